@@ -6,12 +6,12 @@
 // removes the printer's section and turns the switch off.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "host_text.h"
+#include "outside_setup.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
@@ -29,21 +29,6 @@ namespace {
 constexpr char16_t kSwitchKey[] = u"Software\\VANTE\\Halden Print Core";
 constexpr char16_t kSwitch[] = u"RMBIDI_FLG";
 constexpr char kServerIni[] = "server.ini";
-
-// The connector as built beside this host (<build>/tools/outside/srvbidi), or empty.
-fs::path BuiltConnector() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const fs::path file = exe.parent_path().parent_path().parent_path() / "tools/outside/srvbidi/Srvbidi.so";
-  return fs::is_regular_file(file, ec) ? file : fs::path();
-}
-
-// A Windows folder of the root mapped to the host; empty when it cannot be.
-std::string HostFolder(const std::u16string& windowsPath) {
-  std::string host;
-  return plat::MapPath(windowsPath.c_str(), host) == ERROR_SUCCESS ? host : std::string();
-}
 
 bool SetSwitch(DWORD value) {
   HKEY key = nullptr;
@@ -75,26 +60,15 @@ int RunServer(const std::vector<std::string>& args) {
   const std::u16string serverFolder = std::u16string(windows, w) + u"\\Srvbidi";
   const std::u16string serverIni = serverFolder + u"\\Srvbidi.ini";
 
-  std::vector<std::pair<std::u16string, std::u16string>> lines;
+  KeyValueLines lines;
   if (!off) {
     const fs::path source(args[2]);
-    std::ifstream in(source / kServerIni);
-    if (!fs::is_directory(source) || !in) {
+    if (!fs::is_directory(source)) {
       std::fprintf(stderr, "drvhost: %s is not a server folder with a %s\n", args[2].c_str(), kServerIni);
       return kExitFailed;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
-      const std::size_t eq = line.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        std::fprintf(stderr, "drvhost: not a Key=Value line in %s: \"%s\"\n", kServerIni, line.c_str());
-        return kExitUsage;
-      }
-      lines.emplace_back(U16(line.substr(0, eq)), U16(line.substr(eq + 1)));
-    }
-    const fs::path connector = BuiltConnector();
+    if (const int read = ReadKeyValueLines(source / kServerIni, kServerIni, lines); read != kExitOk) return read;
+    const fs::path connector = BuiltOutsideLibrary("srvbidi/Srvbidi.so");
     if (connector.empty()) {
       std::fprintf(stderr, "drvhost: the connector Srvbidi.so is not built\n");
       return kExitFailed;
@@ -122,13 +96,7 @@ int RunServer(const std::vector<std::string>& args) {
     plat::NoteFilesCreated();
   }
 
-  WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, serverIni.c_str());
-  for (const auto& [key, value] : lines) {
-    if (!WritePrivateProfileStringW(printer.c_str(), key.c_str(), value.c_str(), serverIni.c_str())) {
-      std::fprintf(stderr, "drvhost: cannot write the server into %s\n", U8(serverIni).c_str());
-      return kExitFailed;
-    }
-  }
+  if (!WritePrinterSection(serverIni, printer, lines, "server")) return kExitFailed;
   if (!SetSwitch(off ? 0 : 1)) {
     std::fprintf(stderr, "drvhost: cannot set the connector's switch\n");
     return kExitFailed;

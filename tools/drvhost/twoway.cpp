@@ -5,12 +5,12 @@
 // removes the printer's answers and the attribute.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "host_text.h"
+#include "outside_setup.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace drvhost {
 namespace {
-
-// The library as built beside this host (<build>/tools/outside/bidiman), or empty.
-fs::path BuiltLibrary() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  const fs::path file = exe.parent_path().parent_path().parent_path() / "tools/outside/bidiman/Bidiman4NT.so";
-  return fs::is_regular_file(file, ec) ? file : fs::path();
-}
 
 std::u16string WindowsFolderFile(const char16_t* name) {
   WCHAR folder[MAX_PATH] = {};
@@ -74,33 +65,19 @@ int RunTwoWay(const std::vector<std::string>& args) {
   const std::u16string answers = WindowsFolderFile(u"Bidiman4NT.ini");
   const bool off = args[2] == "off";
 
-  std::vector<std::pair<std::u16string, std::u16string>> lines;
+  KeyValueLines lines;
   if (!off) {
-    std::ifstream in(args[2]);
-    if (!in) {
-      std::fprintf(stderr, "drvhost: cannot read the answers file %s\n", args[2].c_str());
-      return kExitFailed;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
-      const std::size_t eq = line.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        std::fprintf(stderr, "drvhost: not a Key=Value line in %s: \"%s\"\n", args[2].c_str(), line.c_str());
-        return kExitUsage;
-      }
-      lines.emplace_back(U16(line.substr(0, eq)), U16(line.substr(eq + 1)));
-    }
-    const fs::path library = BuiltLibrary();
+    if (const int read = ReadKeyValueLines(args[2], "the answers file " + args[2], lines); read != kExitOk)
+      return read;
+    const fs::path library = BuiltOutsideLibrary("bidiman/Bidiman4NT.so");
     if (library.empty()) {
       std::fprintf(stderr, "drvhost: the two-way library Bidiman4NT.so is not built\n");
       return kExitFailed;
     }
-    std::string hostSystem;
     WCHAR system[MAX_PATH] = {};
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-    if (plat::MapPath(std::u16string(system, n).c_str(), hostSystem) != ERROR_SUCCESS) {
+    const std::string hostSystem = HostFolder(std::u16string(system, n));
+    if (hostSystem.empty()) {
       std::fprintf(stderr, "drvhost: cannot map the system folder\n");
       return kExitFailed;
     }
@@ -113,13 +90,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
     plat::NoteFilesCreated();
   }
 
-  WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, answers.c_str());
-  for (const auto& [key, value] : lines) {
-    if (!WritePrivateProfileStringW(printer.c_str(), key.c_str(), value.c_str(), answers.c_str())) {
-      std::fprintf(stderr, "drvhost: cannot write the answers into %s\n", U8(answers).c_str());
-      return kExitFailed;
-    }
-  }
+  if (!WritePrinterSection(answers, printer, lines, "answers")) return kExitFailed;
   if (!SetTwoWayAttribute(printer, !off)) {
     std::fprintf(stderr, "drvhost: the spooler refused the two-way attribute of \"%s\"\n", args[1].c_str());
     return kExitFailed;

@@ -1,0 +1,31 @@
+// What `drvhost twoway` and `drvhost server` share when they put a simulated outside
+// library into a system root: finding the library built beside the host, reading a
+// "Key=Value" settings file and writing it as one printer's section of an INI file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace drvhost {
+
+using KeyValueLines = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// <build>/tools/outside/<relative> as built beside this host, or empty when it is not built.
+std::filesystem::path BuiltOutsideLibrary(const char* relative);
+
+// A Windows folder of the root mapped to the host; empty when it cannot be.
+std::string HostFolder(const std::u16string& windowsPath);
+
+// Reads the Key=Value lines of `file`, skipping empty lines, comments (';', '#') and
+// section heads. Answers kExitOk, kExitFailed when the file cannot be read, or kExitUsage
+// for a line that is not Key=Value; the reason goes to stderr, naming the file as `shown`.
+int ReadKeyValueLines(const std::filesystem::path& file, const std::string& shown, KeyValueLines& lines);
+
+// Replaces the printer's section of `ini` with `lines`; false (reason on stderr, naming
+// `what`) when a line cannot be written.
+bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
+                         const char* what);
+
+}  // namespace drvhost
