@@ -32,12 +32,16 @@ void SetUpOnce() {
   g_printer = bench::SetUpBenchPrinter("sheet", [] {
     bench::WriteWinFile(u"C:\\drv\\KOVA.KPD", ReadSource("samples/KOVA1.KMD"));
     bench::WriteWinFile(u"C:\\drv\\KOVAUIUS.rc", ReadSource("samples/KOVAUIus.rc"));
+    bench::WriteWinFile(u"C:\\drv\\KOVACIXX.rc", ReadSource("samples/KOVACIXX.rc"));
+    bench::WriteWinFile(u"C:\\drv\\lock.bmp", ReadSource("samples/lock.bmp"));
     bench::WriteWinFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
     bench::WriteWinFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
     bench::WriteWinFile(u"C:\\drv\\page_portrait.bmp", ReadSource("samples/page_portrait.bmp"));
     bench::WriteWinFile(u"C:\\drv\\page_landscape.bmp", ReadSource("samples/page_landscape.bmp"));
     bench::WriteWinFile(u"C:\\drv\\feed_short.bmp", ReadSource("samples/feed_short.bmp"));
     bench::WriteWinFile(u"C:\\drv\\feed_long.bmp", ReadSource("samples/feed_long.bmp"));
+    bench::WriteWinFile(u"C:\\drv\\orient_portrait.bmp", ReadSource("samples/orient_portrait.bmp"));
+    bench::WriteWinFile(u"C:\\drv\\orient_landscape.bmp", ReadSource("samples/orient_landscape.bmp"));
   });
   SetDeliverable(Deliverable::Interface);
   plat::ui::Reset();

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the pictures of the sample UI resource module as 4-bit bitmaps (16-colour BMP files):
+"""Writes the pictures of the sample's resource modules as 4-bit bitmaps (16-colour BMP files):
 a portrait page (page_portrait.bmp, 50 x 69) and a landscape page (page_landscape.bmp,
-68 x 50), the previews of the page layouts, and the paper orientation marks of the tray
+68 x 50), the previews of the page layouts; the paper orientation marks of the tray
 labels, a sheet fed short edge first (feed_short.bmp) and long edge first (feed_long.bmp),
-16 x 16. The bottom-left pixel of each picture is its background colour, which the driver
-draws transparent. Usage: make_pictures.py OUTPUT_DIR"""
+16 x 16; the pictures of the two orientation values, a portrait and a landscape sheet with
+a letter standing as the print will (orient_portrait.bmp, 30 x 40, and orient_landscape.bmp,
+40 x 30); and the padlock of the setting locks (lock.bmp, 20 x 20). The bottom-left pixel of
+each picture is its background colour, which the driver draws transparent.
+Usage: make_pictures.py OUTPUT_DIR"""
 import struct
 import sys
 
@@ -14,7 +17,7 @@ PALETTE = [
     (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
     (255, 0, 255), (0, 255, 255), (255, 255, 255),
 ]
-BACKGROUND, BLACK, GREY, WHITE, BLUE = 13, 0, 8, 15, 12  # magenta is the transparent colour
+BACKGROUND, BLACK, GREY, WHITE, BLUE, YELLOW = 13, 0, 8, 15, 12, 11  # magenta is the transparent colour
 
 
 def bmp(rows):
@@ -67,13 +70,72 @@ def feed(long_edge_first):
     return rows
 
 
+# The letter shown on the orientation pictures, 7 x 9 (an upright "A").
+LETTER = [
+    "...#...",
+    "..#.#..",
+    "..#.#..",
+    ".#...#.",
+    ".#...#.",
+    ".#####.",
+    "#.....#",
+    "#.....#",
+    "#.....#",
+]
+
+
+def orientation(landscape):
+    """A sheet, upright or lying, with a letter that stands as the print will."""
+    width, height = (40, 30) if landscape else (30, 40)
+    rows = [[BACKGROUND] * width for _ in range(height)]
+    left, top, right, bottom = 2, 2, width - 3, height - 3
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            rows[y][x] = BLACK if x in (left, right) or y in (top, bottom) else WHITE
+    # On a lying sheet the letter lies too, turned a quarter to the left.
+    glyph = ["".join(line[len(line) - 1 - r] for line in LETTER) for r in range(len(LETTER[0]))] if landscape \
+        else LETTER
+    scale = 2
+    glyph_w, glyph_h = len(glyph[0]) * scale, len(glyph) * scale
+    ox, oy = (width - glyph_w) // 2, (height - glyph_h) // 2
+    for gy, line in enumerate(glyph):
+        for gx, mark in enumerate(line):
+            if mark != "#":
+                continue
+            for dy in range(scale):
+                for dx in range(scale):
+                    rows[oy + gy * scale + dy][ox + gx * scale + dx] = BLUE
+    return rows
+
+
+def lock():
+    """A closed padlock: a shackle over a body with a keyhole."""
+    rows = [[BACKGROUND] * 20 for _ in range(20)]
+    for y in range(2, 10):  # the shackle, two posts and an arch
+        for x in (5, 6, 13, 14):
+            rows[y][x] = GREY
+    for x in range(7, 13):
+        rows[1][x] = GREY
+        rows[2][x] = GREY
+    for y in range(9, 19):  # the body
+        for x in range(3, 17):
+            edge = x in (3, 16) or y in (9, 18)
+            rows[y][x] = BLACK if edge else YELLOW
+    for y in range(12, 16):  # the keyhole
+        rows[y][9] = BLACK
+        rows[y][10] = BLACK
+    return rows
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     out = argv[1]
     for name, rows in (("page_portrait.bmp", page(50, 69)), ("page_landscape.bmp", page(68, 50)),
-                       ("feed_short.bmp", feed(False)), ("feed_long.bmp", feed(True))):
+                       ("feed_short.bmp", feed(False)), ("feed_long.bmp", feed(True)),
+                       ("orient_portrait.bmp", orientation(False)), ("orient_landscape.bmp", orientation(True)),
+                       ("lock.bmp", lock())):
         with open(f"{out}/{name}", "wb") as f:
             f.write(bmp(rows))
     return 0

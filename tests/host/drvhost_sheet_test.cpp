@@ -2,6 +2,7 @@
 // through the installed interface library and the common property-sheet host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <png.h>
 
 #include "host_fixture.h"
 #include "win/devmode.h"
@@ -291,6 +294,69 @@ TEST_F(DrvhostSheetTest, PicturesOfTheSheetAreWrittenAsShown) {
                       (dir_ / "missing" / "p.png").string(), "--cancel"});
   EXPECT_NE(bad.exitCode, 0);
   EXPECT_NE(bad.err.find("no picture of the sheet"), std::string::npos) << bad.err;
+}
+
+// The pixels of a PNG file as 0xRRGGBB, row by row; empty when it cannot be read.
+struct Pixels {
+  unsigned width = 0, height = 0;
+  std::vector<unsigned> rgb;
+};
+Pixels ReadPng(const std::filesystem::path& path) {
+  Pixels out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return out;
+  out.width = image.width;
+  out.height = image.height;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+    out.rgb.push_back((unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2]);
+  return out;
+}
+
+// The box around the pixels of one colour: {left, top, right, bottom}, right and bottom
+// exclusive; all 0 when none has it.
+std::vector<unsigned> BoxOf(const Pixels& p, unsigned colour) {
+  unsigned left = p.width, top = p.height, right = 0, bottom = 0;
+  for (unsigned y = 0; y < p.height; ++y)
+    for (unsigned x = 0; x < p.width; ++x) {
+      if (p.rgb[static_cast<std::size_t>(y) * p.width + x] != colour) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x + 1);
+      bottom = std::max(bottom, y + 1);
+    }
+  if (right == 0) return {0, 0, 0, 0};
+  return {left, top, right, bottom};
+}
+
+// The orientation picture beside the radio buttons shows the chosen orientation: its letter
+// (the one pure blue of the page) stands upright on a portrait sheet and lies on a landscape
+// one.
+TEST_F(DrvhostSheetTest, TheOrientationPictureShowsTheChosenOrientation) {
+  const std::string pattern = (dir_ / "orientation%d.png").string();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2027", "--click",
+                      "2026", "--png", pattern, "--cancel"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  constexpr unsigned kLetter = 0x0000FF;
+  struct Case {
+    const char* file;
+    bool upright;
+  };
+  for (const Case& c : {Case{"orientation1.png", true}, Case{"orientation2.png", false}, Case{"orientation3.png", true}}) {
+    SCOPED_TRACE(c.file);
+    const Pixels picture = ReadPng(dir_ / c.file);
+    ASSERT_GT(picture.width, 0u);
+    const std::vector<unsigned> box = BoxOf(picture, kLetter);
+    const unsigned width = box[2] - box[0], height = box[3] - box[1];
+    ASSERT_GT(width, 0u);
+    EXPECT_LT(width, 40u);  // one small letter, not a filled area
+    EXPECT_LT(height, 40u);
+    if (c.upright) EXPECT_GT(height, width);
+    else EXPECT_GT(width, height);
+  }
 }
 
 // The sample's choices read as names: every value a list shows on the first page, as the

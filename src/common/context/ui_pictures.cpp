@@ -33,12 +33,17 @@ constexpr LONG kMaxSide = 32768;
 const PictureRange* GetPictureRangeTable() { return kRanges; }
 
 HMODULE PictureModule(DriverContext* context, DWORD pictureId) {
+  bool ranged = false;
   for (const PictureRange* r = kRanges; r->first || r->last; ++r) {
     if (static_cast<std::int32_t>(pictureId) < r->first || static_cast<std::int32_t>(pictureId) > r->last) continue;
+    ranged = true;
     HMODULE m = r->neutral ? GetNeutralResourceModule(context) : GetUiResourceModule(context);
     if (m) return m;
   }
-  return nullptr;
+  // A picture that no range holds is an option value's picture, numbered as the value and
+  // its display string (the orientation values 2026 and 2027, the papers, the trays...):
+  // it lies in the UI resource module beside that string.
+  return ranged || pictureId == 0 ? nullptr : GetUiResourceModule(context);
 }
 
 void DrawIconAt(DriverContext* context, HDC dc, int x, int y, DWORD iconId) {

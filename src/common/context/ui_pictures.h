@@ -23,7 +23,8 @@ struct PictureRange {
 // The rows in order, ended by a zero row.
 const PictureRange* GetPictureRangeTable();
 // The loaded module that holds a picture id: rows whose module is not loaded are passed
-// over. Null when no range with a loaded module holds it.
+// over. Null when ranges hold it but none of their modules is loaded. A picture id that no
+// range holds is an option value's picture: the UI resource module (null without one).
 HMODULE PictureModule(DriverContext* context, DWORD pictureId);
 
 // Draws icon `iconId` of the UI resource module at (0, 0) of the window; nothing without one.

@@ -258,6 +258,19 @@ class DialogParser {
         negate = true;
         ++pos_;
       }
+      // A term that is one number (what a style name expands to) is taken as it is.
+      if (Peek().kind == Token::Number) {
+        const Token& after = Peek(1);
+        if (after.kind == Token::End || after.kind == Token::Ident || after.line != Peek().line ||
+            (after.kind == Token::Punct && (after.text == u"|" || after.text == u","))) {
+          const std::uint32_t x = Peek().value;
+          ++pos_;
+          v = negate ? (v & ~x) : (v | x);
+          if (!IsPunct(u"|")) break;
+          ++pos_;
+          continue;
+        }
+      }
       // One term: everything up to the next top-level '|' or ',' or the end of the line.
       std::vector<Token> term;
       int depth = 0;

@@ -58,8 +58,10 @@ bool ExprEval::Eval(std::uint32_t& value, bool* isLong, std::string& error) {
 
 namespace {
 int Precedence(const Token& t) {
-  if (t.kind != Token::Punct) return -1;
+  if (t.kind != Token::Punct || t.text.empty() || t.text.size() > 2) return -1;
   const std::u16string& s = t.text;
+  // Most punctuators met here end an expression (commas): they are told at once.
+  if (s[0] == u',' || s[0] == u'(' || s[0] == u')' || s[0] == u'{' || s[0] == u'}') return -1;
   if (s == u"||") return 1;
   if (s == u"&&") return 2;
   if (s == u"|") return 3;
@@ -245,8 +247,11 @@ bool TokenizeLine(std::u16string_view s, int lineNo, const std::shared_ptr<const
           }
           continue;
         }
-        t.text.push_back(d);
-        ++i;
+        // A run of plain characters is taken at once.
+        std::size_t e = i + 1;
+        while (e < s.size() && s[e] != u'"' && s[e] != u'\\') ++e;
+        t.text.append(s.substr(i, e - i));
+        i = e;
       }
       if (!closed) {
         error = (file ? *file : std::string("script")) + "(" + std::to_string(lineNo) + "): unterminated string";
@@ -257,7 +262,9 @@ bool TokenizeLine(std::u16string_view s, int lineNo, const std::shared_ptr<const
     }
     if (IsIdentStart(c)) {
       Token t = make(Token::Ident);
-      while (i < s.size() && IsIdentChar(s[i])) t.text.push_back(s[i++]);
+      const std::size_t start = i;
+      while (i < s.size() && IsIdentChar(s[i])) ++i;
+      t.text.assign(s.substr(start, i - start));
       out.push_back(std::move(t));
       continue;
     }
@@ -266,16 +273,20 @@ bool TokenizeLine(std::u16string_view s, int lineNo, const std::shared_ptr<const
       std::uint64_t v = 0;
       if (c == u'0' && i + 1 < s.size() && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
         i += 2;
+        const std::size_t start = i;
         while (i < s.size() && HexDigit(s[i]) >= 0) {
           v = (v << 4) | static_cast<std::uint64_t>(HexDigit(s[i]));
           v &= 0xFFFFFFFFull;
-          t.text.push_back(s[i++]);
+          ++i;
         }
+        t.text.assign(s.substr(start, i - start));
       } else {
+        const std::size_t start = i;
         while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
           v = (v * 10 + static_cast<std::uint64_t>(s[i] - u'0')) & 0xFFFFFFFFull;
-          t.text.push_back(s[i++]);
+          ++i;
         }
+        t.text.assign(s.substr(start, i - start));
       }
       while (i < s.size() && (s[i] == u'L' || s[i] == u'l' || s[i] == u'U' || s[i] == u'u')) {
         if (s[i] == u'L' || s[i] == u'l') t.isLong = true;

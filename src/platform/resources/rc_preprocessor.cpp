@@ -25,6 +25,13 @@ std::u16string StripComments(const std::u16string& in) {
   while (i < in.size()) {
     WCHAR c = in[i];
     if (inString) {
+      if (c != u'\\' && c != u'"' && c != u'\n') {
+        std::size_t e = i + 1;
+        while (e < in.size() && in[e] != u'\\' && in[e] != u'"' && in[e] != u'\n') ++e;
+        out.append(in, i, e - i);
+        i = e;
+        continue;
+      }
       out.push_back(c);
       if (c == u'\\' && i + 1 < in.size() && in[i + 1] != u'\n') {
         out.push_back(in[i + 1]);
@@ -35,7 +42,13 @@ std::u16string StripComments(const std::u16string& in) {
       ++i;
       continue;
     }
-    if (c == u'"') {
+    if (c != u'"' && c != u'/') {
+      // A run of characters that start nothing is copied at once.
+      std::size_t e = i + 1;
+      while (e < in.size() && in[e] != u'"' && in[e] != u'/') ++e;
+      out.append(in, i, e - i);
+      i = e;
+    } else if (c == u'"') {
       inString = true;
       out.push_back(c);
       ++i;
@@ -115,6 +128,7 @@ bool Preprocessor::Run(std::string_view bytes, const std::string& includeDir, co
                        std::string& error) {
   tokens_.clear();
   conds_.clear();
+  expansions_.clear();
   if (!RunText(DecodeScript(bytes), includeDir, displayName, false, 0, error)) return false;
   Token end;
   end.kind = Token::End;
@@ -131,16 +145,20 @@ bool Preprocessor::RunText(const std::u16string& raw, const std::string& include
   const std::size_t condDepth = conds_.size();
   std::size_t i = 0;
   int lineNo = 0;
+  // About one token for every four characters of a script's text.
+  tokens_.reserve(tokens_.size() + text.size() / 4);
+  std::vector<Token> lineTokens;
   while (i < text.size()) {
     std::size_t j = text.find(u'\n', i);
     if (j == std::u16string::npos) j = text.size();
-    std::u16string line = text.substr(i, j - i);
+    const std::u16string_view view = std::u16string_view(text).substr(i, j - i);
     ++lineNo;
     const int firstLine = lineNo;
     i = j + 1;
     std::size_t k = 0;
-    while (k < line.size() && IsSpace(line[k])) ++k;
-    if (k < line.size() && line[k] == u'#') {
+    while (k < view.size() && IsSpace(view[k])) ++k;
+    if (k < view.size() && view[k] == u'#') {
+      std::u16string line(view);
       // A directive continues over lines that end in a backslash.
       for (;;) {
         while (!line.empty() && line.back() == u'\r') line.pop_back();
@@ -156,10 +174,15 @@ bool Preprocessor::RunText(const std::u16string& raw, const std::string& include
       continue;
     }
     if (headerOnly || !Active()) continue;
-    std::vector<Token> raw_tokens;
-    if (!TokenizeLine(line, firstLine, file, raw_tokens, error)) return false;
-    for (const Token& t : raw_tokens)
+    lineTokens.clear();
+    if (!TokenizeLine(view, firstLine, file, lineTokens, error)) return false;
+    for (Token& t : lineTokens) {
+      if (t.kind != Token::Ident) {
+        tokens_.push_back(std::move(t));
+        continue;
+      }
       if (!ExpandToken(t, tokens_, error)) return false;
+    }
   }
   if (conds_.size() != condDepth) {
     error = displayName + "(" + std::to_string(lineNo) + "): #endif expected";
@@ -169,10 +192,27 @@ bool Preprocessor::RunText(const std::u16string& raw, const std::string& include
 }
 
 bool Preprocessor::ExpandToken(const Token& t, std::vector<Token>& out, std::string& error) {
-  std::size_t budget = kMaxExpansionSteps;
-  if (Expand(t, out, 0, budget)) return true;
-  error = Where(t) + "the expansion of " + plat::ToUtf8(t.text) + " is too large";
-  return false;
+  if (t.kind != Token::Ident || defines_.find(t.text) == defines_.end()) {
+    out.push_back(t);
+    return true;
+  }
+  auto known = expansions_.find(t.text);
+  if (known == expansions_.end()) {
+    std::vector<Token> expansion;
+    std::size_t budget = kMaxExpansionSteps;
+    if (!Expand(t, expansion, 0, budget)) {
+      error = Where(t) + "the expansion of " + plat::ToUtf8(t.text) + " is too large";
+      return false;
+    }
+    known = expansions_.emplace(t.text, std::move(expansion)).first;
+  }
+  // Every token of an expansion stands where the name stood.
+  for (const Token& e : known->second) {
+    out.push_back(e);
+    out.back().line = t.line;
+    out.back().file = t.file;
+  }
+  return true;
 }
 
 bool Preprocessor::Expand(const Token& t, std::vector<Token>& out, int depth, std::size_t& budget) {
@@ -326,12 +366,13 @@ bool Preprocessor::Directive(std::u16string_view body, int lineNo, const std::sh
     while (!value.empty() && IsSpace(value.front())) value.erase(value.begin());
     while (!value.empty() && IsSpace(value.back())) value.pop_back();
     defines_[macro] = value;
+    expansions_.clear();
     return true;
   }
   if (name == u"undef") {
     std::vector<Token> args;
     if (!TokenizeLine(rest, lineNo, file, args, error)) return false;
-    if (!args.empty() && args[0].kind == Token::Ident) defines_.erase(args[0].text);
+    if (!args.empty() && args[0].kind == Token::Ident && defines_.erase(args[0].text)) expansions_.clear();
     return true;
   }
   if (name == u"include") {

@@ -1,8 +1,8 @@
 // Resource scripts, first stage: the preprocessor over a script and its includes.
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -38,7 +38,11 @@ class Preprocessor {
     bool taken;
     bool sawElse;
   };
-  std::map<std::u16string, std::u16string> defines_;
+  std::unordered_map<std::u16string, std::u16string> defines_;
+  // The whole expansions of names used so far under the present definitions (forgotten at
+  // every #define and #undef): a name a script uses a thousand times is expanded once.
+  // The tokens take the line and file of each use.
+  std::unordered_map<std::u16string, std::vector<Token>> expansions_;
   std::vector<Cond> conds_;
   std::vector<Token> tokens_;
 };

@@ -122,14 +122,22 @@ TEST_F(UiPictures, ColourAdjustment) {
 }
 
 TEST_F(UiPictures, PictureIdsChooseTheirModuleByRange) {
-  root_.WriteFile(u"C:\\drv\\ui.rc", "STRINGTABLE BEGIN 1 \"x\" END\n");
+  root_.WriteFile(u"C:\\drv\\p.bmp", Bmp(2, 2, 24, 16));
+  root_.WriteFile(u"C:\\drv\\ui.rc", "STRINGTABLE BEGIN 1 \"x\" END\n2026 BITMAP \"p.bmp\"\n6230 BITMAP \"p.bmp\"\n");
   ctx_->uiModule = LoadLibraryW(u"C:\\drv\\ui.dll");
   ASSERT_NE(ctx_->uiModule, nullptr);
   EXPECT_EQ(PictureModule(ctx_, 6100), ctx_->uiModule);
-  // Neutral ranges need the neutral module; without it no module holds the id.
+  // Neutral ranges need the neutral module; without it no module holds the id, even when
+  // the UI module has a picture of that number.
   EXPECT_EQ(PictureModule(ctx_, 6230), nullptr);
-  EXPECT_EQ(PictureModule(ctx_, 5000), nullptr);  // outside every range
-  EXPECT_EQ(LoadPictureBitmap(ctx_, 5000), nullptr);
+  EXPECT_EQ(LoadPictureBitmap(ctx_, 6230), nullptr);
+  // Outside every range: an option value's picture, in the UI module beside its string.
+  EXPECT_EQ(PictureModule(ctx_, 2026), ctx_->uiModule);
+  HBITMAP orientation = LoadPictureBitmap(ctx_, 2026);
+  EXPECT_NE(orientation, nullptr);
+  DeleteObject(orientation);
+  EXPECT_EQ(LoadPictureBitmap(ctx_, 5000), nullptr);  // a value without a picture
+  EXPECT_EQ(PictureModule(ctx_, 0), nullptr);
   EXPECT_EQ(GetCommonControlsVersion(), 600u);
 }
 

@@ -30,7 +30,8 @@ std::string ReadSource(const std::string& relative) {
 }
 
 // The picture files the sample's resource script names.
-const char* const kPictures[] = {"page_portrait.bmp", "page_landscape.bmp", "feed_short.bmp", "feed_long.bmp"};
+const char* const kPictures[] = {"page_portrait.bmp",   "page_landscape.bmp",   "feed_short.bmp", "feed_long.bmp",
+                                 "orient_portrait.bmp", "orient_landscape.bmp", "lock.bmp"};
 
 class SampleResources : public ContextTest {
  protected:
@@ -38,6 +39,7 @@ class SampleResources : public ContextTest {
     ContextTest::SetUp();
     root_.WriteFile(kDataFile, ReadSource("samples/KOVA1.KMD"));
     root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", ReadSource("samples/KOVAUIus.rc"));
+    root_.WriteFile(u"C:\\drv\\KOVACIXX.rc", ReadSource("samples/KOVACIXX.rc"));
     root_.WriteFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
     root_.WriteFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
     for (const char* picture : kPictures)
@@ -212,8 +214,10 @@ TEST_F(SampleResources, EveryOfferedValueHasItsText) {
   ReleaseContext(context, CTXR_DESTROY);
 }
 
-// The pictures the pages show come from the resource module: the page previews (a portrait
-// and a landscape page) and the orientation marks of the tray labels, each at its size.
+// The pictures the pages show come from the resource modules: the page previews (a portrait
+// and a landscape page), the orientation marks of the tray labels and the orientation values'
+// pictures from the UI module, the padlock of the locks and the last portrait preview from
+// the language-neutral module, each at its size.
 TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
   HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
   DriverContext* context = Create(printer);
@@ -223,7 +227,8 @@ TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
     LONG width, height;
   };
   for (const Case& c : {Case{6001, 50, 69}, Case{6046, 50, 69}, Case{6002, 68, 50}, Case{6044, 68, 50},
-                        Case{6193, 16, 16}, Case{6194, 16, 16}}) {
+                        Case{6193, 16, 16}, Case{6194, 16, 16}, Case{2026, 30, 40}, Case{2027, 40, 30},
+                        Case{7006, 20, 20}, Case{7414, 50, 69}}) {
     SCOPED_TRACE(c.id);
     HBITMAP bitmap = LoadPictureBitmap(context, c.id);
     ASSERT_NE(bitmap, nullptr);

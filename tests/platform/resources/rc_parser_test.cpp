@@ -72,6 +72,26 @@ TEST(ResourceScript, IdsAndPreprocessor) {
   EXPECT_EQ(StringOf(t, 69), u"unary");
 }
 
+TEST(ResourceScript, NamesExpandWithTheDefinitionsWhereTheyStand) {
+  // The same name used before and after its parts change: each use sees the definitions
+  // of its own place.
+  auto t = Parse(
+      "#define BASE 10\n"
+      "#define ID BASE + 1\n"
+      "STRINGTABLE BEGIN ID \"one\" END\n"
+      "#undef BASE\n"
+      "#define BASE 20\n"
+      "STRINGTABLE BEGIN ID \"two\" END\n"
+      "#undef ID\n"
+      "STRINGTABLE BEGIN 30 \"ID\" END\n"
+      "#define ID 40\n"
+      "STRINGTABLE BEGIN ID \"four\" END\n");
+  EXPECT_EQ(StringOf(t, 11), u"one");
+  EXPECT_EQ(StringOf(t, 21), u"two");
+  EXPECT_EQ(StringOf(t, 30), u"ID");
+  EXPECT_EQ(StringOf(t, 40), u"four");
+}
+
 TEST(ResourceScript, LiteralsAndComments) {
   auto t = Parse(
       "STRINGTABLE { 1 \"a // not a comment\" 2 \"/* nor this */\"\n"
@@ -144,6 +164,9 @@ TEST(ResourceScript, Errors) {
       {DoublingMacros("1") + "#if M26\n#endif\n", "t.rc(28): the expansion of M26 is too large"},
       {DoublingMacros("") + "M26\n", "t.rc(28): the expansion of M26 is too large"},
       {"STRINGTABLE BEGIN\n1 \"a\"\n1 \"b\"\nEND\n", "t.rc(3): duplicate string id 1"},
+      // A name used twice: the second use is reported at its own line.
+      {"#define ID 5\nSTRINGTABLE BEGIN\nID \"a\"\n\nID \"b\"\nEND\n", "t.rc(5): duplicate string id 5"},
+      {"#define ID (1 +\nSTRINGTABLE BEGIN\n2 \"a\"\nID \"b\"\nEND\n", "t.rc(4): number expected"},
       {"STRINGTABLE BEGIN\nIDS_UNKNOWN \"a\"\nEND\n", "t.rc(2): undefined symbol IDS_UNKNOWN"},
       {"STRINGTABLE BEGIN\n1 \"open\nEND\n", "t.rc(2): unterminated string"},
       {"STRINGTABLE BEGIN\n1 \"a\"\n", "t.rc(2): END expected"},
