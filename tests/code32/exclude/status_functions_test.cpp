@@ -71,6 +71,10 @@ TEST_F(StatusFunctions, OnOffValueTrialAndMargins) {
       {"user macro off without print macros", {}, {{fid::kdmUseUserMacro, 1}, {fid::kdmPrintMacro, 0}}, 262,
        {{4, 7}, {28, 0}}, 0, 0, {{fid::kdmUseUserMacro, 0}, {fid::kdmPrintMacro, 0}}},
       {"toner save without its capability", {}, {}, 264, {{4, 1}, {28, 1}}, -1, 7, {}},
+      // The stapler's rule that switches sorting on is re-applied by every reconciliation of
+      // the device-mode; a sort switched off stays off, and the public collate with it.
+      {"sort switched off stays off", {}, {{fid::kdmFuncSelectSort, 1}, {fid::dmCollate, 1}}, 19, {{28, 0}}, 0, 0,
+       {{fid::kdmFuncSelectSort, 0}, {fid::dmCollate, 0}}},
   };
   for (const FunctionCase& c : cases) {
     SCOPED_TRACE(c.name);
