@@ -82,6 +82,21 @@ TEST_F(StatusPropagation, WithoutABitmapTheTransactsStillRun) {
   DoDisable(handle);
 }
 
+// A new handle's settings are already what the reconciliation makes them: its first change
+// (copies) reports no item, the user print macro's derived balance macro included.
+TEST_F(StatusPropagation, FirstChangeOfAHandleReportsOnlyWhatItMoved) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  for (DWORD copies : {3u, 4u}) {
+    std::vector<BYTE> record = Record(1, copies);
+    BYTE changed[64];
+    std::memset(changed, 0xFF, sizeof changed);
+    EXPECT_EQ(DoSetStatus(handle, 9, record.data(), changed, 0), 0);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(changed[i], 0) << copies << " byte " << i;
+  }
+  DoDisable(handle);
+}
+
 // The item that was set is reported only by its own tests: the value the rules left against
 // the value the caller asked for.
 // The duplex types whose partners the rules may put in place.
