@@ -9,6 +9,9 @@
 
 #include "status_fixture.h"
 #include "status_functions.h"
+#include "stored/list_keys.h"
+#include "stored/stamp_list.h"
+#include "win/files.h"
 
 namespace kovatest {
 namespace status_functions_test {
@@ -170,6 +173,40 @@ TEST_F(StatusFunctions, OnOffValueTrialAndMargins) {
     for (const auto& [field, value] : c.after) EXPECT_EQ(ReadFieldRawById(handle, field), value) << field;
     DoDisable(handle);
   }
+}
+
+// Stamp numbers are 1-based, except 256, the API's own entry: number 1 selects the stored
+// entry 0 and reads back as 1; a number not in the list is refused.
+TEST_F(StatusFunctions, StampNumbersSelectStoredEntries) {
+  DriverContext* handle = EnableEdited(16, {Options(Switch("FUNCSELECTWATERMARK"))});
+  ASSERT_NE(handle, nullptr);
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  ASSERT_TRUE(UserListLocation(handle, ini, section));
+  std::u16string folder(ini);
+  folder.resize(folder.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);  // the per-printer INI's folder
+  WriteFieldRawById(handle, fid::kdmWmKind, 1);
+  for (int k : {0, 1, 256}) SaveStamp(handle, k);
+  const struct {
+    DWORD number;
+    std::int32_t answer;
+    DWORD wmId;  // kdmWmID after the call (a refusal leaves the one before)
+  } cases[] = {{1, 0, 0}, {2, 0, 1}, {256, 0, 256}, {3, -1, 256}, {0, -1, 256}};
+  WriteFieldRawById(handle, fid::kdmWmID, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    std::vector<BYTE> record = Record(1, c.number);
+    const DWORD on = 1;
+    std::memcpy(record.data() + 28, &on, 4);
+    EXPECT_EQ(DoSetStatus(handle, 17, record.data(), nullptr, 0), c.answer);
+    EXPECT_EQ(ReadFieldRawById(handle, fid::kdmWmID), c.wmId);
+    std::vector<BYTE> read = Record(0, 0);
+    EXPECT_EQ(DoGetStatus(handle, 17, read.data(), 1), 32);
+    EXPECT_EQ(Word(read, 4), c.wmId == 256 ? 256 : c.wmId + 1);
+    EXPECT_EQ(Word(read, 28), 1u);
+  }
+  DoDisable(handle);
 }
 
 // The margins read back in 0.1 mm, and only while the margin function is on.
