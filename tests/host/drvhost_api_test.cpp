@@ -56,15 +56,17 @@ TEST_F(DrvhostApiTest, TheSampleScriptAsksCapabilitiesAndTheRecord) {
   EXPECT_NE(out.find("record: 0x"), std::string::npos) << out;
 }
 
-// Copies and stapling set and read back, the copies in the device-mode, stapling reported
-// when a transparency switches it off, and a refused change that leaves the device-mode.
+// Copies and stapling set and read back, sorting switched off, the copies and the collate
+// switch in the device-mode, stapling reported when a transparency switches it off, and a
+// refused change that leaves the device-mode.
 TEST_F(DrvhostApiTest, TheSampleScriptSetsAndReadsStatusItems) {
   HostRun api = Host({"api", root_, "Kova Sample Printer", kSamples + "/api-script.txt"});
   ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
   const std::string copies3 = "copies 3, quality";
   for (const char* line :
        {"set 9 1 4=3: 0;", "set 20 1 4=1 28=1: 0;", "status 9 1: 32 @0=1 @4=3;", "status 20 1: 32 @0=1 @4=1 @28=1;",
-        "set 3 1 4=2: 0; last error 100; changed 20\n", "status 20 1: 32 @0=1 @4=1;",
+        "set 19 1 28=0: 0;", "status 19 1: 32 @0=1;", "set 3 1 4=2: 0; last error 100; changed 20\n",
+        "status 20 1: 32 @0=1 @4=1;",
         "set 9 1 4=5000: -1; last error 7; changed none\n"})
     EXPECT_NE(api.out.find(line), std::string::npos) << line << "\n" << api.out;
   const std::size_t refused = api.out.find("set 9 1 4=5000");
@@ -77,6 +79,7 @@ TEST_F(DrvhostApiTest, TheSampleScriptSetsAndReadsStatusItems) {
   const std::string before = devmodeAround(api.out.rfind("devmode 4:", refused));
   const std::string after = devmodeAround(api.out.find("devmode 4:", refused));
   EXPECT_NE(before.find(copies3), std::string::npos) << before;
+  EXPECT_NE(before.find("collate 0"), std::string::npos) << before;  // sorting switched off
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(before, after);
 }

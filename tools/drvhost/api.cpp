@@ -109,10 +109,12 @@ bool Number(const std::string& text, std::int64_t& value) {
 
 std::string DevmodeSummary(const std::vector<BYTE>& devmode) {
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
-  char text[200];
-  std::snprintf(text, sizeof text, "dmSize %u, dmDriverExtra %u, paper %d, orientation %d, copies %d, quality %d, color %d",
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "dmSize %u, dmDriverExtra %u, paper %d, orientation %d, copies %d, quality %d, color %d, duplex %d, "
+                "collate %d",
                 dm->dmSize, dm->dmDriverExtra, dm->dmPaperSize, dm->dmOrientation, dm->dmCopies, dm->dmPrintQuality,
-                dm->dmColor);
+                dm->dmColor, dm->dmDuplex, dm->dmCollate);
   return text;
 }
 

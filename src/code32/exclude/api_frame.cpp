@@ -23,6 +23,7 @@
 #include "model/option_lookup.h"
 #include "module_start.h"
 #include "context/chapter_list.h"
+#include "devmode_exports.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
@@ -397,6 +398,9 @@ DriverContext* DoEnable(const char* printerName) {
     StoreCallerPrinterName(context, printer, printerName);
   }
   ResetShiftFieldsUnlessRanged(context);
+  // The handle starts from its settings as the reconciliation makes them (the fields derived
+  // from others filled in), so that the first change reports only what it moved.
+  if (ok) ReconcileApiDevmode(context, nullptr);
   if (ok) {
     ok = MakeApiState(context) == 1;
     if (ok) {

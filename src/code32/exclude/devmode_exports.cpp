@@ -209,7 +209,13 @@ void ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in) {
   }
   const bool adjust = Raw(context, fid::kdmAdjustMode) == 1;
   if (adjust) Put(context, fid::kdmAdjustMode, 0);
+  // The handle's own settings are the source here: the merge re-applies every option's
+  // transacts, and one without a condition (sorting switched on for stapling) would switch
+  // back on a sort the caller has just switched off. The sort switch stays as it was, and
+  // dmCollate follows it below.
+  const DWORD sort = Raw(context, fid::kdmFuncSelectSort);
   RefreshPublicDevmode(context, in);
+  if (!in) Put(context, fid::kdmFuncSelectSort, sort);
   if (adjust) Put(context, fid::kdmAdjustMode, 1);
   for (int i = 0; i < 4; ++i) {
     if (!hidden[i]) continue;

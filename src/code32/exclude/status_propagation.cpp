@@ -150,6 +150,27 @@ bool SelfMarked(DriverContext* context, DWORD id, const void* record) {
 
 bool IsTextCode(DWORD code) { return code == 7 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15; }
 
+// Whether two texts of a field differ, each read within the field's size: ANSI and UTF-16
+// texts up to their terminator (what lies behind it is no part of the text), any other
+// kind as the whole block.
+bool TextsDiffer(const BYTE* a, const BYTE* b, DWORD code, DWORD size) {
+  if (code == 10) {
+    for (DWORD i = 0; i < size; ++i) {
+      if (a[i] != b[i]) return true;
+      if (a[i] == 0) return false;
+    }
+    return false;
+  }
+  if (code == 11) {
+    for (DWORD i = 0; i + 1 < size; i += 2) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return true;
+      if (a[i] == 0 && a[i + 1] == 0) return false;
+    }
+    return false;
+  }
+  return std::memcmp(a, b, size) != 0;
+}
+
 // Whether the item-state slot of the item's related field j recorded the option hidden.
 bool WasHidden(DriverContext* context, DWORD id, int j) {
   BYTE* slot = ItemStateSlot(ApiStateOf(context), id - 1);
@@ -167,8 +188,7 @@ bool FieldMarks(DriverContext* context, const StatusItem* row, int j, WORD field
   if (IsTextCode(FieldCodeOf(descriptor->type))) {
     const BYTE* now = GetFieldAddress(context, descriptor);
     const BYTE* before = GetFieldAddressInSnapshot(context, descriptor);
-    // Both within the field's own size.
-    changed = now && before && std::memcmp(now, before, FieldSizeOf(descriptor->type)) != 0;
+    changed = now && before && TextsDiffer(now, before, FieldCodeOf(descriptor->type), FieldSizeOf(descriptor->type));
     if (changed && IsAnyOf(field, {202, 207, 208, 204, 206, 205, 953})) return true;
   } else {
     changed = ReadFieldRaw(context, descriptor) != ReadFieldRawInSnapshot(context, descriptor);

@@ -60,6 +60,21 @@ TEST_F(DevmodeExports, EachModeAnswersTheSizeOrItsError) {
   EXPECT_EQ(DoGetDevmode(nullptr, 1, nullptr), -1);
 }
 
+// The current settings' device-mode keeps a sort switched off, though the model's rule of
+// stapling switches sorting on whenever the rules are re-applied.
+TEST_F(DevmodeExports, CurrentSettingsKeepSortingOff) {
+  WriteFieldRawById(handle_, fid::kdmFuncSelectSort, 0);
+  WriteFieldRawById(handle_, fid::dmCollate, 1);
+  std::vector<BYTE> out(GetTotalDevmodeSize(), 0);
+  ASSERT_EQ(DoGetDevmode(handle_, 4, reinterpret_cast<DEVMODEW*>(out.data())),
+            static_cast<std::int32_t>(GetTotalDevmodeSize()));
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmFuncSelectSort), 0u);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCollate, 0);
+  WriteFieldRawById(handle_, fid::kdmFuncSelectSort, 1);
+  ASSERT_GT(DoGetDevmode(handle_, 4, reinterpret_cast<DEVMODEW*>(out.data())), 0);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCollate, 1);
+}
+
 TEST_F(DevmodeExports, WithoutABufferTheSettingsStillChange) {
   WriteFieldRawById(handle_, fid::kdmUseUserMacro, 1);
   WriteFieldRawById(handle_, fid::kdmUserPrintMacro, 33);

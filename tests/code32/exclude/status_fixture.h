@@ -38,7 +38,8 @@ class StatusPrinterTest : public ApiPrinterTest {
       if (at == std::string::npos) return nullptr;
       model.replace(at, from.size(), to);
     }
-    const std::u16string index(1, static_cast<char16_t>(u'A' + edited_++));
+    const std::string number = std::to_string(edited_++);
+    const std::u16string index(number.begin(), number.end());
     const std::u16string file = u"C:\\drv\\STAT" + index + u".KPD";
     root_.WriteFile(file, model);
     const std::u16string name = u"Api Status " + index;

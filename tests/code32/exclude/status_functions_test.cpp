@@ -9,6 +9,9 @@
 
 #include "status_fixture.h"
 #include "status_functions.h"
+#include "stored/list_keys.h"
+#include "stored/stamp_list.h"
+#include "win/files.h"
 
 namespace kovatest {
 namespace status_functions_test {
@@ -26,6 +29,54 @@ constexpr std::pair<const char*, const char*> kPrintMacros = {
     "*OpenUI *KPD_IDC_PRINTMACRO: PickOne\r\n*DefaultKPD_IDC_PRINTMACRO: KDMPRINTMACRO_0\r\n"
     "*KPD_IDC_PRINTMACRO KDMPRINTMACRO_0: \"\"\r\n*KPD_IDC_PRINTMACRO KDMPRINTMACRO_1: \"\"\r\n*CloseUI\r\n\r\n"
     "*OpenUI *KPD_IDC_PRESET_EDIT_COPIES: Numeric"};
+
+// Options added to the unit tests' model ahead of its sort switch.
+constexpr const char* kOptionsAnchor = "*OpenUI *KPD_IDC_FUNCSELECTSORT: Boolean";
+
+std::string Switch(const std::string& feature) {
+  const std::string name = "KPD_IDC_" + feature;
+  return "*OpenUI *" + name + ": Boolean\n*Default" + name + ": False\n*" + name + " True: \"\"\n*" + name +
+         " False: \"\"\n*CloseUI\n\n";
+}
+
+// A list of the values KDM<symbol>_<n>, the first the default.
+std::string List(const std::string& feature, const std::string& symbol, const std::vector<int>& values) {
+  const std::string name = "KPD_IDC_" + feature;
+  std::string text = "*OpenUI *" + name + ": PickOne\n*Default" + name + ": KDM" + symbol + "_" +
+                     std::to_string(values.front()) + "\n";
+  for (int v : values) text += "*" + name + " KDM" + symbol + "_" + std::to_string(v) + ": \"\"\n";
+  return text + "*CloseUI\n\n";
+}
+
+std::pair<std::string, std::string> Options(const std::string& text) {
+  return {kOptionsAnchor, text + kOptionsAnchor};
+}
+
+// Cover pages: the switch, three types and two trays; types 3 and 1 hidden while duplex is on.
+const std::vector<std::pair<std::string, std::string>> kCoverPages = {
+    Options(Switch("FUNCSELECTCOVER") + List("COVERTYPE", "COVERTYPE", {0, 1, 3}) +
+            List("COVERINPUTTRAY", "COVERINPUTTRAY", {7, 4})),
+    {"*Exclusive: {",
+     "*Item 5=CoverItems: {\n  {KDMCOVERTYPE_3 NULL DuplexOn NULL}\n  {KDMCOVERTYPE_1 NULL DuplexOn NULL}\n}\n"
+     "*Exclusive: {\n  {KPD_IDC_COVERTYPE NULL NULL CoverItems NULL NULL NULL NULL}"}};
+
+// Marking the last sheet: the switch, three paper types disabled while marking is off, two
+// trays.
+const std::vector<std::pair<std::string, std::string>> kMarkPaper = {
+    Options(Switch("FUNCSELECTMARK") + List("MARKPAPERTYPE", "MARKPAPERTYPE", {0, 1, 2}) +
+            List("MPINPUTTRAY", "MPINPUTTRAY", {7, 4})),
+    {"*Exclusive: {",
+     "*Judge 14=MarkOff: KPD_IDC_FUNCSELECTMARK == 0\n"
+     "*Exclusive: {\n  {KPD_IDC_MARKPAPERTYPE MarkOff NULL NULL NULL NULL NULL NULL}"}};
+
+// The back and reverse covers' trays, and the margin shift's direction and shifts.
+const std::vector<std::pair<std::string, std::string>> kCoverTrays = {
+    Options(List("BACKCOVERINPUTTRAY", "BACKCOVERINPUTTRAY", {7}) +
+            List("REVERSECOVERINPUTTRAY", "REVERSECOVERINPUTTRAY", {7}))};
+const std::vector<std::pair<std::string, std::string>> kMarginShift = {
+    Options(List("SHIFTDIR", "SHIFTDIR", {0, 1, 2}) +
+            "*OpenUI *KPD_IDC_SHIFTMARGINX: Numeric\n*NumericValue: \"1 0 0 1200 0 1 1 1\"\n*CloseUI\n\n"
+            "*OpenUI *KPD_IDC_SHIFTMARGINY: Numeric\n*NumericValue: \"1 0 0 1200 0 1 1 1\"\n*CloseUI\n\n")};
 
 struct FunctionCase {
   const char* name;
@@ -71,6 +122,42 @@ TEST_F(StatusFunctions, OnOffValueTrialAndMargins) {
       {"user macro off without print macros", {}, {{fid::kdmUseUserMacro, 1}, {fid::kdmPrintMacro, 0}}, 262,
        {{4, 7}, {28, 0}}, 0, 0, {{fid::kdmUseUserMacro, 0}, {fid::kdmPrintMacro, 0}}},
       {"toner save without its capability", {}, {}, 264, {{4, 1}, {28, 1}}, -1, 7, {}},
+      {"margin shift switches the margin function on", kMarginShift, {{fid::kdmFuncSelectMargin, 0}, {fid::kdmShiftDir, 0}},
+       18, {{4, 1}, {28, 0}}, 0, 0, {{fid::kdmFuncSelectMargin, 1}, {fid::kdmShiftDir, 1}}},
+      {"cover page switched on with its type", kCoverPages, {{fid::kdmFuncSelectCover, 0}}, 12,
+       {{4, 1}, {8, 7}, {28, 1}}, 0, 0, {{fid::kdmFuncSelectCover, 1}, {fid::kdmCoverType, 1}, {fid::kdmCoverInputTray, 7}}},
+      {"cover type 3 hidden by duplex", kCoverPages,
+       {{fid::kdmFuncSelectDuplex, 1}, {fid::kdmDuplexType, 1}, {fid::kdmFuncSelectCover, 0}, {fid::kdmCoverInputTray, 4}},
+       12, {{4, 3}, {8, 7}, {28, 1}}, -1, 7,
+       {{fid::kdmFuncSelectCover, 0}, {fid::kdmCoverType, 0}, {fid::kdmCoverInputTray, 4}}},
+      {"hidden cover type with booklet duplex", kCoverPages,
+       {{fid::kdmFuncSelectDuplex, 1}, {fid::kdmDuplexType, 17}, {fid::kdmFuncSelectCover, 0}, {fid::kdmCoverInputTray, 4}},
+       12, {{4, 1}, {8, 7}, {28, 1}}, -1, 7,
+       {{fid::kdmFuncSelectCover, 0}, {fid::kdmCoverType, 0}, {fid::kdmCoverInputTray, 4}}},
+      {"hidden cover type with long-edge duplex", kCoverPages,
+       {{fid::kdmFuncSelectDuplex, 1}, {fid::kdmDuplexType, 1}, {fid::kdmFuncSelectCover, 0}}, 12,
+       {{4, 1}, {8, 7}, {28, 1}}, 0, 0, {{fid::kdmFuncSelectCover, 1}, {fid::kdmCoverType, 1}}},
+      {"cover page off ignores a bad type", kCoverPages, {{fid::kdmFuncSelectCover, 1}}, 12, {{4, 99}, {28, 0}}, 0, 0,
+       {{fid::kdmFuncSelectCover, 0}}},
+      {"mark paper type set as marking is switched on", kMarkPaper,
+       {{fid::kdmFuncSelectMark, 0}, {fid::kdmMarkPaperType, 0}}, 13, {{4, 1}, {8, 4}, {28, 1}}, 0, 0,
+       {{fid::kdmFuncSelectMark, 1}, {fid::kdmMarkPaperType, 1}, {fid::kdmMPInputTray, 4}}},
+      {"mark paper type while marking is on", kMarkPaper, {{fid::kdmFuncSelectMark, 1}, {fid::kdmMarkPaperType, 0}}, 13,
+       {{4, 2}, {8, 7}, {28, 1}}, 0, 0, {{fid::kdmFuncSelectMark, 1}, {fid::kdmMarkPaperType, 2}}},
+      {"mark paper type the model lacks", kMarkPaper, {{fid::kdmFuncSelectMark, 1}, {fid::kdmMarkPaperType, 0}}, 13,
+       {{4, 4}, {8, 7}, {28, 1}}, -1, 7, {{fid::kdmMarkPaperType, 0}}},
+      {"back cover mode 2 is type 2", kCoverTrays, {{fid::kdmFuncSelectDuplex, 0}, {fid::kdmFuncSelectBack, 0}}, 64,
+       {{4, 2}, {8, 7}}, 0, 0, {{fid::kdmFuncSelectBack, 1}, {fid::kdmBackCoverType, 2}}},
+      {"back cover mode 0 switches it off", kCoverTrays, {{fid::kdmFuncSelectBack, 1}, {fid::kdmBackCoverType, 2}}, 64, {{4, 0}},
+       0, 0, {{fid::kdmFuncSelectBack, 0}}},
+      {"back cover mode outside the range", kCoverTrays, {{fid::kdmFuncSelectBack, 0}}, 64, {{4, 4}, {8, 7}}, -1, 7,
+       {{fid::kdmFuncSelectBack, 0}}},
+      {"reverse cover mode 1 is type 1", kCoverTrays, {{fid::kdmFuncSelectReverseCover, 0}}, 65, {{4, 1}, {8, 7}}, 0, 0,
+       {{fid::kdmFuncSelectReverseCover, 1}, {fid::kdmReverseCoverType, 1}}},
+      // The stapler's rule that switches sorting on is re-applied by every reconciliation of
+      // the device-mode; a sort switched off stays off, and the public collate with it.
+      {"sort switched off stays off", {}, {{fid::kdmFuncSelectSort, 1}, {fid::dmCollate, 1}}, 19, {{28, 0}}, 0, 0,
+       {{fid::kdmFuncSelectSort, 0}, {fid::dmCollate, 0}}},
   };
   for (const FunctionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +173,40 @@ TEST_F(StatusFunctions, OnOffValueTrialAndMargins) {
     for (const auto& [field, value] : c.after) EXPECT_EQ(ReadFieldRawById(handle, field), value) << field;
     DoDisable(handle);
   }
+}
+
+// Stamp numbers are 1-based, except 256, the API's own entry: number 1 selects the stored
+// entry 0 and reads back as 1; a number not in the list is refused.
+TEST_F(StatusFunctions, StampNumbersSelectStoredEntries) {
+  DriverContext* handle = EnableEdited(16, {Options(Switch("FUNCSELECTWATERMARK"))});
+  ASSERT_NE(handle, nullptr);
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  ASSERT_TRUE(UserListLocation(handle, ini, section));
+  std::u16string folder(ini);
+  folder.resize(folder.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);  // the per-printer INI's folder
+  WriteFieldRawById(handle, fid::kdmWmKind, 1);
+  for (int k : {0, 1, 256}) SaveStamp(handle, k);
+  const struct {
+    DWORD number;
+    std::int32_t answer;
+    DWORD wmId;  // kdmWmID after the call (a refusal leaves the one before)
+  } cases[] = {{1, 0, 0}, {2, 0, 1}, {256, 0, 256}, {3, -1, 256}, {0, -1, 256}};
+  WriteFieldRawById(handle, fid::kdmWmID, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    std::vector<BYTE> record = Record(1, c.number);
+    const DWORD on = 1;
+    std::memcpy(record.data() + 28, &on, 4);
+    EXPECT_EQ(DoSetStatus(handle, 17, record.data(), nullptr, 0), c.answer);
+    EXPECT_EQ(ReadFieldRawById(handle, fid::kdmWmID), c.wmId);
+    std::vector<BYTE> read = Record(0, 0);
+    EXPECT_EQ(DoGetStatus(handle, 17, read.data(), 1), 32);
+    EXPECT_EQ(Word(read, 4), c.wmId == 256 ? 256 : c.wmId + 1);
+    EXPECT_EQ(Word(read, 28), 1u);
+  }
+  DoDisable(handle);
 }
 
 // The margins read back in 0.1 mm, and only while the margin function is on.

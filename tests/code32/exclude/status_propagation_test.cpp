@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context/context_create.h"
+#include "fields/field_table.h"
 #include "item_tables.h"
 #include "status_engine.h"
 #include "status_fixture.h"
@@ -82,6 +83,21 @@ TEST_F(StatusPropagation, WithoutABitmapTheTransactsStillRun) {
   DoDisable(handle);
 }
 
+// A new handle's settings are already what the reconciliation makes them: its first change
+// (copies) reports no item, the user print macro's derived balance macro included.
+TEST_F(StatusPropagation, FirstChangeOfAHandleReportsOnlyWhatItMoved) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  for (DWORD copies : {3u, 4u}) {
+    std::vector<BYTE> record = Record(1, copies);
+    BYTE changed[64];
+    std::memset(changed, 0xFF, sizeof changed);
+    EXPECT_EQ(DoSetStatus(handle, 9, record.data(), changed, 0), 0);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(changed[i], 0) << copies << " byte " << i;
+  }
+  DoDisable(handle);
+}
+
 // The item that was set is reported only by its own tests: the value the rules left against
 // the value the caller asked for.
 // The duplex types whose partners the rules may put in place.
@@ -127,6 +143,36 @@ TEST_F(StatusPropagation, SelfMarksOfTheItemSet) {
     BYTE changed[64] = {};
     PropagateStatusChange(handle, row, record.data(), changed);
     EXPECT_EQ(IsChangedItemMarked(changed, c.item), c.marked ? 1 : 0);
+    DoDisable(handle);
+  }
+}
+
+// A text field counts as changed by its text, not by what lies behind its terminator (the
+// merge clears that): the user ID of the print method item.
+TEST_F(StatusPropagation, TextsCompareUpToTheirTerminator) {
+  const struct {
+    const char* before;  // nine bytes
+    const char* after;
+    bool marked;
+  } cases[] = {
+      {"abc\0xyzw", "abc\0xyzw", false},
+      {"abc\0\0\0\0\0", "abd\0\0\0\0\0", true},
+      {"abcdefgh", "abcdefgi", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.after);
+    DriverContext* handle = EnableEdited(16);
+    ASSERT_NE(handle, nullptr);
+    SettingField* field = FindFieldById(handle, fid::kdmUserID);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(FieldSizeOf(field->type), 9u);
+    std::memcpy(GetFieldAddress(handle, field), c.before, 9);
+    ASSERT_EQ(SaveSettingsCopy(handle), 1);
+    std::memcpy(GetFieldAddress(handle, field), c.after, 9);
+    std::vector<BYTE> record = Record(1, 1);
+    BYTE changed[64] = {};
+    PropagateStatusChange(handle, FindStatusItem(9), record.data(), changed);
+    EXPECT_EQ(IsChangedItemMarked(changed, 10), c.marked ? 1 : 0);
     DoDisable(handle);
   }
 }
