@@ -1,5 +1,6 @@
-// drvhost sheet: the sample printer's settings saved as a preset from the finishing page,
-// through the save-preset dialog, and the file-dialog choices the sheet command takes.
+// drvhost: the sample printer's first preset from its driver package, its settings saved as
+// a preset from the second page through the save-preset dialog, the settings-save page
+// opened from the first page, and the file-dialog choices the sheet command takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,14 +44,34 @@ class DrvhostPresetsTest : public kovatest::HostTest {
   std::string root_;
 };
 
+// The driver package's default settings package gives the printer its first preset, with
+// the user's copy of the shipped file; the first page lists and selects it.
+TEST_F(DrvhostPresetsTest, InstallGivesThePrinterThePackagesFirstPreset) {
+  const std::string ini = IniText();
+  EXPECT_NE(ini.find("\nCount=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PresetList0Name=Standard"), std::string::npos) << ini;
+  const std::string copy = ReadAll(dir_ / "root" / "drives" / "c" / "_kova" / "KOVAStd.ksr");
+  EXPECT_NE(copy.find("[Kova Sample Printer]"), std::string::npos) << copy;
+  EXPECT_NE(copy.find("dmPaperSize=9"), std::string::npos) << copy;
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("2001 ListBox    \"Standard\" of 1"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("box "), std::string::npos) << run.out;
+}
+
 TEST_F(DrvhostPresetsTest, SaveAsPresetFromTheSecondPageAddsTheNamedPreset) {
-  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1002", "--click", "2038", "--type",
-                      "2452=Mine", "--ok", "--cancel"});
+  // The document starts with no preset selected, so the typed name makes a new preset.
+  const std::string start = (dir_ / "start.dm").string(), none = (dir_ / "none.dm").string();
+  ASSERT_EQ(Host({"sheet", root_, "Kova Sample Printer", "document", "--out", start}).exitCode, 0);
+  ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none}).exitCode, 0);
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--devmode", none, "--page", "1002", "--click",
+                      "2038", "--type", "2452=Mine", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::string ini = IniText();
-  EXPECT_NE(ini.find("PresetList0Name=Mine"), std::string::npos) << ini;
-  EXPECT_NE(ini.find("\nCount=1"), std::string::npos) << ini;
-  const std::size_t at = ini.find("PresetList0=");
+  EXPECT_NE(ini.find("PresetList0Name=Standard"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PresetList1Name=Mine"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\nCount=2"), std::string::npos) << ini;
+  const std::size_t at = ini.find("PresetList1=");
   ASSERT_NE(at, std::string::npos);
   const std::string file = ini.substr(at + 12, ini.find_first_of("\r\n", at) - at - 12);
   // C:\_kova\user0000.kst in the root's drive folder.
@@ -59,6 +80,39 @@ TEST_F(DrvhostPresetsTest, SaveAsPresetFromTheSecondPageAddsTheNamedPreset) {
   for (char& c : relative)
     if (c == '\\') c = '/';
   EXPECT_GT(ReadAll(dir_ / "root" / "drives" / "c" / relative).size(), 0u) << file;
+  // The page's preset choice shows the new preset selected (by its key or its name).
+  const std::size_t page = run.out.find("page 1002 (after --click)");
+  ASSERT_NE(page, std::string::npos) << run.out;
+  const std::size_t line = run.out.find("2036 ComboBox", page);
+  ASSERT_NE(line, std::string::npos) << run.out;
+  const std::string choice = run.out.substr(line, run.out.find('\n', line) - line);
+  EXPECT_TRUE(choice.find("\"PresetList1\"") != std::string::npos || choice.find("\"Mine\"") != std::string::npos)
+      << choice;
+}
+
+// The first page's "Save Settings..." button opens the settings-save page: a name typed
+// without a folder or an extension is saved as a settings file in the dialog's folder,
+// which the page remembers.
+TEST_F(DrvhostPresetsTest, TheSettingsSavePageSavesTheTypedNameAndRemembersItsFolder) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--file", "abc", "--click",
+                      "3016", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("file dialog save: title \"Save the settings to a file\", folder "
+                         "\"C:\\Users\\KovaUser\\Documents\", filter \"Settings files (*.kst)|*.kst|\", answered"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("sheet: OK"), std::string::npos) << run.out;
+  const std::filesystem::path documents = dir_ / "root" / "drives" / "c" / "Users" / "KovaUser" / "Documents";
+  const std::string saved = ReadAll(documents / "abc.kst");
+  EXPECT_NE(saved.find("[KOVA Sample Driver]"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("KstVersion="), std::string::npos) << saved;
+  // The file's package: its list names the package the save made.
+  const std::string list = ReadAll(documents / "abc.lst");
+  EXPECT_NE(list.find("DefaultKst=C:\\_kova\\kova\\"), std::string::npos) << list;
+  const std::string ini = IniText();
+  const std::size_t key = ini.find("KstSavePath=C:\\Users\\KovaUser\\Documents");
+  ASSERT_NE(key, std::string::npos) << ini;
+  EXPECT_EQ(ini.find_first_of("\r\n", key), key + 39) << ini;
 }
 
 TEST_F(DrvhostPresetsTest, FileDialogChoicesAreTakenAndChecked) {

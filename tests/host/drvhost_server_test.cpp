@@ -21,7 +21,18 @@ class DrvhostServerTest : public kovatest::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, kPrinter, kSamples});
+    // The sample without its driver package's default settings package: loading that
+    // package at the first device-mode conversion marks the printer initialised, and the
+    // printer is filled from its server only when the initialise event initialises it.
+    samples_ = (dir_ / "samples").string();
+    fs::copy(kSamples, samples_, fs::copy_options::recursive);
+    const fs::path secondIni = fs::path(samples_) / "Dorvale2.ini";
+    std::string text = kovatest::Slurp(secondIni);
+    const std::size_t package = text.find("\nDefaultKst=");
+    ASSERT_NE(package, std::string::npos);
+    text.erase(package + 1, text.find('\n', package + 1) - package);
+    std::ofstream(secondIni, std::ios::binary | std::ios::trunc) << text;
+    HostRun install = Host({"install", root_, kPrinter, samples_});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     ASSERT_EQ(Host({"machine", root_, "terminal-server=on"}).exitCode, 0);
   }
@@ -36,6 +47,7 @@ class DrvhostServerTest : public kovatest::HostTest {
   }
   std::string Printers() { return Host({"printers", root_}).out; }
   std::string root_;
+  std::string samples_;
 };
 
 struct ServerCase {
@@ -54,7 +66,7 @@ TEST_F(DrvhostServerTest, InstallFillsThePrinterFromItsServer) {
     SCOPED_TRACE(c.name);
     HostRun set = Host({"server", root_, kPrinter, Server(std::string("server-") + std::to_string(&c - cases), c.extra)});
     ASSERT_EQ(set.exitCode, 0) << set.err;
-    HostRun install = Host({"install", root_, kPrinter, kSamples});
+    HostRun install = Host({"install", root_, kPrinter, samples_});
     ASSERT_EQ(install.exitCode, 0) << install.err;
     const std::string printers = Printers();
     EXPECT_EQ(printers.find("ZeviveConnection  REG_BINARY  01 00 00 00") != std::string::npos, c.filled) << printers;

@@ -356,7 +356,8 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
   bool save = true;
   bool appended = false;
   if (listed) {
-    EnsurePresetFileName(context, static_cast<int>(selected - kFirstPreset));
+    // The first preset is never written, so its file (the package's copy) keeps its name.
+    if (selected > kFirstPreset) EnsurePresetFileName(context, static_cast<int>(selected - kFirstPreset));
   } else {
     save = appended = AppendNewPreset(context, page);
   }

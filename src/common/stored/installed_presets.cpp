@@ -170,9 +170,11 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     if (flags & RIP_COPY) {
       const WCHAR* driverName = FindFileName(listedName);
       if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
+      // A missing user copy is made now, whatever the caller: the registration that follows
+      // lists the copy, and a listed preset without its file could not be applied.
       if (PathExists(copy)) {
         if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
-      } else if (flags & RIP_INSTALL) {
+      } else {
         CopyFileNormal(file, copy, TRUE);
         if (!HasSettingFileVersion(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
       }

@@ -10,7 +10,7 @@ struct DriverContext;
 
 // Flags of RegisterInstalledPresets.
 constexpr DWORD RIP_REGISTER = 0x1;         // register presets (and reset the list first)
-constexpr DWORD RIP_COPY = 0x2;             // copy the shipped files and their user copies
+constexpr DWORD RIP_COPY = 0x2;             // copy the shipped files; make missing user copies, refresh the others
 constexpr DWORD RIP_IMPORT = 0x10;          // import every registered file into its copy
 constexpr DWORD RIP_DELETE_COPY = 0x20;     // delete the user copies
 constexpr DWORD RIP_CONDITIONS = 0x40;      // apply [disable], [condition], the model and tint rules

@@ -130,6 +130,7 @@ TEST_F(PageWiringTest, SavePresetCommands) {
     DWORD presetNo;             // kdmPresetNo after
     int written;                // the preset whose file was written, -1 none
     std::vector<std::u16string> boxes;
+    const char16_t* firstFile = nullptr;  // preset 0's file, when not the usual
   };
   const Case cases[] = {
       {"new preset after five", 5, kNoPreset, 11111, nullptr, 0, false, 6, kPreset0 + 5, 5, {}},
@@ -140,6 +141,8 @@ TEST_F(PageWiringTest, SavePresetCommands) {
       {"failed append saves nothing", 5, kNoPreset, 11111, nullptr, 0, true, 5, kNoPreset, -1, {kCannotSave}},
       {"selected preset saved in place", 5, kPreset0 + 2, 11111, nullptr, 0, false, 5, kPreset0 + 2, 2, {}},
       {"selected preset 0 is not written", 5, kPreset0, 11111, nullptr, 0, false, 5, kPreset0, -1, {}},
+      {"selected preset 0 keeps its shipped copy", 5, kPreset0, 11111, nullptr, 0, false, 5, kPreset0, -1, {},
+       u"C:\\_kova\\Standard.ksr"},
       {"sixteen presets, selected one saved", 16, kPreset0 + 15, 11111, nullptr, 0, false, 16, kPreset0 + 15, 15, {}},
       {"into: empty name", 5, kPreset0 + 2, 22222, u"", 0, false, 5, kPreset0 + 2, -1, {kNameEmpty}},
       {"into: preset 0's name", 5, kPreset0 + 2, 22222, u"Preset a", 0, false, 5, kPreset0 + 2, -1, {kCannotSave}},
@@ -155,6 +158,7 @@ TEST_F(PageWiringTest, SavePresetCommands) {
     DriverContext* context = Start(u"Preset Printer " + Number(index++));
     ASSERT_NE(context, nullptr);
     SetPresets(c.presets);
+    if (c.firstFile) Key(u"PresetList0", c.firstFile);
     plat::ui::ClearMessageBoxes();
     PageRecord* page = FindPageById(context, 1002);
     ASSERT_NE(page, nullptr);
@@ -178,6 +182,9 @@ TEST_F(PageWiringTest, SavePresetCommands) {
     EXPECT_EQ(GetPresetCount(context), c.count);
     EXPECT_EQ(Value(context, fid::kdmPresetNo), c.presetNo);
     EXPECT_EQ(BoxTexts(), c.boxes);
+    if (c.firstFile) {
+      EXPECT_EQ(ReadKey(u"PresetList0"), c.firstFile);
+    }
     for (int n = 0; n < c.count; ++n) {
       SCOPED_TRACE(n);
       const std::u16string file = ReadKey(u"PresetList" + Number(n));

@@ -19,6 +19,7 @@
 #include "stored/setting_import.h"
 #include "stored/settings_file.h"
 #include "stored/settings_load_save.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -336,6 +337,50 @@ TEST_F(SettingImport, InstalledPresetsRegisterWhatAppliesAndCopyIt) {
                            nullptr);
   EXPECT_EQ(GetPresetCount(ctx_), 2);
   // Applying the registered preset brings its values.
+  ApplyPresetByIndex(ctx_, 0);
+  EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+}
+
+// The package step of an install (copy, then register) leaves every registered preset
+// with its user copy, so the printer's first preset can be applied at once; an existing
+// copy is imported again unless copies are kept.
+TEST_F(SettingImport, CopyingShippedPresetsMakesMissingUserCopies) {
+  Start();
+  SettingField* field = PresetNumberField();
+  ASSERT_NE(field, nullptr);
+  const std::u16string install = u"C:\\Users\\me\\copies.ini";
+  const std::u16string shipped = settingsDir_ + u"\\standard.ksd";
+  const std::u16string copy = settingsDir_ + u"\\standard.ksr";
+  Put(install, u"P", u"NumDeficonfiles", u"1");
+  Put(install, u"P", u"Deficonfiles1", u"%sysdir%standard.ksd");
+  Put(shipped, language_, u"setname", u"Standard");
+  Put(shipped, language_, field->side->name, u"2");
+  struct Case {
+    const char* what;
+    DWORD flags;
+    const char16_t* copyBefore;  // the copy's value before the run; null: no copy
+    const char16_t* copyAfter;
+  } cases[] = {
+      {"copy, no copy yet", RIP_COPY, nullptr, u"2"},
+      {"copy keeping copies, no copy yet", RIP_COPY | RIP_KEEP_COPIES, nullptr, u"2"},
+      {"copy, an older copy", RIP_COPY, u"5", u"2"},
+      {"copy keeping copies, an older copy", RIP_COPY | RIP_KEEP_COPIES, u"5", u"5"},
+  };
+  for (const Case& c : cases) {
+    DeleteFileW(copy.c_str());
+    if (c.copyBefore) {
+      Put(copy, section_, u"KstVersion", u"1");
+      Put(copy, section_, field->side->name, c.copyBefore);
+    }
+    EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", c.flags, ctx_, 0, nullptr), 1) << c.what;
+    EXPECT_EQ(Get(copy, section_, field->side->name), c.copyAfter) << c.what;
+  }
+  // As an install runs it: the copy step, then the registration; preset 0 then applies
+  // its values.
+  DeleteFileW(copy.c_str());
+  RegisterInstalledPresets(install.c_str(), u"P", RIP_COPY, ctx_, 0, nullptr);
+  RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER, ctx_, 0, nullptr);
+  ASSERT_EQ(GetPresetCount(ctx_), 1);
   ApplyPresetByIndex(ctx_, 0);
   EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
 }
