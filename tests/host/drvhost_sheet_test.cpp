@@ -316,11 +316,11 @@ Pixels ReadPng(const std::filesystem::path& path) {
   return out;
 }
 
-// The box around the pixels of one colour: {left, top, right, bottom}, right and bottom
-// exclusive; all 0 when none has it.
-std::vector<unsigned> BoxOf(const Pixels& p, unsigned colour) {
+// The box around the pixels of one colour from row `firstRow` down: {left, top, right,
+// bottom}, right and bottom exclusive; all 0 when none has it.
+std::vector<unsigned> BoxOf(const Pixels& p, unsigned colour, unsigned firstRow = 0) {
   unsigned left = p.width, top = p.height, right = 0, bottom = 0;
-  for (unsigned y = 0; y < p.height; ++y)
+  for (unsigned y = firstRow; y < p.height; ++y)
     for (unsigned x = 0; x < p.width; ++x) {
       if (p.rgb[static_cast<std::size_t>(y) * p.width + x] != colour) continue;
       left = std::min(left, x);
@@ -333,8 +333,9 @@ std::vector<unsigned> BoxOf(const Pixels& p, unsigned colour) {
 }
 
 // The orientation picture beside the radio buttons shows the chosen orientation: its letter
-// (the one pure blue of the page) stands upright on a portrait sheet and lies on a landscape
-// one.
+// (pure blue) stands upright on a portrait sheet and lies on a landscape one. The preset
+// icons at the top of the page draw the page preview too, so only the page below its first
+// quarter is looked at.
 TEST_F(DrvhostSheetTest, TheOrientationPictureShowsTheChosenOrientation) {
   const std::string pattern = (dir_ / "orientation%d.png").string();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2027", "--click",
@@ -349,7 +350,7 @@ TEST_F(DrvhostSheetTest, TheOrientationPictureShowsTheChosenOrientation) {
     SCOPED_TRACE(c.file);
     const Pixels picture = ReadPng(dir_ / c.file);
     ASSERT_GT(picture.width, 0u);
-    const std::vector<unsigned> box = BoxOf(picture, kLetter);
+    const std::vector<unsigned> box = BoxOf(picture, kLetter, picture.height / 4);
     const unsigned width = box[2] - box[0], height = box[3] - box[1];
     ASSERT_GT(width, 0u);
     EXPECT_LT(width, 40u);  // one small letter, not a filled area
