@@ -342,12 +342,11 @@ TEST_F(DrvhostSheetTest, SpinArrowAndOrientationPictureChangeTheSettings) {
 }
 
 // F1 and a right-click print the help request with the control's ids; a hovered control's
-// tip shows only once its second has passed on the host's clock. The hovered control lies
-// inside the sheet's own area whatever size the sheet takes (the pointer cannot rest on a
-// part of a page the sheet does not show).
+// tip shows only once its second has passed on the host's clock: the preset settings button
+// shows its tip text.
 TEST_F(DrvhostSheetTest, HelpRequestsAndTipsArePrintedAfterEachAction) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--help", "2001",
-                      "--context-menu", "2001", "--hover", "2009", "--wait", "999", "--wait", "1", "--cancel"});
+                      "--context-menu", "2001", "--hover", "2003", "--wait", "999", "--wait", "1", "--cancel"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   struct Case {
     const char* after;  // the action line
@@ -358,9 +357,9 @@ TEST_F(DrvhostSheetTest, HelpRequestsAndTipsArePrintedAfterEachAction) {
       {"--help 2001\n", "help HELP_WM_HELP", true},
       {"--help 2001\n", "on 2001 {id 2001, help id 10101}", true},
       {"--context-menu 2001\n", "help HELP_CONTEXTMENU", true},
-      {"--hover 2009\n", "tip ", false},
+      {"--hover 2003\n", "tip ", false},
       {"--wait 999\n", "tip ", false},
-      {"--wait 1\n", "tip \"", true},
+      {"--wait 1\n", "tip \"Changes the settings of the preset.\"", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.after) + c.shown);
