@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "base/dictionary_pages.h"
+#include "context/page_binding.h"
 #include "modules/preview_paint.h"
 #include "win/paint.h"
 
@@ -288,6 +291,27 @@ TEST_F(PreviewPaintTest, AColourTheDisplayCannotShowIsLaidOnWithABrush) {
     }
   }
   plat::ui::SetPaletteDisplay(false);
+}
+
+// Every page's preview reads the stamp settings through the block wiring gives it: the
+// table's item ids become the fields, in the order the preview reads them.
+TEST_F(PreviewPaintTest, ThePreviewsWiredWordsNameTheStampSettingsInOrder) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  const WORD expected[] = {8,
+                           fid::wdmWmChar,      fid::wdmWmFontName, fid::wdmWmFontStyle, fid::wdmWmEffect,
+                           fid::wdmWmColor,     fid::wdmWmDensity,  fid::wdmWmAngle,     fid::wdmWmFontPoint,
+                           fid::wdmWmImage,     fid::wdmWmFontScale, fid::wdmWmPosi,     fid::wdmWmPosiTile,
+                           fid::wdmWmOpaque,    fid::wdmWmPage};
+  for (WORD pageId : {1002, 1003, 1022}) {
+    SCOPED_TRACE(pageId);
+    PageRecord* page = FindPageById(context, pageId);
+    ControlRecord* preview = page ? FindControlById(context, page, 2039) : nullptr;
+    ASSERT_NE(preview, nullptr);
+    const auto* words = static_cast<const WORD*>(GetControlExtraData(preview, 8));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(std::vector<WORD>(words, words + 15), std::vector<WORD>(expected, expected + 15));
+  }
 }
 
 }  // namespace preview_paint_test
