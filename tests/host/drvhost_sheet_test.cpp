@@ -1,6 +1,7 @@
 // drvhost sheet: the sample printer's document sheet driven as a person would, end to end
 // through the installed interface library and the common property-sheet host.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,60 @@ TEST_F(DrvhostSheetTest, PicturesOfTheSheetAreWrittenAsShown) {
   EXPECT_NE(bad.err.find("no picture of the sheet"), std::string::npos) << bad.err;
 }
 
+// The pure red pixels of a PNG file (-1 for a file libpng cannot read).
+int RedPixels(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return -1;
+  int red = 0;
+  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+    if (pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0) ++red;
+  return red;
+}
+
+// The layout page's preview shows the selected stamp in red over the sheet of the current
+// orientation, portrait or landscape; without the stamp nothing on the page is red.
+TEST_F(DrvhostSheetTest, TheLayoutPagePreviewShowsTheStampOverTheSheet) {
+  const std::filesystem::path ini = dir_ / "root" / "drives" / "c" / "_kova" / "Dorvale.ini";
+  std::string text = ReadAll(ini);
+  const std::size_t language = text.find("[us]");
+  ASSERT_NE(language, std::string::npos) << text;
+  text.insert(text.find('\n', language) + 1, "StampCount=1\n");
+  text += "[Stamp0us]\nkdmWmKind=1\nwdmWmChar=SAMPLE\nwdmWmFontName=DejaVu Sans\nwdmWmColor=1\n"
+          "wdmWmDensity=100\nwdmWmFontPoint=144\nwdmWmAngle=45\nwdmWmEffect=1\nwdmWmPosi=0\n";
+  std::ofstream(ini, std::ios::binary) << text;
+  const std::string stamped = (dir_ / "stamp.dm").string();
+  ASSERT_EQ(Host({"devmode", root_, "Kova Sample Printer", "--set", "kdmFuncSelectWaterMark=1", "--set", "kdmWmKind=1",
+                  "--out", stamped})
+                .exitCode,
+            0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    bool red;
+  };
+  const Case cases[] = {
+      {"portrait", {"--devmode", stamped, "--page", "1003"}, true},
+      {"landscape", {"--devmode", stamped, "--page", "1001", "--click", "2027", "--page", "1003"}, true},
+      {"no stamp", {"--page", "1003"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = (dir_ / "layout.png").string();
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    args.insert(args.end(), {"--png", picture, "--cancel"});
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const int red = RedPixels(picture);
+    ASSERT_GE(red, 0);
+    EXPECT_EQ(red > 0, c.red) << red;
+  }
+}
+
 // The sample's choices read as names: every value a list shows on the first page, as the
 // sheet opens and after a person picks the others, is a word and never a bare value id.
 TEST_F(DrvhostSheetTest, TheSamplesChoicesShowByName) {
@@ -315,6 +370,31 @@ TEST_F(DrvhostSheetTest, TheSamplesChoicesShowByName) {
     EXPECT_FALSE(!shown.empty() && shown.find_first_not_of("0123456789") == std::string::npos) << line;
   }
   EXPECT_GT(combos, 5);
+}
+
+// Typed copies stay within the field's type and the option's range (1 to 999, three
+// characters): a number under the minimum is not written and leaving the edit shows copies
+// again; characters past the edit's limit are refused, so 70000 never reaches the field.
+TEST_F(DrvhostSheetTest, TypedCopiesStayWithinTheirRange) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    short copies;
+  };
+  const Case cases[] = {{"70000", "700", 700}, {"0", "1", 1}, {"", "1", 1}, {"25", "25", 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string out = (dir_ / "typed.dm").string();
+    HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--type",
+                        std::string("2029=") + c.typed, "--ok", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t typed = run.out.find("page 1001 (after --type)");
+    ASSERT_NE(typed, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("2029 Edit       \"") + c.shown + "\"", typed), std::string::npos) << run.out;
+    const std::string bytes = ReadAll(out);
+    ASSERT_GE(bytes.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmCopies, c.copies);
+  }
 }
 
 // The copies spin bar's up arrow raises copies by one; the orientation picture switches

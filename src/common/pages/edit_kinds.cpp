@@ -407,6 +407,9 @@ LRESULT OnNumericEditCommand(DriverContext* context, PageRecord*, ControlRecord*
       PostMessageW(control->window, WM_CHAR, VK_BACK, 0);
       return 0;
     }
+    // A number further digits may still bring into the option's range (a 0 typed where the
+    // minimum is 1) stays as typed but is not written; leaving the edit decides on it.
+    if (!NumericValueFits(context, control, v)) return 0;
     if (v == static_cast<std::int32_t>(GetControlFieldValue(context, control))) return 0;
     ControlValueEventBlock block{control, static_cast<std::int32_t>(v)};
     NotifyModules(context, MODEV_EDIT_TYPED, &block);

@@ -81,13 +81,16 @@ TEST_F(ValueKindsTest, NumericEditRefusesWhatTheFieldCannotHold) {
     const char16_t* text;
     bool userUnits;
     bool inch;
-    DWORD stored;  // 0: refused, the field keeps 5
+    DWORD stored;      // 0: the field keeps 5
+    bool takenBack = true;  // without a stored value: the typed character is taken back
   } cases[] = {
       {FT_S16, u"70000", false, false, 0},   {FT_S16, u"998", false, false, 998},
       {FT_U8, u"300", false, false, 0},      {FT_U8, u"200", false, false, 200},
       {FT_S8, u"200", false, false, 0},      {FT_S8, u"100", false, false, 100},
       {FT_S16, u"4294967297", false, false, 0},
       {FT_S32, u"1789570", true, true, 0},   {FT_S32, u"-1", true, false, 0},
+      // Under the option's minimum (1) but open to further digits: kept as typed, not written.
+      {FT_S16, u"0", false, false, 0, false}, {FT_S16, u"", false, false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -101,7 +104,7 @@ TEST_F(ValueKindsTest, NumericEditRefusesWhatTheFieldCannotHold) {
     EXPECT_EQ(GetControlFieldValue(context, copies), c.stored ? c.stored : 5u);
     MSG msg{};
     const bool backspace = PeekMessageW(&msg, edit, WM_CHAR, WM_CHAR, PM_REMOVE) && msg.wParam == VK_BACK;
-    EXPECT_EQ(backspace, c.stored == 0);
+    EXPECT_EQ(backspace, c.stored == 0 && c.takenBack);
     copies->field->type = types_.back().second;
     types_.pop_back();
     *copies = saved_.back().second;
