@@ -4,6 +4,7 @@
 // without changing the settings.
 #include "page_engine_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +20,20 @@
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/paint.h"
+#include "win/prsht.h"
 
 namespace value_kinds_test {
+
+// A property sheet that counts the pages' PSM_CHANGED.
+int sheetChanges = 0;
+HWND changedPage = nullptr;
+LRESULT WINAPI SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) {
+    ++sheetChanges;
+    changedPage = reinterpret_cast<HWND>(wParam);
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
 
 class ValueKindsTest : public kovatest::PageEngineTest {
  protected:
@@ -44,6 +57,23 @@ class ValueKindsTest : public kovatest::PageEngineTest {
     pages_.push_back(page);
     return window;
   }
+  // The page as a child of a sheet that counts PSM_CHANGED.
+  HWND OpenPageInSheet(DriverContext* context, PageRecord* page) {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = &SheetProc;
+    cls.lpszClassName = u"ValueKindsSheet";
+    RegisterClassW(&cls);
+    HWND sheet = CreateWindowExW(0, u"ValueKindsSheet", u"Sheet", WS_POPUP | WS_VISIBLE, 90, 90, 420, 320, nullptr,
+                                 nullptr, nullptr, nullptr);
+    windows_.push_back(sheet);
+    HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, sheet, nullptr,
+                                  nullptr, nullptr);
+    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+    page->window = window;
+    context->pageId = page->pageId;
+    pages_.push_back(page);
+    return window;
+  }
   // A window of the class for the control on its page; the record is put back at the end.
   HWND Place(PageRecord* page, ControlRecord* control, const WCHAR* cls, DWORD style = 0, WORD kind = 0) {
     saved_.emplace_back(control, *control);
@@ -59,6 +89,20 @@ class ValueKindsTest : public kovatest::PageEngineTest {
     field->type = MakeFieldType(FieldSizeOf(field->type), code, FieldAreaOf(field->type));
   }
   static std::u16string Text(HWND w) { return plat::ui::Text(w); }
+  // The pixels of the sign colour inside an arrow box of a driver-drawn slider, its frame
+  // left out.
+  static int SignPixels(HWND bar, int boxLeft) {
+    const COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+    const DWORD pixel = (static_cast<DWORD>(GetRValue(ink)) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
+    RECT client{};
+    GetClientRect(bar, &client);
+    const int a = GetSystemMetrics(SM_CXHSCROLL);
+    int n = 0;
+    for (int y = client.top + 2; y < client.bottom - 2; ++y)
+      for (int x = boxLeft + 2; x < boxLeft + a - 2; ++x)
+        if (plat::ui::PixelAt(bar, x, y) == pixel) ++n;
+    return n;
+  }
 
   std::vector<std::pair<ControlRecord*, ControlRecord>> saved_;
   std::vector<std::pair<SettingField*, DWORD>> types_;
@@ -148,7 +192,7 @@ TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
   EXPECT_EQ(CheckListLineField(list, 12), 0);
   EXPECT_EQ(CheckListLineField(list, 40), 0);
   EXPECT_EQ(CheckListLineField(list, -1), 0);
-  OpenPage(context, page);
+  OpenPageInSheet(context, page);
   HWND box = Place(page, list, u"ListBox", LBS_NOTIFY);
   for (int i = 0; i < 20; ++i) {
     SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
@@ -160,10 +204,11 @@ TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
     UINT message;
     WPARAM wParam;
     int toggled;  // field id that flips, 0 none
+    bool changed;  // the sheet is told PSM_CHANGED
   } cases[] = {
-      {3, false, WM_LBUTTONUP, 0, 352},    {3, false, WM_CHAR, u' ', 352}, {3, false, WM_CHAR, u'x', 0},
-      {3, true, WM_LBUTTONUP, 0, 0},       {-1, false, WM_LBUTTONUP, 0, 0}, {11, false, WM_LBUTTONUP, 0, 360},
-      {12, false, WM_LBUTTONUP, 0, 0},     {19, false, WM_CHAR, u' ', 0},
+      {3, false, WM_LBUTTONUP, 0, 352, true},  {3, false, WM_CHAR, u' ', 352, true}, {3, false, WM_CHAR, u'x', 0, false},
+      {3, true, WM_LBUTTONUP, 0, 0, true},     {-1, false, WM_LBUTTONUP, 0, 0, true}, {11, false, WM_LBUTTONUP, 0, 360, true},
+      {12, false, WM_LBUTTONUP, 0, 0, true},   {19, false, WM_CHAR, u' ', 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
@@ -171,7 +216,13 @@ TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
     for (WORD id = 349; id <= 380; ++id) before.push_back(GetFieldValueById(context, id));
     SendMessageW(box, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
     SetControlGreyed(list, c.greyed ? 1 : 0);
+    sheetChanges = 0;
+    changedPage = nullptr;
     EXPECT_EQ(DrawCheckListItem(context, page, list, c.message, c.wParam, 0), 0);
+    EXPECT_EQ(sheetChanges, c.changed ? 1 : 0);
+    if (c.changed) {
+      EXPECT_EQ(changedPage, page->window);
+    }
     for (WORD id = 349; id <= 380; ++id) {
       const DWORD was = before[static_cast<std::size_t>(id - 349)];
       EXPECT_EQ(GetFieldValueById(context, id), id == c.toggled ? (was ? 0u : 1u) : was) << id;
@@ -268,6 +319,11 @@ TEST_F(ValueKindsTest, ReversedSliderStoresMaximumLessPosition) {
     SetControlFieldValue(context, copies, 100);
     UpdateControl(context, page, copies);
     EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), reversed ? 899 : 100);
+    // The arrow boxes as drawn: plus (a bar across and one down) on the increasing side, on
+    // the left when reversed; minus on the other.
+    const int left = SignPixels(bar, 0), right = SignPixels(bar, 120 - GetSystemMetrics(SM_CXHSCROLL));
+    EXPECT_GT(std::min(left, right), 0);
+    EXPECT_GT(reversed ? left : right, reversed ? right : left);
     EXPECT_EQ(DispatchControlMessage(context, page, copies, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar)), 1);
     EXPECT_EQ(GetControlFieldValue(context, copies), reversed ? 99u : 101u);
     EXPECT_EQ(DispatchControlMessage(context, page, copies, WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar)),
@@ -366,6 +422,58 @@ TEST_F(ValueKindsTest, PresetListDrawsWithoutChangingTheSettings) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+// A combo that shows refused values: a value its hide rule holds for is refused with the
+// control's message, the selection goes back and the field keeps its value; choosing the
+// current value again runs its change handling again without writing.
+TEST_F(ValueKindsTest, ComboRefusesAHiddenValueWithItsMessage) {
+  // Thick paper is refused while stapling is off (the default).
+  UseModel(kovatest::Replaced(kovatest::SampleModelText(), "{KDMMEDIATYPE_258 NULL NULL NULL}",
+                              "{KDMMEDIATYPE_258 NULL StapleOff NULL}"));
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* media = page ? FindControlById(context, page, 2009) : nullptr;
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(GetControlExtraData(media, 4), nullptr);
+  OpenPage(context, page);
+  HWND box = Place(page, media, u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 48);
+  media->infoId = 2004;
+  InitControl(context, page, media);
+  auto itemOf = [&](DWORD value) {
+    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+      if (static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == value) return i;
+    return LRESULT{-1};
+  };
+  constexpr DWORD kThick = 12, kTransparency = 13;
+  const LRESULT thick = itemOf(kThick);
+  ASSERT_GE(thick, 0);
+  const DWORD before = GetControlFieldValue(context, media);
+  ASSERT_NE(before, kThick);
+  plat::ui::ClearMessageBoxes();
+  plat::ui::QueueMessageBoxAnswer(IDOK);
+  SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(thick), 0);
+  EXPECT_EQ(DispatchControlCommand(context, page, media, MAKEWPARAM(2009, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box)),
+            1);
+  ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
+  EXPECT_EQ(plat::ui::MessageBoxes()[0].text, u"This setting cannot be changed.");
+  EXPECT_EQ(GetControlFieldValue(context, media), before);
+  const LRESULT shown = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(shown), 0)), before);
+  // Transparency with stapling on: choosing it again runs its change handling, which turns
+  // stapling off, and writes nothing.
+  SetControlFieldValue(context, media, kTransparency);
+  SetFieldValueById(context, fid::kdmFuncSelectStaple, 1);
+  ASSERT_EQ(GetFieldValueById(context, fid::kdmFuncSelectStaple), 1u);
+  SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(itemOf(kTransparency)), 0);
+  plat::ui::ClearMessageBoxes();
+  EXPECT_EQ(DispatchControlCommand(context, page, media, MAKEWPARAM(2009, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box)),
+            1);
+  EXPECT_EQ(GetControlFieldValue(context, media), kTransparency);
+  EXPECT_EQ(GetFieldValueById(context, fid::kdmFuncSelectStaple), 0u);
 }
 
 }  // namespace value_kinds_test
