@@ -11,6 +11,7 @@
 #include "base/settings_field.h"
 #include "context/module_events.h"
 #include "model/module_dispatch.h"
+#include "modules/page_refresh.h"
 #include "fields/product_record.h"
 #include "pages/control_kinds.h"
 #include "pages/edit_kinds.h"
@@ -474,6 +475,54 @@ TEST_F(ValueKindsTest, ComboRefusesAHiddenValueWithItsMessage) {
             1);
   EXPECT_EQ(GetControlFieldValue(context, media), kTransparency);
   EXPECT_EQ(GetFieldValueById(context, fid::kdmFuncSelectStaple), 0u);
+}
+
+// A rule change rebuilds a value list so that a value its rule now leaves out disappears,
+// except for a control the wiring marks to keep its list and one the user has just changed.
+TEST_F(ValueKindsTest, ValueListsAreRebuiltAfterARuleChange) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* media = page ? FindControlById(context, page, 2009) : nullptr;
+  ASSERT_NE(media, nullptr);
+  OpenPage(context, page);
+  constexpr DWORD kTransparency = 13;
+  struct Case {
+    const char* name;
+    DWORD flags;         // added to the control's flags
+    DWORD runtimeMarks;  // the control's run-time marks before the refresh
+    bool listedAfter;    // transparency still listed once duplex is on
+  };
+  const Case cases[] = {
+      {"rebuilt", 0, 0, false},
+      {"kept by its flag", CTLF_NO_STATE_REINIT, 0, true},
+      {"just changed by the user", 0, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFieldValueById(context, fid::kdmFuncSelectDuplex, 0);
+    RefreshPage(context, page, 1);
+    HWND box = Place(page, media, u"ComboBox", CBS_DROPDOWNLIST, 43);
+    media->flags |= c.flags;
+    InitControl(context, page, media);
+    auto listed = [&] {
+      const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i)
+        if (static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == kTransparency)
+          return true;
+      return false;
+    };
+    ASSERT_TRUE(listed());
+    ClearAllFieldChangeMarks(context);
+    SetFieldValueById(context, fid::kdmFuncSelectDuplex, 1);
+    media->runtimeMarks |= c.runtimeMarks;
+    RefreshPage(context, page, 0);
+    EXPECT_EQ(listed(), c.listedAfter);
+    *media = saved_.back().second;
+    saved_.pop_back();
+    DestroyWindow(box);
+  }
+  SetFieldValueById(context, fid::kdmFuncSelectDuplex, 0);
 }
 
 }  // namespace value_kinds_test
