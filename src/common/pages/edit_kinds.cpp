@@ -365,6 +365,9 @@ void UpdateNumericEdit(DriverContext* context, PageRecord*, ControlRecord* contr
   const bool focused = GetFocus() == control->window;
   const bool justChanged = MarkOf(control->field->marks, 0) == 1;
   if ((text[0] || focused) && (!justChanged || focused) && equal) return;
+  // A number still being typed that the field cannot take yet (not written) stays as typed
+  // while the edit has the focus; leaving the edit decides on it.
+  if (focused && text[0] && !overflow && !NumericValueFits(context, control, typed)) return;
   long long v = shown;
   int display = static_cast<int>(v);
   if (units) {

@@ -181,6 +181,28 @@ TEST_F(ValueKindsTest, NumericEditLeftWithARefusedOrEmptyTextShowsTheField) {
   EXPECT_EQ(GetControlFieldValue(context, copies), 12u);
 }
 
+// A number under the option's minimum is not written while typing, and a refresh of the
+// focused edit leaves it as typed; leaving the edit shows the field's value again.
+TEST_F(ValueKindsTest, NumericEditKeepsANumberStillBeingTyped) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* copies = page ? FindControlById(context, page, 2029) : nullptr;
+  ASSERT_NE(copies, nullptr);
+  OpenPage(context, page);
+  HWND edit = Place(page, copies, u"Edit");
+  SetControlFieldValue(context, copies, 7);
+  SetFocus(edit);
+  SetWindowTextW(edit, u"0");
+  DispatchControlCommand(context, page, copies, MAKEWPARAM(2029, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(GetControlFieldValue(context, copies), 7u);
+  UpdateNumericEdit(context, page, copies);
+  EXPECT_EQ(Text(edit), u"0");
+  OnNumericEditMessage(context, page, copies, WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(GetControlFieldValue(context, copies), 7u);
+  EXPECT_EQ(Text(edit).substr(0, 1), u"7");
+}
+
 // The check list's lines edit the fields of its id array, which ends with id 0: lines past
 // it have no field and a click on them changes nothing.
 TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
