@@ -1,6 +1,7 @@
 // drvhost sheet: the sample printer's document sheet driven as a person would, end to end
 // through the installed interface library and the common property-sheet host.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -360,6 +361,56 @@ TEST_F(DrvhostSheetTest, TheOrientationPictureShowsTheChosenOrientation) {
   }
 }
 
+// The pure red pixels of a PNG file (-1 for a file libpng cannot read).
+int RedPixels(const std::string& path) {
+  const Pixels picture = ReadPng(path);
+  if (picture.width == 0) return -1;
+  int red = 0;
+  for (unsigned colour : picture.rgb)
+    if (colour == 0xFF0000) ++red;
+  return red;
+}
+
+// The layout page's preview shows the selected stamp in red over the sheet of the current
+// orientation, portrait or landscape; without the stamp nothing on the page is red.
+TEST_F(DrvhostSheetTest, TheLayoutPagePreviewShowsTheStampOverTheSheet) {
+  const std::filesystem::path ini = dir_ / "root" / "drives" / "c" / "_kova" / "Dorvale.ini";
+  std::string text = ReadAll(ini);
+  const std::size_t language = text.find("[us]");
+  ASSERT_NE(language, std::string::npos) << text;
+  text.insert(text.find('\n', language) + 1, "StampCount=1\n");
+  text += "[Stamp0us]\nkdmWmKind=1\nwdmWmChar=SAMPLE\nwdmWmFontName=DejaVu Sans\nwdmWmColor=1\n"
+          "wdmWmDensity=100\nwdmWmFontPoint=144\nwdmWmAngle=45\nwdmWmEffect=1\nwdmWmPosi=0\n";
+  std::ofstream(ini, std::ios::binary) << text;
+  const std::string stamped = (dir_ / "stamp.dm").string();
+  ASSERT_EQ(Host({"devmode", root_, "Kova Sample Printer", "--set", "kdmFuncSelectWaterMark=1", "--set", "kdmWmKind=1",
+                  "--out", stamped})
+                .exitCode,
+            0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    bool red;
+  };
+  const Case cases[] = {
+      {"portrait", {"--devmode", stamped, "--page", "1003"}, true},
+      {"landscape", {"--devmode", stamped, "--page", "1001", "--click", "2027", "--page", "1003"}, true},
+      {"no stamp", {"--page", "1003"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string picture = (dir_ / "layout.png").string();
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    args.insert(args.end(), {"--png", picture, "--cancel"});
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const int red = RedPixels(picture);
+    ASSERT_GE(red, 0);
+    EXPECT_EQ(red > 0, c.red) << red;
+  }
+}
+
 // The sample's choices read as names: every value a list shows on the first page, as the
 // sheet opens and after a person picks the others, is a word and never a bare value id.
 TEST_F(DrvhostSheetTest, TheSamplesChoicesShowByName) {
@@ -382,6 +433,31 @@ TEST_F(DrvhostSheetTest, TheSamplesChoicesShowByName) {
     EXPECT_FALSE(!shown.empty() && shown.find_first_not_of("0123456789") == std::string::npos) << line;
   }
   EXPECT_GT(combos, 5);
+}
+
+// Typed copies stay within the field's type and the option's range (1 to 999, three
+// characters): a number under the minimum is not written and leaving the edit shows copies
+// again; characters past the edit's limit are refused, so 70000 never reaches the field.
+TEST_F(DrvhostSheetTest, TypedCopiesStayWithinTheirRange) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    short copies;
+  };
+  const Case cases[] = {{"70000", "700", 700}, {"0", "1", 1}, {"", "1", 1}, {"25", "25", 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string out = (dir_ / "typed.dm").string();
+    HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--type",
+                        std::string("2029=") + c.typed, "--ok", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t typed = run.out.find("page 1001 (after --type)");
+    ASSERT_NE(typed, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("2029 Edit       \"") + c.shown + "\"", typed), std::string::npos) << run.out;
+    const std::string bytes = ReadAll(out);
+    ASSERT_GE(bytes.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(bytes.data())->dmCopies, c.copies);
+  }
 }
 
 // The copies spin bar's up arrow raises copies by one; the orientation picture switches
@@ -409,12 +485,11 @@ TEST_F(DrvhostSheetTest, SpinArrowAndOrientationPictureChangeTheSettings) {
 }
 
 // F1 and a right-click print the help request with the control's ids; a hovered control's
-// tip shows only once its second has passed on the host's clock. The hovered control lies
-// inside the sheet's own area whatever size the sheet takes (the pointer cannot rest on a
-// part of a page the sheet does not show).
+// tip shows only once its second has passed on the host's clock: the preset settings button
+// shows its tip text.
 TEST_F(DrvhostSheetTest, HelpRequestsAndTipsArePrintedAfterEachAction) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--help", "2001",
-                      "--context-menu", "2001", "--hover", "2009", "--wait", "999", "--wait", "1", "--cancel"});
+                      "--context-menu", "2001", "--hover", "2003", "--wait", "999", "--wait", "1", "--cancel"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   struct Case {
     const char* after;  // the action line
@@ -425,9 +500,9 @@ TEST_F(DrvhostSheetTest, HelpRequestsAndTipsArePrintedAfterEachAction) {
       {"--help 2001\n", "help HELP_WM_HELP", true},
       {"--help 2001\n", "on 2001 {id 2001, help id 10101}", true},
       {"--context-menu 2001\n", "help HELP_CONTEXTMENU", true},
-      {"--hover 2009\n", "tip ", false},
+      {"--hover 2003\n", "tip ", false},
       {"--wait 999\n", "tip ", false},
-      {"--wait 1\n", "tip \"", true},
+      {"--wait 1\n", "tip \"Changes the settings of the preset.\"", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.after) + c.shown);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "base/driver_context.h"
 #include "context/page_binding.h"
@@ -107,6 +108,49 @@ void Fill(HDC dc, int w, int h, COLORREF colour) {
   DeleteObject(brush);
 }
 
+// Where the previews draw their text and frames. A colour the display shows only as a
+// nearer solid one (a palette display) is drawn in black on a white picture of its own and
+// laid on with a brush of the colour at the end, which the display comes closest to.
+class Ink {
+ public:
+  Ink(HDC target, HDC picture, int w, int h, COLORREF colour) : picture_(picture), w_(w), h_(h), colour_(colour) {
+    if (GetNearestColor(picture, colour) == colour) return;
+    tint_.emplace(target, w, h);
+    if (!tint_->ok()) {
+      tint_.reset();
+      return;
+    }
+    Fill(tint_->dc, w, h, RGB(255, 255, 255));
+  }
+  HDC dc() const { return tint_ ? tint_->dc : picture_; }
+  COLORREF colour() const { return tint_ ? RGB(0, 0, 0) : colour_; }
+  // The black drawing tinted and laid onto the picture: through it (what is white leaves
+  // the picture as it is), or opaque (the drawing's place cut out and filled).
+  void Finish(bool opaque) {
+    if (!tint_) return;
+    constexpr DWORD kPatternOrDest = 0x00FA0089, kPatternAndDest = 0x00A000C9;
+    HBRUSH brush = CreateSolidBrush(colour_);
+    HGDIOBJ old = SelectObject(tint_->dc, brush);
+    if (opaque) {
+      BitBlt(picture_, 0, 0, w_, h_, tint_->dc, 0, 0, SRCAND);
+      PatBlt(tint_->dc, 0, 0, w_, h_, DSTINVERT);
+      PatBlt(tint_->dc, 0, 0, w_, h_, kPatternAndDest);
+      BitBlt(picture_, 0, 0, w_, h_, tint_->dc, 0, 0, SRCPAINT);
+    } else {
+      PatBlt(tint_->dc, 0, 0, w_, h_, kPatternOrDest);
+      BitBlt(picture_, 0, 0, w_, h_, tint_->dc, 0, 0, SRCAND);
+    }
+    SelectObject(tint_->dc, old);
+    DeleteObject(brush);
+  }
+
+ private:
+  HDC picture_;
+  int w_, h_;
+  COLORREF colour_;
+  std::optional<Scratch> tint_;
+};
+
 // The text's extent, widened to the sum of its characters' A, B and C widths with the
 // overhang of a negative A width of the first character and a negative C width of the last
 // (a one-character text counts only its A width).
@@ -171,26 +215,28 @@ void PaintWatermarkPreview(DriverContext* context, ControlRecord* control, int w
     const std::int32_t effect = Value(context, words[kEffect]);
     const COLORREF colour = PreviewColour(Value(context, words[kDensity]), 100, Value(context, words[kColour]));
     if (fontHeight > 0 && text[0]) {
+      Ink ink(target, scratch.dc, w, h, colour);
+      HDC drawing = ink.dc();
       HFONT font = PreviewFont(control, face, Value(context, words[kFontStyle]), fontHeight, degrees);
-      HGDIOBJ oldFont = SelectObject(scratch.dc, font);
-      HPEN pen = CreatePen(PS_SOLID, 1, colour);
-      HGDIOBJ oldPen = SelectObject(scratch.dc, pen);
-      SetTextColor(scratch.dc, colour);
-      SetBkMode(scratch.dc, TRANSPARENT);
-      const SIZE size = MeasureText(scratch.dc, text);
+      HGDIOBJ oldFont = SelectObject(drawing, font);
+      HPEN pen = CreatePen(PS_SOLID, 1, ink.colour());
+      HGDIOBJ oldPen = SelectObject(drawing, pen);
+      SetTextColor(drawing, ink.colour());
+      SetBkMode(drawing, TRANSPARENT);
+      const SIZE size = MeasureText(drawing, text);
       if (size.cx > 0 && size.cy > 0) {
         const PreviewBox box = LayoutPreviewText(size.cx, size.cy, angle, true, effect == 2);
         auto copy = [&](int x, int y) {
-          TextOutW(scratch.dc, x + box.originX, y + box.originY, text, Length(text));
-          if (effect == 1) Outline(scratch.dc, box, x, y);
+          TextOutW(drawing, x + box.originX, y + box.originY, text, Length(text));
+          if (effect == 1) Outline(drawing, box, x, y);
           if (effect == 2) {
             // A full ellipse inside the box: start and end at the middle of its right edge.
             const int right = x + box.width, middle = y + box.height / 2;
-            Arc(scratch.dc, x, y, x + box.width, y + box.height, right, middle, right, middle);
+            Arc(drawing, x, y, x + box.width, y + box.height, right, middle, right, middle);
           }
         };
         // The outline effect gathers the copies into a path and strokes its outline.
-        const bool outline = effect == 3 && BeginPath(scratch.dc);
+        const bool outline = effect == 3 && BeginPath(drawing);
         if (tiled) {
           for (int y = 0; y < h; y += box.height + 1)
             for (int x = 0; x < w; x += box.width + 1) copy(x, y);
@@ -199,12 +245,13 @@ void PaintWatermarkPreview(DriverContext* context, ControlRecord* control, int w
           PreviewPosition(position, w, h, box.width, box.height, &x, &y);
           copy(x, y);
         }
-        if (outline && EndPath(scratch.dc)) StrokePath(scratch.dc);
+        if (outline && EndPath(drawing)) StrokePath(drawing);
       }
-      SelectObject(scratch.dc, oldPen);
+      SelectObject(drawing, oldPen);
       DeleteObject(pen);
-      SelectObject(scratch.dc, oldFont);
+      SelectObject(drawing, oldFont);
       DeleteObject(font);
+      ink.Finish(opaque);
     }
   } else if (kind == 2 && words[kImagePath]) {
     WCHAR path[kTextChars];
@@ -266,46 +313,49 @@ void PaintDensityPreview(DriverContext* context, ControlRecord* control, int wid
         PreviewFontHeight(Value(context, fid::kdmCopyProtectFontPoint), shortSide, resolution, angle != 0);
     if (fontHeight > 0 && text[0]) {
       const std::int32_t style = Value(context, fid::kdmCopyProtectFontStyle);
+      Ink ink(target, scratch.dc, w, h, colour);
+      HDC drawing = ink.dc();
       HFONT font = PreviewFont(control, face, style, fontHeight, degrees);
       HFONT turnedFont = PreviewFont(control, face, style, fontHeight, degrees + 180);
-      HGDIOBJ oldFont = SelectObject(scratch.dc, font);
-      SetTextColor(scratch.dc, colour);
-      SetBkMode(scratch.dc, TRANSPARENT);
-      const SIZE size = MeasureText(scratch.dc, text);
+      HGDIOBJ oldFont = SelectObject(drawing, font);
+      SetTextColor(drawing, ink.colour());
+      SetBkMode(drawing, TRANSPARENT);
+      const SIZE size = MeasureText(drawing, text);
       const int n = Length(text);
       if (size.cx > 0 && size.cy > 0) {
         const PreviewBox box = LayoutPreviewText(size.cx, size.cy, angle, false, false);
         const PreviewBox turned = LayoutPreviewText(size.cx, size.cy, PreviewAngleIndex(degrees + 180), false, false);
         const bool reverse = Value(context, fid::kdmCopyProtectFuncSelectReverse) != 0;
-        HPEN pen = CreatePen(PS_SOLID, 1, colour);
-        HGDIOBJ oldPen = SelectObject(scratch.dc, pen);
-        const bool outline = Value(context, fid::kdmCopyProtectFuncSelectOutline) != 0 && BeginPath(scratch.dc);
+        HPEN pen = CreatePen(PS_SOLID, 1, ink.colour());
+        HGDIOBJ oldPen = SelectObject(drawing, pen);
+        const bool outline = Value(context, fid::kdmCopyProtectFuncSelectOutline) != 0 && BeginPath(drawing);
         if (Value(context, fid::kdmCopyProtectFuncSelectRepeat)) {
           const int step = std::max(1, box.height + CopyGuardLineGap(Value(context, fid::kdmCopyProtectLinePitch)));
           int row = 0;
           for (int y = 0; y < h; y += step, ++row) {
             if (reverse && row % 2 == 1) {
-              SelectObject(scratch.dc, turnedFont);
+              SelectObject(drawing, turnedFont);
               for (int x = w; x > -turned.width; x -= turned.width + 1)
-                TextOutW(scratch.dc, x - box.originX, y + turned.originY, text, n);
-              SelectObject(scratch.dc, font);
+                TextOutW(drawing, x - box.originX, y + turned.originY, text, n);
+              SelectObject(drawing, font);
             } else {
               for (int x = 0; x < w; x += box.width + 1)
-                TextOutW(scratch.dc, x + box.originX, y + box.originY, text, n);
+                TextOutW(drawing, x + box.originX, y + box.originY, text, n);
             }
           }
         } else {
           int x = 0, y = 0;
           PreviewPosition(Value(context, fid::kdmCopyProtectPosi), w, h, box.width, box.height, &x, &y);
-          TextOutW(scratch.dc, x + box.originX, y + box.originY, text, n);
+          TextOutW(drawing, x + box.originX, y + box.originY, text, n);
         }
-        if (outline && EndPath(scratch.dc)) StrokePath(scratch.dc);
-        SelectObject(scratch.dc, oldPen);
+        if (outline && EndPath(drawing)) StrokePath(drawing);
+        SelectObject(drawing, oldPen);
         DeleteObject(pen);
       }
-      SelectObject(scratch.dc, oldFont);
+      SelectObject(drawing, oldFont);
       DeleteObject(font);
       DeleteObject(turnedFont);
+      ink.Finish(false);
     }
   }
   BitBlt(target, at.x, at.y, w, h, scratch.dc, 0, 0, SRCCOPY);

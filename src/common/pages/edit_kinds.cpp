@@ -365,6 +365,9 @@ void UpdateNumericEdit(DriverContext* context, PageRecord*, ControlRecord* contr
   const bool focused = GetFocus() == control->window;
   const bool justChanged = MarkOf(control->field->marks, 0) == 1;
   if ((text[0] || focused) && (!justChanged || focused) && equal) return;
+  // A number still being typed that the field cannot take yet (not written) stays as typed
+  // while the edit has the focus; leaving the edit decides on it.
+  if (focused && text[0] && !overflow && !NumericValueFits(context, control, typed)) return;
   long long v = shown;
   int display = static_cast<int>(v);
   if (units) {
@@ -407,6 +410,9 @@ LRESULT OnNumericEditCommand(DriverContext* context, PageRecord*, ControlRecord*
       PostMessageW(control->window, WM_CHAR, VK_BACK, 0);
       return 0;
     }
+    // A number further digits may still bring into the option's range (a 0 typed where the
+    // minimum is 1) stays as typed but is not written; leaving the edit decides on it.
+    if (!NumericValueFits(context, control, v)) return 0;
     if (v == static_cast<std::int32_t>(GetControlFieldValue(context, control))) return 0;
     ControlValueEventBlock block{control, static_cast<std::int32_t>(v)};
     NotifyModules(context, MODEV_EDIT_TYPED, &block);

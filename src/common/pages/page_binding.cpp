@@ -94,22 +94,21 @@ WORD g_sampleBlock[9];
 WORD g_previewBlock[15];
 std::once_flag g_sharedOnce;
 
-constexpr WORD kPreviewFields[14] = {
-    fid::wdmWmChar,   fid::wdmWmFontName, fid::wdmWmFontPoint, fid::wdmWmColor,   fid::wdmWmFontStyle,
-    fid::wdmWmAngle,  fid::wdmWmDensity,  fid::wdmWmPosi,      fid::wdmWmOpaque,  fid::wdmWmEffect,
-    fid::wdmWmFontScale, fid::wdmWmPage,  fid::kdmWmKind,      fid::kdmWmID};
-
 void BuildSharedBlocks(DriverContext* context) {
   g_sampleBlock[0] = kExtraSample;
   // The sample picture names no control of its own: each position shows its default
   // field, kdmBrightness (138) to kdmColorBalanceB (143).
   for (int i = 0; i < 6; ++i) g_sampleBlock[3 + i] = static_cast<WORD>(138 + i);
   g_previewBlock[0] = kExtraPreview;
+  // The table's own block of page 1002's preview names the stamp settings by their
+  // item ids, in the order the preview reads them; each becomes the field of its item (a
+  // zero stays zero).
+  PageRecord* layout = FindPageById(context, 1002);
+  const ControlRecord* preview = layout ? FindControlById(context, layout, 2039) : nullptr;
+  const auto* items = static_cast<const WORD*>(GetControlExtraData(preview, kExtraPreview));
   for (int i = 0; i < 14; ++i) {
-    // Through the field's item id, as the table names them; a field without one stays 0.
-    const SettingField* field = FindFieldById(context, kPreviewFields[i]);
     const SettingField* bound =
-        field && field->itemId ? FindFieldByKeyword(context, static_cast<std::int16_t>(field->itemId)) : nullptr;
+        items && items[1 + i] ? FindFieldByKeyword(context, static_cast<std::int16_t>(items[1 + i])) : nullptr;
     g_previewBlock[1 + i] = bound ? bound->id : 0;
   }
   g_previewBlock[2] = fid::wdmWmFontName;

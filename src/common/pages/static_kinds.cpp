@@ -298,8 +298,10 @@ void PaintPictureControl(DriverContext* context, PageRecord* page, ControlRecord
     }
     const bool disabled = block && IsItemDisabled(option, static_cast<WORD>(value), context);
     if (!disabled) DrawNamedPicture(context, page, control, control->window, rect, value, flags, FALSE);
+    // The modules draw over the first sheet picture drawn: a sheet the rules leave out is
+    // not drawn, and what was drawn over it would vanish under the next sheet.
     int width = 0, height = 0, index = 0;
-    if (!sheetSent && SheetPicture(value, &width, &height, &index)) {
+    if (!disabled && !sheetSent && SheetPicture(value, &width, &height, &index)) {
       sheetSent = true;
       PreviewEventBlock preview{control, width, height, dc, &area, index};
       NotifyModules(context, MODEV_PREVIEW_PAINTED, &preview);

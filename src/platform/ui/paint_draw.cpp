@@ -150,7 +150,7 @@ bool DrawTurnedOrPathText(HDC hdc, int x, int y, UINT options, const RECT* r, LP
                      dc);
     return true;
   }
-  TextInk ink{dc, TargetOf(hdc), RECT{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2}, ToPixel(dc->textColor)};
+  TextInk ink{dc, TargetOf(hdc), RECT{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2}, SolidInk(dc->textColor)};
   if ((options & ETO_OPAQUE) && r) Fill(hdc, *r, dc->bkColor);
   if ((options & ETO_CLIPPED) && r) ink.clip = *r;
   if (dc->bkMode == OPAQUE && ink.target) {
@@ -282,7 +282,7 @@ BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int
   for (int i = 0; i <= steps; ++i) {
     const double a = start + sweep * i / steps;
     Put(dc, target, static_cast<int>(std::lround(cx + rx * std::cos(a))),
-        static_cast<int>(std::lround(cy - ry * std::sin(a))), ToPixel(pen->color));
+        static_cast<int>(std::lround(cy - ry * std::sin(a))), SolidInk(pen->color));
   }
   return TRUE;
 }
@@ -313,7 +313,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     const int dx = std::abs(x - x0), dy = -std::abs(y - y0), sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
     int err = dx + dy;
     while (x0 != x || y0 != y) {
-      Put(dc, t, x0, y0, ToPixel(pen->color));
+      Put(dc, t, x0, y0, SolidInk(pen->color));
       const int e2 = 2 * err;
       if (e2 >= dy) {
         err += dy;
@@ -462,7 +462,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* r, LPCW
          dc->bkColor);
   }
   if (GdiObject* t = TargetOf(hdc)) {
-    const std::uint32_t ink = ToPixel(dc->textColor);
+    const std::uint32_t ink = SolidInk(dc->textColor);
     RenderText(font, s, x, y,
                [&](int px, int py, unsigned a) {
                  if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) return;
@@ -545,7 +545,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
   if (t && brush && !brush->null)
     ForEachInside(points, count, [&](LONG x, LONG y) { Put(dc, t, x, y, ToPixel(brush->color)); });
   if (t && pen && !pen->null)
-    for (int i = 0; i < count; ++i) Segment(dc, t, points[i], points[(i + 1) % count], ToPixel(pen->color));
+    for (int i = 0; i < count; ++i) Segment(dc, t, points[i], points[(i + 1) % count], SolidInk(pen->color));
   std::string line = "polygon";
   for (int i = 0; i < count; ++i) line += " " + std::to_string(points[i].x) + "," + std::to_string(points[i].y);
   LogPaint(hdc, line);
@@ -588,7 +588,7 @@ BOOL WINAPI StrokePath(HDC hdc) {
   auto pen = FindGdi(dc->pen);
   GdiObject* t = TargetOf(hdc);
   if (t && pen && !pen->null) {
-    const std::uint32_t p = ToPixel(pen->color);
+    const std::uint32_t p = SolidInk(pen->color);
     for (const auto& figure : dc->pathFigures)
       for (std::size_t i = 1; i < figure.size(); ++i) Segment(dc, t, figure[i - 1], figure[i], p);
     // The text's outline: its pixels that touch a pixel outside it.

@@ -83,5 +83,8 @@ bool DrawsAt(const DcState* dc, int x, int y);
 // the twenty static colours (SetPaletteDisplay).
 bool PaletteDisplay();
 COLORREF NearestStaticColor(COLORREF c);
+// The pixel of a solid ink (text and pens): a palette-based display draws them in the nearest
+// static colour, as it does not dither them (brushes keep their colour).
+inline std::uint32_t SolidInk(COLORREF c) { return ToPixel(PaletteDisplay() ? NearestStaticColor(c) : c); }
 
 }  // namespace plat::ui

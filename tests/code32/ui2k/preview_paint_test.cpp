@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "base/dictionary_pages.h"
+#include "context/page_binding.h"
 #include "modules/preview_paint.h"
 #include "win/paint.h"
 
@@ -213,6 +216,102 @@ TEST_F(PreviewPaintTest, WatermarkOutlineEffectStrokesTheGlyphEdges) {
   EXPECT_GT(red[0], 0);
   EXPECT_GT(red[1], 0);
   EXPECT_LT(red[1], red[0]);
+}
+
+// A colour a palette display shows only as a nearer solid one: the text is still laid on in
+// the colour itself (drawn in black, tinted with a brush of the colour), through the sheet
+// or opaque, never in the nearest static colour a text colour would give.
+TEST_F(PreviewPaintTest, AColourTheDisplayCannotShowIsLaidOnWithABrush) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  static const WORD kWords[] = {8,
+                                fid::wdmWmChar,     fid::wdmWmFontName,  fid::wdmWmFontStyle, fid::wdmWmEffect,
+                                fid::wdmWmColor,    fid::wdmWmDensity,   fid::wdmWmAngle,     fid::wdmWmFontPoint,
+                                fid::wdmWmImage,    fid::wdmWmFontScale, fid::wdmWmPosi,      fid::wdmWmPosiTile,
+                                fid::wdmWmOpaque,   fid::wdmWmPage};
+  ControlRecord preview{};
+  preview.controlId = 2039;
+  preview.extraData = kWords;
+  ControlRecord pattern{};
+  pattern.controlId = 2943;
+  SetText(context, fid::wdmWmChar, u"SAMPLE");
+  SetText(context, fid::wdmWmFontName, u"Arial");
+  SetText(context, fid::kdmCopyProtectChar, u"COPY");
+  SetText(context, fid::kdmCopyProtectFontName, u"Arial");
+  WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 1);
+  WriteFieldRawById(context, fid::kdmWmKind, 1);
+  WriteFieldRawById(context, fid::wdmWmColor, 1);
+  WriteFieldRawById(context, fid::wdmWmDensity, 50);
+  WriteFieldRawById(context, fid::wdmWmAngle, 0);
+  WriteFieldRawById(context, fid::wdmWmFontPoint, 144);
+  WriteFieldRawById(context, fid::wdmWmEffect, 1);
+  WriteFieldRawById(context, fid::wdmWmPosiTile, 0);
+  WriteFieldRawById(context, fid::wdmWmPosi, 0);
+  WriteFieldRawById(context, fid::kdmFuncSelectCopyProtect, 1);
+  WriteFieldRawById(context, fid::kdmCopyProtectFuncSelectCopyGuard, 0);
+  WriteFieldRawById(context, fid::kdmCopyProtectColor, 1);
+  WriteFieldRawById(context, fid::kdmCopyProtectDensity, 3);
+  WriteFieldRawById(context, fid::kdmCopyProtectFontPoint, 144);
+  WriteFieldRawById(context, fid::kdmCopyProtectAngle, 0);
+  WriteFieldRawById(context, fid::kdmCopyProtectFuncSelectRepeat, 0);
+  WriteFieldRawById(context, fid::kdmCopyProtectPosi, 0);
+  WriteFieldRawById(context, fid::kdmDstResolutionW, 600);
+  WriteFieldRawById(context, fid::kdmDstPaperWidthDot, 4962);
+  WriteFieldRawById(context, fid::kdmDstPaperLengthDot, 7014);
+  const COLORREF pink = RGB(255, 128, 128), copyPink = RGB(255, 102, 102);
+  struct Case {
+    const char* name;
+    bool palette, opaque, copyGuard;
+  };
+  const Case cases[] = {
+      {"true colour", false, false, false}, {"palette, through", true, false, false},
+      {"palette, opaque", true, true, false}, {"palette, copy guard", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::ui::SetPaletteDisplay(c.palette);
+    White();
+    WriteFieldRawById(context, fid::wdmWmOpaque, c.opaque ? 1 : 0);
+    RECT r{0, 0, kWidth, kHeight};
+    if (c.copyGuard) PaintDensityPreview(context, &pattern, kWidth, kHeight, dc_, &r);
+    else PaintWatermarkPreview(context, &preview, kWidth, kHeight, dc_, &r);
+    const COLORREF colour = c.copyGuard ? copyPink : pink;
+    int exact = 0, nearest = 0;
+    const COLORREF solid = GetNearestColor(dc_, colour);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const COLORREF p = GetPixel(dc_, x, y);
+        if (p == colour) ++exact;
+        if (c.palette && p == solid) ++nearest;
+      }
+    EXPECT_GT(exact, 0);
+    EXPECT_EQ(nearest, 0);
+    if (c.palette) {
+      EXPECT_NE(solid, colour);
+    }
+  }
+  plat::ui::SetPaletteDisplay(false);
+}
+
+// Every page's preview reads the stamp settings through the block wiring gives it: the
+// table's item ids become the fields, in the order the preview reads them.
+TEST_F(PreviewPaintTest, ThePreviewsWiredWordsNameTheStampSettingsInOrder) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  const WORD expected[] = {8,
+                           fid::wdmWmChar,      fid::wdmWmFontName, fid::wdmWmFontStyle, fid::wdmWmEffect,
+                           fid::wdmWmColor,     fid::wdmWmDensity,  fid::wdmWmAngle,     fid::wdmWmFontPoint,
+                           fid::wdmWmImage,     fid::wdmWmFontScale, fid::wdmWmPosi,     fid::wdmWmPosiTile,
+                           fid::wdmWmOpaque,    fid::wdmWmPage};
+  for (WORD pageId : {1002, 1003, 1022}) {
+    SCOPED_TRACE(pageId);
+    PageRecord* page = FindPageById(context, pageId);
+    ControlRecord* preview = page ? FindControlById(context, page, 2039) : nullptr;
+    ASSERT_NE(preview, nullptr);
+    const auto* words = static_cast<const WORD*>(GetControlExtraData(preview, 8));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(std::vector<WORD>(words, words + 15), std::vector<WORD>(expected, expected + 15));
+  }
 }
 
 }  // namespace preview_paint_test

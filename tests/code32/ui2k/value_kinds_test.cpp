@@ -4,12 +4,14 @@
 // without changing the settings.
 #include "page_engine_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "base/settings_field.h"
 #include "context/module_events.h"
 #include "model/module_dispatch.h"
+#include "modules/page_refresh.h"
 #include "fields/product_record.h"
 #include "pages/control_kinds.h"
 #include "pages/edit_kinds.h"
@@ -19,8 +21,20 @@
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/paint.h"
+#include "win/prsht.h"
 
 namespace value_kinds_test {
+
+// A property sheet that counts the pages' PSM_CHANGED.
+int sheetChanges = 0;
+HWND changedPage = nullptr;
+LRESULT WINAPI SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) {
+    ++sheetChanges;
+    changedPage = reinterpret_cast<HWND>(wParam);
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
 
 class ValueKindsTest : public kovatest::PageEngineTest {
  protected:
@@ -44,6 +58,23 @@ class ValueKindsTest : public kovatest::PageEngineTest {
     pages_.push_back(page);
     return window;
   }
+  // The page as a child of a sheet that counts PSM_CHANGED.
+  HWND OpenPageInSheet(DriverContext* context, PageRecord* page) {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = &SheetProc;
+    cls.lpszClassName = u"ValueKindsSheet";
+    RegisterClassW(&cls);
+    HWND sheet = CreateWindowExW(0, u"ValueKindsSheet", u"Sheet", WS_POPUP | WS_VISIBLE, 90, 90, 420, 320, nullptr,
+                                 nullptr, nullptr, nullptr);
+    windows_.push_back(sheet);
+    HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, sheet, nullptr,
+                                  nullptr, nullptr);
+    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+    page->window = window;
+    context->pageId = page->pageId;
+    pages_.push_back(page);
+    return window;
+  }
   // A window of the class for the control on its page; the record is put back at the end.
   HWND Place(PageRecord* page, ControlRecord* control, const WCHAR* cls, DWORD style = 0, WORD kind = 0) {
     saved_.emplace_back(control, *control);
@@ -59,6 +90,20 @@ class ValueKindsTest : public kovatest::PageEngineTest {
     field->type = MakeFieldType(FieldSizeOf(field->type), code, FieldAreaOf(field->type));
   }
   static std::u16string Text(HWND w) { return plat::ui::Text(w); }
+  // The pixels of the sign colour inside an arrow box of a driver-drawn slider, its frame
+  // left out.
+  static int SignPixels(HWND bar, int boxLeft) {
+    const COLORREF ink = GetSysColor(COLOR_MENUTEXT);
+    const DWORD pixel = (static_cast<DWORD>(GetRValue(ink)) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
+    RECT client{};
+    GetClientRect(bar, &client);
+    const int a = GetSystemMetrics(SM_CXHSCROLL);
+    int n = 0;
+    for (int y = client.top + 2; y < client.bottom - 2; ++y)
+      for (int x = boxLeft + 2; x < boxLeft + a - 2; ++x)
+        if (plat::ui::PixelAt(bar, x, y) == pixel) ++n;
+    return n;
+  }
 
   std::vector<std::pair<ControlRecord*, ControlRecord>> saved_;
   std::vector<std::pair<SettingField*, DWORD>> types_;
@@ -81,13 +126,16 @@ TEST_F(ValueKindsTest, NumericEditRefusesWhatTheFieldCannotHold) {
     const char16_t* text;
     bool userUnits;
     bool inch;
-    DWORD stored;  // 0: refused, the field keeps 5
+    DWORD stored;      // 0: the field keeps 5
+    bool takenBack = true;  // without a stored value: the typed character is taken back
   } cases[] = {
       {FT_S16, u"70000", false, false, 0},   {FT_S16, u"998", false, false, 998},
       {FT_U8, u"300", false, false, 0},      {FT_U8, u"200", false, false, 200},
       {FT_S8, u"200", false, false, 0},      {FT_S8, u"100", false, false, 100},
       {FT_S16, u"4294967297", false, false, 0},
       {FT_S32, u"1789570", true, true, 0},   {FT_S32, u"-1", true, false, 0},
+      // Under the option's minimum (1) but open to further digits: kept as typed, not written.
+      {FT_S16, u"0", false, false, 0, false}, {FT_S16, u"", false, false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
@@ -101,7 +149,7 @@ TEST_F(ValueKindsTest, NumericEditRefusesWhatTheFieldCannotHold) {
     EXPECT_EQ(GetControlFieldValue(context, copies), c.stored ? c.stored : 5u);
     MSG msg{};
     const bool backspace = PeekMessageW(&msg, edit, WM_CHAR, WM_CHAR, PM_REMOVE) && msg.wParam == VK_BACK;
-    EXPECT_EQ(backspace, c.stored == 0);
+    EXPECT_EQ(backspace, c.stored == 0 && c.takenBack);
     copies->field->type = types_.back().second;
     types_.pop_back();
     *copies = saved_.back().second;
@@ -133,6 +181,28 @@ TEST_F(ValueKindsTest, NumericEditLeftWithARefusedOrEmptyTextShowsTheField) {
   EXPECT_EQ(GetControlFieldValue(context, copies), 12u);
 }
 
+// A number under the option's minimum is not written while typing, and a refresh of the
+// focused edit leaves it as typed; leaving the edit shows the field's value again.
+TEST_F(ValueKindsTest, NumericEditKeepsANumberStillBeingTyped) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* copies = page ? FindControlById(context, page, 2029) : nullptr;
+  ASSERT_NE(copies, nullptr);
+  OpenPage(context, page);
+  HWND edit = Place(page, copies, u"Edit");
+  SetControlFieldValue(context, copies, 7);
+  SetFocus(edit);
+  SetWindowTextW(edit, u"0");
+  DispatchControlCommand(context, page, copies, MAKEWPARAM(2029, EN_CHANGE), reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(GetControlFieldValue(context, copies), 7u);
+  UpdateNumericEdit(context, page, copies);
+  EXPECT_EQ(Text(edit), u"0");
+  OnNumericEditMessage(context, page, copies, WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(GetControlFieldValue(context, copies), 7u);
+  EXPECT_EQ(Text(edit).substr(0, 1), u"7");
+}
+
 // The check list's lines edit the fields of its id array, which ends with id 0: lines past
 // it have no field and a click on them changes nothing.
 TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
@@ -145,7 +215,7 @@ TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
   EXPECT_EQ(CheckListLineField(list, 12), 0);
   EXPECT_EQ(CheckListLineField(list, 40), 0);
   EXPECT_EQ(CheckListLineField(list, -1), 0);
-  OpenPage(context, page);
+  OpenPageInSheet(context, page);
   HWND box = Place(page, list, u"ListBox", LBS_NOTIFY);
   for (int i = 0; i < 20; ++i) {
     SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
@@ -157,10 +227,11 @@ TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
     UINT message;
     WPARAM wParam;
     int toggled;  // field id that flips, 0 none
+    bool changed;  // the sheet is told PSM_CHANGED
   } cases[] = {
-      {3, false, WM_LBUTTONUP, 0, 352},    {3, false, WM_CHAR, u' ', 352}, {3, false, WM_CHAR, u'x', 0},
-      {3, true, WM_LBUTTONUP, 0, 0},       {-1, false, WM_LBUTTONUP, 0, 0}, {11, false, WM_LBUTTONUP, 0, 360},
-      {12, false, WM_LBUTTONUP, 0, 0},     {19, false, WM_CHAR, u' ', 0},
+      {3, false, WM_LBUTTONUP, 0, 352, true},  {3, false, WM_CHAR, u' ', 352, true}, {3, false, WM_CHAR, u'x', 0, false},
+      {3, true, WM_LBUTTONUP, 0, 0, true},     {-1, false, WM_LBUTTONUP, 0, 0, true}, {11, false, WM_LBUTTONUP, 0, 360, true},
+      {12, false, WM_LBUTTONUP, 0, 0, true},   {19, false, WM_CHAR, u' ', 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
@@ -168,7 +239,13 @@ TEST_F(ValueKindsTest, CheckListEditsOnlyTheFieldsOfItsArray) {
     for (WORD id = 349; id <= 380; ++id) before.push_back(GetFieldValueById(context, id));
     SendMessageW(box, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
     SetControlGreyed(list, c.greyed ? 1 : 0);
+    sheetChanges = 0;
+    changedPage = nullptr;
     EXPECT_EQ(DrawCheckListItem(context, page, list, c.message, c.wParam, 0), 0);
+    EXPECT_EQ(sheetChanges, c.changed ? 1 : 0);
+    if (c.changed) {
+      EXPECT_EQ(changedPage, page->window);
+    }
     for (WORD id = 349; id <= 380; ++id) {
       const DWORD was = before[static_cast<std::size_t>(id - 349)];
       EXPECT_EQ(GetFieldValueById(context, id), id == c.toggled ? (was ? 0u : 1u) : was) << id;
@@ -265,6 +342,11 @@ TEST_F(ValueKindsTest, ReversedSliderStoresMaximumLessPosition) {
     SetControlFieldValue(context, copies, 100);
     UpdateControl(context, page, copies);
     EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), reversed ? 899 : 100);
+    // The arrow boxes as drawn: plus (a bar across and one down) on the increasing side, on
+    // the left when reversed; minus on the other.
+    const int left = SignPixels(bar, 0), right = SignPixels(bar, 120 - GetSystemMetrics(SM_CXHSCROLL));
+    EXPECT_GT(std::min(left, right), 0);
+    EXPECT_GT(reversed ? left : right, reversed ? right : left);
     EXPECT_EQ(DispatchControlMessage(context, page, copies, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar)), 1);
     EXPECT_EQ(GetControlFieldValue(context, copies), reversed ? 99u : 101u);
     EXPECT_EQ(DispatchControlMessage(context, page, copies, WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar)),
@@ -363,6 +445,106 @@ TEST_F(ValueKindsTest, PresetListDrawsWithoutChangingTheSettings) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+// A combo that shows refused values: a value its hide rule holds for is refused with the
+// control's message, the selection goes back and the field keeps its value; choosing the
+// current value again runs its change handling again without writing.
+TEST_F(ValueKindsTest, ComboRefusesAHiddenValueWithItsMessage) {
+  // Thick paper is refused while stapling is off (the default).
+  UseModel(kovatest::Replaced(kovatest::SampleModelText(), "{KDMMEDIATYPE_258 NULL NULL NULL}",
+                              "{KDMMEDIATYPE_258 NULL StapleOff NULL}"));
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* media = page ? FindControlById(context, page, 2009) : nullptr;
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(GetControlExtraData(media, 4), nullptr);
+  OpenPage(context, page);
+  HWND box = Place(page, media, u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 48);
+  media->infoId = 2004;
+  InitControl(context, page, media);
+  auto itemOf = [&](DWORD value) {
+    const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+      if (static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == value) return i;
+    return LRESULT{-1};
+  };
+  constexpr DWORD kThick = 12, kTransparency = 13;
+  const LRESULT thick = itemOf(kThick);
+  ASSERT_GE(thick, 0);
+  const DWORD before = GetControlFieldValue(context, media);
+  ASSERT_NE(before, kThick);
+  plat::ui::ClearMessageBoxes();
+  plat::ui::QueueMessageBoxAnswer(IDOK);
+  SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(thick), 0);
+  EXPECT_EQ(DispatchControlCommand(context, page, media, MAKEWPARAM(2009, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box)),
+            1);
+  ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
+  EXPECT_EQ(plat::ui::MessageBoxes()[0].text, u"This setting cannot be changed.");
+  EXPECT_EQ(GetControlFieldValue(context, media), before);
+  const LRESULT shown = SendMessageW(box, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(shown), 0)), before);
+  // Transparency with stapling on: choosing it again runs its change handling, which turns
+  // stapling off, and writes nothing.
+  SetControlFieldValue(context, media, kTransparency);
+  SetFieldValueById(context, fid::kdmFuncSelectStaple, 1);
+  ASSERT_EQ(GetFieldValueById(context, fid::kdmFuncSelectStaple), 1u);
+  SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(itemOf(kTransparency)), 0);
+  plat::ui::ClearMessageBoxes();
+  EXPECT_EQ(DispatchControlCommand(context, page, media, MAKEWPARAM(2009, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box)),
+            1);
+  EXPECT_EQ(GetControlFieldValue(context, media), kTransparency);
+  EXPECT_EQ(GetFieldValueById(context, fid::kdmFuncSelectStaple), 0u);
+}
+
+// A rule change rebuilds a value list so that a value its rule now leaves out disappears,
+// except for a control the wiring marks to keep its list and one the user has just changed.
+TEST_F(ValueKindsTest, ValueListsAreRebuiltAfterARuleChange) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* media = page ? FindControlById(context, page, 2009) : nullptr;
+  ASSERT_NE(media, nullptr);
+  OpenPage(context, page);
+  constexpr DWORD kTransparency = 13;
+  struct Case {
+    const char* name;
+    DWORD flags;         // added to the control's flags
+    DWORD runtimeMarks;  // the control's run-time marks before the refresh
+    bool listedAfter;    // transparency still listed once duplex is on
+  };
+  const Case cases[] = {
+      {"rebuilt", 0, 0, false},
+      {"kept by its flag", CTLF_NO_STATE_REINIT, 0, true},
+      {"just changed by the user", 0, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFieldValueById(context, fid::kdmFuncSelectDuplex, 0);
+    RefreshPage(context, page, 1);
+    HWND box = Place(page, media, u"ComboBox", CBS_DROPDOWNLIST, 43);
+    media->flags |= c.flags;
+    InitControl(context, page, media);
+    auto listed = [&] {
+      const LRESULT count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i)
+        if (static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == kTransparency)
+          return true;
+      return false;
+    };
+    ASSERT_TRUE(listed());
+    ClearAllFieldChangeMarks(context);
+    SetFieldValueById(context, fid::kdmFuncSelectDuplex, 1);
+    media->runtimeMarks |= c.runtimeMarks;
+    RefreshPage(context, page, 0);
+    EXPECT_EQ(listed(), c.listedAfter);
+    *media = saved_.back().second;
+    saved_.pop_back();
+    DestroyWindow(box);
+  }
+  SetFieldValueById(context, fid::kdmFuncSelectDuplex, 0);
 }
 
 }  // namespace value_kinds_test

@@ -236,6 +236,20 @@ TEST_F(ClipPathTextTest, PaletteDisplayAnswersTheNearestStaticColour) {
   EXPECT_EQ(GetDeviceCaps(dc_, BITSPIXEL), 8);
   EXPECT_NE(GetDeviceCaps(dc_, RASTERCAPS) & RC_PALETTE, 0);
   EXPECT_EQ(GetNearestColor(nullptr, RGB(1, 2, 3)), 0xFFFFFFFFu);
+  // Text and pens take the nearest static colour; a brush keeps its own (it would dither).
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 128, 128));
+  HGDIOBJ oldPen = SelectObject(dc_, pen);
+  MoveToEx(dc_, 2, 2, nullptr);
+  LineTo(dc_, 30, 2);
+  SelectObject(dc_, oldPen);
+  DeleteObject(pen);
+  ASSERT_NE(GetNearestColor(dc_, RGB(255, 128, 128)), RGB(255, 128, 128));
+  EXPECT_EQ(InkOf(GetNearestColor(dc_, RGB(255, 128, 128))).count, 28);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 128, 128));
+  RECT box{0, 10, 10, 20};
+  FillRect(dc_, &box, brush);
+  DeleteObject(brush);
+  EXPECT_EQ(InkOf(RGB(255, 128, 128)).count, 100);
   plat::ui::SetPaletteDisplay(false);
   EXPECT_EQ(GetNearestColor(dc_, RGB(51, 51, 255)), RGB(51, 51, 255));
 }
