@@ -96,7 +96,8 @@ TEST_F(DrvhostSheetTest, AnAlertIsAnsweredEachWay) {
 // what changed after it: the document sheet reports the applied device-mode accepted, the
 // device sheet reports itself not accepted (its settings were saved by the Apply). The lock
 // box ticked on the device sheet locks the selected tray (tray 1): the apply stores that lock
-// and nothing else of the printer's data.
+// and the trays the tray list shows as fitted (trays 1 to 3), and nothing else of the
+// printer's data.
 TEST_F(DrvhostSheetTest, ApplyRecordsTheChangesAndKeepsTheSheetOpen) {
   struct Case {
     const char* sheet;
@@ -128,10 +129,12 @@ TEST_F(DrvhostSheetTest, ApplyRecordsTheChangesAndKeepsTheSheetOpen) {
       EXPECT_EQ(OrientationIn("document.dm"), 2);
     } else {
       std::string expected = before.out;
-      const std::string unlocked = "Tray1Lock  REG_BINARY  00 00 00 00";
-      const std::size_t lock = expected.find(unlocked);
-      ASSERT_NE(lock, std::string::npos) << before.out;
-      expected.replace(lock, unlocked.size(), "Tray1Lock  REG_BINARY  01 00 00 00");
+      for (const char* name : {"Tray1Lock", "Tray1Field", "Tray2Field", "Tray3Field"}) {
+        const std::string unset = std::string(name) + "  REG_BINARY  00 00 00 00";
+        const std::size_t at = expected.find(unset);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << before.out;
+        expected.replace(at, unset.size(), std::string(name) + "  REG_BINARY  01 00 00 00");
+      }
       EXPECT_EQ(Host({"printers", root_}).out, expected);
     }
   }

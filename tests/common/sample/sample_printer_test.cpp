@@ -12,6 +12,7 @@
 #include "base/ui_strings.h"
 #include "base/paths_and_names.h"
 #include "model/capability_lists.h"
+#include "model/rule_apply.h"
 #include "build_paths.h"
 
 namespace kovatest {
@@ -31,6 +32,10 @@ class SampleResources : public ContextTest {
     root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", ReadSource("samples/KOVAUIus.rc"));
     root_.WriteFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
     root_.WriteFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
+    for (const char* name : {"check_off.bmp", "check_off_grey.bmp", "check_on.bmp", "check_on_grey.bmp",
+                             "feed_short_edge.bmp", "feed_long_edge.bmp"})
+      root_.WriteFile(u"C:\\drv\\" + std::u16string(name, name + std::char_traits<char>::length(name)),
+                      ReadSource(std::string("samples/") + name));
   }
 };
 
@@ -72,6 +77,23 @@ TEST_F(SampleResources, BinAndPaperNamesAreTheModulesTexts) {
   for (const char16_t* paper : {u"A4", u"A5", u"Legal"})
     EXPECT_NE(std::find(papers.begin(), papers.end(), paper), papers.end()) << std::string(paper, paper + 2);
   for (const auto& name : papers) EXPECT_FALSE(name.empty());
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// The buttons of the installable-options page open its sub-pages, each through the page
+// action of its rules.
+TEST_F(SampleResources, OptionPageButtonsOpenTheirPages) {
+  HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  struct Case {
+    WORD item;  // the button's control name
+    WORD page;
+  } const cases[] = {{1051, 1009}, {1052, 4031}, {1055, 4032}, {1056, 1013}, {1057, 1017}, {1059, 1041}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(ApplyConditionBlockTransacts(c.item, context), c.page);
+  }
   ReleaseContext(context, CTXR_DESTROY);
 }
 
