@@ -12,6 +12,7 @@
 #include "host_text.h"
 #include "interface_library.h"
 #include "plat/ui_driver.h"
+#include "win/commctrl.h"
 #include "win/compstui.h"
 #include "win/controls.h"
 #include "win/errors.h"
@@ -66,6 +67,30 @@ std::string ValueShown(HWND w) {
   return Quoted(plat::ui::Text(w));
 }
 
+// An owner-drawn list, combo box or list view shows what the page draws for its items.
+bool OwnerDrawn(HWND w, const std::string& cls) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  if (cls == "ListBox") return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+  if (cls == "ComboBox") return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+  if (cls == "SysListView32") return (style & LVS_OWNERDRAWFIXED) != 0;
+  return false;
+}
+
+// The texts drawn on a window when it paints now, in drawing order.
+std::vector<std::string> DrawnTexts(HWND w) {
+  const std::size_t before = plat::ui::PaintLog(w).size();
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const std::vector<std::string> log = plat::ui::PaintLog(w);
+  std::vector<std::string> texts;
+  for (std::size_t i = before; i < log.size(); ++i) {
+    if (log[i].rfind("text ", 0) != 0) continue;
+    const std::size_t at = log[i].find(' ', 5);
+    if (at != std::string::npos && at + 1 < log[i].size()) texts.push_back(log[i].substr(at + 1));
+  }
+  return texts;
+}
+
 void ShowPage(const char* when) {
   HWND modal = plat::ui::ActiveModal();
   HWND page = CurrentPage(modal);
@@ -75,6 +100,12 @@ void ShowPage(const char* when) {
     const int id = GetDlgCtrlID(c);
     std::printf("  %5d %-10s %-40s %s %s\n", id, ClassOf(c).c_str(), ValueShown(c).c_str(),
                 plat::ui::Enabled(c) ? "enabled" : "greyed", plat::ui::Visible(c) ? "visible" : "hidden");
+    if (!OwnerDrawn(c, ClassOf(c)) || !plat::ui::Visible(c)) continue;
+    const std::vector<std::string> drawn = DrawnTexts(c);
+    if (drawn.empty()) continue;
+    std::string line;
+    for (const std::string& text : drawn) line += " \"" + text + "\"";
+    std::printf("        drawn:%s\n", line.c_str());
   }
 }
 
