@@ -152,6 +152,107 @@ TEST_F(DrvhostPrintTest, DeviceResetBetweenPagesKeepsOneJob) {
   EXPECT_NE(dump.out.find("@PJL SET JOBNAME = \"Reset job\""), std::string::npos) << dump.out;
 }
 
+// Settings named on the command line change the job's device-mode as a reset does, by name
+// or number; a reset between pages takes the same names.
+TEST_F(DrvhostPrintTest, NamedSettingsReachThePages) {
+  Install();
+  const std::string job = Write("named.txt", "document Named\npage\nrect 10 10 20 20 0xFF\n");
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> header;  // lines of the page header text
+  };
+  const Case cases[] = {
+      {{"paper=A3", "copies=3"}, {"@PJL SET PAPER=A3", "@PJL SET COPIES = 3"}},
+      {{"orientation=landscape"}, {"@PJL SET ORIENTATION=LANDSCAPE", "@PJL SET PAPER=A4"}},
+      {{"papersize=8", "orientation=2"}, {"@PJL SET PAPER=A3", "@PJL SET ORIENTATION=LANDSCAPE"}},
+      {{"paper=a5"}, {"@PJL SET PAPER=A5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings[0]);
+    std::vector<std::string> args{"print", root_, "Kova Sample Printer", job};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    HostRun print = Host(args);
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", PortFile().string()});
+    for (const std::string& line : c.header) EXPECT_NE(dump.out.find(line), std::string::npos) << line << dump.out;
+  }
+  const std::string reset =
+      Write("reset-named.txt", "page\nrect 10 10 20 20 0xFF\nreset paper=A3 orientation=landscape\npage\n");
+  HostRun print = Host({"print", root_, "Kova Sample Printer", reset});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", PortFile().string()});
+  const std::size_t second = dump.out.find("@PJL SET PAPER=A3");
+  ASSERT_NE(second, std::string::npos) << dump.out;
+  EXPECT_LT(dump.out.find("@PJL SET PAPER=A4"), second) << dump.out;
+  // Bad names and values are refused before anything prints.
+  const struct {
+    const char* setting;
+    const char* said;
+  } bad[] = {
+      {"paper=Z9", "\"Z9\" is no value of paper (Letter"},
+      {"copies=0", "\"0\" is no value of copies"},
+      {"staple=on", "unknown setting \"staple\""},
+      {"A3", "a setting is NAME=VALUE"},
+  };
+  for (const auto& b : bad) {
+    HostRun r = Host({"print", root_, "Kova Sample Printer", job, b.setting});
+    EXPECT_EQ(r.exitCode, 2) << b.setting;
+    EXPECT_NE(r.err.find(b.said), std::string::npos) << b.setting << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << b.setting;
+  }
+}
+
+// The engine hands the driver ordered rectangles within the surface: an inverted one is
+// ordered, one that reaches past the surface is cut to it with a rectangle clip that says
+// so, one wholly outside is not handed over at all.
+TEST_F(DrvhostPrintTest, RectanglesReachTheDriverAsAnEngineHandsThem) {
+  Install();
+  const std::string job = Write("rects.txt",
+                                "page\nrect 3000 3000 100 100 0xFF\nrect -500 -500 99999 99999 0xFF\n"
+                                "rect 90000 90000 90010 90010 0\n");
+  HostRun print = Host({"print", root_, "Kova Sample Printer", job});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  EXPECT_NE(print.out.find("line 4: DrvBitBlt: outside the surface, nothing to draw"), std::string::npos) << print.out;
+  HostRun dump = Host({"dump", PortFile().string()});
+  ASSERT_EQ(dump.exitCode, 0) << dump.out;
+  const std::size_t ordered = dump.out.find("fill rectangle (100, 100)-(3000, 3000)");
+  const std::size_t clip = dump.out.find("clip rectangle (0, 0)-(4761, 6816)");
+  const std::size_t cut = dump.out.find("fill rectangle (0, 0)-(4761, 6816)");
+  ASSERT_NE(ordered, std::string::npos) << dump.out;
+  ASSERT_NE(clip, std::string::npos) << dump.out;
+  ASSERT_NE(cut, std::string::npos) << dump.out;
+  EXPECT_LT(ordered, clip);
+  EXPECT_LT(clip, cut);
+  EXPECT_EQ(dump.out.find("99999"), std::string::npos) << dump.out;
+}
+
+// Two processes printing to one printer at once: the second waits for the port while the
+// first prints, and both jobs succeed; the port then holds one whole stream.
+TEST_F(DrvhostPrintTest, TwoJobsAtOnceTakeThePortInTurn) {
+  Install();
+  std::string text = "document Busy\n";
+  for (int page = 0; page < 6; ++page) {
+    text += "page\n";
+    for (int i = 0; i < 6; ++i) text += "rect 10 10 4000 4000 0xFF\npolygon 0xFF00 10 10 4000 100 100 4000\n";
+  }
+  const std::string job = Write("busy.txt", text);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::string one = kovatest::Quote(kHost) + " print " + kovatest::Quote(root_) + " 'Kova Sample Printer' " +
+                      kovatest::Quote(job);
+    const std::string a = (dir_ / "a.txt").string(), b = (dir_ / "b.txt").string();
+    const std::string cmd = "(" + one + " >" + kovatest::Quote(a) + " 2>&1; echo rc=$? >>" + kovatest::Quote(a) +
+                            ") & (" + one + " >" + kovatest::Quote(b) + " 2>&1; echo rc=$? >>" + kovatest::Quote(b) +
+                            "); wait";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string outA = Slurp(a), outB = Slurp(b);
+    EXPECT_NE(outA.find("rc=0"), std::string::npos) << outA;
+    EXPECT_NE(outB.find("rc=0"), std::string::npos) << outB;
+    HostRun dump = Host({"dump", PortFile().string()});
+    EXPECT_EQ(dump.exitCode, 0) << dump.out;
+  }
+}
+
 TEST_F(DrvhostPrintTest, JobDeviceModeComesFromItsFile) {
   Install();
   // A public device-mode alone: portrait turned to landscape.
@@ -247,8 +348,10 @@ TEST_F(DrvhostPrintTest, JobFileErrorsNameTheLine) {
       {"page\nrect 0 0 99999999999 4 5\n", "line 2: bad coordinate"},
       {"reset orientation=2\n", "reset without a following page"},
       {"reset tray=2\npage\n", "line 1: unknown device-mode field \"tray\""},
+      {"reset orientation=upside\npage\n", "line 1: \"upside\" is no value of orientation"},
       {"job lots\n", "line 1: job wants a number"},
       {"devmode\n", "line 1: devmode wants a file name"},
+      {"page\ntext 10 10 NoSuchFont.ttf 12 0 hi\n", "line 2: no device font or font file \"NoSuchFont.ttf\""},
   };
   Install();
   for (const auto& c : cases) {
@@ -268,7 +371,11 @@ TEST_F(DrvhostPrintTest, PrintRefusesWhatItCannotUse) {
   Install();
   HostRun noPrinter = Host({"print", root_, "No Such Printer", job});
   EXPECT_EQ(noPrinter.exitCode, 1);
-  EXPECT_NE(noPrinter.err.find("cannot open the printer"), std::string::npos) << noPrinter.err;
+  EXPECT_NE(
+      noPrinter.err.find("cannot open the printer \"No Such Printer\" (error 1801: The printer name is invalid.)"),
+      std::string::npos)
+      << noPrinter.err;
+  EXPECT_NE(noPrinter.err.find("drvhost printers " + root_ + " lists the printers"), std::string::npos) << noPrinter.err;
   HostRun noJob = Host({"print", root_, "Kova Sample Printer", (dir_ / "missing.txt").string()});
   EXPECT_EQ(noJob.exitCode, 1);
 }
@@ -334,7 +441,13 @@ TEST_F(DrvhostPrintTest, DumpReportsDamagedStreams) {
       {Stream().Block(0xF5, std::string("\x99\0\0\0", 4)).bytes, "unknown opcode 0x99"},
       {Stream().Block(0xF5, std::string("\x30\x06\x01\0\0\0\0\0", 8)).bytes, "bad length of opcode 0x30"},
       {Stream().Block(0xF5, std::string("\x60\0\0\0\0\0", 6)).bytes, "ends inside a record (6 bytes left)"},
-      {Stream().Block(0xE0, "").bytes, "unknown block type"},
+      {Stream().Block(0xF0, "").Block(0xE0, "").bytes, "unknown block type"},
+      // A rectangle that states 8 bytes where its fields need 24: reported at that record.
+      {Stream().Block(0xF5, std::string("\x10\0\x01\0", 4) + Le32(8) + std::string(16, '\0')).bytes,
+       "record stream offset 0: opcode 0x10 states a length of 8, too short for its record (at least 24)"},
+      {Stream().Block(0xF5, std::string("\x61\0\0\0", 4) + std::string("\x20\0\0\0", 4) + Le32(12) +
+                                std::string(4, '\0')).bytes,
+       "record stream offset 4: opcode 0x20 states a length of 12, too short for its record (at least 56)"},
   };
   for (const auto& c : cases) {
     HostRun r = Host({"dump", Write("bad.prn", c.bytes)});
@@ -347,6 +460,24 @@ TEST_F(DrvhostPrintTest, DumpReportsDamagedStreams) {
   EXPECT_NE(empty.out.find("0 blocks, 0 drawing records, 0 bytes"), std::string::npos) << empty.out;
   HostRun missing = Host({"dump", (dir_ / "nothing.prn").string()});
   EXPECT_EQ(missing.exitCode, 1);
+  // Files that are no stream at all get one sentence, not a list of damaged blocks.
+  std::string devmode(220 + 16, '\0');
+  devmode.replace(68, 2, Le16(220));
+  devmode.replace(70, 2, Le16(16));
+  const struct {
+    std::string file;
+    std::string said;
+  } others[] = {
+      {dir_.string(), " is a folder, not a stream file"},
+      {Write("settings.dm", devmode), " holds a device-mode, not a block stream (drvhost devmode "},
+      {Write("notes.txt", "hello, printer\n"), " is not a block stream: its first block type 0x6C6C6568"},
+  };
+  for (const auto& o : others) {
+    HostRun r = Host({"dump", o.file});
+    EXPECT_EQ(r.exitCode, 1) << o.said;
+    EXPECT_NE(r.err.find(o.said), std::string::npos) << o.said << "\n" << r.err;
+    EXPECT_EQ(r.out.find("unknown block type"), std::string::npos) << r.out;
+  }
   HostRun usage = Host({"dump"});
   EXPECT_EQ(usage.exitCode, 2);
 }

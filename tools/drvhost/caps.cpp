@@ -139,7 +139,10 @@ int RunCaps(const std::vector<std::string>& args) {
   for (std::size_t i = 2; i < args.size(); ++i) {
     const Capability* c = FindCapability(args[i]);
     if (!c) {
-      std::fprintf(stderr, "drvhost: unknown capability \"%s\"\n", args[i].c_str());
+      std::string names;
+      for (const Capability& c : kCapabilities) names += (names.empty() ? "" : ", ") + std::string(c.name);
+      std::fprintf(stderr, "drvhost: unknown capability \"%s\" (the capabilities: %s, or a number)\n",
+                   args[i].c_str(), names.c_str());
       return kExitUsage;
     }
     wanted.push_back(c);
@@ -154,15 +157,15 @@ int RunCaps(const std::vector<std::string>& args) {
   std::u16string printerName = U16(args[1]);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
-    std::fprintf(stderr, "drvhost: cannot open the printer \"%s\" (error %u)\n", args[1].c_str(), GetLastError());
+    std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
   int rc = kExitOk;
   {
     InterfaceLibrary library(printer);
     if (!library.loaded() || !library.deviceCapabilities()) {
-      std::fprintf(stderr, "drvhost: cannot load DrvDeviceCapabilities of the interface library %s (error %u)\n",
-                   U8(library.path()).c_str(), GetLastError());
+      std::fprintf(stderr, "drvhost: cannot load DrvDeviceCapabilities of the interface library %s (%s)\n",
+                   U8(library.path()).c_str(), ErrorText(GetLastError()).c_str());
       rc = kExitFailed;
     } else {
       std::vector<BYTE> devmode = StoredDevmode(printer);

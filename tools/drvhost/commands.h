@@ -23,10 +23,16 @@ int RunApi(const std::vector<std::string>& args);
 // drvhost sheet <root folder> <printer name> document|device [--devmode FILE] [actions...]
 // [--out FILE]
 int RunSheet(const std::vector<std::string>& args);
+// drvhost devmode <device-mode file> | <root folder> <printer name> [--set NAME=VALUE ...] [--out FILE]
+int RunDevmode(const std::vector<std::string>& args);
 // drvhost dump <stream file> | drvhost dump <root folder> <Windows path>
 int RunDump(const std::vector<std::string>& args);
 
-// drvhost machine <root folder> [terminal-server=on|off] [user=NAME]
+// drvhost twoway <root folder> <printer name> <answers file>|off
+int RunTwoWay(const std::vector<std::string>& args);
+// drvhost server <root folder> <printer name> <server folder>|off
+int RunServer(const std::vector<std::string>& args);
+// drvhost machine <root folder> [terminal-server=on|off] [administrator=on|off] [user=NAME]
 int RunMachine(const std::vector<std::string>& args);
 // drvhost event <root folder> <printer name> <event>
 int RunEvent(const std::vector<std::string>& args);

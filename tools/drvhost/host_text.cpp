@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "plat/wstr.h"
+#include "win/errors.h"
+#include "win/systext.h"
 
 namespace drvhost {
 
@@ -98,6 +100,23 @@ std::string DecodeValue(DWORD type, const std::vector<BYTE>& bytes) {
     return "[" + out + "]";
   }
   return bytes.empty() ? "(empty)" : HexBytes(bytes.data(), bytes.size()) + " (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+std::string ErrorText(DWORD error) {
+  WCHAR text[512] = {};
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                 512, nullptr);
+  std::string said = n ? U8(std::u16string_view(text, n)) : std::string();
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  return "error " + std::to_string(error) + (said.empty() ? "" : ": " + said);
+}
+
+std::string PrinterOpenError(const std::string& printer, const std::string& root, DWORD error) {
+  std::string text = "cannot open the printer \"" + printer + "\" (" + ErrorText(error) + ")";
+  if (error == ERROR_INVALID_PRINTER_NAME)
+    text += "; it is not installed in " + root + ": drvhost printers " + root +
+            " lists the printers, drvhost install adds one";
+  return text;
 }
 
 }  // namespace drvhost

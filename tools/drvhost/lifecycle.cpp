@@ -86,13 +86,14 @@ std::vector<BYTE> DriverDefault(ConvertDevModeFn convert, std::u16string name) {
   LONG size = 0;
   if (convert(name.data(), nullptr, nullptr, &size, kDriverDefault) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
       size <= 0) {
-    std::fprintf(stderr, "drvhost: the interface library gave no size for the driver default (error %u)\n",
-                 GetLastError());
+    std::fprintf(stderr, "drvhost: the interface library gave no size for the driver default (%s)\n",
+                 ErrorText(GetLastError()).c_str());
     return {};
   }
   std::vector<BYTE> devmode(static_cast<std::size_t>(size));
   if (!convert(name.data(), nullptr, reinterpret_cast<PDEVMODEW>(devmode.data()), &size, kDriverDefault)) {
-    std::fprintf(stderr, "drvhost: the interface library refused the driver default (error %u)\n", GetLastError());
+    std::fprintf(stderr, "drvhost: the interface library refused the driver default (%s)\n",
+        ErrorText(GetLastError()).c_str());
     return {};
   }
   return devmode;
@@ -103,7 +104,7 @@ std::vector<BYTE> DriverDefault(ConvertDevModeFn convert, std::u16string name) {
 bool SpoolerSetsUpPrinter(const std::u16string& name) {
   HANDLE printer = OpenAdministered(name);
   if (!printer) {
-    std::fprintf(stderr, "drvhost: cannot open the new printer (error %u)\n", GetLastError());
+    std::fprintf(stderr, "drvhost: cannot open the new printer (%s)\n", ErrorText(GetLastError()).c_str());
     return false;
   }
   bool ok = false;
@@ -125,7 +126,8 @@ bool SpoolerSetsUpPrinter(const std::u16string& name) {
       std::printf("driver default device-mode: %zu bytes, %s\n", devmode.size(),
                   added ? "the printer keeps its own" : "stored");
       ok = added || StoreDevmode(printer, devmode);
-      if (!ok) std::fprintf(stderr, "drvhost: cannot store the default device-mode (error %u)\n", GetLastError());
+      if (!ok) std::fprintf(stderr, "drvhost: cannot store the default device-mode (%s)\n",
+          ErrorText(GetLastError()).c_str());
     }
     if (ok) {
       std::u16string copy = name;
@@ -146,7 +148,9 @@ int RunEvent(const std::vector<std::string>& args) {
   for (const auto& e : kEvents)
     if (args[2] == e.name) code = e.event;
   if (code < 0) {
-    std::fprintf(stderr, "drvhost: unknown printer event \"%s\"\n", args[2].c_str());
+    std::string names;
+    for (const auto& e : kEvents) names += (names.empty() ? "" : ", ") + std::string(e.name);
+    std::fprintf(stderr, "drvhost: unknown printer event \"%s\" (the events: %s)\n", args[2].c_str(), names.c_str());
     return kExitUsage;
   }
   std::string error;
@@ -157,7 +161,7 @@ int RunEvent(const std::vector<std::string>& args) {
   const std::u16string name = U16(args[1]);
   HANDLE printer = OpenAdministered(name);
   if (!printer) {
-    std::fprintf(stderr, "drvhost: cannot open the printer \"%s\" (error %u)\n", args[1].c_str(), GetLastError());
+    std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
   int rc = kExitFailed;
@@ -190,7 +194,7 @@ int RunUpgrade(const std::vector<std::string>& args) {
   const std::u16string name = U16(args[1]);
   HANDLE printer = OpenAdministered(name);
   if (!printer) {
-    std::fprintf(stderr, "drvhost: cannot open the printer \"%s\" (error %u)\n", args[1].c_str(), GetLastError());
+    std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
   int rc = kExitFailed;

@@ -26,26 +26,44 @@ void Usage(std::FILE* to) {
                "      attributes-changed\n"
                "  upgrade <root folder> <printer name>\n"
                "      the driver upgrade of the printer, then its stored device-mode converted\n"
-               "  machine <root folder> [terminal-server=on|off] [user=NAME]\n"
+               "  machine <root folder> [terminal-server=on|off] [administrator=on|off] [user=NAME]\n"
                "      show or set the machine the root plays for every process: the terminal-server\n"
-               "      switch and the user the processes run as (whose profile is made)\n"
+               "      switch, whether the user is an administrator and the user the processes run\n"
+               "      as (whose profile is made)\n"
+               "  twoway <root folder> <printer name> <answers file>|off\n"
+               "      give the printer a printer to ask: the two-way library that answers from a\n"
+               "      file, the file's Key=Value lines as its answers, and the two-way attribute\n"
+               "  server <root folder> <printer name> <server folder>|off\n"
+               "      give the printer a configuration server: the connector that serves the\n"
+               "      folder's files, its server.ini Key=Value lines as the printer's server, and\n"
+               "      the connector's switch\n"
                "  printers <root folder>\n"
                "      list every printer with its spooler record, driver record and printer data\n"
-               "  print <root folder> <printer name> <job file>\n"
+               "  print <root folder> <printer name> <job file> [NAME=VALUE ...]\n"
                "      play the graphics engine for the job the file describes: load the printer's\n"
                "      rendering library, run the document and its pages with the interface library's\n"
-               "      document events, report where the stream went\n"
+               "      document events, report where the stream went; named settings\n"
+               "      (paper=A3 copies=3 duplex=long orientation=landscape) change its device-mode\n"
                "  caps <root folder> <printer name> [DC_NAME ...]\n"
                "      the device capabilities of the printer as an application asks them from its\n"
                "      interface library (every DC_ index when none is named)\n"
                "  api <root folder> <printer name> <script file>\n"
                "      play an outside program calling the settings API library, one call per line\n"
                "  sheet <root folder> <printer name> document|device [--devmode FILE] [actions...]\n"
-               "        [--out FILE]\n"
+               "        [--out FILE] [--store]\n"
                "      open the printer's document or device property sheet and play a person's\n"
                "      actions (--page ID, --click CONTROL, --select CONTROL=VALUE, --type\n"
-               "      CONTROL=TEXT, --answer ok|cancel|yes|no, --ok, --cancel, --apply); print what\n"
-               "      each page shows and the boxes that appeared; --out writes the device-mode\n"
+               "      CONTROL=TEXT, --click-item CONTROL=ITEM, --focus CONTROL, --help CONTROL,\n"
+               "      --context-menu CONTROL, --hover CONTROL[=X,Y], --wait MS, --answer\n"
+               "      ok|cancel|yes|no, --ok, --cancel, --apply, and the next file dialog's choice:\n"
+               "      --file PATH, --files A,B, --file-cancel); print what each page shows, the\n"
+               "      help requests, tips, boxes and file dialogs that appeared; --out writes the\n"
+               "      device-mode the sheet returned, --store keeps an accepted document sheet's\n"
+               "      result as the printer's default, --png FILE pictures the sheet as shown\n"
+               "  devmode <device-mode file> [--set NAME=VALUE ...] [--out FILE]\n"
+               "  devmode <root folder> <printer name> [--set NAME=VALUE ...] [--out FILE]\n"
+               "      a device-mode in words (a file, or a printer's stored default): its public\n"
+               "      fields and its private settings by name; --set writes a changed copy\n"
                "  dump <stream file>\n"
                "  dump <root folder> <Windows path>\n"
                "      decode a block stream: blocks, PJL text, settings record, drawing records\n"
@@ -72,7 +90,10 @@ int main(int argc, char** argv) {
     if (command == "event") return drvhost::RunEvent(args);
     if (command == "upgrade") return drvhost::RunUpgrade(args);
     if (command == "machine") return drvhost::RunMachine(args);
+    if (command == "twoway") return drvhost::RunTwoWay(args);
+    if (command == "server") return drvhost::RunServer(args);
     if (command == "sheet") return drvhost::RunSheet(args);
+    if (command == "devmode") return drvhost::RunDevmode(args);
     if (command == "help" || command == "--help" || command == "-h") {
       Usage(stdout);
       return drvhost::kExitOk;

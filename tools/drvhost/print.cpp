@@ -3,6 +3,7 @@
 // is enabled with the printer's device-mode, and the document runs page by page, with the
 // drawing calls of each page handed to the driver's hooks (or drawn by the engine into a
 // banding bitmap).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "host_text.h"
 #include "interface_library.h"
 #include "job_file.h"
+#include "named_settings.h"
 #include "print_text.h"
 #include "plat/engine.h"
 #include "plat/gdi_objects.h"
@@ -22,6 +24,7 @@
 #include "win/errors.h"
 #include "win/printer_interface.h"
 #include "win/spool.h"
+#include "win/sync.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +45,9 @@ std::string DocumentEventName(int event) {
   }
 }
 
+// How long a job waits for a port another job is printing to.
+constexpr DWORD kPortWaitMs = 120000;
+
 std::vector<BYTE> PrinterDevmode(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
@@ -56,27 +62,6 @@ std::vector<BYTE> PrinterDevmode(HANDLE printer) {
   const std::size_t total = static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra;
   if (p < buf.data() || p + total > end) return {};
   return std::vector<BYTE>(p, p + total);
-}
-
-// A device-mode file: exactly dmSize + dmDriverExtra bytes of a device-mode.
-bool ReadDevmodeFile(const fs::path& file, std::vector<BYTE>& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read the device-mode file " + file.string();
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (out.size() < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
-    error = "the device-mode file " + file.string() + " is too short for a device-mode";
-    return false;
-  }
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
-  if (static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra != out.size()) {
-    error = "the device-mode file " + file.string() + " holds " + std::to_string(out.size()) +
-            " bytes, its dmSize and dmDriverExtra say " + std::to_string(dm->dmSize + dm->dmDriverExtra);
-    return false;
-  }
-  return true;
 }
 
 std::u16string PrinterPort(HANDLE printer) {
@@ -110,14 +95,9 @@ std::vector<BYTE> ResetDevmode(const std::vector<BYTE>& base, const std::vector<
     pub->dmSize = sizeof(DEVMODEW);
   }
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-  for (const ResetField& f : fields) {
-    const auto v = static_cast<SHORT>(f.value);
-    if (f.name == "orientation") pub->dmOrientation = v, pub->dmFields |= DM_ORIENTATION;
-    else if (f.name == "papersize") pub->dmPaperSize = v, pub->dmFields |= DM_PAPERSIZE;
-    else if (f.name == "copies") pub->dmCopies = v, pub->dmFields |= DM_COPIES;
-    else if (f.name == "quality") pub->dmPrintQuality = v, pub->dmFields |= DM_PRINTQUALITY;
-    else if (f.name == "color") pub->dmColor = v, pub->dmFields |= DM_COLOR;
-  }
+  std::string unused;
+  // The job file's reader checked every name and value.
+  for (const ResetField& f : fields) ApplyPublicSetting(*pub, f.name, f.value, unused);
   return dm;
 }
 
@@ -144,8 +124,8 @@ std::string SendEscape(Device& device, const DrawCall& call) {
 // One drawing call as the engine makes it: through the driver's hook when its surface
 // hooks the call, else (or when the driver declines) by the engine into a surface with
 // bits. Answers a line for the report.
-std::string Draw(Device& device, const DrawCall& call) {
-  if (call.kind == DrawCall::Kind::Text) return DrawText(device, call);
+std::string Draw(Device& device, const DrawCall& call, std::string& error) {
+  if (call.kind == DrawCall::Kind::Text) return DrawText(device, call, error);
   if (call.kind == DrawCall::Kind::Escape) return SendEscape(device, call);
   SURFOBJ* so = device.surface();
   plat::engine::SurfaceInfo info;
@@ -163,7 +143,15 @@ std::string Draw(Device& device, const DrawCall& call) {
   constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN in both bytes
   if (call.kind == DrawCall::Kind::Rect) {
     name = "DrvBitBlt";
-    RECTL r{call.coords[0] - o.x, call.coords[1] - o.y, call.coords[2] - o.x, call.coords[3] - o.y};
+    // As the engine hands it over: well ordered, and within the surface; when the surface
+    // cut it, the clip object says so (a rectangle clip of the surface).
+    const RECTL asked{std::min(call.coords[0], call.coords[2]) - o.x, std::min(call.coords[1], call.coords[3]) - o.y,
+                      std::max(call.coords[0], call.coords[2]) - o.x, std::max(call.coords[1], call.coords[3]) - o.y};
+    RECTL r{std::max(asked.left, area.left), std::max(asked.top, area.top), std::min(asked.right, area.right),
+            std::min(asked.bottom, area.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return "DrvBitBlt: outside the surface, nothing to draw";
+    if (r.left != asked.left || r.top != asked.top || r.right != asked.right || r.bottom != asked.bottom)
+      clip = plat::gdi::ClipObject::Rect(area);
     auto blt = device.driver().Get<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
     hooked = blt && (info.hooks & HOOK_BITBLT);
     if (hooked) byDriver = blt(so, nullptr, nullptr, clip->get(), nullptr, &r, nullptr, nullptr, brush.get(), &brushOrg, 0xF0F0);
@@ -172,6 +160,13 @@ std::string Draw(Device& device, const DrawCall& call) {
   } else {
     plat::gdi::PathObject path;
     const auto& c = call.coords;
+    // A path that reaches past the surface gets a clip object that keeps it inside.
+    for (std::size_t i = 0; i + 1 < c.size(); i += 2)
+      if (c[i] - o.x < area.left || c[i] - o.x >= area.right || c[i + 1] - o.y < area.top ||
+          c[i + 1] - o.y >= area.bottom) {
+        clip = plat::gdi::ClipObject::Rect(area);
+        break;
+      }
     path.MoveTo(POINTFIX{(c[0] - o.x) * 16, (c[1] - o.y) * 16});
     for (std::size_t i = 2; i + 1 < c.size(); i += 2) path.LineTo(POINTFIX{(c[i] - o.x) * 16, (c[i + 1] - o.y) * 16});
     if (call.kind == DrawCall::Kind::Line) {
@@ -207,9 +202,27 @@ std::string Draw(Device& device, const DrawCall& call) {
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost print <root folder> <printer name> <job file>\n");
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: drvhost print <root folder> <printer name> <job file> [NAME=VALUE ...]\n");
     return kExitUsage;
+  }
+  // Settings named on the command line change the job's device-mode as a reset does.
+  std::vector<ResetField> named;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::size_t eq = args[i].find('=');
+    std::string wrong;
+    DEVMODEW scratch{};
+    if (eq == std::string::npos || eq == 0) {
+      wrong = "a setting is NAME=VALUE, not \"" + args[i] + "\"";
+    } else {
+      named.push_back(ResetField{args[i].substr(0, eq), args[i].substr(eq + 1)});
+      ApplyPublicSetting(scratch, named.back().name, named.back().value, wrong);
+    }
+    if (!wrong.empty()) {
+      std::fprintf(stderr, "drvhost: %s\nusage: drvhost print <root folder> <printer name> <job file> [NAME=VALUE ...]\n",
+                   wrong.c_str());
+      return kExitUsage;
+    }
   }
   std::ifstream in(args[2], std::ios::binary);
   if (!in) {
@@ -231,15 +244,15 @@ int RunPrint(const std::vector<std::string>& args) {
   std::u16string printerName = U16(args[1]);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
-    std::fprintf(stderr, "drvhost: cannot open the printer \"%s\" (error %u)\n", args[1].c_str(), GetLastError());
+    std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
   const std::u16string driverPath = DriverPath(printer);
   const std::u16string port = PrinterPort(printer);
   plat::engine::RenderingDriver driver;
   if (driverPath.empty() || !plat::engine::LoadRenderingDriver(driverPath.c_str(), driver)) {
-    std::fprintf(stderr, "drvhost: cannot load the rendering library %s (error %u)\n", U8(driverPath).c_str(),
-                 GetLastError());
+    std::fprintf(stderr, "drvhost: cannot load the rendering library %s (%s)\n", U8(driverPath).c_str(),
+        ErrorText(GetLastError()).c_str());
     ClosePrinter(printer);
     return kExitFailed;
   }
@@ -250,7 +263,7 @@ int RunPrint(const std::vector<std::string>& args) {
   if (!job.devmodeFile.empty()) {
     fs::path file = job.devmodeFile;
     if (file.is_relative()) file = fs::path(args[2]).parent_path() / file;
-    if (!ReadDevmodeFile(file, devmode, error)) {
+    if (!ReadDevmodeFile(file.string(), devmode, error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
       plat::engine::UnloadRenderingDriver(driver);
       ClosePrinter(printer);
@@ -259,6 +272,7 @@ int RunPrint(const std::vector<std::string>& args) {
   } else {
     devmode = PrinterDevmode(printer);
   }
+  if (!named.empty()) devmode = ResetDevmode(devmode, named);
   std::vector<std::vector<BYTE>> resetModes;
   resetModes.reserve(job.pages.size());
   plat::engine::JobRequest request;
@@ -283,6 +297,7 @@ int RunPrint(const std::vector<std::string>& args) {
   }
   request.jobId = jobId;
   std::vector<std::string> report;
+  std::string jobError;
   for (std::size_t i = 0; i < job.pages.size(); ++i) {
     plat::engine::JobPage page;
     if (!job.pages[i].reset.empty()) {
@@ -294,11 +309,17 @@ int RunPrint(const std::vector<std::string>& args) {
     // On a banding surface the page is drawn band by band; its escapes go once, with the
     // first band.
     auto firstBand = std::make_shared<bool>(true);
-    page.draw = [plan, pageNo, &report, firstBand](Device& device) {
+    page.draw = [plan, pageNo, &report, firstBand, &jobError](Device& device) {
       for (const DrawCall& call : plan->calls) {
         if (call.kind == DrawCall::Kind::Escape && !*firstBand) continue;
+        std::string error;
         report.push_back("page " + std::to_string(pageNo) + ", line " + std::to_string(call.lineNumber) + ": " +
-                         Draw(device, call));
+                         Draw(device, call, error));
+        // An error of the job file ends the job: the page is not sent as if it were whole.
+        if (!error.empty()) {
+          jobError = error;
+          return false;
+        }
       }
       *firstBand = false;
       return true;
@@ -327,7 +348,31 @@ int RunPrint(const std::vector<std::string>& args) {
   } else {
     std::printf("interface library: none (%s), no document events\n", ui.path().empty() ? "not named" : U8(ui.path()).c_str());
   }
+  // The spooler sends one job at a time to a port: a job that finds the port busy with
+  // another process's job waits for it (a while), then says the port is busy.
+  std::u16string portName;
+  for (char16_t c : port) portName += c == u'\\' ? u'/' : c;
+  HANDLE portLock = port.empty() ? nullptr : CreateMutexW(nullptr, FALSE, (u"KovaSpoolerPort:" + portName).c_str());
+  DWORD waited = portLock ? WaitForSingleObject(portLock, 0) : WAIT_OBJECT_0;
+  if (waited == WAIT_TIMEOUT) {
+    std::printf("port %s: busy with another job, waiting\n", U8(port).c_str());
+    std::fflush(stdout);
+    waited = WaitForSingleObject(portLock, kPortWaitMs);
+  }
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    std::fprintf(stderr, "drvhost: the port %s is busy with another job; try again when it has printed\n",
+                 U8(port).c_str());
+    if (portLock) CloseHandle(portLock);
+    plat::engine::UnloadRenderingDriver(driver);
+    plat::spooler::RemoveJob(printerName, jobId);
+    ClosePrinter(printer);
+    return kExitFailed;
+  }
   const plat::engine::JobOutcome outcome = plat::engine::RunJob(driver, request);
+  if (portLock) {
+    ReleaseMutex(portLock);
+    CloseHandle(portLock);
+  }
   if (!events.empty()) {
     std::printf("document events:");
     for (const auto& e : events) std::printf(" %s", e.c_str());
@@ -340,8 +385,13 @@ int RunPrint(const std::vector<std::string>& args) {
   plat::engine::UnloadRenderingDriver(driver);
   plat::spooler::RemoveJob(printerName, jobId);
   ClosePrinter(printer);
+  if (!jobError.empty()) {
+    std::fprintf(stderr, "drvhost: %s: %s; the job was ended\n", args[2].c_str(), jobError.c_str());
+    return kExitFailed;
+  }
   if (!outcome.ok) {
-    std::fprintf(stderr, "drvhost: the job failed at %s (error %u)\n", outcome.failedStep.c_str(), outcome.lastError);
+    std::fprintf(stderr, "drvhost: the job failed at %s (%s)\n", outcome.failedStep.c_str(),
+        ErrorText(outcome.lastError).c_str());
     return kExitFailed;
   }
   std::string host;

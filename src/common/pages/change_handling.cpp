@@ -17,6 +17,7 @@
 #include "context/page_binding.h"
 #include "stored/page_opening.h"
 #include "modules/page_refresh.h"
+#include "pages/help_tips.h"
 #include "stored/preset_list.h"
 #include "win/controls.h"
 #include "win/msgbox.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr WORD kStoredIllegalText = 10011;
+constexpr WORD kCustomSizePage = 1017;
 constexpr WORD kPresetIconList = 2001;
 constexpr std::int32_t kPresetBase = 119;
 
@@ -36,10 +38,12 @@ std::int32_t PresetNo(DriverContext* context) {
 bool ReselectPreset(DriverContext* context, PageRecord* page, std::int32_t before) {
   const std::int32_t now = PresetNo(context);
   if (now == before) return false;
-  ApplyPresetByIndex(context, now - kPresetBase);
+  // The field holds the preset's index; its value (through the preset map) is 119 + n.
+  const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
+  ApplyPresetByIndex(context, n);
   WriteFieldRawById(context, fid::kdmPresetNo, static_cast<DWORD>(now));
   if (ControlRecord* icons = FindControlById(context, page, kPresetIconList)) {
-    if (icons->window) SendMessageW(icons->window, LB_SETCURSEL, static_cast<WPARAM>(now - kPresetBase), 0);
+    if (icons->window) SendMessageW(icons->window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
     RefreshPage(context, page, 1);
   }
   return true;
@@ -52,9 +56,8 @@ ControlRecord* FindControlOfOption(DriverContext* context, PageRecord* page, Ima
   return nullptr;
 }
 
-void CloseTip(PageRecord*) {
-  // PENDING: the tip popup of the help and tips code (SetTipPopup, ShowTipPopup) is closed
-  // here; until it exists no page has one open.
+void CloseTip(DriverContext* context, PageRecord* page) {
+  SetTipPopup(context, nullptr, page ? page->window : nullptr, 0, 0);
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ int ShowAlertBox(DriverContext* context, ImageRef alert, HWND owner) {
 
 int ApplyControlValue(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD value, int mode) {
   if (!context || !page) return 0;
-  CloseTip(page);
+  CloseTip(context, page);
   DWORD old = 0;
   if (mode == 1) {
     old = GetControlFieldValue(context, control);
@@ -176,6 +179,7 @@ int OpenFollowUpPage(DriverContext* context, PageRecord* page, ImageRef option, 
   if (pageId == 0 || !page) return 0;
   sheet.followUpGuard = 1;
   sheet.followUpOption = option.Bytes();
+  if (pageId == kCustomSizePage) sheet.freeSizeOpener = block.control;
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, pageId, page->window) == 2) RefreshPage(context, page, 1);
   return 1;
 }

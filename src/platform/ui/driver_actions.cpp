@@ -3,6 +3,7 @@
 #include "plat/wstr.h"
 #include "ui_internal.h"
 #include "win/commctrl.h"
+#include "win/paint.h"
 #include "win/prsht.h"
 
 #include <algorithm>
@@ -109,6 +110,38 @@ bool PressKey(HWND window, int key) {
   return true;
 }
 
+bool AskHelp(HWND control) {
+  if (!IsWindow(control) || !IsWindowVisible(control)) return false;
+  SetFocus(control);
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  info.iContextType = HELPINFO_WINDOW;
+  info.iCtrlId = GetDlgCtrlID(control);
+  info.hItemHandle = control;
+  GetCursorPos(&info.MousePos);
+  SendMessageW(control, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  return true;
+}
+
+bool OpenContextMenu(HWND window, int x, int y) {
+  if (!IsWindow(window) || !IsWindowVisible(window)) return false;
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window),
+               MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+  return true;
+}
+
+std::vector<HWND> ShownPopups() {
+  std::vector<HWND> shown;
+  for (HWND h : AllWindows()) {
+    auto w = Find(h);
+    if (w && !w->parent && w->owner && (w->style & WS_POPUP) && (w->style & WS_VISIBLE) && !w->isDialog)
+      shown.push_back(h);
+  }
+  return shown;
+}
+
 bool SelectPage(HWND sheet, int index) {
   if (!IsWindow(sheet)) return false;
   return SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0) != 0;
@@ -163,6 +196,47 @@ std::vector<std::u16string> Items(HWND list) {
     out.push_back(s);
   }
   return out;
+}
+
+std::vector<std::u16string> ItemsAsDrawn(HWND list) {
+  std::vector<std::u16string> items = Items(list);
+  auto w = Find(list);
+  if (!w) return items;
+  const bool combo = IsClass(list, u"ComboBox");
+  if (!combo && !IsClass(list, u"ListBox")) return items;
+  const DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  HWND owner = GetParent(list);
+  if (!(w->style & ownerDraw) || !owner) return items;
+  RECT client{};
+  GetClientRect(list, &client);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    HDC dc = GetDC(list);
+    if (!dc) break;
+    const std::size_t before = PaintLog(list).size();
+    DRAWITEMSTRUCT di{};
+    di.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+    di.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
+    di.itemID = static_cast<UINT>(i);
+    di.itemAction = ODA_DRAWENTIRE;
+    di.hwndItem = list;
+    di.hDC = dc;
+    di.rcItem = RECT{0, 0, client.right > 0 ? client.right : 100, 16};
+    di.itemData = static_cast<ULONG_PTR>(
+        SendMessageW(list, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+    SendMessageW(owner, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+    ReleaseDC(list, dc);
+    // The log's text lines: "text X,Y WORDS".
+    const std::vector<std::string> log = PaintLog(list);
+    std::string drawn;
+    for (std::size_t k = before; k < log.size(); ++k) {
+      if (log[k].rfind("text ", 0) != 0) continue;
+      const std::size_t words = log[k].find(' ', 5);
+      if (words != std::string::npos) drawn += (drawn.empty() ? "" : " ") + log[k].substr(words + 1);
+    }
+    if (!drawn.empty()) items[i] = plat::FromUtf8(drawn);
+  }
+  InvalidateRect(list, nullptr, TRUE);
+  return items;
 }
 
 bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }

@@ -50,6 +50,8 @@ HWND WindowOf(HDC hdc);
 // Appends a line to the paint log of a device context's window.
 void LogPaint(HDC hdc, const std::string& line);
 std::string ColorText(COLORREF c);
+// Forgets the paint log of a window being destroyed.
+void DropPaintLog(HWND window);
 inline std::uint32_t ToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 inline COLORREF FromPixel(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
@@ -66,7 +68,20 @@ struct DcState {
   int bkMode = 2;
   POINT pos{0, 0};
   std::function<int(int, int, const void*, int, void*)> escape;
+  // ExcludeClipRect: rectangles nothing is drawn into.
+  std::vector<RECT> excluded;
+  // BeginPath ... EndPath: the figures drawn meanwhile (polylines, closed or not) and the
+  // pixels of text drawn meanwhile, kept until StrokePath draws their outlines.
+  bool pathOpen = false;
+  std::vector<std::vector<POINT>> pathFigures;
+  std::vector<POINT> pathTextPixels;
 };
 DcState* DcOf(HDC hdc);
+// False where a device context's clipping keeps a pixel out (ExcludeClipRect).
+bool DrawsAt(const DcState* dc, int x, int y);
+// The display's palette: with a palette-based display colours are shown as the nearest of
+// the twenty static colours (SetPaletteDisplay).
+bool PaletteDisplay();
+COLORREF NearestStaticColor(COLORREF c);
 
 }  // namespace plat::ui

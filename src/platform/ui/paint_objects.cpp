@@ -1,6 +1,7 @@
 // Painting objects: the object table, device contexts, bitmaps (DIB decoding), brushes,
 // pens, fonts, palettes and icons.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -228,7 +229,43 @@ HBITMAP BitmapFromPackedDib(const BYTE* data, std::size_t size, WORD resourceId)
   return static_cast<HBITMAP>(InsertGdi(g));
 }
 
+namespace {
+std::atomic<bool> paletteDisplay{false};
+}  // namespace
+
+bool DrawsAt(const DcState* dc, int x, int y) {
+  if (!dc) return true;
+  for (const RECT& e : dc->excluded)
+    if (x >= e.left && x < e.right && y >= e.top && y < e.bottom) return false;
+  return true;
+}
+
+bool PaletteDisplay() { return paletteDisplay; }
+
+void SetPaletteDisplay(bool on) { paletteDisplay = on; }
+
+COLORREF NearestStaticColor(COLORREF c) {
+  // The twenty static colours of a palette-based display.
+  static const COLORREF kStatic[] = {
+      RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+      RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
+      RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+      RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+  COLORREF best = kStatic[0];
+  long bestDistance = -1;
+  for (COLORREF s : kStatic) {
+    const long dr = GetRValue(s) - GetRValue(c), dg = GetGValue(s) - GetGValue(c), db = GetBValue(s) - GetBValue(c);
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      best = s;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 void ResetPainting() {
+  paletteDisplay = false;
   auto& o = objects();
   std::lock_guard<std::recursive_mutex> g(o.lock);
   o.log.clear();
@@ -238,6 +275,66 @@ void ResetPainting() {
     else it = o.objects.erase(it);
   }
   o.icons.clear();
+}
+
+void DropPaintLog(HWND window) {
+  auto& o = objects();
+  std::lock_guard<std::recursive_mutex> g(o.lock);
+  o.log.erase(window);
+}
+
+WindowSystemCounts Counts() {
+  auto& o = objects();
+  std::lock_guard<std::recursive_mutex> g(o.lock);
+  WindowSystemCounts c;
+  c.windows = AllWindows().size();
+  for (const auto& [h, obj] : o.objects)
+    if (!obj->stock) ++c.gdiObjects;
+  c.deviceContexts = o.dcs.size();
+  for (const auto& [w, lines] : o.log) c.paintLines += lines.size();
+  return c;
+}
+
+namespace {
+
+// Copies a window's pixels and then its visible children's into a picture at (x, y),
+// clipped to `clip` (the parent's client area in picture coordinates).
+void ComposeInto(Picture& out, HWND h, int x, int y, RECT clip) {
+  auto w = Find(h);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  const int width = static_cast<int>(w->rect.right - w->rect.left);
+  const int height = static_cast<int>(w->rect.bottom - w->rect.top);
+  clip = RECT{std::max<LONG>(clip.left, x), std::max<LONG>(clip.top, y), std::min<LONG>(clip.right, x + width),
+              std::min<LONG>(clip.bottom, y + height)};
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  GdiObject* s = SurfaceOf(h);
+  for (LONG py = clip.top; py < clip.bottom; ++py)
+    for (LONG px = clip.left; px < clip.right; ++px) {
+      const int sx = static_cast<int>(px) - x, sy = static_cast<int>(py) - y;
+      if (!s || sx >= s->width || sy >= s->height) continue;
+      out.pixels[static_cast<std::size_t>(py) * out.width + px] = s->pixels[static_cast<std::size_t>(sy) * s->width + sx];
+    }
+  // The children, first on top: drawn last.
+  const std::vector<HWND> kids = w->children;
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    auto c = Find(*it);
+    if (!c) continue;
+    ComposeInto(out, *it, x + static_cast<int>(c->rect.left), y + static_cast<int>(c->rect.top), clip);
+  }
+}
+
+}  // namespace
+
+Picture Compose(HWND topLevel) {
+  Picture out;
+  auto w = Find(topLevel);
+  if (!w || w->parent || !(w->style & WS_VISIBLE)) return out;
+  RunPendingMessages();
+  out.width = std::max<int>(0, static_cast<int>(w->rect.right - w->rect.left));
+  out.height = std::max<int>(0, static_cast<int>(w->rect.bottom - w->rect.top));
+  out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, ToPixel(GetSysColor(COLOR_BTNFACE)));
+  ComposeInto(out, topLevel, 0, 0, RECT{0, 0, out.width, out.height});
+  return out;
 }
 
 std::vector<std::string> PaintLog(HWND window) {
@@ -313,7 +410,8 @@ HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT* ps) {
   const bool erase = w->erase;
   w->invalid = false;
   w->erase = false;
-  ps->fErase = erase ? FALSE : TRUE;
+  // Set only when an erase was pending and WM_ERASEBKGND left it undone.
+  ps->fErase = FALSE;
   if (erase) ps->fErase = SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }
@@ -340,13 +438,13 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   switch (index) {
     case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
     case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-    case BITSPIXEL: return 32;
+    case BITSPIXEL: return PaletteDisplay() ? 8 : 32;
     case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case NUMCOLORS: return PaletteDisplay() ? 20 : -1;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
-    case RASTERCAPS: return 0x7E99;  // no RC_PALETTE: the display is not palette-based
-    case SIZEPALETTE: return 0;
+    case RASTERCAPS: return PaletteDisplay() ? 0x7E99 | RC_PALETTE : 0x7E99;  // RC_PALETTE: palette-based
+    case SIZEPALETTE: return PaletteDisplay() ? 256 : 0;
     default: return 0;
   }
 }
@@ -473,7 +571,10 @@ int WINAPI SetBkMode(HDC hdc, int mode) {
   return old;
 }
 int WINAPI SetStretchBltMode(HDC hdc, int) { return DcOf(hdc) ? COLORONCOLOR : 0; }
-COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF c) { return DcOf(hdc) ? (c & 0x00FFFFFF) : 0xFFFFFFFFu; }
+COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF c) {
+  if (!DcOf(hdc)) return 0xFFFFFFFFu;
+  return PaletteDisplay() ? NearestStaticColor(c & 0x00FFFFFF) : (c & 0x00FFFFFF);
+}
 
 extern "C++" namespace plat::engine {
 bool EscapeThroughEngineContext(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData,

@@ -8,6 +8,8 @@
 #include "stored/page_opening.h"
 #include "win/msgbox.h"
 #include "win/prsht.h"
+#include "base/paths_and_names.h"
+#include "win/profile.h"
 
 namespace kovatest {
 namespace {
@@ -70,6 +72,30 @@ TEST_F(ChangeHandlingTest, TransactsFollowTheChange) {
   EXPECT_EQ(ReadFieldRaw(r.context, staple), 0u);  // FinishingOff: no staple on transparencies
 }
 
+// A transact that selects another preset applies it: the field holds the preset's index, and
+// the preset applied is the one it names (its name read from the per-printer INI).
+TEST_F(ChangeHandlingTest, ATransactSelectingAPresetAppliesIt) {
+  std::string model = Replaced(SampleModelText(), kMediaRow,
+                               "{KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaItems NULL PickOffice NULL NULL}");
+  model = Replaced(model, "*Exclusive: {",
+                   "*Action 9=OfficePreset: {{KPD_IDC_PRESET_ICONLIST 2}}\r\n"
+                   "*Transact 9=PickOffice: {{NULL OfficePreset}}\r\n\r\n*Exclusive: {");
+  UseModel(model);
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");  // the per-printer INI's folder
+  Road r = Open();
+  ASSERT_NE(r.context, nullptr);
+  const std::u16string section = GetPrinterSectionName(r.context);
+  const std::u16string ini = GetUserIniPath(r.context);
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"PresetList2Name", u"Office", ini.c_str()));
+  WriteFieldRawById(r.context, fid::kdmPresetNo, 0xFFFFFFFFu);
+  EXPECT_EQ(SetControlValueAndApply(r.context, r.page, r.media, kTransparency), 0);
+  EXPECT_EQ(Raw(r.context, fid::kdmPresetNo), 2u);
+  EXPECT_EQ(Value(r.context, fid::kdmPresetNo), 121u);
+  WCHAR name[64] = {};
+  GetFieldString(r.context, FindFieldById(r.context, fid::wdmPresetName), name, 64);
+  EXPECT_EQ(std::u16string(name), u"Office");
+}
+
 // The alert's answer decides: OK keeps the change, Cancel puts the old value back and
 // tells the modules; an MB_OK box is accepted only with the information icon.
 TEST_F(ChangeHandlingTest, AlertAnswersDecideTheChange) {
@@ -104,6 +130,39 @@ TEST_F(ChangeHandlingTest, AlertAnswersDecideTheChange) {
     EXPECT_EQ(Value(r.context, fid::kdmMediaType), c.media);
     ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
     EXPECT_EQ(plat::ui::MessageBoxes()[0].text, u"Duplex cannot be used with transparencies.");
+  }
+}
+
+// The sample's duplex alert on a transparency: accepting it runs the alert's action, whose
+// transact puts the media back to plain paper, so duplex and transparency never stay
+// together; a refusal puts duplex back and runs no action.
+TEST_F(ChangeHandlingTest, AcceptedDuplexAlertRunsItsAction) {
+  struct Case {
+    int answer;
+    int refused;
+    DWORD duplex;
+    DWORD media;
+  };
+  for (const Case& c : {Case{IDOK, 0, 1, kPlain}, Case{IDCANCEL, 1, 0, kTransparency}}) {
+    SCOPED_TRACE(c.answer);
+    plat::ui::ClearMessageBoxes();
+    DriverContext* context = Bound(c.answer == IDOK ? u"Duplex OK" : u"Duplex Cancel");
+    ASSERT_NE(context, nullptr);
+    PageRecord* page = FindPageById(context, 1004);
+    ASSERT_NE(page, nullptr);
+    ControlRecord* duplex = FindControlById(context, page, 2105);
+    ASSERT_NE(duplex, nullptr);
+    SettingField* field = FieldOfName(context, "KPD_IDC_FUNCSELECTDUPLEX");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(ReadFieldRaw(context, field), 0u);
+    WriteFieldRawById(context, fid::kdmMediaType, 2);  // transparency
+    ASSERT_EQ(Value(context, fid::kdmMediaType), kTransparency);
+    plat::ui::QueueMessageBoxAnswer(c.answer);
+    EXPECT_EQ(SetControlValueAndApply(context, page, duplex, 1), c.refused);
+    ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    EXPECT_EQ(plat::ui::MessageBoxes()[0].type & 0xF, static_cast<UINT>(MB_OKCANCEL));
+    EXPECT_EQ(ReadFieldRaw(context, field), c.duplex);
+    EXPECT_EQ(Value(context, fid::kdmMediaType), c.media);
   }
 }
 

@@ -11,9 +11,11 @@
 // Exported by the platform library (built with hidden visibility otherwise).
 #pragma GCC visibility push(default)
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "win/controls.h"
 #include "win/window.h"
@@ -68,6 +70,12 @@ bool ExpandItem(HWND tree, int index, bool expand);
 // Drags a trackbar's thumb to a position (clamped to its range): the parent gets
 // TB_THUMBTRACK, TB_THUMBPOSITION and TB_ENDTRACK.
 bool DragSlider(HWND trackbar, int position);
+// A click on a part of a scroll bar control as a person makes it, through the bar's window
+// procedure: SB_LINEUP or SB_LINEDOWN an arrow box, SB_PAGEUP or SB_PAGEDOWN the track
+// beside the thumb (false when there is none on that side), SB_THUMBPOSITION the thumb
+// dragged to the place of `position` (clamped to the range). False for a hidden or
+// disabled bar or a window that is no scroll bar.
+bool ClickScrollBar(HWND bar, WORD code, int position = 0);
 // A key pressed on a window (through the dialog manager when it is in a dialog).
 bool PressKey(HWND window, int virtualKey);
 // The pointer moves to (x, y) of `over`'s client area, as a person moves the mouse there:
@@ -80,6 +88,20 @@ bool PressKey(HWND window, int virtualKey);
 // captured it gets the hit test and the move, without WM_SETCURSOR. GetCursorPos answers
 // the point. The window that took the move, or null.
 HWND MoveMouse(HWND over, int x, int y);
+// F1 on a control, as a person presses it while the control has the focus: the focus moves
+// to it and WM_HELP with its HELPINFO (HELPINFO_WINDOW, the pointer's place) goes to it (a
+// window that does not answer passes it to its parent). False for a hidden or no window.
+bool AskHelp(HWND control);
+// A right-click at (x, y) of a window's client area: WM_CONTEXTMENU with the window and the
+// screen point goes to it (and on to its parents while unanswered). False for a hidden or no
+// window.
+bool OpenContextMenu(HWND window, int x, int y);
+// The shown pop-up windows that have an owner (tips and the like), in creation order.
+std::vector<HWND> ShownPopups();
+// A palette-based display of 8 bits (on) or the true-colour display (off, the default and
+// what a reset of the window system restores): GetNearestColor answers the nearest of the
+// twenty static colours, GetDeviceCaps the palette's numbers. Pixels keep their colours.
+void SetPaletteDisplay(bool on);
 // Property sheets: switch to a page by index, press OK, Cancel or Apply.
 bool SelectPage(HWND sheet, int index);
 bool PressSheetButton(HWND sheet, int which);  // PSBTN_OK, PSBTN_CANCEL, PSBTN_APPLYNOW
@@ -92,13 +114,38 @@ UINT CheckState(HWND button);
 // items are its rows, the column texts joined by '|'. Selection is an index into Items.
 int Selection(HWND listOrCombo);
 std::vector<std::u16string> Items(HWND listOrCombo);
+// The items of an owner-drawn list or combo box as a person reads them: the text its owner
+// draws for each item (WM_DRAWITEM with ODA_DRAWENTIRE on a device context of the control,
+// which is then painted afresh); an item the owner draws no text for keeps its Items text.
+// Other windows: Items.
+std::vector<std::u16string> ItemsAsDrawn(HWND listOrCombo);
 bool Enabled(HWND window);
 bool Visible(HWND window);
 // A window's painted pixel (0x00RRGGBB), or 0xFFFFFFFF outside it or before any painting.
 DWORD PixelAt(HWND window, int x, int y);
 // Everything drawn on a window since it was created, one line per operation
-// ("text 4,2 Hello", "fill 0,0,10,10 #F0F0F0", "icon 0,0 101" ...).
+// ("text 4,2 Hello", "fill 0,0,10,10 #F0F0F0", "icon 0,0 101" ...); empty once the window
+// is destroyed.
 std::vector<std::string> PaintLog(HWND window);
+// What the window system holds: windows, painting objects other than stock ones, device
+// contexts and lines of paint logs.
+struct WindowSystemCounts {
+  std::size_t windows = 0;
+  std::size_t gdiObjects = 0;
+  std::size_t deviceContexts = 0;
+  std::size_t paintLines = 0;
+};
+WindowSystemCounts Counts();
+// What a top-level window shows as one picture: its own pixels with its visible children
+// over them, each over its parent in z-order (the bottom of the order first), clipped to
+// its parent. Pending paints are done first. Pixels 0x00RRGGBB, rows top first; empty for
+// a window that is no top-level window or is hidden.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+Picture Compose(HWND topLevel);
 // A device context of a printer for ExtEscape: each escape goes to `route` (the host passes
 // it to the rendering driver's DrvEscape) and its answer is the escape's answer.
 HDC CreateEscapeDC(std::function<int(int escape, int inSize, const void* in, int outSize, void* out)> route);
@@ -144,6 +191,9 @@ struct HelpRecord {
   std::u16string file;
   UINT command;
   ULONG_PTR data;
+  // HELP_WM_HELP and HELP_CONTEXTMENU: the {control id, help id} pairs of the array the data
+  // pointed to, copied at the call, up to its terminating zero pair.
+  std::vector<std::pair<DWORD, DWORD>> ids;
 };
 const std::vector<HelpRecord>& HelpRequests();
 
