@@ -407,8 +407,8 @@ TEST_F(DrvhostSheetTest, ItemClicksAndFocus) {
 }
 
 // On the installable-options page the tray list draws each tray with its paper; choosing a
-// tray and a paper for it stores the paper's code as that tray's paper in printer data, and
-// leaves the other trays' papers as they were.
+// tray and a paper for it stores the paper's code as that tray's paper in printer data,
+// leaves the other trays' papers as they were, and makes the tray's bin a bin of the printer.
 TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--select", "2166=Tray 3", "--select",
                       "2168=A5", "--ok"});
@@ -428,6 +428,9 @@ TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   for (const char* stored : {"Tray1Paper  REG_BINARY  09 00", "Tray2Paper  REG_BINARY  00 00",
                              "Tray3Paper  REG_BINARY  0b 00", "Tray3Field  REG_BINARY  01 00 00 00"})
     EXPECT_NE(data.find(stored), std::string::npos) << stored << "\n" << data;
+  // The third tray's bin is fitted once its tray has a paper: applications now see it.
+  const HostRun bins = Host({"caps", root_, "Kova Sample Printer", "DC_BINS"});
+  EXPECT_NE(bins.out.find("DC_BINS: 5 entries\n  7\n  4\n  257\n  258\n  259\n"), std::string::npos) << bins.out;
 }
 
 // What the sample's sheets show reads in words: on every page either sheet can switch to, no
