@@ -433,6 +433,34 @@ TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   EXPECT_NE(bins.out.find("DC_BINS: 5 entries\n  7\n  4\n  257\n  258\n  259\n"), std::string::npos) << bins.out;
 }
 
+// The font substitution page opens from the installable-options page and lists the
+// TrueType families the machine has installed (not the vertical '@' family nor the raster
+// one), each with the printer font that replaces it. A printer font chosen for a family is
+// stored in printer data with the device sheet's OK; mapping it back to the default printer
+// font leaves an empty table.
+TEST_F(DrvhostSheetTest, AFontMappingReachesPrinterData) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3450", "--select", "2384=Gothic",
+                      "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("2385 ListBox    \"Arial Gothic\" of 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2383 Static     \"Arial\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+  std::string data = Host({"printers", root_}).out;
+  EXPECT_NE(data.find("FontTableNum  REG_BINARY  01 00"), std::string::npos) << data;
+  EXPECT_NE(data.find("TTFontTable1  REG_BINARY  41 00 72 00 69 00 61 00 6c 00 00 00"), std::string::npos) << data;
+  EXPECT_NE(data.find("DevFontTable1  REG_BINARY  47 00 6f 00 74 00 68 00 69 00 63 00 00 00"), std::string::npos)
+      << data;
+
+  // Opened again, the page shows the stored mapping.
+  run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3450", "--wait", "1", "--select",
+              "2384=Mincho", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("2385 ListBox    \"Arial Gothic\" of 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2385 ListBox    \"Arial Mincho\" of 1"), std::string::npos) << run.out;
+  data = Host({"printers", root_}).out;
+  EXPECT_NE(data.find("\\FontTableNum  REG_BINARY  00 00"), std::string::npos) << data;
+}
+
 // What the sample's sheets show reads in words: on every page either sheet can switch to, no
 // control shows a control symbol, and no list, label or button shows a bare value id where a
 // value's name belongs (an edit's number is a value, not an id).
