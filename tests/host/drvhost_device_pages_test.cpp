@@ -113,5 +113,23 @@ TEST_F(DrvhostDevicePagesTest, CancelOnTheLockQuestionKeepsThePageOpen) {
   EXPECT_EQ(presets.find("kdmMediaTypeLock"), std::string::npos) << presets;
 }
 
+// The installable-options list reads in words. A click on a line switches its option:
+// the second paper feed unit and the 384 MB memory, stored in printer data with the sheet's
+// OK (feed units 2, memory type 254 with memory 608); every tray the feed units bring is
+// marked fitted.
+TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click-item", "2164=Paper feed unit (2 trays)",
+                      "--click-item", "2164=Memory 384 MB", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("could not be done"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2164 ListBox    \"Paper feed unit (1 tray)\" of 12"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+  const std::string data = Host({"printers", root_}).out;
+  for (const char* stored : {"\\1Step  REG_BINARY  01 00 00 00", "\\1StepNum  REG_BINARY  02 00 00 00",
+                             "\\RAM  REG_BINARY  60 02 00 00", "\\RAMType  REG_BINARY  fe",
+                             "\\Tray2Field  REG_BINARY  01 00 00 00"})
+    EXPECT_NE(data.find(stored), std::string::npos) << stored << "\n" << data;
+}
+
 }  // namespace
 }  // namespace drvhost_device_pages_test

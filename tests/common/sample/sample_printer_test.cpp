@@ -40,6 +40,7 @@ class SampleResources : public ContextTest {
     ContextTest::SetUp();
     root_.WriteFile(kDataFile, ReadSource("samples/KOVA1.KMD"));
     root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", ReadSource("samples/KOVAUIus.rc"));
+    root_.WriteFile(u"C:\\drv\\KOVACIXX.rc", ReadSource("samples/KOVACIXX.rc"));
     root_.WriteFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
     root_.WriteFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
     for (const char* picture : kPictures)
@@ -231,8 +232,9 @@ TEST_F(SampleResources, EveryOfferedValueHasItsText) {
   ReleaseContext(context, CTXR_DESTROY);
 }
 
-// The pictures the pages show come from the resource module: the page previews (a portrait
-// and a landscape page) and the orientation marks of the tray labels, each at its size.
+// The pictures the pages show come from the resource modules: the page previews (a portrait
+// and a landscape page) and the orientation marks of the tray labels from the UI module, the
+// check boxes of the installable-options list from the neutral module, each at its size.
 TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
   HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
   DriverContext* context = Create(printer);
@@ -242,7 +244,7 @@ TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
     LONG width, height;
   };
   for (const Case& c : {Case{6001, 50, 69}, Case{6046, 50, 69}, Case{6002, 68, 50}, Case{6044, 68, 50},
-                        Case{6193, 16, 16}, Case{6194, 16, 16}}) {
+                        Case{6193, 16, 16}, Case{6194, 16, 16}, Case{7001, 13, 13}, Case{7004, 13, 13}}) {
     SCOPED_TRACE(c.id);
     HBITMAP bitmap = LoadPictureBitmap(context, c.id);
     ASSERT_NE(bitmap, nullptr);
