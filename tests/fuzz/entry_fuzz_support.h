@@ -321,6 +321,12 @@ class FuzzRoot {
     WriteFile(std::u16string(kDriverFolder) + u"KOVAUIUS.rc", ReadHostFile(FixturePath("ui/printer_ui.rc")));
     WriteFile(std::u16string(kDriverFolder) + u"hand.cur", ReadHostFile(FixturePath("ui/hand.cur")));
     WriteFile(std::u16string(kDriverFolder) + u"hand_pressed.cur", ReadHostFile(FixturePath("ui/hand_pressed.cur")));
+    WriteFile(std::u16string(kDriverFolder) + u"check_off.bmp", ReadHostFile(FixturePath("ui/check_off.bmp")));
+    WriteFile(std::u16string(kDriverFolder) + u"check_off_grey.bmp", ReadHostFile(FixturePath("ui/check_off_grey.bmp")));
+    WriteFile(std::u16string(kDriverFolder) + u"check_on.bmp", ReadHostFile(FixturePath("ui/check_on.bmp")));
+    WriteFile(std::u16string(kDriverFolder) + u"check_on_grey.bmp", ReadHostFile(FixturePath("ui/check_on_grey.bmp")));
+    WriteFile(std::u16string(kDriverFolder) + u"feed_short_edge.bmp", ReadHostFile(FixturePath("ui/feed_short_edge.bmp")));
+    WriteFile(std::u16string(kDriverFolder) + u"feed_long_edge.bmp", ReadHostFile(FixturePath("ui/feed_long_edge.bmp")));
     // Every context loads the UI resource module and frees it again; one reference held
     // here keeps the script parsed once for the process, as a spooler keeps it mapped.
     uiModule_ = LoadLibraryW((std::u16string(kDriverFolder) + u"KOVAUIUS.dll").c_str());

@@ -112,7 +112,8 @@ TEST_F(DrvhostSheetTest, AnAlertIsAnsweredEachWay) {
 // what changed after it: the document sheet reports the applied device-mode accepted, the
 // device sheet reports itself not accepted (its settings were saved by the Apply). The lock
 // box ticked on the device sheet locks the selected tray (tray 1): the apply stores that lock
-// and nothing else of the printer's data.
+// and the trays the tray list shows as fitted (trays 1 to 3), and nothing else of the
+// printer's data.
 TEST_F(DrvhostSheetTest, ApplyRecordsTheChangesAndKeepsTheSheetOpen) {
   struct Case {
     const char* sheet;
@@ -144,10 +145,12 @@ TEST_F(DrvhostSheetTest, ApplyRecordsTheChangesAndKeepsTheSheetOpen) {
       EXPECT_EQ(OrientationIn("document.dm"), 2);
     } else {
       std::string expected = before.out;
-      const std::string unlocked = "Tray1Lock  REG_BINARY  00 00 00 00";
-      const std::size_t lock = expected.find(unlocked);
-      ASSERT_NE(lock, std::string::npos) << before.out;
-      expected.replace(lock, unlocked.size(), "Tray1Lock  REG_BINARY  01 00 00 00");
+      for (const char* name : {"Tray1Lock", "Tray1Field", "Tray2Field", "Tray3Field"}) {
+        const std::string unset = std::string(name) + "  REG_BINARY  00 00 00 00";
+        const std::size_t at = expected.find(unset);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << before.out;
+        expected.replace(at, unset.size(), std::string(name) + "  REG_BINARY  01 00 00 00");
+      }
       EXPECT_EQ(Host({"printers", root_}).out, expected);
     }
   }
@@ -543,6 +546,61 @@ TEST_F(DrvhostSheetTest, ItemClicksAndFocus) {
   HostRun clicked = Host({"sheet", root_, "Kova Sample Printer", "document", "--click-item", "2009=13", "--cancel"});
   EXPECT_NE(clicked.out.find("2009 ComboBox   \"Transparency\" of 4"), std::string::npos) << clicked.out;
   EXPECT_EQ(Host({"sheet", root_, "Kova Sample Printer", "document", "--focus"}).exitCode, 2);
+}
+
+// On the installable-options page the tray list draws each tray with its paper; choosing a
+// tray and a paper for it stores the paper's code as that tray's paper in printer data,
+// leaves the other trays' papers as they were, and makes the tray's bin a bin of the printer.
+TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--select", "2166=Tray 3", "--select",
+                      "2168=A5", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("could not be done"), std::string::npos) << run.out;
+  const std::size_t opened = run.out.find("page 1011 (opened)");
+  ASSERT_NE(opened, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("drawn: \"Tray\" \"Paper\" \"Feed\" \"Media type\" \"Tray 1\" \"A4\" \"Tray 2\" \"Tray 3\"\n",
+                         opened),
+            std::string::npos)
+      << run.out;
+  const std::size_t chosen = run.out.find("page 1011 (after --select)", run.out.find("--select 2168=A5"));
+  ASSERT_NE(chosen, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"Tray 3\" \"A5\"\n", chosen), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK"), std::string::npos) << run.out;
+  const std::string data = Host({"printers", root_}).out;
+  for (const char* stored : {"Tray1Paper  REG_BINARY  09 00", "Tray2Paper  REG_BINARY  00 00",
+                             "Tray3Paper  REG_BINARY  0b 00", "Tray3Field  REG_BINARY  01 00 00 00"})
+    EXPECT_NE(data.find(stored), std::string::npos) << stored << "\n" << data;
+  // The third tray's bin is fitted once its tray has a paper: applications now see it.
+  const HostRun bins = Host({"caps", root_, "Kova Sample Printer", "DC_BINS"});
+  EXPECT_NE(bins.out.find("DC_BINS: 5 entries\n  7\n  4\n  257\n  258\n  259\n"), std::string::npos) << bins.out;
+}
+
+// The font substitution page opens from the installable-options page and lists the
+// TrueType families the machine has installed (not the vertical '@' family nor the raster
+// one), each with the printer font that replaces it. A printer font chosen for a family is
+// stored in printer data with the device sheet's OK; mapping it back to the default printer
+// font leaves an empty table.
+TEST_F(DrvhostSheetTest, AFontMappingReachesPrinterData) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3450", "--select", "2384=Gothic",
+                      "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("2385 ListBox    \"Arial Gothic\" of 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2383 Static     \"Arial\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+  std::string data = Host({"printers", root_}).out;
+  EXPECT_NE(data.find("FontTableNum  REG_BINARY  01 00"), std::string::npos) << data;
+  EXPECT_NE(data.find("TTFontTable1  REG_BINARY  41 00 72 00 69 00 61 00 6c 00 00 00"), std::string::npos) << data;
+  EXPECT_NE(data.find("DevFontTable1  REG_BINARY  47 00 6f 00 74 00 68 00 69 00 63 00 00 00"), std::string::npos)
+      << data;
+
+  // Opened again, the page shows the stored mapping.
+  run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3450", "--wait", "1", "--select",
+              "2384=Mincho", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("2385 ListBox    \"Arial Gothic\" of 1"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2385 ListBox    \"Arial Mincho\" of 1"), std::string::npos) << run.out;
+  data = Host({"printers", root_}).out;
+  EXPECT_NE(data.find("\\FontTableNum  REG_BINARY  00 00"), std::string::npos) << data;
 }
 
 // What the sample's sheets show reads in words: on every page either sheet can switch to, no

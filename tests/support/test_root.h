@@ -34,11 +34,13 @@ std::string FixtureText(const std::string& relative);
 inline constexpr const char* kPrinterModel = "model/printer.kmd";
 inline constexpr const char* kPrinterUiScript = "ui/printer_ui.rc";
 
-// Writes the cursor files of the UI resource scripts into the Windows folder `folder`
-// (e.g. u"C:\\drv\\"), where a script copied there finds them.
+// Writes the cursor and picture files of the UI resource scripts into the Windows folder
+// `folder` (e.g. u"C:\\drv\\"), where a script copied there finds them.
 inline void WritePrinterUiCursors(const TempRoot& root, const std::u16string& folder) {
-  root.WriteFile(folder + u"hand.cur", FixtureText("ui/hand.cur"));
-  root.WriteFile(folder + u"hand_pressed.cur", FixtureText("ui/hand_pressed.cur"));
+  for (const char* name : {"hand.cur", "hand_pressed.cur", "check_off.bmp", "check_off_grey.bmp", "check_on.bmp",
+                           "check_on_grey.bmp", "feed_short_edge.bmp", "feed_long_edge.bmp"})
+    root.WriteFile(folder + std::u16string(name, name + std::char_traits<char>::length(name)),
+                   FixtureText(std::string("ui/") + name));
 }
 
 // UTF-8 of a wide text, for test messages.

@@ -14,6 +14,7 @@
 #include "interface_library.h"
 #include "png_file.h"
 #include "plat/ui_driver.h"
+#include "win/commctrl.h"
 #include "win/commdlg.h"
 #include "win/compstui.h"
 #include "win/controls.h"
@@ -91,6 +92,28 @@ std::string ValueShown(HWND w) {
   return Quoted(plat::ui::Text(w));
 }
 
+// An owner-drawn list view shows what the page draws for its rows (lists and combo boxes show
+// their items as drawn in the value column, through ItemsAsDrawn).
+bool OwnerDrawnListView(HWND w, const std::string& cls) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+  return cls == "SysListView32" && (style & LVS_OWNERDRAWFIXED) != 0;
+}
+
+// The texts drawn on a window when it paints now, in drawing order.
+std::vector<std::string> DrawnTexts(HWND w) {
+  const std::size_t before = plat::ui::PaintLog(w).size();
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const std::vector<std::string> log = plat::ui::PaintLog(w);
+  std::vector<std::string> texts;
+  for (std::size_t i = before; i < log.size(); ++i) {
+    if (log[i].rfind("text ", 0) != 0) continue;
+    const std::size_t at = log[i].find(' ', 5);
+    if (at != std::string::npos && at + 1 < log[i].size()) texts.push_back(log[i].substr(at + 1));
+  }
+  return texts;
+}
+
 void ShowPage(const char* when) {
   // What a person sees: the page once the messages its action posted have run.
   plat::ui::RunPendingMessages();
@@ -102,6 +125,12 @@ void ShowPage(const char* when) {
     const int id = GetDlgCtrlID(c);
     std::printf("  %5d %-10s %-40s %s %s\n", id, ClassOf(c).c_str(), ValueShown(c).c_str(),
                 plat::ui::Enabled(c) ? "enabled" : "greyed", plat::ui::Visible(c) ? "visible" : "hidden");
+    if (!OwnerDrawnListView(c, ClassOf(c)) || !plat::ui::Visible(c)) continue;
+    const std::vector<std::string> drawn = DrawnTexts(c);
+    if (drawn.empty()) continue;
+    std::string line;
+    for (const std::string& text : drawn) line += " \"" + text + "\"";
+    std::printf("        drawn:%s\n", line.c_str());
   }
 }
 
@@ -164,6 +193,8 @@ std::string CheckAction(const Action& a) {
 bool SelectByValue(HWND w, const std::string& value) {
   if (!w) return false;
   const std::string cls = ClassOf(w);
+  // A list view's row by the text of its first column.
+  if (cls == "SysListView32") return plat::ui::SelectItemText(w, U16(value));
   if (cls != "ComboBox" && cls != "ListBox") return false;
   // The text a person reads, then the text the list keeps, then a value id.
   const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);

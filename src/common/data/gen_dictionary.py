@@ -207,6 +207,9 @@ def parse_maps(path, byid):
         elif word in ('map', 'map2'):
             i, body = re.fullmatch(r'(\d+): (.*)', rest).groups()
             byid[int(i)]['map1' if word == 'map' else 'map2'] = parse_pairs(body)
+        elif word == 'names':
+            i, body = re.fullmatch(r'(\d+): (.*)', rest).groups()
+            byid[int(i)]['names'] = ranges(body)
         elif word == 'generic':
             generic = ranges(rest)
         elif word == 'second':
@@ -368,13 +371,23 @@ def build_value_tables(rows, pages, messages):
         if r['item'] and r['map1'] is None and r['code'] >= 16:
             values.append((r, 0, upper_name(r['name']) + '_OFF'))
             values.append((r, 1, upper_name(r['name']) + '_ON'))
+    # Value ids named for a control without a map of its own (its option's values are UI
+    # string ids): the control's name, '_' and the value id. They close the table, in the
+    # rows the round robin would fill last.
+    named = []
+    for r in rows:
+        for vid in r.get('names') or []:
+            if not r['item']:
+                fail('value names for field %d, which has no item id' % r['id'])
+            named.append((r, vid, '%s_%d' % (r['name'], vid)))
     numeric = [r for r in rows if r['item'] and r['map1'] is None and r['code'] <= 6 and own_name(r)]
     n = 0
-    while len(values) < VALUE_NAME_COUNT:
+    while len(values) < VALUE_NAME_COUNT - len(named):
         r = numeric[n % len(numeric)]
         v = n // len(numeric)
         values.append((r, v, '%s_%d' % (upper_name(r['name']), v)))
         n += 1
+    values += named
     if len(values) != VALUE_NAME_COUNT:
         fail('value-name table has %d rows' % len(values))
     value_rows = [(r['id'], r['item'], vid, 0, sym, VALUE_STRING_BASE + i)

@@ -64,6 +64,19 @@ void SetControlRaw(DriverContext* context, ControlRecord* control, DWORD value) 
   if (field) WriteFieldRaw(context, field, value);
 }
 
+// A detail control and the tray setting it edits hold the same option value, each stored
+// through its own field's value map: a paper's value id in the control's field is the
+// paper's code in the tray's paper field.
+DWORD ControlOptionValue(DriverContext* context, ControlRecord* control) {
+  SettingField* field = control ? GetControlField(context, control) : nullptr;
+  return field ? GetFieldValue(context, field) : 0;
+}
+
+void SetControlOptionValue(DriverContext* context, ControlRecord* control, DWORD value) {
+  SettingField* field = control ? GetControlField(context, control) : nullptr;
+  if (field) SetFieldValue(context, field, value);
+}
+
 void Changed(PageRecord* page) {
   if (page && page->window)
     SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
@@ -84,7 +97,8 @@ void ShowTrayDetails(DriverContext* context, PageRecord* page, DWORD trayValue) 
     TrayField kind;
   } details[] = {{kTrayPaper, TrayField::Paper}, {kTrayMedia, TrayField::Media}, {kTrayLock, TrayField::Lock}};
   for (const auto& d : details)
-    if (WORD field = TrayFieldOf(t, d.kind)) SetControlRaw(context, Record(context, page, d.control), ReadFieldRawById(context, field));
+    if (WORD field = TrayFieldOf(t, d.kind))
+      SetControlOptionValue(context, Record(context, page, d.control), GetFieldValueById(context, field));
   if (WORD field = TrayFieldOf(t, TrayField::Orientation))
     SetControlRaw(context, Record(context, page, kPortrait), ReadFieldRawById(context, field) ? kLandscape : kPortrait);
 }
@@ -214,15 +228,11 @@ void DrawOptionLine(DriverContext* context, PageRecord* page, ControlRecord* con
   if (focus) DrawFocus(dc, item->rcItem);
 }
 
-// The text of a tray setting's value through the value map of a detail control's field.
-void DetailText(DriverContext* context, PageRecord* page, WORD control, WORD trayField, WCHAR* text) {
+// The text of a tray setting's value: the UI string of its option value.
+void DetailText(DriverContext* context, WORD trayField, WCHAR* text) {
   text[0] = 0;
   if (!trayField) return;
-  ControlRecord* c = Record(context, page, control);
-  SettingField* field = c ? GetControlField(context, c) : nullptr;
-  const DWORD raw = ReadFieldRawById(context, trayField);
-  const DWORD value = field ? RawToOptionIndex(context, field, raw) : raw;
-  LoadUiString(context, value, text, kTextChars, 1);
+  LoadUiString(context, GetFieldValueById(context, trayField), text, kTextChars, 1);
 }
 
 void DrawTrayItem(DriverContext* context, PageRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
@@ -246,8 +256,8 @@ void DrawTrayItem(DriverContext* context, PageRecord* page, ControlRecord* contr
     SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : kMenuTextColour));
     SetBkMode(dc, TRANSPARENT);
     WCHAR paper[kTextChars], media[kTextChars];
-    DetailText(context, page, kTrayPaper, TrayFieldOf(t, TrayField::Paper), paper);
-    DetailText(context, page, kTrayMedia, TrayFieldOf(t, TrayField::Media), media);
+    DetailText(context, TrayFieldOf(t, TrayField::Paper), paper);
+    DetailText(context, TrayFieldOf(t, TrayField::Media), media);
     const WORD orientField = TrayFieldOf(t, TrayField::Orientation);
     const bool rotated = orientField && ReadFieldRawById(context, orientField) != 0;
     const bool feedOne = ReadFieldRawById(context, fid::kdmMachineTypeFeed) == 1;
@@ -337,7 +347,8 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
   if ((!box && code != CBN_SELCHANGE) || (box && code != BN_CLICKED)) return 0;
   DispatchControlCommand(context, page, control, wParam, lParam);
   const TrayField kind = id == kTrayPaper ? TrayField::Paper : id == kTrayMedia ? TrayField::Media : TrayField::Lock;
-  if (WORD field = SelectedTrayField(context, page, kind)) WriteFieldRawById(context, field, ControlValue(context, control));
+  if (WORD field = SelectedTrayField(context, page, kind))
+    SetFieldValueById(context, field, ControlOptionValue(context, control));
   RepaintView(context, page);
   return 1;
 }

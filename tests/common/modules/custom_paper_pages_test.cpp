@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/dictionary_pages.h"
 #include "base/driver_context.h"
@@ -190,6 +191,32 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   EXPECT_EQ(SendMessageW(List(), LB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_KILLFOCUS)), 1);
   EXPECT_EQ(ctx_->work->freeSizeEditing, 0u);
+}
+
+// The page's procedure hands a button release to the control under its point: the press
+// and release the entry list sends when it takes the focus lie where no control is (the
+// list itself covers the page's top left corner).
+std::vector<POINT> g_buttonPoints;
+WNDPROC g_frameProc = nullptr;
+
+LRESULT RecordButtons(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
+    g_buttonPoints.push_back(POINT{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))),
+                                   static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))});
+  return CallWindowProcW(g_frameProc, w, message, wParam, lParam);
+}
+
+TEST_F(FreeSizePage, FocusClickLandsOutsideEveryControl) {
+  g_buttonPoints.clear();
+  g_frameProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordButtons)));
+  ASSERT_NE(g_frameProc, nullptr);
+  EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SETFOCUS)), 1);
+  SetWindowLongPtrW(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
+  ASSERT_EQ(g_buttonPoints.size(), 2u);
+  RECT page{};
+  GetClientRect(frame_, &page);
+  for (const POINT& at : g_buttonPoints) EXPECT_FALSE(PtInRect(&page, at)) << at.x << "," << at.y;
 }
 
 }  // namespace

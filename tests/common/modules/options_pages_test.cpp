@@ -209,7 +209,7 @@ TEST_F(TrayView, ListsTheAllowedTraysAndMarksTheOthersAbsent) {
     EXPECT_EQ(mc_.Raw(fid::kdmTrayField0 + 2), 1u);
     EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(kTrayView))), 2u);
     EXPECT_EQ(SendMessageW(view_, LVM_GETITEMSTATE, 0, LVIS_SELECTED), static_cast<LRESULT>(LVIS_SELECTED));
-    EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2168))), 9u);
+    EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2168))), 5308u);  // A4
   }
   // A list that holds trays is left as it is.
   mc_.SetRaw(fid::kdmFuncSelectDuplex, 0);
@@ -232,25 +232,30 @@ TEST_F(TrayView, DetailsWriteTheSelectedTray) {
   change.lParam = 5;
   EXPECT_EQ(Send(kTrayView, WM_NOTIFY, kTrayView, reinterpret_cast<LPARAM>(&change)), 1);
   EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(kTrayView))), 5u);
-  EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2168))), 11u);
+  // The paper combo holds the paper's value id (A5, code 11: 5310); the tray's paper field
+  // its code.
+  EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2168))), 5310u);
   EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2173))), 2175u);
 
+  // The detail controls hold value ids; each tray field takes the code its own map gives the
+  // value (B5 is code 13, value id 5312; transparency is media code 2, value id 13).
   struct Case {
     WORD control;
     WORD notification;
     WORD trayField;  // of tray index 2
-    DWORD value;
+    DWORD value;     // the control's
+    DWORD stored;    // the tray field's
   } const cases[] = {
-      {2168, CBN_SELCHANGE, static_cast<WORD>(fid::kdmTray1Paper + 2), 13},
-      {2170, CBN_SELCHANGE, static_cast<WORD>(fid::kdmTray1Paper + kPerTrayFields + 2), 4},
-      {2551, BN_CLICKED, static_cast<WORD>(fid::kdmTrayLock0 + 2), 1},
+      {2168, CBN_SELCHANGE, static_cast<WORD>(fid::kdmTray1Paper + 2), 5312, 13},
+      {2170, CBN_SELCHANGE, static_cast<WORD>(fid::kdmTray1Paper + kPerTrayFields + 2), 13, 2},
+      {2551, BN_CLICKED, static_cast<WORD>(fid::kdmTrayLock0 + 2), 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     const DWORD tray0 = mc_.Raw(static_cast<WORD>(c.trayField - 2));
     WriteFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(c.control)), c.value);
     EXPECT_EQ(Send(c.control, WM_COMMAND, MAKEWPARAM(c.control, c.notification)), 1);
-    EXPECT_EQ(mc_.Raw(c.trayField), c.value);
+    EXPECT_EQ(mc_.Raw(c.trayField), c.stored);
     EXPECT_EQ(mc_.Raw(static_cast<WORD>(c.trayField - 2)), tray0);
   }
   // The portrait button turns the tray back.

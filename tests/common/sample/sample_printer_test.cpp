@@ -15,6 +15,7 @@
 #include "base/paths_and_names.h"
 #include "fields/dictionary_lookup.h"
 #include "model/capability_lists.h"
+#include "model/rule_apply.h"
 #include "model/option_lookup.h"
 #include "context/ui_pictures.h"
 #include "win/paint.h"
@@ -31,7 +32,8 @@ std::string ReadSource(const std::string& relative) {
 
 // The picture files the sample's resource script names.
 const char* const kPictures[] = {"page_portrait.bmp",   "page_landscape.bmp",   "feed_short.bmp", "feed_long.bmp",
-                                 "orient_portrait.bmp", "orient_landscape.bmp", "lock.bmp"};
+                                 "orient_portrait.bmp", "orient_landscape.bmp", "lock.bmp",       "check_off.bmp",
+                                 "check_off_grey.bmp",  "check_on.bmp",         "check_on_grey.bmp"};
 
 class SampleResources : public ContextTest {
  protected:
@@ -86,6 +88,23 @@ TEST_F(SampleResources, BinAndPaperNamesAreTheModulesTexts) {
   for (const char16_t* paper : {u"A4", u"A5", u"Legal"})
     EXPECT_NE(std::find(papers.begin(), papers.end(), paper), papers.end()) << std::string(paper, paper + 2);
   for (const auto& name : papers) EXPECT_FALSE(name.empty());
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// The buttons of the installable-options page open its sub-pages, each through the page
+// action of its rules.
+TEST_F(SampleResources, OptionPageButtonsOpenTheirPages) {
+  HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  struct Case {
+    WORD item;  // the button's control name
+    WORD page;
+  } const cases[] = {{1051, 1009}, {1052, 4031}, {1055, 4032}, {1056, 1013}, {1057, 1017}, {1059, 1041}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(ApplyConditionBlockTransacts(c.item, context), c.page);
+  }
   ReleaseContext(context, CTXR_DESTROY);
 }
 
@@ -216,8 +235,9 @@ TEST_F(SampleResources, EveryOfferedValueHasItsText) {
 
 // The pictures the pages show come from the resource modules: the page previews (a portrait
 // and a landscape page), the orientation marks of the tray labels and the orientation values'
-// pictures from the UI module, the padlock of the locks and the last portrait preview from
-// the language-neutral module, each at its size.
+// pictures from the UI module, the check boxes of the installable-options list, the padlock
+// of the locks and the last portrait preview from the language-neutral module, each at its
+// size.
 TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
   HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
   DriverContext* context = Create(printer);
@@ -228,7 +248,7 @@ TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
   };
   for (const Case& c : {Case{6001, 50, 69}, Case{6046, 50, 69}, Case{6002, 68, 50}, Case{6044, 68, 50},
                         Case{6193, 16, 16}, Case{6194, 16, 16}, Case{2026, 30, 40}, Case{2027, 40, 30},
-                        Case{7006, 20, 20}, Case{7414, 50, 69}}) {
+                        Case{7001, 13, 13}, Case{7004, 13, 13}, Case{7006, 20, 20}, Case{7414, 50, 69}}) {
     SCOPED_TRACE(c.id);
     HBITMAP bitmap = LoadPictureBitmap(context, c.id);
     ASSERT_NE(bitmap, nullptr);

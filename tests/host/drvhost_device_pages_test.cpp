@@ -1,0 +1,135 @@
+// drvhost sheet: the sub-pages of the sample printer's installable-options page driven end
+// to end: the setting locks reaching the saved presets, a custom size typed on its page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host_fixture.h"
+
+namespace drvhost_device_pages_test {
+namespace {
+
+using kovatest::HostRun;
+using kovatest::kSamples;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DrvhostDevicePagesTest : public kovatest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    samples_ = dir_ / "samples";
+    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
+    root_ = (dir_ / "root").string();
+    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+  }
+  // The text of every saved preset file of the printer.
+  std::string PresetFiles() {
+    std::string all;
+    const std::filesystem::path folder = dir_ / "root" / "drives" / "c" / "_kova";
+    if (!std::filesystem::exists(folder)) return all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".kst") all += ReadAll(entry.path());
+    return all;
+  }
+  // Sets the printer's packed lock byte (printer data "kdmLock000InfoBit") as an
+  // administrator's tool leaves it: the host's spooler store holds one line per value.
+  void SetLockByte(const char* hex) {
+    const std::filesystem::path folder = dir_ / "root" / "store" / "spooler" / "printers";
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    int changed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::string text = ReadAll(entry.path());
+      const std::string key = "PrinterDriverData|kdmLock000InfoBit|3|";
+      const std::size_t at = text.find(key);
+      if (at == std::string::npos) continue;
+      const std::size_t end = text.find('\n', at);
+      text.replace(at + key.size(), end - at - key.size(), hex);
+      std::ofstream(entry.path(), std::ios::binary) << text;
+      ++changed;
+    }
+    ASSERT_EQ(changed, 1);
+  }
+  std::filesystem::path samples_;
+  std::string root_;
+};
+
+// A preset saved on transparency. The administrator locks the media type and confirms the
+// lock page (its question answered OK) and the device sheet: the preset now holds the
+// printer's media type, with its own kept beside it under the lock key. Lifting the lock and
+// confirming again puts the preset's own media type back and removes the lock key.
+TEST_F(DrvhostDevicePagesTest, AMediaLockReachesThePresetFiles) {
+  HostRun saved = Host({"sheet", root_, "Kova Sample Printer", "document", "--select", "2009=Transparency", "--page",
+                        "1002", "--click", "2038", "--type", "2452=Mine", "--ok", "--cancel"});
+  ASSERT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+  std::string presets = PresetFiles();
+  ASSERT_NE(presets.find("\nkdmMediaType=2"), std::string::npos) << presets;
+
+  SetLockByte("04");
+  HostRun locked = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3452", "--wait", "1", "--ok",
+                         "--ok"});
+  ASSERT_EQ(locked.exitCode, 0) << locked.out << locked.err;
+  EXPECT_NE(locked.out.find("3146 Edit       \"Plain paper\""), std::string::npos) << locked.out;
+  EXPECT_NE(locked.out.find("\"The locked settings apply to every user of this printer. Lock them?\" (type 0x31, "
+                            "answer 1)"),
+            std::string::npos)
+      << locked.out;
+  EXPECT_NE(locked.out.find("sheet: OK, result 1"), std::string::npos) << locked.out;
+  presets = PresetFiles();
+  EXPECT_NE(presets.find("\nkdmMediaType=1"), std::string::npos) << presets;
+  EXPECT_NE(presets.find("\nkdmMediaTypeLock=2"), std::string::npos) << presets;
+
+  SetLockByte("00");
+  HostRun unlocked = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3452", "--ok", "--ok"});
+  ASSERT_EQ(unlocked.exitCode, 0) << unlocked.out << unlocked.err;
+  presets = PresetFiles();
+  EXPECT_NE(presets.find("\nkdmMediaType=2"), std::string::npos) << presets;
+  EXPECT_EQ(presets.find("kdmMediaTypeLock"), std::string::npos) << presets;
+}
+
+// Cancel on the lock page's question keeps the page open: nothing is locked into the presets.
+TEST_F(DrvhostDevicePagesTest, CancelOnTheLockQuestionKeepsThePageOpen) {
+  HostRun saved = Host({"sheet", root_, "Kova Sample Printer", "document", "--select", "2009=Transparency", "--page",
+                        "1002", "--click", "2038", "--type", "2452=Mine", "--ok", "--cancel"});
+  ASSERT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+  SetLockByte("04");
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3452", "--answer", "cancel", "--ok",
+                      "--wait", "1", "--cancel", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Lock them?\" (type 0x31, answer 2)"), std::string::npos) << run.out;
+  // After the refused question the lock page is still the page shown.
+  const std::size_t waited = run.out.find("--wait 1");
+  ASSERT_NE(waited, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("3146 Edit", waited), std::string::npos) << run.out;
+  const std::string presets = PresetFiles();
+  EXPECT_NE(presets.find("\nkdmMediaType=2"), std::string::npos) << presets;
+  EXPECT_EQ(presets.find("kdmMediaTypeLock"), std::string::npos) << presets;
+}
+
+// The installable-options list reads in words. A click on a line switches its option:
+// the second paper feed unit and the 384 MB memory, stored in printer data with the sheet's
+// OK (feed units 2, memory type 254 with memory 608); every tray the feed units bring is
+// marked fitted.
+TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click-item", "2164=Paper feed unit (2 trays)",
+                      "--click-item", "2164=Memory 384 MB", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("could not be done"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2164 ListBox    \"Paper feed unit (1 tray)\" of 12"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+  const std::string data = Host({"printers", root_}).out;
+  for (const char* stored : {"\\1Step  REG_BINARY  01 00 00 00", "\\1StepNum  REG_BINARY  02 00 00 00",
+                             "\\RAM  REG_BINARY  60 02 00 00", "\\RAMType  REG_BINARY  fe",
+                             "\\Tray2Field  REG_BINARY  01 00 00 00"})
+    EXPECT_NE(data.find(stored), std::string::npos) << stored << "\n" << data;
+}
+
+}  // namespace
+}  // namespace drvhost_device_pages_test
