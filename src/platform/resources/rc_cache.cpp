@@ -54,9 +54,13 @@ Stamp StampOf(const std::string& path) {
   return s;
 }
 
+// A script's parse: its table, or null with the error when the parse failed. A failure is
+// kept as long as its files are unchanged, so a broken script is not parsed again on every
+// resource load.
 struct Parsed {
   std::vector<std::pair<std::string, Stamp>> files;
   std::shared_ptr<const ResourceTable> table;
+  std::string error;
 };
 
 struct Cache {
@@ -83,7 +87,10 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   {
     std::lock_guard<std::mutex> g(c.lock);
     auto it = c.scripts.find(hostPath);
-    if (it != c.scripts.end() && Unchanged(it->second)) return it->second.table;
+    if (it != c.scripts.end() && Unchanged(it->second)) {
+      if (!it->second.table) error = it->second.error;
+      return it->second.table;
+    }
   }
   // Stamps taken before reading: a file written during the parse is parsed again next time.
   Parsed parsed;
@@ -101,11 +108,8 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
     if (f != hostPath) parsed.files.emplace_back(f, StampOf(f));
   std::lock_guard<std::mutex> g(c.lock);
   ++c.parses;
-  if (!ok) {
-    c.scripts.erase(hostPath);
-    return nullptr;
-  }
-  parsed.table = std::move(table);
+  if (ok) parsed.table = std::move(table);
+  else parsed.error = error;
   c.scripts[hostPath] = parsed;
   return parsed.table;
 }

@@ -82,13 +82,20 @@ TEST_F(ParsedScripts, AScriptIsParsedOnceUntilOneOfItsFilesChanges) {
   }
 }
 
-TEST_F(ParsedScripts, AFailedParseIsNotKept) {
+// A script that fails to parse fails again with the same error without being parsed again
+// (every string load of a module would otherwise parse it anew), until it is rewritten.
+TEST_F(ParsedScripts, AFailedParseIsKeptUntilTheScriptChanges) {
   Write(dir_ / "ui.rc", "STRINGTABLE BEGIN\n1 \"open\nEND\n");
-  std::string error;
   const std::size_t parses = plat::ResourceScriptParses();
-  EXPECT_EQ(plat::ParsedResourceScript((dir_ / "ui.rc").string(), error), nullptr);
-  EXPECT_EQ(error, "ui.rc(2): unterminated string");
-  EXPECT_EQ(plat::ParsedResourceScript((dir_ / "ui.rc").string(), error), nullptr);
+  for (int i = 0; i < 2; ++i) {
+    std::string error;
+    EXPECT_EQ(plat::ParsedResourceScript((dir_ / "ui.rc").string(), error), nullptr);
+    EXPECT_EQ(error, "ui.rc(2): unterminated string");
+  }
+  EXPECT_EQ(plat::ResourceScriptParses() - parses, 1u);
+  Write(dir_ / "ui.rc", "STRINGTABLE BEGIN\n1 \"closed\"\nEND\n");
+  fs::last_write_time(dir_ / "ui.rc", fs::last_write_time(dir_ / "ui.rc") + std::chrono::seconds(5));
+  EXPECT_NE(Load(), nullptr);
   EXPECT_EQ(plat::ResourceScriptParses() - parses, 2u);
 }
 
