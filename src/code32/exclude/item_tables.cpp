@@ -8,6 +8,7 @@
 #include "capability_numbers.h"
 #include "status_engine.h"
 #include "status_functions.h"
+#include "status_paper.h"
 #include "status_single.h"
 
 namespace {
@@ -39,6 +40,8 @@ constexpr bool IsFunctionItem(DWORD id) {
       return false;
   }
 }
+// The paper, print-size and rotation items.
+constexpr bool IsPaperItem(DWORD id) { return id == 7 || id == 8 || id == 28; }
 // Rows whose VERIFY always passes, and rows that can only be read.
 constexpr bool VerifiesAlways(DWORD id) { return id == 17 || id == 34 || id == 66; }
 constexpr bool IsReadOnlyItem(DWORD id) { return id == 54 || id == 63 || id == 75; }
@@ -55,6 +58,10 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
     set = &SetFunctionItem;
     verify = VerifiesAlways(id) ? &VerifyAlways : &VerifyFunctionItem;
     get = &GetFunctionItem;
+  } else if (IsPaperItem(id)) {
+    set = &SetPaperItem;
+    verify = &VerifyPaperItem;
+    get = &GetPaperItem;
   }
   return StatusItem{id, enabled, kind, main, 0, set, verify, get,
                     {related[0], related[1], related[2], related[3], related[4], related[5], related[6], related[7]}};
