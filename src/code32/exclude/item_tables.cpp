@@ -8,6 +8,7 @@
 #include "capability_numbers.h"
 #include "status_engine.h"
 #include "status_functions.h"
+#include "status_jobs.h"
 #include "status_paper.h"
 #include "status_single.h"
 
@@ -42,6 +43,10 @@ constexpr bool IsFunctionItem(DWORD id) {
 }
 // The paper, print-size and rotation items.
 constexpr bool IsPaperItem(DWORD id) { return id == 7 || id == 8 || id == 28; }
+// The print method, job text, authentication and service items.
+constexpr bool IsJobItem(DWORD id) {
+  return id == 10 || id == 26 || id == 50 || id == 54 || id == 59 || id == 60;
+}
 // Rows whose VERIFY always passes, and rows that can only be read.
 constexpr bool VerifiesAlways(DWORD id) { return id == 17 || id == 34 || id == 66; }
 constexpr bool IsReadOnlyItem(DWORD id) { return id == 54 || id == 63 || id == 75; }
@@ -62,6 +67,10 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
     set = &SetPaperItem;
     verify = &VerifyPaperItem;
     get = &GetPaperItem;
+  } else if (IsJobItem(id)) {
+    set = IsReadOnlyItem(id) ? nullptr : &SetJobItem;
+    verify = IsReadOnlyItem(id) ? nullptr : (id == 26 || id == 59) ? &VerifyAlways : &VerifyJobItem;
+    get = &GetJobItem;
   }
   return StatusItem{id, enabled, kind, main, 0, set, verify, get,
                     {related[0], related[1], related[2], related[3], related[4], related[5], related[6], related[7]}};
