@@ -11,6 +11,7 @@
 #include "status_jobs.h"
 #include "status_paper.h"
 #include "status_single.h"
+#include "status_stamps.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ constexpr bool IsPaperItem(DWORD id) { return id == 7 || id == 8 || id == 28; }
 constexpr bool IsJobItem(DWORD id) {
   return id == 10 || id == 26 || id == 50 || id == 54 || id == 59 || id == 60;
 }
+// The stamp, header and footer, copy protection and tray items.
+constexpr bool IsStampItem(DWORD id) { return id == 16 || id == 47 || id == 55 || id == 63; }
 // Rows whose VERIFY always passes, and rows that can only be read.
 constexpr bool VerifiesAlways(DWORD id) { return id == 17 || id == 34 || id == 66; }
 constexpr bool IsReadOnlyItem(DWORD id) { return id == 54 || id == 63 || id == 75; }
@@ -71,6 +74,10 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
     set = IsReadOnlyItem(id) ? nullptr : &SetJobItem;
     verify = IsReadOnlyItem(id) ? nullptr : (id == 26 || id == 59) ? &VerifyAlways : &VerifyJobItem;
     get = &GetJobItem;
+  } else if (IsStampItem(id)) {
+    set = IsReadOnlyItem(id) ? nullptr : &SetStampItem;
+    verify = IsReadOnlyItem(id) ? nullptr : id == 16 ? &VerifyAlways : &VerifyStampItem;
+    get = &GetStampItem;
   }
   return StatusItem{id, enabled, kind, main, 0, set, verify, get,
                     {related[0], related[1], related[2], related[3], related[4], related[5], related[6], related[7]}};

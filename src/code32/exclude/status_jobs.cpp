@@ -63,22 +63,8 @@ bool Acceptable(DriverContext* context, WORD field, DWORD value) {
 }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
 
-// A settings text field as ANSI text of the system code page.
-std::string FieldText(DriverContext* context, WORD field) {
-  SettingField* descriptor = FindFieldById(context, field);
-  WCHAR wide[600] = {};
-  if (!descriptor || !GetFieldString(context, descriptor, wide, 600)) return {};
-  char text[1200] = {};
-  WideToAnsiText(wide, text, sizeof text);
-  return text;
-}
-void WriteFieldText(DriverContext* context, WORD field, const std::string& text) {
-  SettingField* descriptor = FindFieldById(context, field);
-  if (!descriptor) return;
-  WCHAR wide[600] = {};
-  AnsiToWide(text.c_str(), wide, 600);
-  SetFieldString(context, descriptor, wide);
-}
+std::string FieldText(DriverContext* context, WORD field) { return ReadFieldAnsi(context, field); }
+void WriteFieldText(DriverContext* context, WORD field, const std::string& text) { WriteFieldAnsi(context, field, text); }
 // A text written to its field and handed to the job-control library.
 void WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
   WriteFieldText(context, field, text);
@@ -585,6 +571,23 @@ std::int32_t GetService(DriverContext* context, void* record) {
 }
 
 }  // namespace
+
+std::string ReadFieldAnsi(DriverContext* context, WORD field) {
+  SettingField* descriptor = FindFieldById(context, field);
+  WCHAR wide[600] = {};
+  if (!descriptor || !GetFieldString(context, descriptor, wide, 600)) return {};
+  char text[1200] = {};
+  WideToAnsiText(wide, text, sizeof text);
+  return text;
+}
+
+void WriteFieldAnsi(DriverContext* context, WORD field, const std::string& text) {
+  SettingField* descriptor = FindFieldById(context, field);
+  if (!descriptor) return;
+  WCHAR wide[600] = {};
+  AnsiToWide(text.c_str(), wide, 600);
+  SetFieldString(context, descriptor, wide);
+}
 
 void* CallerNamesBlock(DWORD slot, std::int32_t needed) {
   void* block = slot ? LowMemoryFromSlot(slot) : nullptr;

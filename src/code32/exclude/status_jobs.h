@@ -15,6 +15,10 @@ std::int32_t SetJobItem(DriverContext* context, DWORD id, void* record, BYTE* ch
 std::int32_t VerifyJobItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t GetJobItem(DriverContext* context, DWORD id, void* record, DWORD kind);
 
+// A settings text field as ANSI text of the system code page, and such a text written to it
+// (cut to the field without splitting a double-byte character).
+std::string ReadFieldAnsi(DriverContext* context, WORD field);
+void WriteFieldAnsi(DriverContext* context, WORD field, const std::string& text);
 // The caller's block of service command 248 from the 32-bit slot of its record: the address
 // when the slot names a live low-memory block that holds at least `needed` bytes (one byte
 // when nothing is needed), else null. A stack or heap address never passes.
