@@ -9,18 +9,15 @@
 #include "status_engine.h"
 #include "status_functions.h"
 #include "status_jobs.h"
+#include "status_lists.h"
 #include "status_paper.h"
 #include "status_single.h"
 #include "status_stamps.h"
 
 namespace {
 
-// The handlers of a row by id: the single-value and the function families; the other
-// families' rows keep empty slots.
-// PENDING: the paper, print-size and rotation items, the print method, job text,
-// authentication and service items, the stamp, header and footer, copy protection and tray
-// items, and the settings file, preset and chapter page items fill their rows' slots; until
-// they come those slots stay empty, so a change answers error 100 and a read answers -1.
+// The handlers of a row by id, by family: the single-value items, the function items, the
+// paper items, the job items, the stamp items and the list items.
 constexpr bool IsSingleItem(DWORD id) {
   switch (id) {
     case 2: case 3: case 4: case 5: case 6: case 9: case 22: case 23: case 24: case 25: case 27: case 29:
@@ -50,6 +47,8 @@ constexpr bool IsJobItem(DWORD id) {
 }
 // The stamp, header and footer, copy protection and tray items.
 constexpr bool IsStampItem(DWORD id) { return id == 16 || id == 47 || id == 55 || id == 63; }
+// The settings file, preset and chapter page items.
+constexpr bool IsListItem(DWORD id) { return id == 1 || id == 56 || id == 67; }
 // Rows whose VERIFY always passes, and rows that can only be read.
 constexpr bool VerifiesAlways(DWORD id) { return id == 17 || id == 34 || id == 66; }
 constexpr bool IsReadOnlyItem(DWORD id) { return id == 54 || id == 63 || id == 75; }
@@ -78,6 +77,10 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
     set = IsReadOnlyItem(id) ? nullptr : &SetStampItem;
     verify = IsReadOnlyItem(id) ? nullptr : id == 16 ? &VerifyAlways : &VerifyStampItem;
     get = &GetStampItem;
+  } else if (IsListItem(id)) {
+    set = &SetListItem;
+    verify = id == 1 ? &VerifyAlways : &VerifyListItem;
+    get = &GetListItem;
   }
   return StatusItem{id, enabled, kind, main, 0, set, verify, get,
                     {related[0], related[1], related[2], related[3], related[4], related[5], related[6], related[7]}};
