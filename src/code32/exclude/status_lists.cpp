@@ -113,11 +113,12 @@ std::int32_t LoadFileItem(DriverContext* context, const void* record) {
     if (!respects) return -1;
   }
   if (context->work) context->work->chapterDataLoaded = 1;
-  const int loaded = LoadSettingsFile(context->hPrinter, path.c_str(), 0, context);
+  // A file missing some keys loads what it holds; only its status tells a refused file.
+  LoadSettingsFile(context->hPrinter, path.c_str(), 0, context);
   if (Raw(context, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(context);
   ReadJobControlItemsForApi(context, 1);
   for (const DWORD bit : {2u, 4u, 8u, 16u, 128u, 2048u}) WriteJobControlItemForApi(context, bit);
-  if (!loaded || GetSettingsFileStatus(context) != SFS_OK) return Refuse(context, API_SETTINGS_FILE_REFUSED);
+  if (GetSettingsFileStatus(context) != SFS_OK) return Refuse(context, API_SETTINGS_FILE_REFUSED);
   SaveDeviceSettingsBoth(context->hPrinter, context);
   return 1;
 }
@@ -127,8 +128,8 @@ std::int32_t ReadFileItem(DriverContext* context, void* record) {
   const std::u16string path = UsableSettingsFile(record);
   if (path.empty()) return Refuse(context, API_FILE_UNUSABLE);
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
-  const int loaded = LoadSettingsFile(context->hPrinter, path.c_str(), 0x8000, context);
-  const bool refused = !loaded || GetSettingsFileStatus(context) != SFS_OK;
+  LoadSettingsFile(context->hPrinter, path.c_str(), 0x8000, context);
+  const bool refused = GetSettingsFileStatus(context) != SFS_OK;
   PopSettingsSnapshot(context, 1);
   if (refused) return Refuse(context, API_SETTINGS_FILE_REFUSED);
   PutNameAndComment(record, path.c_str(), GetPrinterDisplayName(context), u"wdmPresetName", u"wdmPresetComment");

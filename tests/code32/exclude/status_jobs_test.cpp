@@ -188,6 +188,27 @@ TEST_F(StatusJobs, UserIdAlone) {
   plat::Machine().ansiCodePage = 1252;
 }
 
+// The authentication items need their capabilities, which the unit model lacks: every
+// change is refused and leaves the settings as they were.
+TEST_F(StatusJobs, AuthenticationNeedsItsCapabilities) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  const std::vector<BYTE> devmode = Devmode(handle);
+  std::vector<BYTE> user = MakeRecord(524, {{0, 1}}, {{8, "anna"}, {265, "secret"}});
+  EXPECT_EQ(DoSetStatus(handle, 59, user.data(), nullptr, 0), -1);
+  std::vector<BYTE> key = MakeRecord(44, {{0, 1}, {4, 2}}, {{8, "network"}});
+  EXPECT_EQ(DoSetStatus(handle, 60, key.data(), nullptr, 0), -1);
+  EXPECT_EQ(Devmode(handle), devmode);
+  std::vector<BYTE> read(32, 0);
+  EXPECT_EQ(DoGetStatus(handle, 54, read.data(), 1), -1);
+  WriteFieldRawById(handle, fid::kdmPrnFuncAuthenticationMode, 1);
+  WriteFieldRawById(handle, fid::kdmPrnFuncAuthenticationSecureMode, 1);
+  std::vector<BYTE> mode(524, 0);
+  EXPECT_EQ(DoGetStatus(handle, 59, mode.data(), 1), 524);
+  EXPECT_EQ(Word(mode, 4), 2u);
+  DoDisable(handle);
+}
+
 // Item 50: the version texts, the track id, and the commands that only read or only set.
 TEST_F(StatusJobs, ServiceCommands) {
   DriverContext* handle = EnableEdited(16);

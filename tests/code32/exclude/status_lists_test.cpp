@@ -11,7 +11,9 @@
 #include "status_jobs.h"
 #include "status_lists.h"
 #include "stored/list_keys.h"
+#include "base/paths_and_names.h"
 #include "stored/preset_list.h"
+#include "stored/settings_load_save.h"
 #include "win/files.h"
 #include "win/profile.h"
 
@@ -204,6 +206,50 @@ TEST_F(StatusLists, SettingsFilePathsMustBeAbsoluteAndExist) {
   EXPECT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), -1);
   EXPECT_EQ(DoGetLastError(handle), 10);
   EXPECT_EQ(Devmode(handle), devmode);
+  DoDisable(handle);
+}
+
+// Loading a settings file brings its settings; reading it shows its preset name and comment
+// and changes nothing. A stored job (print method 3) refuses the load.
+TEST_F(StatusLists, SettingsFileLoadsAndShowsItsName) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  WriteFieldRawById(handle, fid::dmCopies, 7);
+  ASSERT_EQ(SaveSettingsFile(handle->hPrinter, u"C:\\seven.kst", 0, handle), 1);
+  const WCHAR* section = GetPrinterDisplayName(handle);
+  WritePrivateProfileStringW(section, u"wdmPresetName", u"Seven copies", u"C:\\seven.kst");
+  WritePrivateProfileStringW(section, u"wdmPresetComment", u"one\\ntwo", u"C:\\seven.kst");
+  WriteFieldRawById(handle, fid::dmCopies, 2);
+  const std::vector<BYTE> devmode = Devmode(handle);
+  std::vector<BYTE> record(824, 0);
+  const char path[] = "C:\\seven.kst";
+  std::memcpy(record.data() + 4, path, sizeof path);
+  ASSERT_EQ(DoGetStatus(handle, 1, record.data(), 1), 824) << DoGetLastError(handle);
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 264), "Seven copies");
+  EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 301), "one\r\ntwo");
+  EXPECT_EQ(Devmode(handle), devmode);
+  WriteFieldRawById(handle, fid::kdmPrnMethod, 3);
+  EXPECT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), -1);
+  WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
+  ASSERT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 7u);
+  DoDisable(handle);
+}
+
+// A preset is applied by its 1-based number within the saved presets; kind 1 has no layout.
+TEST_F(StatusLists, PresetNumbersOutsideTheListAreRefused) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  const std::vector<BYTE> devmode = Devmode(handle);
+  for (const auto& [kind, number] : {std::pair<DWORD, DWORD>{1, 1}, {2, 0}, {2, 1}, {2, 17}}) {
+    SCOPED_TRACE(number);
+    std::vector<BYTE> record(824, 0);
+    std::memcpy(record.data(), &kind, 4);
+    std::memcpy(record.data() + 816, &number, 4);
+    EXPECT_EQ(DoSetStatus(handle, 56, record.data(), nullptr, 0), -1);
+    EXPECT_EQ(DoGetLastError(handle), 7);
+    EXPECT_EQ(Devmode(handle), devmode);
+  }
   DoDisable(handle);
 }
 

@@ -147,6 +147,29 @@ TEST_F(StatusStamps, StampChecks) {
   }
 }
 
+// The first stamp of the list (kdmWmID 0) reads as number 1; the API's own stamp 256 can be
+// selected once it exists and reads back as 256.
+TEST_F(StatusStamps, StampSelectionNumbersAreOneBased) {
+  InstallArial();
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  MakeIniFolder(handle);
+  WriteFieldRawById(handle, fid::kdmFuncSelectWaterMark, 1);
+  WriteFieldRawById(handle, fid::kdmWmID, 0);
+  std::vector<BYTE> read(32, 0);
+  ASSERT_EQ(DoGetStatus(handle, 17, read.data(), 1), 32);
+  EXPECT_EQ(Word(read, 4), 1u);
+  std::vector<BYTE> select;
+  select = MakeRecord(32, {{0, 1}, {4, 256}, {28, 1}});
+  EXPECT_EQ(DoSetStatus(handle, 17, select.data(), nullptr, 0), -1);  // no stamp 256 yet
+  std::vector<BYTE> stamp = TextStamp(0);
+  ASSERT_EQ(DoSetStatus(handle, 16, stamp.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, 17, select.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoGetStatus(handle, 17, read.data(), 1), 32);
+  EXPECT_EQ(Word(read, 4), 256u);
+  DoDisable(handle);
+}
+
 // Header and footer without a part switches the three parts off and leaves the margin
 // function alone; a part needs an installed font.
 TEST_F(StatusStamps, HeaderAndFooterParts) {
