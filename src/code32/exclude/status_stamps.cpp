@@ -182,7 +182,7 @@ std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
   WriteFieldAnsi(context, fid::wdmWmImage, "");
   ApplyStamp(context, static_cast<int>(kApiStamp));
   const DWORD stamp = Raw(context, fid::kdmWmKind);
-  if (stamp == kStampPattern && kind <= 1) {
+  if (stamp == kStampPattern && callerKind <= 1) {
     PopSettingsSnapshot(context, 1);
     return Refuse(context, API_NEWER_KIND);
   }
