@@ -2,7 +2,9 @@
 // program drives it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host_fixture.h"
@@ -95,6 +97,42 @@ TEST_F(DrvhostApiTest, SetArgumentsOfAScript) {
   for (const char* bad : {"set\n", "set 9\n", "set 9 1 4=x\n", "set 9 1 2000=1\n", "set 9 1 1020=\"long\"\n",
                           "set 9 1 4=1 7\n"})
     EXPECT_EQ(Host({"api", root_, "Kova Sample Printer", Script(std::string("enable\n") + bad)}).exitCode, 2) << bad;
+}
+
+// A custom paper, duplex, the API's own stamp and a chapter page set through status items of
+// their families, read back, and seen in the device-mode. The sample's per-printer INI is
+// given room for ten chapter entries (the sample model allows none).
+TEST_F(DrvhostApiTest, StatusItemsOfEveryFamilyReachTheDeviceMode) {
+  const std::filesystem::path ini = std::filesystem::path(root_) / "drives/c/_kova/Dorvale.ini";
+  std::ifstream in(ini, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::size_t at = text.find("ChapterMax=0");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 12, "ChapterMax=10");
+  std::ofstream(ini, std::ios::binary) << text;
+  const char* script =
+      "enable\ninit 1 16\n"
+      "set 7 1 4=256 8=2970 12=2100\nstatus 7 1\n"
+      "set 15 1 4=1 8=50 12=0 28=1\n"
+      "set 16 1 4=1 8=0 28=6 32=50 36=48 44=\"DRAFT\" 77=\"Arial\"\nstatus 16 1\n"
+      "set 17 1 4=256 28=1\n"
+      "set 67 1 4=1 8=1 20=5 24=1\nstatus 67 1 16=1\n"
+      "status 50 1 4=248 24=0\nstatus 50 1 4=248 24=1\nstatus 50 1 4=248 24=1 28=4096\n"
+      "devmode 4 kdmFuncSelectWaterMark kdmWmID kdmFuncSelectChapter kdmFuncSelectDuplex\n";
+  HostRun api = Host({"api", root_, "Kova Sample Printer", Script(script)});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  for (const char* line :
+       {"set 7 1 4=256 8=2970 12=2100: 0;", "status 7 1: 32 @0=1 @4=256 @8=2100 @12=2970;",
+        "set 15 1 4=1 8=50 12=0 28=1: 0;", "set 16 1 4=1 8=0 28=6 32=50 36=48 44=\"DRAFT\" 77=\"Arial\": 0;",
+        "@44=\"DRAFT\" @77=\"Arial\";", "set 17 1 4=256 28=1: 0;", "set 67 1 4=1 8=1 20=5 24=1: 0;",
+        "status 67 1 16=1: 36 @0=1 @4=1 @12=1 @16=1 @20=5 @24=1;", "status 50 1 4=248 24=1: 300 @0=1 @4=248 @24=1 ();",
+        // An address that is no block of the caller's low memory is refused.
+        "status 50 1 4=248 24=1 28=4096: -1; last error 7",
+        "paper 256, orientation 1, copies 1, quality 600, color 2, duplex 3, collate ",
+        ", paper width 2100, paper length 2970); "
+        "kdmFuncSelectWaterMark 1; kdmWmID 256; kdmFuncSelectChapter 1; kdmFuncSelectDuplex 1;"})
+    EXPECT_NE(api.out.find(line), std::string::npos) << line << "\n" << api.out;
 }
 
 TEST_F(DrvhostApiTest, ARecordWithoutAHandleIsNone) {

@@ -12,11 +12,14 @@
 #include "api_caps.h"
 #include "api_command_base.h"
 #include "commands.h"
+#include "base/settings_field.h"
+#include "fields/field_table.h"
 #include "host_text.h"
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "win/lowmem.h"
 #include "win/spool.h"
 
 // The library's handle and init record types, opaque to the caller: the exports are called
@@ -109,13 +112,37 @@ bool Number(const std::string& text, std::int64_t& value) {
 
 std::string DevmodeSummary(const std::vector<BYTE>& devmode) {
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
-  char text[240];
+  char text[260];
   std::snprintf(text, sizeof text,
                 "dmSize %u, dmDriverExtra %u, paper %d, orientation %d, copies %d, quality %d, color %d, duplex %d, "
                 "collate %d",
                 dm->dmSize, dm->dmDriverExtra, dm->dmPaperSize, dm->dmOrientation, dm->dmCopies, dm->dmPrintQuality,
                 dm->dmColor, dm->dmDuplex, dm->dmCollate);
-  return text;
+  std::string summary = text;
+  if (dm->dmFields & DM_PAPERWIDTH) summary += ", paper width " + std::to_string(dm->dmPaperWidth);
+  if (dm->dmFields & DM_PAPERLENGTH) summary += ", paper length " + std::to_string(dm->dmPaperLength);
+  return summary;
+}
+
+// A setting of the device-mode's private part by its field name ("kdmFuncSelectDuplex"): its
+// stored number, or why there is none.
+std::string PrivateSetting(const std::vector<BYTE>& devmode, const std::string& name) {
+  const SettingFieldDef* defs = GetBuiltInFields();
+  const std::size_t pos = kAreaOffsetPositions[0];
+  const std::size_t area = devmode.size() >= pos + 2 ? static_cast<std::size_t>(devmode[pos] | (devmode[pos + 1] << 8)) : 0;
+  for (int i = 0; i < kBuiltInFieldCount; ++i) {
+    const SettingFieldDef& d = defs[i];
+    if (!d.name || U8(d.name) != name) continue;
+    const DWORD size = FieldSizeOf(d.type), code = FieldCodeOf(d.type);
+    const std::size_t at = area + d.offset;
+    if (FieldAreaOf(d.type) != 1 || size == 0 || at + size > devmode.size() || IsTextFieldCode(code))
+      return name + " (not a number of the device-mode)";
+    DWORD raw = 0;
+    for (DWORD b = 0; b < size && b < 4; ++b) raw |= static_cast<DWORD>(devmode[at + b]) << (8 * b);
+    if (IsBitFieldCode(code)) raw = (raw >> (code - FT_FIRST_BIT)) & 1u;
+    return name + " " + std::to_string(raw);
+  }
+  return name + " (no such setting)";
 }
 
 constexpr std::size_t kStatusRecordBytes = 1024;
@@ -205,6 +232,47 @@ std::string DescribeStatusRecord(const BYTE* record, std::int32_t size) {
   return text;
 }
 
+// Item 50 command 248 reads option names into a block of the caller's whose address the
+// record's 32-bit slot at 28 holds: value 0 asks the size, value 1 fills the block. For value
+// 1 without an address of the script's own, the host passes a low-memory block of the size
+// answered before and shows the names in it ("|" between them).
+constexpr DWORD kServiceItem = 50, kOptionNamesCommand = 248;
+
+DWORD RecordWord(const std::vector<BYTE>& record, std::size_t offset) {
+  DWORD value = 0;
+  std::memcpy(&value, record.data() + offset, 4);
+  return value;
+}
+
+std::int32_t ReadStatusWithRecord(StatusFn getStatus, DriverContext* handle, DWORD id, DWORD kind,
+                                  std::vector<BYTE>& record, DWORD& lastNamesSize, std::string& names) {
+  const bool optionNames = id == kServiceItem && RecordWord(record, 4) == kOptionNamesCommand;
+  void* block = nullptr;
+  DWORD blockSize = 0;
+  if (optionNames && RecordWord(record, 24) == 1 && RecordWord(record, 28) == 0) {
+    blockSize = lastNamesSize ? lastNamesSize : 1;
+    block = LowMemoryAlloc(blockSize);
+    const DWORD slot = block ? LowMemoryToSlot(block) : 0;
+    std::memcpy(record.data() + 28, &slot, 4);
+  }
+  const std::int32_t size = getStatus(handle, id, record.data(), static_cast<std::int32_t>(kind));
+  if (optionNames && RecordWord(record, 24) == 0 && size > 0) lastNamesSize = RecordWord(record, 28);
+  if (block) {
+    if (size > 0) {
+      const auto* text = static_cast<const char*>(block);
+      names = " (";
+      for (DWORD i = 0; i + 1 < blockSize && !(text[i] == 0 && (i == 0 || text[i - 1] == 0)); ++i)
+        names += text[i] ? text[i] : '|';
+      names += ")";
+    }
+    if (names.size() > 3 && names[names.size() - 2] == '|') names.erase(names.size() - 2, 1);
+    LowMemoryFree(block);
+    const DWORD none = 0;
+    std::memcpy(record.data() + 28, &none, 4);  // the block's address is the host's, not shown
+  }
+  return size;
+}
+
 }  // namespace
 
 int RunApi(const std::vector<std::string>& args) {
@@ -249,6 +317,7 @@ int RunApi(const std::vector<std::string>& args) {
   std::vector<BYTE> devmode;
   const std::string& scriptName = args[2];
   std::int32_t capsRecord = 0;  // the capability record of the last "record" call
+  DWORD lastNamesSize = 0;      // the size the last option-name read (item 50, command 248) answered
   int rc = kExitOk;
   std::string line;
   int number = 0;
@@ -289,13 +358,41 @@ int RunApi(const std::vector<std::string>& args) {
                   handle ? api.lastError(handle) : -1, ChangedIds(changed, sizeof changed).c_str());
       continue;
     }
+    if (call == "status" && rest.find('=') != std::string::npos) {
+      // A record with values of the caller's: "status <id> <kind> <offset>=<value>...".
+      DWORD id = 0;
+      std::int32_t mode = 0;
+      std::vector<BYTE> record;
+      std::string message;
+      if (!ParseSetArguments(rest, id, mode, record, message) || mode != 0) {
+        std::fprintf(stderr, "drvhost: line %d: %s\n", number,
+                     message.empty() ? "status takes no mode" : message.c_str());
+        rc = kExitUsage;
+        break;
+      }
+      DWORD kind = 0;
+      std::memcpy(&kind, record.data(), 4);
+      std::string names;
+      const std::int32_t size = ReadStatusWithRecord(api.getStatus, handle, id, kind, record, lastNamesSize, names);
+      std::printf("%s: %s%s; last error %d\n", std::string(trimmed).c_str(),
+                  (std::to_string(size) + DescribeStatusRecord(record.data(), size)).c_str(), names.c_str(),
+                  handle ? api.lastError(handle) : -1);
+      continue;
+    }
     in = std::istringstream(rest);
     std::vector<std::int64_t> values;
     std::string word;
     bool bad = false;
+    std::vector<std::string> names;  // the private settings a "devmode" call shows
     while (in >> word) {
       std::int64_t v = 0;
-      if (!Number(word, v) && !(call == "caps" && word == "all")) bad = true;
+      if (!Number(word, v)) {
+        if ((call == "devmode" || call == "devmodeex") && !values.empty()) {
+          names.push_back(word);
+          continue;
+        }
+        if (!(call == "caps" && word == "all")) bad = true;
+      }
       values.push_back(v);
     }
     auto arg = [&](std::size_t i, std::int64_t otherwise) { return i < values.size() ? values[i] : otherwise; };
@@ -326,6 +423,7 @@ int RunApi(const std::vector<std::string>& args) {
       if (size > 0 && size <= static_cast<std::int32_t>(out.size())) {
         devmode.assign(out.begin(), out.begin() + size);
         answer += " (" + DevmodeSummary(devmode) + ")";
+        for (const std::string& n : names) answer += "; " + PrivateSetting(devmode, n);
       }
     } else if (call == "driverdevmode") {
       std::int32_t needed = 0;

@@ -8,16 +8,16 @@
 #include "capability_numbers.h"
 #include "status_engine.h"
 #include "status_functions.h"
+#include "status_jobs.h"
+#include "status_lists.h"
+#include "status_paper.h"
 #include "status_single.h"
+#include "status_stamps.h"
 
 namespace {
 
-// The handlers of a row by id: the single-value and the function families; the other
-// families' rows keep empty slots.
-// PENDING: the paper, print-size and rotation items, the print method, job text,
-// authentication and service items, the stamp, header and footer, copy protection and tray
-// items, and the settings file, preset and chapter page items fill their rows' slots; until
-// they come those slots stay empty, so a change answers error 100 and a read answers -1.
+// The handlers of a row by id, by family: the single-value items, the function items, the
+// paper items, the job items, the stamp items and the list items.
 constexpr bool IsSingleItem(DWORD id) {
   switch (id) {
     case 2: case 3: case 4: case 5: case 6: case 9: case 22: case 23: case 24: case 25: case 27: case 29:
@@ -39,6 +39,16 @@ constexpr bool IsFunctionItem(DWORD id) {
       return false;
   }
 }
+// The paper, print-size and rotation items.
+constexpr bool IsPaperItem(DWORD id) { return id == 7 || id == 8 || id == 28; }
+// The print method, job text, authentication and service items.
+constexpr bool IsJobItem(DWORD id) {
+  return id == 10 || id == 26 || id == 50 || id == 54 || id == 59 || id == 60;
+}
+// The stamp, header and footer, copy protection and tray items.
+constexpr bool IsStampItem(DWORD id) { return id == 16 || id == 47 || id == 55 || id == 63; }
+// The settings file, preset and chapter page items.
+constexpr bool IsListItem(DWORD id) { return id == 1 || id == 56 || id == 67; }
 // Rows whose VERIFY always passes, and rows that can only be read.
 constexpr bool VerifiesAlways(DWORD id) { return id == 17 || id == 34 || id == 66; }
 constexpr bool IsReadOnlyItem(DWORD id) { return id == 54 || id == 63 || id == 75; }
@@ -55,6 +65,22 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
     set = &SetFunctionItem;
     verify = VerifiesAlways(id) ? &VerifyAlways : &VerifyFunctionItem;
     get = &GetFunctionItem;
+  } else if (IsPaperItem(id)) {
+    set = &SetPaperItem;
+    verify = &VerifyPaperItem;
+    get = &GetPaperItem;
+  } else if (IsJobItem(id)) {
+    set = IsReadOnlyItem(id) ? nullptr : &SetJobItem;
+    verify = IsReadOnlyItem(id) ? nullptr : (id == 26 || id == 59) ? &VerifyAlways : &VerifyJobItem;
+    get = &GetJobItem;
+  } else if (IsStampItem(id)) {
+    set = IsReadOnlyItem(id) ? nullptr : &SetStampItem;
+    verify = IsReadOnlyItem(id) ? nullptr : id == 16 ? &VerifyAlways : &VerifyStampItem;
+    get = &GetStampItem;
+  } else if (IsListItem(id)) {
+    set = &SetListItem;
+    verify = id == 1 ? &VerifyAlways : &VerifyListItem;
+    get = &GetListItem;
   }
   return StatusItem{id, enabled, kind, main, 0, set, verify, get,
                     {related[0], related[1], related[2], related[3], related[4], related[5], related[6], related[7]}};

@@ -13,6 +13,7 @@
 #include "fields/product_record.h"
 #include "base/system_checks.h"
 #include "field_ids.h"
+#include "status_lists.h"
 #include "stored/stamp_list.h"
 #include "win/profile.h"
 
@@ -25,34 +26,6 @@ DWORD WorkFieldsOffset(DriverContext* context) {
   std::memcpy(&offset, context->settings + kAreaOffsetPositions[2], 2);
   if (offset == 0 || offset + kWorkFieldsBytes > GetSettingsBufferSize()) return 0;
   return offset;
-}
-
-// The colour profiles of the profile module as the API reaches them: operation 0 writes the
-// count into the first word of `out`; operation 1 selects profile `index` into the
-// colour-matching fields and copies its name (the text of the field of control 2823 on page
-// 4011) into `out`, which receives at most kProfileNameChars characters and their NUL, zeroed
-// first. 1 when the operation ran.
-// PENDING: the chapter-list operations 2 to 6 (insert, delete, clear, read an entry, compare
-// lists) come with the chapter page items; until then they answer 0 and change nothing.
-int ChapterListService(DriverContext* context, DWORD operation, std::int32_t index, void* out) {
-  if (!context || !out) return 0;
-  if (operation == 0) {
-    const int count = GetProfileCount(context);
-    auto* words = static_cast<WORD*>(out);
-    words[0] = static_cast<WORD>(count < 0 ? 0 : (count > kMaxProfiles ? kMaxProfiles : count));
-    return 1;
-  }
-  if (operation != 1) return 0;
-  auto* name = static_cast<WCHAR*>(out);
-  std::memset(name, 0, (kProfileNameChars + 1) * sizeof(WCHAR));
-  ShowProfileInControls(context, index);
-  PageRecord* page = FindPageById(context, 4011);
-  ControlRecord* control = page ? FindControlById(context, page, 2823) : nullptr;
-  if (!control || !control->field) return 1;
-  WCHAR text[kProfileTextChars] = {};
-  if (GetFieldString(context, control->field, text, kProfileTextChars))
-    for (int i = 0; i < kProfileNameChars && text[i]; ++i) name[i] = text[i];
-  return 1;
 }
 
 }  // namespace
@@ -93,13 +66,17 @@ int IsRestrictedNonAdmin(DriverContext* context) {
 }
 
 std::int32_t GetProfileCountForApi(DriverContext* context) {
-  WORD words[8] = {};
-  if (!ChapterListService(context, 0, 0, words)) return 0;
-  return words[0];
+  ChapterListRequest request{};
+  if (!ChapterListService(context, 0, &request)) return 0;
+  return static_cast<std::int32_t>(request.words[0]);
 }
 
 int GetProfileNameForApi(DriverContext* context, std::int32_t index, WCHAR* buffer) {
-  return ChapterListService(context, 1, index, buffer) ? 1 : 0;
+  if (!buffer) return 0;
+  ChapterListRequest request{};
+  request.words[0] = static_cast<DWORD>(index);
+  request.buffer = buffer;
+  return ChapterListService(context, 1, &request) ? 1 : 0;
 }
 
 int HasWatermarkText(DriverContext* context) {

@@ -209,8 +209,8 @@ TEST_F(ApiFrame, EnableV5ThenV16ThenInitThenSetKeepsEachBufferInItsBounds) {
   BYTE record[32] = {1};
   BYTE changed[64] = {};
   for (DriverContext* handle : {five, sixteen}) {
-    EXPECT_EQ(DoSetStatus(handle, 1, record, changed, 0), -1);
-    EXPECT_EQ(DoGetLastError(handle), 100);  // the item has no SET handler here
+    EXPECT_EQ(DoSetStatus(handle, 36, record, changed, 0), -1);
+    EXPECT_EQ(DoGetLastError(handle), 100);  // the item has no SET handler
     EXPECT_EQ(DoSetStatus(handle, 37, record, changed, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), 2);
     EXPECT_EQ(DoSetStatus(handle, 2, nullptr, changed, 0), -1);

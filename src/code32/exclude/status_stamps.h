@@ -1,0 +1,14 @@
+// The status items with large records: the API's own stamp (watermark) definition, the
+// header and footer texts, the copy-protection pattern, and what the driver knows about
+// one input tray.
+#pragma once
+
+#include <cstdint>
+
+#include "win/types.h"
+
+struct DriverContext;
+
+std::int32_t SetStampItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
+std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
+std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD kind);
