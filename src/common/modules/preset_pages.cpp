@@ -20,6 +20,8 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/option_lookup.h"
+#include "model/option_walk.h"
+#include "model/model_image.h"
 #include "modules/change_handling.h"
 #include "modules/module_text.h"
 #include "modules/page_refresh.h"
@@ -203,10 +205,11 @@ void FillPresetCombo(DriverContext* context, ControlRecord* control) {
   HWND combo = control->window;
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   const int count = GetPresetCount(context);
-  int guard = 4096;  // a crafted item list cannot loop for ever
-  for (ImageRef item = GetOptionItems(control->itemId, context); item && guard--; item = ItemNext(item)) {
+  const ImageRef option = ControlOption(context, control);
+  DWORD steps = option ? ImageSize(option.image) / 8 + 1 : 0;  // a crafted list cannot loop for ever
+  for (ImageRef item = option ? OptionValues(option) : ImageRef{}; item && steps--; item = NextOptionNode(option, item)) {
     if (SendMessageW(combo, CB_GETCOUNT, 0, 0) >= count) break;
-    const DWORD value = ItemValueId(item);
+    const DWORD value = NextOptionValue(option, item, nullptr) & 0xFFFFu;
     if (value < kFirstPreset || value >= kFirstPreset + kMaxPresets) continue;
     WCHAR name[kTextChars] = {};
     ReadPresetListText(context, static_cast<int>(value - kFirstPreset), 1, name);
