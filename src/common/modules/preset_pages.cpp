@@ -245,7 +245,9 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
   if (n < 0 || n >= GetPresetCount(context)) n = 0;
   SelectPreset(context, n);
   ReinitPresetNameControls(context, page);
-  RefreshPage(context, page, 1);
+  // The page engine refreshes the page after the handled command; a refresh here would
+  // clear the preset number's change mark before the preset page applies the preset again,
+  // and that refresh would then take the preset's own values for the user's changes.
 }
 
 // The change button: the edit page opens on the current preset; a preset the edit page
@@ -357,12 +359,15 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
     }
     return 0;
   }
-  if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id) return 0;
+  // A button acts on its click alone (not on its focus notifications).
+  if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id ||
+      HIWORD(static_cast<DWORD>(wParam)) != BN_CLICKED)
+    return 0;
   switch (id) {
     case kDefaultButton:
+      // The page engine's refresh follows (see OpenMaintenance).
       SelectPreset(context, 0);
       ReinitPresetNameControls(context, page);
-      RefreshPage(context, page, 1);
       return 1;
     case kChangeButton: ChangePreset(context, page); return 1;
     case kUtilityButton:
@@ -401,6 +406,7 @@ std::int32_t DocumentPageMessage(DriverContext* context, PageRecord* page, Contr
       return 1;
     }
     if (id == row.maintenance) {
+      if (HIWORD(static_cast<DWORD>(wParam)) != BN_CLICKED) return 0;
       OpenMaintenance(context, page, control, wParam, lParam);
       return 1;
     }
@@ -429,7 +435,7 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
     }
     return 0;
   }
-  if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != IDOK) return 0;
+  if (message != WM_COMMAND || static_cast<DWORD>(wParam) != MAKEWPARAM(IDOK, BN_CLICKED)) return 0;
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kNameEdit, name, kTextChars);
   const int current = PresetIndex(context);
@@ -461,12 +467,18 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
 // ---- the maintenance page ------------------------------------------------------------
 
 // The selected entry's name and comment into the name and comment edits' fields.
-void ShowEntryTexts(DriverContext* context, int n) {
-  WCHAR text[kTextChars] = {};
-  ReadPresetListText(context, n, 1, text);
-  SetControlFieldString(context, kNameEdit, text);
-  ReadPresetListText(context, n, 2, text);
-  SetControlFieldString(context, kCommentEdit, text);
+// The edits show them at once: an edit that later loses the focus stores what it shows.
+void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
+  const struct {
+    WORD edit;
+    int which;
+  } texts[] = {{kNameEdit, 1}, {kCommentEdit, 2}};
+  for (const auto& t : texts) {
+    WCHAR text[kTextChars] = {};
+    ReadPresetListText(context, n, t.which, text);
+    SetControlFieldString(context, t.edit, text);
+    if (HWND edit = ControlWindow(context, page, t.edit)) SetWindowTextW(edit, text);
+  }
 }
 
 void SelectEntry(DriverContext* context, PageRecord* page, ControlRecord* list, int n) {
@@ -492,7 +504,7 @@ void Move(DriverContext* context, PageRecord* page, bool back) {
   SwapPresetEntries(context, sel, target);
   ReinitPresetNameControls(context, page);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), target);
-  ShowEntryTexts(context, target);
+  ShowEntryTexts(context, page, target);
   RefreshPage(context, page, 0);
 }
 
@@ -506,7 +518,7 @@ void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
   if (next < 0) return;
   ApplyPresetByIndex(context, next);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
-  ShowEntryTexts(context, next);
+  ShowEntryTexts(context, page, next);
   RefreshPage(context, page, 1);
 }
 
@@ -590,6 +602,10 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
   }
   if (full) ShowWarningBox(context, page->window, kMsgListFull);
   RefreshPage(context, page, 1);
+  // The name and comment edits show the selected entry's (the refresh put back what the
+  // edits held).
+  const int sel = Selection(context, page);
+  if (sel >= 0) ShowEntryTexts(context, page, sel);
 }
 
 namespace {
@@ -677,12 +693,23 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
   }
   if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id) return 0;
   const WORD code = HIWORD(static_cast<DWORD>(wParam));
+  const bool clicked = code == BN_CLICKED;
   switch (id) {
-    case kMoveBackButton: Move(context, page, true); return 1;
-    case kMoveNextButton: Move(context, page, false); return 1;
-    case kDeleteButton: Delete(context, page, control); return 1;
-    case kLoadButton: Load(context, page, control, wParam, lParam); return 1;
-    case kRefreshButton: Refresh(context, page); return 1;
+    case kMoveBackButton:
+      if (clicked) Move(context, page, true);
+      return clicked ? 1 : 0;
+    case kMoveNextButton:
+      if (clicked) Move(context, page, false);
+      return clicked ? 1 : 0;
+    case kDeleteButton:
+      if (clicked) Delete(context, page, control);
+      return clicked ? 1 : 0;
+    case kLoadButton:
+      if (clicked) Load(context, page, control, wParam, lParam);
+      return clicked ? 1 : 0;
+    case kRefreshButton:
+      if (clicked) Refresh(context, page);
+      return clicked ? 1 : 0;
     case kNameEdit:
     case kCommentEdit:
       if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;

@@ -341,7 +341,8 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
     }
     return 0;
   }
-  if (message != WM_COMMAND || command != id) return 0;
+  // Buttons and the check box act on their click alone (not on their focus notifications).
+  if (message != WM_COMMAND || command != id || code != BN_CLICKED) return 0;
   switch (id) {
     case kStampsCheck: {
       if (!control->window) return 0;
@@ -473,7 +474,8 @@ std::int32_t FontComboMessage(DriverContext* context, PageRecord* page, ControlR
       }
       return 0;
     }
-    if (id == f.defaultButton && message == WM_COMMAND && command == id) {
+    if (id == f.defaultButton && message == WM_COMMAND && command == id &&
+        HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED) {
       DispatchControlCommand(context, page, control, wParam, lParam);
       ResetFontCombo(context, page, f.combo, f.field);
       return 1;

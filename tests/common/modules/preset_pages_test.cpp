@@ -200,6 +200,10 @@ TEST_F(PresetPages, MaintenanceButtonsReorderTheList) {
     HWND list = MaintenanceList(page);
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
     plat::ui::ClearMessageBoxes();
+    // The button's focus notifications are no clicks.
+    for (WORD code : {WORD{BN_SETFOCUS}, WORD{BN_KILLFOCUS}})
+      EXPECT_EQ(Send(page, c.button, WM_COMMAND, MAKEWPARAM(c.button, code)), 0);
+    EXPECT_EQ(Names(), u"ABC");
     EXPECT_EQ(Send(page, c.button, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED)), 1);
     EXPECT_EQ(Names(), c.order);
     EXPECT_EQ(static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)), c.selectionAfter);

@@ -195,6 +195,10 @@ TEST_F(StampPages, DeleteKeepsTheFirstFiveAndTurnsStampsOff) {
     ASSERT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
     plat::ui::ClearMessageBoxes();
+    // The button's focus notifications are no clicks.
+    for (WORD code : {WORD{BN_SETFOCUS}, WORD{BN_KILLFOCUS}})
+      EXPECT_EQ(Send(page, kDeleteButton, WM_COMMAND, MAKEWPARAM(kDeleteButton, code)), 0);
+    EXPECT_TRUE(plat::ui::MessageBoxes().empty());
     plat::ui::QueueMessageBoxAnswer(c.answer);
     EXPECT_EQ(Send(page, kDeleteButton, WM_COMMAND, MAKEWPARAM(kDeleteButton, BN_CLICKED)), 1);
     ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
