@@ -268,11 +268,14 @@ bool ItemMiddle(HWND w, int at, int& x, int& y) {
 // A double click on a list box's item: the first click selects it, the second comes as a
 // double click over it.
 bool DoubleClickItem(HWND w, const std::string& value) {
-  if (!ClickItem(w, value) || ClassOf(w) != "ListBox") return false;
+  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
   int x = 0, y = 0;
-  if (!ItemMiddle(w, static_cast<int>(SendMessageW(w, LB_GETCURSEL, 0, 0)), x, y)) return false;
-  SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
-  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  if (!ItemMiddle(w, ListItemOf(w, value), x, y) || !SelectByValue(w, value)) return false;
+  const LPARAM point = MAKELPARAM(x, y);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
+  SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
   plat::ui::RunPendingMessages();
   return true;
 }
