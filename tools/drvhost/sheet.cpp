@@ -280,15 +280,16 @@ bool DoubleClickItem(HWND w, const std::string& value) {
   return true;
 }
 
-// A right click on a list box's item: the window under the pointer is asked for its
-// context menu at that point (the list decides what the click selects).
+// A right click on a list box's item: the right button pressed and released over it (the
+// list decides what the click selects).
 bool RightClickItem(HWND w, const std::string& value) {
   if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
   int x = 0, y = 0;
   if (!ItemMiddle(w, ListItemOf(w, value), x, y)) return false;
-  const bool shown = plat::ui::OpenContextMenu(w, x, y);
+  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
   plat::ui::RunPendingMessages();
-  return shown;
+  return true;
 }
 
 // The pop-up menus shown since the last action, with their items, grey state and pick.

@@ -282,10 +282,8 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
   if (HWND button = Item(page, kChangeButton)) InvalidateRect(button, nullptr, TRUE);
 }
 
-// The item of the icon list under a screen point, or -1.
-int ItemAtPoint(HWND list, POINT screen) {
-  POINT p = screen;
-  ScreenToClient(list, &p);
+// The item of the icon list at a point of its client area, or -1.
+int ItemAtPoint(HWND list, POINT p) {
   const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i) {
     RECT r{};
@@ -295,24 +293,20 @@ int ItemAtPoint(HWND list, POINT screen) {
   return -1;
 }
 
-// A right click on the icon list: the item under the pointer is selected, then the preset
-// menu offers maintenance and change, each greyed like its button.
+// A right click on the icon list (lParam its point in the list's client area): the item
+// under the pointer is selected, then the preset menu offers maintenance and change, each
+// greyed like its button.
 void PresetMenu(DriverContext* context, PageRecord* page, HWND list, LPARAM lParam) {
   if (Greyed(context, page, kIconList)) return;
   POINT at{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
            static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
-  if (at.x == -1 && at.y == -1) {
-    RECT r{};
-    GetWindowRect(list, &r);
-    at = {r.left, r.top};
-  } else {
-    const int item = ItemAtPoint(list, at);
-    if (item >= 0 && item != static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0))) {
-      SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
-      if (page->window)
-        SendMessageW(page->window, WM_COMMAND, MAKEWPARAM(kIconList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-    }
+  const int item = ItemAtPoint(list, at);
+  if (item >= 0 && item != static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0))) {
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    if (page->window)
+      SendMessageW(page->window, WM_COMMAND, MAKEWPARAM(kIconList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
   }
+  ClientToScreen(list, &at);
   HMENU menu = LoadMenuW(reinterpret_cast<HINSTANCE>(GetUiResourceModule(context)), MAKEINTRESOURCEW(kPresetMenu));
   if (!menu) return;
   HMENU popup = GetSubMenu(menu, 0);
@@ -337,18 +331,12 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
       ClearChangeFlags(context, kFlagFollowUp);
       return 0;
     }
-    if (message == WM_CONTEXTMENU) {
-      HWND list = ControlWindow(context, page, kIconList);
-      if (list && reinterpret_cast<HWND>(wParam) == list) {
-        PresetMenu(context, page, list, lParam);
-        return 1;
-      }
-    }
     return 0;
   }
   const WORD id = control->controlId;
   if (id == kIconList) {
-    if (message == WM_CONTEXTMENU && control->window) {
+    // The right button's press (the context menu itself stays the page's help).
+    if (message == WM_RBUTTONDOWN && control->window) {
       PresetMenu(context, page, control->window, lParam);
       return 1;
     }

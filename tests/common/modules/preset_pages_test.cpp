@@ -356,7 +356,8 @@ TEST_F(PresetPages, SaveDialogChecksTheName) {
 
 // The icon list: a double click posts the change button unless it is greyed; a right click
 // selects the item under the pointer and shows the menu with maintenance and change greyed
-// like their buttons; its picks post the buttons.
+// like their buttons; its picks post the buttons. The context menu message stays the
+// page's (help).
 TEST_F(PresetPages, IconListDoubleClickAndMenu) {
   StorePresets(3);
   PageRecord* page = Open(1001);
@@ -391,10 +392,10 @@ TEST_F(PresetPages, IconListDoubleClickAndMenu) {
     plat::ui::QueueMenuChoice(c.pick);
     RECT item{};
     SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
-    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-    ClientToScreen(list, &at);
     Posted();
-    EXPECT_EQ(Send(page, 2001, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(at.x, at.y)), 1);
+    EXPECT_EQ(Send(page, 2001, WM_RBUTTONDOWN, MK_RBUTTON,
+                   MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2)),
+              1);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
     const auto menus = plat::ui::MenusShown();
     ASSERT_EQ(menus.size(), 1u);
@@ -406,6 +407,7 @@ TEST_F(PresetPages, IconListDoubleClickAndMenu) {
       if (id != 2001) posted.push_back(id);
     EXPECT_EQ(posted, c.posted);
   }
+  EXPECT_EQ(Send(page, 2001, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(5, 5)), 0);
 }
 
 // The preset combos list the presets by their index: no UI string names their keys.
