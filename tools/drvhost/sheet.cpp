@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "usage: drvhost sheet <root folder> <printer name> document|device [--devmode FILE] [actions...] "
     "[--out FILE] [--store] [--png FILE]\n"
     "actions: --page ID  --click CONTROL  --select CONTROL=VALUE  --type CONTROL=TEXT\n"
-    "         --click-item CONTROL=ITEM  --focus CONTROL\n"
+    "         --click-item CONTROL=ITEM  --dblclick-item CONTROL=ITEM  --rclick-item CONTROL=ITEM\n"
+    "         --menu ID (the next pop-up menu's pick)  --focus CONTROL\n"
     "         --answer ok|cancel|yes|no  --ok  --cancel  --apply\n"
     "         --help CONTROL  --context-menu CONTROL  --hover CONTROL[=X,Y]  --wait MS\n"
     "         --scroll CONTROL=line-up|line-down|page-up|page-down|thumb:N  --key CONTROL=up|down|space\n"
@@ -173,8 +174,10 @@ std::string CheckAction(const Action& a) {
   if ((a.name == "--scroll" || a.name == "--key") && !SplitPair(a.value, id, value))
     return a.name + " needs CONTROL=" + (a.name == "--scroll" ? "PART" : "KEY") + " with a control id, not \"" +
            a.value + "\"";
-  if (a.name == "--click-item" && !SplitPair(a.value, id, value))
-    return "--click-item needs CONTROL=ITEM with a control id, not \"" + a.value + "\"";
+  if ((a.name == "--click-item" || a.name == "--dblclick-item" || a.name == "--rclick-item") &&
+      !SplitPair(a.value, id, value))
+    return a.name + " needs CONTROL=ITEM with a control id, not \"" + a.value + "\"";
+  if (a.name == "--menu" && !ParseId(a.value, id)) return "--menu needs a menu command id, not \"" + a.value + "\"";
   if ((a.name == "--help" || a.name == "--context-menu" || a.name == "--focus") && !ParseId(a.value, id))
     return a.name + " needs a control id, not \"" + a.value + "\"";
   if (a.name == "--hover") {
@@ -264,6 +267,82 @@ bool ClickItem(HWND w, const std::string& value) {
   return true;
 }
 
+// The place of a list box's item named by its text or value id, as --select finds it; -1
+// when there is none.
+int ListItemOf(HWND w, const std::string& value) {
+  if (!w || ClassOf(w) != "ListBox") return -1;
+  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] == U16(value)) return static_cast<int>(i);
+  const std::u16string text = U16(value);
+  const LRESULT at = SendMessageW(w, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  if (at >= 0) return static_cast<int>(at);
+  int wanted = 0;
+  if (!ParseId(value, wanted)) return -1;
+  const auto count = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i)
+    if (static_cast<DWORD>(SendMessageW(w, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == static_cast<DWORD>(wanted))
+      return i;
+  return -1;
+}
+
+// The middle of a list box's item in its client area.
+bool ItemMiddle(HWND w, int at, int& x, int& y) {
+  RECT r{};
+  if (at < 0 || SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+    return false;
+  x = (r.left + r.right) / 2;
+  y = (r.top + r.bottom) / 2;
+  return true;
+}
+
+// A double click on a list box's item: the first click selects it, the second comes as a
+// double click over it.
+bool DoubleClickItem(HWND w, const std::string& value) {
+  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
+  int x = 0, y = 0;
+  if (!ItemMiddle(w, ListItemOf(w, value), x, y) || !SelectByValue(w, value)) return false;
+  const LPARAM point = MAKELPARAM(x, y);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
+  SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
+  plat::ui::RunPendingMessages();
+  return true;
+}
+
+// A right click on a list box's item: the right button pressed and released over it (the
+// list decides what the click selects).
+bool RightClickItem(HWND w, const std::string& value) {
+  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
+  int x = 0, y = 0;
+  if (!ItemMiddle(w, ListItemOf(w, value), x, y)) return false;
+  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  plat::ui::RunPendingMessages();
+  return true;
+}
+
+// The pop-up menus shown since the last action, with their items, grey state and pick.
+void ShowMenus() {
+  static std::size_t seen = 0;
+  const auto menus = plat::ui::MenusShown();
+  if (seen > menus.size()) seen = 0;
+  for (; seen < menus.size(); ++seen) {
+    const plat::ui::MenuRecord& m = menus[seen];
+    std::printf("menu at %d,%d:", m.x, m.y);
+    for (const auto& item : m.items) {
+      if (item.separator) {
+        std::printf(" ---");
+        continue;
+      }
+      std::printf(" %u %s%s", item.id, Quoted(item.text).c_str(), item.greyed ? " (greyed)" : "");
+    }
+    if (m.chosen) std::printf(" -> %u\n", m.chosen);
+    else std::printf(" -> dismissed\n");
+  }
+}
+
 // Activates the one page with this id, as a click on its tab does; the sheet stays where it
 // is when it has no such page.
 bool SelectSheetPage(HWND modal, int pageId) {
@@ -305,6 +384,10 @@ void Perform(const Action& a) {
     ok = ok && SplitPair(a.value, id, value) && SelectByValue(plat::ui::FindControl(page, id), value);
   } else if (a.name == "--click-item") {
     ok = ok && SplitPair(a.value, id, value) && ClickItem(plat::ui::FindControl(page, id), value);
+  } else if (a.name == "--dblclick-item") {
+    ok = ok && SplitPair(a.value, id, value) && DoubleClickItem(plat::ui::FindControl(page, id), value);
+  } else if (a.name == "--rclick-item") {
+    ok = ok && SplitPair(a.value, id, value) && RightClickItem(plat::ui::FindControl(page, id), value);
   } else if (a.name == "--focus") {
     HWND w = ParseId(a.value, id) ? plat::ui::FindControl(page, id) : nullptr;
     ok = ok && w && plat::ui::Enabled(w) && plat::ui::Visible(w);
@@ -378,6 +461,7 @@ void Perform(const Action& a) {
   if (!ok) g_outcome.failed = true;
   std::printf("%s %s%s\n", a.name.c_str(), a.value.c_str(), ok ? "" : "  (could not be done)");
   ShowHelpAndTips();
+  ShowMenus();
   if (a.name != "--ok" && a.name != "--cancel") ShowPage(("after " + a.name).c_str());
 }
 
@@ -425,7 +509,8 @@ int RunSheet(const std::vector<std::string>& args) {
                             a == "--scroll" || a == "--key" ||
                             a == "--select" || a == "--type" || a == "--answer" || a == "--help" ||
                             a == "--context-menu" || a == "--hover" || a == "--wait" || a == "--file" ||
-                            a == "--files" || a == "--click-item" || a == "--focus";
+                            a == "--files" || a == "--click-item" || a == "--focus" || a == "--dblclick-item" ||
+                            a == "--rclick-item" || a == "--menu";
     if (a == "--store") {
       if (!document) {
         std::fprintf(stderr, "drvhost: --store keeps a document sheet's result; the device sheet stores its own\n%s",
@@ -534,6 +619,17 @@ int RunSheet(const std::vector<std::string>& args) {
           plat::ui::QueueStep([answer, k] {
             g_outcome.ran[k] = true;
             plat::ui::QueueMessageBoxAnswer(answer);
+          });
+          continue;
+        }
+        // The next pop-up menu's pick.
+        if (a.name == "--menu") {
+          int pick = 0;
+          ParseId(a.value, pick);
+          plat::ui::QueueStep([pick, k] {
+            g_outcome.ran[k] = true;
+            plat::ui::QueueMenuChoice(static_cast<UINT>(pick));
+            std::printf("--menu %d\n", pick);
           });
           continue;
         }

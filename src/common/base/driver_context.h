@@ -258,6 +258,9 @@ struct WorkArea {
   PaperSubstitutionSlot paperSubstitution[2];
   // The settings API's per-handle state of an item-API context; null in every other context.
   struct ApiState* apiState;
+  // The printer-side values the preset maintenance page saved before its refresh: pairs
+  // {field id, raw value} ended by a zero id (AllocMem), or null. Freed with the context.
+  DWORD* savedPrinterValues;
   PicturePaintState paint;       // the picture painter's state (ui_picture_paint)
   PageEngineState sheet;         // the property sheets and their pages
 };

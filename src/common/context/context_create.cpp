@@ -313,6 +313,8 @@ void DestroyContext(DriverContext* context) {
     work->savedSettings = nullptr;
     FreeMem(work->lockDefaults);
     work->lockDefaults = nullptr;
+    FreeMem(work->savedPrinterValues);
+    work->savedPrinterValues = nullptr;
   }
   FreeDeviceSettingsBuffers(context);
   FreeResourceModules(context);

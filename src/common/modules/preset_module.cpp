@@ -1,5 +1,5 @@
 // The preset module: the list operations of the printer's presets and the grey state of
-// the maintenance buttons.
+// the maintenance buttons; its pages are in preset_pages.cpp.
 #include "modules/preset_module.h"
 
 #include <initializer_list>
@@ -113,14 +113,6 @@ void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out) {
 }
 
 std::int32_t PresetModuleItem(DriverContext*, WORD, void*) { return 0; }
-
-// PENDING: the preset module's own page handlers answer the preset pages' control messages
-// here (pages 1001, 1007, 1032 and the preset controls of the document pages; page 1007's
-// REFRESH re-registers the package's presets through InstallDefaultPresets with IDP_ASK);
-// until they come every message goes on to the control kinds.
-std::int32_t PresetModuleMessage(DriverContext*, PageRecord*, ControlRecord*, DWORD, WPARAM, LPARAM, void*) {
-  return 0;
-}
 
 // Event 3: the grey state of the five maintenance buttons, from the selected entry r (the
 // raw value of the maintenance list's field) and the number of presets c.

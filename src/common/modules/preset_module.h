@@ -4,6 +4,9 @@
 // context/module_services.h.
 #pragma once
 
+#include <cstdint>
+
+#include "base/dictionary_pages.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -21,3 +24,14 @@ void SwapPresetEntries(DriverContext* context, int i, int j);
 int DeletePresetEntry(DriverContext* context, int n);
 // The name (which 1) or comment (2) of entry n into out (1025 characters).
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out);
+// The maintenance page (1007): 0x8004 re-selects a preset, the buttons move, delete, load
+// and refresh presets, the name and comment edits rename the selected one; nonzero when
+// handled.
+std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                    WPARAM wParam, LPARAM lParam);
+// The files the last file dialog chose appended as presets of the maintenance page, each
+// selected in turn: a single full name, or the folder and the names separated by blanks
+// after the first name's offset. A name whose joined path does not fit 260 characters or
+// whose file does not exist is passed over; once 16 presets are listed the rest are refused
+// with a warning.
+void LoadChosenPresets(DriverContext* context, PageRecord* page);

@@ -1,5 +1,5 @@
 // The stamp, margin and header/footer font module: saving the current stamp (built-in 327)
-// and the grey state of the stamp buttons.
+// and the grey state of the stamp buttons; its pages are in stamp_pages.cpp.
 #include "base/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
@@ -27,13 +27,6 @@ std::int32_t StampModuleItem(DriverContext* context, WORD number, void*) {
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) && count > 0 && index < static_cast<DWORD>(count))
     SaveStamp(context, static_cast<int>(index));
   return 1;
-}
-
-// PENDING: the stamp module's own page handlers answer the stamp pages' control messages
-// here (pages 1003, 1022, 1023, 1024, 1037, 4017); until they come every message goes on to
-// the control kinds.
-std::int32_t StampModuleMessage(DriverContext*, PageRecord*, ControlRecord*, DWORD, WPARAM, LPARAM, void*) {
-  return 0;
 }
 
 // Event 3: the delete button is greyed while one of the first five stamps (or none) is

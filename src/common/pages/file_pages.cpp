@@ -315,7 +315,18 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path)
   if (page && page->pageId == 4001 && work->settingsFileStatus == 0) {
     const WCHAR* display = GetPrinterDisplayName(context);
     const WCHAR* model = GetModelName(context);
-    if (display && model && lstrcmpW(display, model) != 0) SaveSettingsFile(context->hPrinter, path, kTestLoadMode, context);
+    if (display && model && lstrcmpW(display, model) != 0) {
+      // The test load leaves the preset name and comment as they were: the file's own go
+      // back into it with the save (the snapshot puts the context's back afterwards).
+      for (WORD id : {fid::wdmPresetName, fid::wdmPresetComment}) {
+        SettingField* field = FindFieldById(context, id);
+        WCHAR text[kFileDialogChars] = {};
+        if (field && field->side && field->side->name)
+          ReadIniString(GetPrinterSectionName(context), field->side->name, u"", text, kFileDialogChars, path);
+        if (field) SetFieldString(context, field, text);
+      }
+      SaveSettingsFile(context->hPrinter, path, kTestLoadMode, context);
+    }
   }
   const bool loaded = work->settingsFileStatus == 0;
   PopSettingsSnapshot(context, 1);

@@ -46,7 +46,8 @@ enum class Body {
   Dialog,       // DIALOG: a dialog template
   DialogEx,     // DIALOGEX: a dialog template with help ids and a full font
   Icon,         // an .ico file: RT_ICON images and their RT_GROUP_ICON
-  Cursor        // a .cur file: RT_CURSOR images and their RT_GROUP_CURSOR
+  Cursor,       // a .cur file: RT_CURSOR images and their RT_GROUP_CURSOR
+  Menu          // MENU: a menu template (MENUITEMTEMPLATEHEADER and its items)
 };
 
 struct TypeKeyword {
@@ -55,8 +56,8 @@ struct TypeKeyword {
   Body body;
 };
 
-// Menus, accelerators, version blocks, tool bars and fonts are read over: nothing the driver
-// does loads them.
+// Extended menus, accelerators, version blocks, tool bars and fonts are read over: nothing
+// the driver does loads them.
 const TypeKeyword kTypes[] = {
     {u"RCDATA", RT_RCDATA_ID, Body::Data},
     {u"HTML", RT_HTML_ID, Body::Data},
@@ -72,7 +73,7 @@ const TypeKeyword kTypes[] = {
     {u"ANIICON", RT_ANIICON_ID, Body::FileSkipped},
     {u"DIALOG", RT_DIALOG_ID, Body::Dialog},
     {u"DIALOGEX", RT_DIALOG_ID, Body::DialogEx},
-    {u"MENU", RT_MENU_ID, Body::BlockSkipped},
+    {u"MENU", RT_MENU_ID, Body::Menu},
     {u"MENUEX", RT_MENU_ID, Body::BlockSkipped},
     {u"ACCELERATORS", RT_ACCELERATOR_ID, Body::BlockSkipped},
     {u"VERSIONINFO", RT_VERSION_ID, Body::BlockSkipped},
@@ -261,6 +262,82 @@ class Parser {
     return true;
   }
 
+  // Items of a menu level up to its END, as the menu template holds them: each item's
+  // flags (MF_POPUP for a pop-up, MF_END on the level's last item), a command item's id,
+  // its text with a NUL; a pop-up's items follow it.
+  bool MenuLevel(std::vector<BYTE>& out, int depth) {
+    if (depth > 32) return Fail("menu nested too deeply");
+    if (!IsBegin()) return Fail("BEGIN expected");
+    ++pos_;
+    struct Item {
+      WORD flags = 0;
+      WORD id = 0;
+      std::u16string text;
+      std::vector<BYTE> children;
+    };
+    std::vector<Item> items;
+    auto put = [&out](WORD w) {
+      out.push_back(static_cast<BYTE>(w & 0xFF));
+      out.push_back(static_cast<BYTE>(w >> 8));
+    };
+    while (!IsEnd()) {
+      if (Peek().kind == Token::End) return Fail("END expected");
+      Item item;
+      const bool popup = IsWord(u"POPUP");
+      if (!popup && !IsWord(u"MENUITEM")) return Fail("MENUITEM or POPUP expected");
+      ++pos_;
+      if (!popup && IsWord(u"SEPARATOR")) {
+        ++pos_;
+        items.push_back(std::move(item));
+        continue;
+      }
+      if (Peek().kind != Token::String) return Fail("menu text expected");
+      while (Peek().kind == Token::String) item.text += t_[pos_++].text;
+      if (!popup) {
+        if (!IsPunct(u",")) return Fail("',' expected in MENUITEM");
+        ++pos_;
+        std::uint32_t id = 0;
+        if (!Expr(id)) return false;
+        item.id = static_cast<WORD>(id);
+      }
+      // Options: GRAYED, INACTIVE, CHECKED, MENUBARBREAK, MENUBREAK, HELP.
+      static const struct {
+        const char16_t* word;
+        WORD flag;
+      } kOptions[] = {{u"GRAYED", 0x1},       {u"INACTIVE", 0x2},  {u"CHECKED", 0x8},
+                      {u"MENUBARBREAK", 0x20}, {u"MENUBREAK", 0x40}, {u"HELP", 0x4000}};
+      for (;;) {
+        if (IsPunct(u",")) {
+          ++pos_;
+          continue;
+        }
+        bool known = false;
+        for (const auto& o : kOptions)
+          if (IsWord(o.word)) {
+            item.flags |= o.flag;
+            known = true;
+          }
+        if (!known) break;
+        ++pos_;
+      }
+      if (popup) {
+        item.flags |= 0x10;  // MF_POPUP
+        if (!MenuLevel(item.children, depth + 1)) return false;
+      }
+      items.push_back(std::move(item));
+    }
+    ++pos_;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& item = items[i];
+      put(static_cast<WORD>(item.flags | (i + 1 == items.size() ? 0x80 : 0)));  // MF_END
+      if (!(item.flags & 0x10)) put(item.id);
+      for (char16_t c : item.text) put(c);
+      put(0);
+      out.insert(out.end(), item.children.begin(), item.children.end());
+    }
+    return true;
+  }
+
   bool NamedResource() {
     const Token nameTok = Peek();
     ResId name;
@@ -307,6 +384,11 @@ class Parser {
     }
     if (!Options(lang)) return false;
     std::vector<BYTE> data;
+    if (body == Body::Menu) {
+      data = {0, 0, 0, 0};  // MENUITEMTEMPLATEHEADER: version 0, offset 0
+      if (!MenuLevel(data, 0)) return false;
+      return AddResource(nameTok, ResourceEntry{type, name, lang, std::move(data)});
+    }
     if (Peek().kind == Token::String) {
       const Token fileTok = t_[pos_++];
       if (body == Body::FileSkipped) return true;

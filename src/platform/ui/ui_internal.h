@@ -172,6 +172,8 @@ void ResetBoxes();
 void ResetMouse();
 void ResetPainting();
 void ResetVisualStyles();
+// Every menu, the queued menu picks and the records of the menus shown.
+void ResetMenus();
 
 template <class T>
 std::shared_ptr<T> StateOf(HWND h) {

@@ -116,6 +116,7 @@ class PageWiringTest : public PageEngineTest {
 const char16_t* const kCannotSave = u"The settings cannot be saved under this name.";
 const char16_t* const kNameEmpty = u"Type a name for the preset.";
 const char16_t* const kOverwrite = u"A preset with this name exists. Save the settings into it?";
+const char16_t* const kListFull = u"No more presets can be added: at most 16 presets are kept.";
 
 TEST_F(PageWiringTest, SavePresetCommands) {
   struct Case {
@@ -137,7 +138,8 @@ TEST_F(PageWiringTest, SavePresetCommands) {
       {"the first preset of an empty list gets its file", 0, kNoPreset, 11111, nullptr, 0, false, 1, kPreset0, 0, {}},
       {"a selection beyond an empty list appends", 0, kPreset0, 11111, nullptr, 0, false, 1, kPreset0, 0, {}},
       {"a selection beyond the list appends", 5, kPreset0 + 7, 11111, nullptr, 0, false, 6, kPreset0 + 5, 5, {}},
-      {"sixteen presets refuse a new one", 16, kNoPreset, 11111, nullptr, 0, false, 16, kNoPreset, -1, {kCannotSave}},
+      // The save-preset dialog refuses the new name and the command saves nothing.
+      {"sixteen presets refuse a new one", 16, kNoPreset, 11111, nullptr, 0, false, 16, kNoPreset, -1, {kListFull}},
       {"failed append saves nothing", 5, kNoPreset, 11111, nullptr, 0, true, 5, kNoPreset, -1, {kCannotSave}},
       {"selected preset saved in place", 5, kPreset0 + 2, 11111, nullptr, 0, false, 5, kPreset0 + 2, 2, {}},
       {"selected preset 0 is not written", 5, kPreset0, 11111, nullptr, 0, false, 5, kPreset0, -1, {}},

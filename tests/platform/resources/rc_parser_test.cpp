@@ -132,16 +132,47 @@ TEST(ResourceScript, OtherStatementsAreReadOver) {
       "STYLE 0x80000000L\n"
       "CAPTION \"Caption\"\n"
       "BEGIN\n  CONTROL \"x\", 1, \"Button\", 3, 1, 1, 10, 10\nEND\n"
-      "IDM_MENU MENU BEGIN POPUP \"File\" BEGIN MENUITEM \"Open\", 100 END END\n"
+      "IDM_MENU MENUEX BEGIN POPUP \"File\" BEGIN MENUITEM \"Open\", 100 END END\n"
       "1 VERSIONINFO FILEVERSION 1,0,0,0 BEGIN BLOCK \"StringFileInfo\" BEGIN END END\n"
       "5 MYTYPE BEGIN 0x0102 END\n"
       "STRINGTABLE BEGIN 1 \"after\" END\n");
   EXPECT_EQ(StringOf(t, 1), u"after");
   EXPECT_NE(t.Find(plat::ResId::Int(5), plat::ResId::Str(u"IDD_PAGE"), 0x0409), nullptr);  // the dialog is kept
-  EXPECT_EQ(t.Find(plat::ResId::Int(4), plat::ResId::Str(u"IDM_MENU"), 0x0409), nullptr);
+  EXPECT_EQ(t.Find(plat::ResId::Int(4), plat::ResId::Str(u"IDM_MENU"), 0x0409), nullptr);  // MENUEX is not
   auto* data = t.Find(plat::ResId::Str(u"mytype"), plat::ResId::Int(5), 0x0409);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->data, (std::vector<BYTE>{0x02, 0x01}));
+}
+
+// A menu is kept as its template: the 4-byte header (version 0, offset 0), then per item
+// its flags word (MF_POPUP 0x10, MF_END 0x80 on a level's last item, GRAYED 0x1), a command
+// item's id and its text with a NUL; a pop-up's items follow it.
+TEST(ResourceScript, MenuTemplate) {
+  auto t = Parse(
+      "#define IDM_CHANGE 20002\n"
+      "20001 MENU\nBEGIN\n"
+      "  POPUP \"Preset\"\n  BEGIN\n"
+      "    MENUITEM \"M\", 20003\n"
+      "    MENUITEM SEPARATOR\n"
+      "    MENUITEM \"C\", IDM_CHANGE, GRAYED\n"
+      "  END\n"
+      "  MENUITEM \"X\", 7\n"
+      "END\n");
+  const plat::ResourceEntry* e = t.Find(plat::ResId::Int(4), plat::ResId::Int(20001), 0x0409);
+  ASSERT_NE(e, nullptr);
+  const std::vector<BYTE> expected = {
+      0, 0, 0, 0,                                   // header
+      0x10, 0, 'P', 0, 'r', 0, 'e', 0, 's', 0, 'e', 0, 't', 0, 0, 0,  // POPUP "Preset"
+      0, 0, 0x23, 0x4E, 'M', 0, 0, 0,               // 20003 "M"
+      0, 0, 0, 0, 0, 0,                             // separator
+      0x81, 0, 0x22, 0x4E, 'C', 0, 0, 0,            // 20002 "C", GRAYED, last of the pop-up
+      0x80, 0, 7, 0, 'X', 0, 0, 0,                  // 7 "X", last of the menu
+  };
+  EXPECT_EQ(e->data, expected);
+  plat::ResourceTable bad;
+  std::string error;
+  EXPECT_FALSE(plat::ParseResourceScriptText("1 MENU BEGIN MENUITEM \"A\" END\n", "", "t.rc", bad, error));
+  EXPECT_FALSE(plat::ParseResourceScriptText("1 MENU BEGIN POPUP \"A\" BEGIN MENUITEM \"B\", 1\n", "", "t.rc", bad, error));
 }
 
 // 27 macros, each twice the one before: a name that would expand to 2^26 tokens.

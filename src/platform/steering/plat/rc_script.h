@@ -22,8 +22,11 @@
 //    IDOK, IDC_STATIC ...) are known without an #include;
 //  - name ICON "file.ico" / CURSOR "file.cur": one RT_ICON / RT_CURSOR per image, numbered
 //    from 1 across the script, and the RT_GROUP_ICON / RT_GROUP_CURSOR directory;
-//  - MENU, MENUEX, ACCELERATORS, VERSIONINFO, TOOLBAR and the other standard types are read
-//    over and not kept.
+//  - name MENU [options] BEGIN items END: POPUP "text" [, options] BEGIN items END,
+//    MENUITEM "text", id [, options] (GRAYED, INACTIVE, CHECKED, MENUBARBREAK, MENUBREAK,
+//    HELP) and MENUITEM SEPARATOR, kept as a menu template (RT_MENU);
+//  - MENUEX, ACCELERATORS, VERSIONINFO, TOOLBAR and the other standard types are read over
+//    and not kept.
 // The text is UTF-8 (a UTF-8 signature is skipped), UTF-16LE when it starts with its
 // byte-order mark, or 8-bit text in the code page of a "#pragma code_page(N)" line (1252 or
 // 932), which then counts for the whole file.

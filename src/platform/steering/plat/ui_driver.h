@@ -185,6 +185,27 @@ struct FileDialogRecord {
 };
 const std::vector<FileDialogRecord>& FileDialogs();
 
+// ---- pop-up menus ----------------------------------------------------------------------
+// The command the person picks from the next pop-up menu (TrackPopupMenu), in order; 0
+// dismisses it. Without one queued a menu is dismissed. A greyed or disabled item cannot be
+// picked: the menu is then dismissed.
+void QueueMenuChoice(UINT id);
+struct MenuItemShown {
+  UINT id;  // 0 for a pop-up item or a separator
+  std::u16string text;
+  bool greyed;
+  bool separator;
+  int depth;  // 0 the menu's own items, 1 the items of its pop-ups ...
+};
+struct MenuRecord {
+  HWND owner;
+  int x, y;
+  std::vector<MenuItemShown> items;
+  UINT chosen;  // 0: dismissed
+};
+std::vector<MenuRecord> MenusShown();
+void ClearMenus();
+
 // ---- help ------------------------------------------------------------------------------
 struct HelpRecord {
   HWND window;

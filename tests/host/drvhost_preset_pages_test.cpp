@@ -1,0 +1,137 @@
+// drvhost sheet on the sample printer's preset and stamp pages: three presets kept in the
+// per-printer INI are reordered, deleted and joined by a loaded settings file on the
+// maintenance page; the preset list's menu and double click; a new character stamp stays
+// listed when the sheet opens again; bad item and menu arguments are refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace drvhost_preset_pages_test {
+namespace {
+
+using kovatest::HostRun;
+using kovatest::kSamples;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+class DrvhostPresetPagesTest : public kovatest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    samples_ = dir_ / "samples";
+    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
+    root_ = (dir_ / "root").string();
+    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+  }
+  std::filesystem::path Kova() const { return dir_ / "root" / "drives" / "c" / "_kova"; }
+  std::filesystem::path Ini() const { return Kova() / "Dorvale.ini"; }
+  // The value of a key of the printer's section, or "<none>".
+  std::string Key(const std::string& key) {
+    const std::string text = ReadAll(Ini());
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex("(^|\n)" + key + "=([^\r\n]*)"))) return "<none>";
+    return m[2];
+  }
+  // Presets Alpha, Beta and Gamma: Alpha saved through the sheet, the others copies of its
+  // file listed in the INI; and Office.kst, a copy without a stored name.
+  void SeedPresets() {
+    HostRun save = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1002", "--click", "2038",
+                         "--type", "2452=Alpha", "--ok", "--cancel"});
+    ASSERT_EQ(save.exitCode, 0) << save.out << save.err;
+    ASSERT_EQ(Key("PresetList0"), "C:\\_kova\\user0000.kst");
+    const std::string file = ReadAll(Kova() / "user0000.kst");
+    WriteAll(Kova() / "user0001.kst", file);
+    WriteAll(Kova() / "user0002.kst", file);
+    WriteAll(Kova() / "Office.kst", std::regex_replace(file, std::regex("wdmPresetName=Alpha"), "wdmPresetName="));
+    std::string ini = ReadAll(Ini());
+    const std::string nl = ini.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string added = "PresetList1=C:\\_kova\\user0001.kst" + nl + "PresetList1Name=Beta" + nl +
+                              "PresetList1Comment=" + nl + "PresetList2=C:\\_kova\\user0002.kst" + nl +
+                              "PresetList2Name=Gamma" + nl + "PresetList2Comment=" + nl;
+    ini = std::regex_replace(ini, std::regex("PresetList0Comment=[^\r\n]*(\r?\n)"), "PresetList0Comment=$1" + added);
+    ini = std::regex_replace(ini, std::regex("(^|\n)Count=[0-9]+"), "$1Count=3");
+    WriteAll(Ini(), ini);
+    ASSERT_EQ(Key("Count"), "3");
+  }
+  std::filesystem::path samples_;
+  std::string root_;
+};
+
+// The maintenance page from the preset page: Beta moves behind Gamma, is deleted, and
+// Office.kst is loaded under its file's name.
+TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
+  SeedPresets();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
+                      "--click-item", "2139=120", "--click", "2144", "--click", "2140", "--answer", "ok", "--file",
+                      "C:\\_kova\\Office.kst", "--click", "2142", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Key("Count"), "3") << run.out;
+  EXPECT_EQ(Key("PresetList0Name"), "Alpha");
+  EXPECT_EQ(Key("PresetList1Name"), "Gamma");
+  EXPECT_EQ(Key("PresetList1"), "C:\\_kova\\user0002.kst");
+  EXPECT_EQ(Key("PresetList2Name"), "Office");
+  EXPECT_EQ(Key("PresetList2"), "C:\\_kova\\Office.kst");
+  // The deleted preset's file stays; the loaded one keeps its empty stored name.
+  EXPECT_TRUE(std::filesystem::exists(Kova() / "user0001.kst"));
+  EXPECT_TRUE(std::regex_search(ReadAll(Kova() / "Office.kst"), std::regex("(^|\n)wdmPresetName=\r?\n")));
+  EXPECT_EQ(run.out.find("Two presets have the same name"), std::string::npos) << run.out;
+}
+
+// A right click on the preset list shows its menu with both items offered; the pick opens
+// the maintenance page. A double click on an item opens the change page.
+TEST_F(DrvhostPresetPagesTest, PresetListMenuAndDoubleClick) {
+  SeedPresets();
+  HostRun menu = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--menu", "20003",
+                       "--rclick-item", "2001=120", "--cancel", "--cancel"});
+  ASSERT_EQ(menu.exitCode, 0) << menu.out << menu.err;
+  EXPECT_NE(menu.out.find("menu at"), std::string::npos) << menu.out;
+  EXPECT_NE(menu.out.find("20003 \"&Maintenance...\" 20002 \"&Change settings...\" -> 20003"), std::string::npos)
+      << menu.out;
+  // The maintenance page opened inside the right click and was cancelled there.
+  EXPECT_LT(menu.out.find("--cancel"), menu.out.find("--rclick-item")) << menu.out;
+  HostRun twice = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--dblclick-item",
+                        "2001=121", "--cancel", "--cancel"});
+  ASSERT_EQ(twice.exitCode, 0) << twice.out << twice.err;
+  // The change page (a sheet of its own) opened inside the double click and was cancelled.
+  EXPECT_LT(twice.out.find("--cancel"), twice.out.find("--dblclick-item")) << twice.out;
+}
+
+// A new character stamp made on page 1003 is stored and listed when the sheet opens again.
+TEST_F(DrvhostPresetPagesTest, NewCharacterStampStaysListed) {
+  HostRun make = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1003", "--click", "2091",
+                       "--type", "2310=Mine", "--type", "2312=Hello", "--ok", "--ok"});
+  ASSERT_EQ(make.exitCode, 0) << make.out << make.err;
+  EXPECT_EQ(Key("StampCount"), "1");
+  HostRun again = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1003", "--cancel"});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("2089 ComboBox   \"Mine\" of 1"), std::string::npos) << again.out;
+}
+
+TEST_F(DrvhostPresetPagesTest, BadItemAndMenuArgumentsAreRefused) {
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--dblclick-item", "2001"}, {"--rclick-item", "x=1"}, {"--menu", "none"}, {"--menu"}}) {
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 2) << bad.front() << "\n" << run.out << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace drvhost_preset_pages_test
