@@ -3,6 +3,9 @@
 // step of the first page and the closing checks of some sub-dialogs.
 #include "context/page_wiring.h"
 
+#include <cstring>
+#include <vector>
+
 #include "base/driver_context.h"
 #include "base/message_boxes.h"
 #include "base/paths_and_names.h"
@@ -30,6 +33,7 @@
 #include "stored/module_services.h"
 #include "stored/page_opening.h"
 #include "stored/preset_list.h"
+#include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/errors.h"
 #include "win/files.h"
@@ -378,17 +382,84 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
   RefreshPage(context, page, 0);
 }
 
+namespace {
+
+constexpr WORD kPresetStepKept[] = {fid::dmDefaultSource, fid::kdmMediaType, fid::kdmOutputTrayID, fid::dmColor};
+
+// Fields that say which preset is chosen, or that a preset leaves to the page: they never
+// tell a document apart from its preset. The font tables are handles to blocks, not values.
+bool OutsidePresetComparison(WORD id) {
+  for (WORD kept : kPresetStepKept)
+    if (id == kept) return true;
+  switch (id) {
+    case fid::kdmPresetNo: case fid::wdmPresetName: case fid::wdmPresetComment: case fid::kdmUIModeChange:
+    case fid::kdmLogCode: case fid::wdmChapterNum: case fid::kdmFontTable: case fid::kdmDeviceFont:
+    case fid::kdmOptionFont: case fid::kdmInstOptionFont:
+      return true;
+    default: return false;
+  }
+}
+
+bool SameFieldValue(const BYTE* a, const BYTE* b, const SettingField& field) {
+  if (!a || !b) return a == b;
+  const DWORD size = FieldSizeOf(field.type);
+  const DWORD code = FieldCodeOf(field.type);
+  if (IsBitFieldCode(code) && size <= 4) {
+    DWORD x = 0, y = 0;
+    std::memcpy(&x, a, size);
+    std::memcpy(&y, b, size);
+    const DWORD bit = 1u << (code - FT_FIRST_BIT);
+    return (x & bit) == (y & bit);
+  }
+  return std::memcmp(a, b, size) == 0;
+}
+
+}  // namespace
+
 void RunPresetPageStep(DriverContext* context, PageRecord* page) {
-  if (!context || !page || !page->window || !GetDlgItem(page->window, kPresetIconList)) return;
+  if (!context || !context->work || !page || !page->window || !GetDlgItem(page->window, kPresetIconList)) return;
+  // A notification that the page's own refresh raised while it showed the settings (an
+  // edit given its text) is no person's command: the settings are as the sheet found them.
+  if (context->work->sheet.refreshGuard) return;
   const DWORD preset = PresetNo(context);
   if (preset < kFirstPreset || preset - kFirstPreset >= static_cast<DWORD>(kMaxPresets)) return;
-  constexpr WORD kKept[] = {fid::dmDefaultSource, fid::kdmMediaType, fid::kdmOutputTrayID, fid::dmColor};
+  if (!context->fields.records || context->fields.count <= 0) return;
+  // The preset goes on over a snapshot so that the document's own settings can come back.
+  // Without room for one the settings stay as they are.
+  if (!PushSettingsSnapshot(context)) return;
+  // What the command itself changed carries a change mark; the restore below clears the
+  // marks, so they are noted first.
+  std::vector<char> marked(static_cast<std::size_t>(context->fields.count));
+  for (int i = 0; i < context->fields.count; ++i)
+    marked[static_cast<std::size_t>(i)] = GetFieldChangeMark(&context->fields.records[i]) == 1;
+  const bool dirty = GetDirtyFlag(context) != 0;
   DWORD values[4];
-  for (int i = 0; i < 4; ++i) values[i] = ReadFieldRawById(context, kKept[i]);
+  for (int i = 0; i < 4; ++i) values[i] = ReadFieldRawById(context, kPresetStepKept[i]);
   ApplyPresetByIndex(context, static_cast<int>(preset - kFirstPreset));
-  for (int i = 0; i < 4; ++i) WriteFieldRawById(context, kKept[i], values[i]);
-  ControlRecord* icons = FindControlById(context, page, kPresetIconList);
-  OpenFollowUpPage(context, page, ControlOption(context, icons), 1);
+  for (int i = 0; i < 4; ++i) WriteFieldRawById(context, kPresetStepKept[i], values[i]);
+  // The preset may take back what the command changed, never a setting the document held
+  // before it: a document that differs from its preset keeps its settings and loses the
+  // selection instead.
+  BYTE* before = context->work->snapshots[0];
+  bool differs = false;
+  for (int i = 0; i < context->fields.count && !differs; ++i) {
+    const SettingField& f = context->fields.records[i];
+    if (marked[static_cast<std::size_t>(i)] || OutsidePresetComparison(f.id)) continue;
+    differs = !SameFieldValue(GetFieldAddressInBuffer(before, &f), GetFieldAddress(context, &f), f);
+  }
+  if (!differs) {
+    PopSettingsSnapshot(context, 0);
+    ControlRecord* icons = FindControlById(context, page, kPresetIconList);
+    OpenFollowUpPage(context, page, ControlOption(context, icons), 1);
+    return;
+  }
+  PopSettingsSnapshot(context, 1);
+  for (int i = 0; i < context->fields.count; ++i)
+    if (marked[static_cast<std::size_t>(i)]) SetFieldChangeMark(&context->fields.records[i], 1);
+  if (dirty) SetDirtyFlag(context, 1);
+  SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+  ReinitPresetNameControls(context, page);
+  ApplyPresetByIndex(context, -1);
 }
 
 namespace {

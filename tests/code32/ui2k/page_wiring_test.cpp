@@ -597,6 +597,56 @@ TEST_F(PageWiringTest, TheWatermarkChoiceIsRefilledOnlyWhileAWatermarkIsSelected
   }
 }
 
+// The first page's preset step after a command, with preset 0 selected and its file saved
+// with the sort off. The preset may take back what the command changed; a setting the
+// document held before the command stays, and when the preset differs from it the
+// selection goes instead.
+TEST_F(PageWiringTest, ThePresetStepOfTheFirstPageKeepsTheDocumentsOwnSettings) {
+  struct Case {
+    const char* name;
+    bool duringRefresh;   // the notification came from the page's own refresh
+    DWORD documentSort;   // before the command
+    bool commandSorts;    // the command switched the sort on (else it changed the media)
+    DWORD sort;           // after the step
+    DWORD presetNo;
+  };
+  const Case cases[] = {
+      {"the page's own refresh keeps a differing document", true, 1, false, 1, kPreset0},
+      {"a differing document keeps its settings and drops the selection", false, 1, false, 1, kNoPreset},
+      {"a document like its preset keeps the selection", false, 0, false, 0, kPreset0},
+      {"the command's own change is taken back by the preset", false, 0, true, 0, kPreset0},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverContext* context = Start(u"Preset Step " + Number(index++));
+    ASSERT_NE(context, nullptr);
+    SetPresets(1);
+    WriteFieldRawById(context, fid::kdmFuncSelectSort, 0);
+    SavePresetFileByIndex(context, 0);
+    ASSERT_TRUE(Exists(PresetFile(0)));
+    PageRecord* page = FindPageById(context, 1001);
+    ASSERT_NE(page, nullptr);
+    HWND window = OpenPage(context, page, {2001}, u"ListBox");
+    const DWORD media = ReadFieldRawById(context, fid::kdmMediaType) + 1;
+    WriteFieldRawById(context, fid::kdmFuncSelectSort, c.documentSort);
+    SetFieldValueById(context, fid::kdmPresetNo, kPreset0);
+    ClearDirtyOptions(context);
+    // The command.
+    if (c.commandSorts) WriteFieldRawById(context, fid::kdmFuncSelectSort, 1);
+    else WriteFieldRawById(context, fid::kdmMediaType, media);
+    context->work->sheet.refreshGuard = c.duringRefresh ? 1 : 0;
+    RunPresetPageStep(context, page);
+    context->work->sheet.refreshGuard = 0;
+    EXPECT_EQ(ReadFieldRawById(context, fid::kdmFuncSelectSort), c.sort);
+    EXPECT_EQ(Value(context, fid::kdmPresetNo), c.presetNo);
+    EXPECT_EQ(ReadFieldRawById(context, fid::kdmMediaType), c.commandSorts ? media - 1 : media);
+    DeleteFileW(PresetFile(0).c_str());
+    DestroyWindow(window);
+    page->window = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace page_wiring_test
 }  // namespace kovatest
