@@ -1,6 +1,6 @@
-// drvhost sheet on the sample printer's preset and stamp pages: three presets kept in the
-// per-printer INI are reordered, deleted and joined by a loaded settings file on the
-// maintenance page; the preset list's menu and double click; a new character stamp stays
+// drvhost sheet on the sample printer (without its driver package's preset) on the preset
+// and stamp pages: three presets kept in the per-printer INI are reordered, deleted and
+// joined by a loaded settings file on the maintenance page; the preset list's menu and double click; a new character stamp stays
 // listed when the sheet opens again; bad item and menu arguments are refused.
 #include <gtest/gtest.h>
 
@@ -35,6 +35,14 @@ class DrvhostPresetPagesTest : public kovatest::HostTest {
     HostTest::SetUp();
     samples_ = dir_ / "samples";
     std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
+    // The printer starts without the driver package's preset, so that the presets of these
+    // scenarios are the only ones.
+    const std::filesystem::path secondIni = samples_ / "Dorvale2.ini";
+    std::string text = ReadAll(secondIni);
+    const std::size_t package = text.find("\nDefaultKst=");
+    ASSERT_NE(package, std::string::npos);
+    text.erase(package + 1, text.find('\n', package + 1) - package);
+    WriteAll(secondIni, text);
     root_ = (dir_ / "root").string();
     HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
     ASSERT_EQ(install.exitCode, 0) << install.err;
