@@ -21,6 +21,7 @@
 #include "outside/config_connector_abi.h"
 #include "outside_fixture.h"
 #include "plat/system.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
