@@ -150,6 +150,7 @@ void Reset() {
   ResetMouse();
   ResetPainting();
   ResetVisualStyles();
+  ResetClipboard();
 }
 
 }  // namespace plat::ui

@@ -172,6 +172,7 @@ void ResetBoxes();
 void ResetMouse();
 void ResetPainting();
 void ResetVisualStyles();
+void ResetClipboard();
 
 template <class T>
 std::shared_ptr<T> StateOf(HWND h) {
