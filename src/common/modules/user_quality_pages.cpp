@@ -156,8 +156,9 @@ std::int32_t ProfileEditMessage(DriverContext* context, ControlRecord* control, 
       ShowInEdit(context, edit, id);
       return 1;
     case WM_PAINT:
+      // The page's update and the edit's own painting go on.
       ShowInEdit(context, edit, id);
-      return 1;
+      return 0;
     case WM_COMMAND:
       if (Command(wParam) != id) return 0;
       if (Notification(wParam) == EN_CHANGE && edit) {
