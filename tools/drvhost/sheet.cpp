@@ -3,6 +3,7 @@
 // by a person's actions; prints what each page shows and the boxes that appeared, and can
 // write the resulting device-mode and pictures of the sheet as shown.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "win/compstui.h"
 #include "win/controls.h"
 #include "win/errors.h"
+#include "win/kernel.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
 #include "win/printer_interface.h"
@@ -34,6 +36,7 @@ constexpr const char* kUsage =
     "actions: --page ID  --click CONTROL  --select CONTROL=VALUE  --type CONTROL=TEXT\n"
     "         --click-item CONTROL=ITEM  --dblclick-item CONTROL=ITEM  --rclick-item CONTROL=ITEM\n"
     "         --menu ID (the next pop-up menu's pick)  --focus CONTROL\n"
+    "         --paste CONTROL=TEXT  --keys CONTROL=TEXT\n"
     "         --answer ok|cancel|yes|no  --ok  --cancel  --apply\n"
     "         --help CONTROL  --context-menu CONTROL  --hover CONTROL[=X,Y]  --wait MS\n"
     "         --scroll CONTROL=line-up|line-down|page-up|page-down|thumb:N  --key CONTROL=up|down|space\n"
@@ -178,6 +181,8 @@ std::string CheckAction(const Action& a) {
       !SplitPair(a.value, id, value))
     return a.name + " needs CONTROL=ITEM with a control id, not \"" + a.value + "\"";
   if (a.name == "--menu" && !ParseId(a.value, id)) return "--menu needs a menu command id, not \"" + a.value + "\"";
+  if ((a.name == "--paste" || a.name == "--keys") && !SplitPair(a.value, id, value))
+    return a.name + " needs CONTROL=TEXT with a control id, not \"" + a.value + "\"";
   if ((a.name == "--help" || a.name == "--context-menu" || a.name == "--focus") && !ParseId(a.value, id))
     return a.name + " needs a control id, not \"" + a.value + "\"";
   if (a.name == "--hover") {
@@ -225,6 +230,23 @@ bool TakesTyping(HWND w) {
   if (cls == "Edit") return true;
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
   return cls == "ComboBox" && (style & 3u) != CBS_DROPDOWNLIST;
+}
+
+// The text as the clipboard's only data (its wide text).
+bool PutOnClipboard(const std::u16string& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const SIZE_T bytes = (text.size() + 1) * sizeof(WCHAR);
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  void* at = data ? GlobalLock(data) : nullptr;
+  if (at) {
+    std::memcpy(at, text.c_str(), bytes);
+    GlobalUnlock(data);
+  }
+  const bool set = at && SetClipboardData(CF_UNICODETEXT, data);
+  if (!set && data) GlobalFree(data);
+  CloseClipboard();
+  return set;
 }
 
 // The help requests since the last action and the tips shown now.
@@ -397,6 +419,28 @@ void Perform(const Action& a) {
     ok = ok && SplitPair(a.value, id, value) && TakesTyping(edit = plat::ui::FindControl(page, id)) &&
          plat::ui::ReplaceText(edit, U16(value));
     if (ok) plat::ui::LeaveControl(edit);
+  } else if (a.name == "--paste") {
+    // The text goes onto the clipboard; the edit gets the focus and pastes it.
+    HWND edit = nullptr;
+    ok = ok && SplitPair(a.value, id, value) && TakesTyping(edit = plat::ui::FindControl(page, id)) &&
+         plat::ui::Enabled(edit) && plat::ui::Visible(edit) && PutOnClipboard(U16(value));
+    if (ok) {
+      SetFocus(edit);
+      SendMessageW(edit, WM_PASTE, 0, 0);
+      plat::ui::RunPendingMessages();
+      plat::ui::LeaveControl(edit);
+    }
+  } else if (a.name == "--keys") {
+    // Each character typed into the edit (WM_CHAR), which has the focus.
+    HWND edit = nullptr;
+    ok = ok && SplitPair(a.value, id, value) && TakesTyping(edit = plat::ui::FindControl(page, id)) &&
+         plat::ui::Enabled(edit) && plat::ui::Visible(edit);
+    if (ok) {
+      SetFocus(edit);
+      for (char16_t c : U16(value)) SendMessageW(edit, WM_CHAR, c, 0);
+      plat::ui::RunPendingMessages();
+      plat::ui::LeaveControl(edit);
+    }
   } else if (a.name == "--scroll") {
     // A click on a part of a scroll bar.
     HWND bar = nullptr;
@@ -510,7 +554,7 @@ int RunSheet(const std::vector<std::string>& args) {
                             a == "--select" || a == "--type" || a == "--answer" || a == "--help" ||
                             a == "--context-menu" || a == "--hover" || a == "--wait" || a == "--file" ||
                             a == "--files" || a == "--click-item" || a == "--focus" || a == "--dblclick-item" ||
-                            a == "--rclick-item" || a == "--menu";
+                            a == "--rclick-item" || a == "--menu" || a == "--paste" || a == "--keys";
     if (a == "--store") {
       if (!document) {
         std::fprintf(stderr, "drvhost: --store keeps a document sheet's result; the device sheet stores its own\n%s",

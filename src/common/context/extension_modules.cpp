@@ -8,6 +8,7 @@
 namespace {
 
 constexpr std::int32_t kChapterPrivateSize = sizeof(ChapterModuleData);
+constexpr std::int32_t kUtilityPrivateSize = sizeof(UtilityModuleData);
 
 // Each module sees only the numbers it takes in the deliverable it runs in (module_events.h).
 template <int M, ModuleItemHook H>
@@ -34,7 +35,7 @@ const ExtensionModule kInterfaceTable[kModuleCount] = {
     KOVA_MODULE(MODULE_FONT_SUBSTITUTION, FontSubstitution, 0),
     KOVA_MODULE(MODULE_SUMMARY, Summary, 0),
     KOVA_MODULE(MODULE_SETTING_LOCKS, SettingLock, 0),
-    KOVA_MODULE(MODULE_PRINT_TYPE, PrintType, 0),
+    KOVA_MODULE(MODULE_PRINT_TYPE, PrintType, kUtilityPrivateSize),
 };
 
 const ExtensionModule kRenderingTable[kModuleCount] = {

@@ -38,3 +38,11 @@ std::int32_t NoControlMessages(DriverContext* context, PageRecord* page, Control
 struct ChapterModuleData {
   void* savedList;
 };
+
+// The utility module's private data: the real driver version while a version page shows
+// the replacement one.
+constexpr int kDriverVersionChars = 9;
+struct UtilityModuleData {
+  WCHAR realVersion[kDriverVersionChars];
+  BYTE versionKept;
+};

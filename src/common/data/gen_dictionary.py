@@ -175,7 +175,7 @@ def parse_maps(path, byid):
     """Fills the fields' maps; answers the value ids the templates compute, {id: (template,
     code)}, the fixed string ids and the meetings allowed between them, for check_value_ids."""
     templates = {}
-    generic, second = [], set()
+    generic, second, fewer = [], set(), []
     computed, strings, allowed = {}, set(), {}
     for line in lines_of(path):
         word, rest = line.split(' ', 1)
@@ -214,11 +214,19 @@ def parse_maps(path, byid):
             generic = ranges(rest)
         elif word == 'second':
             second = set(ranges(rest))
+        elif word == 'fewer':
+            fewer = ranges(rest)
         else:
             fail('bad map line: ' + line)
     # The generic rule: the pairs and offered values left over by the maps above are spread
     # evenly over the generic maps (a field with a second map weighs two); fields in id
-    # order with one map take the remainders.
+    # order with one map take the remainders. A generic field that has a fixed map of its own
+    # keeps its place and its share (so the others keep their value ids) but takes the fixed
+    # map, which must hold exactly its share of pairs; the offered values it takes beyond its
+    # share are given up by the 'fewer' fields, one each.
+    own = {i: (byid[i]['map1'], byid[i]['map2']) for i in generic if byid[i]['map1'] is not None}
+    for i in generic:
+        byid[i]['map1'] = byid[i]['map2'] = None
     fixed = [r for r in byid.values() if r['map1'] is not None]
     used = sum(len(r['map1']) + len(r['map2'] or []) for r in fixed)
     offered = sum(sum(1 for _, v in (r['map1'] + (r['map2'] or [])) if v != NOT_OFFERED) for r in fixed)
@@ -241,7 +249,48 @@ def parse_maps(path, byid):
             byid[i]['map2'] = [(c, base + 32 + c if c < k else NOT_OFFERED) for c in range(n)]
     if n_rem or k_rem:
         fail('generic rule could not place every pair')
+    extra = 0
+    for i, (map1, map2) in sorted(own.items()):
+        share = byid[i]['map1'] + (byid[i]['map2'] or [])
+        mine = map1 + (map2 or [])
+        if len(mine) != len(share):
+            fail('the fixed map of generic field %d has %d pairs, its share is %d' % (i, len(mine), len(share)))
+        extra += sum(1 for _, v in mine if v != NOT_OFFERED) - sum(1 for _, v in share if v != NOT_OFFERED)
+        byid[i]['map1'], byid[i]['map2'] = map1, map2
+    if len(fewer) != extra or len(set(fewer)) != len(fewer):
+        fail('the fixed maps in the generic list offer %d values beyond their share; %d fields give one up' % (
+            extra, len(fewer)))
+    for i in fewer:
+        if i not in generic or i in own or i in second:
+            fail('field %d cannot give up an offered value' % i)
+        m = byid[i]['map1']
+        last = max(n for n, (_, v) in enumerate(m) if v != NOT_OFFERED)
+        m[last] = (m[last][0], NOT_OFFERED)
+    check_fixed_maps(byid)
     return computed, strings, allowed
+
+
+# Maps that the driver's code relies on pair by pair: the user quality entries (stored 32..39
+# are entries 0..7, whose option values 135..142 name the strings "QualityList0".."QualityList7";
+# 160 is 263) and the user quality set types (stored 0..7, option values 6137..6144).
+REQUIRED_PAIRS = {
+    179: dict([(32 + k, 135 + k) for k in range(8)] + [(160, 263)]),
+    928: dict((k, 6137 + k) for k in range(8)),
+}
+
+
+def check_fixed_maps(byid):
+    for i, want in sorted(REQUIRED_PAIRS.items()):
+        have = {}
+        for code, vid in byid[i]['map1'] or []:
+            have.setdefault(code, vid)
+        for code, vid in sorted(want.items()):
+            if have.get(code) != vid:
+                fail('field %d must map stored %d to value id %d, not %s' % (i, code, vid, have.get(code)))
+        for code, vid in have.items():
+            if vid in want.values() and want.get(code) != vid:
+                fail('field %d maps stored %d to value id %d, which belongs to stored %d' % (
+                    i, code, vid, [c for c, v in want.items() if v == vid][0]))
 
 
 def check_value_ids(value_ids, pages, messages):

@@ -16,6 +16,7 @@
 #include "context/chapter_list.h"
 #include "context/module_events.h"
 #include "context/module_hooks.h"
+#include "modules/chapter_pages.h"
 #include "modules/module_ui.h"
 #include "outside/bidi_query.h"
 #include "stored/device_settings.h"
@@ -180,19 +181,29 @@ void ClearChapterEntries(DriverContext* context) {
 std::int32_t ChapterModuleItem(DriverContext* context, WORD number, void*) {
   if (!context || !context->work) return 0;
   switch (number) {
-    case 300:
-      if (WORD warning = ApplyChapterPageText(context)) ShowModuleWarning(context, warning, false);
+    case 300: {
+      const WORD warning = ApplyChapterPageText(context);
+      if (warning) {
+        ShowModuleWarning(context, warning, false);
+      } else {
+        const DWORD count = ReadFieldRawById(context, fid::wdmChapterNum);
+        context->work->chapterSelection = count ? count - 1 : 0;
+      }
+      ShowChapterSelection(context, warning != 0);
       break;
+    }
     case 301: {
       if (ShowModuleWarning(context, 10064, true) != 1) break;
       const int next = DeleteChapterEntry(context, static_cast<int>(context->work->chapterSelection));
       if (next >= 0) context->work->chapterSelection = static_cast<DWORD>(next);
+      ShowChapterSelection(context, false);
       break;
     }
     case 302:
       if (ShowModuleWarning(context, 12001, true) != 1) break;
       ClearChapterEntries(context);
       context->work->chapterSelection = 0;
+      ShowChapterSelection(context, false);
       break;
     case 303: CopyMediaTypeToOthers(context, fid::kdmCoverMediaType); break;
     case 304: CopyMediaTypeToOthers(context, fid::kdmBackCoverMediaType); break;
@@ -202,13 +213,6 @@ std::int32_t ChapterModuleItem(DriverContext* context, WORD number, void*) {
     default: return 0;
   }
   return 1;
-}
-
-// PENDING: the chapter module's own page handlers answer the chapter pages' control messages
-// here (pages 1030, 1031, 1042, 1043, 1044, 4014: tray combos, chapter lists and tray
-// labels); until they come every message goes on to the control kinds.
-std::int32_t ChapterModuleMessage(DriverContext*, PageRecord*, ControlRecord*, DWORD, WPARAM, LPARAM, void*) {
-  return 0;
 }
 
 std::int32_t ChapterModuleEvent(DriverContext* context, DWORD event, void* block, void* privateData) {

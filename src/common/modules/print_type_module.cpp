@@ -106,13 +106,6 @@ std::int32_t PrintTypeModuleItem(DriverContext* context, WORD number, void*) {
   }
 }
 
-// PENDING: the utility module's own page handlers answer the utility pages' control messages
-// here (pages 1001, 1002, 1004, 1010, 1015, 1019, 1025, 1027, 1065, 4019-4022, 4027, 4029
-// and message 0x8007); until they come every message goes on to the control kinds.
-std::int32_t PrintTypeModuleMessage(DriverContext*, PageRecord*, ControlRecord*, DWORD, WPARAM, LPARAM, void*) {
-  return 0;
-}
-
 // Event 30 keeps disabled resolutions out of the capability list (answer 0); 21 and 54
 // answer 1 (tray details wanted; the smaller default output paper).
 std::int32_t PrintTypeModuleEvent(DriverContext* context, DWORD event, void* block, void*) {

@@ -11,11 +11,15 @@
 #include "field_ids.h"
 #include "model/option_lookup.h"
 #include "modules/module_text.h"
+#include "win/controls.h"
 #include "win/files.h"
+#include "win/window.h"
 
 namespace {
 
 constexpr WORD kColorMatchingCombo = 2256;
+// The pages with the colour-matching combo.
+constexpr WORD kColorMatchingPages[] = {4010, 1021};
 constexpr int kHeaderBytes = 52;
 
 const WCHAR* IniOf(DriverContext* context) {
@@ -141,12 +145,27 @@ void SelectProfile(DriverContext* context, int i) {
     WriteFieldRaw(context, field, kFirstProfileValue + static_cast<DWORD>(i));
     return;
   }
-  // The combo's first entry is the option's first value, which is its model default.
+  // The first entry of the combo that is open; before a combo has entries, the option's
+  // model default.
+  HWND window = nullptr;
+  for (WORD pageId : kColorMatchingPages) {
+    PageRecord* page = FindPageById(context, pageId);
+    ControlRecord* combo = page ? FindControlById(context, page, kColorMatchingCombo) : nullptr;
+    if (combo && combo->window && SendMessageW(combo->window, CB_GETCOUNT, 0, 0) > 0) {
+      window = combo->window;
+      break;
+    }
+  }
+  if (window) {
+    SetFieldValue(context, field, static_cast<DWORD>(SendMessageW(window, CB_GETITEMDATA, 0, 0)));
+    return;
+  }
   SetFieldValue(context, field, GetOptionDefaultValue(field->itemId, context));
 }
 
 int IsValidProfileFile(const WCHAR* path) {
-  if (!path || !path[0]) return 0;
+  // A path longer than a file name may be is no profile: it is never cut to fit.
+  if (!path || !path[0] || WideLength(path) >= kProfileTextChars - 1) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   BYTE header[kHeaderBytes] = {};
@@ -184,6 +203,11 @@ void SaveColorMatchingState(DriverContext* context) {
     context->work->colorMatchingMask |= static_cast<BYTE>(1u << k);
     context->work->colorMatchingValues[k] = static_cast<BYTE>(ReadFieldRawById(context, field));
   }
+}
+
+void SetShownProfilePath(DriverContext* context, const WCHAR* path) {
+  if (!context || !context->work) return;
+  CopyWide(context->work->profilePath, kProfileTextChars, path ? path : u"");
 }
 
 int GetShownProfilePath(DriverContext* context, WCHAR* out, int n) {

@@ -35,10 +35,11 @@ int ProfileIndexOfValue(DriverContext* context, DWORD value);
 int ProfileIndexOfField(DriverContext* context, WORD fieldId);
 // The profile the colour-matching combo's field names; -1 without the combo.
 int SelectedProfileIndex(DriverContext* context);
+// Profile i, or for an i outside the list the colour-matching combo's first entry.
 void SelectProfile(DriverContext* context, int i);
 
 // The ICC header check of a profile file: output-device class, RGB connection space and the
-// expected colour module and manufacturer.
+// expected colour module and manufacturer. A path of 260 characters or more is refused.
 int IsValidProfileFile(const WCHAR* path);
 
 // The colour-matching field that kdmAdjustMode and kdmAdjustObject make current; 0 for none.
@@ -49,3 +50,5 @@ void SaveColorMatchingState(DriverContext* context);
 
 // The path shown by the profile file edit into out (n characters); its length.
 int GetShownProfilePath(DriverContext* context, WCHAR* out, int n);
+// The path the profile file edit shows (cut to the shown text's size).
+void SetShownProfilePath(DriverContext* context, const WCHAR* path);

@@ -16,6 +16,7 @@
 #include "fields/field_table.h"
 #include "fields/locale_text.h"
 #include "modules/change_handling.h"
+#include "modules/profile_list.h"
 #include "pages/help_tips.h"
 #include "stored/prn_section.h"
 #include "stored/settings_load_save.h"
@@ -225,6 +226,7 @@ constexpr DWORD kMsgNotUsable = 10043;
 constexpr DWORD kMsgTooManyPresets = 10049;
 constexpr DWORD kMsgOverlayExtension = 10060;
 constexpr DWORD kMsgReadOnlyFile = 374;
+constexpr DWORD kMsgNotAProfile = 10077;
 constexpr DWORD kMsgPresetFile = 375;
 
 int Length(const WCHAR* s) {
@@ -530,7 +532,7 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
 void InitialFileText(DriverContext* context, DWORD flags, WCHAR* out) {
   out[0] = 0;
   if (flags & kColourProfileFlag) {
-    GetControlFieldString(context, 2825, out, kFileDialogChars);
+    GetShownProfilePath(context, out, kFileDialogChars);
   } else if (flags & kBitmapFlag) {
     GetControlFieldString(context, 2341, out, kFileDialogChars);
   } else if (flags & kOverlayRefFlag) {
@@ -612,9 +614,7 @@ void PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
   ofn.lpstrInitialDir = block->folder;
   ofn.lpstrFilter = block->filter;
   ofn.lCustData = reinterpret_cast<LPARAM>(context);
-  // PENDING: the colour-profile module's own file-dialog hook replaces this one for the
-  // colour-profile page.
-  ofn.lpfnHook = &FileDialogHookProc;
+  ofn.lpfnHook = (flags & kColourProfileFlag) ? &ProfileFileDialogHook : &FileDialogHookProc;
   const WCHAR* pattern = GetFileFilterPattern(page);
   ofn.lpstrDefExt = pattern + 2;
   // 1. Title and filter.
@@ -698,7 +698,7 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
   }
   const WCHAR* chosen = file ? file : block->file;
   if (flags & kColourProfileFlag) {
-    SetControlFieldString(context, 2825, chosen);
+    SetShownProfilePath(context, chosen);
   } else if (flags & kBitmapFlag) {
     SetControlFieldString(context, 2341, chosen);
   } else if (flags & kOverlayRefFlag) {
@@ -768,6 +768,55 @@ UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case kLoadButton:
     case kDeleteButton:
       OnFileButton(context, page, window, id);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+    auto* context = ofn ? reinterpret_cast<DriverContext*>(ofn->lCustData) : nullptr;
+    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+    if (IsNt6OrLater())
+      SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(kContextHelpStyle));
+    if (context) RestoreHostClassWindowProcs(context, window);
+    return TRUE;
+  }
+  if (message == WM_HELP || message == WM_CONTEXTMENU) return TRUE;
+  if (message != WM_COMMAND) return FALSE;
+  DriverContext* context = DialogContext(window);
+  if (!context || !context->work) return FALSE;
+  PageRecord* page = DialogPage(context);
+  switch (LOWORD(static_cast<DWORD>(wParam))) {
+    case IDOK: {
+      ClearFollowUpGuard(context, WM_COMMAND, IDOK, nullptr, 0);
+      WCHAR typed[kFileDialogChars] = {};
+      GetDlgItemTextW(window, kNameEdit, typed, kFileDialogChars);
+      if (HasWildcard(typed)) return FALSE;
+      // A drive path ("C:...") and a network path ("\\server\...") are whole; any other name
+      // is joined to the folder the dialog shows. A path that does not fit is refused as a
+      // whole, never cut.
+      WCHAR path[kFileDialogChars] = {};
+      const bool full = (typed[0] && typed[1] == u':') || (typed[0] == u'\\' && typed[1] == u'\\');
+      if (!full) CurrentFolder(window, path, kFileDialogChars, false);
+      const bool fits = AppendText(path, kFileDialogChars, typed);
+      if (!fits || !IsValidProfileFile(path)) {
+        Warn(context, window, kMsgNotAProfile);
+        return TRUE;
+      }
+      context->work->sheet.sheetResult = 1;
+      return FALSE;
+    }
+    case IDCANCEL:
+      ClearFollowUpGuard(context, WM_COMMAND, IDCANCEL, nullptr, 0);
+      context->work->sheet.sheetResult = 0;
+      return FALSE;
+    case kFileTypeCombo:
+      if (HIWORD(static_cast<DWORD>(wParam)) == CBN_SELCHANGE) {
+        SetDlgItemTextW(window, kNameEdit, GetFileFilterPattern(page));
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+      }
       return TRUE;
     default: return FALSE;
   }

@@ -53,6 +53,9 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
 // The hook of the file pages' dialogs: completes typed names and checks them before the
 // dialog may close.
 UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The hook of the colour-profile chooser: OK takes only a file that is a colour profile
+// (message 10077 otherwise, the dialog stays open).
+UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The typed name completed: the pattern's extension when it has none, the dialog's current
 // folder (its folder list) before a relative name. False when the result would be longer
 // than outChars - 1 characters.

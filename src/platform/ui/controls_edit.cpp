@@ -4,6 +4,7 @@
 
 #include "paint_internal.h"
 #include "ui_internal.h"
+#include "win/kernel.h"
 
 namespace plat::ui {
 namespace {
@@ -116,6 +117,27 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if ((w->style & ES_UPPERCASE) && c >= u'a' && c <= u'z') text[0] = static_cast<WCHAR>(c - 32);
       if ((w->style & ES_LOWERCASE) && c >= u'A' && c <= u'Z') text[0] = static_cast<WCHAR>(c + 32);
       ReplaceSelection(h, *s, text, true);
+      return 0;
+    }
+    case WM_PASTE: {
+      // The clipboard's wide text replaces the selection, within the limit; a single-line
+      // edit takes it up to its first line break.
+      if (w->style & ES_READONLY) return 0;
+      if (!OpenClipboard(h)) return 0;
+      std::u16string text;
+      if (HGLOBAL data = GetClipboardData(CF_UNICODETEXT)) {
+        const SIZE_T size = GlobalSize(data);
+        if (const auto* at = static_cast<const WCHAR*>(GlobalLock(data))) {
+          for (SIZE_T i = 0; (i + 1) * sizeof(WCHAR) <= size && at[i]; ++i) text.push_back(at[i]);
+          GlobalUnlock(data);
+        }
+      }
+      CloseClipboard();
+      if (!(w->style & ES_MULTILINE)) {
+        const std::size_t end = text.find_first_of(u"\r\n");
+        if (end != std::u16string::npos) text.resize(end);
+      }
+      if (!text.empty()) ReplaceSelection(h, *s, text, true);
       return 0;
     }
     case WM_KEYDOWN:

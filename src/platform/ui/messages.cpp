@@ -151,6 +151,7 @@ void Reset() {
   ResetPainting();
   ResetVisualStyles();
   ResetMenus();
+  ResetClipboard();
 }
 
 }  // namespace plat::ui

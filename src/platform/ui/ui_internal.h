@@ -174,6 +174,8 @@ void ResetPainting();
 void ResetVisualStyles();
 // Every menu, the queued menu picks and the records of the menus shown.
 void ResetMenus();
+// The clipboard's formats.
+void ResetClipboard();
 
 template <class T>
 std::shared_ptr<T> StateOf(HWND h) {

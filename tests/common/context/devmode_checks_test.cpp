@@ -181,6 +181,13 @@ TEST(SmallGetters, WatermarkAndUserMacro) {
   m.SetRaw(176, 1);
   m.SetRaw(179, 137);
   EXPECT_EQ(GetUserMacroIndex(m.ctx()), static_cast<std::int32_t>(m.Value(179)) - 135);
+  // The stored entries 32..39 are the user quality entries 0..7.
+  for (DWORD k = 0; k < 8; ++k) {
+    m.SetRaw(179, 32 + k);
+    EXPECT_EQ(GetUserMacroIndex(m.ctx()), static_cast<std::int32_t>(k)) << k;
+  }
+  m.SetRaw(176, 0);
+  EXPECT_EQ(GetUserMacroIndex(m.ctx()), -1);
 }
 
 TEST(RuleRefresh, TransactsOfEveryOptionAreApplied) {

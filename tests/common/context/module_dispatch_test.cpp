@@ -137,14 +137,20 @@ TEST_F(RecordingModules, JudgeHooksOutsideTheModuleRangesAnswerZero) {
   EXPECT_TRUE(g_seen.empty());
 }
 
-TEST(ModuleTable, TenModulesOnlyTheChapterModuleHasPrivateData) {
+// The chapter module keeps its list copies; in the printer interface DLL the utility module
+// keeps the real driver version while a version page shows another.
+TEST(ModuleTable, TenModulesOnlyTheChapterAndUtilityModulesHavePrivateData) {
   for (Deliverable kind : {Deliverable::Interface, Deliverable::Rendering, Deliverable::SettingsApi}) {
     SetDeliverable(kind);
     std::int32_t count = 0;
     const ExtensionModule* table = GetModuleTable(&count);
     ASSERT_EQ(count, 10);
     for (int i = 0; i < count; ++i) {
-      EXPECT_EQ(table[i].privateSize, i == MODULE_CHAPTERS ? static_cast<std::int32_t>(sizeof(ChapterModuleData)) : 0);
+      std::int32_t size = 0;
+      if (i == MODULE_CHAPTERS) size = static_cast<std::int32_t>(sizeof(ChapterModuleData));
+      if (i == MODULE_PRINT_TYPE && kind == Deliverable::Interface)
+        size = static_cast<std::int32_t>(sizeof(UtilityModuleData));
+      EXPECT_EQ(table[i].privateSize, size) << i;
       EXPECT_EQ(table[i].privateData, nullptr);
       EXPECT_NE(table[i].eventHook, nullptr);
       // Only the printer interface DLL has page messages for the modules.
@@ -173,7 +179,8 @@ TEST_F(ContextModules, AContextLoadsTheTableAndFreesItWithItsPrivateData) {
   ModuleList* list = ctx->work->modules;
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count, 10);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(list->records[i].privateData != nullptr, i == MODULE_CHAPTERS) << i;
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(list->records[i].privateData != nullptr, i == MODULE_CHAPTERS || i == MODULE_PRINT_TYPE) << i;
   // Event 2 frees what the chapter module's private data holds: the list copies a snapshot
   // push makes.
   ctx->work->presetCache[3] = AllocMem(16);

@@ -25,6 +25,14 @@ CASES = [
      'value id 6004 of template MEDIA (code 5) is a fixed string id'),
     ('an allowance that meets nothing', 'maps.def', 'allow MEDIA: 6002-6004', 'allow MEDIA: 6002-6005',
      'template MEDIA is allowed ids [6005] that meet no fixed string'),
+    ('a user quality entry one string off', 'maps.def', '33=136', '33=137',
+     'field 179 must map stored 33 to value id 136, not 137'),
+    ('a user quality set type one picture off', 'maps.def', '7=6144', '7=6145',
+     'field 928 must map stored 7 to value id 6144, not 6145'),
+    ('a fixed map in the generic list longer than its share', 'maps.def', '39=142 160=263', '39=142 160=263 161=-',
+     'the fixed map of generic field 179 has 17 pairs, its share is 16'),
+    ('a field that gives up nothing for them', 'maps.def', 'fewer 964 1002', 'fewer 1002',
+     'the fixed maps in the generic list offer 7 values beyond their share; 6 fields give one up'),
 ]
 
 

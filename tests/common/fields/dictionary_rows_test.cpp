@@ -315,6 +315,31 @@ TEST(FieldDictionary, TellingMapRows) {
   for (DWORD n = 0; n < 16; ++n) EXPECT_EQ(media[1025 + n], 13708 + n);
 }
 
+// The user quality entries and set types are numbered so that an entry's option value names
+// its quality key (135 + k) and a set type's its picture (6137 + k); the generic fields around
+// them keep their own value ids.
+TEST(FieldDictionary, UserQualityMapsAndTheirNeighbours) {
+  auto pairsOf = [](WORD id) {
+    std::map<DWORD, DWORD> out;
+    for (const ValueMapEntry* m = Row(id)->valueMap; m->valueId; ++m) out.emplace(m->stored, m->valueId);
+    return out;
+  };
+  auto entries = pairsOf(179);
+  for (DWORD k = 0; k < 8; ++k) EXPECT_EQ(entries[32 + k], 135 + k) << k;
+  EXPECT_EQ(entries[160], 263u);
+  EXPECT_EQ(entries.size(), 16u);
+  auto types = pairsOf(928);
+  for (DWORD k = 0; k < 8; ++k) EXPECT_EQ(types[k], 6137 + k) << k;
+  EXPECT_EQ(types.size(), 16u);
+  const struct {
+    WORD field;
+    DWORD code, valueId;
+  } kept[] = {{53, 5, 20005},   {87, 5, 20069},   {111, 5, 20517},  {178, 4, 21476},  {180, 0, 21600},
+              {182, 4, 21732},  {938, 0, 22880},  {969, 4, 23716},  {1002, 3, 23779}, {10434, 3, 24099},
+              {1002, 4, 0xFFFF}, {964, 4, 0xFFFF}};
+  for (const auto& c : kept) EXPECT_EQ(pairsOf(c.field)[c.code], c.valueId) << c.field << " code " << c.code;
+}
+
 TEST(NameTables, ControlNameOrdinalsAndRanges) {
   const ControlNameTable* t = GetControlNameTable();
   ASSERT_EQ(t->count, kControlNameCount);

@@ -231,6 +231,9 @@ constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -485,6 +488,19 @@ constexpr LRESULT HTTRANSPARENT = -1;
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
 KOVA_EXPORT BOOL WINAPI MessageBeep(UINT uType);
+
+// ---- clipboard -------------------------------------------------------------------------------------
+// One clipboard for the process. Data set with SetClipboardData belongs to the clipboard
+// (freed by EmptyClipboard); CF_TEXT is made from CF_UNICODETEXT through the ANSI code page
+// when only the wide text was set, and CF_UNICODETEXT from CF_TEXT likewise.
+constexpr UINT CF_TEXT = 1;
+constexpr UINT CF_UNICODETEXT = 13;
+KOVA_EXPORT BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+KOVA_EXPORT BOOL WINAPI CloseClipboard();
+KOVA_EXPORT BOOL WINAPI EmptyClipboard();
+KOVA_EXPORT HANDLE WINAPI GetClipboardData(UINT uFormat);
+KOVA_EXPORT HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+KOVA_EXPORT BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 
 // ---- messages --------------------------------------------------------------------------------------
 KOVA_EXPORT LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
