@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "ui_fixture.h"
+#include "win/paint.h"
+#include "win/prsht.h"
 #include "win/resources.h"
 
 namespace sheet_window_test {
