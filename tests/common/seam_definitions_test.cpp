@@ -92,7 +92,9 @@ TEST(SeamDefinitions, EverySeamIsTheOnlyDefinitionOfItsName) {
       }
     }
   }
-  ASSERT_FALSE(seams.empty()) << "no seam found: the reader of the sources no longer matches them";
+  // With every seam replaced there may be none left; the reader must still see the sources'
+  // definitions.
+  ASSERT_GT(definedIn.size(), 1000u) << "few definitions found: the reader of the sources no longer matches them";
   for (const auto& [name, file] : seams) {
     const auto& files = definedIn[name];
     std::ostringstream where;
