@@ -20,16 +20,8 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class DrvhostDevicePagesTest : public kovatest::HostTest {
+class DrvhostDevicePagesTest : public kovatest::SampleCopyTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    samples_ = dir_ / "samples";
-    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
-  }
   // The text of every saved preset file of the printer.
   std::string PresetFiles() {
     std::string all;
@@ -57,8 +49,6 @@ class DrvhostDevicePagesTest : public kovatest::HostTest {
     }
     ASSERT_EQ(changed, 1);
   }
-  std::filesystem::path samples_;
-  std::string root_;
 };
 
 // A preset saved on transparency. The administrator locks the media type and confirms the

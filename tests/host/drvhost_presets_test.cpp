@@ -21,16 +21,8 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class DrvhostPresetsTest : public kovatest::HostTest {
+class DrvhostPresetsTest : public kovatest::SampleCopyTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    samples_ = dir_ / "samples";
-    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
-  }
   // The per-printer INI files' text, all of them.
   std::string IniText() {
     std::string all;
@@ -40,8 +32,6 @@ class DrvhostPresetsTest : public kovatest::HostTest {
       if (entry.path().extension() == ".ini") all += ReadAll(entry.path());
     return all;
   }
-  std::filesystem::path samples_;
-  std::string root_;
 };
 
 // The driver package's default settings package gives the printer its first preset, with

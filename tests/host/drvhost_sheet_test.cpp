@@ -29,24 +29,13 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class DrvhostSheetTest : public kovatest::HostTest {
+class DrvhostSheetTest : public kovatest::SampleCopyTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    // A copy of the sample folder, whose UI module holds every page's template.
-    samples_ = dir_ / "samples";
-    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
-  }
   short OrientationIn(const std::string& file) {
     const std::string bytes = ReadAll(dir_ / file);
     if (bytes.size() < sizeof(DEVMODEW)) return 0;
     return reinterpret_cast<const DEVMODEW*>(bytes.data())->dmOrientation;
   }
-  std::filesystem::path samples_;
-  std::string root_;
 };
 
 TEST_F(DrvhostSheetTest, OrientationChangedAndAcceptedReachesTheDevmode) {

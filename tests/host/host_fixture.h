@@ -64,4 +64,31 @@ class HostTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// A host test on the sample printer "Kova Sample Printer", installed into `root_` from a
+// copy of the sample folder (`samples_`), which a test may change and install again.
+class SampleCopyTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    samples_ = dir_ / "samples";
+    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
+    root_ = (dir_ / "root").string();
+    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+  }
+  // Drops the driver package's default settings package ("DefaultKst") from the copy's
+  // second model INI, so that the printer starts without the package's preset.
+  void DropDefaultPackage() {
+    const std::filesystem::path secondIni = samples_ / "Dorvale2.ini";
+    std::string text = Slurp(secondIni);
+    const std::size_t package = text.find("\nDefaultKst=");
+    ASSERT_NE(package, std::string::npos);
+    text.erase(package + 1, text.find('\n', package + 1) - package);
+    std::ofstream(secondIni, std::ios::binary | std::ios::trunc) << text;
+  }
+  std::filesystem::path samples_;
+  std::string root_;
+};
+
 }  // namespace kovatest
