@@ -11,8 +11,12 @@
 #include "model/derived_fields.h"
 #include "stored/devmode_convert.h"
 #include "context/devmode_defaults.h"
+#include "context/devmode_import.h"
 #include "fields/devmode_header.h"
+#include "stored/devmode_checks.h"
 #include "stored/devmode_merge.h"
+#include "stored/devmode_upgrade.h"
+#include "fields/field_table.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "base/install_services.h"
@@ -107,6 +111,27 @@ std::int32_t FinishDevmode(DriverContext* context, DWORD uiModeChange, DEVMODEW*
   CopyDevmodeShaped(reinterpret_cast<const DEVMODEW*>(context->settings), nullptr, out,
                     WritableCallerDevmode(out, kCallerSizeNotGiven), context);
   return static_cast<std::int32_t>(size);
+}
+
+// The sort switch a merge of `in` takes over before it re-applies the rules: the caller's
+// own when the merge keeps the private block of the caller's device-mode (the same checks
+// of it: the import, its area offsets, its form and version), else the handle's, whose
+// private block the merge then keeps. An older private block is read as it came in, before
+// the model's conversion.
+DWORD SortSwitchOfMerge(DriverContext* context, const DEVMODEW* in) {
+  const DWORD own = Raw(context, fid::kdmFuncSelectSort);
+  if (!in || !context || !context->settings || !IsKnownPublicSize(in->dmSize)) return own;
+  std::vector<BYTE> copy(context->settings, context->settings + GetSettingsBufferSize());
+  const int imported = ImportDevmode(in, reinterpret_cast<DEVMODEW*>(copy.data()));
+  if (imported > 0 && !AreIncomingAreaOffsetsInside(in)) return own;
+  if (!IsDevmodeWellFormed(copy.data(), context)) return own;
+  if (!CheckDevmodeVersion(copy.data())) {
+    if (!CheckDevmodeVersionLoose(copy.data())) return own;
+    const int verdict = CompareDevmodeVersion(copy.data());
+    if (verdict != VERSION_ACCEPT && verdict != VERSION_UPGRADE) return own;
+  }
+  const SettingField* field = FindFieldById(context, fid::kdmFuncSelectSort);
+  return field ? ReadFieldFromBuffer(context, field, copy.data()) : own;
 }
 
 }  // namespace
@@ -209,13 +234,13 @@ void ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in) {
   }
   const bool adjust = Raw(context, fid::kdmAdjustMode) == 1;
   if (adjust) Put(context, fid::kdmAdjustMode, 0);
-  // The handle's own settings are the source here: the merge re-applies every option's
-  // transacts, and one without a condition (sorting switched on for stapling) would switch
-  // back on a sort the caller has just switched off. The sort switch stays as it was, and
-  // dmCollate follows it below.
-  const DWORD sort = Raw(context, fid::kdmFuncSelectSort);
+  // The merge re-applies every option's transacts, and one without a condition (sorting
+  // switched on for stapling) would switch back on a sort the caller has switched off. The
+  // sort switch the merge takes over stays: the handle's own when the handle's settings are
+  // the source, the caller's when its device-mode is; dmCollate follows it below.
+  const DWORD sort = SortSwitchOfMerge(context, in);
   RefreshPublicDevmode(context, in);
-  if (!in) Put(context, fid::kdmFuncSelectSort, sort);
+  Put(context, fid::kdmFuncSelectSort, sort);
   if (adjust) Put(context, fid::kdmAdjustMode, 1);
   for (int i = 0; i < 4; ++i) {
     if (!hidden[i]) continue;

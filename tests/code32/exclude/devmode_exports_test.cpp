@@ -75,6 +75,37 @@ TEST_F(DevmodeExports, CurrentSettingsKeepSortingOff) {
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCollate, 1);
 }
 
+// The extended mode keeps the sort switch of the device-mode it merges: the caller's own
+// when its private block is taken over, the handle's when only its public part is, though
+// the stapling rule switches sorting on whenever the rules are re-applied.
+TEST_F(DevmodeExports, ExtendedModeKeepsTheCallersSortSwitch) {
+  struct Case {
+    DWORD handleSort;
+    DWORD callerSort;
+    bool privateBlock;  // false: the caller's device-mode is its public part alone
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {1, 0, true, 0}, {0, 0, true, 0}, {0, 1, true, 1}, {1, 1, true, 1}, {0, 1, false, 0}, {1, 0, false, 1},
+  };
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.handleSort << " " << c.callerSort << " " << c.privateBlock);
+    WriteFieldRawById(handle_, fid::kdmFuncSelectSort, c.callerSort);
+    WriteFieldRawById(handle_, fid::dmCollate, c.callerSort);
+    std::vector<BYTE> in(handle_->settings, handle_->settings + size);
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    dm->dmFields |= DM_COLLATE;
+    if (!c.privateBlock) dm->dmDriverExtra = 0;
+    WriteFieldRawById(handle_, fid::kdmFuncSelectSort, c.handleSort);
+    WriteFieldRawById(handle_, fid::dmCollate, c.handleSort);
+    std::vector<BYTE> out(size, 0);
+    ASSERT_EQ(DoGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), size);
+    EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmFuncSelectSort), c.expected);
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCollate, static_cast<short>(c.expected));
+  }
+}
+
 TEST_F(DevmodeExports, WithoutABufferTheSettingsStillChange) {
   WriteFieldRawById(handle_, fid::kdmUseUserMacro, 1);
   WriteFieldRawById(handle_, fid::kdmUserPrintMacro, 33);
