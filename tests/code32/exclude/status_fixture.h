@@ -21,6 +21,25 @@
 
 namespace kovatest {
 
+// A status record of `size` bytes with u32 words and texts (bytes, no NUL added) at their
+// offsets.
+struct RecordBytes {
+  DWORD offset;
+  std::string bytes;
+};
+inline std::vector<BYTE> MakeRecord(DWORD size, const std::vector<std::pair<DWORD, DWORD>>& words,
+                                    const std::vector<RecordBytes>& texts = {}) {
+  std::vector<BYTE> record(size, 0);
+  for (const auto& [offset, value] : words) std::memcpy(record.data() + offset, &value, 4);
+  for (const RecordBytes& t : texts) std::memcpy(record.data() + t.offset, t.bytes.data(), t.bytes.size());
+  return record;
+}
+// The NUL-ended text of a record at `offset`.
+inline std::string RecordText(const std::vector<BYTE>& record, DWORD offset) {
+  return reinterpret_cast<const char*>(record.data() + offset);
+}
+
+
 class StatusPrinterTest : public ApiPrinterTest {
  protected:
   void TearDown() override {

@@ -26,21 +26,6 @@ const std::pair<std::string, std::string> kStoredMethod = {
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_2: \"@PJL SET HOLD=STORE<0D0A>\"\r\n"
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_3: \"@PJL SET HOLD=STORE<0D0A>\""};
 
-// A record with u32 words and texts (bytes, no NUL added) at their offsets.
-struct Bytes {
-  DWORD offset;
-  std::string bytes;
-};
-std::vector<BYTE> MakeRecord(DWORD size, const std::vector<std::pair<DWORD, DWORD>>& words,
-                             const std::vector<Bytes>& texts = {}) {
-  std::vector<BYTE> record(size, 0);
-  for (const auto& [offset, value] : words) std::memcpy(record.data() + offset, &value, 4);
-  for (const Bytes& t : texts) std::memcpy(record.data() + t.offset, t.bytes.data(), t.bytes.size());
-  return record;
-}
-std::string Text(const std::vector<BYTE>& record, DWORD offset) {
-  return reinterpret_cast<const char*>(record.data() + offset);
-}
 std::string FieldText(DriverContext* handle, WORD field) {
   SettingField* descriptor = FindFieldById(handle, field);
   WCHAR wide[300] = {};
@@ -56,7 +41,7 @@ TEST_F(StatusJobs, PrintMethodTextsAndTheirRules) {
   struct Case {
     const char* name;
     std::vector<std::pair<DWORD, DWORD>> words;  // kind, method, flags...
-    std::vector<Bytes> texts;
+    std::vector<RecordBytes> texts;
     std::int32_t answer;
     std::int32_t error;
     WORD field;  // a text field that holds `expected` afterwards (0: none)
@@ -140,11 +125,11 @@ TEST_F(StatusJobs, PrintMethodReadsTheSlotsOfItsKind) {
     EXPECT_EQ(DoGetStatus(handle, 10, read.data(), static_cast<std::int32_t>(c.kind)), c.size);
     EXPECT_EQ(Word(read, 4), 1u);
     EXPECT_EQ(Word(read, 8), c.flags);
-    EXPECT_EQ(Text(read, 12), "USER");
+    EXPECT_EQ(RecordText(read, 12), "USER");
     // Kind 1 reads the password into the 4-digit slot, later kinds into the long slot.
-    EXPECT_EQ(Text(read, 21), c.kind == 1 ? "1234" : "");
+    EXPECT_EQ(RecordText(read, 21), c.kind == 1 ? "1234" : "");
     if (c.kind >= 2) {
-      EXPECT_EQ(Text(read, 390), "1234");
+      EXPECT_EQ(RecordText(read, 390), "1234");
     }
     for (std::size_t i = static_cast<std::size_t>(c.size); i < read.size(); ++i) ASSERT_EQ(read[i], 0xEE) << i;
   }
@@ -178,7 +163,7 @@ TEST_F(StatusJobs, UserIdAlone) {
     if (c.answer == 0) {
       std::vector<BYTE> read(392, 0);
       EXPECT_EQ(DoGetStatus(handle, 26, read.data(), 1), 392);
-      EXPECT_EQ(Text(read, 12), c.userId);
+      EXPECT_EQ(RecordText(read, 12), c.userId);
       EXPECT_EQ(Word(read, 8), c.userId.empty() ? 0u : 1u);
     } else {
       EXPECT_EQ(Devmode(handle), devmode);
@@ -215,14 +200,14 @@ TEST_F(StatusJobs, ServiceCommands) {
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> read = MakeRecord(300, {{4, 0}});
   EXPECT_EQ(DoGetStatus(handle, 50, read.data(), 1), 300);
-  EXPECT_EQ(Text(read, 40), "6.657");
-  EXPECT_FALSE(Text(read, 8).empty());
+  EXPECT_EQ(RecordText(read, 40), "6.657");
+  EXPECT_FALSE(RecordText(read, 8).empty());
 
   std::vector<BYTE> track = MakeRecord(300, {{0, 1}, {4, 256}}, {{40, "TRACK-0123456789-ABCDEFG"}});
   EXPECT_EQ(DoSetStatus(handle, 50, track.data(), nullptr, 0), 0);
   read = MakeRecord(300, {{4, 256}});
   EXPECT_EQ(DoGetStatus(handle, 50, read.data(), 1), 300);
-  EXPECT_EQ(Text(read, 40), "TRACK-0123456789-ABC");
+  EXPECT_EQ(RecordText(read, 40), "TRACK-0123456789-ABC");
 
   std::vector<BYTE> names = MakeRecord(300, {{0, 1}, {4, 249}});
   EXPECT_EQ(DoSetStatus(handle, 50, names.data(), nullptr, 0), -1);

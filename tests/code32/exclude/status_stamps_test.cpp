@@ -31,17 +31,6 @@ void InstallArial() {
   RegCloseKey(key);
 }
 
-struct Bytes {
-  DWORD offset;
-  std::string bytes;
-};
-std::vector<BYTE> MakeRecord(DWORD size, const std::vector<std::pair<DWORD, DWORD>>& words,
-                             const std::vector<Bytes>& texts = {}) {
-  std::vector<BYTE> record(size, 0);
-  for (const auto& [offset, value] : words) std::memcpy(record.data() + offset, &value, 4);
-  for (const Bytes& t : texts) std::memcpy(record.data() + t.offset, t.bytes.data(), t.bytes.size());
-  return record;
-}
 
 // The folder of the per-printer INI, where the stamps are kept.
 void MakeIniFolder(DriverContext* handle) {
@@ -59,9 +48,6 @@ std::u16string StampSection(DriverContext* handle) {
   return text;
 }
 
-std::string Text(const std::vector<BYTE>& record, DWORD offset) {
-  return reinterpret_cast<const char*>(record.data() + offset);
-}
 
 // A text stamp record of kind 1: Arial, position 0, size 48, the text and the colour given.
 std::vector<BYTE> TextStamp(DWORD colour, DWORD position = 0, DWORD angle = 0, const std::string& font = "Arial") {
@@ -88,8 +74,8 @@ TEST_F(StatusStamps, StampGoesToTheApiSlotOnly) {
   EXPECT_EQ(Word(read, 4), 1u);
   EXPECT_EQ(Word(read, 28), 6u);
   EXPECT_EQ(Word(read, 36), 48u);
-  EXPECT_EQ(Text(read, 44), "DRAFT");
-  EXPECT_EQ(Text(read, 77), "Arial");
+  EXPECT_EQ(RecordText(read, 44), "DRAFT");
+  EXPECT_EQ(RecordText(read, 77), "Arial");
   // Colour 6 is yellow.
   ApplyStamp(handle, 256);
   EXPECT_EQ(ReadFieldRawById(handle, fid::wdmWmColorR), 255u);
