@@ -86,7 +86,7 @@ class DrvhostPresetPagesTest : public kovatest::HostTest {
 TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   SeedPresets();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
-                      "--click-item", "2139=120", "--click", "2144", "--click", "2140", "--answer", "ok", "--file",
+                      "--click-item", "2139=120", "--click", "2144", "--answer", "ok", "--click", "2140", "--file",
                       "C:\\_kova\\Office.kst", "--click", "2142", "--ok", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "3") << run.out;
@@ -99,6 +99,24 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   EXPECT_TRUE(std::filesystem::exists(Kova() / "user0001.kst"));
   EXPECT_TRUE(std::regex_search(ReadAll(Kova() / "Office.kst"), std::regex("(^|\n)wdmPresetName=\r?\n")));
   EXPECT_EQ(run.out.find("Two presets have the same name"), std::string::npos) << run.out;
+  // DELETE asked once before it removed the preset.
+  const std::size_t asked = run.out.find("\"Delete this preset?\" (type 0x21, answer 1)");
+  EXPECT_NE(asked, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Delete this preset?", asked + 2), std::string::npos) << run.out;
+}
+
+// DELETE answered Cancel keeps the preset and the order of the list.
+TEST_F(DrvhostPresetPagesTest, MaintenanceDeleteCancelledKeepsThePreset) {
+  SeedPresets();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
+                      "--click-item", "2139=120", "--answer", "cancel", "--click", "2140", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"Delete this preset?\" (type 0x21, answer 2)"), std::string::npos) << run.out;
+  EXPECT_EQ(Key("Count"), "3") << run.out;
+  EXPECT_EQ(Key("PresetList0Name"), "Alpha");
+  EXPECT_EQ(Key("PresetList1Name"), "Beta");
+  EXPECT_EQ(Key("PresetList1"), "C:\\_kova\\user0001.kst");
+  EXPECT_EQ(Key("PresetList2Name"), "Gamma");
 }
 
 // A right click on the preset list shows its menu with both items offered; the pick opens
