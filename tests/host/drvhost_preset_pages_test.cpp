@@ -4,6 +4,7 @@
 // listed when the sheet opens again; bad item and menu arguments are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,26 @@ TEST_F(DrvhostPresetPagesTest, MaintenanceDeleteCancelledKeepsThePreset) {
   EXPECT_EQ(Key("PresetList1Name"), "Beta");
   EXPECT_EQ(Key("PresetList1"), "C:\\_kova\\user0001.kst");
   EXPECT_EQ(Key("PresetList2Name"), "Gamma");
+}
+
+// A click on a preset of the first page's list selects it and applies its settings: Beta
+// sorts no copies while the document (like Alpha) does; both stay when the sheet closes.
+TEST_F(DrvhostPresetPagesTest, ClickedPresetStaysSelectedWithItsSettings) {
+  SeedPresets();
+  const std::filesystem::path beta = Kova() / "user0001.kst";
+  const std::string file = ReadAll(beta);
+  ASSERT_TRUE(std::regex_search(file, std::regex("(^|\n)kdmFuncSelectSort=1\r?\n")));
+  WriteAll(beta, std::regex_replace(file, std::regex("(^|\n)kdmFuncSelectSort=1"), "$1kdmFuncSelectSort=0"));
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click-item",
+                      "2001=120", "--ok", "--store"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string after = run.out.substr(std::min(run.out.find("(after --click-item)"), run.out.size()));
+  EXPECT_NE(after.find("2001 ListBox    \"Beta\" of 3"), std::string::npos) << run.out;
+  EXPECT_NE(after.find("2408 Edit       \"Beta\""), std::string::npos) << run.out;
+  HostRun stored = Host({"devmode", root_, "Kova Sample Printer"});
+  ASSERT_EQ(stored.exitCode, 0) << stored.out << stored.err;
+  EXPECT_TRUE(std::regex_search(stored.out, std::regex("kdmPresetNo +1 KDMPRESETNO_1"))) << stored.out;
+  EXPECT_TRUE(std::regex_search(stored.out, std::regex("kdmFuncSelectSort +0 KDMFUNCSELECTSORT_OFF"))) << stored.out;
 }
 
 // A right click on the preset list shows its menu with both items offered; the pick opens
