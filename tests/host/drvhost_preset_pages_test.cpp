@@ -1,6 +1,8 @@
 // drvhost sheet on the sample printer (without its driver package's preset) on the preset
 // and stamp pages: three presets kept in the per-printer INI are reordered, deleted and
-// joined by a loaded settings file on the maintenance page; the preset list's menu and double click; a new character stamp stays
+// joined by a loaded settings file on the maintenance page (a delete asked first, kept on
+// Cancel); a preset clicked in the first page's list stays selected with its settings; the
+// preset list's menu and double click; a new character stamp stays
 // listed when the sheet opens again; bad item and menu arguments are refused.
 #include <gtest/gtest.h>
 
