@@ -1,9 +1,12 @@
 // drvhost sheet on the sample printer (without its driver package's preset) on the preset
 // and stamp pages: three presets kept in the per-printer INI are reordered, deleted and
-// joined by a loaded settings file on the maintenance page; the preset list's menu and double click; a new character stamp stays
+// joined by a loaded settings file on the maintenance page (a delete asked first, kept on
+// Cancel); a preset clicked in the first page's list stays selected with its settings; the
+// preset list's menu and double click; a new character stamp stays
 // listed when the sheet opens again; bad item and menu arguments are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,7 +89,7 @@ class DrvhostPresetPagesTest : public kovatest::HostTest {
 TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   SeedPresets();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
-                      "--click-item", "2139=120", "--click", "2144", "--click", "2140", "--answer", "ok", "--file",
+                      "--click-item", "2139=120", "--click", "2144", "--answer", "ok", "--click", "2140", "--file",
                       "C:\\_kova\\Office.kst", "--click", "2142", "--ok", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "3") << run.out;
@@ -99,6 +102,44 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   EXPECT_TRUE(std::filesystem::exists(Kova() / "user0001.kst"));
   EXPECT_TRUE(std::regex_search(ReadAll(Kova() / "Office.kst"), std::regex("(^|\n)wdmPresetName=\r?\n")));
   EXPECT_EQ(run.out.find("Two presets have the same name"), std::string::npos) << run.out;
+  // DELETE asked once before it removed the preset.
+  const std::size_t asked = run.out.find("\"Delete this preset?\" (type 0x21, answer 1)");
+  EXPECT_NE(asked, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Delete this preset?", asked + 2), std::string::npos) << run.out;
+}
+
+// DELETE answered Cancel keeps the preset and the order of the list.
+TEST_F(DrvhostPresetPagesTest, MaintenanceDeleteCancelledKeepsThePreset) {
+  SeedPresets();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
+                      "--click-item", "2139=120", "--answer", "cancel", "--click", "2140", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"Delete this preset?\" (type 0x21, answer 2)"), std::string::npos) << run.out;
+  EXPECT_EQ(Key("Count"), "3") << run.out;
+  EXPECT_EQ(Key("PresetList0Name"), "Alpha");
+  EXPECT_EQ(Key("PresetList1Name"), "Beta");
+  EXPECT_EQ(Key("PresetList1"), "C:\\_kova\\user0001.kst");
+  EXPECT_EQ(Key("PresetList2Name"), "Gamma");
+}
+
+// A click on a preset of the first page's list selects it and applies its settings: Beta
+// sorts no copies while the document (like Alpha) does; both stay when the sheet closes.
+TEST_F(DrvhostPresetPagesTest, ClickedPresetStaysSelectedWithItsSettings) {
+  SeedPresets();
+  const std::filesystem::path beta = Kova() / "user0001.kst";
+  const std::string file = ReadAll(beta);
+  ASSERT_TRUE(std::regex_search(file, std::regex("(^|\n)kdmFuncSelectSort=1\r?\n")));
+  WriteAll(beta, std::regex_replace(file, std::regex("(^|\n)kdmFuncSelectSort=1"), "$1kdmFuncSelectSort=0"));
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click-item",
+                      "2001=120", "--ok", "--store"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string after = run.out.substr(std::min(run.out.find("(after --click-item)"), run.out.size()));
+  EXPECT_NE(after.find("2001 ListBox    \"Beta\" of 3"), std::string::npos) << run.out;
+  EXPECT_NE(after.find("2408 Edit       \"Beta\""), std::string::npos) << run.out;
+  HostRun stored = Host({"devmode", root_, "Kova Sample Printer"});
+  ASSERT_EQ(stored.exitCode, 0) << stored.out << stored.err;
+  EXPECT_TRUE(std::regex_search(stored.out, std::regex("kdmPresetNo +1 KDMPRESETNO_1"))) << stored.out;
+  EXPECT_TRUE(std::regex_search(stored.out, std::regex("kdmFuncSelectSort +0 KDMFUNCSELECTSORT_OFF"))) << stored.out;
 }
 
 // A right click on the preset list shows its menu with both items offered; the pick opens

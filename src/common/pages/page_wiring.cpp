@@ -451,6 +451,11 @@ void RunPresetPageStep(DriverContext* context, PageRecord* page) {
     PopSettingsSnapshot(context, 0);
     ControlRecord* icons = FindControlById(context, page, kPresetIconList);
     OpenFollowUpPage(context, page, ControlOption(context, icons), 1);
+    // The preset stands: what the step itself wrote (the preset again, the choices this page
+    // keeps, the paper derived after it) carries change marks for the refresh to show, and
+    // the mark on the selection tells the refresh that they come with the preset, not from
+    // the person, so it keeps the selection.
+    if (SettingField* selection = FindFieldById(context, fid::kdmPresetNo)) SetFieldChangeMark(selection, 1);
     return;
   }
   PopSettingsSnapshot(context, 1);

@@ -12,6 +12,7 @@
 #include "context/module_events.h"
 #include "model/module_dispatch.h"
 #include "modules/change_handling.h"
+#include "modules/page_refresh.h"
 #include "page_engine_fixture.h"
 #include "stored/preset_list.h"
 #include "win/controls.h"
@@ -641,6 +642,13 @@ TEST_F(PageWiringTest, ThePresetStepOfTheFirstPageKeepsTheDocumentsOwnSettings) 
     EXPECT_EQ(ReadFieldRawById(context, fid::kdmFuncSelectSort), c.sort);
     EXPECT_EQ(Value(context, fid::kdmPresetNo), c.presetNo);
     EXPECT_EQ(ReadFieldRawById(context, fid::kdmMediaType), c.commandSorts ? media - 1 : media);
+    // The page's refresh after the command keeps what the step decided: the step's own
+    // writes (the preset again, the choices the page keeps) are no change of the person's.
+    if (!c.duringRefresh) {
+      RefreshPage(context, page, 0);
+      EXPECT_EQ(Value(context, fid::kdmPresetNo), c.presetNo);
+      EXPECT_EQ(ReadFieldRawById(context, fid::kdmFuncSelectSort), c.sort);
+    }
     DeleteFileW(PresetFile(0).c_str());
     DestroyWindow(window);
     page->window = nullptr;
