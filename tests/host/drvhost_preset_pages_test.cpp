@@ -32,24 +32,11 @@ void WriteAll(const std::filesystem::path& path, const std::string& text) {
   out << text;
 }
 
-class DrvhostPresetPagesTest : public kovatest::HostTest {
+class DrvhostPresetPagesTest : public kovatest::SampleCopyTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    samples_ = dir_ / "samples";
-    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
-    // The printer starts without the driver package's preset, so that the presets of these
-    // scenarios are the only ones.
-    const std::filesystem::path secondIni = samples_ / "Dorvale2.ini";
-    std::string text = ReadAll(secondIni);
-    const std::size_t package = text.find("\nDefaultKst=");
-    ASSERT_NE(package, std::string::npos);
-    text.erase(package + 1, text.find('\n', package + 1) - package);
-    WriteAll(secondIni, text);
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
-  }
+  // The printer starts without the driver package's preset, so that the presets of these
+  // scenarios are the only ones.
+  void PrepareSamples() override { DropDefaultPackage(); }
   std::filesystem::path Kova() const { return dir_ / "root" / "drives" / "c" / "_kova"; }
   std::filesystem::path Ini() const { return Kova() / "Dorvale.ini"; }
   // The value of a key of the printer's section, or "<none>".
@@ -80,8 +67,6 @@ class DrvhostPresetPagesTest : public kovatest::HostTest {
     WriteAll(Ini(), ini);
     ASSERT_EQ(Key("Count"), "3");
   }
-  std::filesystem::path samples_;
-  std::string root_;
 };
 
 // The maintenance page from the preset page: Beta moves behind Gamma, is deleted, and

@@ -74,9 +74,13 @@ class SampleCopyTest : public HostTest {
     samples_ = dir_ / "samples";
     std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
     root_ = (dir_ / "root").string();
+    PrepareSamples();
+    if (HasFatalFailure()) return;
     HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
     ASSERT_EQ(install.exitCode, 0) << install.err;
   }
+  // Changes the copy of the sample folder before the install.
+  virtual void PrepareSamples() {}
   // Drops the driver package's default settings package ("DefaultKst") from the copy's
   // second model INI, so that the printer starts without the package's preset.
   void DropDefaultPackage() {
