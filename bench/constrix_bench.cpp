@@ -16,6 +16,7 @@
 #include "command_base_exports.h"
 #include "command_base_parse.h"
 #include "bench_printer.h"
+#include "sample_driver_files.h"
 #include "base/deliverable.h"
 #include "fields/product_record.h"
 #include "devmode_exports.h"
@@ -27,11 +28,6 @@
 
 namespace {
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(kovatest::SourceDir() + "/" + relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 HANDLE g_printer = nullptr;
 
 void SetUpOnce() {
@@ -39,16 +35,7 @@ void SetUpOnce() {
   if (done) return;
   done = true;
   g_printer = bench::SetUpBenchPrinter("constrix", [] {
-    bench::WriteWinFile(u"C:\\drv\\KOVA.KPD", ReadSource("samples/KOVA1.KMD"));
-    bench::WriteWinFile(u"C:\\drv\\KOVAUIUS.rc", ReadSource("samples/KOVAUIus.rc"));
-    bench::WriteWinFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
-    bench::WriteWinFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
-    bench::WriteWinFile(u"C:\\drv\\page_portrait.bmp", ReadSource("samples/page_portrait.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\page_landscape.bmp", ReadSource("samples/page_landscape.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\feed_short.bmp", ReadSource("samples/feed_short.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\feed_long.bmp", ReadSource("samples/feed_long.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\orient_portrait.bmp", ReadSource("samples/orient_portrait.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\orient_landscape.bmp", ReadSource("samples/orient_landscape.bmp"));
+    bench::WriteSampleDriverFiles();
     bench::WriteWinFile(u"C:\\drv\\Dorvale2.ini", "[KOVAAPI]\r\nKOVAAPIVer=16\r\n");
     std::ifstream panelis(kovatest::BuiltFile("Panelis"), std::ios::binary);
     bench::WriteWinFile(u"C:\\drv\\Panelis.so", std::string(std::istreambuf_iterator<char>(panelis), {}));
@@ -211,7 +198,7 @@ BENCHMARK(BM_GetCopiesItem)->Unit(benchmark::kMicrosecond);
 
 // The sample's base of 40 lines (some of items the driver does not know), with CR LF.
 std::string FortyLineBase() {
-  const std::string plain = ReadSource("samples/command-base.txt");
+  const std::string plain = bench::ReadSource("samples/command-base.txt");
   std::string text;
   for (char c : plain) {
     if (c == '\n') text += '\r';

@@ -13,6 +13,7 @@
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "bench_printer.h"
+#include "sample_driver_files.h"
 #include "build_paths.h"
 #include "context/context_create.h"
 #include "context/page_binding.h"
@@ -33,11 +34,6 @@ constexpr int kPresets = 16;
 constexpr WORD kPresetList = 2001;
 constexpr int kIconWidth = 120, kIconHeight = 90;
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(kovatest::SourceDir() + "/" + relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 struct PresetList {
@@ -53,12 +49,7 @@ PresetList& SetUpOnce() {
   static PresetList set = [] {
     PresetList s;
     HANDLE printer = bench::SetUpBenchPrinter("presets", [] {
-      bench::WriteWinFile(u"C:\\drv\\KOVA.KPD", ReadSource("samples/KOVA1.KMD"));
-      bench::WriteWinFile(u"C:\\drv\\KOVAUIUS.rc", ReadSource("samples/KOVAUIus.rc"));
-      bench::WriteWinFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
-      bench::WriteWinFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
-      bench::WriteWinFile(u"C:\\drv\\page_portrait.bmp", ReadSource("samples/page_portrait.bmp"));
-      bench::WriteWinFile(u"C:\\drv\\page_landscape.bmp", ReadSource("samples/page_landscape.bmp"));
+      bench::WriteSampleDriverFiles();
       // The settings folder: the per-printer INI and the presets' files.
       CreateDirectoryW(u"C:\\_kova", nullptr);
     });

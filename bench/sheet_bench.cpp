@@ -9,6 +9,7 @@
 
 #include "base/deliverable.h"
 #include "bench_printer.h"
+#include "sample_driver_files.h"
 #include "build_paths.h"
 #include "document_sheets.h"
 #include "plat/ui_driver.h"
@@ -18,11 +19,6 @@
 
 namespace {
 
-std::string ReadSource(const std::string& relative) {
-  std::ifstream in(kovatest::SourceDir() + "/" + relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 HANDLE g_printer = nullptr;
 
 void SetUpOnce() {
@@ -30,18 +26,7 @@ void SetUpOnce() {
   if (done) return;
   done = true;
   g_printer = bench::SetUpBenchPrinter("sheet", [] {
-    bench::WriteWinFile(u"C:\\drv\\KOVA.KPD", ReadSource("samples/KOVA1.KMD"));
-    bench::WriteWinFile(u"C:\\drv\\KOVAUIUS.rc", ReadSource("samples/KOVAUIus.rc"));
-    bench::WriteWinFile(u"C:\\drv\\KOVACIXX.rc", ReadSource("samples/KOVACIXX.rc"));
-    bench::WriteWinFile(u"C:\\drv\\lock.bmp", ReadSource("samples/lock.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\hand.cur", ReadSource("samples/hand.cur"));
-    bench::WriteWinFile(u"C:\\drv\\hand_pressed.cur", ReadSource("samples/hand_pressed.cur"));
-    bench::WriteWinFile(u"C:\\drv\\page_portrait.bmp", ReadSource("samples/page_portrait.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\page_landscape.bmp", ReadSource("samples/page_landscape.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\feed_short.bmp", ReadSource("samples/feed_short.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\feed_long.bmp", ReadSource("samples/feed_long.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\orient_portrait.bmp", ReadSource("samples/orient_portrait.bmp"));
-    bench::WriteWinFile(u"C:\\drv\\orient_landscape.bmp", ReadSource("samples/orient_landscape.bmp"));
+    bench::WriteSampleDriverFiles();
   });
   SetDeliverable(Deliverable::Interface);
   plat::ui::Reset();
