@@ -117,19 +117,8 @@ class CapabilityEngine : public ApiPrinterTest {
       if (at == std::string::npos) return nullptr;
       model.replace(at, from.size(), to);
     }
-    const std::u16string index(1, static_cast<char16_t>(u'A' + edited_++));
-    const std::u16string file = u"C:\\drv\\EDIT" + index + u".KPD";
-    root_.WriteFile(file, model);
-    const std::u16string name = u"Api Edited " + index;
-    InstallPrinter(name, PrinterSpec::OwnDriver(u"KOVA Edited Driver " + index, file));
-    WriteApiVersion(16, functions);
-    DriverContext* handle = DoEnable(std::string(name.begin(), name.end()).c_str());
-    if (!handle) return nullptr;
-    const ApiInitInfo info{0, version};
-    DoInit(1, &info);
-    return handle;
+    return EnableOwnModel(model, version, functions);
   }
-  int edited_ = 0;
   const UINT savedCodePage_ = plat::Machine().ansiCodePage;
   static DWORD Slot(const BYTE* record, DWORD offset) {
     DWORD value = 0;

@@ -55,6 +55,25 @@ class ApiPrinterTest : public SamplePrinterTest {
 
   HANDLE InstallApiPrinter(const std::u16string& name = u"Api Sample") { return InstallWith(name, {}); }
 
+  // `model` under a printer and driver of its own (numbered, so every call of a test gets
+  // new ones), with the API version and functions in the second model INI; its handle,
+  // initialised at `version`, or null.
+  DriverContext* EnableOwnModel(const std::string& model, std::int32_t version, int functions = -1) {
+    const std::string number = std::to_string(ownModels_++);
+    const std::u16string index(number.begin(), number.end());
+    const std::u16string file = u"C:\\drv\\OWN" + index + u".KPD";
+    root_.WriteFile(file, model);
+    const std::u16string name = u"Api Own " + index;
+    InstallPrinter(name, PrinterSpec::OwnDriver(u"KOVA Own Driver " + index, file));
+    WriteApiVersion(16, functions);
+    DriverContext* handle = DoEnable(std::string(name.begin(), name.end()).c_str());
+    if (!handle) return nullptr;
+    const ApiInitInfo info{0, version};
+    DoInit(1, &info);
+    return handle;
+  }
+  int ownModels_ = 0;
+
   static bool CachesEmpty() {
     for (int cache = 1; cache <= 2; ++cache)
       for (int slot = 0; slot < kContextCacheSlots; ++slot)

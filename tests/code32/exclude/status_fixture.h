@@ -57,20 +57,8 @@ class StatusPrinterTest : public ApiPrinterTest {
       if (at == std::string::npos) return nullptr;
       model.replace(at, from.size(), to);
     }
-    const std::string number = std::to_string(edited_++);
-    const std::u16string index(number.begin(), number.end());
-    const std::u16string file = u"C:\\drv\\STAT" + index + u".KPD";
-    root_.WriteFile(file, model);
-    const std::u16string name = u"Api Status " + index;
-    InstallPrinter(name, PrinterSpec::OwnDriver(u"KOVA Status Driver " + index, file));
-    WriteApiVersion(16, functions);
-    DriverContext* handle = DoEnable(std::string(name.begin(), name.end()).c_str());
-    if (!handle) return nullptr;
-    const ApiInitInfo info{0, version};
-    DoInit(1, &info);
-    return handle;
+    return EnableOwnModel(model, version, functions);
   }
-  int edited_ = 0;
 
   static std::vector<BYTE> Record(DWORD kind, DWORD value, DWORD size = 32) {
     std::vector<BYTE> record(size, 0);
