@@ -13,9 +13,7 @@
 #include "context/devmode_defaults.h"
 #include "context/devmode_import.h"
 #include "fields/devmode_header.h"
-#include "stored/devmode_checks.h"
 #include "stored/devmode_merge.h"
-#include "stored/devmode_upgrade.h"
 #include "fields/field_table.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -114,22 +112,14 @@ std::int32_t FinishDevmode(DriverContext* context, DWORD uiModeChange, DEVMODEW*
 }
 
 // The sort switch a merge of `in` takes over before it re-applies the rules: the caller's
-// own when the merge keeps the private block of the caller's device-mode (the same checks
-// of it: the import, its area offsets, its form and version), else the handle's, whose
-// private block the merge then keeps. An older private block is read as it came in, before
-// the model's conversion.
+// own when the merge keeps the private block of the caller's device-mode, else the
+// handle's. An older private block is read as it came in, before the model's conversion.
 DWORD SortSwitchOfMerge(DriverContext* context, const DEVMODEW* in) {
   const DWORD own = Raw(context, fid::kdmFuncSelectSort);
   if (!in || !context || !context->settings || !IsKnownPublicSize(in->dmSize)) return own;
   std::vector<BYTE> copy(context->settings, context->settings + GetSettingsBufferSize());
   const int imported = ImportDevmode(in, reinterpret_cast<DEVMODEW*>(copy.data()));
-  if (imported > 0 && !AreIncomingAreaOffsetsInside(in)) return own;
-  if (!IsDevmodeWellFormed(copy.data(), context)) return own;
-  if (!CheckDevmodeVersion(copy.data())) {
-    if (!CheckDevmodeVersionLoose(copy.data())) return own;
-    const int verdict = CompareDevmodeVersion(copy.data());
-    if (verdict != VERSION_ACCEPT && verdict != VERSION_UPGRADE) return own;
-  }
+  if (!MergeKeepsIncomingPrivateBlock(copy.data(), in, imported, context)) return own;
   const SettingField* field = FindFieldById(context, fid::kdmFuncSelectSort);
   return field ? ReadFieldFromBuffer(context, field, copy.data()) : own;
 }

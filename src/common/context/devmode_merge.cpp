@@ -137,6 +137,10 @@ void CheckToolbarPlugin(DriverContext* context) {
 
 }  // namespace
 
+bool MergeKeepsIncomingPrivateBlock(const BYTE* copy, const DEVMODEW* in, int imported, DriverContext* context) {
+  return Judge(copy, in, imported, context) != kPublicOnly;
+}
+
 int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   if (!(flags & (MERGE_IN_BUFFER | MERGE_DOCUMENT_ROAD))) return 1;
   if (!context || !context->settings || !context->work) return 1;
