@@ -20,6 +20,10 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+unsigned U16At(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+}
+
 class DrvhostDevicePagesTest : public kovatest::SampleCopyTest {
  protected:
   // The text of every saved preset file of the printer.
@@ -119,6 +123,41 @@ TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
                              "\\RAM  REG_BINARY  60 02 00 00", "\\RAMType  REG_BINARY  fe",
                              "\\Tray2Field  REG_BINARY  01 00 00 00"})
     EXPECT_NE(data.find(stored), std::string::npos) << stored << "\n" << data;
+}
+
+// Choosing the user-defined paper on the first page opens the custom-size page (the model
+// binds its edits to the paper's custom size first). The length and width typed there, in
+// 0.1 mm, reach the device-mode the sheet returns: the public paper size and length and
+// width, and the size in 1200-dpi units; Cancel on the custom-size page keeps the size.
+TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) {
+  const std::string out = (dir_ / "custom.dm").string();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--select", "2017=Custom paper", "--type",
+                      "2682=2500", "--type", "2689=1500", "--ok", "--ok", "--out", out});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("3767 Static     \"Length:\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("2697 ComboBox   \"Manual feed\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+  const std::string dm = ReadAll(out);
+  ASSERT_GE(dm.size(), 220u + 1016u);
+  EXPECT_EQ(U16At(dm, 78), 256u);   // dmPaperSize: user-defined
+  EXPECT_EQ(U16At(dm, 80), 2500u);  // dmPaperLength, 0.1 mm
+  EXPECT_EQ(U16At(dm, 82), 1500u);  // dmPaperWidth
+  HostRun words = Host({"devmode", out});
+  ASSERT_EQ(words.exitCode, 0) << words.err;
+  EXPECT_NE(words.out.find("256 user-defined, 150 x 250 mm"), std::string::npos) << words.out;
+  EXPECT_NE(words.out.find("kdmPaperFreeSizeTray             4 KDMPAPERFREESIZETRAY_4"), std::string::npos) << words.out;
+
+  // Chosen again and cancelled after another length was typed, the page leaves the size.
+  const std::string back = (dir_ / "cancelled.dm").string();
+  HostRun again = Host({"sheet", root_, "Kova Sample Printer", "document", "--devmode", out, "--page", "1001",
+                        "--select", "2017=A4", "--select", "2017=Custom paper", "--type", "2682=3000", "--cancel",
+                        "--ok", "--out", back});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("2682 Edit       \"300.0\""), std::string::npos) << again.out;
+  const std::string kept = ReadAll(back);
+  ASSERT_GE(kept.size(), 84u);
+  EXPECT_EQ(U16At(kept, 78), 256u);
+  EXPECT_EQ(U16At(kept, 80), 2500u);
 }
 
 }  // namespace

@@ -312,8 +312,11 @@ def check_value_ids(value_ids, pages, messages):
             fail('template %s is allowed ids %s that meet no fixed string' % (name, stale))
 
 
+TARGET_ROWS = set()
+
+
 def build_control_names(rows, byid, data_dir, pages, messages):
-    fixed, features, aliases, buttons = {}, [], {}, []
+    fixed, features, aliases, buttons, targets = {}, [], {}, [], {}
     for line in lines_of(data_dir + '/control_names.def'):
         parts = line.split()
         if parts[0] == 'feature':
@@ -322,6 +325,8 @@ def build_control_names(rows, byid, data_dir, pages, messages):
             aliases[int(parts[1])] = parts[2]
         elif parts[0] == 'button':
             buttons.append(parts[1])
+        elif parts[0] == 'target':
+            targets[int(parts[1])] = (int(parts[2]), parts[3])
         else:
             fixed[int(parts[0])] = (int(parts[1]), parts[2])
     table = []
@@ -385,6 +390,16 @@ def build_control_names(rows, byid, data_dir, pages, messages):
             page_stem = page_stem[4:]
         for n in range(1, k + 1):
             add(0, 'KPD_IDC_%s_%02d' % (page_stem, n))
+    # Work fields that only the model's rules assign take over a page row no control uses;
+    # check_page_controls then refuses a control that names such a row.
+    for ordinal, (fid, name) in sorted(targets.items()):
+        if not FIRST_CONTROL_ORDINAL <= ordinal <= len(table) or table[ordinal - 1][0]:
+            fail('target row %d is not a page row' % ordinal)
+        if fid not in byid or fid in have:
+            fail('target row %d names field %d, which is unknown or has an item id' % (ordinal, fid))
+        table[ordinal - 1] = (fid, ordinal, name)
+        have.add(fid)
+        TARGET_ROWS.add(ordinal)
     for b in buttons:
         add(0, b)
     if len(table) != CONTROL_NAME_COUNT:
@@ -552,6 +567,8 @@ def check_page_controls(pages, controls, table, byid):
                 fail(where + ': kind %d is not in the kind table' % c['kind'])
             if not FIRST_CONTROL_ORDINAL <= c['item'] <= CONTROL_NAME_COUNT:
                 fail(where + ': item id %d outside the control rows' % c['item'])
+            if c['item'] in TARGET_ROWS:
+                fail(where + ': item id %d names a field only the rules assign' % c['item'])
             if c['linked']:
                 if c['kind'] in (23, 81) and c['linked'] not in ids:
                     fail(where + ': spin bar without its buddy edit %d' % c['linked'])

@@ -132,6 +132,8 @@ void BindInputPage(DriverContext* context, bool print) {
   bind(2702, print ? fid::kdmPrintFreeSizeOrient : fid::kdmPaperFreeSizeOrient);
   bind(3073, print ? fid::wdmPrintFreeSizeOrient2 : fid::wdmPaperFreeSizeOrient2);
   bind(3074, print ? fid::wdmPrintFreeSizeOrient2 : fid::wdmPaperFreeSizeOrient2);
+  // The page's limits and inch copies follow the tray and orientation of the size it edits.
+  WriteFieldRawById(context, fid::wdmInputFreeSizeType, print ? 0 : 1);
 }
 
 // Swaps the two fields when the length is below the width; true when it did.

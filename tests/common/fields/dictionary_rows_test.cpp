@@ -384,7 +384,14 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
       EXPECT_NE(it, firstOrdinal.end());
     }
   }
-  EXPECT_EQ(withItem, 680);
+  // 680 fields are named by the rows up to the controls'; the built-in function request is
+  // named in a spare row of the custom-size input page, for the model's rules.
+  EXPECT_EQ(withItem, 681);
+  const ControlNameEntry* builtIn = FindNameEntryByName("KPD_IDC_WORK_BUILTINFUNC");
+  ASSERT_NE(builtIn, nullptr);
+  EXPECT_EQ(builtIn->fieldId, 1018);
+  EXPECT_EQ(builtIn->itemId, 1506);
+  EXPECT_EQ(Row(1018)->itemId, 1506);
   EXPECT_EQ(Row(37)->itemId, 618);
   EXPECT_EQ(Row(819)->itemId, FindNameEntryByName("KPD_PrintPaperOrient")->itemId);
   EXPECT_EQ(Row(10175)->itemId, FindNameEntryByName("KPD_Tray1PaperSize")->itemId);

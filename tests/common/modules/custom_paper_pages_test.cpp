@@ -13,6 +13,10 @@
 #include "context/module_hooks.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
+#include "fields/dictionary_lookup.h"
+#include "tests/common/model/image_fixture.h"
+#include "model/option_lookup.h"
+#include "model/rule_apply.h"
 #include "model/module_dispatch.h"
 #include "model/units.h"
 #include "modules_fixture.h"
@@ -66,6 +70,53 @@ TEST_F(CustomPaperPages, InchCopiesKeepTheInputPageLimitsFromAnyPage) {
     EXPECT_EQ(Get(fid::kdmPaperINCHLength), c.inchLength);
     EXPECT_EQ(Get(fid::kdmPaperINCHWidth), c.inchWidth);
   }
+}
+
+// A model opens the custom-size page after asking for built-in function 200 through
+// wdmBuiltInFunc: its edits, tray and orientation then edit the paper's own custom size,
+// whose tray and orientation give the page its limits. The rendering library only stores
+// the number.
+TEST_F(CustomPaperPages, TheModelBindsTheInputPageBeforeOpeningIt) {
+  auto image = BuildImage(R"(*FileVersion: 9.02
+*OpenUI *KPD_IDC_DIALOG_OPTION_10: Identity
+*CloseUI
+*Action 1=Bind: {{KPD_IDC_WORK_BUILTINFUNC 200}}
+*Action 2=Show: {{KPD_IDD_DIALOG_FREESIZE_INPUT 0}}
+*Transact 1=Open: {{NULL Bind} {NULL Show}}
+*Exclusive: {{KPD_IDC_DIALOG_OPTION_10 NULL NULL NULL NULL Open NULL NULL}}
+)");
+  ASSERT_NE(image, nullptr);
+  const ModelImage* own = ctx_->model;
+  ctx_->model = image.get();
+  const WORD button = FindNameEntryByName("KPD_IDC_DIALOG_OPTION_10")->itemId;
+  struct Bound {
+    WORD control, field;
+  } const bound[] = {{2682, fid::kdmPaperFreeSizeLength}, {2687, fid::kdmPaperFreeSizeLength},
+                     {2689, fid::kdmPaperFreeSizeWidth},  {2694, fid::kdmPaperFreeSizeWidth},
+                     {2697, fid::kdmPaperFreeSizeTray},   {2702, fid::kdmPaperFreeSizeOrient},
+                     {3074, fid::wdmPaperFreeSizeOrient2}};
+
+  SetDeliverable(Deliverable::Rendering);
+  EXPECT_EQ(ApplyConditionBlockTransacts(button, ctx_), kInputPage);
+  EXPECT_EQ(Get(fid::wdmBuiltInFunc), 200u);
+  EXPECT_EQ(Control(kInputPage, 2682)->field, nullptr);
+
+  SetDeliverable(Deliverable::Interface);
+  Set(fid::wdmBuiltInFunc, 0);
+  EXPECT_EQ(ApplyConditionBlockTransacts(button, ctx_), kInputPage);
+  for (const Bound& b : bound) {
+    SCOPED_TRACE(b.control);
+    ASSERT_NE(Control(kInputPage, b.control)->field, nullptr);
+    EXPECT_EQ(Control(kInputPage, b.control)->field->id, b.field);
+  }
+  EXPECT_EQ(Get(fid::wdmInputFreeSizeType), 1u);
+  EXPECT_EQ(Get(fid::wdmBuiltInFunc), 0u);
+  // 201 binds the print size instead.
+  ResetStateByType(ctx_, 201);
+  EXPECT_EQ(Control(kInputPage, 2682)->field->id, fid::kdmPrintFreeSizeLength);
+  EXPECT_EQ(Control(kInputPage, 2697)->field->id, fid::kdmPrintFreeSizeTray);
+  EXPECT_EQ(Get(fid::wdmInputFreeSizeType), 0u);
+  ctx_->model = own;
 }
 
 // The unit page's OK carries the custom size over to the new unit: to inches rounded down
