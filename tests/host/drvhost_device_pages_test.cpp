@@ -127,37 +127,57 @@ TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
 
 // Choosing the user-defined paper on the first page opens the custom-size page (the model
 // binds its edits to the paper's custom size first). The length and width typed there, in
-// 0.1 mm, reach the device-mode the sheet returns: the public paper size and length and
-// width, and the size in 1200-dpi units; Cancel on the custom-size page keeps the size.
+// millimetres or in inches as the document's unit says, reach the device-mode the sheet
+// returns: the public paper size, length and width (0.1 mm) and, in inches, the inch copies.
 TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) {
-  const std::string out = (dir_ / "custom.dm").string();
-  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--select", "2017=Custom paper", "--type",
-                      "2682=2500", "--type", "2689=1500", "--ok", "--ok", "--out", out});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("3767 Static     \"Length:\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("2697 ComboBox   \"Manual feed\""), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
-  const std::string dm = ReadAll(out);
-  ASSERT_GE(dm.size(), 220u + 1016u);
-  EXPECT_EQ(U16At(dm, 78), 256u);   // dmPaperSize: user-defined
-  EXPECT_EQ(U16At(dm, 80), 2500u);  // dmPaperLength, 0.1 mm
-  EXPECT_EQ(U16At(dm, 82), 1500u);  // dmPaperWidth
-  HostRun words = Host({"devmode", out});
-  ASSERT_EQ(words.exitCode, 0) << words.err;
-  EXPECT_NE(words.out.find("256 user-defined, 150 x 250 mm"), std::string::npos) << words.out;
-  EXPECT_NE(words.out.find("kdmPaperFreeSizeTray             4 KDMPAPERFREESIZETRAY_4"), std::string::npos) << words.out;
+  struct Case {
+    const char* unit;  // kdmDspUnit of the document
+    const char* length;
+    const char* width;
+    unsigned paperLength, paperWidth;  // 0.1 mm
+    const char* inchCopies;            // the inch copies in words, or nullptr
+  } const cases[] = {
+      {"0", "250", "150.5", 2500, 1505, nullptr},
+      {"1", "10", "5.5", 2540, 1397, "kdmPaperINCHLength               1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    const std::string in = (dir_ / "start.dm").string(), out = (dir_ / "custom.dm").string();
+    ASSERT_EQ(Host({"devmode", root_, "Kova Sample Printer", "--set", std::string("kdmDspUnit=") + c.unit, "--out", in})
+                  .exitCode,
+              0);
+    HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--devmode", in, "--select",
+                        "2017=Custom paper", "--type", std::string("2682=") + c.length, "--type",
+                        std::string("2689=") + c.width, "--ok", "--ok", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("3767 Static     \"Length:\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2697 ComboBox   \"Manual feed\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+    const std::string dm = ReadAll(out);
+    ASSERT_GE(dm.size(), 220u + 1016u);
+    EXPECT_EQ(U16At(dm, 78), 256u);  // dmPaperSize: user-defined
+    EXPECT_EQ(U16At(dm, 80), c.paperLength);
+    EXPECT_EQ(U16At(dm, 82), c.paperWidth);
+    HostRun words = Host({"devmode", out});
+    ASSERT_EQ(words.exitCode, 0) << words.err;
+    EXPECT_NE(words.out.find("kdmPaperFreeSizeTray             4 KDMPAPERFREESIZETRAY_4"), std::string::npos)
+        << words.out;
+    if (c.inchCopies) {
+      EXPECT_NE(words.out.find(c.inchCopies), std::string::npos) << words.out;
+    }
+  }
 
   // Chosen again and cancelled after another length was typed, the page leaves the size.
-  const std::string back = (dir_ / "cancelled.dm").string();
+  const std::string out = (dir_ / "custom.dm").string(), back = (dir_ / "cancelled.dm").string();
   HostRun again = Host({"sheet", root_, "Kova Sample Printer", "document", "--devmode", out, "--page", "1001",
-                        "--select", "2017=A4", "--select", "2017=Custom paper", "--type", "2682=3000", "--cancel",
+                        "--select", "2017=A4", "--select", "2017=Custom paper", "--type", "2682=11", "--cancel",
                         "--ok", "--out", back});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
-  EXPECT_NE(again.out.find("2682 Edit       \"300.0\""), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("2682 Edit       \"11.00\""), std::string::npos) << again.out;
   const std::string kept = ReadAll(back);
   ASSERT_GE(kept.size(), 84u);
   EXPECT_EQ(U16At(kept, 78), 256u);
-  EXPECT_EQ(U16At(kept, 80), 2500u);
+  EXPECT_EQ(U16At(kept, 80), 2540u);
 }
 
 }  // namespace
