@@ -537,9 +537,10 @@ TEST_F(DrvhostSheetTest, ItemClicksAndFocus) {
   EXPECT_EQ(Host({"sheet", root_, "Kova Sample Printer", "document", "--focus"}).exitCode, 2);
 }
 
-// On the installable-options page the tray list draws each tray with its paper; choosing a
-// tray and a paper for it stores the paper's code as that tray's paper in printer data,
-// leaves the other trays' papers as they were, and makes the tray's bin a bin of the printer.
+// On the installable-options page the tray list draws each tray with its paper and media;
+// choosing a tray and a paper for it stores the paper's code as that tray's paper in printer
+// data, leaves the other trays' papers as they were, and makes the tray's bin a bin of the
+// printer.
 TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--select", "2166=Tray 3", "--select",
                       "2168=A5", "--ok"});
@@ -547,13 +548,14 @@ TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   EXPECT_EQ(run.out.find("could not be done"), std::string::npos) << run.out;
   const std::size_t opened = run.out.find("page 1011 (opened)");
   ASSERT_NE(opened, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("drawn: \"Tray\" \"Paper\" \"Feed\" \"Media type\" \"Tray 1\" \"A4\" \"Tray 2\" \"Tray 3\"\n",
+  EXPECT_NE(run.out.find("drawn: \"Tray\" \"Paper\" \"Feed\" \"Media type\" \"Tray 1\" \"A4\" \"Plain paper\" "
+                         "\"Tray 2\" \"Plain paper\" \"Tray 3\" \"Plain paper\"\n",
                          opened),
             std::string::npos)
       << run.out;
   const std::size_t chosen = run.out.find("page 1011 (after --select)", run.out.find("--select 2168=A5"));
   ASSERT_NE(chosen, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\"Tray 3\" \"A5\"\n", chosen), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"Tray 3\" \"A5\" \"Plain paper\"\n", chosen), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("sheet: OK"), std::string::npos) << run.out;
   const std::string data = Host({"printers", root_}).out;
   for (const char* stored : {"Tray1Paper  REG_BINARY  09 00", "Tray2Paper  REG_BINARY  00 00",
