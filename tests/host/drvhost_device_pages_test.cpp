@@ -180,5 +180,33 @@ TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) 
   EXPECT_EQ(U16At(kept, 80), 2540u);
 }
 
+// The options page's "Custom Paper Sizes..." opens the free-size page: each of the ten sizes
+// takes a name, a length and a width, kept while another size is chosen and written to the
+// printer's INI by the page's OK; a size edited and then cancelled keeps what was stored.
+TEST_F(DrvhostDevicePagesTest, NamedCustomSizesAreKeptByOkAndLeftByCancel) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--page", "1011", "--click", "3461", "--type",
+                      "2365=Envelope", "--type", "2220=220", "--type", "2224=110", "--click-item", "2364=110",
+                      "--type", "2365=Postcard", "--type", "2220=148", "--type", "2224=100", "--click-item",
+                      "2364=109", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("could not be done"), std::string::npos) << run.out;
+  const std::size_t back = run.out.find("--click-item 2364=109");
+  ASSERT_NE(back, std::string::npos) << run.out;
+  for (const char* shown : {"2364 ListBox    \"Envelope(110.0 x 220.0mm)\" of 10", "2365 Edit       \"Envelope\"",
+                            "2220 Edit       \"220.0\"", "2224 Edit       \"110.0\""})
+    EXPECT_NE(run.out.find(shown, back), std::string::npos) << shown << "\n" << run.out.substr(back);
+  const std::filesystem::path ini = dir_ / "root" / "drives" / "c" / "_kova" / "Dorvale.ini";
+  const std::string stored = ReadAll(ini);
+  for (const char* line : {"[FreeSize0us]", "wdmFreeSizeName=Envelope", "wdmFreeSizeWidth=5196",
+                           "wdmFreeSizeLength=10392", "[FreeSize1us]", "wdmFreeSizeName=Postcard",
+                           "wdmFreeSizeWidth=4724", "wdmFreeSizeLength=6992"})
+    EXPECT_NE(stored.find(line), std::string::npos) << line << "\n" << stored;
+
+  HostRun cancelled = Host({"sheet", root_, "Kova Sample Printer", "device", "--page", "1011", "--click", "3461",
+                            "--type", "2224=120", "--cancel", "--ok"});
+  ASSERT_EQ(cancelled.exitCode, 0) << cancelled.out << cancelled.err;
+  EXPECT_EQ(ReadAll(ini), stored);
+}
+
 }  // namespace
 }  // namespace drvhost_device_pages_test

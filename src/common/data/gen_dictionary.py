@@ -313,6 +313,7 @@ def check_value_ids(value_ids, pages, messages):
 
 
 TARGET_ROWS = set()
+FIELD_ROWS = set()
 
 
 def build_control_names(rows, byid, data_dir, pages, messages):
@@ -325,8 +326,8 @@ def build_control_names(rows, byid, data_dir, pages, messages):
             aliases[int(parts[1])] = parts[2]
         elif parts[0] == 'button':
             buttons.append(parts[1])
-        elif parts[0] == 'target':
-            targets[int(parts[1])] = (int(parts[2]), parts[3])
+        elif parts[0] in ('target', 'edits'):
+            targets[int(parts[1])] = (int(parts[2]), parts[3], parts[0])
         else:
             fixed[int(parts[0])] = (int(parts[1]), parts[2])
     table = []
@@ -390,16 +391,17 @@ def build_control_names(rows, byid, data_dir, pages, messages):
             page_stem = page_stem[4:]
         for n in range(1, k + 1):
             add(0, 'KPD_IDC_%s_%02d' % (page_stem, n))
-    # Work fields that only the model's rules assign take over a page row no control uses;
-    # check_page_controls then refuses a control that names such a row.
-    for ordinal, (fid, name) in sorted(targets.items()):
+    # Page rows that carry a field: the work fields a page's own controls edit ('edits'),
+    # and those only the model's rules assign, in a row no control uses ('target';
+    # check_page_controls then refuses a control that names such a row).
+    for ordinal, (fid, name, kind) in sorted(targets.items()):
         if not FIRST_CONTROL_ORDINAL <= ordinal <= len(table) or table[ordinal - 1][0]:
-            fail('target row %d is not a page row' % ordinal)
-        if fid not in byid or fid in have:
-            fail('target row %d names field %d, which is unknown or has an item id' % (ordinal, fid))
+            fail('%s row %d is not a page row' % (kind, ordinal))
+        if fid not in byid or (fid in have and (kind == 'target' or fid not in FIELD_ROWS)):
+            fail('%s row %d names field %d, which is unknown or named by the rules' % (kind, ordinal, fid))
         table[ordinal - 1] = (fid, ordinal, name)
         have.add(fid)
-        TARGET_ROWS.add(ordinal)
+        (TARGET_ROWS if kind == 'target' else FIELD_ROWS).add(ordinal if kind == 'target' else fid)
     for b in buttons:
         add(0, b)
     if len(table) != CONTROL_NAME_COUNT:

@@ -174,8 +174,9 @@ void StoreEditedFreeSize(DriverContext* context) {
   if (!context || !context->work) return;
   const DWORD n = CurrentFreeSize(context);
   if (n >= static_cast<DWORD>(kFreeSizeCount)) return;
+  // Into the work area's record only: the page's OK writes the ten records to the INI and
+  // its Cancel reads them back, so a cancelled edit leaves the stored sizes as they were.
   FeaturesToFreeSizeRecord(context, static_cast<int>(n));
-  WriteFreeSizeSection(context, static_cast<int>(n));
 }
 
 ControlRecord* VisibleSizeEdit(DriverContext* context, bool length) {

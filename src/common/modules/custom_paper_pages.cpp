@@ -96,9 +96,10 @@ HWND EntryList(DriverContext* context, PageRecord* page) {
   return page->window ? GetDlgItem(page->window, kEntryList) : nullptr;
 }
 
+// The entry's work-area record, which holds the edits not yet written to the INI.
 void LoadEntry(DriverContext* context, int n) {
   Current(context) = static_cast<DWORD>(n);
-  ReadFreeSize(context, n);
+  FreeSizeRecordToFeatures(context, n);
 }
 
 // After an edit: the list shows the entry being edited again and that entry keeps the edit.

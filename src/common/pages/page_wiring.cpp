@@ -58,7 +58,6 @@ constexpr WORD kMaintenanceList = 2139;
 constexpr WORD kPresetIconList = 2001;
 constexpr DWORD kSaveNewChosenFlag = 0x10000000u;
 constexpr DWORD kPresetSaveArmedFlag = 0x800000u;
-constexpr DWORD kFreeSizesChangedFlag = 0x4000000u;
 
 // Messages of the save-preset command and the closing checks.
 constexpr DWORD kMsgCannotSave = 10024;
@@ -271,7 +270,7 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
         ResetStateByType(context, 1);
         ReinitPaperSizeChoices(context);
       } else {
-        ClearChangeFlags(context, kFreeSizesChangedFlag);
+        ClearChangeFlags(context, kFreeSizesLoadedFlag);
         InitFreeSizes(context);
       }
       return 1;

@@ -384,9 +384,13 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
       EXPECT_NE(it, firstOrdinal.end());
     }
   }
-  // 680 fields are named by the rows up to the controls'; the built-in function request is
-  // named in a spare row of the custom-size input page, for the model's rules.
-  EXPECT_EQ(withItem, 681);
+  // 680 fields are named by the rows up to the controls'; the free-size page's rows carry
+  // the name, width and length it edits, and a spare row of the custom-size input page names
+  // the built-in function request for the model's rules.
+  EXPECT_EQ(withItem, 684);
+  EXPECT_EQ(Row(915)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_EDIT_NAME")->itemId);
+  EXPECT_EQ(Row(917)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_EDIT_LENGTH_MM")->itemId);
+  EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_SPIN_WIDTH_MM")->fieldId, 916);
   const ControlNameEntry* builtIn = FindNameEntryByName("KPD_IDC_WORK_BUILTINFUNC");
   ASSERT_NE(builtIn, nullptr);
   EXPECT_EQ(builtIn->fieldId, 1018);

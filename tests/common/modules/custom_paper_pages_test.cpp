@@ -8,6 +8,7 @@
 
 #include "base/dictionary_pages.h"
 #include "base/driver_context.h"
+#include "base/paths_and_names.h"
 #include "context_fixture.h"
 #include "context/module_events.h"
 #include "context/module_hooks.h"
@@ -23,6 +24,7 @@
 #include "model/free_size_list.h"
 #include "stored/module_services.h"
 #include "win/controls.h"
+#include "win/profile.h"
 #include "win/window.h"
 
 namespace kovatest {
@@ -209,6 +211,8 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   Set(fid::wdmFreeSizeTray, 4);
   Set(fid::wdmFreeSizeOrient, 1);
   WriteFreeSizeSection(ctx_, 3);
+  InitFreeSizes(ctx_);  // as the sheet's first binding reads them
+  const std::u16string ini = GetUserIniPath(ctx_);
 
   ASSERT_EQ(Send(kEntryList, WM_INITDIALOG, 0), 1);
   EXPECT_EQ(SendMessageW(List(), LB_GETCOUNT, 0, 0), 10);
@@ -230,11 +234,15 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   EXPECT_EQ(Get(fid::wdmFreeSizeLength), 9000u);
   EXPECT_EQ(Get(fid::wdmFreeSizeTray), 4u);
 
-  // Back to entry 0: what was stored comes back.
+  // Back to entry 0: what was stored comes back, from the record: the INI still holds no
+  // size for entry 0 until the page's OK writes the records.
   SendMessageW(List(), LB_SETCURSEL, 0, 0);
   EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SELCHANGE)), 1);
   EXPECT_EQ(Get(fid::wdmFreeSizeWidth), 6000u);
   EXPECT_EQ(Get(fid::wdmFreeSizeLength), 10000u);
+  WCHAR stored[16] = {};
+  GetPrivateProfileStringW(u"FreeSize0us", u"wdmFreeSizeWidth", u"", stored, 16, ini.c_str());
+  EXPECT_EQ(std::u16string(stored), u"");
 
   // The list taking the focus shows the entry being edited again; losing it changes nothing.
   SendMessageW(List(), LB_SETCURSEL, 5, 0);
