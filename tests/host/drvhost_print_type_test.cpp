@@ -1,0 +1,70 @@
+// drvhost sheet through the print-type page of the sample printer: the first page's print
+// type button opens it; with the job merge chosen, OK checks the merge file name typed into
+// its edit before the page may close.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host_fixture.h"
+
+namespace drvhost_print_type_test {
+namespace {
+
+using kovatest::HostRun;
+
+constexpr const char* kPrinter = "Kova Sample Printer";
+
+class DrvhostPrintType : public kovatest::SampleCopyTest {
+ protected:
+  // The first page's print type button, the job merge chosen, NAME typed as the merge file
+  // name, OK; then the focus put on the name edit (which fails once the page has closed) and
+  // Cancel on whatever is open.
+  HostRun MergeAndOk(const std::string& name) {
+    return Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge", "--type",
+                 "2243=" + name, "--ok", "--focus", "2243", "--cancel", "--cancel"});
+  }
+  // The merge folder of a printer whose model names none: Temp\Kmp in the Windows folder.
+  std::filesystem::path MergeFolder() const {
+    return std::filesystem::path(root_) / "drives" / "c" / "Windows" / "Temp" / "Kmp";
+  }
+};
+
+constexpr const char* kNameRefused =
+    "\"The job-merge file name contains a character that cannot be used, or is too long.\"";
+constexpr const char* kFileExists = "\"A job-merge file of this name exists already.\"";
+
+// A name with a colon is refused on OK with its message; the page stays open, so the focus
+// still finds the name edit with the typed text, and Cancel closes it.
+TEST_F(DrvhostPrintType, AMergeNameWithAColonKeepsThePageOpen) {
+  HostRun run = MergeAndOk("x:y");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("2244 ComboBox   \"Job merge\""), std::string::npos) << out;
+  const std::size_t ok = out.find("--ok \n--focus 2243\n");
+  ASSERT_NE(ok, std::string::npos) << out;
+  EXPECT_NE(out.find("2243 Edit       \"x:y\"", ok), std::string::npos) << out;
+  EXPECT_NE(out.find(kNameRefused), std::string::npos) << out;
+  EXPECT_EQ(out.find(kFileExists), std::string::npos) << out;
+}
+
+// A file of that name in the merge folder is refused with its own message; a fresh name
+// closes the page, and the focus action afterwards has no name edit left to find.
+TEST_F(DrvhostPrintType, AMergeNameOfAnExistingFileKeepsThePageOpen) {
+  std::filesystem::create_directories(MergeFolder());
+  std::ofstream(MergeFolder() / "monthly.kmp") << "merged job\n";
+
+  HostRun taken = MergeAndOk("monthly");
+  EXPECT_EQ(taken.exitCode, 0) << taken.out << taken.err;
+  EXPECT_NE(taken.out.find(kFileExists), std::string::npos) << taken.out;
+  EXPECT_EQ(taken.out.find(kNameRefused), std::string::npos) << taken.out;
+
+  HostRun fresh = MergeAndOk("weekly");
+  EXPECT_NE(fresh.exitCode, 0) << fresh.out;
+  EXPECT_NE(fresh.out.find("--focus 2243  (could not be done)"), std::string::npos) << fresh.out;
+  EXPECT_EQ(fresh.out.find("box \""), std::string::npos) << fresh.out;
+}
+
+}  // namespace
+}  // namespace drvhost_print_type_test
