@@ -18,6 +18,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
+#include "model/rule_apply.h"
 #include "modules/change_handling.h"
 #include "modules/profile_list.h"
 #include "modules_fixture.h"
@@ -209,6 +210,38 @@ TEST_F(UserQualityPages, SelectingNoProfileTakesTheFirstEntry) {
   Set(fid::kdmColorMatchingMode, 203);
   SelectProfile(ctx_, -1);
   EXPECT_EQ(Get(fid::kdmColorMatchingMode), 7u);
+}
+
+// The colour-adjustment page's mode and object combos edit kdmAdjustMode and kdmAdjustObject;
+// the built-in function a change of either runs binds the page's colour controls to the
+// fields the new choice makes current: all objects, or the chosen kind of object.
+TEST_F(UserQualityPages, AdjustmentCombosRebindTheColourControls) {
+  PageRecord* page = Open(1021);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* mode = FindControlById(ctx_, page, 3564);
+  ControlRecord* object = FindControlById(ctx_, page, 3566);
+  ControlRecord* colour = FindControlById(ctx_, page, 2258);
+  ASSERT_TRUE(mode && object && colour);
+  EXPECT_EQ(GetControlField(ctx_, mode), FindFieldById(ctx_, fid::kdmAdjustMode));
+  EXPECT_EQ(GetControlField(ctx_, object), FindFieldById(ctx_, fid::kdmAdjustObject));
+  struct Case {
+    DWORD mode, object;
+    ControlRecord* changed;
+    WORD bound;
+  } const cases[] = {
+      {1, 2, object, 969},  // image
+      {1, 0, object, 967},  // text
+      {0, 0, mode, 137},    // all objects
+      {1, 1, object, 968},  // line art
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.object);
+    Set(fid::kdmAdjustMode, c.mode);
+    Set(fid::kdmAdjustObject, c.object);
+    ASSERT_NE(c.changed->afterChange, 0);
+    ResetStateByType(ctx_, c.changed->afterChange);
+    EXPECT_EQ(GetControlField(ctx_, colour), FindFieldById(ctx_, c.bound));
+  }
 }
 
 // An alert's focus goes to the name edit of the page that raised it.
