@@ -1,6 +1,6 @@
 // drvhost sheet through the print-type page of the sample printer: the first page's print
 // type button opens it; with the job merge chosen, OK checks the merge file name typed into
-// its edit before the page may close.
+// its edit before the page may close, and a typed password must be typed again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +64,30 @@ TEST_F(DrvhostPrintType, AMergeNameOfAnExistingFileKeepsThePageOpen) {
   EXPECT_NE(fresh.exitCode, 0) << fresh.out;
   EXPECT_NE(fresh.out.find("--focus 2243  (could not be done)"), std::string::npos) << fresh.out;
   EXPECT_EQ(fresh.out.find("box \""), std::string::npos) << fresh.out;
+}
+
+// A proof print's password must be typed again on OK: a different re-entry shows its
+// message, empties the password and keeps the page open; the same text lets it close.
+TEST_F(DrvhostPrintType, APasswordTypedAgainDifferentlyIsRefused) {
+  struct Case {
+    const char* again;
+    bool refused;
+  } const cases[] = {{"9999", true}, {"1234", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.again);
+    HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Proof print",
+                        "--type", "2245=1234", "--ok", "--type", std::string("2527=") + c.again, "--ok", "--focus",
+                        "2245", "--cancel", "--cancel"});
+    const std::string& out = run.out;
+    const bool shown = out.find("\"The passwords typed do not match.\"") != std::string::npos;
+    EXPECT_EQ(shown, c.refused) << out;
+    const std::size_t focus = out.find("--focus 2245\n");
+    EXPECT_EQ(focus != std::string::npos, c.refused) << out;
+    if (c.refused && focus != std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << out << run.err;
+      EXPECT_NE(out.find("2245 Edit       \"\"", focus), std::string::npos) << out;
+    }
+  }
 }
 
 }  // namespace
