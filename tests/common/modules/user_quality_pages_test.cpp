@@ -25,12 +25,14 @@
 #include "modules/change_handling.h"
 #include "model_test_util.h"
 #include "modules/profile_list.h"
+#include "pages/page_dialog.h"
 #include "modules_fixture.h"
 #include "plat/ui_driver.h"
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/loader.h"
 #include "win/paint.h"
+#include "win/resources.h"
 #include "win/profile.h"
 #include "win/window.h"
 
@@ -310,6 +312,30 @@ TEST_F(UserQualityPages, MatchingComboListsTheValuesTheRulesAllow) {
   EXPECT_EQ(values, (std::vector<DWORD>{39, 84}));
   EXPECT_EQ(SendMessageW(combo->window, CB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(GetFieldChangeMark(combo->field) & 3, 1);
+}
+
+// The entry list of the print-quality page is measured while its dialog is made, before the
+// page has a context; once the page is initialised the module doubles the height the size
+// table gave it. A list the modules leave alone keeps its height.
+TEST_F(UserQualityPages, EntryListItemsAreTwiceTheirTableHeight) {
+  root_.WriteFile(u"C:\\ui\\quality.rc",
+                  "1006 DIALOGEX 0, 0, 240, 160\n"
+                  "STYLE WS_POPUP\n"
+                  "BEGIN\n"
+                  "    CONTROL \"\", 2134, \"ListBox\", LBS_OWNERDRAWFIXED | WS_CHILD | WS_VISIBLE, 7, 7, 96, 36\n"
+                  "    CONTROL \"\", 2130, \"ComboBox\", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | "
+                  "WS_CHILD | WS_VISIBLE, 111, 7, 96, 60\n"
+                  "END\n");
+  HMODULE module = LoadLibraryW(u"C:\\ui\\quality.dll");
+  ASSERT_NE(module, nullptr);
+  ctx_->pageId = kQualityPage;
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(kQualityPage), nullptr, &PageDialogProc,
+                                   reinterpret_cast<LPARAM>(ctx_));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, kEntryList, LB_GETITEMHEIGHT, 0, 0), 48);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, 2130, CB_GETITEMHEIGHT, 0, 0), 24);
+  DestroyWindow(dialog);
+  FreeLibrary(module);
 }
 
 // An alert's focus goes to the name edit of the page that raised it.
