@@ -15,18 +15,9 @@ namespace drvhost_module_pages_test {
 namespace {
 
 using kovatest::HostRun;
-using kovatest::kSamples;
 
-class DrvhostModulePages : public kovatest::HostTest {
+class DrvhostModulePages : public kovatest::SampleCopyTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    samples_ = dir_ / "samples";
-    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
-  }
   // The printer section of the per-printer INI with KEY=0 given VALUE instead.
   void SetPrinterIniKey(const std::string& key, const std::string& value) {
     const std::filesystem::path ini = std::filesystem::path(root_) / "drives" / "c" / "_kova" / "Dorvale.ini";
@@ -69,8 +60,6 @@ class DrvhostModulePages : public kovatest::HostTest {
     const std::size_t from = at + key.size();
     return text.substr(from, text.find_first_of("\r\n", from) - from);
   }
-  std::filesystem::path samples_;
-  std::string root_;
 };
 
 // Page 1006 opens the colour-matching page, which opens the add-profile page; its browse
@@ -88,11 +77,10 @@ TEST_F(DrvhostModulePages, TheProfileChooserRefusesAFileThatIsNoProfile) {
 }
 
 // The finishing page opens the cover page, whose chapter button opens the chapter page. With
-// room for ten chapters and three trays, "5,3-4,5" added gives pages 3, 4 and 5, sorted and
-// with the repeated 5 once, as copy entries; the fourth row stays empty.
+// the room for ten chapters and three trays the driver package gives the printer, "5,3-4,5"
+// added gives pages 3, 4 and 5, sorted and with the repeated 5 once, as copy entries; the
+// fourth row stays empty.
 TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
-  SetPrinterIniKey("ChapterMax", "10");
-  SetPrinterIniKey("ChapterTrayMax", "3");
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1004", "--click", "2096",
                       "--click", "2714", "--keys", "2776=5,3-4,5", "--click", "2792", "--click-item", "2800=1",
                       "--click-item", "2800=2", "--click-item", "2800=3", "--click-item", "2800=4", "--cancel",
