@@ -100,17 +100,9 @@ TEST_F(DrvhostApiTest, SetArgumentsOfAScript) {
 }
 
 // A custom paper, duplex, the API's own stamp and a chapter page set through status items of
-// their families, read back, and seen in the device-mode. The sample's per-printer INI is
-// given room for ten chapter entries (the sample model allows none).
+// their families, read back, and seen in the device-mode. The sample's driver package gives
+// the printer room for ten chapter entries.
 TEST_F(DrvhostApiTest, StatusItemsOfEveryFamilyReachTheDeviceMode) {
-  const std::filesystem::path ini = std::filesystem::path(root_) / "drives/c/_kova/Dorvale.ini";
-  std::ifstream in(ini, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  const std::size_t at = text.find("ChapterMax=0");
-  ASSERT_NE(at, std::string::npos) << text;
-  text.replace(at, 12, "ChapterMax=10");
-  std::ofstream(ini, std::ios::binary) << text;
   const char* script =
       "enable\ninit 1 16\n"
       "set 7 1 4=256 8=2970 12=2100\nstatus 7 1\n"

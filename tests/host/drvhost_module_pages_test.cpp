@@ -1,11 +1,13 @@
 // drvhost sheet through the module pages of the sample printer: the colour-profile chooser
 // of the add-profile page refuses a file that is not a colour profile; the chapter page turns
-// a typed page list into one entry a page.
+// a typed page list into one entry a page; the user quality button saves the entry chosen on
+// the user settings page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -13,18 +15,9 @@ namespace drvhost_module_pages_test {
 namespace {
 
 using kovatest::HostRun;
-using kovatest::kSamples;
 
-class DrvhostModulePages : public kovatest::HostTest {
+class DrvhostModulePages : public kovatest::SampleCopyTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    samples_ = dir_ / "samples";
-    std::filesystem::copy(kSamples, samples_, std::filesystem::copy_options::recursive);
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", samples_.string()});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
-  }
   // The printer section of the per-printer INI with KEY=0 given VALUE instead.
   void SetPrinterIniKey(const std::string& key, const std::string& value) {
     const std::filesystem::path ini = std::filesystem::path(root_) / "drives" / "c" / "_kova" / "Dorvale.ini";
@@ -38,8 +31,35 @@ class DrvhostModulePages : public kovatest::HostTest {
     text.replace(at, zero.size(), "\n" + key + "=" + value);
     std::ofstream(ini, std::ios::binary) << text;
   }
-  std::filesystem::path samples_;
-  std::string root_;
+  std::filesystem::path IniPath() const {
+    return std::filesystem::path(root_) / "drives" / "c" / "_kova" / "Dorvale.ini";
+  }
+  // The printer section with three user quality entries, each with a settings file of its
+  // own (not there yet) and a name.
+  void GiveQualityEntries() {
+    SetPrinterIniKey("QualityCount", "3");
+    std::string text = kovatest::Slurp(IniPath());
+    const std::size_t at = text.find("\nQualityCount=3");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find('\n', at + 1);
+    text.insert(end + 1,
+                "QualityList0=C:\\_kova\\q0.kst\r\nQualityList0Name=Fine\r\n"
+                "QualityList1=C:\\_kova\\q1.kst\r\nQualityList1Name=Draft\r\n"
+                "QualityList2=C:\\_kova\\q2.kst\r\nQualityList2Name=Photo\r\n");
+    std::ofstream(IniPath(), std::ios::binary | std::ios::trunc) << text;
+  }
+  std::filesystem::path QualityFile(int k) const {
+    return std::filesystem::path(root_) / "drives" / "c" / "_kova" / ("q" + std::to_string(k) + ".kst");
+  }
+  // The name key of user quality entry k in the printer section.
+  std::string QualityName(int k) const {
+    const std::string text = kovatest::Slurp(IniPath());
+    const std::string key = "\nQualityList" + std::to_string(k) + "Name=";
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return "(none)";
+    const std::size_t from = at + key.size();
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+  }
 };
 
 // Page 1006 opens the colour-matching page, which opens the add-profile page; its browse
@@ -57,11 +77,10 @@ TEST_F(DrvhostModulePages, TheProfileChooserRefusesAFileThatIsNoProfile) {
 }
 
 // The finishing page opens the cover page, whose chapter button opens the chapter page. With
-// room for ten chapters and three trays, "5,3-4,5" added gives pages 3, 4 and 5, sorted and
-// with the repeated 5 once, as copy entries; the fourth row stays empty.
+// the room for ten chapters and three trays the driver package gives the printer, "5,3-4,5"
+// added gives pages 3, 4 and 5, sorted and with the repeated 5 once, as copy entries; the
+// fourth row stays empty.
 TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
-  SetPrinterIniKey("ChapterMax", "10");
-  SetPrinterIniKey("ChapterTrayMax", "3");
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1004", "--click", "2096",
                       "--click", "2714", "--keys", "2776=5,3-4,5", "--click", "2792", "--click-item", "2800=1",
                       "--click-item", "2800=2", "--click-item", "2800=3", "--click-item", "2800=4", "--cancel",
@@ -77,6 +96,40 @@ TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
     ASSERT_NE(at, std::string::npos) << row << "\n" << out;
   }
   EXPECT_EQ(out.find("box \""), std::string::npos) << out;
+}
+
+// The print-quality page's button opens the user quality pages with the entry chosen in the
+// list applied; their OK asks on the user settings page which entry to save into. Confirmed
+// there, the settings are saved as that entry (set type 2: entry 2, with the name the applied
+// entry brought); cancelled, nothing is saved.
+TEST_F(DrvhostModulePages, TheUserQualityButtonSavesTheChosenEntryWhenConfirmed) {
+  GiveQualityEntries();
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    bool saved;
+  } const cases[] = {
+      {"confirmed", {"--ok", "--click-item", "2457=6139", "--ok"}, true},
+      {"cancelled", {"--cancel"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(QualityFile(2));
+    const std::string name2 = QualityName(2);
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document", "--page", "1006",
+                                  "--click-item", "2134=Draft", "--click", "2136"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    args.push_back("--cancel");
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(std::filesystem::exists(QualityFile(2)), c.saved) << run.out;
+    if (c.saved) {
+      EXPECT_GT(std::filesystem::file_size(QualityFile(2)), 0u);
+    }
+    EXPECT_EQ(QualityName(2), c.saved ? "Draft" : name2) << run.out;
+    EXPECT_EQ(QualityName(0), "Fine");
+    EXPECT_FALSE(std::filesystem::exists(QualityFile(0)));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "base/paths_and_names.h"
 #include "base/printer_data.h"
 #include "base/system_checks.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
 #include "stored/device_settings.h"
 
 namespace {
@@ -67,6 +69,35 @@ void SourceKeyName(const WCHAR* name, WCHAR* out, DWORD size) {
   out[n] = 0;
 }
 
+// The chapter limits a driver package gives its printers, in the language section of the
+// second model INI.
+struct ChapterLimitKey {
+  const WCHAR* name;
+  WORD field;
+};
+constexpr ChapterLimitKey kChapterLimitKeys[] = {{u"ChapterMax", fid::wdmChapterMax},
+                                                 {u"ChapterTrayMax", fid::wdmChapterTrayMax}};
+
+// A limit the package gives goes to the printer's section and to the context, whose device
+// settings are saved next (they would write back what the context held); a limit it does not
+// give stays as the printer has it.
+void CopyChapterLimits(DriverContext* context, const WCHAR* source, const WCHAR* modelSection, IniKeyBatch& batch) {
+  for (const ChapterLimitKey& key : kChapterLimitKeys) {
+    WCHAR text[kValueChars] = {};
+    ReadIniString(modelSection, key.name, u"", text, kValueChars, source);
+    if (!text[0]) continue;
+    const INT value = ReadIniInt(modelSection, key.name, 0, source);
+    if (value < 0 || value > 0xFFFF) continue;
+    WCHAR number[8] = {};
+    int n = 0;
+    char digits[8];
+    for (INT v = value; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    for (int k = 0; k < n; ++k) number[k] = static_cast<WCHAR>(digits[n - 1 - k]);
+    batch.Add(key.name, number);
+    WriteFieldRawById(context, key.field, static_cast<DWORD>(value));
+  }
+}
+
 }  // namespace
 
 int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
@@ -101,6 +132,7 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
       batch.Add(key.name, set ? u"1" : u"0");
     }
   }
+  if (mode == 0) CopyChapterLimits(context, source, modelSection, batch);
   batch.Commit();
   SaveDeviceSettingsBoth(context->hPrinter, context);
   return 1;

@@ -250,11 +250,22 @@ def parse_maps(path, byid):
     if n_rem or k_rem:
         fail('generic rule could not place every pair')
     extra = 0
+    places = {i: j for j, (i, _) in enumerate(weights)}
+    generic_end = GENERIC_VALUE_BASE + 64 * len(weights)
     for i, (map1, map2) in sorted(own.items()):
         share = byid[i]['map1'] + (byid[i]['map2'] or [])
         mine = map1 + (map2 or [])
         if len(mine) != len(share):
             fail('the fixed map of generic field %d has %d pairs, its share is %d' % (i, len(mine), len(share)))
+        # A value id in the generic range must be one of the field's own place, its stored
+        # code's (second map: + 32), so that it meets no other generic field's ids.
+        base = GENERIC_VALUE_BASE + 64 * places[i]
+        for second_map, pairs in ((False, map1), (True, map2 or [])):
+            for code, vid in pairs:
+                if vid != NOT_OFFERED and GENERIC_VALUE_BASE <= vid < generic_end and \
+                        vid != base + (32 if second_map else 0) + code:
+                    fail('the fixed map of generic field %d gives stored %d the value id %d outside its place' % (
+                        i, code, vid))
         extra += sum(1 for _, v in mine if v != NOT_OFFERED) - sum(1 for _, v in share if v != NOT_OFFERED)
         byid[i]['map1'], byid[i]['map2'] = map1, map2
     if len(fewer) != extra or len(set(fewer)) != len(fewer):
@@ -272,10 +283,13 @@ def parse_maps(path, byid):
 
 # Maps that the driver's code relies on pair by pair: the user quality entries (stored 32..39
 # are entries 0..7, whose option values 135..142 name the strings "QualityList0".."QualityList7";
-# 160 is 263) and the user quality set types (stored 0..7, option values 6137..6144).
+# 160 is 263), the user quality set types (stored 0..7, option values 6137..6144) and the print
+# methods (stored 0..3 and the job merge 5 offered with their generic ids, stored 4 not offered).
+# NOT_OFFERED in a row: the stored value must be in the map and not offered.
 REQUIRED_PAIRS = {
     179: dict([(32 + k, 135 + k) for k in range(8)] + [(160, 263)]),
     928: dict((k, 6137 + k) for k in range(8)),
+    209: {0: 21920, 1: 21921, 2: 21922, 3: 21923, 4: NOT_OFFERED, 5: 21925},
 }
 
 
@@ -285,10 +299,13 @@ def check_fixed_maps(byid):
         for code, vid in byid[i]['map1'] or []:
             have.setdefault(code, vid)
         for code, vid in sorted(want.items()):
+            if vid == NOT_OFFERED and have.get(code) != vid:
+                fail('field %d must have stored %d in its map, not offered; it maps it to %s' % (
+                    i, code, have.get(code)))
             if have.get(code) != vid:
                 fail('field %d must map stored %d to value id %d, not %s' % (i, code, vid, have.get(code)))
         for code, vid in have.items():
-            if vid in want.values() and want.get(code) != vid:
+            if vid != NOT_OFFERED and vid in want.values() and want.get(code) != vid:
                 fail('field %d maps stored %d to value id %d, which belongs to stored %d' % (
                     i, code, vid, [c for c, v in want.items() if v == vid][0]))
 

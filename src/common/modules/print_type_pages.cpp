@@ -235,13 +235,20 @@ bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, WORD 
 
 // ---- the job-merge file -----------------------------------------------------------------------
 
+// A key of the printer section; an empty value, as the install writes when the model names
+// none, is no value and takes the default as a missing key does.
+void MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallback, WCHAR* out, DWORD chars) {
+  out[0] = 0;
+  const WCHAR* ini = GetUserIniPath(context);
+  const WCHAR* section = GetPrinterSectionName(context);
+  if (ini && section) ReadIniString(section, key, fallback, out, chars, ini);
+  if (!out[0]) CopyWide(out, chars, fallback);
+}
+
 // The merge folder: "DrvDefJobMergePath" of the printer section (see ResolveMergeFolder).
 void MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
   WCHAR stored[kTextChars] = {};
-  const WCHAR* ini = GetUserIniPath(context);
-  const WCHAR* section = GetPrinterSectionName(context);
-  if (ini && section) ReadIniString(section, u"DrvDefJobMergePath", u"<OS>\\Temp\\Kmp", stored, kTextChars, ini);
-  else CopyWide(stored, kTextChars, u"<OS>\\Temp\\Kmp");
+  MergeSetting(context, u"DrvDefJobMergePath", u"<OS>\\Temp\\Kmp", stored, kTextChars);
   WCHAR windows[MAX_PATH] = {};
   const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) windows[0] = 0;
@@ -262,10 +269,7 @@ WORD CheckMergeName(DriverContext* context, const WCHAR* name) {
   if (HasForbiddenCharacter(name)) return kMergeNameRefused;
   WCHAR folder[kTextChars] = {}, ext[64] = {};
   MergeFolder(context, folder, kTextChars);
-  const WCHAR* ini = GetUserIniPath(context);
-  const WCHAR* section = GetPrinterSectionName(context);
-  if (ini && section) ReadIniString(section, u"DrvDefJobMergeFileExt", u"kmp", ext, 64, ini);
-  else CopyWide(ext, 64, u"kmp");
+  MergeSetting(context, u"DrvDefJobMergeFileExt", u"kmp", ext, 64);
   const std::size_t length = WideLength(folder) + 1 + WideLength(name) + 1 + WideLength(ext);
   if (length >= MAX_PATH) return kMergeNameRefused;
   WCHAR path[MAX_PATH], part[MAX_PATH];

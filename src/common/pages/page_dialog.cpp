@@ -14,6 +14,7 @@
 #include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "model/units.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
@@ -294,6 +295,31 @@ bool SizeOwnerDrawnItem(WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+// Owner-drawn lists and combos measure their items while the dialog is made, before the page
+// knows its context, so no module could answer then. Once the page is initialised each of
+// them is offered to the modules with the context, the page and the control, starting from
+// the height it has; a height a module answers with is given to the control.
+void MeasureItemsWithModules(DriverContext* context, PageRecord* page) {
+  for (int i = 0; i < page->controlCount; ++i) {
+    ControlRecord* c = &page->controls[i];
+    if (!c->window) continue;
+    WCHAR kind[16] = {};
+    GetClassNameW(c->window, kind, 16);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(c->window, GWL_STYLE));
+    const bool list = WideEquals(kind, u"ListBox") && (style & LBS_OWNERDRAWFIXED);
+    const bool combo = WideEquals(kind, u"ComboBox") && (style & CBS_OWNERDRAWFIXED);
+    if (!list && !combo) continue;
+    const LRESULT height = SendMessageW(c->window, list ? LB_GETITEMHEIGHT : CB_GETITEMHEIGHT, 0, 0);
+    if (height <= 0) continue;
+    MEASUREITEMSTRUCT item{list ? ODT_LISTBOX : ODT_COMBOBOX, c->controlId, 0, 0, static_cast<UINT>(height), 0};
+    if (!DispatchModuleMessage(context, page, c, WM_MEASUREITEM, c->controlId, reinterpret_cast<LPARAM>(&item)))
+      continue;
+    // A list item is at most 255 pixels high.
+    if (item.itemHeight > 0 && item.itemHeight <= 255 && item.itemHeight != static_cast<UINT>(height))
+      SendMessageW(c->window, list ? LB_SETITEMHEIGHT : CB_SETITEMHEIGHT, 0, static_cast<LPARAM>(item.itemHeight));
+  }
+}
+
 }  // namespace
 
 DriverContext* PageContext(HWND page) {
@@ -431,6 +457,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         c->savedWindowProc = nullptr;
         InitControl(context, page, c);
       }
+      MeasureItemsWithModules(context, page);
       PostMessageW(window, PAGEMSG_FIT, 0, 0);
       NoPageHook(context);
       return TRUE;

@@ -191,10 +191,15 @@ bool ListMessage(HWND h, ItemList& l, UINT msg, WPARAM wParam, LPARAM lParam, bo
         result = LB_ERR;
         return true;
       }
-      if (inRange && (w->style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE)))
+      if (inRange && (w->style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE))) {
         l.items[static_cast<std::size_t>(index)].height = LOWORD(static_cast<DWORD_PTR>(lParam));
-      else
+      } else {
+        // Without variable heights every item has the list's height, the ones there already too
+        // (a combo's selection field, index -1, is not an item).
         l.itemHeight = LOWORD(static_cast<DWORD_PTR>(lParam));
+        if (index >= 0 && !(w->style & (combo ? CBS_OWNERDRAWVARIABLE : LBS_OWNERDRAWVARIABLE)))
+          for (Item& it : l.items) it.height = l.itemHeight;
+      }
       result = 0;
       return true;
     case LB_GETITEMHEIGHT:

@@ -9,6 +9,8 @@
 #include "base/ini_files.h"
 #include "base/install_services.h"
 #include "base/paths_and_names.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
 #include "win/files.h"
 #include "build_paths.h"
 
@@ -72,6 +74,38 @@ TEST_F(PrinterIniKeysTest, ModeTwoOnlyClearsWhatTheModelLeavesEmpty) {
   EXPECT_EQ(Key(u"MergeKey"), u"mine");
   EXPECT_EQ(Key(u"MergeSubKey"), u"");
   EXPECT_EQ(Key(u"PresetRefresh"), u"1");
+}
+
+// The package may give its printers chapter limits in the language section of the second
+// model INI; the install copies them into the printer's section (and the context, whose
+// device settings are saved after the copy). A limit it does not give stays as the printer
+// has it; the repair mode leaves them alone.
+TEST_F(PrinterIniKeysTest, ThePackagesChapterLimitsGoToThePrinter) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::string package;
+    std::u16string max, trayMax;
+  } const cases[] = {
+      {"both given", 0, "ChapterMax=12\r\nChapterTrayMax=3\r\n", u"12", u"3"},
+      {"one given", 0, "ChapterTrayMax=2\r\n", u"5", u"2"},
+      {"none given", 0, "", u"5", u"1"},
+      {"not a count", 0, "ChapterMax=-4\r\n", u"5", u"1"},
+      {"repair mode", 2, "ChapterMax=12\r\n", u"5", u"1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SecondIni("MergeKey=K1\r\n" + c.package);
+    root_.WriteFile(ini_, "[Keys Printer]\r\nChapterMax=5\r\nChapterTrayMax=1\r\n");
+    // The context holds what the printer has, as a load of its device settings leaves it.
+    WriteFieldRawById(context_, fid::wdmChapterMax, 5);
+    WriteFieldRawById(context_, fid::wdmChapterTrayMax, 1);
+    ASSERT_EQ(CopyPrinterIniKeys(context_, c.mode, nullptr), 1);
+    EXPECT_EQ(Key(u"ChapterMax"), c.max);
+    EXPECT_EQ(Key(u"ChapterTrayMax"), c.trayMax);
+    EXPECT_EQ(std::to_string(ReadFieldRawById(context_, fid::wdmChapterMax)),
+              std::string(c.max.begin(), c.max.end()));
+  }
 }
 
 TEST_F(PrinterIniKeysTest, ValueModesSetOrDeleteTheirKeysOnly) {

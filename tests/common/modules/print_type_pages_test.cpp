@@ -185,6 +185,32 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
   EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"The merge file name cannot be used."}));
 }
 
+// The install writes the merge folder and extension empty when the model names none: an
+// empty value takes the default folder under the Windows folder and the default extension.
+TEST_F(PrintTypePages, EmptyMergeSettingsTakeTheirDefaults) {
+  PageRecord* page = Open(kPrintTypePage);
+  ASSERT_NE(page, nullptr);
+  Edit(page, 2243);
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"DrvDefJobMergePath", u"", ini_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"DrvDefJobMergeFileExt", u"", ini_.c_str()));
+  WCHAR windows[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  root_.WriteFile(std::u16string(windows) + u"\\Temp\\Kmp\\taken.kmp", "x");
+  Set(fid::kdmPrnMethod, 5);
+  struct Case {
+    std::u16string name;
+    std::int32_t kept;
+    std::vector<std::u16string> boxes;
+  } const cases[] = {{u"taken", 1, {u"The merge file exists."}}, {u"fresh", 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    plat::ui::ClearMessageBoxes();
+    SetText(fid::kdmMergeFileName, c.name);
+    EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), c.kept);
+    EXPECT_EQ(Boxes(), c.boxes);
+  }
+}
+
 TEST(MergeFolder, OsMarksStandForTheWindowsFolderAndItsDrive) {
   struct Case {
     const char16_t* stored;

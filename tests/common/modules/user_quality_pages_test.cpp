@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/dictionary_pages.h"
+#include "base/memory.h"
 #include "base/driver_context.h"
 #include "base/paths_and_names.h"
 #include "base/ui_strings.h"
@@ -18,14 +19,20 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
+#include "model/model_image_build.h"
+#include "model/rule_eval.h"
+#include "model/rule_apply.h"
 #include "modules/change_handling.h"
+#include "model_test_util.h"
 #include "modules/profile_list.h"
+#include "pages/page_dialog.h"
 #include "modules_fixture.h"
 #include "plat/ui_driver.h"
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/loader.h"
 #include "win/paint.h"
+#include "win/resources.h"
 #include "win/profile.h"
 #include "win/window.h"
 
@@ -49,6 +56,11 @@ class UserQualityPages : public ModulesTest {
     section_ = GetPrinterSectionName(ctx_);
   }
   void TearDown() override {
+    if (model_) {
+      ctx_->model = savedModel_;
+      FreeMem(model_);
+    }
+    if (ownStack_) DestroyEvalStack(ctx_);
     for (WORD id : {WORD{1006}, WORD{1021}, WORD{4010}, WORD{4011}}) {
       PageRecord* page = FindPageById(ctx_, id);
       if (!page) continue;
@@ -101,8 +113,26 @@ class UserQualityPages : public ModulesTest {
     return texts;
   }
 
+  // The context's model replaced by one made of the text.
+  void UseModel(const std::string& text) {
+    ParsePtr parse = ParseText(text);
+    ASSERT_NE(parse, nullptr);
+    model_ = CopyModelImage(parse.release());
+    ASSERT_NE(model_, nullptr);
+    savedModel_ = ctx_->model;
+    ctx_->model = model_;
+    // The rules are evaluated on the context's stack.
+    if (!ctx_->work->evalStack) {
+      ASSERT_EQ(CreateEvalStack(ctx_), 0);
+      ownStack_ = true;
+    }
+  }
+
   HWND frame_ = nullptr;
   std::u16string ini_, section_;
+  ModelImage* model_ = nullptr;
+  const ModelImage* savedModel_ = nullptr;
+  bool ownStack_ = false;
 };
 
 // An entry is drawn with the name its name key holds; drawing loads no settings, so with
@@ -209,6 +239,103 @@ TEST_F(UserQualityPages, SelectingNoProfileTakesTheFirstEntry) {
   Set(fid::kdmColorMatchingMode, 203);
   SelectProfile(ctx_, -1);
   EXPECT_EQ(Get(fid::kdmColorMatchingMode), 7u);
+}
+
+// The colour-adjustment page's mode and object combos edit kdmAdjustMode and kdmAdjustObject;
+// the built-in function a change of either runs binds the page's colour controls to the
+// fields the new choice makes current: all objects, or the chosen kind of object.
+TEST_F(UserQualityPages, AdjustmentCombosRebindTheColourControls) {
+  PageRecord* page = Open(1021);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* mode = FindControlById(ctx_, page, 3564);
+  ControlRecord* object = FindControlById(ctx_, page, 3566);
+  ControlRecord* colour = FindControlById(ctx_, page, 2258);
+  ASSERT_TRUE(mode && object && colour);
+  EXPECT_EQ(GetControlField(ctx_, mode), FindFieldById(ctx_, fid::kdmAdjustMode));
+  EXPECT_EQ(GetControlField(ctx_, object), FindFieldById(ctx_, fid::kdmAdjustObject));
+  struct Case {
+    DWORD mode, object;
+    ControlRecord* changed;
+    WORD bound;
+  } const cases[] = {
+      {1, 2, object, 969},  // image
+      {1, 0, object, 967},  // text
+      {0, 0, mode, 137},    // all objects
+      {1, 1, object, 968},  // line art
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.object);
+    Set(fid::kdmAdjustMode, c.mode);
+    Set(fid::kdmAdjustObject, c.object);
+    ASSERT_NE(c.changed->afterChange, 0);
+    ResetStateByType(ctx_, c.changed->afterChange);
+    EXPECT_EQ(GetControlField(ctx_, colour), FindFieldById(ctx_, c.bound));
+  }
+}
+
+// The colour-matching page's combo lists its option's values in order, each under its UI
+// string, leaves out a value the rules disable, and selects the value its field holds.
+TEST_F(UserQualityPages, MatchingComboListsTheValuesTheRulesAllow) {
+  root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", FixtureText(kPrinterUiScript) +
+                                               "\nSTRINGTABLE\nBEGIN\n"
+                                               "  38 \"Color\"\n  39 \"Grayscale\"\n  84 \"300 dpi\"\n"
+                                               "END\n");
+  FreeResourceModules(ctx_);
+  ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
+  UseModel("*OpenUI *KPD_IDC_DIALOG_USER_ICMMODE_01: PickOne\r\n"
+           "*DefaultKPD_IDC_DIALOG_USER_ICMMODE_01: KDMCOLOR_1\r\n"
+           "*KPD_IDC_DIALOG_USER_ICMMODE_01: IDList { KDMCOLOR_1 KDMCOLOR_2 KDMDSTRESOLUTIONW_300 }\r\n"
+           "*CloseUI\r\n"
+           "*Judge 1=Always: 1\r\n"
+           "*Item 1=NoColour: {{KDMCOLOR_2 Always NULL NULL}}\r\n"
+           "*Exclusive: {{KPD_IDC_DIALOG_USER_ICMMODE_01 NULL NULL NoColour NULL NULL NULL NULL}}\r\n");
+  if (HasFatalFailure()) return;
+  PageRecord* page = Open(4010);
+  ASSERT_NE(page, nullptr);
+  ControlRecord* combo = FindControlById(ctx_, page, 2256);
+  ASSERT_NE(combo, nullptr);
+  combo->window = Child(u"ComboBox", 2256, CBS_DROPDOWNLIST | CBS_HASSTRINGS);
+  combo->field = FindFieldById(ctx_, fid::kdmColorMatchingMode);
+  Set(fid::kdmColorMatchingMode, 84);
+  SetFieldChangeMark(combo->field, 0);
+  EXPECT_EQ(Send(page, combo, WM_INITDIALOG, 0), 1);
+  std::vector<std::u16string> texts;
+  std::vector<DWORD> values;
+  const auto count = static_cast<int>(SendMessageW(combo->window, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[64] = {};
+    SendMessageW(combo->window, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    texts.push_back(text);
+    values.push_back(static_cast<DWORD>(SendMessageW(combo->window, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  }
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Grayscale", u"300 dpi"}));
+  EXPECT_EQ(values, (std::vector<DWORD>{39, 84}));
+  EXPECT_EQ(SendMessageW(combo->window, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(GetFieldChangeMark(combo->field) & 3, 1);
+}
+
+// The entry list of the print-quality page is measured while its dialog is made, before the
+// page has a context; once the page is initialised the module doubles the height the size
+// table gave it. A list the modules leave alone keeps its height.
+TEST_F(UserQualityPages, EntryListItemsAreTwiceTheirTableHeight) {
+  root_.WriteFile(u"C:\\ui\\quality.rc",
+                  "1006 DIALOGEX 0, 0, 240, 160\n"
+                  "STYLE WS_POPUP\n"
+                  "BEGIN\n"
+                  "    CONTROL \"\", 2134, \"ListBox\", LBS_OWNERDRAWFIXED | WS_CHILD | WS_VISIBLE, 7, 7, 96, 36\n"
+                  "    CONTROL \"\", 2130, \"ComboBox\", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | "
+                  "WS_CHILD | WS_VISIBLE, 111, 7, 96, 60\n"
+                  "END\n");
+  HMODULE module = LoadLibraryW(u"C:\\ui\\quality.dll");
+  ASSERT_NE(module, nullptr);
+  ctx_->pageId = kQualityPage;
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(kQualityPage), nullptr, &PageDialogProc,
+                                   reinterpret_cast<LPARAM>(ctx_));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, kEntryList, LB_GETITEMHEIGHT, 0, 0), 48);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, 2130, CB_GETITEMHEIGHT, 0, 0), 24);
+  DestroyWindow(dialog);
+  FreeLibrary(module);
 }
 
 // An alert's focus goes to the name edit of the page that raised it.

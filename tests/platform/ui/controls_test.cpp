@@ -227,4 +227,35 @@ TEST_F(UiControls, SubclassingSeesMessagesFirstAndPassesThemOn) {
   EXPECT_EQ(ui::Text(edit), u"ab");
 }
 
+// A list whose items all have one height: a new height reaches the items it holds already,
+// and every item's place follows from it; a variable list changes only the item named.
+TEST_F(UiControls, FixedItemHeightReachesTheItemsAlreadyThere) {
+  HWND parent = CreateWindowExW(0, u"NotesParent", u"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    DWORD style;
+    LONG secondTop;  // after item 0 was given 40
+  } const cases[] = {{LBS_OWNERDRAWFIXED, 40}, {LBS_OWNERDRAWVARIABLE, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 200, 200, parent,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    for (LPARAM data : {1, 2, 3}) SendMessageW(list, LB_ADDSTRING, 0, data);
+    RECT before{};
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&before));
+    EXPECT_EQ(SendMessageW(list, LB_SETITEMHEIGHT, 0, 40), 0);
+    RECT second{}, third{};
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    SendMessageW(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&third));
+    EXPECT_EQ(second.top, c.secondTop);
+    if (c.style == LBS_OWNERDRAWFIXED) {
+      EXPECT_EQ(third.top, 80);
+      EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 2, 0), 40);
+    } else {
+      EXPECT_EQ(third.top - second.top, before.bottom - before.top);  // item 1 kept its height
+    }
+    DestroyWindow(list);
+  }
+  DestroyWindow(parent);
+}
+
 }  // namespace

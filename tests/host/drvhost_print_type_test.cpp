@@ -1,0 +1,94 @@
+// drvhost sheet through the print-type page of the sample printer: the first page's print
+// type button opens it; with the job merge chosen, OK checks the merge file name typed into
+// its edit before the page may close, and a typed password must be typed again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host_fixture.h"
+
+namespace drvhost_print_type_test {
+namespace {
+
+using kovatest::HostRun;
+
+constexpr const char* kPrinter = "Kova Sample Printer";
+
+class DrvhostPrintType : public kovatest::SampleCopyTest {
+ protected:
+  // The first page's print type button, the job merge chosen, NAME typed as the merge file
+  // name, OK; then the focus put on the name edit (which fails once the page has closed) and
+  // Cancel on whatever is open.
+  HostRun MergeAndOk(const std::string& name) {
+    return Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge", "--type",
+                 "2243=" + name, "--ok", "--focus", "2243", "--cancel", "--cancel"});
+  }
+  // The merge folder of a printer whose model names none: Temp\Kmp in the Windows folder.
+  std::filesystem::path MergeFolder() const {
+    return std::filesystem::path(root_) / "drives" / "c" / "Windows" / "Temp" / "Kmp";
+  }
+};
+
+constexpr const char* kNameRefused =
+    "\"The job-merge file name contains a character that cannot be used, or is too long.\"";
+constexpr const char* kFileExists = "\"A job-merge file of this name exists already.\"";
+
+// A name with a colon is refused on OK with its message; the page stays open, so the focus
+// still finds the name edit with the typed text, and Cancel closes it.
+TEST_F(DrvhostPrintType, AMergeNameWithAColonKeepsThePageOpen) {
+  HostRun run = MergeAndOk("x:y");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("2244 ComboBox   \"Job merge\""), std::string::npos) << out;
+  const std::size_t ok = out.find("--ok \n--focus 2243\n");
+  ASSERT_NE(ok, std::string::npos) << out;
+  EXPECT_NE(out.find("2243 Edit       \"x:y\"", ok), std::string::npos) << out;
+  EXPECT_NE(out.find(kNameRefused), std::string::npos) << out;
+  EXPECT_EQ(out.find(kFileExists), std::string::npos) << out;
+}
+
+// A file of that name in the merge folder is refused with its own message; a fresh name
+// closes the page, and the focus action afterwards has no name edit left to find.
+TEST_F(DrvhostPrintType, AMergeNameOfAnExistingFileKeepsThePageOpen) {
+  std::filesystem::create_directories(MergeFolder());
+  std::ofstream(MergeFolder() / "monthly.kmp") << "merged job\n";
+
+  HostRun taken = MergeAndOk("monthly");
+  EXPECT_EQ(taken.exitCode, 0) << taken.out << taken.err;
+  EXPECT_NE(taken.out.find(kFileExists), std::string::npos) << taken.out;
+  EXPECT_EQ(taken.out.find(kNameRefused), std::string::npos) << taken.out;
+
+  HostRun fresh = MergeAndOk("weekly");
+  EXPECT_NE(fresh.exitCode, 0) << fresh.out;
+  EXPECT_NE(fresh.out.find("--focus 2243  (could not be done)"), std::string::npos) << fresh.out;
+  EXPECT_EQ(fresh.out.find("box \""), std::string::npos) << fresh.out;
+}
+
+// A proof print's password must be typed again on OK: a different re-entry shows its
+// message, empties the password and keeps the page open; the same text lets it close.
+TEST_F(DrvhostPrintType, APasswordTypedAgainDifferentlyIsRefused) {
+  struct Case {
+    const char* again;
+    bool refused;
+  } const cases[] = {{"9999", true}, {"1234", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.again);
+    HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Proof print",
+                        "--type", "2245=1234", "--ok", "--type", std::string("2527=") + c.again, "--ok", "--focus",
+                        "2245", "--cancel", "--cancel"});
+    const std::string& out = run.out;
+    const bool shown = out.find("\"The passwords typed do not match.\"") != std::string::npos;
+    EXPECT_EQ(shown, c.refused) << out;
+    const std::size_t focus = out.find("--focus 2245\n");
+    EXPECT_EQ(focus != std::string::npos, c.refused) << out;
+    if (c.refused && focus != std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << out << run.err;
+      EXPECT_NE(out.find("2245 Edit       \"\"", focus), std::string::npos) << out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drvhost_print_type_test
