@@ -101,16 +101,18 @@ TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
 // The print-quality page's button opens the user quality pages with the entry chosen in the
 // list applied; their OK asks on the user settings page which entry to save into. Confirmed
 // there, the settings are saved as that entry (set type 2: entry 2, with the name the applied
-// entry brought); cancelled, nothing is saved.
+// entry brought, or the one typed on the user settings page); cancelled, nothing is saved.
 TEST_F(DrvhostModulePages, TheUserQualityButtonSavesTheChosenEntryWhenConfirmed) {
   GiveQualityEntries();
   struct Case {
     const char* name;
     std::vector<std::string> actions;
     bool saved;
+    const char* savedName;
   } const cases[] = {
-      {"confirmed", {"--ok", "--click-item", "2457=6139", "--ok"}, true},
-      {"cancelled", {"--cancel"}, false},
+      {"confirmed", {"--ok", "--click-item", "2457=6139", "--ok"}, true, "Draft"},
+      {"named", {"--ok", "--click-item", "2457=6139", "--type", "2455=Photos", "--ok"}, true, "Photos"},
+      {"cancelled", {"--cancel"}, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,7 +128,7 @@ TEST_F(DrvhostModulePages, TheUserQualityButtonSavesTheChosenEntryWhenConfirmed)
     if (c.saved) {
       EXPECT_GT(std::filesystem::file_size(QualityFile(2)), 0u);
     }
-    EXPECT_EQ(QualityName(2), c.saved ? "Draft" : name2) << run.out;
+    EXPECT_EQ(QualityName(2), c.saved ? c.savedName : name2) << run.out;
     EXPECT_EQ(QualityName(0), "Fine");
     EXPECT_FALSE(std::filesystem::exists(QualityFile(0)));
   }

@@ -385,9 +385,11 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
     }
   }
   // 680 fields are named by the rows up to the controls'; the free-size page's rows carry
-  // the name, width and length it edits, and a spare row of the custom-size input page names
-  // the built-in function request for the model's rules.
-  EXPECT_EQ(withItem, 684);
+  // the name, width and length it edits, the user quality page's the entry's name, and a
+  // spare row of the custom-size input page names the built-in function request for the
+  // model's rules.
+  EXPECT_EQ(withItem, 685);
+  EXPECT_EQ(Row(927)->itemId, FindNameEntryByName("KPD_IDC_USER_QUALITY_EDIT_NAME")->itemId);
   EXPECT_EQ(Row(915)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_EDIT_NAME")->itemId);
   EXPECT_EQ(Row(917)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_EDIT_LENGTH_MM")->itemId);
   EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_SPIN_WIDTH_MM")->fieldId, 916);
