@@ -66,24 +66,11 @@ class ChapterPages : public ModulesTest {
       for (int i = 0; i < page_->controlCount; ++i) page_->controls[i].window = nullptr;
       page_->window = nullptr;
     }
-    if (model_) {
-      ctx_->model = savedModel_;
-      FreeMem(model_);
-    }
     DestroyWindow(frame_);
     FreeResourceModules(ctx_);
     ModulesTest::TearDown();
   }
 
-  // The model's options replaced by those of a model text.
-  void UseModel(const std::string& text) {
-    ParsePtr parse = ParseText(text);
-    ASSERT_NE(parse, nullptr);
-    model_ = CopyModelImage(parse.release());
-    ASSERT_NE(model_, nullptr);
-    savedModel_ = ctx_->model;
-    ctx_->model = model_;
-  }
 
   std::int32_t Send(PageRecord* page, ControlRecord* control, DWORD message, WPARAM wParam, LPARAM lParam = 0) {
     return ChapterModuleMessage(ctx_, page, control, message, wParam, lParam, nullptr);
@@ -128,8 +115,6 @@ class ChapterPages : public ModulesTest {
   HWND frame_ = nullptr;
   HWND list_ = nullptr;
   HWND combo_ = nullptr;
-  ModelImage* model_ = nullptr;
-  const ModelImage* savedModel_ = nullptr;
 };
 
 ChapterEntry Entry(WORD page, WORD tray, BYTE kind, BYTE print, const char16_t* range = u"") {

@@ -15,7 +15,6 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/dictionary_lookup.h"
-#include "tests/common/model/image_fixture.h"
 #include "model/option_lookup.h"
 #include "model/rule_apply.h"
 #include "model/module_dispatch.h"
@@ -79,7 +78,7 @@ TEST_F(CustomPaperPages, InchCopiesKeepTheInputPageLimitsFromAnyPage) {
 // whose tray and orientation give the page its limits. The rendering library only stores
 // the number.
 TEST_F(CustomPaperPages, TheModelBindsTheInputPageBeforeOpeningIt) {
-  auto image = BuildImage(R"(*FileVersion: 9.02
+  UseModel(R"(*FileVersion: 9.02
 *OpenUI *KPD_IDC_DIALOG_OPTION_10: Identity
 *CloseUI
 *Action 1=Bind: {{KPD_IDC_WORK_BUILTINFUNC 200}}
@@ -87,9 +86,6 @@ TEST_F(CustomPaperPages, TheModelBindsTheInputPageBeforeOpeningIt) {
 *Transact 1=Open: {{NULL Bind} {NULL Show}}
 *Exclusive: {{KPD_IDC_DIALOG_OPTION_10 NULL NULL NULL NULL Open NULL NULL}}
 )");
-  ASSERT_NE(image, nullptr);
-  const ModelImage* own = ctx_->model;
-  ctx_->model = image.get();
   const WORD button = FindNameEntryByName("KPD_IDC_DIALOG_OPTION_10")->itemId;
   struct Bound {
     WORD control, field;
@@ -118,7 +114,6 @@ TEST_F(CustomPaperPages, TheModelBindsTheInputPageBeforeOpeningIt) {
   EXPECT_EQ(Control(kInputPage, 2682)->field->id, fid::kdmPrintFreeSizeLength);
   EXPECT_EQ(Control(kInputPage, 2697)->field->id, fid::kdmPrintFreeSizeTray);
   EXPECT_EQ(Get(fid::wdmInputFreeSizeType), 0u);
-  ctx_->model = own;
 }
 
 // The unit page's OK carries the custom size over to the new unit: to inches rounded down

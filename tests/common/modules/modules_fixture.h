@@ -1,6 +1,6 @@
 // A context of an installed printer with its own fields, pages, settings snapshot ring and
-// extension modules, for the module tests; the deliverable is put back to the printer
-// interface DLL afterwards.
+// extension modules, for the module tests; a test may give it a model of its own. The
+// deliverable and the model are put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "model_test_util.h"
 #include "paths_fixture.h"
 #include "base/deliverable.h"
+#include "base/memory.h"
 #include "base/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "model/model_image_build.h"
 #include "model/module_dispatch.h"
+#include "model/rule_eval.h"
 #include "stored/snapshot_ring.h"
 
 namespace kovatest {
@@ -36,6 +40,13 @@ class ModulesTest : public PathsTest {
     LoadExtensionModules(ctx_);
   }
   void TearDown() override {
+    if (model_) {
+      ctx_->model = savedModel_;
+      FreeMem(model_);
+      model_ = nullptr;
+    }
+    if (ownStack_) DestroyEvalStack(ctx_);
+    ownStack_ = false;
     FreeExtraSnapshots(ctx_);
     FreeExtensionModules(ctx_);
     FreePageTable(ctx_->pages);
@@ -57,9 +68,29 @@ class ModulesTest : public PathsTest {
     return p ? FindControlById(ctx_, p, id) : nullptr;
   }
 
+  // The context's model replaced by one made of a model text, with a stack to evaluate its
+  // rules on.
+  void UseModel(const std::string& text) {
+    ParsePtr parse = ParseText(text);
+    ASSERT_NE(parse, nullptr);
+    ModelImage* image = CopyModelImage(parse.release());
+    ASSERT_NE(image, nullptr);
+    if (model_) FreeMem(model_);
+    else savedModel_ = ctx_->model;
+    model_ = image;
+    ctx_->model = model_;
+    if (!ctx_->work->evalStack) {
+      ASSERT_EQ(CreateEvalStack(ctx_), 0);
+      ownStack_ = true;
+    }
+  }
+
   HANDLE printer_ = nullptr;
   DriverContext* ctx_ = nullptr;
   std::vector<BYTE> ring_[3];
+  ModelImage* model_ = nullptr;
+  const ModelImage* savedModel_ = nullptr;
+  bool ownStack_ = false;
 };
 
 }  // namespace kovatest

@@ -56,11 +56,6 @@ class UserQualityPages : public ModulesTest {
     section_ = GetPrinterSectionName(ctx_);
   }
   void TearDown() override {
-    if (model_) {
-      ctx_->model = savedModel_;
-      FreeMem(model_);
-    }
-    if (ownStack_) DestroyEvalStack(ctx_);
     for (WORD id : {WORD{1006}, WORD{1021}, WORD{4010}, WORD{4011}}) {
       PageRecord* page = FindPageById(ctx_, id);
       if (!page) continue;
@@ -113,26 +108,8 @@ class UserQualityPages : public ModulesTest {
     return texts;
   }
 
-  // The context's model replaced by one made of the text.
-  void UseModel(const std::string& text) {
-    ParsePtr parse = ParseText(text);
-    ASSERT_NE(parse, nullptr);
-    model_ = CopyModelImage(parse.release());
-    ASSERT_NE(model_, nullptr);
-    savedModel_ = ctx_->model;
-    ctx_->model = model_;
-    // The rules are evaluated on the context's stack.
-    if (!ctx_->work->evalStack) {
-      ASSERT_EQ(CreateEvalStack(ctx_), 0);
-      ownStack_ = true;
-    }
-  }
-
   HWND frame_ = nullptr;
   std::u16string ini_, section_;
-  ModelImage* model_ = nullptr;
-  const ModelImage* savedModel_ = nullptr;
-  bool ownStack_ = false;
 };
 
 // An entry is drawn with the name its name key holds; drawing loads no settings, so with
