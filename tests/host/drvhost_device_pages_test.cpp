@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -128,17 +129,20 @@ TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
 // Choosing the user-defined paper on the first page opens the custom-size page (the model
 // binds its edits to the paper's custom size first). The length and width typed there, in
 // millimetres or in inches as the document's unit says, reach the device-mode the sheet
-// returns: the public paper size, length and width (0.1 mm) and, in inches, the inch copies.
+// returns: the public paper size, length and width (0.1 mm), the feed orientation chosen with
+// its radio buttons and, in inches, the inch copies.
 TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) {
   struct Case {
     const char* unit;  // kdmDspUnit of the document
     const char* length;
     const char* width;
+    bool landscape;                    // the feed orientation's Landscape clicked last
     unsigned paperLength, paperWidth;  // 0.1 mm
-    const char* inchCopies;            // the inch copies in words, or nullptr
+    const char* words;                 // a line of the device-mode in words
   } const cases[] = {
-      {"0", "250", "150.5", 2500, 1505, nullptr},
-      {"1", "10", "5.5", 2540, 1397, "kdmPaperINCHLength               1000"},
+      {"0", "250", "150.5", false, 2500, 1505, "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1"},
+      {"0", "250", "160", true, 2500, 1600, "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2"},
+      {"1", "10", "5.5", false, 2540, 1397, "kdmPaperINCHLength               1000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
@@ -146,9 +150,12 @@ TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) 
     ASSERT_EQ(Host({"devmode", root_, "Kova Sample Printer", "--set", std::string("kdmDspUnit=") + c.unit, "--out", in})
                   .exitCode,
               0);
-    HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--devmode", in, "--select",
-                        "2017=Custom paper", "--type", std::string("2682=") + c.length, "--type",
-                        std::string("2689=") + c.width, "--ok", "--ok", "--out", out});
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document", "--devmode", in, "--select",
+                                  "2017=Custom paper", "--type", std::string("2682=") + c.length, "--type",
+                                  std::string("2689=") + c.width};
+    if (c.landscape) args.insert(args.end(), {"--click", "2702"});
+    args.insert(args.end(), {"--ok", "--ok", "--out", out});
+    HostRun run = Host(args);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("3767 Static     \"Length:\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2697 ComboBox   \"Manual feed\""), std::string::npos) << run.out;
@@ -162,12 +169,11 @@ TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) 
     ASSERT_EQ(words.exitCode, 0) << words.err;
     EXPECT_NE(words.out.find("kdmPaperFreeSizeTray             4 KDMPAPERFREESIZETRAY_4"), std::string::npos)
         << words.out;
-    if (c.inchCopies) {
-      EXPECT_NE(words.out.find(c.inchCopies), std::string::npos) << words.out;
-    }
+    EXPECT_NE(words.out.find(c.words), std::string::npos) << words.out;
   }
 
-  // Chosen again and cancelled after another length was typed, the page leaves the size.
+  // Chosen again and cancelled after another length was typed, the page leaves the size (the
+  // last case's, in inches).
   const std::string out = (dir_ / "custom.dm").string(), back = (dir_ / "cancelled.dm").string();
   HostRun again = Host({"sheet", root_, "Kova Sample Printer", "document", "--devmode", out, "--page", "1001",
                         "--select", "2017=A4", "--select", "2017=Custom paper", "--type", "2682=11", "--cancel",

@@ -283,13 +283,15 @@ def parse_maps(path, byid):
 
 # Maps that the driver's code relies on pair by pair: the user quality entries (stored 32..39
 # are entries 0..7, whose option values 135..142 name the strings "QualityList0".."QualityList7";
-# 160 is 263), the user quality set types (stored 0..7, option values 6137..6144) and the print
-# methods (stored 0..3 and the job merge 5 offered with their generic ids, stored 4 not offered).
+# 160 is 263), the user quality set types (stored 0..7, option values 6137..6144), the print
+# methods (stored 0..3 and the job merge 5 offered with their generic ids, stored 4 not offered)
+# and the display unit (millimetres and inches, the unit page's radio buttons 2191 and 2192).
 # NOT_OFFERED in a row: the stored value must be in the map and not offered.
 REQUIRED_PAIRS = {
     179: dict([(32 + k, 135 + k) for k in range(8)] + [(160, 263)]),
     928: dict((k, 6137 + k) for k in range(8)),
     209: {0: 21920, 1: 21921, 2: 21922, 3: 21923, 4: NOT_OFFERED, 5: 21925},
+    171: {0: 2191, 1: 2192},
 }
 
 

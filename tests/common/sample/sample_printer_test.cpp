@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "context/display_text.h"
 #include "context_fixture.h"
 #include "base/ui_strings.h"
 #include "base/paths_and_names.h"
@@ -198,7 +199,8 @@ TEST_F(SampleResources, EveryAlertActionIsKeyedByAnAnswerOfItsBox) {
 }
 
 // Every value the sample's model offers (the items of its list options) has its display text
-// in the resource module at its value id, in words: a list shows no value id in its place.
+// in the resource module at its value id (or its control label's), in words: a list shows no
+// value id in its place.
 TEST_F(SampleResources, EveryOfferedValueHasItsText) {
   HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
   DriverContext* context = Create(printer);
@@ -216,7 +218,8 @@ TEST_F(SampleResources, EveryOfferedValueHasItsText) {
       if (!valueId) continue;
       ++values;
       WCHAR text[256] = {};
-      const int length = LoadUiString(context, valueId, text, 256, 0);
+      // A value that names a control (a radio button's id) is shown by its label's string.
+      const int length = LoadUiString(context, SubstituteDisplayStringId(valueId), text, 256, 0);
       const std::u16string shown(text);
       const bool digits = !shown.empty() && std::all_of(shown.begin(), shown.end(), [](char16_t c) {
         return c >= u'0' && c <= u'9';
