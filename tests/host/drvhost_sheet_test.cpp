@@ -655,5 +655,30 @@ TEST_F(DrvhostSheetTest, NoPageOfTheSheetsShowsASymbolOrABareValueId) {
   }
 }
 
+// A radio button stores its setting's value, not its own id: each print-quality button gives
+// the print macro it names, and the button of the stored value is the one shown on.
+TEST_F(DrvhostSheetTest, RadioButtonsStoreTheirSettingsValues) {
+  struct Case {
+    const char* button;
+    const char* stored;
+  } const cases[] = {{"2126", "kdmPrintMacro                    0 KDMPRINTMACRO_0"},
+                     {"2127", "kdmPrintMacro                    1 KDMPRINTMACRO_1"},
+                     {"2128", "kdmPrintMacro                    2 KDMPRINTMACRO_2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const std::string out = (dir_ / "radio.dm").string();
+    HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1006", "--click", c.button,
+                        "--ok", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t clicked = run.out.find(std::string("--click ") + c.button);
+    ASSERT_NE(clicked, std::string::npos) << run.out;
+    const std::size_t line = run.out.find(std::string("   ") + c.button + " Button", clicked);
+    ASSERT_NE(line, std::string::npos) << run.out;
+    EXPECT_NE(run.out.substr(line, run.out.find('\n', line) - line).find("checked"), std::string::npos) << run.out;
+    const HostRun words = Host({"devmode", out});
+    EXPECT_NE(words.out.find(c.stored), std::string::npos) << words.out;
+  }
+}
+
 }  // namespace
 }  // namespace drvhost_sheet_test

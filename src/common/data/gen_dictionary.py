@@ -285,13 +285,15 @@ def parse_maps(path, byid):
 # are entries 0..7, whose option values 135..142 name the strings "QualityList0".."QualityList7";
 # 160 is 263), the user quality set types (stored 0..7, option values 6137..6144), the print
 # methods (stored 0..3 and the job merge 5 offered with their generic ids, stored 4 not offered)
-# and the display unit (millimetres and inches, the unit page's radio buttons 2191 and 2192).
+# the display unit (millimetres and inches, the unit page's radio buttons 2191 and 2192) and the
+# print macro (the print-quality page's radio buttons 2126-2128).
 # NOT_OFFERED in a row: the stored value must be in the map and not offered.
 REQUIRED_PAIRS = {
     179: dict([(32 + k, 135 + k) for k in range(8)] + [(160, 263)]),
     928: dict((k, 6137 + k) for k in range(8)),
     209: {0: 21920, 1: 21921, 2: 21922, 3: 21923, 4: NOT_OFFERED, 5: 21925},
     171: {0: 2191, 1: 2192},
+    177: {0: 2126, 1: 2127, 2: 2128},
 }
 
 
@@ -332,6 +334,7 @@ def check_value_ids(value_ids, pages, messages):
 
 
 TARGET_ROWS = set()
+RADIO_KIND = 41
 FIELD_ROWS = set()
 
 
@@ -590,6 +593,13 @@ def check_page_controls(pages, controls, table, byid):
                 fail(where + ': item id %d outside the control rows' % c['item'])
             if c['item'] in TARGET_ROWS:
                 fail(where + ': item id %d names a field only the rules assign' % c['item'])
+            # A radio button is on when its field's value is its id, and a click stores its id:
+            # a field with a value map must have the button's id among its values.
+            field = item_field.get(c['item'])
+            if c['kind'] == RADIO_KIND and field and byid[field]['map1'] is not None:
+                values = {v for _, v in byid[field]['map1'] + (byid[field]['map2'] or [])}
+                if c['control'] not in values:
+                    fail(where + ': radio button of field %d, whose values do not name it' % field)
             if c['linked']:
                 if c['kind'] in (23, 81) and c['linked'] not in ids:
                     fail(where + ': spin bar without its buddy edit %d' % c['linked'])

@@ -3,8 +3,8 @@
 
 Usage: control_rows_checks.py DATA_DIR
 Each case copies the data files into a scratch folder, changes one row of
-page_controls.def (or pages.def), runs the generator and expects it to fail with the
-message of that rule; the unchanged files must pass.
+page_controls.def (or pages.def, or a field row of control_names.def), runs the generator and
+expects it to fail with the message of that rule; the unchanged files must pass.
 """
 import sys
 
@@ -43,6 +43,14 @@ CASES = [
      '1002 KPD_IDD_BASIC 0x11 22001 53', 'has 54 control rows'),
     ('a linked total off by one', 'page_controls.def', '638 2025 2 10109 - - 637 -', '638 2025 2 10109 - - - -',
      'linked rows'),
+    ('a radio button on a field whose values do not name it', 'page_controls.def', '736 2191 41 10502',
+     '757 2191 41 10502', 'control 2191: radio button of field 343, whose values do not name it'),
+    ('a control on the row only the rules assign', 'page_controls.def', '1477 3073 41 13917',
+     '1506 3073 41 13917', 'names a field only the rules assign'),
+    ('a page row carrying a field the rules name already', 'control_names.def', 'edits 1152 917',
+     'edits 1152 8', 'edits row 1152 names field 8, which is unknown or named by the rules'),
+    ('a field row outside the page rows', 'control_names.def', 'target 1506 1018', 'target 600 1018',
+     'target row 600 is not a page row'),
 ]
 
 
