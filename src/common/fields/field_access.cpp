@@ -225,6 +225,25 @@ int GetFieldString(DriverContext* context, const SettingField* field, WCHAR* des
   return 1;
 }
 
+std::string AnsiTextWithin(std::u16string_view text, DWORD size) {
+  if (size == 0 || text.empty()) return {};
+  std::string bytes;
+  const int chars = static_cast<int>(text.size());
+  const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  bytes.resize(static_cast<std::size_t>(needed));
+  const int written = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, bytes.data(), needed, nullptr, nullptr);
+  bytes.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+  std::size_t n = 0;
+  while (n < bytes.size()) {
+    const std::size_t step = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[n])) && n + 1 < bytes.size() ? 2 : 1;
+    if (n + step > size - 1) break;
+    n += step;
+  }
+  bytes.resize(n);
+  return bytes;
+}
+
 BYTE* SetFieldString(DriverContext* context, SettingField* field, const WCHAR* source, std::size_t sourceChars) {
   if (!context || !field || !source) return nullptr;
   WriteFieldRaw(context, field, 0);  // clears the field, with the side effects
@@ -234,22 +253,8 @@ BYTE* SetFieldString(DriverContext* context, SettingField* field, const WCHAR* s
   const std::u16string_view text(source, BoundedLength(source, sourceChars));
   switch (FieldCodeOf(field->type)) {
     case FT_ANSI_TEXT: {
-      if (size == 0) break;
-      std::string bytes;
-      const int chars = static_cast<int>(text.size());
-      const int needed = chars > 0 ? WideCharToMultiByte(CP_ACP, 0, text.data(), chars, nullptr, 0, nullptr, nullptr) : 0;
-      if (needed > 0) {
-        bytes.resize(static_cast<std::size_t>(needed));
-        const int written = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, bytes.data(), needed, nullptr, nullptr);
-        bytes.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-      }
-      std::size_t n = 0;
-      while (n < bytes.size()) {
-        const std::size_t step = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[n])) && n + 1 < bytes.size() ? 2 : 1;
-        if (n + step > size - 1) break;
-        n += step;
-      }
-      std::memcpy(address, bytes.data(), n);
+      const std::string bytes = AnsiTextWithin(text, size);
+      std::memcpy(address, bytes.data(), bytes.size());
       break;
     }
     case FT_WIDE_TEXT: {

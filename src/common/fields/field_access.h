@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "base/settings_field.h"
 
@@ -59,6 +61,10 @@ int GetFieldString(DriverContext* context, const SettingField* field, WCHAR* des
 // Returns the value's address, or null.
 BYTE* SetFieldString(DriverContext* context, SettingField* field, const WCHAR* source,
                      std::size_t sourceChars = static_cast<std::size_t>(-1));
+
+// The text in the ANSI code page as an ANSI field of `size` bytes holds it: at most size less
+// one bytes, without splitting a double-byte character.
+std::string AnsiTextWithin(std::u16string_view text, DWORD size);
 
 // The field a control edits: the one bound to the control, or before binding the field of
 // its item id. The string forms find the control by id over every page of the context.

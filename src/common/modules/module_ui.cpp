@@ -1,6 +1,7 @@
 #include "modules/module_ui.h"
 
 #include "base/deliverable.h"
+#include "base/dictionary_pages.h"
 #include "base/driver_context.h"
 #include "base/message_boxes.h"
 #include "modules/page_refresh.h"
@@ -21,4 +22,12 @@ void RefreshOpenPage(DriverContext* context) {
     PageRecord* page = &context->pages.records[i];
     if (page->window) RefreshPage(context, page, 1);
   }
+}
+
+HWND PageChild(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }
+
+HWND PageControlWindow(DriverContext* context, PageRecord* page, WORD id) {
+  ControlRecord* control = page ? FindControlById(context, page, id) : nullptr;
+  if (control && control->window) return control->window;
+  return PageChild(page, id);
 }

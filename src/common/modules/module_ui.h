@@ -3,8 +3,10 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/window.h"
 
 struct DriverContext;
+struct PageRecord;
 
 // Shows the warning whose text is the UI string (a warning box, with OK and Cancel when
 // asked) and answers the button pressed; IDOK outside the printer interface DLL.
@@ -12,3 +14,9 @@ int ShowModuleWarning(DriverContext* context, WORD stringId, bool askOkCancel);
 // Refreshes every page of the context that is open (has its window), all settings counted
 // as changed.
 void RefreshOpenPage(DriverContext* context);
+
+// The page's child window with that id; null while the page has no window.
+HWND PageChild(PageRecord* page, WORD id);
+// The window of a control of the page: its record's window, else the page's child with that
+// id (a control the page table does not list, or one not bound yet).
+HWND PageControlWindow(DriverContext* context, PageRecord* page, WORD id);

@@ -21,6 +21,7 @@
 #include "win/paint.h"
 #include "win/prsht.h"
 #include "win/window.h"
+#include "modules/module_ui.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ ControlRecord* Record(DriverContext* context, PageRecord* page, WORD id) {
   return page ? FindControlById(context, page, id) : nullptr;
 }
 
-HWND WindowOf(DriverContext* context, PageRecord* page, WORD id) {
-  ControlRecord* c = Record(context, page, id);
-  if (c && c->window) return c->window;
-  return page && page->window ? GetDlgItem(page->window, id) : nullptr;
-}
 
 DWORD ControlValue(DriverContext* context, ControlRecord* control) {
   SettingField* field = control ? GetControlField(context, control) : nullptr;
@@ -170,13 +166,13 @@ void InitTrayView(DriverContext* context, PageRecord* page, ControlRecord* contr
 void RebuildTrayView(DriverContext* context, PageRecord* page) {
   ControlRecord* view = Record(context, page, kTrayView);
   if (!view) return;
-  HWND window = view->window ? view->window : WindowOf(context, page, kTrayView);
+  HWND window = view->window ? view->window : PageControlWindow(context, page, kTrayView);
   if (window) SendMessageW(window, LVM_DELETEALLITEMS, 0, 0);
   InitControl(context, page, view);
 }
 
 void RepaintView(DriverContext* context, PageRecord* page) {
-  if (HWND view = WindowOf(context, page, kTrayView)) InvalidateRect(view, nullptr, TRUE);
+  if (HWND view = PageControlWindow(context, page, kTrayView)) InvalidateRect(view, nullptr, TRUE);
 }
 
 // A click on (or a space in) the option list switches its selected line.
@@ -337,7 +333,7 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
   if (id == kRebuild) {
     DispatchControlCommand(context, page, control, wParam, lParam);
     Changed(page);
-    if (HWND list = WindowOf(context, page, kOptionList)) InvalidateRect(list, nullptr, TRUE);
+    if (HWND list = PageControlWindow(context, page, kOptionList)) InvalidateRect(list, nullptr, TRUE);
     RebuildTrayView(context, page);
     RefreshPage(context, page, 1);
     return 1;

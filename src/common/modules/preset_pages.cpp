@@ -42,6 +42,7 @@
 #include "win/prsht.h"
 #include "win/resources.h"
 #include "win/window.h"
+#include "modules/module_ui.h"
 
 namespace {
 
@@ -113,13 +114,6 @@ constexpr struct {
 } kRefusedFocus[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391},
                      {1032, 2452}, {1042, 2733}, {4016, 2924}, {4030, 3113}};
 
-HWND Item(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }
-
-HWND ControlWindow(DriverContext* context, PageRecord* page, WORD id) {
-  ControlRecord* c = FindControlById(context, page, id);
-  if (c && c->window) return c->window;
-  return Item(page, id);
-}
 
 DWORD PresetNo(DriverContext* context) { return GetFieldValueById(context, fid::kdmPresetNo); }
 void SetPresetNo(DriverContext* context, DWORD value) { SetFieldValueById(context, fid::kdmPresetNo, value); }
@@ -144,13 +138,13 @@ bool Confirmed(int result) { return !(result == 0 || result == 2 || result == 7 
 bool Greyed(DriverContext* context, PageRecord* page, WORD id) {
   ControlRecord* c = FindControlById(context, page, id);
   if (c && (ControlHidden(c) || ControlGreyed(c))) return true;
-  HWND w = c && c->window ? c->window : Item(page, id);
+  HWND w = c && c->window ? c->window : PageChild(page, id);
   return !w || !IsWindowEnabled(w);
 }
 
 void PostCommand(PageRecord* page, WORD id) {
   if (!page->window) return;
-  PostMessageW(page->window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(page, id)));
+  PostMessageW(page->window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(PageChild(page, id)));
 }
 
 void SheetChanged(PageRecord* page) {
@@ -279,7 +273,7 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
   }
   const int after = GetPresetCount(context);
   if (after == before + 1) SelectPreset(context, after - 1);
-  if (HWND button = Item(page, kChangeButton)) InvalidateRect(button, nullptr, TRUE);
+  if (HWND button = PageChild(page, kChangeButton)) InvalidateRect(button, nullptr, TRUE);
 }
 
 // The item of the icon list at a point of its client area, or -1.
@@ -439,13 +433,13 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
     refusal = kMsgNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
     if (ShowMessageBoxFlags(context, page->window, kMsgOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
-      if (HWND edit = Item(page, kSaveNameEdit)) SetFocus(edit);
+      if (HWND edit = PageChild(page, kSaveNameEdit)) SetFocus(edit);
       return 1;
     }
   }
   if (refusal) {
     ShowWarningBox(context, page->window, refusal);
-    if (HWND edit = Item(page, kSaveNameEdit)) SetFocus(edit);
+    if (HWND edit = PageChild(page, kSaveNameEdit)) SetFocus(edit);
     return 1;
   }
   SetPresetNo(context, i >= 0 ? static_cast<DWORD>(i) + kFirstPreset : kNoPreset);
@@ -465,19 +459,19 @@ void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
     WCHAR text[kTextChars] = {};
     ReadPresetListText(context, n, t.which, text);
     SetControlFieldString(context, t.edit, text);
-    if (HWND edit = ControlWindow(context, page, t.edit)) SetWindowTextW(edit, text);
+    if (HWND edit = PageControlWindow(context, page, t.edit)) SetWindowTextW(edit, text);
   }
 }
 
 void SelectEntry(DriverContext* context, PageRecord* page, ControlRecord* list, int n) {
-  HWND window = list && list->window ? list->window : Item(page, kMaintenanceList);
+  HWND window = list && list->window ? list->window : PageChild(page, kMaintenanceList);
   if (window) SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
   if (list) SetControlFieldValue(context, list, static_cast<DWORD>(n) + kFirstPreset);
   else SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, static_cast<DWORD>(n) + kFirstPreset);
 }
 
 int Selection(DriverContext* context, PageRecord* page) {
-  HWND list = ControlWindow(context, page, kMaintenanceList);
+  HWND list = PageControlWindow(context, page, kMaintenanceList);
   return list ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
 }
 
@@ -626,7 +620,7 @@ void Refresh(DriverContext* context, PageRecord* page) {
   const int found = PostPresetSelection(context, page->window);
   const int n = found >= 0 && found < GetPresetCount(context) ? found : 0;
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
-  if (HWND edit = Item(page, kNameEdit)) {
+  if (HWND edit = PageChild(page, kNameEdit)) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
   }
@@ -644,8 +638,8 @@ void EditLeft(DriverContext* context, PageRecord* page) {
     return;
   }
   ShowWarningBox(context, page->window, kMsgEmptyName);
-  if (HWND edit = Item(page, kNameEdit)) SetFocus(edit);
-  if (HWND list = ControlWindow(context, page, kMaintenanceList))
+  if (HWND edit = PageChild(page, kNameEdit)) SetFocus(edit);
+  if (HWND list = PageControlWindow(context, page, kMaintenanceList))
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }
 
@@ -665,7 +659,7 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     const auto n = static_cast<std::int64_t>(wParam);
     if (n < 0 || n >= GetPresetCount(context)) return 1;
     ShowWarningBox(context, page->window, kMsgDuplicateName);
-    if (HWND edit = Item(page, kNameEdit)) SetFocus(edit);
+    if (HWND edit = PageChild(page, kNameEdit)) SetFocus(edit);
     ControlRecord* list = FindControlById(context, page, kMaintenanceList);
     ApplyPresetByIndex(context, static_cast<int>(n));
     SelectEntry(context, page, list, static_cast<int>(n));
@@ -714,7 +708,7 @@ std::int32_t PresetModuleMessage(DriverContext* context, PageRecord* page, Contr
   if (message == PAGEMSG_REFUSED) {
     for (const auto& f : kRefusedFocus) {
       if (f.page != page->pageId) continue;
-      if (HWND edit = ControlWindow(context, page, f.control)) SetFocus(edit);
+      if (HWND edit = PageControlWindow(context, page, f.control)) SetFocus(edit);
       return 1;
     }
     return 0;

@@ -131,10 +131,9 @@ bool In(const WORD (&ids)[N], WORD id) {
 WORD Command(WPARAM wParam) { return LOWORD(static_cast<DWORD>(wParam)); }
 WORD Notification(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
 
-HWND ChildOf(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }
 
 void Focus(PageRecord* page, WORD id) {
-  if (HWND w = ChildOf(page, id)) SetFocus(w);
+  if (HWND w = PageChild(page, id)) SetFocus(w);
 }
 
 // The edit's field: the one it is bound to, else the one it stands for on its page.
@@ -163,7 +162,7 @@ bool FieldText(DriverContext* context, SettingField* field, WCHAR* text) {
 // A text field emptied, with the edit that shows it.
 void EmptyEdit(DriverContext* context, PageRecord* page, WORD id) {
   if (SettingField* field = FieldOfControl(context, page, id)) SetFieldString(context, field, u"");
-  if (HWND edit = ChildOf(page, id)) SetWindowTextW(edit, u"");
+  if (HWND edit = PageChild(page, id)) SetWindowTextW(edit, u"");
 }
 
 WORD PasswordEditOf(DriverContext* context) {
@@ -501,8 +500,8 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
                       WPARAM wParam) {
   if (!control) {
     if (message == WM_INITDIALOG && context->product && context->product->machineId == 140) {
-      HWND from = ChildOf(page, 2540);
-      HWND to = ChildOf(page, 2411);
+      HWND from = PageChild(page, 2540);
+      HWND to = PageChild(page, 2411);
       RECT r{};
       if (from && to && GetWindowRect(from, &r)) {
         POINT corner{r.left, r.top};
@@ -548,7 +547,7 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
     case 2159:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       for (WORD label : kTrayLabels)
-        if (HWND w = ChildOf(page, label)) InvalidateRect(w, nullptr, TRUE);
+        if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
       return 0;
     default:
       if (message == WM_PAINT || message == WM_ERASEBKGND) return PaintTrayStatusById(context, page, control, message);
@@ -635,7 +634,7 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
       if (message == WM_COMMAND && Command(wParam) == id && Notification(wParam) == EN_CHANGE) {
         DispatchControlCommand(context, page, control, wParam, lParam);
         for (WORD label = 2410; label <= 2413; ++label)
-          if (HWND w = ChildOf(page, label)) InvalidateRect(w, nullptr, TRUE);
+          if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
         return 1;
       }
       return 0;

@@ -55,7 +55,6 @@ std::u16string ValueText(DriverContext* context, WORD valueField, WORD mapField)
   return text;
 }
 
-HWND Item(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }
 
 // Text into an edit, cut to what the edit takes.
 void ShowText(HWND edit, std::u16string text) {
@@ -118,8 +117,8 @@ void ShowLockTexts(DriverContext* context, PageRecord* page) {
       {kPrintTypeText, fid::wdmLock006Info, fid::kdmPrnMethod},
       {kColourText, fid::wdmLock008Info, fid::dmColor},
   };
-  for (const auto& t : texts) ShowText(Item(page, t.control), ValueText(context, t.valueField, t.mapField));
-  ShowText(Item(page, kNupText), NupText(context));
+  for (const auto& t : texts) ShowText(PageChild(page, t.control), ValueText(context, t.valueField, t.mapField));
+  ShowText(PageChild(page, kNupText), NupText(context));
 }
 
 bool Checked(ControlRecord* control) {
@@ -153,13 +152,13 @@ std::int32_t LockPageMessage(DriverContext* context, PageRecord* page, ControlRe
       if ((Checked(control) ? 1u : 0u) == before) return 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       WriteFieldRawById(context, fid::kdmLock000InfoBitNupKindAll, before ? 0 : 1);
-      ShowText(Item(page, kNupText), NupText(context));
+      ShowText(PageChild(page, kNupText), NupText(context));
       RefreshPage(context, page, 1);
       return 1;
     }
     case kDefaultButton:
       DispatchControlCommand(context, page, control, wParam, lParam);
-      ShowText(Item(page, kNupText), NupText(context));
+      ShowText(PageChild(page, kNupText), NupText(context));
       RefreshPage(context, page, 1);
       return 1;
     default: return 0;

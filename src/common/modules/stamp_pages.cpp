@@ -114,13 +114,6 @@ bool In(const WORD (&ids)[N], WORD id) {
   return false;
 }
 
-HWND Item(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }
-
-HWND ComboWindow(DriverContext* context, PageRecord* page, WORD id) {
-  ControlRecord* combo = FindControlById(context, page, id);
-  if (combo && combo->window) return combo->window;
-  return Item(page, id);
-}
 
 // An entry's text, read only into a buffer its length sizes.
 std::u16string EntryText(HWND combo, int at) {
@@ -139,19 +132,8 @@ std::u16string AsFieldHolds(const SettingField* field, const std::u16string& tex
     const std::size_t chars = size / 2 ? size / 2 - 1 : 0;
     return text.substr(0, chars);
   }
-  if (size == 0 || text.empty()) return {};
-  const int chars = static_cast<int>(text.size());
-  const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  std::string bytes(static_cast<std::size_t>(needed), '\0');
-  const int written = WideCharToMultiByte(CP_ACP, 0, text.data(), chars, bytes.data(), needed, nullptr, nullptr);
-  bytes.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
-  std::size_t n = 0;
-  while (n < bytes.size()) {
-    const std::size_t step = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[n])) && n + 1 < bytes.size() ? 2 : 1;
-    if (n + step > size - 1) break;
-    n += step;
-  }
+  const std::string bytes = AnsiTextWithin(text, size);
+  const std::size_t n = bytes.size();
   if (n == 0) return {};
   std::vector<WCHAR> back(n + 1, 0);
   const int got = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(n), back.data(), static_cast<int>(n));
@@ -217,7 +199,7 @@ void Renumber(HWND combo) {
 
 void Repaint(PageRecord* page, std::initializer_list<WORD> ids) {
   for (WORD id : ids)
-    if (HWND w = Item(page, id)) InvalidateRect(w, nullptr, TRUE);
+    if (HWND w = PageChild(page, id)) InvalidateRect(w, nullptr, TRUE);
 }
 
 // The name of the current stamp, from the name field of its kind.
@@ -270,7 +252,7 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
 }
 
 void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
-  HWND combo = ComboWindow(context, page, kStampCombo);
+  HWND combo = PageControlWindow(context, page, kStampCombo);
   if (!combo || GetStampCount(context) >= kMaxStamps) return;
   if (kind.kind == 1) WriteFieldRawById(context, fid::wdmWorkFuncValidDefaultStamp, 0);
   SetChangeFlags(context, kFlagDefaults | kind.defaultId);
@@ -284,7 +266,7 @@ void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
 }
 
 void EditStamp(DriverContext* context, PageRecord* page) {
-  HWND combo = ComboWindow(context, page, kStampCombo);
+  HWND combo = PageControlWindow(context, page, kStampCombo);
   if (!combo || SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) return;
   WriteFieldRawById(context, fid::wdmWorkFuncValidDefaultStamp, 1);
   const StampKind* kind = KindOf(ReadFieldRawById(context, fid::kdmWmKind));
@@ -301,7 +283,7 @@ void EditStamp(DriverContext* context, PageRecord* page) {
 }
 
 void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
-  HWND combo = ComboWindow(context, page, kStampCombo);
+  HWND combo = PageControlWindow(context, page, kStampCombo);
   if (!combo) return;
   const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
   if (sel < kFixedStamps) {
@@ -350,7 +332,7 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
       const bool on = ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0;
       if (checked == on) return 0;
       if (checked) {
-        HWND combo = ComboWindow(context, page, kStampCombo);
+        HWND combo = PageControlWindow(context, page, kStampCombo);
         const auto sel = combo ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
         if (sel >= 0 && sel < GetStampCount(context)) {
           ApplyStamp(context, sel);
@@ -488,7 +470,7 @@ std::int32_t FontComboMessage(DriverContext* context, PageRecord* page, ControlR
 
 void FillFontCombo(DriverContext* context, PageRecord* page, ControlRecord* combo, WORD fieldId) {
   if (!context || !combo) return;
-  HWND window = combo->window ? combo->window : Item(page, combo->controlId);
+  HWND window = combo->window ? combo->window : PageChild(page, combo->controlId);
   SettingField* field = FindFieldById(context, fieldId);
   if (!window || !field) return;
   SendMessageW(window, CB_RESETCONTENT, 0, 0);
@@ -502,7 +484,7 @@ void FillFontCombo(DriverContext* context, PageRecord* page, ControlRecord* comb
 
 void StoreChosenFont(DriverContext* context, PageRecord* page, ControlRecord* combo, WORD fieldId) {
   if (!context || !combo) return;
-  HWND window = combo->window ? combo->window : Item(page, combo->controlId);
+  HWND window = combo->window ? combo->window : PageChild(page, combo->controlId);
   SettingField* field = FindFieldById(context, fieldId);
   if (!window || !field) return;
   const auto sel = static_cast<int>(SendMessageW(window, CB_GETCURSEL, 0, 0));
@@ -516,7 +498,7 @@ void StoreChosenFont(DriverContext* context, PageRecord* page, ControlRecord* co
 
 void ResetFontCombo(DriverContext* context, PageRecord* page, WORD comboId, WORD fieldId) {
   if (!context || !page) return;
-  HWND window = ComboWindow(context, page, comboId);
+  HWND window = PageControlWindow(context, page, comboId);
   SettingField* field = FindFieldById(context, fieldId);
   if (!window || !field) return;
   std::u16string face;

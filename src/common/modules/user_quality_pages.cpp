@@ -30,6 +30,7 @@
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/window.h"
+#include "modules/module_ui.h"
 
 namespace {
 
@@ -70,10 +71,9 @@ constexpr int kMenuTextColour = 7;
 WORD Command(WPARAM wParam) { return LOWORD(static_cast<DWORD>(wParam)); }
 WORD Notification(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
 
-HWND ChildOf(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }
 
 void Focus(PageRecord* page, WORD id) {
-  if (HWND w = ChildOf(page, id)) SetFocus(w);
+  if (HWND w = PageChild(page, id)) SetFocus(w);
 }
 
 ImageRef OptionOf(DriverContext* context, ControlRecord* control) {
@@ -193,7 +193,7 @@ std::int32_t ProfilePageMessage(DriverContext* context, PageRecord* page, Contro
       if (files) files->flags = kProfileChooserFlags;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (files) files->flags = saved == kProfileChooserFlags ? kPlainFileFlags : saved;
-      ShowInEdit(context, ChildOf(page, kProfileFileEdit), kProfileFileEdit);
+      ShowInEdit(context, PageChild(page, kProfileFileEdit), kProfileFileEdit);
       return 1;
     }
     default: return 0;
@@ -259,12 +259,12 @@ void DrawEntry(DriverContext* context, PageRecord* page, ControlRecord* control,
   if (focus) DrawFocusRect(dc, &item->rcItem);
 }
 
+// The print macro's value is the id of the radio button that names it (its value map).
 ControlRecord* QualityRadio(DriverContext* context, PageRecord* page) {
   const DWORD value = GetFieldValueById(context, fid::kdmPrintMacro);
   for (WORD id : kQualityRadios)
     if (id == value) return FindControlById(context, page, id);
-  const DWORD raw = ReadFieldRawById(context, fid::kdmPrintMacro);
-  return raw < 3 ? FindControlById(context, page, kQualityRadios[raw]) : nullptr;
+  return nullptr;
 }
 
 std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
@@ -277,7 +277,7 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       const DWORD on = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
       if (on == ReadFieldRawById(context, fid::kdmUseUserMacro)) return 0;
       if (on) {
-        ApplyEntry(context, SelectedEntryValue(ChildOf(page, kEntryList)));
+        ApplyEntry(context, SelectedEntryValue(PageChild(page, kEntryList)));
       } else if (ControlRecord* radio = QualityRadio(context, page)) {
         OpenFollowUpPage(context, page, ControlOption(context, radio), radio->afterChange);
       }
@@ -316,7 +316,7 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       }
     case kEntryButton: {
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
-      HWND list = ChildOf(page, kEntryList);
+      HWND list = PageChild(page, kEntryList);
       const DWORD value = SelectedEntryValue(list);
       if (!value) return 1;
       ApplyEntry(context, value);

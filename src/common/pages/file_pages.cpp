@@ -713,15 +713,21 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
   return result;
 }
 
+// The first step of both file dialog hooks: the dialog keeps the context the open-file block
+// carries, shows no help button from NT 6 on, and gets the host's window classes back.
+static DriverContext* InitFileDialogHook(HWND window, LPARAM lParam) {
+  const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+  auto* context = ofn ? reinterpret_cast<DriverContext*>(ofn->lCustData) : nullptr;
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  if (IsNt6OrLater())
+    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(kContextHelpStyle));
+  if (context) RestoreHostClassWindowProcs(context, window);
+  return context;
+}
+
 UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
-    auto* context = ofn ? reinterpret_cast<DriverContext*>(ofn->lCustData) : nullptr;
-    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-    if (IsNt6OrLater())
-      SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(kContextHelpStyle));
-    if (context) {
-      RestoreHostClassWindowProcs(context, window);
+    if (DriverContext* context = InitFileDialogHook(window, lParam)) {
       const PageRecord* page = DialogPage(context);
       if (page && page->pageId == 4015)
         CheckDlgButton(window, kAllPrintersCheck,
@@ -775,12 +781,7 @@ UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
-    auto* context = ofn ? reinterpret_cast<DriverContext*>(ofn->lCustData) : nullptr;
-    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-    if (IsNt6OrLater())
-      SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(kContextHelpStyle));
-    if (context) RestoreHostClassWindowProcs(context, window);
+    InitFileDialogHook(window, lParam);
     return TRUE;
   }
   if (message == WM_HELP || message == WM_CONTEXTMENU) return TRUE;

@@ -41,36 +41,23 @@ class ChapterPages : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
-    root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", FixtureText(kPrinterUiScript));
-    WritePrinterUiCursors(root_, u"C:\\drv\\");
-    if (!ctx_->uiModule) ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
-    ASSERT_NE(ctx_->uiModule, nullptr) << GetLastError();
+    UsePageFrame("", u"Chapters");
     Set(fid::wdmChapterMax, 4);
     Set(fid::wdmChapterTrayMax, 3);
-    frame_ = CreateWindowExW(0, u"#32770", u"Chapters", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame_, nullptr);
     list_ = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, 0, 0, 320, 200, frame_,
                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kChapterList)), nullptr, nullptr);
     // The combo is handed to the module through its own record, not found on the page.
     combo_ = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 200, 100,
                              frame_, nullptr, nullptr, nullptr);
     ASSERT_TRUE(list_ && combo_);
-    page_ = FindPageById(ctx_, kChapterPage);
+    page_ = Open(kChapterPage);
     ASSERT_NE(page_, nullptr);
-    page_->window = frame_;
     Control(kChapterPage, kChapterList)->window = list_;
   }
   void TearDown() override {
     plat::ui::ClearMessageBoxes();
-    if (page_) {
-      for (int i = 0; i < page_->controlCount; ++i) page_->controls[i].window = nullptr;
-      page_->window = nullptr;
-    }
-    DestroyWindow(frame_);
-    FreeResourceModules(ctx_);
     ModulesTest::TearDown();
   }
-
 
   std::int32_t Send(PageRecord* page, ControlRecord* control, DWORD message, WPARAM wParam, LPARAM lParam = 0) {
     return ChapterModuleMessage(ctx_, page, control, message, wParam, lParam, nullptr);
@@ -112,7 +99,6 @@ class ChapterPages : public ModulesTest {
   }
 
   PageRecord* page_ = nullptr;
-  HWND frame_ = nullptr;
   HWND list_ = nullptr;
   HWND combo_ = nullptr;
 };

@@ -12,12 +12,15 @@
 #include "paths_fixture.h"
 #include "base/deliverable.h"
 #include "base/memory.h"
+#include "base/ui_strings.h"
 #include "base/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "model/model_image_build.h"
 #include "model/module_dispatch.h"
 #include "model/rule_eval.h"
 #include "stored/snapshot_ring.h"
+#include "win/loader.h"
+#include "win/window.h"
 
 namespace kovatest {
 
@@ -40,6 +43,18 @@ class ModulesTest : public PathsTest {
     LoadExtensionModules(ctx_);
   }
   void TearDown() override {
+    // The pages shown in the frame lose their windows before it goes.
+    for (int p = 0; frame_ && p < ctx_->pages.count; ++p) {
+      PageRecord& page = ctx_->pages.records[p];
+      if (page.window != frame_) continue;
+      for (int i = 0; i < page.controlCount; ++i) page.controls[i].window = nullptr;
+      page.window = nullptr;
+    }
+    if (frame_) {
+      DestroyWindow(frame_);
+      frame_ = nullptr;
+      FreeResourceModules(ctx_);
+    }
     if (model_) {
       ctx_->model = savedModel_;
       FreeMem(model_);
@@ -85,9 +100,27 @@ class ModulesTest : public PathsTest {
     }
   }
 
+  // The UI resource module of the test's pages (the fixture script with more text after it)
+  // and a frame window that the pages opened with Open show in.
+  void UsePageFrame(const std::string& moreScript = "", const char16_t* title = u"Page") {
+    root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", FixtureText(kPrinterUiScript) + moreScript);
+    WritePrinterUiCursors(root_, u"C:\\drv\\");
+    if (!ctx_->uiModule) ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
+    ASSERT_NE(ctx_->uiModule, nullptr) << GetLastError();
+    frame_ = CreateWindowExW(0, u"#32770", title, WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame_, nullptr);
+  }
+  // The page, shown in the frame.
+  PageRecord* Open(WORD id) {
+    PageRecord* page = FindPageById(ctx_, id);
+    if (page) page->window = frame_;
+    return page;
+  }
+
   HANDLE printer_ = nullptr;
   DriverContext* ctx_ = nullptr;
   std::vector<BYTE> ring_[3];
+  HWND frame_ = nullptr;
   ModelImage* model_ = nullptr;
   const ModelImage* savedModel_ = nullptr;
   bool ownStack_ = false;

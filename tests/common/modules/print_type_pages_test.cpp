@@ -38,15 +38,11 @@ class PrintTypePages : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
-    root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", FixtureText(kPrinterUiScript) +
-                                                 "\nSTRINGTABLE\nBEGIN\n"
-                                                 "  10050 \"The merge file exists.\"\n"
-                                                 "  10051 \"The merge file name cannot be used.\"\n"
-                                                 "END\n");
-    WritePrinterUiCursors(root_, u"C:\\drv\\");
-    if (!ctx_->uiModule) ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
-    frame_ = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame_, nullptr);
+    UsePageFrame(
+        "\nSTRINGTABLE\nBEGIN\n"
+        "  10050 \"The merge file exists.\"\n"
+        "  10051 \"The merge file name cannot be used.\"\n"
+        "END\n");
     ini_ = GetUserIniPath(ctx_);
     section_ = GetPrinterSectionName(ctx_);
     // The module's private data, as the module list holds it.
@@ -55,20 +51,7 @@ class PrintTypePages : public ModulesTest {
   void TearDown() override {
     plat::ui::ClearMessageBoxes();
     plat::Machine().ansiCodePage = codePage_;
-    for (WORD id : {WORD{1019}, WORD{4029}, WORD{1025}, WORD{4022}}) {
-      PageRecord* page = FindPageById(ctx_, id);
-      if (!page) continue;
-      for (int i = 0; i < page->controlCount; ++i) page->controls[i].window = nullptr;
-      page->window = nullptr;
-    }
-    DestroyWindow(frame_);
-    FreeResourceModules(ctx_);
     ModulesTest::TearDown();
-  }
-  PageRecord* Open(WORD id) {
-    PageRecord* page = FindPageById(ctx_, id);
-    if (page) page->window = frame_;
-    return page;
   }
   ControlRecord* Edit(PageRecord* page, WORD id) {
     ControlRecord* control = FindControlById(ctx_, page, id);
@@ -101,7 +84,6 @@ class PrintTypePages : public ModulesTest {
     return texts;
   }
 
-  HWND frame_ = nullptr;
   std::u16string ini_, section_;
   UtilityModuleData utility_{};
   UtilityModuleData* data_ = nullptr;

@@ -47,30 +47,9 @@ class UserQualityPages : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
-    root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", FixtureText(kPrinterUiScript));
-    WritePrinterUiCursors(root_, u"C:\\drv\\");
-    if (!ctx_->uiModule) ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
-    frame_ = CreateWindowExW(0, u"#32770", u"Quality", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame_, nullptr);
+    UsePageFrame("", u"Quality");
     ini_ = GetUserIniPath(ctx_);
     section_ = GetPrinterSectionName(ctx_);
-  }
-  void TearDown() override {
-    for (WORD id : {WORD{1006}, WORD{1021}, WORD{4010}, WORD{4011}}) {
-      PageRecord* page = FindPageById(ctx_, id);
-      if (!page) continue;
-      for (int i = 0; i < page->controlCount; ++i) page->controls[i].window = nullptr;
-      page->window = nullptr;
-    }
-    DestroyWindow(frame_);
-    FreeResourceModules(ctx_);
-    ModulesTest::TearDown();
-  }
-
-  PageRecord* Open(WORD id) {
-    PageRecord* page = FindPageById(ctx_, id);
-    if (page) page->window = frame_;
-    return page;
   }
   HWND Child(const char16_t* kind, WORD id, DWORD style) {
     return CreateWindowExW(0, kind, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, 300, 100, frame_,
@@ -108,7 +87,6 @@ class UserQualityPages : public ModulesTest {
     return texts;
   }
 
-  HWND frame_ = nullptr;
   std::u16string ini_, section_;
 };
 
