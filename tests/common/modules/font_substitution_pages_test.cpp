@@ -90,11 +90,9 @@ class FontSubstitutionPages : public ModulesTest {
     ASSERT_TRUE(LoadDeviceFontList(printer_, ctx_) && LoadOptionFontList(printer_, ctx_) &&
                 LoadFontTables(printer_, ctx_));
 
-    page_ = FindPageById(ctx_, kPage);
+    MakeFrame(u"Fonts");
+    page_ = Open(kPage);
     ASSERT_NE(page_, nullptr);
-    frame_ = CreateWindowExW(0, u"#32770", u"Fonts", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame_, nullptr);
-    page_->window = frame_;
     for (WORD id : {kTrueTypeList, kPrinterFontList}) {
       HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 300, 100, frame_,
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
@@ -107,11 +105,6 @@ class FontSubstitutionPages : public ModulesTest {
   }
   void TearDown() override {
     plat::FailAllocationsOfSize(0);
-    if (page_) {
-      for (int i = 0; i < page_->controlCount; ++i) page_->controls[i].window = nullptr;
-      page_->window = nullptr;
-    }
-    if (frame_) DestroyWindow(frame_);
     ModulesTest::TearDown();
   }
 
@@ -164,7 +157,6 @@ class FontSubstitutionPages : public ModulesTest {
   }
 
   PageRecord* page_ = nullptr;
-  HWND frame_ = nullptr;
 };
 
 // Only TrueType families are listed, each with the printer font the table gives it (the

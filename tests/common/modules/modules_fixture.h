@@ -50,11 +50,10 @@ class ModulesTest : public PathsTest {
       for (int i = 0; i < page.controlCount; ++i) page.controls[i].window = nullptr;
       page.window = nullptr;
     }
-    if (frame_) {
-      DestroyWindow(frame_);
-      frame_ = nullptr;
-      FreeResourceModules(ctx_);
-    }
+    if (frame_) DestroyWindow(frame_);
+    frame_ = nullptr;
+    if (ownUi_) FreeResourceModules(ctx_);
+    ownUi_ = false;
     if (model_) {
       ctx_->model = savedModel_;
       FreeMem(model_);
@@ -106,7 +105,12 @@ class ModulesTest : public PathsTest {
     root_.WriteFile(u"C:\\drv\\KOVAUIus.rc", FixtureText(kPrinterUiScript) + moreScript);
     WritePrinterUiCursors(root_, u"C:\\drv\\");
     if (!ctx_->uiModule) ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
+    ownUi_ = true;
     ASSERT_NE(ctx_->uiModule, nullptr) << GetLastError();
+    MakeFrame(title);
+  }
+  // The frame window alone, for pages whose tests need no resource module.
+  void MakeFrame(const char16_t* title = u"Page") {
     frame_ = CreateWindowExW(0, u"#32770", title, WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(frame_, nullptr);
   }
@@ -121,6 +125,7 @@ class ModulesTest : public PathsTest {
   DriverContext* ctx_ = nullptr;
   std::vector<BYTE> ring_[3];
   HWND frame_ = nullptr;
+  bool ownUi_ = false;
   ModelImage* model_ = nullptr;
   const ModelImage* savedModel_ = nullptr;
   bool ownStack_ = false;

@@ -32,11 +32,9 @@ class OptionsPage : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
-    page_ = FindPageById(ctx_, kPage);
+    MakeFrame(u"Options");
+    page_ = Open(kPage);
     ASSERT_NE(page_, nullptr);
-    frame_ = CreateWindowExW(0, u"#32770", u"Options", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame_, nullptr);
-    page_->window = frame_;
     HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 100, frame_,
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kOptionList)), nullptr, nullptr);
     HWND view = CreateWindowExW(0, u"SysListView32", u"", WS_CHILD | LVS_REPORT, 0, 100, 400, 100, frame_,
@@ -45,17 +43,10 @@ class OptionsPage : public ModulesTest {
     Control(kPage, kOptionList)->window = list;
     Control(kPage, kTrayView)->window = view;
   }
-  void TearDown() override {
-    for (int i = 0; i < page_->controlCount; ++i) page_->controls[i].window = nullptr;
-    page_->window = nullptr;
-    if (frame_) DestroyWindow(frame_);
-    ModulesTest::TearDown();
-  }
   HWND List() { return Control(kPage, kOptionList)->window; }
   HWND View() { return Control(kPage, kTrayView)->window; }
 
   PageRecord* page_ = nullptr;
-  HWND frame_ = nullptr;
 };
 
 // A click on a line switches it: on when it is off, off (with its off list) when it is on;

@@ -38,11 +38,9 @@ class SettingLockPages : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
-    page_ = FindPageById(ctx_, kLockPage);
+    MakeFrame(u"Locks");
+    page_ = Open(kLockPage);
     ASSERT_NE(page_, nullptr);
-    frame_ = CreateWindowExW(0, u"#32770", u"Locks", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(frame_, nullptr);
-    page_->window = frame_;
     for (WORD id : {WORD{3142}, WORD{3146}, WORD{3144}, WORD{3154}, kNupText})
       CreateWindowExW(0, u"Edit", u"", WS_CHILD | ES_MULTILINE, 0, 0, 200, 40, frame_,
                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
@@ -56,9 +54,6 @@ class SettingLockPages : public ModulesTest {
   void TearDown() override {
     plat::ui::ClearMessageBoxes();
     plat::Machine().ansiCodePage = codePage_;
-    for (int i = 0; i < page_->controlCount; ++i) page_->controls[i].window = nullptr;
-    page_->window = nullptr;
-    if (frame_) DestroyWindow(frame_);
     ModulesTest::TearDown();
   }
 
@@ -67,7 +62,6 @@ class SettingLockPages : public ModulesTest {
   }
 
   PageRecord* page_ = nullptr;
-  HWND frame_ = nullptr;
   UINT codePage_ = plat::Machine().ansiCodePage;
 };
 
