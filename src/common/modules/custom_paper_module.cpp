@@ -20,6 +20,7 @@
 #include "model/option_lookup.h"
 #include "model/paper_map.h"
 #include "modules/custom_paper_module.h"
+#include "modules/module_ui.h"
 
 namespace {
 
@@ -40,13 +41,6 @@ constexpr WORD kLengthSpins[] = {2685, 2686, 2687};
 constexpr WORD kWidthEdits[] = {2689, 2690, 2691};
 constexpr WORD kWidthSpins[] = {2692, 2693, 2694};
 constexpr WORD kInchDisplayEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
-
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}
 
 int GetS16(const BYTE* p) { return static_cast<std::int16_t>(static_cast<WORD>(p[0] | (p[1] << 8))); }
 void PutS16(BYTE* p, DWORD v) {

@@ -19,6 +19,7 @@
 #include "model/units.h"
 #include "modules/custom_paper_module.h"
 #include "modules/page_refresh.h"
+#include "modules/module_ui.h"
 #include "stored/module_services.h"
 #include "win/controls.h"
 #include "win/paint.h"
@@ -41,13 +42,6 @@ constexpr int kEntries = 10;
 constexpr WORD kFirstEntryName = 109;
 // The system's menu text colour (COLOR_MENUTEXT).
 constexpr int kMenuTextColour = 7;
-
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}
 
 // Unit page OK: one size field and its inch copy carried over to the unit now in force.
 // A size at the first value of its edit's range stays as it is.

@@ -2,6 +2,8 @@
 // of the open page. Only the printer interface DLL has pages; elsewhere both do nothing.
 #pragma once
 
+#include <cstddef>
+
 #include "win/types.h"
 #include "win/window.h"
 
@@ -20,3 +22,15 @@ HWND PageChild(PageRecord* page, WORD id);
 // The window of a control of the page: its record's window, else the page's child with that
 // id (a control the page table does not list, or one not bound yet).
 HWND PageControlWindow(DriverContext* context, PageRecord* page, WORD id);
+
+// The command id and the notification code of a WM_COMMAND's wParam.
+inline WORD Command(WPARAM wParam) { return LOWORD(static_cast<DWORD>(wParam)); }
+inline WORD Notification(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
+
+// Whether the id is one of the list's.
+template <std::size_t N>
+bool In(const WORD (&ids)[N], WORD id) {
+  for (WORD x : ids)
+    if (x == id) return true;
+  return false;
+}

@@ -15,6 +15,7 @@
 #include "context/module_hooks.h"
 #include "stored/job_control.h"
 #include "modules/change_handling.h"
+#include "modules/module_ui.h"
 #include "outside/bidi_query.h"
 #include "context/page_binding.h"
 #include "stored/page_opening.h"
@@ -33,13 +34,6 @@ constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
 constexpr WORD kStampControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 2407};
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
                                      fid::wdmColorMatchingImage};
-
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}
 
 bool InUserQualityGroup(const PageRecord* page) { return page && (page->flags & kUserQualityGroup); }
 

@@ -121,17 +121,6 @@ constexpr EditField kEditFields[] = {
 
 constexpr int kTextChars = 1025;
 
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}
-
-WORD Command(WPARAM wParam) { return LOWORD(static_cast<DWORD>(wParam)); }
-WORD Notification(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
-
-
 void Focus(PageRecord* page, WORD id) {
   if (HWND w = PageChild(page, id)) SetFocus(w);
 }

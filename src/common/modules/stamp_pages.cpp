@@ -107,14 +107,6 @@ const StampKind* KindOf(DWORD kind) {
   return nullptr;
 }
 
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}
-
-
 // An entry's text, read only into a buffer its length sizes.
 std::u16string EntryText(HWND combo, int at) {
   const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);

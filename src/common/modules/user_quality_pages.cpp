@@ -68,10 +68,6 @@ constexpr int kTextChars = 261;
 // The system's menu text colour (COLOR_MENUTEXT).
 constexpr int kMenuTextColour = 7;
 
-WORD Command(WPARAM wParam) { return LOWORD(static_cast<DWORD>(wParam)); }
-WORD Notification(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
-
-
 void Focus(PageRecord* page, WORD id) {
   if (HWND w = PageChild(page, id)) SetFocus(w);
 }
