@@ -209,9 +209,8 @@ bool PrintableOrBackspace(WPARAM wParam) { return wParam == 8 || (wParam >= 32 &
 
 // A re-entry page: its field emptied, the page opened; true when what was typed there is the
 // text. `cancelled` tells a Cancel from a different text.
-bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, WORD reentryField, const WCHAR* text,
+bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, SettingField* field, const WCHAR* text,
                bool* cancelled) {
-  SettingField* field = FindFieldById(context, reentryField);
   if (field) SetFieldString(context, field, u"");
   const int result = ShowPage(context, SHOWPAGE_SUBDIALOG, reentryPage, page ? page->window : nullptr);
   *cancelled = result != IDOK;
@@ -278,13 +277,10 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
     WCHAR password[kTextChars];
     if (FieldText(context, FieldOfControl(context, page, edit), password)) {
       ControlRecord* reentry = FindControlById(context, nullptr, kPasswordReentry);
-      SettingField* field = reentry ? GetControlField(context, reentry) : nullptr;
-      if (field) SetFieldString(context, field, u"");
-      const int result = ShowPage(context, SHOWPAGE_SUBDIALOG, kPasswordInputPage, page->window);
-      WCHAR again[kTextChars];
-      FieldText(context, field, again);
-      if (result != IDOK || !WideEquals(again, password)) {
-        if (result == IDOK) ShowModuleWarning(context, kPasswordDiffers, false);
+      bool cancelled = false;
+      if (!Reentered(context, page, kPasswordInputPage, reentry ? GetControlField(context, reentry) : nullptr,
+                     password, &cancelled)) {
+        if (!cancelled) ShowModuleWarning(context, kPasswordDiffers, false);
         EmptyEdit(context, page, edit);
         Focus(page, edit);
         return 1;
@@ -386,7 +382,8 @@ std::int32_t AdvancedPage(DriverContext* context, PageRecord* page, ControlRecor
         ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationSecureMode) &&
         FieldText(context, FindFieldById(context, fid::wdmAuthenticationNetworkKey), key)) {
       bool cancelled = false;
-      if (!Reentered(context, page, kNetworkKeyCheckPage, fid::wdmChkAuthenticationNetworkKey, key, &cancelled)) {
+      if (!Reentered(context, page, kNetworkKeyCheckPage,
+                     FindFieldById(context, fid::wdmChkAuthenticationNetworkKey), key, &cancelled)) {
         if (!cancelled) ShowModuleWarning(context, kNetworkKeyDiffers, false);
         EmptyEdit(context, page, kNetworkKeyEdit);
         if (context->pageId == kAdvancedPage) Focus(page, kNetworkKeyEdit);
@@ -427,7 +424,8 @@ std::int32_t AuthenticationOk(DriverContext* context, PageRecord* page) {
   if (ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationMode) &&
       FieldText(context, FindFieldById(context, fid::wdmAuthenticationPassword), password)) {
     bool cancelled = false;
-    if (!Reentered(context, page, kPasswordCheckPage, fid::wdmChkAuthenticationPassword, password, &cancelled)) {
+    if (!Reentered(context, page, kPasswordCheckPage,
+                   FindFieldById(context, fid::wdmChkAuthenticationPassword), password, &cancelled)) {
       if (!cancelled) ShowModuleWarning(context, kAuthPasswordDiffers, false);
       EmptyEdit(context, page, kAuthPasswordEdit);
       Focus(page, kAuthPasswordEdit);
