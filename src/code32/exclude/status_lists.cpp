@@ -41,7 +41,7 @@ constexpr DWORD kPathSlot = 4, kPathBytes = 260, kNameSlot = 264, kNameBytes = 3
                 kCommentBytes = 513, kPresetNumber = 816;
 constexpr WORD kChapterPage = 1044;
 constexpr WORD kChapterListControl = 2800;
-constexpr DWORD kMaxPage = 30000;
+constexpr DWORD kMaxPage = kLastChapterPage;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
@@ -104,13 +104,8 @@ std::int32_t LoadFileItem(DriverContext* context, const void* record) {
   const std::u16string path = UsableSettingsFile(record);
   if (path.empty()) return Refuse(context, API_FILE_UNUSABLE);
   if (AnyLockBitSet(context)) {
-    auto* section = static_cast<WCHAR*>(AllocMem(520));
-    if (!section) return Refuse(context, API_INTERNAL);
     const WCHAR* name = GetPrinterDisplayName(context);
-    for (int i = 0; name && name[i] && i < 259; ++i) section[i] = name[i];
-    const int respects = SettingsFileRespectsLocks(context, path.c_str(), section, 0);
-    FreeMem(section);
-    if (!respects) return -1;
+    if (!SettingsFileRespectsLocks(context, path.c_str(), name ? name : u"", 0)) return -1;
   }
   if (context->work) context->work->chapterDataLoaded = 1;
   // A file missing some keys loads what it holds; only its status tells a refused file.
@@ -190,8 +185,9 @@ std::int32_t SetChapters(DriverContext* context, const void* record) {
     return SaveChapters(context);
   }
   Write(context, fid::kdmFuncSelectChapter, 1);
+  // The last page is in kind-2 records only: a kind-1 record ends before it.
   const DWORD first = At(record, 20), chapterKind = At(record, 24), tray = At(record, 28), print = At(record, 32),
-              last = At(record, 36);
+              last = kind >= 2 ? At(record, 36) : 0;
   switch (operation) {
     case 2: {
       const DWORD number = At(record, 16);
@@ -319,7 +315,8 @@ void ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
     if (*p == u'-') number = p + 1;
   DWORD last = 0;
   for (const WCHAR* p = number; *p >= u'0' && *p <= u'9' && last <= kMaxPage; ++p) last = last * 10 + (*p - u'0');
-  out[4] = last;
+  // A stored range past the last chapter page names no page.
+  out[4] = last <= kMaxPage ? last : 0;
 }
 
 }  // namespace
@@ -386,7 +383,7 @@ int InsertChapterPages(DriverContext* context, PageRecord* page, const DWORD* pa
   auto* parse = static_cast<ChapterParse*>(AllocMem(sizeof(ChapterParse)));
   if (!parse) return 1;
   int n = 0;
-  for (; pages[n] != 0 && n < kChapterWorkEntries; ++n) {
+  for (; n < kChapterWorkEntries && pages[n] != 0; ++n) {
     parse->pages[n] = pages[n];
     if (texts) std::memcpy(parse->texts[n], texts[n], sizeof parse->texts[n]);
   }
@@ -417,7 +414,12 @@ int ClearChapterList(DriverContext* context) {
 
 int CompareChapterLists(DriverContext* context, const ChapterEntry* a, const ChapterEntry* b) {
   if (!context || !a || !b) return 1;
+  // Both lists are the context's list or a copy of it: no more entries than its capacity,
+  // whatever the entry count field says.
+  int capacity = 0;
+  ChapterArray(context, &capacity);
   const DWORD count = ChapterCount(context);
+  if (count > static_cast<DWORD>(capacity)) return 1;
   for (DWORD i = 0; i < count; ++i)
     if (a[i].pageNumber != b[i].pageNumber || a[i].kind != b[i].kind || a[i].trayValue != b[i].trayValue ||
         a[i].mode != b[i].mode)

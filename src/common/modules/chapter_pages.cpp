@@ -91,16 +91,6 @@ constexpr TrayLabel kTrayLabels[] = {
 constexpr WORD kKindNames[] = {906, 907, 908, 13535};
 constexpr WORD kPrintNames[] = {915, 909, 910};
 
-bool IsCoverPage(WORD page) {
-  for (WORD p : kCoverPages)
-    if (p == page) return true;
-  return false;
-}
-
-HWND WindowOf(PageRecord* page, ControlRecord* control, WORD id) {
-  if (control && control->window) return control->window;
-  return page && page->window ? GetDlgItem(page->window, id) : nullptr;
-}
 
 DWORD ReportedMask(DriverContext* context) { return context->work ? context->work->chapterTraysReported : 0; }
 
@@ -182,8 +172,10 @@ void CheckDocumentTray(DriverContext* context, ControlRecord* control) {
   if (source == kAutoSource) return;
   const int count = static_cast<int>(ReadFieldRawById(context, fid::wdmChapterNum));
   for (int i = 0; i < count; ++i) {
+    // The entry count is a setting: the list ends at the first index it has no entry for.
     const ChapterEntry* e = GetChapterEntry(context, i);
-    if (e && e->pageNumber && e->trayValue == source) {
+    if (!e) break;
+    if (e->pageNumber && e->trayValue == source) {
       ShowModuleWarning(context, kUsesDocumentTray, false);
       return;
     }
@@ -310,14 +302,13 @@ void ShowChapterSelection(DriverContext* context, bool refused) {
     if (count > 0 && static_cast<int>(context->work->chapterSelection) >= count)
       context->work->chapterSelection = static_cast<DWORD>(count - 1);
   }
-  ControlRecord* list = FindControlById(context, page, kChapterList);
-  HWND window = WindowOf(page, list, kChapterList);
+  HWND window = PageControlWindow(context, page, kChapterList);
   if (window) {
     SendMessageW(window, LB_SETCURSEL, context->work->chapterSelection, 0);
     InvalidateRect(window, nullptr, TRUE);
   }
   if (refused)
-    if (HWND edit = GetDlgItem(page->window, kPageEdit)) SetFocus(edit);
+    if (HWND edit = PageChild(page, kPageEdit)) SetFocus(edit);
 }
 
 std::int32_t ChapterModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
@@ -331,7 +322,7 @@ std::int32_t ChapterModuleMessage(DriverContext* context, PageRecord* page, Cont
     return 0;
   }
   const WORD id = control->controlId;
-  if (IsCoverPage(pageId)) {
+  if (In(kCoverPages, pageId)) {
     if (message == WM_INITDIALOG) {
       for (const TrayCombo& c : kTrayCombos) {
         if (c.control != id) continue;

@@ -60,19 +60,6 @@ void SetControlRaw(DriverContext* context, ControlRecord* control, DWORD value) 
   if (field) WriteFieldRaw(context, field, value);
 }
 
-// A detail control and the tray setting it edits hold the same option value, each stored
-// through its own field's value map: a paper's value id in the control's field is the
-// paper's code in the tray's paper field.
-DWORD ControlOptionValue(DriverContext* context, ControlRecord* control) {
-  SettingField* field = control ? GetControlField(context, control) : nullptr;
-  return field ? GetFieldValue(context, field) : 0;
-}
-
-void SetControlOptionValue(DriverContext* context, ControlRecord* control, DWORD value) {
-  SettingField* field = control ? GetControlField(context, control) : nullptr;
-  if (field) SetFieldValue(context, field, value);
-}
-
 void Changed(PageRecord* page) {
   if (page && page->window)
     SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
@@ -94,7 +81,7 @@ void ShowTrayDetails(DriverContext* context, PageRecord* page, DWORD trayValue) 
   } details[] = {{kTrayPaper, TrayField::Paper}, {kTrayMedia, TrayField::Media}, {kTrayLock, TrayField::Lock}};
   for (const auto& d : details)
     if (WORD field = TrayFieldOf(t, d.kind))
-      SetControlOptionValue(context, Record(context, page, d.control), GetFieldValueById(context, field));
+      SetControlFieldValue(context, Record(context, page, d.control), GetFieldValueById(context, field));
   if (WORD field = TrayFieldOf(t, TrayField::Orientation))
     SetControlRaw(context, Record(context, page, kPortrait), ReadFieldRawById(context, field) ? kLandscape : kPortrait);
 }
@@ -344,7 +331,7 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
   DispatchControlCommand(context, page, control, wParam, lParam);
   const TrayField kind = id == kTrayPaper ? TrayField::Paper : id == kTrayMedia ? TrayField::Media : TrayField::Lock;
   if (WORD field = SelectedTrayField(context, page, kind))
-    SetFieldValueById(context, field, ControlOptionValue(context, control));
+    SetFieldValueById(context, field, GetControlFieldValue(context, control));
   RepaintView(context, page);
   return 1;
 }

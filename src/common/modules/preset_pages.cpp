@@ -630,7 +630,7 @@ void Refresh(DriverContext* context, PageRecord* page) {
 
 void EditLeft(DriverContext* context, PageRecord* page) {
   const int sel = Selection(context, page);
-  if (sel <= 0) return;
+  if (sel <= 0 || sel >= GetPresetCount(context)) return;
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kNameEdit, name, kTextChars);
   if (name[0]) {

@@ -252,9 +252,10 @@ void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   WriteFieldRawById(context, fid::kdmWmKind, kind.kind);
   WCHAR name[kNameChars] = {};
   GetControlFieldString(context, kind.nameId, name, kNameChars);
-  const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-  if (at < 0) return;
-  KeepConfirmedStamp(context, page, combo, static_cast<int>(at));
+  // The new stamp follows the stored ones, whatever the combo holds.
+  const int at = GetStampCount(context);
+  if (SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name)) < 0) return;
+  KeepConfirmedStamp(context, page, combo, at);
 }
 
 void EditStamp(DriverContext* context, PageRecord* page) {
@@ -266,7 +267,7 @@ void EditStamp(DriverContext* context, PageRecord* page) {
   SetChangeFlags(context, kFlagTitle | kind->titleId);
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, kind->dialog, page->window) != IDOK) return;
   const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-  if (sel < 0) return;
+  if (sel < 0 || sel >= GetStampCount(context)) return;
   WCHAR name[kNameChars] = {};
   GetControlFieldString(context, kind->nameId, name, kNameChars);
   SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(sel), 0);
@@ -278,6 +279,7 @@ void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
   HWND combo = PageControlWindow(context, page, kStampCombo);
   if (!combo) return;
   const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  if (sel >= GetStampCount(context)) return;
   if (sel < kFixedStamps) {
     ShowModuleWarning(context, kMsgFixedStamp, false);
     return;
