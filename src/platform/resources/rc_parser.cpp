@@ -327,6 +327,9 @@ class Parser {
       items.push_back(std::move(item));
     }
     ++pos_;
+    // Every level of the template ends with an item marked as the last: an empty pop-up would
+    // leave its level without an end, and the reader would take the items after it as its own.
+    if (items.empty()) return Fail("a menu level without items");
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Item& item = items[i];
       put(static_cast<WORD>(item.flags | (i + 1 == items.size() ? 0x80 : 0)));  // MF_END

@@ -145,8 +145,9 @@ bool Preprocessor::RunText(const std::u16string& raw, const std::string& include
   const std::size_t condDepth = conds_.size();
   std::size_t i = 0;
   int lineNo = 0;
-  // About one token for every four characters of a script's text.
-  tokens_.reserve(tokens_.size() + text.size() / 4);
+  // About one token for every four characters of a script's text (a header gives only its
+  // definitions, and an included script grows the vector as it goes).
+  if (depth == 0 && !headerOnly) tokens_.reserve(tokens_.size() + text.size() / 4);
   std::vector<Token> lineTokens;
   while (i < text.size()) {
     std::size_t j = text.find(u'\n', i);

@@ -57,8 +57,15 @@ Menu* NewMenu() {
 void Destroy(Menu* menu, int depth = 0) {
   if (!menu || depth > 64) return;
   for (MenuItem& item : menu->items)
-    if (item.popup) Destroy(item.popup, depth + 1);
+    if (item.popup && Lookup(reinterpret_cast<HMENU>(item.popup))) Destroy(item.popup, depth + 1);
   State().menus.erase(menu);
+}
+
+// A pop-up destroyed on its own leaves its parent's item without one, not pointing at it.
+void DropDestroyedPopups() {
+  for (auto& entry : State().menus)
+    for (MenuItem& item : entry.second->items)
+      if (item.popup && !Lookup(reinterpret_cast<HMENU>(item.popup))) item.popup = nullptr;
 }
 
 // One level of a menu template from `at`; false when it runs past `end` or nests too deeply.
@@ -197,6 +204,7 @@ BOOL WINAPI DestroyMenu(HMENU hMenu) {
     return FALSE;
   }
   Destroy(menu);
+  DropDestroyedPopups();
   return TRUE;
 }
 

@@ -173,6 +173,8 @@ TEST(ResourceScript, MenuTemplate) {
   std::string error;
   EXPECT_FALSE(plat::ParseResourceScriptText("1 MENU BEGIN MENUITEM \"A\" END\n", "", "t.rc", bad, error));
   EXPECT_FALSE(plat::ParseResourceScriptText("1 MENU BEGIN POPUP \"A\" BEGIN MENUITEM \"B\", 1\n", "", "t.rc", bad, error));
+  EXPECT_FALSE(plat::ParseResourceScriptText("1 MENU BEGIN POPUP \"A\" BEGIN END MENUITEM \"B\", 1 END\n", "", "t.rc", bad, error));
+  EXPECT_NE(error.find("a menu level without items"), std::string::npos) << error;
 }
 
 // 27 macros, each twice the one before: a name that would expand to 2^26 tokens.

@@ -74,6 +74,21 @@ TEST_F(Menus, LoadAndReadTheItems) {
 // The person's pick: returned with TPM_RETURNCMD, else posted to the owner as WM_COMMAND; a
 // greyed item or no queued pick dismisses the menu. Each menu shown is recorded with its
 // items and their grey state.
+// A pop-up destroyed on its own is gone from its parent, which is then read and destroyed
+// without touching it.
+TEST_F(Menus, APopupDestroyedAloneLeavesItsParentWhole) {
+  HMENU menu = LoadMenuW(reinterpret_cast<HINSTANCE>(module_), MAKEINTRESOURCEW(20001));
+  ASSERT_NE(menu, nullptr);
+  HMENU popup = GetSubMenu(menu, 0);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(DestroyMenu(popup));
+  EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
+  EXPECT_EQ(GetMenuState(menu, 20003, MF_BYCOMMAND), 0xFFFFFFFFu);
+  EXPECT_EQ(GetMenuItemCount(menu), 1);
+  EXPECT_TRUE(DestroyMenu(menu));
+  EXPECT_FALSE(DestroyMenu(popup));
+}
+
 TEST_F(Menus, PopupMenuAnsweredFromTheScript) {
   HMENU menu = LoadMenuW(reinterpret_cast<HINSTANCE>(module_), MAKEINTRESOURCEW(20001));
   ASSERT_NE(menu, nullptr);
