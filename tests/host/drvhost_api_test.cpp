@@ -127,6 +127,13 @@ TEST_F(DrvhostApiTest, StatusItemsOfEveryFamilyReachTheDeviceMode) {
     EXPECT_NE(api.out.find(line), std::string::npos) << line << "\n" << api.out;
 }
 
+// The option names read without asking their size first: the host asks it for the block.
+TEST_F(DrvhostApiTest, OptionNamesWithoutTheSizeAskedFirst) {
+  HostRun api = Host({"api", root_, "Kova Sample Printer", Script("enable\ninit 1 16\nstatus 50 1 4=248 24=1\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  EXPECT_NE(api.out.find("status 50 1 4=248 24=1: 300 @0=1 @4=248 @24=1 ("), std::string::npos) << api.out;
+}
+
 TEST_F(DrvhostApiTest, ARecordWithoutAHandleIsNone) {
   HostRun api = Host({"api", root_, "Kova Sample Printer", Script("record\nfreerecord\ncaps 5\n")});
   ASSERT_EQ(api.exitCode, 0) << api.out << api.err;

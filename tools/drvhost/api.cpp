@@ -3,6 +3,7 @@
 // answer printed with the handle's last error.
 #include <cstdio>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,8 @@ bool Number(const std::string& text, std::int64_t& value) {
 }
 
 std::string DevmodeSummary(const std::vector<BYTE>& devmode) {
+  // Only the public members the driver returned are read.
+  if (devmode.size() < offsetof(DEVMODEW, dmCollate) + sizeof(short)) return "a device-mode too short to show";
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
   char text[260];
   std::snprintf(text, sizeof text,
@@ -119,6 +122,7 @@ std::string DevmodeSummary(const std::vector<BYTE>& devmode) {
                 dm->dmSize, dm->dmDriverExtra, dm->dmPaperSize, dm->dmOrientation, dm->dmCopies, dm->dmPrintQuality,
                 dm->dmColor, dm->dmDuplex, dm->dmCollate);
   std::string summary = text;
+  // dmPaperLength and dmPaperWidth come before dmCollate.
   if (dm->dmFields & DM_PAPERWIDTH) summary += ", paper width " + std::to_string(dm->dmPaperWidth);
   if (dm->dmFields & DM_PAPERLENGTH) summary += ", paper length " + std::to_string(dm->dmPaperLength);
   return summary;
@@ -235,7 +239,8 @@ std::string DescribeStatusRecord(const BYTE* record, std::int32_t size) {
 // Item 50 command 248 reads option names into a block of the caller's whose address the
 // record's 32-bit slot at 28 holds: value 0 asks the size, value 1 fills the block. For value
 // 1 without an address of the script's own, the host passes a low-memory block of the size
-// answered before and shows the names in it ("|" between them).
+// answered before (asked first when the script has not) and shows the names in it ("|"
+// between them).
 constexpr DWORD kServiceItem = 50, kOptionNamesCommand = 248;
 
 DWORD RecordWord(const std::vector<BYTE>& record, std::size_t offset) {
@@ -250,7 +255,15 @@ std::int32_t ReadStatusWithRecord(StatusFn getStatus, DriverContext* handle, DWO
   void* block = nullptr;
   DWORD blockSize = 0;
   if (optionNames && RecordWord(record, 24) == 1 && RecordWord(record, 28) == 0) {
-    blockSize = lastNamesSize ? lastNamesSize : 1;
+    // The block has the size the driver answers: asked first when the script has not.
+    if (lastNamesSize == 0) {
+      std::vector<BYTE> ask = record;
+      const DWORD sizeQuery = 0;
+      std::memcpy(ask.data() + 24, &sizeQuery, 4);
+      if (getStatus(handle, id, ask.data(), static_cast<std::int32_t>(kind)) > 0) lastNamesSize = RecordWord(ask, 28);
+    }
+    constexpr DWORD kLargestBlock = 1u << 20;
+    blockSize = lastNamesSize == 0 ? 1 : lastNamesSize < kLargestBlock ? lastNamesSize : kLargestBlock;
     block = LowMemoryAlloc(blockSize);
     const DWORD slot = block ? LowMemoryToSlot(block) : 0;
     std::memcpy(record.data() + 28, &slot, 4);
