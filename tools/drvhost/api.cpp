@@ -16,6 +16,7 @@
 #include "base/settings_field.h"
 #include "fields/field_table.h"
 #include "host_text.h"
+#include "named_settings.h"
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "win/kernel.h"
@@ -132,19 +133,13 @@ std::string DevmodeSummary(const std::vector<BYTE>& devmode) {
 // stored number, or why there is none.
 std::string PrivateSetting(const std::vector<BYTE>& devmode, const std::string& name) {
   const SettingFieldDef* defs = GetBuiltInFields();
-  const std::size_t pos = kAreaOffsetPositions[0];
-  const std::size_t area = devmode.size() >= pos + 2 ? static_cast<std::size_t>(devmode[pos] | (devmode[pos + 1] << 8)) : 0;
   for (int i = 0; i < kBuiltInFieldCount; ++i) {
     const SettingFieldDef& d = defs[i];
     if (!d.name || U8(d.name) != name) continue;
-    const DWORD size = FieldSizeOf(d.type), code = FieldCodeOf(d.type);
-    const std::size_t at = area + d.offset;
-    if (FieldAreaOf(d.type) != 1 || size == 0 || at + size > devmode.size() || IsTextFieldCode(code))
+    long long value = 0;
+    if (FieldAreaOf(d.type) != 1 || !PrivateFieldNumber(devmode, d, value))
       return name + " (not a number of the device-mode)";
-    DWORD raw = 0;
-    for (DWORD b = 0; b < size && b < 4; ++b) raw |= static_cast<DWORD>(devmode[at + b]) << (8 * b);
-    if (IsBitFieldCode(code)) raw = (raw >> (code - FT_FIRST_BIT)) & 1u;
-    return name + " " + std::to_string(raw);
+    return name + " " + std::to_string(value);
   }
   return name + " (no such setting)";
 }

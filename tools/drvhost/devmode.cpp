@@ -69,20 +69,6 @@ void WriteWord(BYTE* p, DWORD size, DWORD v) {
   for (DWORD i = 0; i < size && i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-// The field's number (a bit 0 or 1); false for a text field.
-bool NumberOf(const std::vector<BYTE>& dm, const SettingFieldDef& d, long long& value) {
-  const std::size_t at = FieldAt(dm, d);
-  if (!at) return false;
-  const DWORD code = FieldCodeOf(d.type), size = FieldSizeOf(d.type);
-  const DWORD raw = ReadWord(dm.data() + at, size);
-  if (IsBitFieldCode(code)) value = (raw >> (code - FT_FIRST_BIT)) & 1u;
-  else if (code == FT_S8) value = static_cast<signed char>(raw);
-  else if (code == FT_S16) value = static_cast<short>(raw);
-  else if (code == FT_S32) value = static_cast<int>(raw);
-  else if (IsNumberFieldCode(code)) value = raw;
-  else return false;
-  return true;
-}
 
 // The value name of a stored value: through the field's value map to its value id, then the
 // dictionary's value-name table.
@@ -147,7 +133,7 @@ void Show(const std::vector<BYTE>& bytes, const std::string& what) {
     long long v = 0;
     if (IsTextFieldCode(FieldCodeOf(f.def->type))) {
       shown = TextOf(bytes, *f.def);
-    } else if (NumberOf(bytes, *f.def, v)) {
+    } else if (PrivateFieldNumber(bytes, *f.def, v)) {
       shown = std::to_string(v);
       const std::string name = ValueName(*f.def, v);
       if (!name.empty()) shown += " " + name;
@@ -280,6 +266,20 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, std::string& er
 }
 
 }  // namespace
+
+bool PrivateFieldNumber(const std::vector<BYTE>& dm, const SettingFieldDef& d, long long& value) {
+  const std::size_t at = FieldAt(dm, d);
+  if (!at) return false;
+  const DWORD code = FieldCodeOf(d.type), size = FieldSizeOf(d.type);
+  const DWORD raw = ReadWord(dm.data() + at, size);
+  if (IsBitFieldCode(code)) value = (raw >> (code - FT_FIRST_BIT)) & 1u;
+  else if (code == FT_S8) value = static_cast<signed char>(raw);
+  else if (code == FT_S16) value = static_cast<short>(raw);
+  else if (code == FT_S32) value = static_cast<int>(raw);
+  else if (IsNumberFieldCode(code)) value = raw;
+  else return false;
+  return true;
+}
 
 int RunDevmode(const std::vector<std::string>& args) {
   std::vector<std::string> places, sets;

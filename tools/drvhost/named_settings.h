@@ -6,9 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings_field.h"
 #include "win/devmode.h"
 
 namespace drvhost {
+
+// The number a field holds in a device-mode's private part (a bit 0 or 1, signed types with
+// their sign); false for a text field or one that does not lie whole in the bytes.
+bool PrivateFieldNumber(const std::vector<BYTE>& devmode, const SettingFieldDef& field, long long& value);
 
 // The names a setting may be given by, in the order they are listed.
 const std::vector<std::string>& PublicSettingNames();
