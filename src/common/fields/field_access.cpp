@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fields/change_flags.h"
 #include "base/dictionary_pages.h"
@@ -242,6 +243,20 @@ std::string AnsiTextWithin(std::u16string_view text, DWORD size) {
   }
   bytes.resize(n);
   return bytes;
+}
+
+std::u16string TextAsFieldHolds(const SettingField* field, std::u16string_view text) {
+  const DWORD size = FieldSizeOf(field->type);
+  if (FieldCodeOf(field->type) == FT_WIDE_TEXT) {
+    const std::size_t chars = size / 2 ? size / 2 - 1 : 0;
+    return std::u16string(text.substr(0, chars));
+  }
+  const std::string bytes = AnsiTextWithin(text, size);
+  const std::size_t n = bytes.size();
+  if (n == 0) return {};
+  std::vector<WCHAR> back(n + 1, 0);
+  const int got = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(n), back.data(), static_cast<int>(n));
+  return std::u16string(back.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
 }
 
 BYTE* SetFieldString(DriverContext* context, SettingField* field, const WCHAR* source, std::size_t sourceChars) {

@@ -65,6 +65,10 @@ BYTE* SetFieldString(DriverContext* context, SettingField* field, const WCHAR* s
 // The text in the ANSI code page as an ANSI field of `size` bytes holds it: at most size less
 // one bytes, without splitting a double-byte character.
 std::string AnsiTextWithin(std::u16string_view text, DWORD size);
+// The text as the field would hold it once stored (8-bit text in the ANSI code page cut
+// without splitting a double-byte character, or UTF-16 cut to the field's characters),
+// without storing it.
+std::u16string TextAsFieldHolds(const SettingField* field, std::u16string_view text);
 
 // The field a control edits: the one bound to the control, or before binding the field of
 // its item id. The string forms find the control by id over every page of the context.

@@ -507,14 +507,8 @@ void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
 // The name a preset takes from a loaded file: its stored name cut to the preset-name field;
 // without one the file's name without folder and extension, else the whole file name.
 std::u16string NameFromFile(DriverContext* context, const std::u16string& path, std::u16string stored) {
-  SettingField* field = FindFieldById(context, fid::wdmPresetName);
-  auto cut = [&](const std::u16string& text) {
-    if (!field) return text;
-    SetFieldString(context, field, text.c_str());
-    WCHAR back[kTextChars] = {};
-    GetFieldString(context, field, back, kTextChars);
-    return std::u16string(back);
-  };
+  const SettingField* field = FindFieldById(context, fid::wdmPresetName);
+  auto cut = [&](const std::u16string& text) { return field ? TextAsFieldHolds(field, text) : text; };
   std::u16string name = cut(stored);
   if (!name.empty()) return name;
   const std::size_t slash = path.find_last_of(u"\\/:");

@@ -116,21 +116,6 @@ std::u16string EntryText(HWND combo, int at) {
   return text.data();
 }
 
-// The text as the field holds it once stored: 8-bit text in the ANSI code page cut without
-// splitting a double-byte character, or UTF-16 cut to the field's characters.
-std::u16string AsFieldHolds(const SettingField* field, const std::u16string& text) {
-  const DWORD size = FieldSizeOf(field->type);
-  if (FieldCodeOf(field->type) == FT_WIDE_TEXT) {
-    const std::size_t chars = size / 2 ? size / 2 - 1 : 0;
-    return text.substr(0, chars);
-  }
-  const std::string bytes = AnsiTextWithin(text, size);
-  const std::size_t n = bytes.size();
-  if (n == 0) return {};
-  std::vector<WCHAR> back(n + 1, 0);
-  const int got = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(n), back.data(), static_cast<int>(n));
-  return std::u16string(back.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
-}
 
 std::u16string FieldText(DriverContext* context, const SettingField* field) {
   WCHAR text[kNameChars] = {};
@@ -143,7 +128,7 @@ int FindFace(HWND combo, const SettingField* field, const std::u16string& face) 
   if (face.empty()) return -1;
   const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
   for (int i = 0; i < count; ++i)
-    if (AsFieldHolds(field, EntryText(combo, i)) == face) return i;
+    if (TextAsFieldHolds(field, EntryText(combo, i)) == face) return i;
   return -1;
 }
 
@@ -152,16 +137,16 @@ int FindFace(HWND combo, const SettingField* field, const std::u16string& face) 
 // holds already. False when the combo has no entry.
 bool SelectFace(DriverContext* context, HWND combo, SettingField* field, const std::u16string& face, bool tryDefault) {
   if (SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) return false;
-  int at = FindFace(combo, field, AsFieldHolds(field, face));
+  int at = FindFace(combo, field, TextAsFieldHolds(field, face));
   if (at < 0 && tryDefault) {
     WCHAR standard[kNameChars] = {};
     GetDefaultFontName(context, standard);
-    at = FindFace(combo, field, AsFieldHolds(field, standard));
+    at = FindFace(combo, field, TextAsFieldHolds(field, standard));
   }
   if (at < 0) at = 0;
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
   const std::u16string chosen = EntryText(combo, at);
-  if (AsFieldHolds(field, chosen) != FieldText(context, field)) SetFieldString(context, field, chosen.c_str());
+  if (TextAsFieldHolds(field, chosen) != FieldText(context, field)) SetFieldString(context, field, chosen.c_str());
   return true;
 }
 
