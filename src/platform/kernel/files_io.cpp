@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <limits>
 
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
 #include "core/store_changes.h"
+#include "plat/system.h"
 #include "win/errors.h"
 
 namespace plat {
@@ -62,7 +64,18 @@ BOOL Fail(DWORD err) {
   return FALSE;
 }
 
+std::atomic<ULONGLONG> g_diskSize{0};
+
 }  // namespace
+
+void FailWritesPastSize(ULONGLONG bytes) { g_diskSize.store(bytes); }
+
+ULONGLONG BytesThatFitOnDisk(ULONGLONG offset, ULONGLONG bytes) {
+  const ULONGLONG size = g_diskSize.load(std::memory_order_relaxed);
+  if (size == 0 || offset + bytes <= size) return bytes;
+  return offset >= size ? 0 : size - offset;
+}
+
 }  // namespace plat
 
 using namespace plat;
@@ -125,8 +138,17 @@ KOVA_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesT
     }
     const auto* p = static_cast<const char*>(lpBuffer);
     DWORD done = 0;
+    // A full disk (see FailWritesPastSize) takes what fits and refuses the rest.
+    DWORD fits = nNumberOfBytesToWrite;
+    if (off_t at = ::lseek(f->fd, 0, SEEK_CUR); at >= 0)
+      fits = static_cast<DWORD>(BytesThatFitOnDisk(static_cast<ULONGLONG>(at), nNumberOfBytesToWrite));
     while (done < nNumberOfBytesToWrite) {
-      ssize_t n = ::write(f->fd, p + done, nNumberOfBytesToWrite - done);
+      if (done == fits) {
+        if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+        if (done) MarkArchived(*f);
+        return Fail(ERROR_DISK_FULL);
+      }
+      ssize_t n = ::write(f->fd, p + done, fits - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         int e = n < 0 ? errno : ENOSPC;

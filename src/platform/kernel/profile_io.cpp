@@ -148,10 +148,16 @@ bool ReadAll(const std::string& host, std::string& bytes, Identity* id, bool* mi
   return true;
 }
 
+// Writes into a new, empty file.
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
+  const std::size_t fits = static_cast<std::size_t>(BytesThatFitOnDisk(0, bytes.size()));  // a full disk (tests)
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (done == fits) {
+      errno = ENOSPC;
+      return false;
+    }
+    ssize_t n = ::write(fd, bytes.data() + done, fits - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);

@@ -6,6 +6,7 @@
 
 #include "files_fixture.h"
 #include "plat/system.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -62,6 +63,32 @@ TEST_F(FilesTest, TransfersNeedTheAccess) {
   EXPECT_TRUE(GetFileInformationByHandle(none, &info));
   EXPECT_EQ(info.nFileSizeLow, 3u);
   EXPECT_EQ(GetFileType(none), FILE_TYPE_DISK);
+}
+
+// The tests' full disk: a write that would carry a file past the size writes what fits and
+// fails as a full disk does; the profile calls' writes fail whole, leaving the file.
+TEST_F(FilesTest, WritesPastTheFullDiskSizeFail) {
+  HANDLE h = Open(u"C:\\full.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "abcd", 4, &n, nullptr));
+  plat::FailWritesPastSize(6);
+  EXPECT_FALSE(WriteFile(h, "efgh", 4, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(n, 2u);
+  EXPECT_FALSE(WriteFile(h, "i", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+  EXPECT_TRUE(WriteFile(h, "AB", 2, &n, nullptr));  // within the size
+  CloseHandle(h);
+  EXPECT_EQ(Read(u"C:\\full.bin"), "ABcdef");
+  Write(u"C:\\full.ini", "[s]\r\nk=1\r\n");
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"longer", u"a value past the size", u"C:\\full.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  plat::FailWritesPastSize(0);
+  EXPECT_EQ(Read(u"C:\\full.ini"), "[s]\r\nk=1\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"longer", u"a value past the size", u"C:\\full.ini"));
 }
 
 TEST_F(FilesTest, AppendOnlyHandlesWriteAtTheEnd) {

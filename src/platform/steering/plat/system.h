@@ -87,6 +87,13 @@ void UseRealClock();
 void FailAllocationsOfSize(SIZE_T bytes);
 // True when an allocation of this many bytes is to fail (the allocators ask it).
 bool IsAllocationFailureInjected(SIZE_T bytes);
+// Full-disk injection for tests: a write that would carry a file past this many bytes
+// writes what still fits and fails with ERROR_DISK_FULL, as on a full disk. It holds for
+// WriteFile and for the profile calls' writes, in this process; 0 turns it off.
+void FailWritesPastSize(ULONGLONG bytes);
+// The bytes of a write of `bytes` at `offset` that still fit under that size: all of
+// them while it is off (the file layer asks it).
+ULONGLONG BytesThatFitOnDisk(ULONGLONG offset, ULONGLONG bytes);
 DWORD CurrentTickCount();
 SYSTEMTIME CurrentLocalTime();
 // The 64-bit tick count (the test clock's ticks while it is set) and the UTC time (while a
