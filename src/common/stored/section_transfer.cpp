@@ -191,7 +191,10 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
     }
   }
 
+  // The modules' own work after the transfer does not replace the error of a failed write.
+  const DWORD error = GetLastError();
   SettingsTransferEvent done{flags, path};
   NotifyModules(context, MODEV_SETTINGS_TRANSFERRED, &done);
+  if (!result) SetLastError(error);
   return result;
 }

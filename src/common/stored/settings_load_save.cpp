@@ -22,6 +22,7 @@
 #include "base/paths_and_names.h"
 #include "fields/product_record.h"
 #include "base/settings_dirs.h"
+#include "base/staged_file.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
@@ -35,6 +36,8 @@
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
 #include "win/devmode.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace {
@@ -49,6 +52,11 @@ constexpr DWORD kDerivedFieldsType = 3;
 
 bool IsPlainLoad(DWORD flags) { return (flags & ~(SFT_LOAD | SFT_QUIET)) == 0; }
 bool IsPlainSave(DWORD flags) { return (flags & ~(SFT_SAVE | SFT_QUIET)) == 0; }
+// A save of a file of its own (not a section of the per-printer INI or of the settings text
+// file, which other writers share) is written into a copy that replaces the file at the end.
+bool SavesWholeFile(DWORD flags) {
+  return !(flags & (SFT_STAMP | SFT_FREESIZE | SFT_CURFREESIZE | SFT_TEXTFILE | SFT_KSDSECTION));
+}
 bool IsFreeSizePaper(DWORD paperId) { return IsCustomPaperId(paperId); }
 // The width field and the length field after it both hold a size.
 bool HasFreeSize(DriverContext* context, WORD widthId) {
@@ -272,9 +280,27 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     QueryModulesYesNo(context);
     ApplyDerivedFields(context->settings, context, kDerivedFieldsType);
   }
-  const BOOL section = TransferSettingsSection(printer, path, flags | SFT_SAVE, context);
-  const BOOL extended = TransferExtendedSettings(path, flags | SFT_SAVE, context, kExtendedFirst, kExtendedLast);
-  const int result = section && extended ? 1 : 0;
+  // Every write goes into the copy; the file is replaced once all of them succeeded. The
+  // error reported is that of the first call that failed, whatever ran after it.
+  StagedFile staged;
+  const bool stage = SavesWholeFile(flags);
+  DWORD error = ERROR_SUCCESS;
+  int result = 0;
+  if (stage && !staged.Begin(path)) {
+    error = GetLastError();
+  } else {
+    const WCHAR* target = stage ? staged.Path() : path;
+    const BOOL section = TransferSettingsSection(printer, target, flags | SFT_SAVE, context);
+    if (!section) error = GetLastError();
+    const BOOL extended =
+        section ? TransferExtendedSettings(target, flags | SFT_SAVE, context, kExtendedFirst, kExtendedLast) : FALSE;
+    if (section && !extended) error = GetLastError();
+    result = section && extended ? 1 : 0;
+    if (result && stage && !staged.Commit()) {
+      error = GetLastError();
+      result = 0;
+    }
+  }
   if (copy) {
     std::memcpy(context->settings, copy, size);
     FreeMem(copy);
@@ -282,6 +308,7 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
   UnlockDriverMutex(context);
   CopyWide(work->printerName, kNameChars, names.saved);
   if (protect) RestoreCustomMediaValues(context);
+  if (!result) SetLastError(error);
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "stored/settings_load_save.h"
 #include "stored/stamp_list.h"
 #include "win/devmode.h"
+#include "win/errors.h"
+#include "win/files.h"
 #include "plat/system.h"
 #include "win/profile.h"
 
@@ -43,6 +47,13 @@ class SettingsLoadSave : public ContextTest {
     return value;
   }
   std::u16string Cached() { return ctx_->work->printerName; }
+  std::vector<std::string> FolderNames(const std::u16string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.HostPath(folder)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
 };
 
@@ -139,6 +150,39 @@ TEST_F(SettingsLoadSave, SaveWithoutItsCopyLeavesTheSettingsAlone) {
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(std::vector<BYTE>(ctx_->settings, ctx_->settings + GetSettingsBufferSize()), before);
   EXPECT_EQ(Value(GetModelName(ctx_), u"dmCopies"), u"<missing>");
+}
+
+// A full disk refuses a save: the file stays as it was (or absent) and the error shown is
+// the disk's, not that of whatever call ran after the failing write.
+TEST_F(SettingsLoadSave, SaveOnAFullDiskLeavesTheFileAndReportsTheDiskFull) {
+  struct Case {
+    const char* name;
+    bool existing;
+  } const cases[] = {{"an older file", true}, {"no file yet", false}};
+  const std::string old = "[Other]\r\nKeep=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.existing) root_.WriteFile(kFile, old);
+    else DeleteFileW(kFile);
+    SetRaw(fid::dmCopies, 7);
+    // Room for the keys written one by one, not for the whole settings section.
+    plat::FailWritesPastSize(4096);
+    SetLastError(0);
+    const int saved = SaveSettingsFile(printer_, kFile, 0, ctx_);
+    const DWORD error = GetLastError();
+    plat::FailWritesPastSize(0);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(error, ERROR_DISK_FULL);
+    if (c.existing) EXPECT_EQ(root_.ReadFile(kFile), old);
+    else EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+    // No copy is left beside the file.
+    const std::vector<std::string> names =
+        c.existing ? std::vector<std::string>{"keep.txt", "mine.kst"} : std::vector<std::string>{"keep.txt"};
+    EXPECT_EQ(FolderNames(u"C:\\Users\\me"), names);
+  }
+  // With room again the same save goes through.
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  EXPECT_EQ(Value(GetModelName(ctx_), u"dmCopies"), u"7");
 }
 
 TEST_F(SettingsLoadSave, CustomMediaIdsAreSavedAsPlainMediaAndKept) {
