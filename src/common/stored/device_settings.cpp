@@ -17,6 +17,7 @@
 #include "base/ini_key_batch.h"
 #include "base/memory.h"
 #include "model/module_dispatch.h"
+#include "model/option_lookup.h"
 #include "base/paths_and_names.h"
 #include "base/spooler_info.h"
 #include "field_ids.h"
@@ -81,15 +82,35 @@ DWORD SizeOfCode(DWORD code) {
   }
 }
 
-// Leading blanks, an optional sign, decimal digits; wraps at 32 bits, so that every value
-// the writer formats ("%lu" included) reads back as it was.
-DWORD ParseDecimal(const WCHAR* text) {
+// The number of a value text held to the field's type: blanks around it, an optional sign
+// and decimal digits, within the type's range (0 or 1 for a one-bit field). False for any
+// other text.
+bool ParseFieldNumber(const WCHAR* text, DWORD code, DWORD* out) {
   while (*text == u' ' || *text == u'\t') ++text;
   bool negative = false;
   if (*text == u'-' || *text == u'+') negative = *text++ == u'-';
-  DWORD value = 0;
-  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10u + static_cast<DWORD>(*text - u'0');
-  return negative ? 0u - value : value;
+  if (*text < u'0' || *text > u'9') return false;
+  std::int64_t value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) {
+    value = value * 10 + (*text - u'0');
+    if (value > 0xFFFFFFFFll) return false;
+  }
+  while (*text == u' ' || *text == u'\t') ++text;
+  if (*text) return false;
+  if (negative) value = -value;
+  std::int64_t low = 0, high = 1;
+  switch (code) {
+    case FT_S8: low = -128, high = 127; break;
+    case FT_U8: high = 0xFF; break;
+    case FT_S16: low = -32768, high = 32767; break;
+    case FT_U16: high = 0xFFFF; break;
+    case FT_S32: low = -0x80000000ll, high = 0x7FFFFFFF; break;
+    case FT_U32: high = 0xFFFFFFFFll; break;
+    default: break;  // a one-bit field
+  }
+  if (value < low || value > high) return false;
+  *out = static_cast<DWORD>(value);
+  return true;
 }
 
 // The field's own section, or the printer's display name for a field without one.
@@ -281,7 +302,15 @@ int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR*
   if (!IsNumberFieldCode(code) && !IsBitFieldCode(code)) return 0;
   WCHAR text[kNumberChars] = {};
   if (ReadText(context, field, iniPath, memorySection, cursor, u"", text, kNumberChars) == 0) return 0;
-  DWORD value = ParseDecimal(text);
+  // A value is held to the field's type; one that fails is not taken: the field takes the
+  // model's default where the model describes it, else keeps its value. (Values of the
+  // type are checked against the model and the value sets by the merge that follows a load.)
+  DWORD value = 0;
+  if (!ParseFieldNumber(text, code, &value)) {
+    if (GetOptionForFeature(field->id, context))
+      SetFieldValue(context, field, GetOptionDefaultValue(field->id, context));
+    return 0;
+  }
   if (code == FT_S8 || code == FT_U8 || (IsBitFieldCode(code) && size == 1)) value &= 0xFFu;
   if (code == FT_S16 || code == FT_U16 || (IsBitFieldCode(code) && size == 2)) value &= 0xFFFFu;
   WriteFieldRaw(context, field, value);

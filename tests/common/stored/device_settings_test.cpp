@@ -145,29 +145,48 @@ TEST_F(DeviceSettings, ServerReadFailsWithoutAConnector) {
 
 // ---- one field in the INI ---------------------------------------------------------------
 
-TEST_F(DeviceSettings, IniNumbersConvertByType) {
+// A number is taken when it fits the field's type; any other text is not taken, and a field
+// the model does not describe keeps its value.
+TEST_F(DeviceSettings, IniNumbersAreHeldToTheFieldsType) {
   struct Case {
     WORD id;
     const char16_t* text;
-    DWORD expected;
+    DWORD expected;  // kKept: not taken
   };
-  // 209 u8, 994 u16, 10275 u32, 10014 a bit of a 4-byte word.
+  constexpr DWORD kKept = 0x5A;
+  // 209 u8, 994 u16, 10275 u32, 10014 a bit of a 4-byte word, 38 s16.
   const Case cases[] = {
-      {fid::kdmPrnMethod, u"300", 44},        {fid::kdmPrnMethod, u"  7", 7},
-      {fid::wdmChapterMax, u"70000", 4464},   {fid::kdmLogging, u"4294967295", 0xFFFFFFFFu},
-      {fid::kdmLogging, u"-2", 0xFFFFFFFEu},  {10014, u"5", 1},
+      {fid::kdmPrnMethod, u"  7", 7},
+      {fid::kdmPrnMethod, u"255", 255},
+      {fid::kdmPrnMethod, u"300", kKept},
+      {fid::kdmPrnMethod, u"-1", kKept},
+      {fid::kdmPrnMethod, u"7x", kKept},
+      {fid::kdmPrnMethod, u"x", kKept},
+      {fid::wdmChapterMax, u"65535", 65535},
+      {fid::wdmChapterMax, u"70000", kKept},
+      {fid::kdmLogging, u"4294967295", 0xFFFFFFFFu},
+      {fid::kdmLogging, u"4294967296", kKept},
+      {fid::kdmLogging, u"-2", kKept},
+      {fid::kdmLogging, u"99999999999999999999", kKept},  // read as its first 15 digits
+      {fid::kdmDstResolutionW, u"-600", static_cast<DWORD>(-600)},
+      {fid::kdmDstResolutionW, u"-32769", kKept},
+      {10014, u"1", 1},
+      {10014, u"0", 0},
+      {10014, u"5", kKept},
   };
   const WCHAR* path = GetUserIniPath(ctx_);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(U8(c.text)));
+    SCOPED_TRACE(std::to_string(c.id) + " " + U8(c.text));
     SettingField* field = F(c.id);
     const WCHAR* key = field->key;
     const WCHAR* section = field->section;
     field->key = u"Probe";
     field->section = nullptr;
     PutIni(u"Probe", c.text);
-    EXPECT_EQ(ReadFeatureFromIni(ctx_, field, path, nullptr, nullptr), 1);
-    EXPECT_EQ(Raw(c.id), c.expected);
+    SetRaw(c.id, c.id == 10014 ? 1 : kKept);
+    const DWORD before = Raw(c.id);
+    EXPECT_EQ(ReadFeatureFromIni(ctx_, field, path, nullptr, nullptr), c.expected == kKept ? 0 : 1);
+    EXPECT_EQ(Raw(c.id), c.expected == kKept ? before : c.expected);
     field->key = key;
     field->section = section;
   }

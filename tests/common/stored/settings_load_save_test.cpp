@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +152,36 @@ TEST_F(SettingsLoadSave, SaveWithoutItsCopyLeavesTheSettingsAlone) {
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(std::vector<BYTE>(ctx_->settings, ctx_->settings + GetSettingsBufferSize()), before);
   EXPECT_EQ(Value(GetModelName(ctx_), u"dmCopies"), u"<missing>");
+}
+
+// A file whose numbers are all out of range loads no value beyond its field's type or value
+// map: the settings come out as a load of the file as it was saved leaves them.
+TEST_F(SettingsLoadSave, OutOfRangeNumbersOfAFileAreNotTaken) {
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string saved = root_.ReadFile(kFile);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  const WORD ids[] = {fid::kdmUIModeChange,     fid::kdmLanguageID,    fid::dmCopies,
+                      fid::kdmFuncSelectDuplex, fid::kdmFuncSelectNup, fid::kdmFuncSelectWaterMark,
+                      fid::kdmFuncSelectStaple, fid::kdmMediaType,     fid::dmPaperSize};
+  std::vector<DWORD> clean;
+  for (WORD id : ids) clean.push_back(Raw(id));
+  // Every number but the header's becomes 99999999999999999999.
+  std::string hostile;
+  std::size_t at = 0;
+  while (at < saved.size()) {
+    std::size_t end = saved.find('\n', at);
+    end = end == std::string::npos ? saved.size() : end + 1;
+    std::string line = saved.substr(at, end - at);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && line.compare(0, 3, "Kst") != 0 && line.size() > equals + 1 &&
+        (std::isdigit(static_cast<unsigned char>(line[equals + 1])) || line[equals + 1] == '-'))
+      line = line.substr(0, equals + 1) + "99999999999999999999\r\n";
+    hostile += line;
+    at = end;
+  }
+  root_.WriteFile(kFile, hostile);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  for (std::size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(Raw(ids[i]), clean[i]) << ids[i];
 }
 
 // A full disk refuses a save: the file stays as it was (or absent) and the error shown is
