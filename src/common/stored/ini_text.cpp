@@ -77,8 +77,12 @@ DWORD CopyDefault(WCHAR* destination, WORD capacity, const WCHAR* defaultValue) 
 char* ReadIniFileToMemory(const WCHAR* path) {
   if (!path || !path[0] || path[1] != u':') return nullptr;
   HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A missing file reads as an empty text, in which no section is found.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    return static_cast<char*>(AllocMem(1));
+  }
   char* buffer = nullptr;
   DWORD high = 0;
   const DWORD size = GetFileSize(file, &high);

@@ -19,7 +19,7 @@ constexpr DWORD kIniNameBytes = 522;
 
 // The whole file in a fresh buffer (free it with FreeIniBuffer), or null when the path is
 // not a drive-letter path or the file cannot be opened, sized or fully read. A missing
-// file is created empty first and gives a buffer holding only the NUL.
+// file (its folder there) gives a buffer holding only the NUL; reading never creates it.
 char* ReadIniFileToMemory(const WCHAR* path);
 // Frees a buffer of ReadIniFileToMemory (null does nothing); 1.
 BOOL FreeIniBuffer(char* buffer);

@@ -5,6 +5,7 @@
 
 #include "stored/ini_text.h"
 #include "test_root.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace {
@@ -123,14 +124,14 @@ TEST_F(IniText, IntegersReadAsDecimal) {
   EXPECT_EQ(ReadIniIntFromMemory(u"G", 5, n, &cursor), 5);
 }
 
-TEST(IniTextFile, MissingFileIsCreatedEmptyAndBadPathsGiveNothing) {
+TEST(IniTextFile, MissingFileReadsEmptyWithoutBeingCreatedAndBadPathsGiveNothing) {
   kovatest::TempRoot root;
   root.WriteFile(u"C:\\_kova\\keep.txt", "");
   char* buffer = ReadIniFileToMemory(u"C:\\_kova\\new.kst");
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(FindIniSection(u"Any", buffer), nullptr);
-  EXPECT_EQ(root.ReadFile(u"C:\\_kova\\new.kst"), "");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\_kova\\new.kst"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(FreeIniBuffer(buffer), TRUE);
   EXPECT_EQ(ReadIniFileToMemory(u""), nullptr);
   EXPECT_EQ(ReadIniFileToMemory(u"relative.kst"), nullptr);
