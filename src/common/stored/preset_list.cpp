@@ -215,7 +215,8 @@ void ApplyPresetByKey(DriverContext* context, const WCHAR* key) {
   }
   if (!settingsApi) LoadNameAndComment(context, key);
   FinishPresetApply(context, key);
-  if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, GetPrinterSectionName(context));
+  // The warning names the file that was refused.
+  if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, file[0] ? file : first);
   NotifyModules(context, kEventPresetApplied, nullptr);
 }
 

@@ -336,6 +336,8 @@ TEST_F(PresetQualityList, FileOfAnotherModelIsDroppedAndPresetZeroApplied) {
   ApplyPresetByIndex(ctx_, 4);
   EXPECT_EQ(Key(u"PresetList4"), u"");
   EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+  ASSERT_FALSE(plat::ui::MessageBoxes().empty());
+  EXPECT_EQ(plat::ui::MessageBoxes().back().text, u"10023 header of " + std::u16string(kPresetFile));
   EXPECT_EQ(LastWarning(true), MSG_SETTINGS_HEADER_MISMATCH);
 }
 
