@@ -16,6 +16,9 @@ constexpr int kReadDone = 0;
 constexpr int kReadEndOfFile = 1;
 constexpr int kReadMalformed = 3;
 constexpr int kReadOutOfMemory = 4;
+// A statement that makes the whole description unusable (a rule number or an option given
+// twice): the parse stops and takes nothing.
+constexpr int kReadRefused = 5;
 
 // Bounds of the parse. A statement that would exceed one of them is malformed.
 constexpr int kMaxRuleNesting = 32;           // parentheses in one rule
@@ -311,6 +314,11 @@ struct ModelParse {
   ParseList<RuleName> ruleNames[kNameKinds];
   OptionRecord* lastOption;  // tail of the all-options list
   ParseArena* arena;
+  // Set by a handler that refuses the description (kReadRefused).
+  bool refused;
+  // The rule numbers each kind of rule statement has taken, one bit per number below
+  // 0x10000 (made on the first use); a higher number is looked for in the kind's list.
+  BYTE* takenNumbers[kNameKinds];
 };
 
 // A fresh empty parse, or null when memory is short.

@@ -255,6 +255,7 @@ int ReadKeyword(Statement* s, ModelReader* r, BYTE& current) {
     if (ReadModelByte(r, &b)) return kEnd;
     if (IsLineEnd(b)) continue;
     if (b == '*') {
+      r->statementStart = r->position - 1;
       if (ReadModelByte(r, &b)) return kEnd;
       if (b != '%') break;
     }

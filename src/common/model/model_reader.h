@@ -61,6 +61,7 @@ struct ModelReader {
   DWORD size;
   DWORD position;
   DWORD remaining;      // bytes not yet read
+  DWORD statementStart; // offset of the '*' of the statement read last
   bool mapped;          // the view is a mapping to unmap on close
   bool leadBytes[256];  // lead bytes of the ANSI code page at open time
 };

@@ -212,6 +212,12 @@ int HandleOpenUI(ModelParse* parse, Statement* s) {
   for (OptionRecord* r = parse->header.slots[0]; r && !exact; r = r->next) {
     if (r->itemId == record->itemId && r->shareKey == record->shareKey) exact = r;
   }
+  // A second block of one option (or of one variant of it) refuses the whole description:
+  // its lines would be mixed into the first block's values.
+  if (exact) {
+    parse->refused = true;
+    return 0;
+  }
   parse->openName = openName;
   parse->openItemId = record->itemId;
   parse->openShareKey = record->shareKey;

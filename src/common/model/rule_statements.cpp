@@ -10,11 +10,37 @@
 
 namespace {
 
-// The statement number of option word 1 (and its name registered); false refuses.
-bool StatementNumber(ModelParse* parse, Statement* s, int names, DWORD* number) {
+constexpr DWORD kNumberBits = 0x10000;
+
+// Whether a rule of the kind already has the number (the kind's list is looked through for
+// a number beyond the bitmap). `take` records the number as taken.
+template <typename List>
+bool NumberTaken(ModelParse* parse, int names, DWORD number, const List& list, bool take) {
+  if (number < kNumberBits) {
+    BYTE*& bits = parse->takenNumbers[names];
+    if (!bits && take) bits = static_cast<BYTE*>(ParseAlloc(parse, kNumberBits / 8));
+    if (!bits) return false;
+    const BYTE mask = static_cast<BYTE>(1u << (number % 8));
+    const bool taken = (bits[number / 8] & mask) != 0;
+    if (take) bits[number / 8] |= mask;
+    return taken;
+  }
+  for (auto* e = list.first; e; e = e->next)
+    if (e->number == number) return true;
+  return false;
+}
+
+// The statement number of option word 1 (and its name registered); false refuses the
+// statement. A number a rule of the kind already has refuses the whole description.
+template <typename List>
+bool StatementNumber(ModelParse* parse, Statement* s, int names, const List& list, DWORD* number) {
   std::int32_t n = 0;
   if (!ParseRuleNumber(s->option1.bytes, &n) || n == 0) return false;
   *number = static_cast<DWORD>(n);
+  if (NumberTaken(parse, names, *number, list, false)) {
+    parse->refused = true;
+    return false;
+  }
   return RegisterRuleName(parse, names, s->option1.bytes, *number);
 }
 
@@ -54,7 +80,7 @@ template <typename Entry>
 int ListStatement(ModelParse* parse, Statement* s, int names, ParseList<RuleStatement<Entry>>& list, DWORD fields,
                   bool (*fill)(ModelParse*, Entry*, DWORD, const char*)) {
   DWORD number = 0;
-  if (!StatementNumber(parse, s, names, &number)) return 0;
+  if (!StatementNumber(parse, s, names, list, &number)) return 0;
   auto* header = ParseNew<RuleStatement<Entry>>(parse);
   if (!header) return 0;
   header->number = number;
@@ -71,6 +97,7 @@ int ListStatement(ModelParse* parse, Statement* s, int names, ParseList<RuleStat
   if (r != ScanResult::Complete) return 0;
   header->entries = entries.first;
   list.Append(header);
+  NumberTaken(parse, names, number, list, true);
   return 1;
 }
 
@@ -190,7 +217,7 @@ WORD AlertTimingWord(const char* word) {
 
 int HandleJudge(ModelParse* parse, Statement* s) {
   DWORD number = 0;
-  if (!StatementNumber(parse, s, kNamesJudge, &number)) return 0;
+  if (!StatementNumber(parse, s, kNamesJudge, parse->judges, &number)) return 0;
   s->value.position = 0;
   DWORD words = 0;
   RuleWord* program = CompileRuleExpression(parse, s->value, &words);
@@ -201,6 +228,7 @@ int HandleJudge(ModelParse* parse, Statement* s) {
   judge->size = words * static_cast<DWORD>(sizeof(RuleWord));
   judge->program = program;
   parse->judges.Append(judge);
+  NumberTaken(parse, kNamesJudge, number, parse->judges, true);
   return 1;
 }
 

@@ -24,7 +24,31 @@ constexpr KeywordEntry kKeywords[kKeywordCount] = {
     {"ExcDepDLLName", HandleExcDepDLLName},
 };
 
-int ParseWithReader(ModelParse* parse, ModelReader* reader) {
+thread_local ModelRefusal t_refusal;
+
+// Line of a byte of the file, from 1: a CR LF pair ends one line, a lone CR or LF too.
+DWORD LineAt(const ModelReader* reader, DWORD offset) {
+  DWORD line = 1;
+  for (DWORD i = 0; i < offset && i < reader->size; ++i) {
+    const BYTE b = reader->view[i];
+    if (b == 0x0A || (b == 0x0D && !(i + 1 < reader->size && reader->view[i + 1] == 0x0A))) ++line;
+  }
+  return line;
+}
+
+void NoteRefusal(const ModelReader* reader, const Statement* s, const WCHAR* path) {
+  try {
+    t_refusal.file = path ? std::u16string(path) : std::u16string();
+    t_refusal.line = LineAt(reader, reader->statementStart);
+    t_refusal.statement = std::string("*") + s->keyword.bytes;
+    for (const TextBuffer* word : {&s->option1, &s->option2})
+      if (word->length) t_refusal.statement += std::string(" ") + word->bytes;
+  } catch (...) {
+    t_refusal.line = 0;
+  }
+}
+
+int ParseWithReader(ModelParse* parse, ModelReader* reader, const WCHAR* path) {
   Statement* statement = CreateStatement();
   if (!statement) return kReadOutOfMemory;
   int code = kReadDone;
@@ -32,14 +56,16 @@ int ParseWithReader(ModelParse* parse, ModelReader* reader) {
     code = ReadStatement(statement, reader);
     if (code == kReadDone) code = DispatchStatement(parse, statement);
   }
+  if (code == kReadRefused) NoteRefusal(reader, statement, path);
   FreeStatement(statement);
   return code;
 }
 
-ModelParse* ParseReader(ModelReader* reader) {
+ModelParse* ParseReader(ModelReader* reader, const WCHAR* path) {
+  t_refusal = ModelRefusal{};
   if (!reader) return nullptr;
   ModelParse* parse = CreateModelParse();
-  const int code = parse ? ParseWithReader(parse, reader) : kReadOutOfMemory;
+  const int code = parse ? ParseWithReader(parse, reader, path) : kReadOutOfMemory;
   CloseModelReader(reader);
   if (code != kReadEndOfFile) {
     FreeModelParse(parse);
@@ -84,14 +110,17 @@ int DispatchStatement(ModelParse* parse, Statement* s) {
     return kReadMalformed;
   }
   parse->rememberedKeyword = index + 1;
-  return kKeywords[index].handler(parse, s) == 1 ? kReadDone : kReadMalformed;
+  if (kKeywords[index].handler(parse, s) == 1) return kReadDone;
+  return parse->refused ? kReadRefused : kReadMalformed;
 }
 
-ModelParse* ParseModelDescription(const WCHAR* path) { return ParseReader(OpenModelReader(path)); }
+ModelParse* ParseModelDescription(const WCHAR* path) { return ParseReader(OpenModelReader(path), path); }
 
 ModelParse* ParseModelBytes(const BYTE* bytes, DWORD size) {
-  return ParseReader(OpenModelReaderOnBytes(bytes, size));
+  return ParseReader(OpenModelReaderOnBytes(bytes, size), nullptr);
 }
+
+const ModelRefusal& LastModelRefusal() { return t_refusal; }
 
 int ReadFileVersion(const WCHAR* path, WCHAR out[16]) {
   ModelReader* reader = OpenModelReader(path);

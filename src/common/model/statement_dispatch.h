@@ -2,6 +2,8 @@
 // handler, the parse of a whole file and the quick pass that reads only its FileVersion.
 #pragma once
 
+#include <string>
+
 #include "model/model_parse.h"
 #include "model/model_reader.h"
 
@@ -16,14 +18,26 @@ constexpr int kKeywordCount = 23;
 // The keyword table in search order.
 const KeywordEntry* GetKeywordTable();
 
-// 0 when a handler accepted the statement, 3 otherwise.
+// 0 when a handler accepted the statement, 3 otherwise, 5 when the statement refuses the
+// whole description.
 int DispatchStatement(ModelParse* parse, Statement* statement);
 
-// Parses the file; null when it cannot be opened or mapped, or memory runs out. The caller
-// frees the result with FreeModelParse.
+// Parses the file; null when it cannot be opened or mapped, memory runs out, or a
+// statement refuses the description (see LastModelRefusal). The caller frees the result
+// with FreeModelParse.
 ModelParse* ParseModelDescription(const WCHAR* path);
 // The same on bytes in memory (for tools and tests that hold the text already).
 ModelParse* ParseModelBytes(const BYTE* bytes, DWORD size);
+
+// Why the last parse of this thread refused its description: the file (empty for bytes in
+// memory), the line of the statement (from 1) and the statement's start ("*Judge 14"). The
+// line is 0 when that parse refused nothing.
+struct ModelRefusal {
+  std::u16string file;
+  DWORD line = 0;
+  std::string statement;
+};
+const ModelRefusal& LastModelRefusal();
 
 // Writes the value of the file's first FileVersion statement into out (at most 14
 // characters and a terminator); leaves out untouched when there is none or the file cannot

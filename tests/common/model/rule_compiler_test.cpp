@@ -298,6 +298,44 @@ TEST_F(RuleStatements, BoundsAndBrokenLists) {
   EXPECT_EQ(actions[1]->number, 4u);
 }
 
+// A rule number given twice in one kind, or an option opened twice, refuses the whole
+// description with the line of the second statement; the same number in two kinds, a
+// variant beside its option, and a number whose first statement was itself refused do not.
+TEST_F(RuleStatements, RepeatedNumbersAndOptionsRefuseTheDescription) {
+  const std::string judge = "*Judge 14=J14: KPD_IDC_FUNCSELECTSTAPLE == 1\n";
+  const std::string color = "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR: PickOne\n*CloseUI\n";
+  const std::string variant = "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR 2: PickOne\n*CloseUI\n";
+  struct Case {
+    std::string text;
+    DWORD line;  // 0: the description is taken
+    const char* statement;
+  } const cases[] = {
+      {judge + "*Judge 2: KPD_IDC_FUNCSELECTSTAPLE\r\n\r\n" + judge, 4, "*Judge 14=J14"},
+      {"*Item 3: {{KDMCOLOR_1 0 0 0}}\n*Item 3: {{KDMCOLOR_2 0 0 0}}\n", 2, "*Item 3"},
+      {"*Action 70000: {{KPD_IDC_FUNCSELECTSTAPLE 1}}\r*Action 70000: {{KPD_IDC_FUNCSELECTSTAPLE 0}}\r", 2,
+       "*Action 70000"},
+      {"*Alert 5: {{1 X MB_OK MB_OK AlertAtOnce 0}}\n*Alert 5: {{1 X MB_OK MB_OK AlertAtOnce 0}}\n", 2, "*Alert 5"},
+      {color + "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR: PickOne\n", 3, "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR"},
+      {color + variant + variant, 5, "*OpenUI *KPD_IDC_PRESET_CHOICE_COLOR 2"},
+      {judge + "*Item 14: {{KDMCOLOR_1 0 0 0}}\n*Transact 14: {{J14 0}}\n", 0, ""},
+      {color + variant, 0, ""},
+      {"*Action 3: {{KPD_IDC_FUNCSELECTSTAPLE 99999999999}}\n*Action 3: {{KPD_IDC_FUNCSELECTSTAPLE 5}}\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto parse = kovatest::ParseText(c.text);
+    EXPECT_EQ(parse == nullptr, c.line != 0);
+    EXPECT_EQ(LastModelRefusal().line, c.line);
+    EXPECT_EQ(LastModelRefusal().statement, c.statement);
+    EXPECT_EQ(LastModelRefusal().file, u"");
+  }
+  // From a file, the refusal names the file.
+  root_.WriteFile(u"C:\\_kova\\twice.kmd", judge + judge);
+  EXPECT_EQ(ParseModelDescription(u"C:\\_kova\\twice.kmd"), nullptr);
+  EXPECT_EQ(LastModelRefusal().file, u"C:\\_kova\\twice.kmd");
+  EXPECT_EQ(LastModelRefusal().line, 2u);
+}
+
 TEST_F(RuleStatements, JudgeInliningIsBounded) {
   std::string text = "*Judge 1=J1: KPD_IDC_FUNCSELECTSTAPLE\n";
   for (int i = 2; i <= 14; ++i) {
