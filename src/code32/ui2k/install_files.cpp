@@ -7,6 +7,7 @@
 #include "base/file_sync.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
+#include "base/ini_list.h"
 #include "base/ini_section_copy.h"
 #include "base/install_services.h"
 #include "base/paths_and_names.h"
@@ -40,11 +41,17 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
   ReadIniString(language, key, u"", combined, MAX_PATH, package);
   if (!combined[0] || !ExpandSettingFileMacros(combined, MAX_PATH, context)) return true;
   const int n = ReadIniInt(language, count, 0, package);
+  // The list is read at once; it ends with its last key, whatever count it claims.
+  WCHAR prefix[64];
+  int at = 0;
+  for (; listKey[at] && at < 63; ++at) prefix[at] = static_cast<WCHAR>(listKey[at]);
+  prefix[at] = 0;
+  const IniNumberedList list(package, language, prefix);
+  const int last = static_cast<int>(list.Last());
   bool ok = true;
-  for (int i = 1; i <= n && i <= kMostListedFiles; ++i) {
-    ListKey(key, listKey, i, nullptr);
+  for (int i = 1; i <= n && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR target[MAX_PATH + 1] = {};
-    ReadIniString(language, key, u"", target, MAX_PATH, package);
+    list.Get(static_cast<DWORD>(i), target, MAX_PATH);
     if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context) || !PathExists(target)) continue;
     if (withConditions) {
       ok = CopyFromCombined(combined, target, u"condition") && ok;
@@ -96,11 +103,11 @@ int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext
   const int count = ReadIniInt(section, u"NumInstallfiles", 0xFFFF, iniPath);
   if (count == 0xFFFF || count <= 0) return 1;
   int ok = 1;
-  for (int i = 1; i <= count && i <= kMostListedFiles; ++i) {
-    WCHAR key[64];
-    ListKey(key, "Installfiles", i, nullptr);
+  const IniNumberedList list(iniPath, section, u"Installfiles");
+  const int last = static_cast<int>(list.Last());
+  for (int i = 1; i <= count && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR file[MAX_PATH + 1] = {};
-    ReadIniString(section, key, u"", file, MAX_PATH, iniPath);
+    list.Get(static_cast<DWORD>(i), file, MAX_PATH);
     if (!file[0] || !ExpandPathMacros(file, MAX_PATH, 0, context)) continue;
     if (!SyncFile(file, FindFileName(file), 2, context) && !PathExists(file)) ok = 0;
   }

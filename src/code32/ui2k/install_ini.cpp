@@ -12,6 +12,7 @@
 #include "base/file_sync.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
+#include "base/ini_list.h"
 #include "base/ini_section_copy.h"
 #include "base/install_services.h"
 #include "base/memory.h"
@@ -393,11 +394,12 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   const WCHAR* userIni = GetUserIniPath(context);
   if (!userIni || !userIni[0] || userIni[1] != u':') return 0;
   int ok = 1;
-  for (int i = 1; i <= count && i < 0xFFFF; ++i) {
-    WCHAR key[64];
-    ListKey(key, "Defqualityfiles", i, nullptr);
+  // The list is read at once and ends with its last key, whatever count it claims.
+  const IniNumberedList list(package, section, u"Defqualityfiles");
+  const int last = static_cast<int>(list.Last());
+  for (int i = 1; i <= count && i <= last && i < 0xFFFF; ++i) {
     WCHAR source[MAX_PATH + 1] = {};
-    ReadIniString(section, key, u"", source, MAX_PATH, package);
+    list.Get(static_cast<DWORD>(i), source, MAX_PATH);
     if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context) || !PathExists(source)) continue;
     WCHAR copy[MAX_PATH + 1] = {};
     if (!MakeUserKsrPath(copy, source, MAX_PATH, context) || !copy[0]) {

@@ -13,6 +13,7 @@
 #include "base/file_sync.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
+#include "base/ini_list.h"
 #include "base/message_boxes.h"
 #include "stored/module_services.h"
 #include "base/paths_and_names.h"
@@ -129,13 +130,12 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
   const WCHAR* userIni = GetUserIniPath(context);
   if (!userIni || !IsDriveLetterPath(userIni)) return 0;
   int result = 1;
+  // The list is read at once and ends with its last key, whatever count it claims.
+  const IniNumberedList list(installIni, section, u"Deficonfiles");
+  if (count > static_cast<int>(list.Last())) count = static_cast<int>(list.Last());
   for (int c = 1; c <= count; ++c) {
-    WCHAR key[32];
-    char narrow[32];
-    std::snprintf(narrow, sizeof narrow, "Deficonfiles%u", static_cast<unsigned>(c));
-    Widen(key, narrow);
     WCHAR file[MAX_PATH] = {};
-    ReadIniString(section, key, u"", file, MAX_PATH, installIni);
+    list.Get(static_cast<DWORD>(c), file, MAX_PATH);
     if (!file[0]) continue;
     // The name as listed (the driver directory's copy has this file part).
     WCHAR listedName[MAX_PATH] = {};
@@ -171,8 +171,11 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       const WCHAR* driverName = FindFileName(listedName);
       if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
       // A missing user copy is made now, whatever the caller: the registration that follows
-      // lists the copy, and a listed preset without its file could not be applied.
-      if (PathExists(copy)) {
+      // lists the copy, and a listed preset without its file could not be applied. A file the
+      // package does not hold gives nothing to copy or import.
+      if (!PathExists(file)) {
+        // nothing to bring over
+      } else if (PathExists(copy)) {
         if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
       } else {
         CopyFileNormal(file, copy, TRUE);
@@ -292,13 +295,10 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   const int files = ReadIniInt(list, u"NumDeficonfiles", kNoCount, package);
   if (files == kNoCount || files <= 0) return 0;
   std::vector<std::u16string> shipped;
+  const IniNumberedList entries(package, list, u"Deficonfiles");
   for (int c = 1; c <= files && c <= kMostFiles; ++c) {
-    char narrow[32];
-    std::snprintf(narrow, sizeof narrow, "Deficonfiles%u", static_cast<unsigned>(c));
-    WCHAR key[32];
-    Widen(key, narrow);
     WCHAR file[MAX_PATH] = {};
-    ReadIniString(list, key, u"", file, MAX_PATH, package);
+    entries.Get(static_cast<DWORD>(c), file, MAX_PATH);
     if (!file[0] || !ExpandAndCheckSettingFile(file, MAX_PATH, context) || !PathExists(file)) return 0;
     shipped.emplace_back(file);
   }

@@ -1,0 +1,93 @@
+#include "base/ini_list.h"
+
+#include <vector>
+
+#include "base/ini_files.h"
+#include "win/profile.h"
+
+namespace {
+
+constexpr DWORD kSectionChars = 260;
+constexpr DWORD kFirstReadChars = 128 * 1024;
+constexpr DWORD kLastReadChars = 32 * 1024 * 1024;
+// Numbers of list entries: at most 0xFFFE, as every list of the driver counts.
+constexpr DWORD kMostEntries = 0xFFFE;
+
+WCHAR Fold(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (Fold(text[i]) != Fold(prefix[i])) return false;
+  return true;
+}
+
+// The entry number of a key name "<prefix><n>", written as the list writes it ("%u"); 0
+// for any other name.
+DWORD EntryNumber(std::u16string_view name, std::u16string_view prefix) {
+  if (!StartsWithNoCase(name, prefix)) return 0;
+  const std::u16string_view digits = name.substr(prefix.size());
+  if (digits.empty() || digits.size() > 5 || digits[0] == u'0') return 0;
+  DWORD n = 0;
+  for (WCHAR c : digits) {
+    if (c < u'0' || c > u'9') return 0;
+    n = n * 10 + static_cast<DWORD>(c - u'0');
+  }
+  return n <= kMostEntries ? n : 0;
+}
+
+// The value as the profile calls give it: one pair of matching quotes around it dropped.
+std::u16string_view Unquoted(std::u16string_view v) {
+  if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+}  // namespace
+
+IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const WCHAR* prefix)
+    : file_(file), prefix_(prefix ? prefix : u"") {
+  if (!file || !section || !prefix) return;
+  for (DWORD i = 0; section[i] && i < kSectionChars; ++i) section_.push_back(section[i]);
+  SanitizeIniSection(section_.data());
+  try {
+    for (DWORD size = kFirstReadChars; size <= kLastReadChars; size *= 4) {
+      std::vector<WCHAR> text(size);
+      const DWORD n = GetPrivateProfileSectionW(section_.c_str(), text.data(), size, file_);
+      if (n + 2 >= size) continue;  // cut: read again into a larger buffer
+      for (DWORD at = 0; at < n && text[at];) {
+        const std::u16string_view line(text.data() + at);
+        at += static_cast<DWORD>(line.size()) + 1;
+        const std::size_t equals = line.find(u'=');
+        if (equals == std::u16string_view::npos) continue;
+        const DWORD number = EntryNumber(line.substr(0, equals), prefix_);
+        if (number == 0) continue;
+        if (values_.emplace(number, std::u16string(Unquoted(line.substr(equals + 1)))).second && number > last_)
+          last_ = number;
+      }
+      whole_ = true;
+      return;
+    }
+  } catch (...) {
+    values_.clear();
+  }
+  // Too large to read at once: every number may be there.
+  last_ = kMostEntries;
+}
+
+DWORD IniNumberedList::Get(DWORD n, WCHAR* buffer, DWORD size) const {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = 0;
+  if (!whole_) {
+    if (!file_) return 0;
+    std::u16string digits;
+    for (DWORD v = n; v; v /= 10) digits.insert(digits.begin(), static_cast<WCHAR>(u'0' + v % 10));
+    const std::u16string key = prefix_ + (digits.empty() ? u"0" : digits);
+    return ReadIniString(section_.c_str(), key.c_str(), u"", buffer, size, file_);
+  }
+  const auto found = values_.find(n);
+  if (found == values_.end()) return 0;
+  DWORD length = 0;
+  for (; length + 1 < size && length < found->second.size(); ++length) buffer[length] = found->second[length];
+  buffer[length] = 0;
+  return length;
+}
