@@ -18,6 +18,7 @@
 #include "modules/change_handling.h"
 #include "modules/profile_list.h"
 #include "pages/help_tips.h"
+#include "pages/page_dialog.h"
 #include "stored/prn_section.h"
 #include "stored/settings_load_save.h"
 #include "stored/settings_package.h"
@@ -736,7 +737,7 @@ UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return TRUE;
   }
   if (message == WM_HELP || message == WM_CONTEXTMENU) return TRUE;
-  if (message != WM_COMMAND) return FALSE;
+  if (message != WM_COMMAND || IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
   DriverContext* context = DialogContext(window);
   if (!context || !context->work) return FALSE;
   PageRecord* page = DialogPage(context);
@@ -785,7 +786,7 @@ UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM 
     return TRUE;
   }
   if (message == WM_HELP || message == WM_CONTEXTMENU) return TRUE;
-  if (message != WM_COMMAND) return FALSE;
+  if (message != WM_COMMAND || IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
   DriverContext* context = DialogContext(window);
   if (!context || !context->work) return FALSE;
   PageRecord* page = DialogPage(context);

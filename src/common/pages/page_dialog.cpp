@@ -409,7 +409,17 @@ int RunPressAndHold(DriverContext* context, PageRecord* page, ControlRecord* con
   return steps;
 }
 
+bool IsButtonReportOtherThanClick(HWND dialog, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED) return false;
+  HWND sender = lParam ? reinterpret_cast<HWND>(lParam) : GetDlgItem(dialog, LOWORD(static_cast<DWORD>(wParam)));
+  WCHAR cls[8] = {};
+  return sender && GetClassNameW(sender, cls, 8) == 6 && lstrcmpiW(cls, u"Button") == 0;
+}
+
 INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A button's focus and double-click reports are no commands: neither the modules nor the
+  // page act on them.
+  if (message == WM_COMMAND && IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
   DriverContext* context = nullptr;
   PageRecord* page = nullptr;
   if (message == WM_MEASUREITEM) {
