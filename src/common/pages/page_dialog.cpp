@@ -23,6 +23,7 @@
 #include "context/module_events.h"
 #include "modules/change_handling.h"
 #include "pages/control_kinds.h"
+#include "pages/edit_kinds.h"
 #include "pages/help_tips.h"
 #include "pages/static_kinds.h"
 #include "context/page_binding.h"
@@ -687,6 +688,10 @@ LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CHAR:
       if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
       if (control->kind == 63 && context && !IsNumericKey(context, static_cast<WCHAR>(wParam))) return 0;
+      if (control->kind == 61 && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
+      break;
+    case WM_PASTE:
+      if (control->kind == 61 && TextEditRefusesPaste(context, control)) return 0;
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
