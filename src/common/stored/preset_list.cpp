@@ -194,7 +194,12 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
   return 1;
 }
 
-void ApplyPresetByKey(DriverContext* context, const WCHAR* key) {
+namespace {
+
+// Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
+// cannot be loaded gives the first preset's settings but is neither dropped from the list
+// nor warned about, and the change cache keeps what it holds.
+void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   if (!context || !context->work || !key) return;
   // The settings API loads the preset's file every time and leaves a refused file refused
   // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
@@ -208,16 +213,23 @@ void ApplyPresetByKey(DriverContext* context, const WCHAR* key) {
   LoadSettingsFile(context->hPrinter, file[0] ? file : first, SFT_PRESET | SFT_QUIET, context);
   bool warn = false;
   if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
-    warn = true;
-    WriteKey(context, key, u"");
+    warn = !showOnly;
+    if (!showOnly) WriteKey(context, key, u"");
     SetSettingsFileStatus(context, SFS_OK);
-    LoadSettingsFile(context->hPrinter, first, SFT_PRESET, context);
+    LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
   }
   if (!settingsApi) LoadNameAndComment(context, key);
-  FinishPresetApply(context, key);
+  if (showOnly) CheckStampSelection(context);
+  else FinishPresetApply(context, key);
   if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, GetPrinterSectionName(context));
   NotifyModules(context, kEventPresetApplied, nullptr);
 }
+
+}  // namespace
+
+void ApplyPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, false); }
+
+void ShowPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, true); }
 
 void ApplyPresetByIndex(DriverContext* context, int n) {
   if (!context) return;

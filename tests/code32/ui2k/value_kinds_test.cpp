@@ -397,14 +397,48 @@ TEST_F(ValueKindsTest, ValueListsSelectTheCurrentValue) {
   }
 }
 
-// Drawing the preset list leaves the settings byte for byte as they were and opens nothing,
-// also when no snapshot can be pushed; a choice that cannot be snapshotted is taken back.
+int followUps = 0;
+std::int32_t CountFollowUps(DriverContext*, DWORD event, void*, void*) {
+  if (event == MODEV_FOLLOW_UP_PAGE) ++followUps;
+  return 0;
+}
+
+// Drawing the preset list leaves the settings byte for byte as they were, keeps what the
+// person changed marked, writes no INI (a preset whose file cannot be loaded stays in the
+// list) and opens nothing, also when no snapshot can be pushed; each preset is shaped by the
+// list option's rules as a choice would be. A choice that cannot be snapshotted is taken back.
 TEST_F(ValueKindsTest, PresetListDrawsWithoutChangingTheSettings) {
-  DriverContext* context = Bound();
+  // The preset list with an option of its own, so that its rules take part.
+  UseModel(kovatest::SampleModelText() +
+           "\r\n*OpenUI *KPD_IDC_PRESET_ICONLIST: PickOne\r\n"
+           "*DefaultKPD_IDC_PRESET_ICONLIST: KDMPRESETNO_0\r\n"
+           "*KPD_IDC_PRESET_ICONLIST: IDList { KDMPRESETNO_0 KDMPRESETNO_1 }\r\n"
+           "*CloseUI\r\n");
+  FreeLoadedModelImages();
+  DriverContext* context = Bound(u"Preset List Printer");
   ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  const std::u16string section = GetPrinterSectionName(context);
+  WritePrivateProfileStringW(section.c_str(), u"Count", u"2", ini.c_str());
+  WritePrivateProfileStringW(section.c_str(), u"PresetList1-a-key-far-longer-than-a-key",
+                             u"C:\\Users\\me\\missing.kst", ini.c_str());
+  WritePrivateProfileStringW(section.c_str(), u"PresetList1", u"C:\\Users\\me\\missing.kst", ini.c_str());
+  const std::string iniBefore = root_.ReadFile(ini);
+  // A change the person made: marked, and the settings dirty.
+  SetFieldValueById(context, fid::kdmMediaType, 2);
+  SettingField* media = FindFieldById(context, fid::kdmMediaType);
+  ASSERT_NE(media, nullptr);
+  const WORD marks = media->marks;
+  const auto dirty = context->work->dirty;
+  ASSERT_NE(dirty, 0);
+  ExtensionModule& first = context->work->modules->records[0];
+  const ModuleEventHook savedHook = first.eventHook;
+  first.eventHook = &CountFollowUps;
+  followUps = 0;
   PageRecord* page = FindPageById(context, 1001);
   ControlRecord* presets = page ? FindControlById(context, page, 2001) : nullptr;
   ASSERT_NE(presets, nullptr);
+  ASSERT_TRUE(ControlOption(context, presets));
   ASSERT_NE(context->settings, nullptr);
   OpenPage(context, page);
   HWND list = Place(page, presets, u"ListBox", LBS_NOTIFY | LBS_OWNERDRAWFIXED);
@@ -434,8 +468,14 @@ TEST_F(ValueKindsTest, PresetListDrawsWithoutChangingTheSettings) {
   };
   EXPECT_EQ(draw(0, ODS_SELECTED), 1);
   EXPECT_EQ(draw(1, 0), 1);
+  first.eventHook = savedHook;
+  EXPECT_EQ(followUps, 2);
   EXPECT_EQ(std::memcmp(before.data(), context->settings, size), 0);
   EXPECT_EQ(plat::ui::ActiveModal(), nullptr);
+  EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+  EXPECT_EQ(media->marks, marks);
+  EXPECT_EQ(context->work->dirty, dirty);
+  EXPECT_EQ(root_.ReadFile(ini), iniBefore);
   // The ring full: drawing shows the name only, a choice is taken back.
   int pushed = 0;
   while (PushSettingsSnapshot(context) && pushed < 64) ++pushed;
