@@ -689,6 +689,7 @@ TEST_F(PageWiringTest, ButtonsActOnTheirClickAlone) {
       {"check box", 1002, 3302, BS_CHECKBOX | BS_NOTIFY, false, true},
       {"radio button", 1002, 2026, BS_RADIOBUTTON | BS_NOTIFY, false, true},
       {"closing button", 1002, IDOK, BS_DEFPUSHBUTTON | BS_NOTIFY, false, false},
+      {"a module's button: the two-way query", 1010, 2160, BS_PUSHBUTTON | BS_NOTIFY, false, false},
   };
   const WORD codes[] = {BN_CLICKED, BN_SETFOCUS, BN_KILLFOCUS, BN_DOUBLECLICKED, BN_PAINT};
   // The sub-dialog button with an option of its own, so that its click runs the option's
