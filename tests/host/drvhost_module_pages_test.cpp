@@ -1,7 +1,8 @@
 // drvhost sheet through the module pages of the sample printer: the colour-profile chooser
 // of the add-profile page refuses a file that is not a colour profile; the chapter page turns
 // a typed page list into one entry a page; the user quality button saves the entry chosen on
-// the user settings page.
+// the user settings page; the custom-sizes page writes its entries only at its OK, each entry
+// shown from its own record.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +133,59 @@ TEST_F(DrvhostModulePages, TheUserQualityButtonSavesTheChosenEntryWhenConfirmed)
     EXPECT_EQ(QualityName(0), "Fine");
     EXPECT_FALSE(std::filesystem::exists(QualityFile(0)));
   }
+}
+
+// The per-printer INI without the named section (its header and keys).
+std::string WithoutSection(std::string text, const std::string& name) {
+  const std::size_t at = text.find("[" + name + "]");
+  if (at == std::string::npos) return text;
+  const std::size_t end = text.find("\n[", at);
+  text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  return text;
+}
+
+// A key of the named section, or "(none)".
+std::string SectionKey(const std::string& text, const std::string& name, const std::string& key) {
+  const std::size_t at = text.find("[" + name + "]");
+  if (at == std::string::npos) return "(none)";
+  const std::size_t end = text.find("\n[", at);
+  const std::size_t found = text.find("\n" + key + "=", at);
+  if (found == std::string::npos || (end != std::string::npos && found > end)) return "(none)";
+  const std::size_t from = found + key.size() + 2;
+  return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+// The custom-sizes page keeps its edits until its OK: a tray chosen there updates only the
+// entry being edited, so cancelling the page and the sheet leaves the per-printer INI byte
+// for byte as it was.
+TEST_F(DrvhostModulePages, ATrayChosenOnTheCustomSizesPageWritesNothingBeforeItsOk) {
+  // The sheet's first opening writes its own keys.
+  ASSERT_EQ(Host({"sheet", root_, "Kova Sample Printer", "device", "--cancel"}).exitCode, 0);
+  const std::string before = kovatest::Slurp(IniPath());
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3461", "--type", "2365=Foo",
+                      "--type", "2220=250.0", "--select", "2217=Tray 1", "--cancel", "--cancel"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("2217 ComboBox   \"Tray 1\""), std::string::npos) << run.out;
+  EXPECT_EQ(kovatest::Slurp(IniPath()), before);
+}
+
+// Each entry of the custom-sizes list shows its own record, an empty one too: a size typed
+// after choosing a new entry goes into that entry with its own (empty) name, not the name
+// and width of the entry edited before, which keeps them; nothing else of the INI changes.
+TEST_F(DrvhostModulePages, ACustomSizeEntryShowsItsOwnRecordWhenChosen) {
+  ASSERT_EQ(Host({"sheet", root_, "Kova Sample Printer", "device", "--cancel"}).exitCode, 0);
+  const std::string before = kovatest::Slurp(IniPath());
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3461", "--type", "2365=Foo",
+                      "--type", "2224=100", "--click-item", "2364=110", "--type", "2220=200", "--ok", "--ok"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string after = kovatest::Slurp(IniPath());
+  EXPECT_EQ(SectionKey(after, "FreeSize0us", "wdmFreeSizeName"), "Foo") << after;
+  EXPECT_EQ(SectionKey(after, "FreeSize0us", "wdmFreeSizeWidth"), "4724");  // 100.0 mm
+  EXPECT_EQ(SectionKey(after, "FreeSize1us", "wdmFreeSizeName"), "");
+  EXPECT_NE(SectionKey(after, "FreeSize1us", "wdmFreeSizeWidth"), "4724");
+  EXPECT_EQ(SectionKey(after, "FreeSize1us", "wdmFreeSizeLength"), "9448");  // 200.0 mm
+  EXPECT_EQ(WithoutSection(WithoutSection(after, "FreeSize0us"), "FreeSize1us"),
+            WithoutSection(WithoutSection(before, "FreeSize0us"), "FreeSize1us"));
 }
 
 }  // namespace

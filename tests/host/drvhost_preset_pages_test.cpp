@@ -167,5 +167,64 @@ TEST_F(DrvhostPresetPagesTest, BadItemAndMenuArgumentsAreRefused) {
   }
 }
 
+// Settings files to load: copies of Alpha's file under the given names, each with the name
+// of its file as its preset name and without one of its keys (a save would write it back).
+void WriteImports(const std::filesystem::path& from, const std::filesystem::path& folder,
+                  const std::vector<std::string>& names) {
+  const std::string file = ReadAll(from / "user0000.kst");
+  std::filesystem::create_directories(folder);
+  for (const std::string& name : names) {
+    const std::string named = std::regex_replace(file, std::regex("wdmPresetName=Alpha"),
+                                                 "wdmPresetName=" + name.substr(0, name.find('.')));
+    WriteAll(folder / name, std::regex_replace(named, std::regex("(^|\n)kdmFuncSelectSort=[^\r\n]*\r?\n"), "$1"));
+  }
+}
+
+// LOAD with two names chosen at once only tries each file: both join the list, and neither
+// file is written, also when the sheet is then cancelled.
+TEST_F(DrvhostPresetPagesTest, LoadingSeveralFilesLeavesThemAsTheyWere) {
+  SeedPresets();
+  // The open dialog starts in the user's documents.
+  const std::filesystem::path documents = dir_ / "root" / "drives" / "c" / "Users" / "KovaUser" / "Documents";
+  WriteImports(Kova(), documents, {"ImportA.kst", "ImportB.kst"});
+  const std::string a = ReadAll(documents / "ImportA.kst"), b = ReadAll(documents / "ImportB.kst");
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
+                      "--files", "ImportA.kst,ImportB.kst", "--click", "2142", "--cancel", "--cancel"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Key("Count"), "5") << run.out;
+  EXPECT_EQ(Key("PresetList3"), "C:\\Users\\KovaUser\\Documents\\ImportA.kst");
+  EXPECT_EQ(Key("PresetList4"), "C:\\Users\\KovaUser\\Documents\\ImportB.kst");
+  EXPECT_EQ(ReadAll(documents / "ImportA.kst"), a);
+  EXPECT_EQ(ReadAll(documents / "ImportB.kst"), b);
+}
+
+// The per-printer INI without the preset list's count, its first three entries and the
+// folder the open dialog remembers.
+std::string WithoutFirstPresets(const std::string& ini) {
+  return std::regex_replace(
+      ini, std::regex("(^|\n)(Count|OpenFilePath|PresetList[0-2](Name|Comment)?)=[^\r\n]*\r?(?=\n)"), "");
+}
+
+// A "Count" below 0 reads as an empty list for LOAD as for every other reader: three loads
+// become presets 0, 1 and 2, none is written under a negative number, and nothing else of
+// the INI changes.
+TEST_F(DrvhostPresetPagesTest, LoadingIntoAListWithANegativeCountStartsAtTheFirstPreset) {
+  SeedPresets();
+  WriteImports(Kova(), Kova(), {"One.kst", "Two.kst", "Three.kst"});
+  WriteAll(Ini(), std::regex_replace(ReadAll(Ini()), std::regex("(^|\n)Count=3"), "$1Count=-2"));
+  const std::string before = ReadAll(Ini());
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
+                      "--file", "C:\\_kova\\One.kst", "--click", "2142", "--file", "C:\\_kova\\Two.kst",
+                      "--click", "2142", "--file", "C:\\_kova\\Three.kst", "--click", "2142", "--ok", "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Key("Count"), "3") << run.out;
+  EXPECT_EQ(Key("PresetList0"), "C:\\_kova\\One.kst");
+  EXPECT_EQ(Key("PresetList1"), "C:\\_kova\\Two.kst");
+  EXPECT_EQ(Key("PresetList2"), "C:\\_kova\\Three.kst");
+  EXPECT_EQ(Key("PresetList-1"), "<none>");
+  EXPECT_EQ(Key("PresetList-2"), "<none>");
+  EXPECT_TRUE(WithoutFirstPresets(ReadAll(Ini())) == WithoutFirstPresets(before));
+}
+
 }  // namespace
 }  // namespace drvhost_preset_pages_test

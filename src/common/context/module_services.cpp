@@ -40,7 +40,9 @@ BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* na
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   if (!ini || !ini[0] || !section) return FALSE;
-  const int n = ReadIniInt(section, u"Count", 0, ini);
+  // The list's count as every reader of the list sees it; a full list takes no more.
+  const int n = GetPresetCount(context);
+  if (n >= kMaxPresets) return FALSE;
   char key[32];
   WCHAR wideKey[40];
   auto makeKey = [&](const char* suffix) {

@@ -209,13 +209,11 @@ std::int32_t FreeSizePageMessage(DriverContext* context, PageRecord* page, Contr
     }
   }
   if (message == WM_COMMAND && command == id && id == kFreeSizeTray) {
-    // The edited free size into the entry the list selects; the tray's own command follows.
+    // The edited free size into the entry the list selects (the page's OK stores the
+    // entries); the tray's own command follows.
     HWND list = EntryList(context, page);
     const auto at = list ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
-    if (at >= 0 && at < kEntries) {
-      FeaturesToFreeSizeRecord(context, at);
-      WriteFreeSizeSection(context, at);
-    }
+    if (at >= 0 && at < kEntries) FeaturesToFreeSizeRecord(context, at);
     return 0;
   }
   if (message == WM_COMMAND && command == id && In(kFreeSizeEdits, id) && (code == EN_KILLFOCUS || code == EN_CHANGE)) {

@@ -49,8 +49,9 @@ void RotatePreviewPoint(int angleIndex, int x, int y, int* outX, int* outY) {
 }
 
 int PreviewFontHeight(std::int64_t points, std::int64_t shortSide, std::int64_t resolution, bool turned) {
-  if (!Drawable(shortSide, resolution) || points <= 0) return 0;
-  const std::int64_t p = std::min<std::int64_t>(points, 0x7FFFFFFF);
+  if (!Drawable(shortSide, resolution)) return 0;
+  // A size of 0 points or less scales to no height at all, which is raised like any other.
+  const std::int64_t p = std::clamp<std::int64_t>(points, 0, 0x7FFFFFFF);
   const std::int64_t scaled = (p * kPreviewShortSide * 2 + 72) / 144;  // MulDiv(p, 50, 72)
   std::int64_t height = scaled / (shortSide / resolution);
   if (height <= 2 && turned) height = 3;

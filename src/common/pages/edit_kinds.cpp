@@ -21,9 +21,26 @@
 #include "win/controls.h"
 #include "win/kernel.h"
 
+void FieldTypeRange(const SettingField* field, long long* low, long long* high) {
+  switch (field ? FieldCodeOf(field->type) : 0) {
+    case FT_S8: *low = -128; *high = 127; break;
+    case FT_U8: *low = 0; *high = 255; break;
+    case FT_S16: *low = -32768; *high = 32767; break;
+    case FT_U16: *low = 0; *high = 65535; break;
+    case FT_U32: *low = 0; *high = INT_MAX; break;
+    default: *low = INT_MIN; *high = INT_MAX; break;
+  }
+}
+
 namespace {
 
 constexpr int kTextChars = 1025;
+// The input kinds of a string value record.
+constexpr WORD kTextMultiByte = 0x01;
+constexpr WORD kTextAscii = 0x02;
+constexpr WORD kTextDigits = 0x04;
+constexpr WORD kTextCapitals = 0x08;
+constexpr WORD kTextSmall = 0x10;
 // The largest integer parts in the user's unit whose 1200-dpi value fits 31 bits.
 constexpr long long kMetricIntegerLimit = 45455070;
 constexpr long long kInchIntegerLimit = 1789569;
@@ -100,18 +117,6 @@ void FormatValue(DriverContext* context, ControlRecord* control, int value, WCHA
     UnitString(context, control, unit);
     const DWORD used = WideLength(out);
     lstrcpynW(out + used, unit, static_cast<int>(kTextChars - used));
-  }
-}
-
-// The range the field's type can hold.
-void FieldTypeRange(const SettingField* field, long long* low, long long* high) {
-  switch (field ? FieldCodeOf(field->type) : 0) {
-    case FT_S8: *low = -128; *high = 127; break;
-    case FT_U8: *low = 0; *high = 255; break;
-    case FT_S16: *low = -32768; *high = 32767; break;
-    case FT_U16: *low = 0; *high = 65535; break;
-    case FT_U32: *low = 0; *high = INT_MAX; break;
-    default: *low = INT_MIN; *high = INT_MAX; break;
   }
 }
 
@@ -314,6 +319,81 @@ LRESULT OnTextEditCommand(DriverContext* context, PageRecord*, ControlRecord* co
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+// The bytes a text takes in the ANSI code page (two for a double-byte character).
+int AnsiBytes(const WCHAR* text, int chars) {
+  int bytes = 0;
+  for (int i = 0; i < chars && text[i]; ++i) {
+    char one[8] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, &text[i], 1, one, sizeof one, nullptr, nullptr);
+    bytes += n > 0 ? n : 1;
+  }
+  return bytes;
+}
+
+// The input kinds of the option's string value record: 0 allows every character.
+WORD TextInputKinds(DriverContext* context, const ControlRecord* control) {
+  const ImageRef record = StringRecord(context, control);
+  return record ? record.U16(4) : 0;
+}
+
+// Each kind lets its characters through: MultiByte every character (double-byte ones too),
+// ASCII the single-byte ones, Numeric digits, Capital and Small the letters of their case.
+bool InputKindsAllow(WORD kinds, WCHAR c) {
+  if (!kinds || (kinds & kTextMultiByte) || c < 0x20) return true;  // control characters (backspace) pass
+  if (c >= u'0' && c <= u'9') return (kinds & (kTextDigits | kTextAscii)) != 0;
+  if (c >= u'A' && c <= u'Z') return (kinds & (kTextCapitals | kTextAscii)) != 0;
+  if (c >= u'a' && c <= u'z') return (kinds & (kTextSmall | kTextAscii)) != 0;
+  return c < 0x80 && (kinds & kTextAscii) != 0;
+}
+
+// The room the field leaves for ANSI text: its size less the terminator.
+int TextRoom(const ControlRecord* control) {
+  const DWORD size = FieldSizeOf(control->field->type);
+  return size ? static_cast<int>(size) - 1 : 0;
+}
+
+}  // namespace
+
+bool TextEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c) {
+  if (!HasField(context, control) || !control->window) return false;
+  if (!InputKindsAllow(TextInputKinds(context, control), c)) return true;
+  if (c < 0x20) return false;
+  WCHAR text[kTextChars] = {};
+  const int length = GetWindowTextW(control->window, text, kTextChars);
+  DWORD start = 0, end = 0;
+  SendMessageW(control->window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (end > static_cast<DWORD>(length)) end = static_cast<DWORD>(length);
+  if (start > end) start = end;
+  const int kept = AnsiBytes(text, static_cast<int>(start)) + AnsiBytes(text + end, length - static_cast<int>(end));
+  return kept + AnsiBytes(&c, 1) > TextRoom(control);
+}
+
+bool TextEditRefusesPaste(DriverContext* context, ControlRecord* control) {
+  if (!HasField(context, control) || !control->window) return false;
+  DWORD start = 0, end = 0;
+  SendMessageW(control->window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (start == end) {
+    WCHAR text[kTextChars] = {};
+    const int length = GetWindowTextW(control->window, text, kTextChars);
+    if (AnsiBytes(text, length) >= TextRoom(control)) return true;
+  }
+  // A paste may not bring what could not be typed.
+  const WORD kinds = TextInputKinds(context, control);
+  if (!kinds || !IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(control->window)) return false;
+  bool refused = false;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    const auto* pasted = static_cast<const WCHAR*>(GlobalLock(data));
+    const SIZE_T chars = GlobalSize(data) / sizeof(WCHAR);
+    for (SIZE_T i = 0; pasted && i < chars && pasted[i] && !refused; ++i)
+      refused = !InputKindsAllow(kinds, pasted[i]);
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return refused;
 }
 
 // ---- numeric edits ---------------------------------------------------------------------------

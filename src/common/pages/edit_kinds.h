@@ -6,6 +6,10 @@
 #include "win/types.h"
 
 struct DriverContext;
+struct SettingField;
+
+// The range of numbers the field's type can hold (any int for a field without a number type).
+void FieldTypeRange(const SettingField* field, long long* low, long long* high);
 
 // Kind 22.
 LRESULT ToggleCheckBox(DriverContext* context, PageRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
@@ -23,6 +27,14 @@ void InitTextEdit(DriverContext* context, PageRecord* page, ControlRecord* contr
 void UpdateTextEdit(DriverContext* context, PageRecord* page, ControlRecord* control);
 LRESULT OnTextEditCommand(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam,
                           LPARAM lParam);
+// A typed character the text edit of kind 61 does not take: one its option's input kinds
+// leave out (MultiByte takes every character, ASCII the single-byte ones, Numeric digits,
+// Capital and Small the letters of their case), or one that would make the text longer in
+// ANSI bytes than its field holds. Backspace and the other control characters are taken.
+bool TextEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c);
+// A paste the text edit of kind 61 does not take: nothing is selected and the text already
+// fills its field, or the clipboard holds a character that could not be typed.
+bool TextEditRefusesPaste(DriverContext* context, ControlRecord* control);
 // Kind 63.
 void InitNumericEdit(DriverContext* context, PageRecord* page, ControlRecord* control);
 void UpdateNumericEdit(DriverContext* context, PageRecord* page, ControlRecord* control);

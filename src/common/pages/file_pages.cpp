@@ -18,6 +18,7 @@
 #include "modules/change_handling.h"
 #include "modules/profile_list.h"
 #include "pages/help_tips.h"
+#include "pages/page_dialog.h"
 #include "stored/prn_section.h"
 #include "stored/settings_load_save.h"
 #include "stored/settings_package.h"
@@ -211,6 +212,8 @@ constexpr WORD kDeleteButton = 5003;
 constexpr DWORD kDialogFlags = 0x64;          // OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY
 constexpr DWORD kSeveralNamesFlags = 0x40264;  // and OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES
 constexpr DWORD kTestLoadMode = 0x20004;
+// Each of several chosen names is only tried: loaded and put back, never saved again.
+constexpr DWORD kTryLoadMode = 4;
 constexpr DWORD kPackageSaveMode = 0x10000;
 constexpr int kMostPresetsOpened = 15;
 constexpr DWORD kNoErrorText = 82;  // ERROR_CANNOT_MAKE
@@ -308,13 +311,14 @@ void CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
 }
 
 // Loads the file into a snapshot of the settings and puts them back; true when it loaded
-// without a settings-file error. A snapshot that cannot be taken refuses the file.
-bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path) {
+// without a settings-file error. A snapshot that cannot be taken refuses the file. Only the
+// single name of the open page (mode 0x20004) is saved again under this printer's name.
+bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path, DWORD mode) {
   if (!PushSettingsSnapshot(context)) return false;
   WorkArea* work = context->work;
   work->settingsFileStatus = 0;
-  LoadSettingsFile(context->hPrinter, path, kTestLoadMode, context);
-  if (page && page->pageId == 4001 && work->settingsFileStatus == 0) {
+  LoadSettingsFile(context->hPrinter, path, mode, context);
+  if (mode == kTestLoadMode && page && page->pageId == 4001 && work->settingsFileStatus == 0) {
     const WCHAR* display = GetPrinterDisplayName(context);
     const WCHAR* model = GetModelName(context);
     if (display && model && lstrcmpW(display, model) != 0) {
@@ -368,7 +372,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         Warn(context, dialog, kMsgBadName);
         return false;
       }
-      if (!TestLoad(context, page, path)) return false;
+      if (!TestLoad(context, page, path, kTryLoadMode)) return false;
     }
     sheet.sheetResult = 1;
     return true;
@@ -450,7 +454,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
     SendMessageW(dialog, WM_COMMAND, kSaveButton, 0);
     return false;
   } else if (sheet.fileCommand != kSaveButton) {
-    if (!TestLoad(context, page, path)) return false;
+    if (!TestLoad(context, page, path, kTestLoadMode)) return false;
   }
   sheet.sheetResult = 1;
   FinishWith(dialog, path);
@@ -736,7 +740,7 @@ UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return TRUE;
   }
   if (message == WM_HELP || message == WM_CONTEXTMENU) return TRUE;
-  if (message != WM_COMMAND) return FALSE;
+  if (message != WM_COMMAND || IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
   DriverContext* context = DialogContext(window);
   if (!context || !context->work) return FALSE;
   PageRecord* page = DialogPage(context);
@@ -785,7 +789,7 @@ UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM 
     return TRUE;
   }
   if (message == WM_HELP || message == WM_CONTEXTMENU) return TRUE;
-  if (message != WM_COMMAND) return FALSE;
+  if (message != WM_COMMAND || IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
   DriverContext* context = DialogContext(window);
   if (!context || !context->work) return FALSE;
   PageRecord* page = DialogPage(context);

@@ -11,12 +11,14 @@
 #include "context/module_events.h"
 #include "context/page_binding.h"
 #include "context/ui_picture_paint.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/rule_eval.h"
+#include "model/work_area.h"
 #include "modules/change_handling.h"
 #include "modules/page_refresh.h"
 #include "modules/preset_module.h"
@@ -452,18 +454,24 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
                        LPARAM lParam) {
   const DRAWITEMSTRUCT* di = DrawItemOf(control, message, lParam);
   if (!di || !context || !control->window || static_cast<int>(di->itemID) < 0) return 0;
-  // The preset is loaded into a snapshot that is put back afterwards, so drawing never
-  // changes the settings; without room for the snapshot only the name is drawn.
-  const bool pushed = PushSettingsSnapshot(context) != 0;
+  // The preset is loaded into a snapshot that is put back afterwards, with the fields' change
+  // marks and the dirty word, so drawing never changes the settings nor forgets what the
+  // person changed; without room for the snapshot only the name is drawn.
+  FieldStateBlock* states = SaveFieldStates(context);
+  const DWORD dirty = context->work ? context->work->dirty : 0;
+  const bool pushed = states && PushSettingsSnapshot(context) != 0;
   WCHAR key[kPresetKeyRoom] = {};
   const bool haveKey = ReadPresetKey(control, static_cast<LRESULT>(di->itemID), key);
   if (pushed && haveKey) {
     static constexpr WORD kKept[4] = {fid::dmDefaultSource, fid::dmColor, fid::kdmOutputTrayID, fid::kdmMediaType};
     DWORD kept[4] = {};
     for (int i = 0; i < 4; ++i) kept[i] = GetFieldValueById(context, kKept[i]);
-    ApplyPresetByKey(context, key);
+    ShowPresetByKey(context, key);
     if ((di->itemAction & ODA_DRAWENTIRE) && (di->itemState & ODS_SELECTED))
       for (int i = 0; i < 4; ++i) SetFieldValueById(context, kKept[i], kept[i]);
+    // The list option's rules and after-change function shape the preview as a choice of
+    // the preset would; a page they name is not opened from a drawing.
+    OpenFollowUpPage(context, nullptr, ControlOption(context, control), control->afterChange);
   }
   if (di->itemData) {
     const COLORREF background = ControlGreyed(control)                ? GetSysColor(COLOR_BTNFACE)
@@ -506,6 +514,11 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
     if (ps) ps->background = savedBackground;
   }
   if (pushed) PopSettingsSnapshot(context, 1);
+  RestoreFieldStates(context, states);
+  if (pushed) {
+    context->work->dirty = dirty;
+    NoteFieldChangeMarksWritten();
+  }
   FocusIfFocused(di);
   return 1;
 }

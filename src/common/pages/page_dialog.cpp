@@ -23,6 +23,7 @@
 #include "context/module_events.h"
 #include "modules/change_handling.h"
 #include "pages/control_kinds.h"
+#include "pages/edit_kinds.h"
 #include "pages/help_tips.h"
 #include "pages/static_kinds.h"
 #include "context/page_binding.h"
@@ -409,7 +410,17 @@ int RunPressAndHold(DriverContext* context, PageRecord* page, ControlRecord* con
   return steps;
 }
 
+bool IsButtonReportOtherThanClick(HWND dialog, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(static_cast<DWORD>(wParam)) == BN_CLICKED) return false;
+  HWND sender = lParam ? reinterpret_cast<HWND>(lParam) : GetDlgItem(dialog, LOWORD(static_cast<DWORD>(wParam)));
+  WCHAR cls[8] = {};
+  return sender && GetClassNameW(sender, cls, 8) == 6 && lstrcmpiW(cls, u"Button") == 0;
+}
+
 INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A button's focus and double-click reports are no commands: neither the modules nor the
+  // page act on them.
+  if (message == WM_COMMAND && IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
   DriverContext* context = nullptr;
   PageRecord* page = nullptr;
   if (message == WM_MEASUREITEM) {
@@ -677,6 +688,10 @@ LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CHAR:
       if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
       if (control->kind == 63 && context && !IsNumericKey(context, static_cast<WCHAR>(wParam))) return 0;
+      if (control->kind == 61 && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
+      break;
+    case WM_PASTE:
+      if (control->kind == 61 && TextEditRefusesPaste(context, control)) return 0;
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -9,6 +9,10 @@
 struct DriverContext;
 
 INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// True for a WM_COMMAND from a button (lParam, or the dialog's child of that id) whose
+// notification is not BN_CLICKED: a focus, double-click or highlight report, which no
+// handler acts on.
+bool IsButtonReportOtherThanClick(HWND dialog, WPARAM wParam, LPARAM lParam);
 // The context a page window carries.
 DriverContext* PageContext(HWND page);
 // The last control in table order that has a window containing the screen point and is

@@ -14,6 +14,7 @@
 #include "modules/change_handling.h"
 #include "modules/page_refresh.h"
 #include "pages/control_kinds.h"
+#include "pages/edit_kinds.h"
 #include "pages/frame_paint.h"
 #include "win/commctrl.h"
 #include "win/controls.h"
@@ -64,6 +65,17 @@ void Range(HWND w, int* low, int* high) {
 }
 
 int Clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// A slider's or trackbar's range held to what its field's type can store, so that no
+// position it reports becomes another value when written.
+void HoldToFieldType(DriverContext* context, ControlRecord* control, int* minimum, int* maximum) {
+  long long low = 0, high = 0;
+  FieldTypeRange(GetControlField(context, control), &low, &high);
+  if (*minimum < low) *minimum = static_cast<int>(low);
+  if (*maximum > high) *maximum = static_cast<int>(high);
+  if (*minimum > high) *minimum = static_cast<int>(high);
+  if (*maximum < *minimum) *maximum = *minimum;
+}
 
 bool Reversed(DriverContext* context, ControlRecord* control) {
   ControlValueEventBlock block{control, 0};
@@ -187,6 +199,7 @@ void InitSlider(DriverContext* context, PageRecord*, ControlRecord* control) {
     maximum = static_cast<std::int32_t>(record.U32(20));
     pageStep = record.U16(6);
   }
+  HoldToFieldType(context, control, &minimum, &maximum);
   const int value = static_cast<int>(GetControlFieldValue(context, control));
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, static_cast<UINT>(pageStep), value, value};
   SendMessageW(control->window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
@@ -342,6 +355,7 @@ void InitTrackbar(DriverContext* context, PageRecord*, ControlRecord* control) {
     minimum = static_cast<std::int32_t>(record.U32(16));
     maximum = static_cast<std::int32_t>(record.U32(20));
   }
+  HoldToFieldType(context, control, &minimum, &maximum);
   SendMessageW(control->window, TBM_SETRANGE, FALSE, static_cast<LPARAM>((minimum & 0xFFFF) | ((maximum & 0xFFFF) << 16)));
   SendMessageW(control->window, TBM_SETPOS, TRUE, static_cast<LPARAM>(GetControlFieldValue(context, control)));
 }

@@ -67,9 +67,10 @@ void ClearFields(DriverContext* context, WORD first) {
   for (WORD id = first; id <= first + 4; ++id) WriteFieldRawById(context, id, 0);
 }
 
+// The record as it is, an empty one too: the fields never keep another entry's values.
 void RecordToFields(DriverContext* context, int n, WORD first) {
   const FreeSizeRecord* record = RecordAt(context, n);
-  if (!record || record->width == 0 || record->length == 0) return;
+  if (!record) return;
   char name[sizeof record->userName + 1] = {};
   std::memcpy(name, record->userName, sizeof record->userName);
   WCHAR wide[sizeof name] = {};

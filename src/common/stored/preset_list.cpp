@@ -20,6 +20,7 @@
 #include "base/wide_text.h"
 #include "field_ids.h"
 #include "stored/list_keys.h"
+#include "stored/module_services.h"
 #include "stored/settings_file.h"
 #include "stored/settings_load_save.h"
 #include "stored/stamp_list.h"
@@ -62,6 +63,38 @@ int SlotOfKey(const WCHAR* key) {
 
 bool IsCachedField(const SettingField& field) {
   return MarkOf(field.marks, 1) != 0 || MarkOf(field.marks, 3) != 0;
+}
+
+// A context without a chapter list keeps none in its cache slots.
+constexpr DWORD kNoChapterList = 0xFFFFFFFFu;
+
+// The entries of the chapter list that wdmChapterNum counts and the list holds.
+DWORD CapturedChapterCount(DriverContext* context) {
+  if (!context->work->chapterEntries) return kNoChapterList;
+  const DWORD count = ReadFieldRawById(context, fid::wdmChapterNum);
+  return count < context->work->chapterCapacity ? count : context->work->chapterCapacity;
+}
+
+// The chapter list a cached preset was applied with: its entries, the rest of the list
+// empty, and wdmChapterNum counting them. A list that cannot be made room for is emptied.
+void RestoreChapterList(DriverContext* context, const ChapterEntry* entries, DWORD count) {
+  if (count == kNoChapterList) return;
+  WorkArea* work = context->work;
+  if (count && work->chapterCapacity < count) {
+    void* grown = AllocMem(count * static_cast<DWORD>(sizeof(ChapterEntry)));
+    if (grown) {
+      FreeMem(work->chapterEntries);
+      work->chapterEntries = grown;
+      work->chapterCapacity = count;
+    } else {
+      count = 0;
+    }
+  }
+  if (work->chapterEntries) {
+    std::memset(work->chapterEntries, 0, work->chapterCapacity * sizeof(ChapterEntry));
+    if (count) std::memcpy(work->chapterEntries, entries, count * sizeof(ChapterEntry));
+  }
+  if (ReadFieldRawById(context, fid::wdmChapterNum) != count) WriteFieldRawById(context, fid::wdmChapterNum, count);
 }
 
 // The name and comment keys of the preset key into the two text fields.
@@ -151,13 +184,15 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
   const SettingField* begin = context->fields.records;
   const SettingField* end = begin + (context->fields.count > 0 ? context->fields.count : 0);
   if (mode == PCC_CAPTURE) {
-    if (!work->presetCache[n]) {
-      std::size_t total = 0;
-      for (const SettingField* f = begin; f != end; ++f)
-        if (IsCachedField(*f)) total += FieldSizeOf(f->type);
-      work->presetCache[n] = AllocMem(total ? total : 1);
-      if (!work->presetCache[n]) return 0;
-    }
+    // The slot: the cached fields, then the chapter list that goes with wdmChapterNum.
+    std::size_t total = 0;
+    for (const SettingField* f = begin; f != end; ++f)
+      if (IsCachedField(*f)) total += FieldSizeOf(f->type);
+    const DWORD chapters = CapturedChapterCount(context);
+    FreeMem(work->presetCache[n]);
+    const DWORD listed = chapters == kNoChapterList ? 0 : chapters;
+    work->presetCache[n] = AllocMem(static_cast<DWORD>(total + sizeof(DWORD) + listed * sizeof(ChapterEntry)));
+    if (!work->presetCache[n]) return 0;
     BYTE* block = static_cast<BYTE*>(work->presetCache[n]);
     for (const SettingField* f = begin; f != end; ++f) {
       if (!IsCachedField(*f)) continue;
@@ -167,6 +202,8 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
       else std::memset(block, 0, size);
       block += size;
     }
+    std::memcpy(block, &chapters, sizeof chapters);
+    if (listed) std::memcpy(block + sizeof chapters, work->chapterEntries, listed * sizeof(ChapterEntry));
     return 0;
   }
   const BYTE* block = static_cast<const BYTE*>(work->presetCache[n]);
@@ -191,10 +228,18 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
     }
     block += size;
   }
+  DWORD chapters = 0;
+  std::memcpy(&chapters, block, sizeof chapters);
+  RestoreChapterList(context, reinterpret_cast<const ChapterEntry*>(block + sizeof chapters), chapters);
   return 1;
 }
 
-void ApplyPresetByKey(DriverContext* context, const WCHAR* key) {
+namespace {
+
+// Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
+// cannot be loaded gives the first preset's settings but is neither dropped from the list
+// nor warned about, and the change cache keeps what it holds.
+void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   if (!context || !context->work || !key) return;
   // The settings API loads the preset's file every time and leaves a refused file refused
   // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
@@ -208,17 +253,24 @@ void ApplyPresetByKey(DriverContext* context, const WCHAR* key) {
   LoadSettingsFile(context->hPrinter, file[0] ? file : first, SFT_PRESET | SFT_QUIET, context);
   bool warn = false;
   if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
-    warn = true;
-    WriteKey(context, key, u"");
+    warn = !showOnly;
+    if (!showOnly) WriteKey(context, key, u"");
     SetSettingsFileStatus(context, SFS_OK);
-    LoadSettingsFile(context->hPrinter, first, SFT_PRESET, context);
+    LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
   }
   if (!settingsApi) LoadNameAndComment(context, key);
-  FinishPresetApply(context, key);
+  if (showOnly) CheckStampSelection(context);
+  else FinishPresetApply(context, key);
   // The warning names the file that was refused.
   if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, file[0] ? file : first);
   NotifyModules(context, kEventPresetApplied, nullptr);
 }
+
+}  // namespace
+
+void ApplyPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, false); }
+
+void ShowPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, true); }
 
 void ApplyPresetByIndex(DriverContext* context, int n) {
   if (!context) return;

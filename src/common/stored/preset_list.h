@@ -46,6 +46,10 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode);
 // The settings API always loads the file, keeps a refused one refused (settings-file status
 // left as the load set it, no warning) and leaves name and comment as they are.
 void ApplyPresetByKey(DriverContext* context, const WCHAR* key);
+// ApplyPresetByKey for settings that are only shown (a snapshot put back afterwards): a file
+// that cannot be loaded gives preset 0's settings quietly and stays in the list, and the
+// change cache is read but not filled.
+void ShowPresetByKey(DriverContext* context, const WCHAR* key);
 // n in 0-15 applies preset n; any other n empties the preset name and comment (the settings
 // API then does nothing).
 void ApplyPresetByIndex(DriverContext* context, int n);

@@ -23,9 +23,15 @@ bool IsCheckType(DWORD t) {
          t == BS_AUTORADIOBUTTON;
 }
 
-bool IsNotifying(HWND h) {
+// Focus notifications come only from a button that asks for notifications.
+bool NotifiesFocus(HWND h) { return (static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)) & BS_NOTIFY) != 0; }
+
+// A double click is reported by a button that asks for notifications and always by radio,
+// user and owner-drawn buttons; any other button takes the second press as a press.
+bool NotifiesDoubleClick(HWND h) {
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE));
-  return (style & BS_NOTIFY) != 0 || (style & BS_TYPEMASK) == BS_OWNERDRAW;
+  const DWORD type = style & BS_TYPEMASK;
+  return (style & BS_NOTIFY) != 0 || type == BS_OWNERDRAW || type == BS_RADIOBUTTON || type == BS_USERBUTTON;
 }
 
 // The other automatic radio buttons of the group: from the previous WS_GROUP sibling up
@@ -177,8 +183,11 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDBLCLK:
-      if (IsNotifying(h)) NotifyParent(h, BN_DOUBLECLICKED);
-      return 0;
+      if (NotifiesDoubleClick(h)) {
+        NotifyParent(h, BN_DOUBLECLICKED);
+        return 0;
+      }
+      return ButtonProc(h, WM_LBUTTONDOWN, wParam, lParam);
     case WM_KEYDOWN:
       if (wParam == VK_SPACE && IsWindowEnabled(h)) {
         s->pushed = true;
@@ -188,13 +197,13 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       s->focused = true;
-      if (IsNotifying(h)) NotifyParent(h, BN_SETFOCUS);
+      if (NotifiesFocus(h)) NotifyParent(h, BN_SETFOCUS);
       InvalidateRect(h, nullptr, FALSE);
       return 0;
     case WM_KILLFOCUS:
       s->focused = false;
       s->pushed = false;
-      if (IsNotifying(h)) NotifyParent(h, BN_KILLFOCUS);
+      if (NotifiesFocus(h)) NotifyParent(h, BN_KILLFOCUS);
       InvalidateRect(h, nullptr, FALSE);
       return 0;
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;

@@ -8,6 +8,7 @@
 #include "pages/file_pages.h"
 #include "stored/page_opening.h"
 #include "stored/preset_list.h"
+#include "stored/settings_file.h"
 #include "stored/settings_load_save.h"
 #include "stored/settings_package.h"
 #include "stored/snapshot_ring.h"
@@ -338,16 +339,21 @@ TEST_F(FileDialogTest, TheFolderChooserStoresTheTempFolderAsEmpty) {
   EXPECT_EQ(std::u16string(stored), u"");
 }
 
+// Several names are each tried as a preset (loaded and put back) and never written: a file
+// that cannot be loaded as a preset of this printer keeps the dialog open.
 TEST_F(FileDialogTest, OpeningSeveralFilesLeavesRoomForTheirPresets) {
   struct Case {
     const char* name;
     std::vector<std::u16string> names;
+    DWORD saved;  // how the files were saved
     int result;
     std::vector<std::u16string> boxes;
   };
   const Case cases[] = {
-      {"two names beside fourteen presets", {u"a.kst", u"b.kst"}, 1, {}},
-      {"three names beside fourteen presets", {u"a.kst", u"b.kst", u"c.kst"}, 0, {u"Too many presets."}},
+      {"two names beside fourteen presets", {u"a.kst", u"b.kst"}, SFT_PRESET, 1, {}},
+      {"three names beside fourteen presets", {u"a.kst", u"b.kst", u"c.kst"}, SFT_PRESET, 0, {u"Too many presets."}},
+      {"files of the model, not of this printer", {u"a.kst", u"b.kst"}, 0, 0,
+       {u"The settings file C:\\Users\\me\\a.kst cannot be loaded."}},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -358,8 +364,11 @@ TEST_F(FileDialogTest, OpeningSeveralFilesLeavesRoomForTheirPresets) {
     section_ = GetPrinterSectionName(context);
     Key(u"Count", u"14");
     ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"OpenFilePath", u"C:\\Users\\me", ini_.c_str()));
-    for (const char16_t* f : {u"C:\\Users\\me\\a.kst", u"C:\\Users\\me\\b.kst", u"C:\\Users\\me\\c.kst"})
-      ASSERT_TRUE(SaveSettingsFile(context->hPrinter, f, 0, context));
+    std::vector<std::string> files;
+    for (const char16_t* f : {u"C:\\Users\\me\\a.kst", u"C:\\Users\\me\\b.kst", u"C:\\Users\\me\\c.kst"}) {
+      ASSERT_TRUE(SaveSettingsFile(context->hPrinter, f, c.saved, context));
+      files.push_back(root_.ReadFile(f));
+    }
     plat::ui::ClearMessageBoxes();
     plat::ui::QueueFileDialogNames(c.names);
     bool open = false;
@@ -367,6 +376,8 @@ TEST_F(FileDialogTest, OpeningSeveralFilesLeavesRoomForTheirPresets) {
     EXPECT_EQ(ShowPage(context, 4, 4001, nullptr), c.result);
     EXPECT_EQ(open, c.result == 0);
     EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(root_.ReadFile(u"C:\\Users\\me\\a.kst"), files[0]);
+    EXPECT_EQ(root_.ReadFile(u"C:\\Users\\me\\b.kst"), files[1]);
   }
 }
 

@@ -10,9 +10,11 @@
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
 #include "context/module_events.h"
+#include "model/model_load.h"
 #include "model/module_dispatch.h"
 #include "modules/change_handling.h"
 #include "modules/page_refresh.h"
+#include "pages/page_dialog.h"
 #include "page_engine_fixture.h"
 #include "stored/preset_list.h"
 #include "win/controls.h"
@@ -653,6 +655,96 @@ TEST_F(PageWiringTest, ThePresetStepOfTheFirstPageKeepsTheDocumentsOwnSettings) 
     DestroyWindow(window);
     page->window = nullptr;
   }
+}
+
+}  // namespace
+}  // namespace page_wiring_test
+}  // namespace kovatest
+
+namespace kovatest {
+namespace page_wiring_test {
+namespace {
+
+int followUps = 0;
+std::int32_t CountFollowUps(DriverContext*, DWORD event, void*, void*) {
+  if (event == MODEV_FOLLOW_UP_PAGE) ++followUps;
+  return 0;
+}
+
+// Every kind of button the pages act on, offered each notification a button sends: the page
+// acts on the click alone; focus, double-click and paint reports change nothing, open
+// nothing and close nothing.
+TEST_F(PageWiringTest, ButtonsActOnTheirClickAlone) {
+  struct Row {
+    const char* name;
+    WORD pageId;
+    WORD id;
+    DWORD style;
+    bool modal;          // a click opens a dialog (cancelled by the script)
+    bool checkedWindow;  // the button shows checked while its field does not hold it
+  };
+  const Row rows[] = {
+      {"save-preset button", 1002, 2038, BS_OWNERDRAW, true, false},
+      {"sub-dialog button", 1001, 2003, BS_OWNERDRAW, false, false},
+      {"check box", 1002, 3302, BS_CHECKBOX | BS_NOTIFY, false, true},
+      {"radio button", 1002, 2026, BS_RADIOBUTTON | BS_NOTIFY, false, true},
+      {"closing button", 1002, IDOK, BS_DEFPUSHBUTTON | BS_NOTIFY, false, false},
+      {"a module's button: the two-way query", 1010, 2160, BS_PUSHBUTTON | BS_NOTIFY, false, false},
+  };
+  const WORD codes[] = {BN_CLICKED, BN_SETFOCUS, BN_KILLFOCUS, BN_DOUBLECLICKED, BN_PAINT};
+  // The sub-dialog button with an option of its own, so that its click runs the option's
+  // follow-up handling.
+  UseModel(SampleModelText() +
+           "\r\n*OpenUI *KPD_IDC_PRESET_BUTTON_CHANGE: Boolean\r\n"
+           "*DefaultKPD_IDC_PRESET_BUTTON_CHANGE: False\r\n*CloseUI\r\n");
+  FreeLoadedModelImages();
+  DriverContext* context = Start(u"Button Printer");
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(ControlOption(context, FindControlById(context, FindPageById(context, 1001), 2003)));
+  ASSERT_TRUE(context->work->modules && context->work->modules->count > 0);
+  ExtensionModule& first = context->work->modules->records[0];
+  const ModuleEventHook savedHook = first.eventHook;
+  first.eventHook = &CountFollowUps;
+  for (const Row& row : rows) {
+    for (WORD code : codes) {
+      SCOPED_TRACE(std::string(row.name) + ", notification " + std::to_string(code));
+      plat::ui::ClearMessageBoxes();
+      PageRecord* page = FindPageById(context, row.pageId);
+      ASSERT_NE(page, nullptr);
+      HWND window = OpenPage(context, page, {});
+      HWND button = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | row.style, 0, 0, 80, 20, window,
+                                    reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(row.id)), nullptr, nullptr);
+      ASSERT_NE(button, nullptr);
+      ControlRecord* control = FindControlById(context, page, row.id);
+      if (control) control->window = button;
+      SettingField* field = control ? GetControlField(context, control) : nullptr;
+      if (row.checkedWindow) {
+        ASSERT_NE(field, nullptr);
+        // The field holds neither 1 nor the radio button's id, so the window's check differs.
+        WriteFieldRaw(context, field, 0);
+        SendMessageW(button, BM_SETCHECK, BST_CHECKED, 0);
+      }
+      const DWORD fieldBefore = field ? ReadFieldRaw(context, field) : 0;
+      const int stallsBefore = plat::ui::StalledLoops();
+      followUps = 0;
+      bool opened = false;
+      if (row.modal && code == BN_CLICKED)
+        plat::ui::QueueStep([&opened] {
+          opened = true;
+          if (HWND modal = plat::ui::ActiveModal()) SendMessageW(modal, WM_COMMAND, IDCANCEL, 0);
+        });
+      PageDialogProc(window, WM_COMMAND, MAKEWPARAM(row.id, code), reinterpret_cast<LPARAM>(button));
+      const bool ran = opened || followUps != 0 || plat::ui::StalledLoops() != stallsBefore || !plat::ui::MessageBoxes().empty() ||
+                       (field && ReadFieldRaw(context, field) != fieldBefore) || page->window != window;
+      EXPECT_EQ(ran, code == BN_CLICKED);
+      EXPECT_EQ(plat::ui::PendingSteps(), 0u);
+      if (control) control->window = nullptr;
+      if (field) WriteFieldRaw(context, field, fieldBefore);
+      DestroyWindow(window);
+      page->window = nullptr;
+    }
+  }
+  first.eventHook = savedHook;
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/paths_and_names.h"
 #include "base/settings_field.h"
 #include "context/module_events.h"
+#include "model/model_load.h"
 #include "model/module_dispatch.h"
 #include "modules/page_refresh.h"
 #include "fields/product_record.h"
@@ -17,10 +19,13 @@
 #include "pages/edit_kinds.h"
 #include "pages/list_kinds.h"
 #include "pages/slider_kinds.h"
+#include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
+#include "win/window.h"
 #include "win/paint.h"
+#include "win/profile.h"
 #include "win/prsht.h"
 
 namespace value_kinds_test {
@@ -392,14 +397,48 @@ TEST_F(ValueKindsTest, ValueListsSelectTheCurrentValue) {
   }
 }
 
-// Drawing the preset list leaves the settings byte for byte as they were and opens nothing,
-// also when no snapshot can be pushed; a choice that cannot be snapshotted is taken back.
+int followUps = 0;
+std::int32_t CountFollowUps(DriverContext*, DWORD event, void*, void*) {
+  if (event == MODEV_FOLLOW_UP_PAGE) ++followUps;
+  return 0;
+}
+
+// Drawing the preset list leaves the settings byte for byte as they were, keeps what the
+// person changed marked, writes no INI (a preset whose file cannot be loaded stays in the
+// list) and opens nothing, also when no snapshot can be pushed; each preset is shaped by the
+// list option's rules as a choice would be. A choice that cannot be snapshotted is taken back.
 TEST_F(ValueKindsTest, PresetListDrawsWithoutChangingTheSettings) {
-  DriverContext* context = Bound();
+  // The preset list with an option of its own, so that its rules take part.
+  UseModel(kovatest::SampleModelText() +
+           "\r\n*OpenUI *KPD_IDC_PRESET_ICONLIST: PickOne\r\n"
+           "*DefaultKPD_IDC_PRESET_ICONLIST: KDMPRESETNO_0\r\n"
+           "*KPD_IDC_PRESET_ICONLIST: IDList { KDMPRESETNO_0 KDMPRESETNO_1 }\r\n"
+           "*CloseUI\r\n");
+  FreeLoadedModelImages();
+  DriverContext* context = Bound(u"Preset List Printer");
   ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  const std::u16string section = GetPrinterSectionName(context);
+  WritePrivateProfileStringW(section.c_str(), u"Count", u"2", ini.c_str());
+  WritePrivateProfileStringW(section.c_str(), u"PresetList1-a-key-far-longer-than-a-key",
+                             u"C:\\Users\\me\\missing.kst", ini.c_str());
+  WritePrivateProfileStringW(section.c_str(), u"PresetList1", u"C:\\Users\\me\\missing.kst", ini.c_str());
+  const std::string iniBefore = root_.ReadFile(ini);
+  // A change the person made: marked, and the settings dirty.
+  SetFieldValueById(context, fid::kdmMediaType, 2);
+  SettingField* media = FindFieldById(context, fid::kdmMediaType);
+  ASSERT_NE(media, nullptr);
+  const WORD marks = media->marks;
+  const auto dirty = context->work->dirty;
+  ASSERT_NE(dirty, 0);
+  ExtensionModule& first = context->work->modules->records[0];
+  const ModuleEventHook savedHook = first.eventHook;
+  first.eventHook = &CountFollowUps;
+  followUps = 0;
   PageRecord* page = FindPageById(context, 1001);
   ControlRecord* presets = page ? FindControlById(context, page, 2001) : nullptr;
   ASSERT_NE(presets, nullptr);
+  ASSERT_TRUE(ControlOption(context, presets));
   ASSERT_NE(context->settings, nullptr);
   OpenPage(context, page);
   HWND list = Place(page, presets, u"ListBox", LBS_NOTIFY | LBS_OWNERDRAWFIXED);
@@ -429,8 +468,14 @@ TEST_F(ValueKindsTest, PresetListDrawsWithoutChangingTheSettings) {
   };
   EXPECT_EQ(draw(0, ODS_SELECTED), 1);
   EXPECT_EQ(draw(1, 0), 1);
+  first.eventHook = savedHook;
+  EXPECT_EQ(followUps, 2);
   EXPECT_EQ(std::memcmp(before.data(), context->settings, size), 0);
   EXPECT_EQ(plat::ui::ActiveModal(), nullptr);
+  EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+  EXPECT_EQ(media->marks, marks);
+  EXPECT_EQ(context->work->dirty, dirty);
+  EXPECT_EQ(root_.ReadFile(ini), iniBefore);
   // The ring full: drawing shows the name only, a choice is taken back.
   int pushed = 0;
   while (PushSettingsSnapshot(context) && pushed < 64) ++pushed;
@@ -545,6 +590,169 @@ TEST_F(ValueKindsTest, ValueListsAreRebuiltAfterARuleChange) {
     DestroyWindow(box);
   }
   SetFieldValueById(context, fid::kdmFuncSelectDuplex, 0);
+}
+
+}  // namespace value_kinds_test
+
+namespace value_kinds_test {
+
+// The text edit of the watermark text, and the page that holds it.
+ControlRecord* WatermarkTextEdit(DriverContext* context, PageRecord** pageOut) {
+  for (WORD id = 1001; id < 1100; ++id) {
+    PageRecord* page = FindPageById(context, id);
+    for (int i = 0; page && i < page->controlCount; ++i) {
+      ControlRecord* c = &page->controls[i];
+      SettingField* field = c->kind == 61 ? GetControlField(context, c) : nullptr;
+      if (field && field->id == fid::wdmWmChar && ControlOption(context, c)) {
+        *pageOut = page;
+        return c;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void PutClipboardText(const std::u16string& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
+  std::memcpy(GlobalLock(data), text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+  GlobalUnlock(data);
+  SetClipboardData(CF_UNICODETEXT, data);
+  CloseClipboard();
+}
+
+// Typing into a text edit: the option's input kinds choose the characters it takes, the
+// field's size in ANSI bytes how many (a double-byte character counts two), whatever the
+// edit's own limit; a paste is refused when nothing is selected and the text fills the
+// field, or when it brings a character that could not be typed.
+TEST_F(ValueKindsTest, TextEditTakesWhatItsInputKindsAllow) {
+  struct Case {
+    const char* kinds;
+    const char16_t* typed;
+    const char16_t* shown;
+    const char16_t* pasted;  // pasted into the empty edit
+    const char16_t* afterPaste;
+  };
+  const Case cases[] = {
+      {"MultiByte", u"ab:1\u00e9", u"ab:1\u00e9", u"x-\u3042", u"x-\u3042"},
+      {"ASCII", u"aB:1\u00e9", u"aB:1", u"a b", u"a b"},
+      {"ASCII", u"z", u"z", u"a\u00e9", u""},
+      {"Numeric", u"ab:12", u"12", u"2024", u"2024"},
+      {"Numeric", u"7", u"7", u"12a", u""},
+      {"Capital", u"aB:1C", u"BC", u"ABC", u"ABC"},
+      {"Small", u"aB:1c", u"ac", u"abC", u""},
+  };
+  const UINT codePage = plat::Machine().ansiCodePage;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kinds) + " " + std::to_string(n));
+    FreeLoadedModelImages();
+    UseModel(kovatest::Replaced(kovatest::SampleModelText(), "*StringValue: 32 MultiByte",
+                                std::string("*StringValue: 32 ") + c.kinds));
+    DriverContext* context = Bound(u"Text Printer " + std::u16string(1, static_cast<char16_t>(u'A' + n++)));
+    ASSERT_NE(context, nullptr);
+    PageRecord* page = nullptr;
+    ControlRecord* text = WatermarkTextEdit(context, &page);
+    ASSERT_NE(text, nullptr);
+    OpenPage(context, page);
+    HWND edit = Place(page, text, u"Edit", ES_AUTOHSCROLL);
+    InitControl(context, page, text);
+    for (const char16_t* p = c.typed; *p; ++p) SendMessageW(edit, WM_CHAR, *p, 0);
+    EXPECT_EQ(Text(edit), c.shown);
+    SendMessageW(edit, WM_CHAR, VK_BACK, 0);
+    EXPECT_EQ(Text(edit).size() + 1, std::u16string(c.shown).size());
+    SetWindowTextW(edit, u"");
+    PutClipboardText(c.pasted);
+    SendMessageW(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(edit), c.afterPaste);
+  }
+  // The field holds 32 bytes of text: a full text takes no more, unless a selection makes
+  // room; in a double-byte code page one character may need two bytes.
+  plat::Machine().ansiCodePage = 932;
+  FreeLoadedModelImages();
+  UseModel(kovatest::SampleModelText());
+  DriverContext* context = Bound(u"Text Printer Full");
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = nullptr;
+  ControlRecord* text = WatermarkTextEdit(context, &page);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(FieldSizeOf(GetControlField(context, text)->type), 33u);
+  OpenPage(context, page);
+  HWND edit = Place(page, text, u"Edit", ES_AUTOHSCROLL);
+  InitControl(context, page, text);
+  const std::u16string full(32, u'a');
+  struct Step {
+    std::u16string before;
+    int selStart, selEnd;
+    WCHAR typed;  // 0: a paste of "xy"
+    std::u16string after;
+  };
+  const Step steps[] = {
+      {full, 32, 32, u'x', full},
+      {full, 0, 1, u'x', u"x" + full.substr(1)},
+      {full.substr(1), 31, 31, u'\u3042', full.substr(1)},
+      {full.substr(2), 30, 30, u'\u3042', full.substr(2) + u"\u3042"},
+      {full.substr(1), 31, 31, u'x', full.substr(1) + u"x"},
+      {full, 32, 32, 0, full},
+      {full, 0, 2, 0, u"xy" + full.substr(2)},
+  };
+  PutClipboardText(u"xy");
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.before.size() << " " << s.selStart << "-" << s.selEnd << " " << static_cast<int>(s.typed));
+    SetWindowTextW(edit, s.before.c_str());
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(s.selStart), s.selEnd);
+    SendMessageW(edit, s.typed ? WM_CHAR : WM_PASTE, s.typed, 0);
+    EXPECT_EQ(Text(edit), s.after);
+  }
+  plat::Machine().ansiCodePage = codePage;
+}
+
+}  // namespace value_kinds_test
+
+namespace value_kinds_test {
+
+// A slider's range is held to what its field's type stores: a thumb moved to the end or past
+// it writes the largest value the field holds, also when the scrolling ends.
+TEST_F(ValueKindsTest, SliderStaysWithinItsFieldsType) {
+  DriverContext* context = Bound();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ControlRecord* copies = page ? FindControlById(context, page, 2029) : nullptr;
+  ASSERT_NE(copies, nullptr);
+  ASSERT_NE(GetControlField(context, copies), nullptr);
+  OpenPage(context, page);
+  struct Case {
+    DWORD code;
+    WORD kind;
+    int thumb;
+    int maximum;    // of the scroll range
+    DWORD stored;
+  } cases[] = {
+      {FT_S8, 84, 127, 127, 127}, {FT_S8, 84, 300, 127, 127}, {FT_S8, 82, 128, 127, 127},
+      {FT_U8, 84, 255, 255, 255}, {FT_U8, 82, 300, 255, 255}, {FT_S16, 84, 300, 999, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << " kind " << c.kind << " thumb " << c.thumb);
+    HWND bar = Place(page, copies, u"ScrollBar", SBS_HORZ, c.kind);
+    SetFieldCode(copies->field, c.code);
+    SetControlFieldValue(context, copies, 5);
+    InitControl(context, page, copies);
+    int low = 0, high = 0;
+    SendMessageW(bar, SBM_GETRANGE, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(high, c.maximum);
+    const auto thumb = static_cast<WORD>(c.thumb);
+    DispatchControlMessage(context, page, copies, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, thumb),
+                           reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(GetControlFieldValue(context, copies), c.stored);
+    DispatchControlMessage(context, page, copies, WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(GetControlFieldValue(context, copies), c.stored);
+    copies->field->type = types_.back().second;
+    types_.pop_back();
+    *copies = saved_.back().second;
+    saved_.pop_back();
+    DestroyWindow(bar);
+  }
 }
 
 }  // namespace value_kinds_test

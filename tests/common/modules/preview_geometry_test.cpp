@@ -59,7 +59,10 @@ TEST(PreviewGeometry, FontHeightScalesFromThePaperAndRefusesWhatCannotBeDrawn) {
       {10, 9924, 1200, true, 3},    // turned: raised to 3
       {72, 1100, 1200, false, 0},   // shorter than an inch: s / r = 0
       {72, 9924, 0, false, 0},      {72, 9924, -600, false, 0},  {72, 0, 600, false, 0},
-      {72, -9924, 600, false, 0},   {0, 9924, 1200, false, 0},   {-12, 9924, 1200, false, 0},
+      {72, -9924, 600, false, 0},
+      // No size is raised like a small one.
+      {0, 9924, 1200, false, 2},    {0, 9924, 1200, true, 3},    {-12, 9924, 1200, false, 2},
+      {-12, 9924, 1200, true, 3},
       {0x7FFFFFFF, 1200, 1200, false, 0x7FFF},
   };
   for (const Case& c : cases) {

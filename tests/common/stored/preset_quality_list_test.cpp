@@ -10,7 +10,9 @@
 #include "fields/field_table.h"
 #include "base/paths_and_names.h"
 #include "base/settings_dirs.h"
+#include "context/chapter_list.h"
 #include "field_ids.h"
+#include "stored/module_services.h"
 #include "stored/preset_list.h"
 #include "stored/quality_list.h"
 #include "stored/settings_file.h"
@@ -237,6 +239,41 @@ TEST_F(PresetQualityList, ChangeCacheModesAndUnknownKeys) {
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, nullptr, PCC_APPLY), 0);
   UpdatePresetChangeCache(ctx_, nullptr, PCC_FREE);
   EXPECT_TRUE(CacheEmpty());
+}
+
+// A preset applied from the change cache brings the chapter list it was captured with, so the
+// count and the list agree: its entries, and none after them.
+TEST_F(PresetQualityList, CacheApplyBringsTheChapterListOfItsPreset) {
+  SettingField* count = FindFieldById(ctx_, fid::wdmChapterNum);
+  ASSERT_NE(count, nullptr);
+  ASSERT_NE(MarkOf(count->marks, 1) | MarkOf(count->marks, 3), 0);
+  WriteFieldRawById(ctx_, fid::wdmChapterMax, 10);
+  int capacity = 0;
+  ChapterEntry* list = ChapterArray(ctx_, &capacity);
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(capacity, 3);
+  auto fill = [&](std::initializer_list<WORD> pages) {
+    std::memset(list, 0, static_cast<std::size_t>(capacity) * sizeof(ChapterEntry));
+    int n = 0;
+    for (WORD page : pages) list[n++].pageNumber = page;
+    WriteFieldRaw(ctx_, count, static_cast<DWORD>(n));
+  };
+  fill({3, 5});
+  UpdatePresetChangeCache(ctx_, u"PresetList3", PCC_CAPTURE);
+  fill({7, 8, 9});
+  ASSERT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList3", PCC_APPLY), 1);
+  EXPECT_EQ(ReadFieldRaw(ctx_, count), 2u);
+  EXPECT_EQ(list[0].pageNumber, 3);
+  EXPECT_EQ(list[1].pageNumber, 5);
+  EXPECT_EQ(list[2].pageNumber, 0);
+  // A preset captured without chapters empties the list.
+  fill({});
+  UpdatePresetChangeCache(ctx_, u"PresetList4", PCC_CAPTURE);
+  fill({7, 8, 9});
+  ASSERT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList4", PCC_APPLY), 1);
+  EXPECT_EQ(ReadFieldRaw(ctx_, count), 0u);
+  EXPECT_EQ(list[0].pageNumber, 0);
+  UpdatePresetChangeCache(ctx_, nullptr, PCC_FREE);
 }
 
 TEST_F(PresetQualityList, CacheApplySetsOnlyTheBitOfABitField) {

@@ -55,10 +55,33 @@ TEST_F(UiControls, NotificationsOfEachControlClassInOrder) {
     for (const char16_t* s : {u"b", u"a", u"c"})
       SendMessageW(c, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   };
+  auto focusInOut = [](HWND c) {
+    SetFocus(c);
+    SetFocus(GetParent(c));
+  };
+  auto doubleClick = [](HWND c) {
+    SendMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SendMessageW(c, WM_LBUTTONUP, 0, 0);
+    SendMessageW(c, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    SendMessageW(c, WM_LBUTTONUP, 0, 0);
+  };
   const ControlCase cases[] = {
       {"PushButtonWithNotify", u"Button", BS_PUSHBUTTON | BS_NOTIFY, nullptr, [](HWND c) { ui::Click(c); },
        {"6", "0"}, nullptr},
       {"PushButtonPlain", u"Button", BS_PUSHBUTTON, nullptr, [](HWND c) { ui::Click(c); }, {"0"}, nullptr},
+      // Focus notifications come only with BS_NOTIFY, whatever the button's type.
+      {"OwnerDrawnClickHasNoFocusNote", u"Button", BS_OWNERDRAW, nullptr, [](HWND c) { ui::Click(c); }, {"0"},
+       nullptr},
+      {"OwnerDrawnFocusComesAndGoesUnannounced", u"Button", BS_OWNERDRAW, nullptr, focusInOut, {}, nullptr},
+      {"PushButtonWithNotifyAnnouncesFocus", u"Button", BS_PUSHBUTTON | BS_NOTIFY, nullptr, focusInOut, {"6", "7"},
+       nullptr},
+      // A double click: owner-drawn and radio buttons report it; a plain push button takes the
+      // second press as another click.
+      {"OwnerDrawnDoubleClick", u"Button", BS_OWNERDRAW, nullptr, doubleClick, {"0", "5"}, nullptr},
+      {"RadioButtonDoubleClick", u"Button", BS_RADIOBUTTON, nullptr, doubleClick, {"0", "5"}, nullptr},
+      {"PushButtonDoubleClickIsTwoClicks", u"Button", BS_PUSHBUTTON, nullptr, doubleClick, {"0", "0"}, nullptr},
+      {"PushButtonWithNotifyDoubleClick", u"Button", BS_PUSHBUTTON | BS_NOTIFY, nullptr, doubleClick,
+       {"6", "0", "5"}, nullptr},
       {"AutoCheckBoxTogglesTwice", u"Button", BS_AUTOCHECKBOX, nullptr,
        [](HWND c) {
          ui::Click(c);
