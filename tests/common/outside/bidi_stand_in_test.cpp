@@ -129,7 +129,9 @@ TEST_F(BidiStandIn, AHostileAnswerFailsTheQueryAndChangesNothing) {
     const std::vector<BYTE> area = Area();
     const auto data = AllPrinterData();
 
-    ASSERT_EQ(QueryPrinterBidiSilent(ctx_), c.answer);
+    const int answer = QueryPrinterBidiSilent(ctx_);
+    EXPECT_EQ(answer, c.answer);
+    if (answer != c.answer) continue;
     if (c.answer == 1) {
       EXPECT_EQ(ReadFieldRawById(ctx_, fid::kdmPrinterMemory), 64u);
       EXPECT_EQ(Text(fid::kdmSystemVersion), u"System 2");
