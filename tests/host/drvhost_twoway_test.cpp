@@ -42,7 +42,8 @@ TEST_F(DrvhostTwoWayTest, TheDeviceSheetAsksThePrinterAndKeepsItsAnswers) {
   ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
   const std::string printers = Printers();
   EXPECT_NE(printers.find("ENABLE_BIDI"), std::string::npos) << printers;
-  EXPECT_NE(printers.find("BidiFlag  REG_BINARY  01 00 00 00"), std::string::npos) << printers;
+  // The flag keeps the type the install gave it.
+  EXPECT_NE(printers.find("BidiFlag  REG_DWORD  1"), std::string::npos) << printers;
   EXPECT_NE(printers.find("Tray1Field  REG_BINARY  01 00 00 00"), std::string::npos) << printers;
   EXPECT_NE(printers.find("CoverTray  REG_BINARY  02 00"), std::string::npos) << printers;
 

@@ -305,8 +305,14 @@ BOOL OutputStartDoc(RenderDevice* device, DWORD jobId) {
   }
   auto start = Export<DrvSplStartDocProc>(records.outputModule, "DrvSplStartDocEx");
   if (!start) start = Export<DrvSplStartDocProc>(records.outputModule, "DrvSplStartDoc");
-  if (start) records.outputHandle = start(device->printer, jobId);
-  return TRUE;
+  if (!start) return TRUE;
+  records.outputHandle = start(device->printer, jobId);
+  if (records.outputHandle) return TRUE;
+  // The output library refused the document (its last error stands): the job fails at its
+  // start, and the library bound for it is let go, as no end of document follows.
+  if (FreeLibrary(records.outputModule)) records.outputModule = nullptr;
+  records.write = nullptr;
+  return FALSE;
 }
 
 void OutputStartPage(RenderDevice* device) {

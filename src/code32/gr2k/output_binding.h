@@ -34,6 +34,8 @@ BOOL BindFilterInterface(RenderDevice* device);
 // Locates and loads the output (first filter, else the output DLL) and binds the write
 // callback; FALSE when nothing usable could be bound.
 BOOL BindOutput(RenderDevice* device);
+// Starts the document on the output; FALSE when the filter's open fails or the output
+// library's start-document export answers no handle (the library is then let go).
 BOOL OutputStartDoc(RenderDevice* device, DWORD jobId);
 void OutputStartPage(RenderDevice* device);
 BOOL OutputEndPage(RenderDevice* device);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/paths_and_names.h"
@@ -42,6 +43,14 @@ const WCHAR* FilePart(const WCHAR* path) {
   return part;
 }
 
+// The file part of a list entry's path read from an INI, when it is a plain file name (a
+// server's list is outside input: a name that would leave its folder is refused); null
+// otherwise, and for a path cut to the buffer.
+const WCHAR* ListEntryName(const WCHAR* path, DWORD length) {
+  const WCHAR* name = FilePart(path);
+  return length + 1 < kPathChars && IsPlainFileName(name) ? name : nullptr;
+}
+
 // The key's value from one INI section into another, when the source has it (and, with
 // skipEmpty, when it is not empty).
 void CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* from, const WCHAR* to,
@@ -78,14 +87,14 @@ void CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vect
 }
 
 // A list key's path rewritten to the settings root + its file part; false for a path
-// without any "\" (the entry is skipped) or one that does not fit.
+// without any "\", one whose file part is not a plain file name (the entry is skipped) or
+// one that does not fit.
 bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* root,
                      const WCHAR* from, const WCHAR* to) {
   WCHAR path[kPathChars] = {};
-  ReadIniString(fromSection, key, u"", path, kPathChars, from);
-  const WCHAR* name = FilePart(path);
+  const WCHAR* name = ListEntryName(path, ReadIniString(fromSection, key, u"", path, kPathChars, from));
   WCHAR rewritten[kPathChars] = {};
-  if (!name || !name[0] || !JoinPath(rewritten, kPathChars, root, name)) return false;
+  if (!name || !JoinPath(rewritten, kPathChars, root, name)) return false;
   WriteIniString(toSection, key, rewritten, to);
   return true;
 }
@@ -94,17 +103,18 @@ bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCH
 // the entry's path in the user's INI; false when there is none.
 bool FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
   WCHAR path[kPathChars] = {};
-  ReadIniString(section, key, u"", path, kPathChars, ini);
-  const WCHAR* name = FilePart(path);
-  return name && name[0] && JoinPath(out, kPathChars, folder, name) && PathExists(out);
+  const WCHAR* name = ListEntryName(path, ReadIniString(section, key, u"", path, kPathChars, ini));
+  return name && JoinPath(out, kPathChars, folder, name) && PathExists(out);
 }
 
 // Each fetched file of a list loaded under the server printer's name and saved as the
-// user's entry. A missing file or a refused load leaves the user's entry as it is.
+// user's entry; only the entries this merge rewrote (merged) are taken. A missing file or a
+// refused load leaves the user's entry as it is.
 void StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const WCHAR* folder, const WCHAR* ini,
-                       int count, bool presets) {
+                       const std::vector<bool>& merged, bool presets) {
   const WCHAR* section = GetPrinterSectionName(context);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < static_cast<int>(merged.size()); ++i) {
+    if (!merged[static_cast<std::size_t>(i)]) continue;
     WCHAR key[kPresetKeyChars] = {};
     if (presets)
       MakePresetKey(key, i, PRESET_KEY_FILE);
@@ -175,20 +185,24 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   // The preset and quality lists of the server printer into the printer's own section.
   const WCHAR* own = GetPrinterSectionName(context);
   const int presets = CopyCount(serverPrinter, own, u"Count", kMaxPresets, serverIni, userIni);
+  std::vector<bool> presetsMerged(static_cast<std::size_t>(presets), false);
   for (int i = 0; i < presets; ++i) {
     WCHAR key[kPresetKeyChars] = {};
     MakePresetKey(key, i, PRESET_KEY_FILE);
     if (!RewriteListPath(serverPrinter, own, key, root, serverIni, userIni)) continue;
+    presetsMerged[static_cast<std::size_t>(i)] = true;
     MakePresetKey(key, i, PRESET_KEY_NAME);
     CopyKey(serverPrinter, own, key, serverIni, userIni);
     MakePresetKey(key, i, PRESET_KEY_COMMENT);
     CopyKey(serverPrinter, own, key, serverIni, userIni);
   }
   const int qualities = CopyCount(serverPrinter, own, u"QualityCount", kMaxQualityEntries, serverIni, userIni);
+  std::vector<bool> qualitiesMerged(static_cast<std::size_t>(qualities), false);
   for (int i = 0; i < qualities; ++i) {
     WCHAR key[kListKeyChars] = {};
     MakeQualityKey(key, i);
     if (!RewriteListPath(serverPrinter, own, key, root, serverIni, userIni)) continue;
+    qualitiesMerged[static_cast<std::size_t>(i)] = true;
     WCHAR nameKey[kListKeyChars + 4] = {};
     CopyWide(nameKey, kListKeyChars + 4, key);
     const std::size_t n = WideLength(nameKey);
@@ -198,8 +212,8 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
 
   // The fetched files become the user's entries; the settings are put back afterwards.
   if (!PushSettingsSnapshot(context)) return 0;
-  StoreFetchedFiles(context, serverPrinter, folder, userIni, presets, true);
-  StoreFetchedFiles(context, serverPrinter, folder, userIni, qualities, false);
+  StoreFetchedFiles(context, serverPrinter, folder, userIni, presetsMerged, true);
+  StoreFetchedFiles(context, serverPrinter, folder, userIni, qualitiesMerged, false);
   PopSettingsSnapshot(context, 1);
   return 1;
 }

@@ -200,10 +200,11 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
   // A batch install that does not go through leaves the caller's device-mode to the roads
   // below, as if none had been pending.
   bool batched = false;
-  if (IsBatchInstallPending(printer, records.printer, records.driver) || IsDriverIniBatchPending(section, printer)) {
+  if (IsBatchAttemptDue(printer, records.printer, records.driver, section)) {
     if (!InitializePrinterSettings(printer, builtDevmode, kInitBatchAtUpgrade, records.printer, records.driver,
                                    &batched))
       status = 0;
+    NoteBatchAttempted(printer, records.printer, section);
   }
   if (batched) {
     if (!output.Write(built.data(), nullptr)) status = 0;

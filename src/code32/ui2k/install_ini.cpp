@@ -1,6 +1,7 @@
 #include "install_ini.h"
 
 #include <cstring>
+#include <utility>
 
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
@@ -35,6 +36,7 @@
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
+#include "win/spool.h"
 
 namespace {
 
@@ -214,6 +216,59 @@ BOOL IsDriverIniBatchPending(const WCHAR* section, HANDLE printer) {
   WCHAR ini[kValueChars] = {};
   GetSecondIniPathForPrinter(printer, ini);
   return HasBatchKeysIn(ini, section) ? TRUE : FALSE;
+}
+
+namespace {
+
+constexpr WCHAR kBatchTriedValue[] = u"BatchKeysTried";
+
+// FNV-1a over the set batch keys (name and value) of the section in both install INIs: two
+// runs meet the same batch when their fingerprints agree. 0 when no key is set.
+DWORD BatchKeysFingerprint(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
+  WCHAR systemSection[261], systemIni[kValueChars];
+  SystemIniPlace(printer, printerInfo, systemSection, systemIni);
+  WCHAR secondIni[kValueChars] = {};
+  GetSecondIniPathForPrinter(printer, secondIni);
+  DWORD hash = 2166136261u;
+  bool any = false;
+  auto add = [&hash](const WCHAR* text) {
+    for (const WCHAR* p = text; *p; ++p) hash = (hash ^ *p) * 16777619u;
+    hash = (hash ^ 0xFFFFu) * 16777619u;
+  };
+  const std::pair<const WCHAR*, const WCHAR*> places[] = {{systemIni, systemSection}, {secondIni, section}};
+  for (const auto& [ini, name] : places) {
+    if (!HasBatchKeysIn(ini, name)) continue;
+    add(ini);
+    for (const WCHAR* key : kBatchKeys) {
+      WCHAR value[kValueChars];
+      ReadKey(ini, name, key, value, kValueChars);
+      if (!IsSet(value)) continue;
+      any = true;
+      add(key);
+      add(value);
+    }
+  }
+  return any ? (hash ? hash : 1u) : 0u;
+}
+
+}  // namespace
+
+BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo,
+                       const WCHAR* section) {
+  if (!IsBatchInstallPending(printer, printerInfo, driverInfo) && !IsDriverIniBatchPending(section, printer))
+    return FALSE;
+  DWORD tried = 0;
+  if (!GetPrinterDataValue(printer, &tried, sizeof tried, kBatchTriedValue, 0)) return TRUE;
+  return tried != BatchKeysFingerprint(printer, printerInfo, section) ? TRUE : FALSE;
+}
+
+void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
+  const DWORD left = BatchKeysFingerprint(printer, printerInfo, section);
+  if (left == 0) {
+    DeletePrinterDataW(printer, const_cast<LPWSTR>(kBatchTriedValue));
+    return;
+  }
+  SetPrinterDataBinary(printer, &left, sizeof left, kBatchTriedValue, 0);
 }
 
 BOOL HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {

@@ -18,6 +18,15 @@ BOOL IsBatchInstallPending(HANDLE printer, const PRINTER_INFO_2W* printerInfo, c
 // The second model INI in the printer's driver directory exists and its printer section has
 // batch keys.
 BOOL IsDriverIniBatchPending(const WCHAR* section, HANDLE printer);
+// A batch is pending for the printer (IsBatchInstallPending or IsDriverIniBatchPending for its
+// section) and was not attempted yet: keys that a run cannot use up (authentication values
+// without a job-control library, a client directory of a local printer) keep a batch
+// pending, and that batch is attempted once. A changed set of keys is a new batch.
+BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo,
+                       const WCHAR* section);
+// After a run of the pending batch: the keys it left are recorded as attempted (printer data
+// "BatchKeysTried"; removed when none is left).
+void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section);
 // As IsBatchInstallPending, and the printer's section is not empty.
 BOOL HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo,
                                 const DRIVER_INFO_3W* driverInfo);

@@ -21,15 +21,6 @@ UserCopyPlaces::UserCopyPlaces(HANDLE printer, const PRINTER_INFO_2W* printerInf
   FreeMem(owned);
 }
 
-bool IsPlainFileName(const WCHAR* name) {
-  if (!name || !name[0]) return false;
-  for (const WCHAR* p = name; *p; ++p) {
-    if (*p == u'\\' || *p == u'/' || *p == u':') return false;
-    if (p[0] == u'.' && p[1] == u'.') return false;
-  }
-  return !(name[0] == u'.' && name[1] == 0);
-}
-
 bool PlaceInDirectory(WCHAR* target, const WCHAR* directory, const WCHAR* path) {
   target[0] = 0;
   const WCHAR* name = FindFileName(path);

@@ -3,6 +3,7 @@
 // a copy inside its directory.
 #pragma once
 
+#include "base/file_names.h"  // IsPlainFileName
 #include "win/spool.h"
 #include "win/types.h"
 
@@ -15,10 +16,6 @@ struct UserCopyPlaces {
   UserCopyPlaces(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
 };
 
-// A bare file name: not empty, no drive, no "\" or "/", and not "." or ".." nor any name
-// with "..". Names read from files other users or low-integrity programs can write pass
-// this before they are joined to a directory.
-bool IsPlainFileName(const WCHAR* name);
 // directory + "\" + the file part of path into target (MAX_PATH characters); false when the
 // file part is not a plain name or the result does not fit.
 bool PlaceInDirectory(WCHAR* target, const WCHAR* directory, const WCHAR* path);

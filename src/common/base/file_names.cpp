@@ -15,6 +15,15 @@ bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
 
 }  // namespace
 
+bool IsPlainFileName(const WCHAR* name) {
+  if (!name || !name[0]) return false;
+  for (const WCHAR* p = name; *p; ++p) {
+    if (*p == u'\\' || *p == u'/' || *p == u':') return false;
+    if (p[0] == u'.' && p[1] == u'.') return false;
+  }
+  return !(name[0] == u'.' && name[1] == 0);
+}
+
 const WCHAR* FindFileName(const WCHAR* path) {
   if (!path) return nullptr;
   const WCHAR* part = path;

@@ -7,6 +7,10 @@
 struct DriverContext;
 
 const WCHAR* FindFileName(const WCHAR* path);
+// A bare file name: not empty, no drive, no "\" or "/", and not "." or ".." nor any name
+// with "..". Names read from files other users, low-integrity programs or servers can write
+// pass this before they are joined to a directory.
+bool IsPlainFileName(const WCHAR* name);
 const WCHAR* FindExtension(const WCHAR* path, INT* length);
 const WCHAR* GetBaseNameLength(const WCHAR* path, INT* length);
 BOOL HasShortExtension(const WCHAR* path);

@@ -19,7 +19,9 @@
 #include "fields/field_access.h"
 #include "stored/settings_file.h"
 #include "stored/settings_load_save.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/registry.h"
 #include "win/security.h"
 #include "win/spool.h"
 
@@ -66,6 +68,19 @@ bool ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
   return printer && GetPrinterDataValue(printer, value, sizeof *value, name, 0);
 }
 
+// A 4-byte flag written with the type it is stored with: install writes the flags as
+// REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
+// REG_BINARY.
+BOOL WriteFlag(HANDLE printer, const char16_t* name, DWORD value) {
+  if (!printer) return FALSE;
+  DWORD type = 0, needed = 0;
+  BYTE stored[8] = {};
+  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, stored, sizeof stored, &needed);
+  if (rc == ERROR_SUCCESS && type == REG_DWORD)
+    return SetPrinterDataTyped(printer, &value, sizeof value, REG_DWORD, name, 0);
+  return SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
+}
+
 }  // namespace
 
 // ---- printer-data flags ------------------------------------------------------------------
@@ -74,21 +89,17 @@ int IsBidiFlagSet(HANDLE printer, DriverContext*) {
   DWORD value = 0;
   return ReadPrinterDword(printer, kFlagKey, &value) && (value & 1u) ? 1 : 0;
 }
-void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) {
-  if (printer) SetPrinterDataBinary(printer, &value, sizeof value, kFlagKey, 0);
-}
+void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) { WriteFlag(printer, kFlagKey, value); }
 void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) {
   if (printer) SetPrinterDataBinary(printer, &value, 1, kFuncKey, 0);
 }
-void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) {
-  if (printer) SetPrinterDataBinary(printer, &value, sizeof value, kExFlagKey, 0);
-}
+void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteFlag(printer, kExFlagKey, value); }
 
 BOOL CanWriteBidiPrinterData(DriverContext* context) {
   if (!context || !context->hPrinter) return FALSE;
   DWORD value = 0;
   if (!ReadPrinterDword(context->hPrinter, kFlagKey, &value)) return FALSE;
-  return SetPrinterDataBinary(context->hPrinter, &value, sizeof value, kFlagKey, 0) ? TRUE : FALSE;
+  return WriteFlag(context->hPrinter, kFlagKey, value) ? TRUE : FALSE;
 }
 
 // ---- the INI cache -----------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // frees the library at the end, so two threads querying at once never run through a table
 // whose library the other call freed. Every answer is read within the size the library
 // reported for it: an answer shorter than the tray or media count leaves the entries it
-// lacks unreported.
+// lacks unreported. A size the library reports is held to what its answer can hold before
+// anything is allocated for it; a larger one fails the step as a buffer that cannot be had.
 #include "outside/bidi_query.h"
 
 #include <atomic>
@@ -54,6 +55,13 @@ constexpr DWORD kWarningNotAsked = 7002;
 constexpr DWORD kModelChars = 33;
 constexpr DWORD kCustomNameChars = 256;
 constexpr DWORD kCustomNameSlot = kCustomNameChars + 1;
+// The largest answer the driver takes from the library: u32 lists far longer than the trays,
+// options and custom media any printer reports, and every custom media name of the largest
+// count a list could carry.
+constexpr DWORD kMaxAnswerBytes = 0x10000;
+// A text answer (system, emulation and other versions) is cut to its field of at most 33
+// bytes; a text of more than this is not a version.
+constexpr DWORD kMaxTextBytes = 0x1000;
 
 std::atomic<BidiErrorSink> g_errorSink{nullptr};
 
@@ -139,6 +147,7 @@ bool ReadEntries(const BidiFunctionTable* t, HANDLE query, DWORD kind, std::vect
     return false;
   }
   if (needed == 0) return true;
+  if (needed > kMaxAnswerBytes) return false;
   std::vector<BYTE> bytes(needed, 0);
   DWORD got = needed;
   const long count = t->getItem(query, kind, bytes.data(), needed, &got);
@@ -306,6 +315,7 @@ int ApplyBidiMemory(const BidiFunctionTable* t, HANDLE query, DriverContext* con
   DWORD needed = 0;
   t->getItem(query, kBidiKindMemory, nullptr, 0, &needed);
   if (needed < sizeof(DWORD)) return 1;
+  if (needed > kMaxAnswerBytes) return 0;
   std::vector<BYTE> bytes(needed, 0);
   DWORD got = needed;
   if (t->getItem(query, kBidiKindMemory, bytes.data(), needed, &got) == -1) return 1;
@@ -323,6 +333,7 @@ DWORD TextFieldSize(DriverContext* context, WORD fieldId) {
 int ApplyBidiSystemVersion(const BidiFunctionTable* t, HANDLE query, DriverContext* context) {
   DWORD needed = 0;
   t->getItem(query, kBidiKindSystemVersion, nullptr, 0, &needed);
+  if (needed > kMaxTextBytes) return 0;
   DWORD size = TextFieldSize(context, fid::kdmSystemVersion);
   if (needed > size) size = needed;
   if (size == 0) return 1;
@@ -342,7 +353,7 @@ bool ReadSubText(const BidiFunctionTable* t, HANDLE sub, DWORD item, WORD fieldI
     NoteLibraryFailure(context);
     return false;
   }
-  if (needed == 0) return false;
+  if (needed == 0 || needed > kMaxTextBytes) return false;
   DWORD size = TextFieldSize(context, fieldId);
   if (needed > size) size = needed;
   std::vector<char> text(size, 0);
@@ -386,6 +397,7 @@ int ApplyBidiCustomMedia(const BidiFunctionTable* t, HANDLE query, DriverContext
   DWORD needed = 0;
   t->getItem(query, kBidiKindCustomCount, nullptr, 0, &needed);
   if (needed == 0) return 1;
+  if (needed > kMaxAnswerBytes) return 0;
   std::vector<BYTE> countBytes(needed, 0);
   DWORD got = needed;
   const long n = t->getItem(query, kBidiKindCustomCount, countBytes.data(), needed, &got);
@@ -400,6 +412,7 @@ int ApplyBidiCustomMedia(const BidiFunctionTable* t, HANDLE query, DriverContext
   DWORD namesSize = 0;
   t->getItem(query, kBidiKindCustomNames, nullptr, 0, &namesSize);
   if (namesSize == 0) return 1;
+  if (namesSize > kMaxAnswerBytes) return 0;
   std::vector<char> names(namesSize, 0);
   got = namesSize;
   if (t->getItem(query, kBidiKindCustomNames, names.data(), namesSize, &got) == -1) return 0;
@@ -431,6 +444,16 @@ int ApplyBidiCustomMedia(const BidiFunctionTable* t, HANDLE query, DriverContext
   return 1;
 }
 
+// Two model names of at most kModelChars characters, compared up to their NULs: whatever a
+// buffer holds after its name's end is no part of the name.
+bool SameModelName(const WCHAR* a, const WCHAR* b) {
+  for (DWORD i = 0; i < kModelChars; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
 // The allowed-model list of the second model INI; true when the reported name may be
 // asked.
 bool ModelAllowed(DriverContext* context, const WCHAR* reported, const WCHAR* databaseEntry) {
@@ -449,10 +472,10 @@ bool ModelAllowed(DriverContext* context, const WCHAR* reported, const WCHAR* da
     WCHAR value[kModelChars] = {};
     if (secondIni && model) GetPrivateProfileStringW(section, model, u"", value, kModelChars, secondIni);
     if (value[0] == 0) {
-      if (i == 1) return !check || std::char_traits<char16_t>::compare(reported, databaseEntry, kModelChars) == 0;
+      if (i == 1) return !check || SameModelName(reported, databaseEntry);
       return false;
     }
-    if (check && std::char_traits<char16_t>::compare(reported, value, kModelChars) == 0) return true;
+    if (check && SameModelName(reported, value)) return true;
   }
 }
 
@@ -513,13 +536,16 @@ int ApplyBidiConfiguration(const BidiFunctionTable* table, HANDLE handle, HANDLE
   BYTE* area = GetArea2(context);
   const DWORD size = GetArea2Size();
   if (!area || size == 0) return 0;
+  // The tray-function mask lives outside area 2; a failed apply puts it back too.
   std::vector<BYTE> saved(area, area + size);
+  const BYTE savedMask = static_cast<BYTE>(GetStateByte(context, fid::KPD_kdmBidiFunc));
   for (int index : {6, 7, 8}) ClearValueSet(context, index);
   int ok = ApplyBidiTrays(table, query, context) && ApplyBidiOptions(table, query, context) &&
            ApplyBidiMemory(table, query, context) && ApplyBidiSystemVersion(table, query, context);
   if (ok && IsModelMaskSet(context, 1)) ok = ApplyBidiCustomMedia(table, query, context);
   if (!ok) {
     std::memcpy(GetArea2(context), saved.data(), size);
+    SetStateByte(context, fid::KPD_kdmBidiFunc, savedMask);
     return 0;
   }
   NotifyModules(context, kEventBidiApplied, nullptr);
@@ -579,7 +605,7 @@ int QueryPrinterBidi(DriverContext* context, HWND parent, DWORD flags) {
   // A printer filled from its configuration server takes the server's answers: it is not
   // asked.
   if ((IsBuildFeatureEnabled(0) || IsBuildFeatureEnabled(7)) && GetConfigConnectorState(context) == 1) return 1;
-  return QueryFrame(context, parent, flags & ~kBidiStatusOnly, true);
+  return QueryFrame(context, parent, flags, true);
 }
 int QueryPrinterBidiWithProgress(DriverContext* context, HWND parent) {
   return QueryPrinterBidi(context, parent, kBidiShowProgress);

@@ -3,10 +3,12 @@
 #include "outside/config_connector.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/server_connector_calls.h"
 #include "base/paths_and_names.h"
@@ -14,6 +16,7 @@
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "fields/devmode_header.h"
 #include "fields/product_record.h"
 #include "outside/bidi_cache.h"
 #include "stored/device_settings.h"
@@ -45,6 +48,15 @@ struct ConfigServerSession {
   OSVERSIONINFOW version = {};
   char sourceAnsi[kPathChars] = {};
   char destinationAnsi[kPathChars] = {};
+  // While set, the printer-data values fetched from the server are kept here instead of
+  // being written: a fetch writes them only after its last step that can fail.
+  struct HeldValue {
+    std::u16string name;
+    DWORD type;
+    std::vector<BYTE> bytes;
+  };
+  bool holdWrites = false;
+  std::vector<HeldValue> held;
 
   ConfigServerSession() = default;
   ConfigServerSession(const ConfigServerSession&) = delete;
@@ -196,7 +208,11 @@ BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, 
   if (s->Export<RMGetPrinterDataProc>(2)(s->connection, s->type, s->serverPrinterAnsi, "PrinterDriverData", value,
                                          serverSize, bytes.data()) != 0)
     return FALSE;
-  if (printer) SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), registryType, bytes.data(), serverSize);
+  if (s->holdWrites) {
+    s->held.push_back({valueName, registryType, bytes});
+  } else if (printer) {
+    SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), registryType, bytes.data(), serverSize);
+  }
   if (buffer) std::memcpy(buffer, bytes.data(), serverSize);
   if (type) *type = registryType;
   if (needed) *needed = serverSize;
@@ -351,20 +367,44 @@ bool CopyServerList(ConfigServerSession* s, const WCHAR* serverIni, const WCHAR*
     else
       MakeQualityKey(key, i);
     WCHAR source[kPathChars] = {};
-    ReadIniString(s->serverPrinter, key, u"", source, kPathChars, serverIni);
+    const DWORD length = ReadIniString(s->serverPrinter, key, u"", source, kPathChars, serverIni);
     const WCHAR* name = FilePart(source);
     if (!name[0]) return false;
+    // The file keeps its name in the printer's folder: a name that is not a plain file name,
+    // or an entry cut to the buffer, is refused and the entry skipped.
     WCHAR destination[kPathChars] = {};
     CopyWide(destination, kPathChars, local);
-    if (!Append(destination, kPathChars, name) || !CopyServerFile(s, source, destination, name)) return false;
+    if (length + 1 >= kPathChars || !IsPlainFileName(name) || !Append(destination, kPathChars, name)) continue;
+    if (!CopyServerFile(s, source, destination, name)) return false;
   }
   return true;
 }
 
 // The fetch both features share after the connection: the printer-side settings from the
-// server and the preset refresh.
-void ReadServerSettings(ConfigServerSession* s, DriverContext* context) {
+// server, read into the context with the printer-data values held in the session. The
+// context's printer-side settings as they were go to saved, for a fetch that fails later.
+void ReadServerSettings(ConfigServerSession* s, DriverContext* context, std::vector<BYTE>* saved) {
+  const BYTE* area = GetArea2(context);
+  if (area) saved->assign(area, area + GetArea2Size());
+  s->holdWrites = true;
   LoadDeviceSettings(context->hPrinter, context, 2, DSL_FROM_SERVER, s);
+  s->holdWrites = false;
+}
+
+// The end of a fetch. Success: the held values are written to printer data and the presets
+// marked for refresh. Failure: the context's printer-side settings are put back; printer
+// data was never written.
+void EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, const std::vector<BYTE>& saved) {
+  if (!ok) {
+    BYTE* area = GetArea2(context);
+    if (area && saved.size() == GetArea2Size()) std::memcpy(area, saved.data(), saved.size());
+    s->held.clear();
+    return;
+  }
+  for (const ConfigServerSession::HeldValue& value : s->held)
+    SetPrinterDataW(context->hPrinter, const_cast<LPWSTR>(value.name.c_str()), value.type,
+                    const_cast<BYTE*>(value.bytes.data()), static_cast<DWORD>(value.bytes.size()));
+  s->held.clear();
   MarkPresetRefresh(context);
 }
 
@@ -542,10 +582,13 @@ int SyncFromConfigServer(DriverContext* context) {
          CopyServerFile(&s, source, destination, row.name);
     if (!ok) break;
   }
-  if (ok) ReadServerSettings(&s, context);
+  std::vector<BYTE> saved;
+  const bool fetched = ok;
+  if (ok) ReadServerSettings(&s, context, &saved);
   const DWORD connection = s.connection;
   s.connection = 0;
   s.Export<RMPrintConfigDisConnectProc>(9)(connection, s.block, s.type);
+  if (fetched) EndServerSettings(&s, context, ok, saved);
   if (!ok) return 0;
   RunServerFileHandlers(kLocal, s.serverPrinter, context);
   WriteDword(context->hPrinter, u"ZeviveConnection", 1);
@@ -565,20 +608,22 @@ int SyncFromConfigServerEx(DriverContext* context) {
   }
   bool ok = s.Export<RMClientOSTypeProc>(13)(s.connection, s.type, &s.version) == 0 &&
             CopyServerPrinterFiles(&s, context);
-  if (ok) ReadServerSettings(&s, context);
+  std::vector<BYTE> saved;
+  const bool fetched = ok;
+  if (ok) ReadServerSettings(&s, context, &saved);
   const DWORD connection = s.connection;
   s.connection = 0;
   if (s.Export<RMPrintConfigDisConnectProc>(9)(connection, s.block, s.type) != 0) ok = false;
-  if (!ok) return 0;
-  // The interface library in the driver directory (which ends with its "\").
+  // The interface library in the driver directory (which ends with its "\"), handed to the
+  // server for its device-mode: the last step that can fail.
   WCHAR library[kPathChars] = {};
   const WCHAR* directory = GetDriverDirectory(context);
-  if (!directory || !directory[0] || !FormatPath(library, kPathChars, u"%ws", directory) ||
-      !Append(library, kPathChars, kInterfaceLibrary))
-    return 0;
-  if (s.Export<RMSetDevmodeProc>(kConnectorSetDevmode)(s.type, GetPrinterDisplayName(context), library,
-                                                       "DrvConvertDevMode", 0, 0) != 0)
-    return 0;
+  ok = ok && directory && directory[0] && FormatPath(library, kPathChars, u"%ws", directory) &&
+       Append(library, kPathChars, kInterfaceLibrary) &&
+       s.Export<RMSetDevmodeProc>(kConnectorSetDevmode)(s.type, GetPrinterDisplayName(context), library,
+                                                        "DrvConvertDevMode", 0, 0) == 0;
+  if (fetched) EndServerSettings(&s, context, ok, saved);
+  if (!ok) return 0;
   WCHAR serverIni[kPathChars] = {};
   if (GetServerFolderIni(context, serverIni, kPathChars)) WriteIniString(u"zevive", u"ZeviveFlg", u"1", serverIni);
   WriteDword(context->hPrinter, u"ZeviveConnection", 1);

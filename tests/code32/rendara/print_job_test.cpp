@@ -190,6 +190,18 @@ TEST_F(PrintJob, OutputFailureFailsTheJobAndNothingFollows) {
   }
 }
 
+// An output library that answers no handle to the document's start fails the job there:
+// nothing is written and the document is not ended on a handle it never had.
+TEST_F(PrintJob, ARefusedDocumentFailsTheJobAtItsStart) {
+  UseOutputDouble(kovatest::BuiltFile("OutputDouble"), {TRUE, 0, 0});
+  const auto outcome = Run(1);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.failedStep, "DrvStartDoc");
+  const std::string log = Log();
+  EXPECT_EQ(Count(log, "StartDocEx"), 1u);
+  EXPECT_EQ(Count(log, "Write") + Count(log, "EndDoc") + Count(log, "Close"), 0u) << log;
+}
+
 TEST_F(PrintJob, OutputDllWithoutStartOrWriteExports) {
   // Without a start-document export the writes get the handle 0.
   UseOutputDouble(kovatest::BuiltFile("OutputDoubleNoStart"));

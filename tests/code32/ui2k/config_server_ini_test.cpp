@@ -11,6 +11,8 @@
 #include "base/settings_dirs.h"
 #include "build_paths.h"
 #include "config_server_ini.h"
+#include "file_snapshot.h"
+#include "outside/bidi_cache.h"
 #include "context/context_create.h"
 #include "outside/config_connector.h"
 #include "outside/config_connector_abi.h"
@@ -108,6 +110,53 @@ TEST_F(ConfigServerIni, FetchedListsAreMergedOnceWithBoundedCounts) {
   EXPECT_EQ(Read(serverIni_, u"zevive", u"ZeviveFlg"), u"2");
   // Merged once: the next sheet does not merge again.
   EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 0);
+}
+
+// A list entry of the server folder INI whose file name is not a plain name is skipped: the
+// user's list gets no path for it and no settings file is written outside the printer's
+// folder and the user's settings folder.
+TEST_F(ConfigServerIni, AHostileListEntryIsSkippedAndNothingOutsideTheTwoFoldersChanges) {
+  struct Case {
+    const char* name;
+    std::u16string entry;
+    const char16_t* name0;  // the file part the user's PresetList0 names, or none
+  };
+  const std::vector<Case> cases = {
+      {"up to the parent folder", u"C:\\srv\\../Dorvale.ini", nullptr},
+      {"a slash path", u"C:\\srv\\a/../x", nullptr},
+      {"up a folder before the last backslash", u"C:\\..\\x", u"x"},
+      {"a drive", u"C:\\srv\\C:x", nullptr},
+      {"an absolute slash path", u"C:\\srv\\/abs", nullptr},
+      {"300 characters", u"C:\\" + std::u16string(296, u'L'), nullptr},
+  };
+  plat::AsUser as(u"Anna");
+  ASSERT_TRUE(as.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveConnection"));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveIni"));
+    if (ctx_user_) ReleaseContext(ctx_user_, CTXR_DESTROY);
+    ctx_user_ = nullptr;
+    Prepare("[zevive]\r\nZeviveFlg=1\r\n[SRV-Office]\r\nCount=2\r\nPresetList0=" + U8(c.entry) +
+            "\r\nPresetList0Name=Hostile\r\nPresetList1=C:\\_kova\\srv0.ksp\r\nQualityCount=0\r\n");
+    root_.WriteFile(folder_ + u"\\x", "[SRV-Office]\r\nKstVersion=1\r\n");
+    const std::u16string user = GetUserIniPath(ctx_user_);
+    WritePrivateProfileStringW(u"Shared Printer", u"PresetList0", nullptr, user.c_str());
+    WCHAR root[MAX_PATH] = {};
+    ASSERT_TRUE(GetSettingsRoot(root, MAX_PATH, ctx_user_));
+    WCHAR cache[MAX_PATH] = {};
+    ASSERT_TRUE(GetBidiCachePath(ctx_user_, cache, MAX_PATH));
+    // Besides the two folders: the user's INI, the two-way cache and the driver package's
+    // second model INI, where the install-time check keeps its state.
+    const std::vector<std::u16string> allowed = {folder_, root, user, cache, GetSecondIniPath(ctx_user_)};
+    const auto before = SnapshotFiles(root_, allowed);
+
+    EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 1);
+    EXPECT_EQ(SnapshotFiles(root_, allowed), before);
+    EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0"),
+              c.name0 ? std::u16string(root) + u"\\" + c.name0 : std::u16string(u"<none>"));
+    EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList1"), std::u16string(root) + u"\\srv0.ksp");
+  }
 }
 
 // The markers for what the server folder INI says.

@@ -23,6 +23,7 @@
 #include "stored/settings_load_save.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/registry.h"
 
 namespace kovatest {
 namespace install_ini_test {
@@ -279,6 +280,40 @@ TEST_F(BatchInstallTest, TheBatchInstallDoneValueOfThePrinter) {
     EXPECT_EQ(IsBatchInstallDone(printer), c.done) << c.written;
   }
   EXPECT_FALSE(ReadBatchInstallDoneValue(printer, nullptr));
+}
+
+// Batch keys a run cannot use up keep a batch pending; the conversion attempts that batch
+// once, and a changed set of keys is attempted again.
+TEST_F(BatchInstallTest, KeysThatStayAreAttemptedOnceByTheConversions) {
+  const std::u16string name = u"Kept Keys";
+  HANDLE printer = Install(name);
+  std::vector<BYTE> out(1236, 0);
+  LONG size = static_cast<LONG>(out.size());
+  ASSERT_TRUE(DoConvertDevMode(name.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size,
+                               CDM_DRIVER_DEFAULT));
+  // A client directory is for printer connections: a local printer keeps the key.
+  WriteIniString(name.c_str(), u"KOVADirectoryClient", u"C:\\clients", kSystemIni);
+  const std::vector<BYTE> in = out;
+  // The set-up of a batch stores the printer's settings afresh: its two-way flag goes to 0.
+  auto convertKeepsFlag = [&]() {
+    const DWORD one = 1;
+    SetPrinterDataW(printer, const_cast<LPWSTR>(u"BidiFlag"), REG_DWORD,
+                    reinterpret_cast<BYTE*>(const_cast<DWORD*>(&one)), 4);
+    std::vector<BYTE> converted = in;
+    LONG bytes = static_cast<LONG>(converted.size());
+    EXPECT_TRUE(DoConvertDevMode(name.c_str(), reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(in.data())),
+                                 reinterpret_cast<DEVMODEW*>(converted.data()), &bytes, CDM_CONVERT));
+    DWORD flag = 7;
+    GetPrinterDataValue(printer, &flag, sizeof flag, u"BidiFlag", 0);
+    return flag == 1;
+  };
+  EXPECT_FALSE(convertKeepsFlag()) << "the first conversion attempts the batch";
+  EXPECT_EQ(Read(kSystemIni, name.c_str(), u"KOVADirectoryClient"), u"C:\\clients");
+  EXPECT_TRUE(convertKeepsFlag()) << "the same keys are not attempted again";
+  EXPECT_TRUE(convertKeepsFlag());
+  WriteIniString(name.c_str(), u"KOVADirectoryClient", u"C:\\others", kSystemIni);
+  EXPECT_FALSE(convertKeepsFlag()) << "a changed key is a new batch";
+  EXPECT_TRUE(convertKeepsFlag());
 }
 
 TEST_F(BatchInstallTest, AnUpgradeRunsTheDriverPackageIniBatchInstall) {

@@ -420,6 +420,45 @@ TEST_F(BidiCache, AConnectionNeverTouchesTheCache) {
   EXPECT_EQ(PrinterValue(u"BidiExFlag"), (std::vector<BYTE>{1, 0, 0, 0}));
 }
 
+// The flags keep the type they are stored with: install writes them as REG_DWORD, and the
+// test of write access and every later write leave a reader of DWORDs its DWORD. A flag not
+// stored yet is written as REG_BINARY.
+TEST_F(BidiCache, TheFlagsKeepTheirStoredType) {
+  struct Case {
+    const char* name;
+    DWORD stored;  // the type installed, 0: none
+    DWORD expected;
+  } cases[] = {{"a DWORD stays a DWORD", REG_DWORD, REG_DWORD},
+               {"binary stays binary", REG_BINARY, REG_BINARY},
+               {"a new flag is binary", 0, REG_BINARY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char16_t* name : {u"BidiFlag", u"BidiExFlag"}) {
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(name));
+      const DWORD zero = 0;
+      if (c.stored)
+        SetPrinterDataW(printer_, const_cast<LPWSTR>(name), c.stored,
+                        reinterpret_cast<BYTE*>(const_cast<DWORD*>(&zero)), 4);
+    }
+    if (c.stored) {
+      EXPECT_TRUE(CanWriteBidiPrinterData(ctx_));
+    }
+    SetBidiFlag(printer_, 1, ctx_);
+    SetBidiExFlag(printer_, 1, ctx_);
+    for (const char16_t* name : {u"BidiFlag", u"BidiExFlag"}) {
+      DWORD type = 0, value = 0, needed = 0;
+      ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(&value), 4, &needed),
+                0u);
+      EXPECT_EQ(type, c.expected);
+      EXPECT_EQ(value, 1u);
+    }
+    EXPECT_TRUE(CanWriteBidiPrinterData(ctx_));
+    DWORD type = 0, value = 0, needed = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFlag"), &type, reinterpret_cast<BYTE*>(&value), 4, &needed);
+    EXPECT_EQ(type, c.expected) << "after the test of write access";
+  }
+}
+
 // The reported trays go into the document's trays once; the settings API copies them always.
 struct CopyCase {
   const char* name;

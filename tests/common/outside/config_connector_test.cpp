@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/server_connector_calls.h"
 #include "base/system_checks.h"
 #include "build_paths.h"
+#include "file_snapshot.h"
 #include "fields/product_record.h"
 #include "outside/bidi_cache.h"
 #include "outside/config_connector.h"
@@ -244,24 +246,34 @@ struct FetchCase {
   const char16_t* unserved;  // a server file taken away
   int result;
   bool cleared;              // the server's saved information was cleared
+  const char16_t* serverFail;  // an export that fails for every printer
 };
 
 TEST_F(ServerFetch, FetchMarksThePrinterOnlyWhenEveryStepSucceeds) {
   const std::vector<FetchCase> cases = {
-      {"type 17", {}, 1, nullptr, 1, true},
-      {"type 18", {{u"Type", u"18"}}, 1, nullptr, 1, true},
-      {"type 19 clears and never connects", {{u"Type", u"19"}}, 1, nullptr, 0, true},
-      {"another type is no server", {{u"Type", u"7"}}, 1, nullptr, 0, false},
-      {"switch off", {}, 0, nullptr, 0, false},
-      {"the clear fails", {{u"Fail", u"RMSaveInformationClear"}}, 1, nullptr, 0, false},
-      {"no Fennicb.ini on the server", {}, 1, u"Fennicb.ini", 0, true},
-      {"a preset file missing on the server", {}, 1, u"srv0.ksp", 0, true},
-      {"a quality file missing on the server", {}, 1, u"srvq0.ksq", 0, true},
-      {"the device-mode conversion refused", {{u"Fail", u"RMSetDevmode"}}, 1, nullptr, 0, true},
+      {"type 17", {}, 1, nullptr, 1, true, nullptr},
+      {"type 18", {{u"Type", u"18"}}, 1, nullptr, 1, true, nullptr},
+      {"type 19 clears and never connects", {{u"Type", u"19"}}, 1, nullptr, 0, true, nullptr},
+      {"another type is no server", {{u"Type", u"7"}}, 1, nullptr, 0, false, nullptr},
+      {"switch off", {}, 0, nullptr, 0, false, nullptr},
+      {"the clear fails", {{u"Fail", u"RMSaveInformationClear"}}, 1, nullptr, 0, false, nullptr},
+      {"no Fennicb.ini on the server", {}, 1, u"Fennicb.ini", 0, true, nullptr},
+      {"a preset file missing on the server", {}, 1, u"srv0.ksp", 0, true, nullptr},
+      {"a quality file missing on the server", {}, 1, u"srvq0.ksq", 0, true, nullptr},
+      {"the device-mode conversion refused", {{u"Fail", u"RMSetDevmode"}}, 1, nullptr, 0, true, nullptr},
+      {"the disconnect fails", {}, 1, nullptr, 0, true, u"RMPrintConfigDisConnect"},
   };
+  // A printer-side setting the server holds, of the setting's own size.
+  SettingField* memory = FindFieldById(ctx_, fid::kdmPrinterMemory);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_NE(memory->key, nullptr);
+  std::u16string hex = u"40";
+  for (DWORD i = 1; i < FieldSizeOf(memory->type); ++i) hex += u"00";
+  const std::u16string userIni = GetUserIniPath(ctx_);
   for (const FetchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::pair<std::u16string, std::u16string>> lines = {{u"Type", u"17"}, {u"Printer", u"SRV-Office"}};
+    std::vector<std::pair<std::u16string, std::u16string>> lines = {
+        {u"Type", u"17"}, {u"Printer", u"SRV-Office"}, {u"Data." + std::u16string(memory->key), hex}};
     for (const auto& line : c.serve) {
       bool replaced = false;
       for (auto& l : lines)
@@ -269,12 +281,18 @@ TEST_F(ServerFetch, FetchMarksThePrinterOnlyWhenEveryStepSucceeds) {
       if (!replaced) lines.push_back(line);
     }
     Serve(lines);
+    WritePrivateProfileStringW(u"Server", u"Fail", c.serverFail, ServerFile().c_str());
     Switch(c.switchValue);
     const std::string keep = c.unserved ? root_.ReadFile(ServerFolder() + u"\\" + c.unserved) : "";
     if (c.unserved) Unserve(c.unserved);
     DeleteFileW((folder_ + u"\\" + iniName_).c_str());
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveConnection"));
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveIni"));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(memory->key));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"PresetRefresh"));
+    WriteFieldRawById(ctx_, fid::kdmPrinterMemory, 7);
+    const auto data = AllPrinterData();
+    const std::string ini = root_.ReadFile(userIni);
 
     EXPECT_EQ(SyncFromConfigServerEx(ctx_), c.result);
     EXPECT_EQ(Served(u"Cleared"), c.cleared ? u"1" : u"");
@@ -288,6 +306,14 @@ TEST_F(ServerFetch, FetchMarksThePrinterOnlyWhenEveryStepSucceeds) {
       EXPECT_TRUE(Fetched(u"srv0.ksp"));
       EXPECT_TRUE(Fetched(u"srvq0.ksq"));
       EXPECT_EQ(GetConfigConnectorState(ctx_), 1);
+      EXPECT_EQ(ReadFieldRawById(ctx_, fid::kdmPrinterMemory), 0x40u);
+      EXPECT_NE(Marker(memory->key), 0xFFFFFFFFu);
+    } else {
+      // A failed fetch leaves printer data, the per-printer INI and the printer-side
+      // settings as they were.
+      EXPECT_EQ(AllPrinterData(), data);
+      EXPECT_EQ(root_.ReadFile(userIni), ini);
+      EXPECT_EQ(ReadFieldRawById(ctx_, fid::kdmPrinterMemory), 7u);
     }
     if (c.unserved) ServeFile(c.unserved, keep);
   }
@@ -378,6 +404,56 @@ TEST_F(ServerFetch, TheBasicFetchFillsTheSharedFolder) {
   ASSERT_TRUE(GetSettingsRoot(root, 260, ctx_));
   EXPECT_NE(GetFileAttributesW((std::u16string(root) + u"\\kova\\Fennicb.ini").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(HasBidiCacheIni(ctx_), 1) << "the handler ran on the fetched cache";
+}
+
+// A server list entry whose file name is not a plain name is skipped: the fetch goes on with
+// the other entries and writes nothing outside the printer's folder (the per-printer INI
+// keeps the other printers' keys).
+TEST_F(ServerFetch, AHostileListEntryIsSkippedAndNothingOutsideThePrintersFolderChanges) {
+  struct Case {
+    const char* name;
+    std::u16string entry;
+    const char16_t* fetched;  // the file that lands in the printer's folder, or none
+  };
+  const std::u16string iniParent = u"C:\\srv\\../" + iniName_;
+  const std::vector<Case> cases = {
+      {"up to the per-printer INI", iniParent, nullptr},
+      {"a slash path", u"a/../x", nullptr},
+      {"up a folder before the last backslash", u"..\\x", u"x"},
+      {"a drive", u"C:x", nullptr},
+      {"an absolute slash path", u"/abs", nullptr},
+      {"300 characters", u"C:\\" + std::u16string(296, u'L'), nullptr},
+  };
+  const std::u16string userIni = GetUserIniPath(ctx_);
+  root_.WriteFile(userIni, "[Another Printer]\r\nKept=1\r\n");
+  ASSERT_EQ(GetPrivateProfileIntW(u"Another Printer", u"Kept", 0, userIni.c_str()), 1u) << U8(userIni);
+  // What a fetch that followed the names would have found on the server.
+  WCHAR windows[260] = {};
+  GetWindowsDirectoryW(windows, 260);
+  root_.WriteFile(std::u16string(windows) + u"\\" + iniName_, "[SRV-Office]\r\nServed=1\r\n");
+  ServeFile(u"x", "[SRV-Office]\r\n");
+  ServeFile(u"a/../x", "[SRV-Office]\r\n");
+  WCHAR cache[260] = {};
+  ASSERT_TRUE(GetBidiCachePath(ctx_, cache, 260));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lists = "[SRV-Office]\r\nCount=2\r\nPresetList0=" + U8(c.entry) +
+                              "\r\nPresetList1=C:\\_kova\\srv0.ksp\r\nQualityCount=0\r\n";
+    ServeFile(iniName_, lists);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveConnection"));
+    DeleteFileW((folder_ + u"\\x").c_str());
+    // The fetch writes its folder, the server's own record, the PresetRefresh key of the
+    // per-printer INI and the local cache; every other file stays as it was.
+    const auto before = SnapshotFiles(root_, {folder_, ServerFolder(), userIni, cache});
+    EXPECT_EQ(SyncFromConfigServerEx(ctx_), 1);
+    EXPECT_EQ(SnapshotFiles(root_, {folder_, ServerFolder(), userIni, cache}), before);
+    EXPECT_EQ(GetPrivateProfileIntW(u"Another Printer", u"Kept", 0, userIni.c_str()), 1u);
+    EXPECT_TRUE(Fetched(u"srv0.ksp"));
+    if (c.fetched) {
+      EXPECT_TRUE(Fetched(c.fetched));
+    }
+    EXPECT_FALSE(c.fetched == nullptr && Fetched(u"x"));
+  }
 }
 
 TEST_F(ServerFetch, APrinterNameThatLeavesNoRoomForThePathFailsTheFetch) {

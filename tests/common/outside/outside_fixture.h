@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "fields/field_table.h"
 #include "field_ids.h"
 #include "win/registry.h"
+#include "win/spool.h"
 
 namespace kovatest {
 
@@ -65,6 +67,23 @@ class OutsideTest : public ContextTest {
       return u"<none>";
     }
     return text;
+  }
+
+  // Every printer-data value of the printer: name -> its bytes, then its type.
+  std::map<std::u16string, std::vector<BYTE>> AllPrinterData() const {
+    std::map<std::u16string, std::vector<BYTE>> all;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[300] = {};
+      DWORD nameBytes = 0, type = 0, dataBytes = 0;
+      std::vector<BYTE> data(8192, 0);
+      if (EnumPrinterDataW(printer_, i, name, sizeof name, &nameBytes, &type, data.data(),
+                           static_cast<DWORD>(data.size()), &dataBytes) != ERROR_SUCCESS)
+        break;
+      data.resize(dataBytes);
+      data.push_back(static_cast<BYTE>(type));
+      all[name] = data;
+    }
+    return all;
   }
 
   std::u16string Text(WORD id) const { return TextOf(ctx_, id); }
