@@ -74,7 +74,8 @@ BOOL FolderSnapshot::Exists(const WCHAR* path) {
   if (!path) return FALSE;
   try {
     std::u16string folder, name;
-    if (onDisk_ || !SplitPlain(path, folder, name) || forgotten_.count(folder + name)) return PathExists(path);
+    if (onDisk_ || !SplitPlain(path, folder, name) || (!forgotten_.empty() && forgotten_.count(folder + name)))
+      return PathExists(path);
     auto found = folders_.find(folder);
     if (found == folders_.end()) {
       found = folders_.emplace(folder, Folder{}).first;

@@ -156,7 +156,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       copiesRead = true;
     }
     if (!MakeUserCopyPathIn(copies, file, copy)) continue;
-    files.Forget(copy);
+    // The copy may be written from here on (and may sit in the listed folder).
+    if (reg || (flags & RIP_DELETE_COPY)) files.Forget(copy);
     if (reg) {
       WCHAR name[kTitleChars] = {}, comment[kTitleChars] = {};
       ReadPresetTitle(file, ListLanguageSection(context), name, comment);
@@ -198,13 +199,14 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       // A missing user copy is made now, whatever the caller: the registration that follows
       // lists the copy, and a listed preset without its file could not be applied. A file the
       // package does not hold gives nothing to copy or import.
-      if (!shipped) {
-        // nothing to bring over
-      } else if (PathExists(copy)) {
-        if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
-      } else {
-        CopyFileNormal(file, copy, TRUE);
-        if (!HasSettingFileVersion(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
+      if (shipped) {
+        files.Forget(copy);
+        if (PathExists(copy)) {
+          if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
+        } else {
+          CopyFileNormal(file, copy, TRUE);
+          if (!HasSettingFileVersion(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
+        }
       }
       result = 1;
     }
