@@ -5,6 +5,7 @@
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/file_sync.h"
+#include "base/folder_snapshot.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/ini_list.h"
@@ -48,11 +49,14 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
   prefix[at] = 0;
   const IniNumberedList list(package, language, prefix);
   const int last = static_cast<int>(list.Last());
+  // The listed files are looked for in one listing of their folder.
+  FolderSnapshot files;
   bool ok = true;
   for (int i = 1; i <= n && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR target[MAX_PATH + 1] = {};
     list.Get(static_cast<DWORD>(i), target, MAX_PATH);
-    if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context) || !PathExists(target)) continue;
+    if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context) || !files.Exists(target)) continue;
+    files.Forget(target);
     if (withConditions) {
       ok = CopyFromCombined(combined, target, u"condition") && ok;
       ok = CopyFromCombined(combined, target, u"disable") && ok;

@@ -13,6 +13,7 @@
 #include "base/file_sync.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
+#include "base/folder_snapshot.h"
 #include "base/ini_list.h"
 #include "base/ini_section_copy.h"
 #include "base/install_services.h"
@@ -452,15 +453,21 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   // The list is read at once and ends with its last key, whatever count it claims.
   const IniNumberedList list(package, section, u"Defqualityfiles");
   const int last = static_cast<int>(list.Last());
+  // The listed files are looked for in one listing of their folder; what the loop writes is
+  // looked up again.
+  FolderSnapshot files;
+  files.Forget(userIni);
   for (int i = 1; i <= count && i <= last && i < 0xFFFF; ++i) {
     WCHAR source[MAX_PATH + 1] = {};
     list.Get(static_cast<DWORD>(i), source, MAX_PATH);
-    if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context) || !PathExists(source)) continue;
+    if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context) || !files.Exists(source)) continue;
     WCHAR copy[MAX_PATH + 1] = {};
     if (!MakeUserKsrPath(copy, source, MAX_PATH, context) || !copy[0]) {
       ok = 0;
       continue;
     }
+    files.Forget(source);
+    files.Forget(copy);
     if (flags & 1) {
       WCHAR name[kValueChars] = {};
       ReadQualityName(source, section, name);

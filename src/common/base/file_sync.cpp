@@ -69,6 +69,25 @@ BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverCo
   return SyncToTarget(target, driverName, mode, context, kTimesEqual);
 }
 
+void GetDriverFileDirectory(WCHAR* directory, DriverContext* context) {
+  if (directory) DriverSidePath(directory, u"", context);
+}
+
+bool IsDriverFileInPlace(const WCHAR* target, const WCHAR* driverName, const WCHAR* directory) {
+  if (IsEmpty(target) || !IsAbsolute(target) || IsEmpty(directory)) return false;
+  // As DriverSidePath makes the path: the directory and the name, or nothing when they do
+  // not fit.
+  const WCHAR* name = driverName ? driverName : FindFileName(target);
+  const std::size_t cut = WideLength(directory);
+  const std::size_t length = WideLength(name);
+  if (cut + length + 1 > MAX_PATH) return false;
+  WCHAR source[MAX_PATH];
+  std::memcpy(source, directory, cut * sizeof(WCHAR));
+  std::memcpy(source + cut, name, length * sizeof(WCHAR));
+  source[cut + length] = 0;
+  return EqualNoCase(source, target);
+}
+
 BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
                           DWORD timeMode) {
   return SyncToTarget(target, driverName, mode, context, timeMode);

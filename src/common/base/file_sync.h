@@ -16,6 +16,12 @@ constexpr DWORD kCopyWhenMissing = 1;  // any other mode refreshes an out-of-dat
 // copy's result, or 0 when nothing was copied.
 BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context);
 BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context);
+// The directory SyncFile takes the driver's copies from, with its closing backslash, into
+// MAX_PATH characters; empty when the printer's driver cannot be read.
+void GetDriverFileDirectory(WCHAR* directory, DriverContext* context);
+// True when that directory's copy of driverName (the target's own name when null) is the
+// absolute target itself: SyncFile then changes nothing and answers 1.
+bool IsDriverFileInPlace(const WCHAR* target, const WCHAR* driverName, const WCHAR* directory);
 BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
                           DWORD timeMode);
 BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode);

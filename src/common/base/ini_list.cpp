@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ini_files.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace {
@@ -42,6 +43,16 @@ std::u16string_view Unquoted(std::u16string_view v) {
   return v;
 }
 
+// The first buffer: room for the whole file, whose section cannot give more characters
+// than the file holds bytes (and the closing NULs), so that one read takes it.
+DWORD FirstReadChars(const WCHAR* file) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(file, GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0 ||
+      data.nFileSizeLow >= kLastReadChars - 16)
+    return kFirstReadChars;
+  return data.nFileSizeLow + 16 > kFirstReadChars ? data.nFileSizeLow + 16 : kFirstReadChars;
+}
+
 }  // namespace
 
 IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const WCHAR* prefix)
@@ -50,10 +61,12 @@ IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const 
   for (DWORD i = 0; section[i] && i < kSectionChars; ++i) section_.push_back(section[i]);
   SanitizeIniSection(section_.data());
   try {
-    for (DWORD size = kFirstReadChars; size <= kLastReadChars; size *= 4) {
+    // Cut: read again into a larger buffer, up to the largest.
+    for (DWORD size = FirstReadChars(file); size <= kLastReadChars;
+         size = size < kLastReadChars && size * 4 > kLastReadChars ? kLastReadChars : size * 4) {
       std::vector<WCHAR> text(size);
       const DWORD n = GetPrivateProfileSectionW(section_.c_str(), text.data(), size, file_);
-      if (n + 2 >= size) continue;  // cut: read again into a larger buffer
+      if (n + 2 >= size) continue;
       for (DWORD at = 0; at < n && text[at];) {
         const std::u16string_view line(text.data() + at);
         at += static_cast<DWORD>(line.size()) + 1;

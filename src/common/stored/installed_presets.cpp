@@ -12,6 +12,7 @@
 #include "base/file_ops.h"
 #include "base/file_sync.h"
 #include "base/file_names.h"
+#include "base/folder_snapshot.h"
 #include "base/ini_files.h"
 #include "base/ini_list.h"
 #include "base/message_boxes.h"
@@ -133,6 +134,14 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
   // The list is read at once and ends with its last key, whatever count it claims.
   const IniNumberedList list(installIni, section, u"Deficonfiles");
   if (count > static_cast<int>(list.Last())) count = static_cast<int>(list.Last());
+  // The shipped files are looked for in one listing of their folder; what the loop writes is
+  // looked up again.
+  FolderSnapshot files;
+  files.Forget(userIni);
+  // The directories the walk works in, read once when first needed: the user copies' and
+  // the driver's.
+  WCHAR copies[MAX_PATH] = {}, driverFiles[MAX_PATH] = {};
+  bool copiesRead = false, driverFilesRead = false;
   for (int c = 1; c <= count; ++c) {
     WCHAR file[MAX_PATH] = {};
     list.Get(static_cast<DWORD>(c), file, MAX_PATH);
@@ -142,7 +151,13 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     for (DWORD i = 0; file[i] && i + 1 < MAX_PATH; ++i) listedName[i] = file[i];
     if (!ExpandAndCheckSettingFile(file, MAX_PATH, context)) continue;
     WCHAR copy[MAX_PATH] = {};
-    if (!MakeUserCopyPath(file, copy, context)) continue;
+    if (!copiesRead) {
+      GetUserCopyDirectory(copies, context);
+      copiesRead = true;
+    }
+    if (!MakeUserCopyPathIn(copies, file, copy)) continue;
+    // The copy may be written from here on (and may sit in the listed folder).
+    if (reg || (flags & RIP_DELETE_COPY)) files.Forget(copy);
     if (reg) {
       WCHAR name[kTitleChars] = {}, comment[kTitleChars] = {};
       ReadPresetTitle(file, ListLanguageSection(context), name, comment);
@@ -169,17 +184,29 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     }
     if (flags & RIP_COPY) {
       const WCHAR* driverName = FindFileName(listedName);
-      if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
+      if (!driverFilesRead) {
+        GetDriverFileDirectory(driverFiles, context);
+        driverFilesRead = true;
+      }
+      bool shipped = false;
+      if (IsDriverFileInPlace(file, driverName, driverFiles)) {
+        shipped = files.Exists(file);  // the file is the driver directory's own: nothing to bring in line
+      } else {
+        if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
+        files.Forget(file);
+        shipped = PathExists(file);
+      }
       // A missing user copy is made now, whatever the caller: the registration that follows
       // lists the copy, and a listed preset without its file could not be applied. A file the
       // package does not hold gives nothing to copy or import.
-      if (!PathExists(file)) {
-        // nothing to bring over
-      } else if (PathExists(copy)) {
-        if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
-      } else {
-        CopyFileNormal(file, copy, TRUE);
-        if (!HasSettingFileVersion(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
+      if (shipped) {
+        files.Forget(copy);
+        if (PathExists(copy)) {
+          if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
+        } else {
+          CopyFileNormal(file, copy, TRUE);
+          if (!HasSettingFileVersion(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
+        }
       }
       result = 1;
     }
@@ -296,10 +323,11 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   if (files == kNoCount || files <= 0) return 0;
   std::vector<std::u16string> shipped;
   const IniNumberedList entries(package, list, u"Deficonfiles");
+  FolderSnapshot folder;
   for (int c = 1; c <= files && c <= kMostFiles; ++c) {
     WCHAR file[MAX_PATH] = {};
     entries.Get(static_cast<DWORD>(c), file, MAX_PATH);
-    if (!file[0] || !ExpandAndCheckSettingFile(file, MAX_PATH, context) || !PathExists(file)) return 0;
+    if (!file[0] || !ExpandAndCheckSettingFile(file, MAX_PATH, context) || !folder.Exists(file)) return 0;
     shipped.emplace_back(file);
   }
 

@@ -210,15 +210,32 @@ BOOL ExpandAndCheckSettingFile(WCHAR* path, DWORD capacity, DriverContext* conte
   return HasShortExtension(path);
 }
 
+DWORD GetUserCopyDirectory(WCHAR* directory, DriverContext* context) {
+  if (!directory) return 0;
+  directory[0] = 0;
+  if (!context || !context->work) return 0;
+  const DWORD got = PerUserSettings(context) ? GetUserSettingsDir(directory, MAX_PATH, context)
+                                             : GetSettingsDir(directory, MAX_PATH, context);
+  if (!got || got >= MAX_PATH) {
+    directory[0] = 0;
+    return 0;
+  }
+  return got;
+}
+
+BOOL MakeUserCopyPathIn(const WCHAR* directory, const WCHAR* file, WCHAR* destination) {
+  if (!destination) return FALSE;
+  destination[0] = 0;
+  if (!directory || !directory[0]) return FALSE;
+  return CompanionPath(directory, file, u"ksr", destination) ? TRUE : FALSE;
+}
+
 BOOL MakeUserCopyPath(const WCHAR* file, WCHAR* destination, DriverContext* context) {
   if (!destination) return FALSE;
   destination[0] = 0;
-  if (!context || !context->work) return FALSE;
   WCHAR directory[MAX_PATH] = {};
-  const DWORD got = PerUserSettings(context) ? GetUserSettingsDir(directory, MAX_PATH, context)
-                                             : GetSettingsDir(directory, MAX_PATH, context);
-  if (!got || got >= MAX_PATH) return FALSE;
-  return CompanionPath(directory, file, u"ksr", destination) ? TRUE : FALSE;
+  if (!GetUserCopyDirectory(directory, context)) return FALSE;
+  return MakeUserCopyPathIn(directory, file, destination);
 }
 
 BOOL MakeQualityFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context) {

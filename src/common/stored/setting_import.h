@@ -40,6 +40,10 @@ BOOL ExpandAndCheckSettingFile(WCHAR* path, DWORD capacity, DriverContext* conte
 // into MAX_PATH characters; false (and empty) when the directory is missing or the result
 // does not fit.
 BOOL MakeUserCopyPath(const WCHAR* file, WCHAR* destination, DriverContext* context);
+// MakeUserCopyPath in two steps, for a walk over many files: the directory of the copies
+// (MAX_PATH characters; 0 and empty when there is none), then a copy's path in it.
+DWORD GetUserCopyDirectory(WCHAR* directory, DriverContext* context);
+BOOL MakeUserCopyPathIn(const WCHAR* directory, const WCHAR* file, WCHAR* destination);
 BOOL MakeQualityFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context);
 BOOL MakeDefaultFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context);
 

@@ -1,0 +1,104 @@
+#include "base/folder_snapshot.h"
+
+#include "base/file_ops.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
+
+namespace {
+
+WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
+
+bool PlainNameChar(WCHAR c) {
+  return c >= 32 && c < 0x80 && c != u'<' && c != u'>' && c != u':' && c != u'"' && c != u'|' && c != u'?' &&
+         c != u'*' && c != u'/';
+}
+
+// "X:\dir\...\name" with plain ASCII names: its folder (with the closing backslash) and name,
+// case folded. Any other spelling is left to the file system.
+bool SplitPlain(const WCHAR* path, std::u16string& folder, std::u16string& name) {
+  if (!path || !((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) ||
+      path[1] != u':' || path[2] != u'\\')
+    return false;
+  std::u16string full(1, FoldAscii(path[0]));
+  full += u":\\";
+  std::size_t part = 3;  // where the current name begins in full
+  for (DWORD i = 3;; ++i) {
+    if (i >= MAX_PATH) return false;
+    const WCHAR c = path[i];
+    if (c == 0 || c == u'\\') {
+      // A name is not empty and does not end in a dot or space (which also rules out "."
+      // and ".."): the file system drops those ends, and a listing would not.
+      if (full.size() == part || full.back() == u'.' || full.back() == u' ') return false;
+      if (c == 0) break;
+      full.push_back(u'\\');
+      part = full.size();
+      continue;
+    }
+    if (!PlainNameChar(c)) return false;
+    full.push_back(FoldAscii(c));
+  }
+  folder = full.substr(0, part);
+  name = full.substr(part);
+  return true;
+}
+
+}  // namespace
+
+bool FolderSnapshot::List(const std::u16string& folder, Folder& into) {
+  into.listed = false;
+  into.names.clear();
+  const std::u16string pattern = folder + u"*";
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    // A missing folder holds nothing, as its files would be found absent; any other failure
+    // leaves its names to the file system.
+    const DWORD error = GetLastError();
+    into.listed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+    return into.listed;
+  }
+  do {
+    std::u16string entry;
+    for (DWORD i = 0; i < MAX_PATH && data.cFileName[i]; ++i) entry.push_back(FoldAscii(data.cFileName[i]));
+    if (entry != u"." && entry != u"..") into.names.insert(std::move(entry));
+  } while (FindNextFileW(find, &data));
+  const DWORD error = GetLastError();
+  FindClose(find);
+  into.listed = error == ERROR_NO_MORE_FILES;
+  if (!into.listed) into.names.clear();
+  return into.listed;
+}
+
+BOOL FolderSnapshot::Exists(const WCHAR* path) {
+  if (!path) return FALSE;
+  try {
+    std::u16string folder, name;
+    if (onDisk_ || !SplitPlain(path, folder, name) || (!forgotten_.empty() && forgotten_.count(folder + name)))
+      return PathExists(path);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+      found = folders_.emplace(folder, Folder{}).first;
+      if (!List(folder, found->second)) return PathExists(path);
+    }
+    if (!found->second.listed) return PathExists(path);
+    return found->second.names.count(name) ? TRUE : FALSE;
+  } catch (...) {
+    folders_.clear();
+    return PathExists(path);
+  }
+}
+
+void FolderSnapshot::Forget(const WCHAR* path) {
+  if (!path) return;
+  try {
+    std::u16string folder, name;
+    if (SplitPlain(path, folder, name)) {
+      forgotten_.insert(folder + name);
+    } else {
+      folders_.clear();
+    }
+  } catch (...) {
+    onDisk_ = true;
+  }
+}

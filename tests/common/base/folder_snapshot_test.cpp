@@ -1,0 +1,67 @@
+// A folder listed once answers for its names as a look at each name on disk answers, in
+// any spelling; what the step itself wrote is looked up again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/file_ops.h"
+#include "base/folder_snapshot.h"
+#include "test_root.h"
+#include "win/files.h"
+#include "win/kernel.h"
+
+namespace kovatest {
+namespace {
+
+TEST(FolderSnapshot, AnswersAsALookOnDiskInEverySpelling) {
+  TempRoot root;
+  root.WriteFile(u"C:\\pkg\\Shipped.KSR", "x");
+  root.WriteFile(u"C:\\pkg\\sub\\inner.ksq", "x");
+  root.WriteFile(u"C:\\pkg\\caf\u00e9.ksr", "x");
+  root.WriteFile(u"C:\\empty\\.keep", "");
+  const char16_t* paths[] = {
+      u"C:\\pkg\\Shipped.KSR",     u"c:\\PKG\\shipped.ksr",  u"C:\\pkg\\shipped.ksr.",   u"C:\\pkg\\shipped.ksr ",
+      u"C:\\pkg\\.\\shipped.ksr",  u"C:\\pkg\\sub\\..\\shipped.ksr", u"C:\\pkg\\\\shipped.ksr", u"C:/pkg/shipped.ksr",
+      u"C:\\pkg\\shipped",         u"C:\\pkg\\shipped.ksr\\x", u"C:\\pkg\\missing.ksr",    u"C:\\pkg\\sub",
+      u"C:\\pkg\\SUB\\Inner.KSQ",  u"C:\\pkg\\sub\\missing",  u"C:\\pkg\\CAF\u00c9.ksr",  u"C:\\pkg\\caf\u00e9.ksr",
+      u"C:\\nofolder\\shipped.ksr", u"C:\\empty\\.KEEP",      u"C:\\empty\\other",        u"C:\\pkg\\",
+      u"C:\\pkg",                  u"C:\\pkg\\shi?ped.ksr",   u"\\pkg\\shipped.ksr",      u"pkg\\shipped.ksr",
+      u"C:shipped.ksr",            u"",
+  };
+  FolderSnapshot snapshot;
+  for (const char16_t* path : paths) {
+    SCOPED_TRACE(U8(path));
+    EXPECT_EQ(snapshot.Exists(path), PathExists(path));
+  }
+  EXPECT_FALSE(snapshot.Exists(nullptr));
+}
+
+TEST(FolderSnapshot, KeepsItsListingUntilTheStepForgetsAPath) {
+  TempRoot root;
+  root.WriteFile(u"C:\\pkg\\kept.ksr", "x");
+  root.WriteFile(u"C:\\pkg\\deleted.ksr", "x");
+  FolderSnapshot snapshot;
+  ASSERT_FALSE(snapshot.Exists(u"C:\\pkg\\made.ksr"));
+  ASSERT_TRUE(snapshot.Exists(u"C:\\pkg\\deleted.ksr"));
+  root.WriteFile(u"C:\\pkg\\made.ksr", "x");
+  ASSERT_TRUE(DeleteFileW(u"C:\\pkg\\deleted.ksr"));
+
+  // The listing is what the folder held when it was taken.
+  EXPECT_FALSE(snapshot.Exists(u"C:\\pkg\\made.ksr"));
+  EXPECT_TRUE(snapshot.Exists(u"C:\\pkg\\deleted.ksr"));
+  // What the step says it touched is looked up, in whatever case it names it.
+  snapshot.Forget(u"c:\\PKG\\Made.ksr");
+  snapshot.Forget(u"C:\\pkg\\deleted.ksr");
+  EXPECT_TRUE(snapshot.Exists(u"C:\\pkg\\made.ksr"));
+  EXPECT_FALSE(snapshot.Exists(u"C:\\pkg\\deleted.ksr"));
+  EXPECT_TRUE(snapshot.Exists(u"C:\\pkg\\kept.ksr"));
+
+  // A path it cannot place drops the listings: they are taken again.
+  root.WriteFile(u"C:\\pkg\\later.ksr", "x");
+  EXPECT_FALSE(snapshot.Exists(u"C:\\pkg\\later.ksr"));
+  snapshot.Forget(u"C:\\pkg\\sub\\..\\other.ksr");
+  EXPECT_TRUE(snapshot.Exists(u"C:\\pkg\\later.ksr"));
+}
+
+}  // namespace
+}  // namespace kovatest
