@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_table.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "named_settings.h"
@@ -338,11 +338,8 @@ int RunDevmode(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   if (!outFile.empty()) {
-    std::ofstream out(outFile, std::ios::binary);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::fprintf(stderr, "drvhost: cannot write the device-mode to %s\n", outFile.c_str());
+    if (!WriteWholeFile(outFile, bytes.data(), bytes.size(), error)) {
+      std::fprintf(stderr, "drvhost: %s; nothing was written\n", error.c_str());
       return kExitFailed;
     }
     std::printf("device-mode written to %s (%zu bytes)\n", outFile.c_str(), bytes.size());
