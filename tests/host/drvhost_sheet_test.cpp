@@ -213,6 +213,10 @@ TEST_F(DrvhostSheetTest, APageIsActivatedOnlyWhenAsked) {
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("page 1001 (after --page)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("page 1004 (after --page)"), std::string::npos) << run.out;
+  // A page is named by the title on its tab as well.
+  HostRun titled = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "Finishing", "--cancel"});
+  EXPECT_EQ(titled.exitCode, 0) << titled.out << titled.err;
+  EXPECT_NE(titled.out.find("--page Finishing\npage 1004 (after --page)"), std::string::npos) << titled.out;
 }
 
 // The page is shown as a person sees it, after the messages its opening posted have run: a
