@@ -47,6 +47,17 @@ std::vector<std::string> HostNames(const std::string& windowsName) {
   return names;
 }
 
+// What a driver file was installed from, when it is not a file of its own name: the built
+// shared object or the resource script that stands for a Windows library.
+std::string CopiedAs(const std::string& windowsName, const std::string& hostName) {
+  if (plat::EqualNoCase(U16(windowsName), U16(hostName))) return "";
+  const std::size_t dot = hostName.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : hostName.substr(dot);
+  if (ext == ".so") return " (built as " + hostName + ")";
+  if (ext == ".rc") return " (from its resource script " + hostName + ")";
+  return " (from " + hostName + ")";
+}
+
 // Finds the file for a driver file name: in the sample folder, then in the folders named by
 // KOVA_DRIVER_BINARIES (':'-separated), then among the deliverables of the build tree.
 fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windowsName) {
@@ -89,17 +100,6 @@ bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
-}
-
-// What a driver file was installed from, when it is not a file of its own name: the built
-// shared object or the resource script that stands for a Windows library.
-std::string CopiedAs(const std::string& windowsName, const std::string& hostName) {
-  if (plat::EqualNoCase(U16(windowsName), U16(hostName))) return "";
-  const std::size_t dot = hostName.rfind('.');
-  const std::string ext = dot == std::string::npos ? "" : hostName.substr(dot);
-  if (ext == ".so") return " (built as " + hostName + ")";
-  if (ext == ".rc") return " (from its resource script " + hostName + ")";
-  return " (from " + hostName + ")";
 }
 
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
