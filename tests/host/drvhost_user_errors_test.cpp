@@ -264,6 +264,24 @@ TEST_F(DrvhostUserErrorsTest, AFailedWriteLeavesNothingHalfWritten) {
   EXPECT_FALSE(fs::exists(fresh)) << install.err;
 }
 
+// A printer's device-mode shows the UI's words for the value of a choice beside its name, as
+// the sheet shows them; a device-mode file alone has no UI to take words from.
+TEST_F(DrvhostUserErrorsTest, DevmodeShowsTheWordsOfTheUi) {
+  HostRun plain = Host({"devmode", root_, kPrinter});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.out.find(" 1 KDMMEDIATYPE_1 \"Plain paper\"\n"), std::string::npos) << plain.out;
+  const std::string file = (dir_ / "dm.dm").string();
+  HostRun sheet = Host({"sheet", root_, kPrinter, "document", "--select", "2009=Transparency", "--ok", "--store",
+                        "--out", file});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  HostRun stored = Host({"devmode", root_, kPrinter});
+  EXPECT_NE(stored.out.find(" 2 KDMMEDIATYPE_2 \"Transparency\"\n"), std::string::npos) << stored.out;
+  HostRun alone = Host({"devmode", file});
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  EXPECT_NE(alone.out.find(" 2 KDMMEDIATYPE_2\n"), std::string::npos) << alone.out;
+  EXPECT_EQ(alone.out.find("Transparency"), std::string::npos) << alone.out;
+}
+
 // The sample job on a machine with the Japanese code page, as the demo runs it: the device
 // font's name reaches the stream and the dump reads it in that code page; the report says
 // what the document events' answers mean.
