@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
 targets=(drvhost Rendara Spoolane)
-# The other deliverables join the installation once they are built.
+# The other deliverables and the package's terminal-server test library join the
+# installation once they are built.
 available=$(cmake --build --preset default --target help 2>/dev/null || true)
-for optional in Panelis Constrix; do
+for optional in Panelis Constrix Termsvc; do
   if grep -q "^${optional}:" <<<"$available"; then targets+=("$optional"); fi
 done
 cmake --build --preset default --target "${targets[@]}" >/dev/null
@@ -19,9 +20,15 @@ printer="Kova Sample Printer"
 rm -rf "$root"
 host=build/default/tools/drvhost/drvhost
 echo "== install"
+echo "(each driver file of the sample's printer.ini, copied into the root's driver folder; the"
+echo " sample names a help file, KOVAUS.HLP, that the project does not have)"
 "$host" install "$root" "$printer" samples
+# The sample job's device font has a Japanese name, which only a Japanese code page can
+# write into the stream: the machine the root plays uses code page 932 from here on.
+mkdir -p "$root/store/machine"
+printf 'AnsiCodePage=932\nOemCodePage=932\n' >>"$root/store/machine/settings.ini"
 echo
-echo "== print samples/job-two-pages.txt"
+echo "== print samples/job-two-pages.txt (on a machine with the Japanese code page 932)"
 "$host" print "$root" "$printer" samples/job-two-pages.txt
 echo
 echo "== dump the printer's port file"

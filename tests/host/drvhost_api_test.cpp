@@ -198,6 +198,9 @@ TEST_F(DrvhostApiTest, ScriptErrorsNameTheScriptAndLine) {
       {"exclusive\nsetbase missing.txt\nbase\n", 1, "script.txt: line 2: cannot read the command base"},
       {"exclusive\nsetbase\n", 2, "script.txt: line 2: setbase needs a file name"},
       {"exclusive\n\nwatermarks pictures\n", 2, "script.txt: line 3: watermarks takes text or image, not \"pictures\""},
+      {"check\nset 1 1 abc=1\n", 2, "script.txt: line 2: bad offset in \"abc=1\""},
+      {"check\nstatus 1 1 x=1\n", 2, "script.txt: line 2: bad offset in \"x=1\""},
+      {"check\n\x01\x02zz\xff\n", 2, "script.txt: line 2: unknown call \"\\x01\\x02zz\\xff\" (the calls:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -41,11 +41,11 @@ TEST_F(DrvhostTest, InstallsTheSamplePrinterAndListsIt) {
   const std::string root = (dir_ / "root").string();
   HostRun install = Host({"install", root, "Kova Sample Printer", kSamples});
   ASSERT_EQ(install.exitCode, 0) << install.err;
-  // Every driver file of the manifest is either copied or reported as not yet built.
+  // Every driver file of the manifest is either copied or reported as not installed.
   for (const char* file : {"Rendara.dll", "Panelis.dll", "KOVA1.KMD", "KOVAUS.HLP", "Constrix.dll", "Spoolane.dll"}) {
     auto lines = LinesWith(install.out, std::string("  ") + file + " ");
     ASSERT_EQ(lines.size(), 1u) << file << "\n" << install.out;
-    EXPECT_TRUE(lines[0].find("copied") != std::string::npos || lines[0].find("not yet built") != std::string::npos)
+    EXPECT_TRUE(lines[0].find("copied") != std::string::npos || lines[0].find("not installed") != std::string::npos)
         << lines[0];
   }
   EXPECT_NE(install.out.find("installed printer \"Kova Sample Printer\""), std::string::npos) << install.out;
@@ -111,12 +111,12 @@ TEST_F(DrvhostTest, CopiesPresentFilesAndDecodesEveryValueType) {
   HostRun install = Host({"install", root, "Second", sample.string()});
   ASSERT_EQ(install.exitCode, 0) << install.err;
   EXPECT_EQ(LinesWith(install.out, "Panelis.dll").size(), 1u) << "listed once: " << install.out;
-  EXPECT_EQ(LinesWith(install.out, "copied (Panelis.so)").size(), 1u) << install.out;
+  EXPECT_EQ(LinesWith(install.out, "copied (built as Panelis.so)").size(), 1u) << install.out;
   EXPECT_EQ(LinesWith(install.out, "Extra.ini").size(), 1u);
   // Not in the sample folder: taken from the build tree once the rendering library is built.
   const std::string rendara = LinesWith(install.out, "Rendara.dll").at(0);
-  EXPECT_TRUE(rendara.find("not yet built") != std::string::npos ||
-              rendara.find("copied (Rendara.so)") != std::string::npos)
+  EXPECT_TRUE(rendara.find("not installed") != std::string::npos ||
+              rendara.find("copied (built as Rendara.so)") != std::string::npos)
       << rendara;
   const fs::path driverDir = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
   EXPECT_EQ(Slurp(driverDir / "Panelis.so"), "shared object");
@@ -171,7 +171,7 @@ TEST_F(DrvhostTest, BadArgumentsAndFoldersGetClearMessages) {
   }
   HostRun help = Host({"help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("install <root folder> <printer name> <sample folder>"), std::string::npos);
+  EXPECT_NE(help.out.find("install [--replace] <root folder> <printer name> <sample folder>"), std::string::npos);
 }
 
 }  // namespace

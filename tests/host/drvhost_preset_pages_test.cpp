@@ -137,13 +137,18 @@ TEST_F(DrvhostPresetPagesTest, PresetListMenuAndDoubleClick) {
   EXPECT_NE(menu.out.find("menu at"), std::string::npos) << menu.out;
   EXPECT_NE(menu.out.find("20003 \"&Maintenance...\" 20002 \"&Change settings...\" -> 20003"), std::string::npos)
       << menu.out;
-  // The maintenance page opened inside the right click and was cancelled there.
-  EXPECT_LT(menu.out.find("--cancel"), menu.out.find("--rclick-item")) << menu.out;
+  // The maintenance page opened inside the right click (after its menu) and was cancelled there.
+  const std::size_t click = menu.out.find("--rclick-item 2001=120\nmenu at ");
+  const std::size_t opened = menu.out.find("\ndialog 1007 \"Preset Maintenance\" opened\n", click);
+  const std::size_t cancel = menu.out.find("\n--cancel \n", opened);
+  EXPECT_NE(menu.out.find("\ndialog 1007 \"Preset Maintenance\" closed\n", cancel), std::string::npos) << menu.out;
   HostRun twice = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--dblclick-item",
                         "2001=121", "--cancel", "--cancel"});
   ASSERT_EQ(twice.exitCode, 0) << twice.out << twice.err;
   // The change page (a sheet of its own) opened inside the double click and was cancelled.
-  EXPECT_LT(twice.out.find("--cancel"), twice.out.find("--dblclick-item")) << twice.out;
+  const std::size_t doubled = twice.out.find("--dblclick-item 2001=121\ndialog \"Kova Sample Printer\" opened\n");
+  EXPECT_NE(twice.out.find("\n--cancel \ndialog \"Kova Sample Printer\" closed\n", doubled), std::string::npos)
+      << twice.out;
 }
 
 // A new character stamp made on page 1003 is stored and listed when the sheet opens again.

@@ -62,7 +62,7 @@ TEST_F(DrvhostPrintType, AMergeNameOfAnExistingFileKeepsThePageOpen) {
 
   HostRun fresh = MergeAndOk("weekly");
   EXPECT_NE(fresh.exitCode, 0) << fresh.out;
-  EXPECT_NE(fresh.out.find("--focus 2243  (could not be done)"), std::string::npos) << fresh.out;
+  EXPECT_NE(fresh.out.find("--focus 2243  (could not be done: page 1001 has no control 2243"), std::string::npos) << fresh.out;
   EXPECT_EQ(fresh.out.find("box \""), std::string::npos) << fresh.out;
 }
 

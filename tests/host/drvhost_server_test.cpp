@@ -66,7 +66,7 @@ TEST_F(DrvhostServerTest, InstallFillsThePrinterFromItsServer) {
     SCOPED_TRACE(c.name);
     HostRun set = Host({"server", root_, kPrinter, Server(std::string("server-") + std::to_string(&c - cases), c.extra)});
     ASSERT_EQ(set.exitCode, 0) << set.err;
-    HostRun install = Host({"install", root_, kPrinter, samples_});
+    HostRun install = Host({"install", "--replace", root_, kPrinter, samples_});
     ASSERT_EQ(install.exitCode, 0) << install.err;
     const std::string printers = Printers();
     EXPECT_EQ(printers.find("ZeviveConnection  REG_BINARY  01 00 00 00") != std::string::npos, c.filled) << printers;

@@ -176,16 +176,22 @@ TEST_F(DrvhostSheetTest, FailuresAreNotReportedAsSuccess) {
     bool opened;       // whether the sheet opened at all
   };
   const Case cases[] = {
-      {{"--ok", "--out", missing}, 1, "cannot write the device-mode to", true},
-      {{"--click", "31999", "--cancel"}, 1, "--click 31999  (could not be done)", true},
-      {{"--page", "9999", "--cancel"}, 1, "--page 9999  (could not be done)", true},
+      {{"--ok", "--out", missing}, 1, "out.dm: no such file or folder; nothing was written", true},
+      {{"--click", "31999", "--cancel"}, 1,
+       "--click 31999  (could not be done: page 1001 has no control 31999 (its controls are listed below))\n"
+       "page 1001 (after --click)\n",
+       true},
+      {{"--page", "9999", "--cancel"}, 1,
+       "--page 9999  (could not be done: the sheet has no page \"9999\"; its pages: 1001 \"", true},
+      {{"--page", "No Such Tab", "--cancel"}, 1, "(could not be done: the sheet has no page \"No Such Tab\"", true},
       {{"--cancel", "--click", "2027"}, 1, "--click 2027  (not run: the sheet had closed)", true},
       {{"--click", "abc"}, 2, "--click needs a control id, not \"abc\"", false},
-      {{"--page", "first"}, 2, "--page needs a page id, not \"first\"", false},
+      {{"--page", ""}, 2, "--page needs a page id or a tab title", false},
       {{"--select", "x=A4"}, 2, "--select needs CONTROL=VALUE with a control id", false},
       {{"--type", "2020"}, 2, "--type needs CONTROL=TEXT with a control id", false},
       // A drop-down list is chosen from, not typed into.
-      {{"--type", "2017=A3", "--cancel"}, 1, "--type 2017=A3  (could not be done)", true},
+      {{"--type", "2017=A3", "--cancel"}, 1,
+       "--type 2017=A3  (could not be done: control 2017 (ComboBox) takes no typing)", true},
       {{"--devmode", shortFile}, 1, "is too short for a device-mode", false},
       {{"--devmode", bloated}, 1, "its dmSize and dmDriverExtra say", false},
   };
@@ -207,6 +213,10 @@ TEST_F(DrvhostSheetTest, APageIsActivatedOnlyWhenAsked) {
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("page 1001 (after --page)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("page 1004 (after --page)"), std::string::npos) << run.out;
+  // A page is named by the title on its tab as well.
+  HostRun titled = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "Finishing", "--cancel"});
+  EXPECT_EQ(titled.exitCode, 0) << titled.out << titled.err;
+  EXPECT_NE(titled.out.find("--page Finishing\npage 1004 (after --page)"), std::string::npos) << titled.out;
 }
 
 // The page is shown as a person sees it, after the messages its opening posted have run: a

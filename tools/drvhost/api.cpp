@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "base/settings_field.h"
 #include "fields/field_table.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "named_settings.h"
 #include "win/devmode.h"
@@ -288,12 +289,12 @@ int RunApi(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: drvhost api <root folder> <printer name> <script file>\n");
     return kExitUsage;
   }
-  std::ifstream script(args[2]);
-  if (!script) {
-    std::fprintf(stderr, "drvhost: cannot read the script \"%s\"\n", args[2].c_str());
+  std::string scriptText, error;
+  if (!ReadInputFile(args[2], "script", kMaxTextFile, scriptText, error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::string error;
+  std::istringstream script(scriptText);
   if (!OpenExistingRoot(args[0], error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
@@ -356,7 +357,7 @@ int RunApi(const std::vector<std::string>& args) {
       std::vector<BYTE> record;
       std::string message;
       if (!ParseSetArguments(rest, id, mode, record, message)) {
-        std::fprintf(stderr, "drvhost: line %d: %s\n", number, message.c_str());
+        std::fprintf(stderr, "drvhost: %s: line %d: %s\n", scriptName.c_str(), number, message.c_str());
         rc = kExitUsage;
         break;
       }
@@ -373,7 +374,7 @@ int RunApi(const std::vector<std::string>& args) {
       std::vector<BYTE> record;
       std::string message;
       if (!ParseSetArguments(rest, id, mode, record, message) || mode != 0) {
-        std::fprintf(stderr, "drvhost: line %d: %s\n", number,
+        std::fprintf(stderr, "drvhost: %s: line %d: %s\n", scriptName.c_str(), number,
                      message.empty() ? "status takes no mode" : message.c_str());
         rc = kExitUsage;
         break;
@@ -406,8 +407,8 @@ int RunApi(const std::vector<std::string>& args) {
     auto arg = [&](std::size_t i, std::int64_t otherwise) { return i < values.size() ? values[i] : otherwise; };
     std::string answer;
     if (bad) {
-      std::fprintf(stderr, "drvhost: %s: line %d: the arguments of \"%s\" must be numbers\n", scriptName.c_str(),
-                   number, call.c_str());
+      std::fprintf(stderr, "drvhost: %s: line %d: the arguments of %s must be numbers\n", scriptName.c_str(),
+                   number, Excerpt(call).c_str());
       rc = kExitUsage;
       break;
     } else if (call == "check") {
@@ -464,10 +465,10 @@ int RunApi(const std::vector<std::string>& args) {
       handle = nullptr;
     } else {
       std::fprintf(stderr,
-                   "drvhost: %s: line %d: unknown call \"%s\" (the calls: check, enable, init, devmode, devmodeex, "
+                   "drvhost: %s: line %d: unknown call %s (the calls: check, enable, init, devmode, devmodeex, "
                    "driverdevmode, save, restore, caps, status, lasterror, disable, exclusive, free, ininame, "
                    "setbase, update, base, change, values, options, value, watermarks)\n",
-                   scriptName.c_str(), number, call.c_str());
+                   scriptName.c_str(), number, Excerpt(call).c_str());
       rc = kExitUsage;
       break;
     }

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host_files.h"
 #include "win/loader.h"
 
 namespace drvhost {
@@ -47,9 +48,8 @@ std::string WithLength(std::int32_t result, std::int32_t length) {
 
 // A base file: bare LF line ends become CR LF, so that the file can be kept as plain text.
 bool ReadBaseFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string raw((std::istreambuf_iterator<char>(in)), {});
+  std::string raw, error;
+  if (!ReadInputFile(path, "command base", kMaxTextFile, raw, error)) return false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) text += '\r';
     text += raw[i];

@@ -10,7 +10,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// drvhost install <root folder> <printer name> <sample folder>
+// drvhost install [--replace] <root folder> <printer name> <sample folder>
 int RunInstall(const std::vector<std::string>& args);
 // drvhost printers <root folder>
 int RunPrinters(const std::vector<std::string>& args);
@@ -46,5 +46,8 @@ bool SpoolerSetsUpPrinter(const std::u16string& name);
 // Opens an existing system root for a command that reads it; false with a message when
 // the folder is missing or is not a system root.
 bool OpenExistingRoot(const std::string& folder, std::string& error);
+// Whether the open root has the printer; false with the reason and the way to list and add
+// printers (the sentence of PrinterOpenError) otherwise.
+bool PrinterInstalled(const std::string& printer, const std::string& root, std::string& error);
 
 }  // namespace drvhost

@@ -4,17 +4,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_table.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "named_settings.h"
+#include "context/display_text.h"
+#include "plat/paths.h"
 #include "win/errors.h"
+#include "win/loader.h"
+#include "win/resources.h"
 #include "win/spool.h"
 
 namespace drvhost {
@@ -70,9 +74,46 @@ void WriteWord(BYTE* p, DWORD size, DWORD v) {
 }
 
 
+// The printer's UI strings: the resource module its model description names
+// ("*UIResDLLName:" of the driver's data file), in the driver folder; null when it has none.
+HMODULE UiStrings(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return nullptr;
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return nullptr;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
+  const std::u16string dataFile = info->pDataFile ? info->pDataFile : u"";
+  std::string host, text, error;
+  if (dataFile.empty() || plat::MapPath(dataFile.c_str(), host) != ERROR_SUCCESS ||
+      !ReadInputFile(host, "model description", kMaxTextFile, text, error))
+    return nullptr;
+  const std::string key = "*UIResDLLName:";
+  const std::size_t at = text.find(key);
+  const std::size_t open = at == std::string::npos ? at : text.find('"', at + key.size());
+  const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+  const std::size_t eol = at == std::string::npos ? at : text.find('\n', at);
+  if (close == std::string::npos || close > eol || close - open - 1 > 64) return nullptr;
+  const std::u16string name = U16(text.substr(open + 1, close - open - 1));
+  if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos || name.find(u"..") != std::u16string::npos)
+    return nullptr;
+  const std::u16string path = dataFile.substr(0, dataFile.rfind(u'\\') + 1) + name;
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+// The UI's string for a value id, as a choice shows it: the control label's string or the
+// value id's own; empty when the strings have none.
+std::string ValueWords(HMODULE strings, DWORD valueId) {
+  if (!strings || !valueId) return {};
+  WCHAR text[256] = {};
+  const int n = LoadStringW(strings, static_cast<UINT>(SubstituteDisplayStringId(valueId)), text, 256);
+  return n > 0 ? U8(std::u16string_view(text, static_cast<std::size_t>(n))) : std::string();
+}
+
 // The value name of a stored value: through the field's value map to its value id, then the
-// dictionary's value-name table.
-std::string ValueName(const SettingFieldDef& d, long long stored) {
+// dictionary's value-name table; for a field with a value map, the UI's string for the value
+// id follows when the printer's UI strings have one (`KDMMEDIATYPE_1 "Plain paper"`).
+std::string ValueName(const SettingFieldDef& d, long long stored, HMODULE strings) {
   DWORD valueId = static_cast<DWORD>(stored);
   if (d.valueMap) {
     bool found = false;
@@ -86,10 +127,15 @@ std::string ValueName(const SettingFieldDef& d, long long stored) {
     if (valueId == VALUE_NOT_OFFERED) return "(not offered)";
   }
   const ValueNameTable* t = GetValueNameTable();
+  std::string symbol;
   for (DWORD i = 0; t && i < t->count; ++i)
-    if (t->entries[i].fieldId == d.id && (t->entries[i].value & 0xFFFFu) == (valueId & 0xFFFFu))
-      return t->entries[i].symbol ? t->entries[i].symbol : "";
-  return {};
+    if (t->entries[i].fieldId == d.id && (t->entries[i].value & 0xFFFFu) == (valueId & 0xFFFFu)) {
+      symbol = t->entries[i].symbol ? t->entries[i].symbol : "";
+      break;
+    }
+  const std::string words = d.valueMap ? ValueWords(strings, valueId) : std::string();
+  if (words.empty()) return symbol;
+  return (symbol.empty() ? "" : symbol + " ") + Quoted(U16(words));
 }
 
 std::string TextOf(const std::vector<BYTE>& dm, const SettingFieldDef& d) {
@@ -110,7 +156,7 @@ std::string TextOf(const std::vector<BYTE>& dm, const SettingFieldDef& d) {
   return Quoted(s);
 }
 
-void Show(const std::vector<BYTE>& bytes, const std::string& what) {
+void Show(const std::vector<BYTE>& bytes, const std::string& what, HMODULE strings) {
   DEVMODEW pub{};
   const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
   std::memcpy(&pub, bytes.data(), std::min<std::size_t>(dm->dmSize, sizeof pub));
@@ -135,7 +181,7 @@ void Show(const std::vector<BYTE>& bytes, const std::string& what) {
       shown = TextOf(bytes, *f.def);
     } else if (PrivateFieldNumber(bytes, *f.def, v)) {
       shown = std::to_string(v);
-      const std::string name = ValueName(*f.def, v);
+      const std::string name = ValueName(*f.def, v, strings);
       if (!name.empty()) shown += " " + name;
     } else {
       shown = "(outside the device-mode)";
@@ -307,6 +353,13 @@ int RunDevmode(const std::vector<std::string>& args) {
   }
   std::vector<BYTE> bytes;
   std::string error, what;
+  HMODULE strings = nullptr;  // the printer's UI strings (none for a file)
+  struct Freed {
+    HMODULE& module;
+    ~Freed() {
+      if (module) FreeLibrary(module);
+    }
+  } freed{strings};
   if (places.size() == 1) {
     if (!ReadDevmodeFile(places[0], bytes, error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
@@ -325,6 +378,7 @@ int RunDevmode(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     bytes = StoredDevmode(printer);
+    strings = UiStrings(printer);
     ClosePrinter(printer);
     if (bytes.empty()) {
       std::fprintf(stderr, "drvhost: the printer \"%s\" has no stored device-mode\n", places[1].c_str());
@@ -338,17 +392,14 @@ int RunDevmode(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   if (!outFile.empty()) {
-    std::ofstream out(outFile, std::ios::binary);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::fprintf(stderr, "drvhost: cannot write the device-mode to %s\n", outFile.c_str());
+    if (!WriteWholeFile(outFile, bytes.data(), bytes.size(), error)) {
+      std::fprintf(stderr, "drvhost: %s; nothing was written\n", error.c_str());
       return kExitFailed;
     }
     std::printf("device-mode written to %s (%zu bytes)\n", outFile.c_str(), bytes.size());
     what = outFile;
   }
-  Show(bytes, what);
+  Show(bytes, what, strings);
   return kExitOk;
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "plat/paths.h"
@@ -33,17 +34,13 @@ int RunDump(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: drvhost dump <stream file>\n       drvhost dump <root folder> <Windows path>\n");
     return kExitUsage;
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    std::fprintf(stderr, "drvhost: %s is a folder, not a stream file\n", file.c_str());
+  std::string read, error;
+  if (!ReadInputFile(file, "stream file", kMaxStreamFile, read, error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "drvhost: cannot read the stream file %s\n", file.c_str());
-    return kExitFailed;
-  }
-  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<BYTE> bytes(read.begin(), read.end());
+  read = std::string();
   // A file that does not start with a block of the stream is no stream: said in a sentence,
   // with a device-mode file named as one.
   const DWORD first = bytes.size() >= 4 ? static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |

@@ -46,6 +46,24 @@ std::string Hex32(DWORD v) {
   return buf;
 }
 
+std::string Excerpt(std::string_view text, std::size_t most) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < most; ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (text[i] == '"' || text[i] == '\\') {
+      out += '\\';
+      out += text[i];
+    } else if (u < 0x20 || u >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+    } else {
+      out += text[i];
+    }
+  }
+  return out + (text.size() > most ? "\"..." : "\"");
+}
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);

@@ -17,6 +17,9 @@ std::string U8(const WCHAR* s);
 std::string Quoted(std::u16string_view s);
 std::string HexBytes(const BYTE* data, std::size_t size);
 std::string Hex32(DWORD v);
+// A piece of text from a file shown in an error: in double quotes, at most `most`
+// characters, bytes outside printable ASCII as \xNN, "..." after a cut.
+std::string Excerpt(std::string_view text, std::size_t most = 24);
 // Trims spaces and tabs at both ends.
 std::string_view Trim(std::string_view s);
 // The name of a registry value type ("REG_SZ"...), or "type N".

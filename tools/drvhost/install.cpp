@@ -47,6 +47,17 @@ std::vector<std::string> HostNames(const std::string& windowsName) {
   return names;
 }
 
+// What a driver file was installed from, when it is not a file of its own name: the built
+// shared object or the resource script that stands for a Windows library.
+std::string CopiedAs(const std::string& windowsName, const std::string& hostName) {
+  if (plat::EqualNoCase(U16(windowsName), U16(hostName))) return "";
+  const std::size_t dot = hostName.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : hostName.substr(dot);
+  if (ext == ".so") return " (built as " + hostName + ")";
+  if (ext == ".rc") return " (from its resource script " + hostName + ")";
+  return " (from " + hostName + ")";
+}
+
 // Finds the file for a driver file name: in the sample folder, then in the folders named by
 // KOVA_DRIVER_BINARIES (':'-separated), then among the deliverables of the build tree.
 fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windowsName) {
@@ -111,9 +122,16 @@ bool RegisterFonts(const Manifest& manifest) {
 
 }  // namespace
 
-int RunInstall(const std::vector<std::string>& args) {
+int RunInstall(const std::vector<std::string>& given) {
+  // --replace (anywhere) lets the install take the place of a printer of that name.
+  std::vector<std::string> args;
+  bool replace = false;
+  for (const std::string& a : given) {
+    if (a == "--replace") replace = true;
+    else args.push_back(a);
+  }
   if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost install <root folder> <printer name> <sample folder>\n");
+    std::fprintf(stderr, "usage: drvhost install [--replace] <root folder> <printer name> <sample folder>\n");
     return kExitUsage;
   }
   const std::string& rootArg = args[0];
@@ -138,16 +156,36 @@ int RunInstall(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder\n", rootArg.c_str());
     return kExitFailed;
   }
+  // A root this install makes is removed again when the install fails (a full disk), so
+  // that no half-made root is left behind.
+  struct NewRoot {
+    fs::path path;
+    bool made;
+    bool kept = false;
+    ~NewRoot() {
+      std::error_code ignored;
+      if (made && !kept) fs::remove_all(path, ignored);
+    }
+  } newRoot{rootArg, !fs::exists(rootArg, ec)};
   fs::create_directories(rootArg, ec);
   if (ec || !plat::SetSystemRoot(rootArg)) {
     std::fprintf(stderr, "drvhost: cannot create the system root %s%s%s\n", rootArg.c_str(), ec ? ": " : "",
                  ec ? ec.message().c_str() : "");
     return kExitFailed;
   }
-  std::printf("system root: %s\n", plat::SystemRoot().c_str());
-
   plat::spooler::PrinterSetup setup = manifest.printer;
   setup.name = U16(printerName);
+  // As the spooler refuses to add a printer that exists: the printer, its stored settings and
+  // its driver files stay as they are unless the replacement is asked for.
+  if (!replace && plat::spooler::ReadPrinter(setup.name)) {
+    std::fprintf(stderr,
+                 "drvhost: the printer \"%s\" is already installed in %s; nothing was changed. "
+                 "drvhost install --replace %s \"%s\" %s installs it again from the sample "
+                 "(its stored settings start anew)\n",
+                 printerName.c_str(), rootArg.c_str(), rootArg.c_str(), printerName.c_str(), sample.c_str());
+    return kExitFailed;
+  }
+  std::printf("system root: %s\n", plat::SystemRoot().c_str());
   if (!manifest.devmodeFile.empty() && !ReadBytes(sample / manifest.devmodeFile, setup.devmode)) {
     std::fprintf(stderr, "drvhost: cannot read the device-mode file %s\n", (sample / manifest.devmodeFile).c_str());
     return kExitFailed;
@@ -159,7 +197,7 @@ int RunInstall(const std::vector<std::string>& args) {
     const std::string windowsName = U8(name);
     const fs::path source = FindDriverFile(sample, windowsName);
     if (source.empty()) {
-      std::printf("  %-24s not yet built\n", windowsName.c_str());
+      std::printf("  %-24s not installed: neither the sample folder nor the build has it\n", windowsName.c_str());
       continue;
     }
     std::string hostDir;
@@ -175,7 +213,7 @@ int RunInstall(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: cannot copy %s to %s: %s\n", source.c_str(), target.c_str(), ec.message().c_str());
       return kExitFailed;
     }
-    std::printf("  %-24s copied (%s)\n", windowsName.c_str(), source.filename().c_str());
+    std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());
     plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
   }
 
@@ -196,6 +234,7 @@ int RunInstall(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"\n", printerName.c_str());
     return kExitFailed;
   }
+  newRoot.kept = true;
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "host_files.h"
 #include "win/loader.h"
 #include "win/spool.h"
 
@@ -47,17 +48,10 @@ std::vector<BYTE> StoredDevmode(HANDLE printer) {
 }
 
 bool ReadDevmodeFile(const std::string& file, std::vector<BYTE>& out, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    error = "the device-mode file " + file + " is a folder";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read the device-mode file " + file;
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // dmSize and dmDriverExtra are 16-bit: a device-mode holds less than 128 KiB.
+  std::string read;
+  if (!ReadInputFile(file, "device-mode file", 0x20000, read, error)) return false;
+  out.assign(read.begin(), read.end());
   if (out.size() < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
     error = "the device-mode file " + file + " is too short for a device-mode";
     return false;

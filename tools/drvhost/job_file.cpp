@@ -130,6 +130,7 @@ bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
   std::string raw;
   int lineNo = 0;
   bool resetPending = false;
+  int resetLine = 0;  // the line of the reset that waits for its page
   std::vector<ResetField> pendingReset;
   auto fail = [&](const std::string& what) {
     error = "line " + std::to_string(lineNo) + ": " + what;
@@ -173,6 +174,7 @@ bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
       }
       if (pendingReset.empty()) return fail("reset names no field");
       resetPending = true;
+      resetLine = lineNo;
     } else if (keyword == "text") {
       if (out.pages.empty()) return fail("text outside a page");
       DrawCall call;
@@ -237,11 +239,11 @@ bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
                                          : keyword + " wants four coordinates, then a colour");
       out.pages.back().calls.push_back(std::move(call));
     } else {
-      return fail("unknown statement \"" + keyword + "\"");
+      return fail("unknown statement " + Excerpt(keyword));
     }
   }
   if (resetPending) {
-    lineNo = lineNo + 1;
+    lineNo = resetLine;
     return fail("reset without a following page");
   }
   return true;

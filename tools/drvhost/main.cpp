@@ -10,77 +10,127 @@
 
 namespace {
 
+// Each command's usage lines and what it does.
+struct CommandHelp {
+  const char* name;
+  const char* text;
+};
+constexpr CommandHelp kHelp[] = {
+    {"install",
+     "  install [--replace] <root folder> <printer name> <sample folder>\n"
+     "      create the system root (when missing), copy the driver files that the sample\n"
+     "      folder's printer.ini lists into the driver folder, and install the printer\n"
+     "      as the spooler does: the interface library's driver default device-mode and\n"
+     "      its initialise event; a printer of that name is refused unless --replace\n"
+     "      installs it again (its stored settings start anew)\n"},
+    {"event",
+     "  event <root folder> <printer name> <event>\n"
+     "      send a printer event to the interface library: add-connection,\n"
+     "      delete-connection, initialize, delete, cache-refresh, cache-delete,\n"
+     "      attributes-changed\n"},
+    {"upgrade",
+     "  upgrade <root folder> <printer name>\n"
+     "      the driver upgrade of the printer, then its stored device-mode converted\n"},
+    {"machine",
+     "  machine <root folder> [terminal-server=on|off] [administrator=on|off] [user=NAME]\n"
+     "      show or set the machine the root plays for every process: the terminal-server\n"
+     "      switch, whether the user is an administrator and the user the processes run\n"
+     "      as (whose profile is made)\n"},
+    {"twoway",
+     "  twoway <root folder> <printer name> <answers file>|off\n"
+     "      give the printer a printer to ask: the two-way library that answers from a\n"
+     "      file, the file's Key=Value lines as its answers, and the two-way attribute\n"},
+    {"server",
+     "  server <root folder> <printer name> <server folder>|off\n"
+     "      give the printer a configuration server: the connector that serves the\n"
+     "      folder's files, its server.ini Key=Value lines as the printer's server, and\n"
+     "      the connector's switch\n"},
+    {"printers",
+     "  printers <root folder>\n"
+     "      list every printer with its spooler record, driver record and printer data\n"},
+    {"print",
+     "  print <root folder> <printer name> <job file> [NAME=VALUE ...]\n"
+     "      play the graphics engine for the job the file describes: load the printer's\n"
+     "      rendering library, run the document and its pages with the interface library's\n"
+     "      document events, report where the stream went; named settings\n"
+     "      (paper=A3 copies=3 duplex=long orientation=landscape) change its device-mode\n"},
+    {"caps",
+     "  caps <root folder> <printer name> [DC_NAME ...]\n"
+     "      the device capabilities of the printer as an application asks them from its\n"
+     "      interface library (every DC_ index when none is named)\n"},
+    {"api",
+     "  api <root folder> <printer name> <script file>\n"
+     "      play an outside program calling the settings API library, one call per line\n"},
+    {"sheet",
+     "  sheet <root folder> <printer name> document|device [--devmode FILE] [actions...]\n"
+     "        [--out FILE] [--store]\n"
+     "      open the printer's document or device property sheet and play a person's\n"
+     "      actions (--page ID, --click CONTROL, --select CONTROL=VALUE, --type\n"
+     "      CONTROL=TEXT, --click-item CONTROL=ITEM, --focus CONTROL, --help CONTROL,\n"
+     "      --context-menu CONTROL, --hover CONTROL[=X,Y], --wait MS, --paste\n"
+     "      CONTROL=TEXT, --keys CONTROL=TEXT, --answer\n"
+     "      ok|cancel|yes|no, --ok, --cancel, --apply, and the next file dialog's choice:\n"
+     "      --file PATH, --files A,B, --file-cancel); print what each page shows, the\n"
+     "      help requests, tips, boxes and file dialogs that appeared; --out writes the\n"
+     "      device-mode the sheet returned, --store keeps an accepted document sheet's\n"
+     "      result as the printer's default, --png FILE pictures the sheet as shown\n"},
+    {"devmode",
+     "  devmode <device-mode file> [--set NAME=VALUE ...] [--out FILE]\n"
+     "  devmode <root folder> <printer name> [--set NAME=VALUE ...] [--out FILE]\n"
+     "      a device-mode in words (a file, or a printer's stored default): its public\n"
+     "      fields and its private settings by name; --set writes a changed copy\n"},
+    {"dump",
+     "  dump <stream file>\n"
+     "  dump <root folder> <Windows path>\n"
+     "      decode a block stream: blocks, PJL text, settings record, drawing records\n"},
+    {"help",
+     "  help\n"
+     "      show this text\n"},
+};
+
 void Usage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: drvhost <command> [arguments]\n"
-               "\n"
-               "commands:\n"
-               "  install <root folder> <printer name> <sample folder>\n"
-               "      create the system root (when missing), copy the driver files that the sample\n"
-               "      folder's printer.ini lists into the driver folder, and install the printer\n"
-               "      as the spooler does: the interface library's driver default device-mode and\n"
-               "      its initialise event\n"
-               "  event <root folder> <printer name> <event>\n"
-               "      send a printer event to the interface library: add-connection,\n"
-               "      delete-connection, initialize, delete, cache-refresh, cache-delete,\n"
-               "      attributes-changed\n"
-               "  upgrade <root folder> <printer name>\n"
-               "      the driver upgrade of the printer, then its stored device-mode converted\n"
-               "  machine <root folder> [terminal-server=on|off] [administrator=on|off] [user=NAME]\n"
-               "      show or set the machine the root plays for every process: the terminal-server\n"
-               "      switch, whether the user is an administrator and the user the processes run\n"
-               "      as (whose profile is made)\n"
-               "  twoway <root folder> <printer name> <answers file>|off\n"
-               "      give the printer a printer to ask: the two-way library that answers from a\n"
-               "      file, the file's Key=Value lines as its answers, and the two-way attribute\n"
-               "  server <root folder> <printer name> <server folder>|off\n"
-               "      give the printer a configuration server: the connector that serves the\n"
-               "      folder's files, its server.ini Key=Value lines as the printer's server, and\n"
-               "      the connector's switch\n"
-               "  printers <root folder>\n"
-               "      list every printer with its spooler record, driver record and printer data\n"
-               "  print <root folder> <printer name> <job file> [NAME=VALUE ...]\n"
-               "      play the graphics engine for the job the file describes: load the printer's\n"
-               "      rendering library, run the document and its pages with the interface library's\n"
-               "      document events, report where the stream went; named settings\n"
-               "      (paper=A3 copies=3 duplex=long orientation=landscape) change its device-mode\n"
-               "  caps <root folder> <printer name> [DC_NAME ...]\n"
-               "      the device capabilities of the printer as an application asks them from its\n"
-               "      interface library (every DC_ index when none is named)\n"
-               "  api <root folder> <printer name> <script file>\n"
-               "      play an outside program calling the settings API library, one call per line\n"
-               "  sheet <root folder> <printer name> document|device [--devmode FILE] [actions...]\n"
-               "        [--out FILE] [--store]\n"
-               "      open the printer's document or device property sheet and play a person's\n"
-               "      actions (--page ID, --click CONTROL, --select CONTROL=VALUE, --type\n"
-               "      CONTROL=TEXT, --click-item CONTROL=ITEM, --focus CONTROL, --help CONTROL,\n"
-               "      --context-menu CONTROL, --hover CONTROL[=X,Y], --wait MS, --paste\n"
-               "      CONTROL=TEXT, --keys CONTROL=TEXT, --answer\n"
-               "      ok|cancel|yes|no, --ok, --cancel, --apply, and the next file dialog's choice:\n"
-               "      --file PATH, --files A,B, --file-cancel); print what each page shows, the\n"
-               "      help requests, tips, boxes and file dialogs that appeared; --out writes the\n"
-               "      device-mode the sheet returned, --store keeps an accepted document sheet's\n"
-               "      result as the printer's default, --png FILE pictures the sheet as shown\n"
-               "  devmode <device-mode file> [--set NAME=VALUE ...] [--out FILE]\n"
-               "  devmode <root folder> <printer name> [--set NAME=VALUE ...] [--out FILE]\n"
-               "      a device-mode in words (a file, or a printer's stored default): its public\n"
-               "      fields and its private settings by name; --set writes a changed copy\n"
-               "  dump <stream file>\n"
-               "  dump <root folder> <Windows path>\n"
-               "      decode a block stream: blocks, PJL text, settings record, drawing records\n"
-               "  help\n"
-               "      show this text\n");
+  std::fprintf(to, "usage: drvhost <command> [arguments]\n"
+                   "       drvhost <command> --help   shows one command's help\n"
+                   "\n"
+                   "commands:\n");
+  for (const CommandHelp& h : kHelp) std::fprintf(to, "%s", h.text);
+  std::fprintf(to, "\nexit codes: 0 done, 1 failed, 2 bad arguments\n");
+}
+
+// The help of one command, or null for a name that is none.
+const CommandHelp* HelpOf(const std::string& command) {
+  for (const CommandHelp& h : kHelp)
+    if (command == h.name) return &h;
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)
+  // lands between lines and in the order things happened, also when both go to one file.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   if (argc < 2) {
     Usage(stderr);
     return drvhost::kExitUsage;
   }
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
+  // "drvhost <command> --help" (or -h) shows that command's help and succeeds.
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    if (const CommandHelp* help = HelpOf(command)) {
+      // Its usage lines with the program's name in front, then what it does.
+      std::printf("usage:\n");
+      for (const char* line = help->text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? end : line + std::strlen(line));
+        const bool usageLine = text.size() > 2 && text[2] != ' ';
+        std::printf("%s%s\n", usageLine ? "  drvhost " : "", usageLine ? text.c_str() + 2 : text.c_str());
+        line = end ? end + 1 : line + text.size();
+      }
+      return drvhost::kExitOk;
+    }
+  }
   try {
     if (command == "install") return drvhost::RunInstall(args);
     if (command == "printers") return drvhost::RunPrinters(args);

@@ -1,9 +1,10 @@
 #include "outside_setup.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
 #include "win/errors.h"
@@ -26,19 +27,21 @@ std::string HostFolder(const std::u16string& windowsPath) {
   return plat::MapPath(windowsPath.c_str(), host) == ERROR_SUCCESS ? host : std::string();
 }
 
-int ReadKeyValueLines(const fs::path& file, const std::string& shown, KeyValueLines& lines) {
-  std::ifstream in(file);
-  if (!in) {
-    std::fprintf(stderr, "drvhost: cannot read %s\n", shown.c_str());
+int ReadKeyValueLines(const fs::path& file, const std::string& what, KeyValueLines& lines) {
+  const std::string shown = "the " + what + " " + file.string();
+  std::string text, error;
+  if (!ReadInputFile(file.string(), what, kMaxTextFile, text, error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) {
-      std::fprintf(stderr, "drvhost: not a Key=Value line in %s: \"%s\"\n", shown.c_str(), line.c_str());
+      std::fprintf(stderr, "drvhost: not a Key=Value line in %s: %s\n", shown.c_str(), Excerpt(line, 60).c_str());
       return kExitUsage;
     }
     lines.emplace_back(U16(line.substr(0, eq)), U16(line.substr(eq + 1)));

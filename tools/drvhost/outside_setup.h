@@ -19,9 +19,10 @@ std::filesystem::path BuiltOutsideLibrary(const char* relative);
 std::string HostFolder(const std::u16string& windowsPath);
 
 // Reads the Key=Value lines of `file`, skipping empty lines, comments (';', '#') and
-// section heads. Answers kExitOk, kExitFailed when the file cannot be read, or kExitUsage
-// for a line that is not Key=Value; the reason goes to stderr, naming the file as `shown`.
-int ReadKeyValueLines(const std::filesystem::path& file, const std::string& shown, KeyValueLines& lines);
+// section heads. Answers kExitOk, kExitFailed when the file cannot be read (or is no
+// regular file), or kExitUsage for a line that is not Key=Value; the reason goes to stderr,
+// naming the file as "the <what> <file>".
+int ReadKeyValueLines(const std::filesystem::path& file, const std::string& what, KeyValueLines& lines);
 
 // Replaces the printer's section of `ini` with `lines`; false (reason on stderr, naming
 // `what`) when a line cannot be written.

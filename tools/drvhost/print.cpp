@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "job_file.h"
@@ -199,6 +200,24 @@ std::string Draw(Device& device, const DrawCall& call, std::string& error) {
   return line;
 }
 
+// Why the spooler refused a job: for a job file that fixes its id, which job holds it and what
+// to do.
+std::string JobRefused(HANDLE printer, DWORD wantedId, const std::string& jobFile) {
+  if (wantedId == 0) return "the spooler refused the job";
+  std::string holder = "another job";
+  DWORD needed = 0;
+  GetJobW(printer, wantedId, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  if (needed >= sizeof(JOB_INFO_1W) && GetJobW(printer, wantedId, 1, buf.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+    holder = "the job " + Quoted(info->pDocument ? std::u16string_view(info->pDocument) : std::u16string_view()) +
+             (info->pUserName ? " of " + U8(info->pUserName) : std::string()) + ", still printing";
+  }
+  return "the job id " + std::to_string(wantedId) + " that " + jobFile + " asks for is held by " + holder +
+         "; print again when it has ended, or leave out the file's \"job " + std::to_string(wantedId) +
+         "\" line so that the spooler gives the next free id (such a job waits for the port)";
+}
+
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& args) {
@@ -224,16 +243,13 @@ int RunPrint(const std::vector<std::string>& args) {
       return kExitUsage;
     }
   }
-  std::ifstream in(args[2], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "drvhost: cannot read the job file %s\n", args[2].c_str());
+  std::string text, error;
+  if (!ReadInputFile(args[2], "job file", kMaxTextFile, text, error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   JobPlan job;
-  std::string error;
-  if (!ParseJob(text.str(), job, error)) {
+  if (!ParseJob(text, job, error)) {
     std::fprintf(stderr, "drvhost: %s: %s\n", args[2].c_str(), error.c_str());
     return kExitFailed;
   }
@@ -289,8 +305,7 @@ int RunPrint(const std::vector<std::string>& args) {
   spoolJob.totalPages = static_cast<DWORD>(job.pages.size());
   const DWORD jobId = plat::spooler::AddJob(printerName, spoolJob);
   if (jobId == 0) {
-    std::fprintf(stderr, "drvhost: the spooler refused the job%s\n",
-                 job.jobId ? (" id " + std::to_string(job.jobId) + " (taken?)").c_str() : "");
+    std::fprintf(stderr, "drvhost: %s\n", JobRefused(printer, job.jobId, args[2]).c_str());
     plat::engine::UnloadRenderingDriver(driver);
     ClosePrinter(printer);
     return kExitFailed;
@@ -376,7 +391,7 @@ int RunPrint(const std::vector<std::string>& args) {
   if (!events.empty()) {
     std::printf("document events:");
     for (const auto& e : events) std::printf(" %s", e.c_str());
-    std::printf("\n");
+    std::printf(" (the interface library's answers: 1 done, 0 nothing to do, -1 failed)\n");
   }
   std::printf("engine calls:");
   for (const auto& c : outcome.calls) std::printf(" %s", c.c_str());

@@ -145,6 +145,17 @@ bool OpenExistingRoot(const std::string& folder, std::string& error) {
   return true;
 }
 
+bool PrinterInstalled(const std::string& printer, const std::string& root, std::string& error) {
+  std::u16string name = U16(printer);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+    error = PrinterOpenError(printer, root, GetLastError());
+    return false;
+  }
+  ClosePrinter(h);
+  return true;
+}
+
 int RunPrinters(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: drvhost printers <root folder>\n");

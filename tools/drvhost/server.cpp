@@ -49,7 +49,7 @@ int RunServer(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   std::string error;
-  if (!OpenExistingRoot(args[0], error)) {
+  if (!OpenExistingRoot(args[0], error) || !PrinterInstalled(args[1], args[0], error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -67,7 +67,7 @@ int RunServer(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: %s is not a server folder with a %s\n", args[2].c_str(), kServerIni);
       return kExitFailed;
     }
-    if (const int read = ReadKeyValueLines(source / kServerIni, kServerIni, lines); read != kExitOk) return read;
+    if (const int read = ReadKeyValueLines(source / kServerIni, "server settings file", lines); read != kExitOk) return read;
     const fs::path connector = BuiltOutsideLibrary("srvbidi/Srvbidi.so");
     if (connector.empty()) {
       std::fprintf(stderr, "drvhost: the connector Srvbidi.so is not built\n");

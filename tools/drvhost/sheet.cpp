@@ -2,6 +2,7 @@
 // property-sheet host as an application or the printer folder opens it, driven headlessly
 // by a person's actions; prints what each page shows and the boxes that appeared, and can
 // write the resulting device-mode and pictures of the sheet as shown.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
+#include "sheet_controls.h"
 #include "interface_library.h"
 #include "png_file.h"
 #include "plat/ui_driver.h"
@@ -65,37 +68,6 @@ struct Action {
   std::string value;
 };
 
-std::string ClassOf(HWND w) {
-  WCHAR name[64] = {};
-  GetClassNameW(w, name, 64);
-  return U8(name);
-}
-
-// The page window the sheet (or the sub-dialog itself) shows now.
-HWND CurrentPage(HWND modal) {
-  if (!modal) return nullptr;
-  HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
-  return page ? page : modal;
-}
-
-std::string ValueShown(HWND w) {
-  const std::string cls = ClassOf(w);
-  if (cls == "Button") {
-    const UINT state = plat::ui::CheckState(w);
-    const std::string text = Quoted(plat::ui::Text(w));
-    return state == BST_CHECKED ? text + " checked" : text;
-  }
-  if (cls == "ComboBox" || cls == "ListBox") {
-    const int at = plat::ui::Selection(w);
-    // Owner-drawn items as their owner draws them, not what the list keeps for them.
-    const std::vector<std::u16string> items = plat::ui::ItemsAsDrawn(w);
-    std::string shown = at >= 0 && at < static_cast<int>(items.size()) ? Quoted(items[static_cast<std::size_t>(at)])
-                                                                      : std::string("(none)");
-    return shown + " of " + std::to_string(items.size());
-  }
-  return Quoted(plat::ui::Text(w));
-}
-
 // An owner-drawn list view shows what the page draws for its rows (lists and combo boxes show
 // their items as drawn in the value column, through ItemsAsDrawn).
 bool OwnerDrawnListView(HWND w, const std::string& cls) {
@@ -118,13 +90,32 @@ std::vector<std::string> DrawnTexts(HWND w) {
   return texts;
 }
 
+// The dialogs opened over the sheet, innermost last, and the action being done (whose line
+// is printed before a dialog it opens).
+struct OpenDialogs {
+  HWND sheet = nullptr;
+  std::vector<HWND> open;
+  const Action* doing = nullptr;
+  bool echoed = false;
+};
+OpenDialogs g_dialogs;
+
+std::string DialogName(HWND dialog) {
+  const int templateId = plat::ui::TemplateId(dialog);
+  return "dialog " + (templateId ? std::to_string(templateId) + " " : std::string()) + Quoted(plat::ui::Text(dialog));
+}
+
 void ShowPage(const char* when) {
   // What a person sees: the page once the messages its action posted have run.
   plat::ui::RunPendingMessages();
   HWND modal = plat::ui::ActiveModal();
   HWND page = CurrentPage(modal);
   if (!page) return;
-  std::printf("page %d (%s)\n", GetDlgCtrlID(page), when);
+  // A dialog over the sheet is named as a dialog; the sheet shows its pages.
+  if (page == modal && modal != g_dialogs.sheet && g_dialogs.sheet)
+    std::printf("%s (%s)\n", DialogName(page).c_str(), when);
+  else
+    std::printf("page %d (%s)\n", GetDlgCtrlID(page), when);
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(c);
     std::printf("  %5d %-10s %-40s %s %s\n", id, ClassOf(c).c_str(), ValueShown(c).c_str(),
@@ -138,38 +129,11 @@ void ShowPage(const char* when) {
   }
 }
 
-// A control or page id: decimal digits (or 0x hexadecimal) that fit an id.
-bool ParseId(const std::string& text, int& id) {
-  if (text.empty()) return false;
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
-  if (digits.empty() || digits.size() > 8) return false;
-  unsigned long v = 0;
-  for (char ch : digits) {
-    int d = -1;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (hex && ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else if (hex && ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    if (d < 0) return false;
-    v = v * (hex ? 16 : 10) + static_cast<unsigned long>(d);
-  }
-  if (v > 0xFFFF) return false;
-  id = static_cast<int>(v);
-  return true;
-}
-
-bool SplitPair(const std::string& text, int& id, std::string& value) {
-  const std::size_t eq = text.find('=');
-  if (eq == std::string::npos || !ParseId(text.substr(0, eq), id)) return false;
-  value = text.substr(eq + 1);
-  return true;
-}
-
 // Checks an action's argument before anything opens; empty when it is sound, else what is wrong.
 std::string CheckAction(const Action& a) {
   int id = 0;
   std::string value;
-  if (a.name == "--page" && !ParseId(a.value, id)) return "--page needs a page id, not \"" + a.value + "\"";
+  if (a.name == "--page" && a.value.empty()) return "--page needs a page id or a tab title";
   if (a.name == "--click" && !ParseId(a.value, id)) return "--click needs a control id, not \"" + a.value + "\"";
   if ((a.name == "--select" || a.name == "--type") && !SplitPair(a.value, id, value))
     return a.name + " needs CONTROL=" + (a.name == "--select" ? "VALUE" : "TEXT") + " with a control id, not \"" +
@@ -196,40 +160,6 @@ std::string CheckAction(const Action& a) {
   if (a.name == "--wait" && (a.value.empty() || a.value.size() > 9 || a.value.find_first_not_of("0123456789") != std::string::npos))
     return "--wait needs a number of milliseconds, not \"" + a.value + "\"";
   return {};
-}
-
-bool SelectByValue(HWND w, const std::string& value) {
-  if (!w) return false;
-  const std::string cls = ClassOf(w);
-  // A list view's row by the text of its first column.
-  if (cls == "SysListView32") return plat::ui::SelectItemText(w, U16(value));
-  if (cls != "ComboBox" && cls != "ListBox") return false;
-  // The text a person reads, then the text the list keeps, then a value id.
-  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown[i] == U16(value)) return plat::ui::SelectItem(w, static_cast<int>(i));
-  if (plat::ui::SelectItemText(w, U16(value))) return true;
-  // A value id: the item whose data it is.
-  int wantedId = 0;
-  if (!ParseId(value, wantedId)) return false;
-  const auto wanted = static_cast<DWORD>(wantedId);
-  const bool combo = cls == "ComboBox";
-  const auto count = static_cast<int>(SendMessageW(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i)
-    if (static_cast<DWORD>(SendMessageW(w, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) ==
-        wanted)
-      return plat::ui::SelectItem(w, i);
-  return false;
-}
-
-// A window a person can type into: an edit, or a combo box with an edit of its own (a
-// drop-down list has none: it is chosen from, with --select).
-bool TakesTyping(HWND w) {
-  if (!w) return false;
-  const std::string cls = ClassOf(w);
-  if (cls == "Edit") return true;
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
-  return cls == "ComboBox" && (style & 3u) != CBS_DROPDOWNLIST;
 }
 
 // The text as the clipboard's only data (its wide text).
@@ -274,77 +204,6 @@ void ShowHelpAndTips() {
   }
 }
 
-// A click on an item of a list box (its text or value id): the item is selected, then the
-// list gets the button press and release over it. A combo box's item is only selected.
-bool ClickItem(HWND w, const std::string& value) {
-  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w) || !SelectByValue(w, value)) return false;
-  if (ClassOf(w) != "ListBox") return true;
-  const auto at = static_cast<int>(SendMessageW(w, LB_GETCURSEL, 0, 0));
-  RECT r{};
-  if (at < 0 || SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
-    return false;
-  const LPARAM point = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
-  SendMessageW(w, WM_LBUTTONUP, 0, point);
-  return true;
-}
-
-// The place of a list box's item named by its text or value id, as --select finds it; -1
-// when there is none.
-int ListItemOf(HWND w, const std::string& value) {
-  if (!w || ClassOf(w) != "ListBox") return -1;
-  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown[i] == U16(value)) return static_cast<int>(i);
-  const std::u16string text = U16(value);
-  const LRESULT at = SendMessageW(w, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-  if (at >= 0) return static_cast<int>(at);
-  int wanted = 0;
-  if (!ParseId(value, wanted)) return -1;
-  const auto count = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i)
-    if (static_cast<DWORD>(SendMessageW(w, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == static_cast<DWORD>(wanted))
-      return i;
-  return -1;
-}
-
-// The middle of a list box's item in its client area.
-bool ItemMiddle(HWND w, int at, int& x, int& y) {
-  RECT r{};
-  if (at < 0 || SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
-    return false;
-  x = (r.left + r.right) / 2;
-  y = (r.top + r.bottom) / 2;
-  return true;
-}
-
-// A double click on a list box's item: the first click selects it, the second comes as a
-// double click over it.
-bool DoubleClickItem(HWND w, const std::string& value) {
-  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
-  int x = 0, y = 0;
-  if (!ItemMiddle(w, ListItemOf(w, value), x, y) || !SelectByValue(w, value)) return false;
-  const LPARAM point = MAKELPARAM(x, y);
-  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
-  SendMessageW(w, WM_LBUTTONUP, 0, point);
-  SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
-  SendMessageW(w, WM_LBUTTONUP, 0, point);
-  plat::ui::RunPendingMessages();
-  return true;
-}
-
-// A right click on a list box's item: the right button pressed and released over it (the
-// list decides what the click selects).
-bool RightClickItem(HWND w, const std::string& value) {
-  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
-  int x = 0, y = 0;
-  if (!ItemMiddle(w, ListItemOf(w, value), x, y)) return false;
-  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
-  SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
-  plat::ui::RunPendingMessages();
-  return true;
-}
-
 // The pop-up menus shown since the last action, with their items, grey state and pick.
 void ShowMenus() {
   static std::size_t seen = 0;
@@ -365,20 +224,70 @@ void ShowMenus() {
   }
 }
 
-// Activates the one page with this id, as a click on its tab does; the sheet stays where it
-// is when it has no such page.
-bool SelectSheetPage(HWND modal, int pageId) {
-  for (int i = 0; SendMessageW(modal, PSM_INDEXTOPAGE, static_cast<WPARAM>(i), 0); ++i)
-    if (static_cast<int>(SendMessageW(modal, PSM_INDEXTOID, static_cast<WPARAM>(i), 0)) == pageId)
-      return plat::ui::SelectPage(modal, i) && GetDlgCtrlID(CurrentPage(modal)) == pageId;
-  return false;
-}
-
 struct Outcome {
   std::vector<bool> ran;
   bool failed = false;
+  // Per answer to come (--answer, --file...), the boxes or dialogs shown before it was given.
+  std::vector<std::size_t> shownBefore;
 };
 Outcome g_outcome;
+
+// Reports the dialogs that closed and opened since the last look, in that order; the
+// action that opened one is printed first.
+void NoteDialogs() {
+  while (!g_dialogs.open.empty() &&
+         (!IsWindow(g_dialogs.open.back()) || !IsWindowVisible(g_dialogs.open.back()))) {
+    std::printf("%s closed\n", DialogName(g_dialogs.open.back()).c_str());
+    g_dialogs.open.pop_back();
+  }
+  HWND modal = plat::ui::ActiveModal();
+  if (!modal || !IsWindowVisible(modal)) return;
+  if (!g_dialogs.sheet) g_dialogs.sheet = modal;
+  if (modal == g_dialogs.sheet || std::find(g_dialogs.open.begin(), g_dialogs.open.end(), modal) != g_dialogs.open.end())
+    return;
+  if (g_dialogs.doing && !g_dialogs.echoed) {
+    std::printf("%s %s\n", g_dialogs.doing->name.c_str(), g_dialogs.doing->value.c_str());
+    g_dialogs.echoed = true;
+  }
+  // What the action showed before the dialog opened (the menu whose pick opened it).
+  ShowHelpAndTips();
+  ShowMenus();
+  std::printf("%s opened\n", DialogName(modal).c_str());
+  g_dialogs.open.push_back(modal);
+  ShowPage("opened");
+}
+
+// A button of the sheet itself (or of the open dialog) by its id, such as the sheet's OK
+// relabelled for a preset save; null when it has none.
+HWND SheetButton(HWND modal, int id) {
+  for (HWND c = modal ? GetWindow(modal, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetDlgCtrlID(c) == id && ClassOf(c) == "Button") return c;
+  return nullptr;
+}
+
+// Why an action could not be done, as far as the host can tell: the sheet's pages for a
+// page it lacks, the control's state, or that the page lacks the control (its controls are
+// then listed after the action).
+std::string WhyNotDone(const Action& a, HWND modal, HWND page) {
+  if (!modal) return "no sheet or dialog is open";
+  const std::string where = page == modal && modal != g_dialogs.sheet ? "the dialog" : "page " + std::to_string(GetDlgCtrlID(page));
+  if (a.name == "--page")
+    return "the sheet has no page " + Quoted(U16(a.value)) + "; its pages: " + SheetPages(modal);
+  int id = 0;
+  if (a.name == "--wait" || a.name == "--apply" || a.name == "--ok" || a.name == "--cancel" ||
+      !ParseId(a.value.substr(0, a.value.find('=')), id))
+    return {};
+  HWND c = plat::ui::FindControl(page, id);
+  if (!c && a.name == "--click") c = SheetButton(modal, id);
+  if (!c) return where + " has no control " + std::to_string(id) + " (its controls are listed below)";
+  if (!plat::ui::Visible(c)) return "control " + std::to_string(id) + " is hidden";
+  if (!plat::ui::Enabled(c)) return "control " + std::to_string(id) + " is greyed";
+  if (a.name == "--type" || a.name == "--paste" || a.name == "--keys")
+    return TakesTyping(c) ? std::string() : "control " + std::to_string(id) + " (" + KindOf(c) + ") takes no typing";
+  if (a.value.find('=') != std::string::npos && (ClassOf(c) == "ComboBox" || ClassOf(c) == "ListBox"))
+    return "no item of control " + std::to_string(id) + " is " + Quoted(U16(a.value.substr(a.value.find('=') + 1)));
+  return {};
+}
 
 void Perform(const Action& a) {
   HWND modal = plat::ui::ActiveModal();
@@ -386,10 +295,17 @@ void Perform(const Action& a) {
   bool ok = modal != nullptr;
   int id = 0;
   std::string value;
+  // An action done inside another (in a dialog the other opened) keeps the other's state.
+  const OpenDialogs outer = g_dialogs;
+  g_dialogs.doing = &a;
+  g_dialogs.echoed = false;
   if (a.name == "--page") {
-    ok = ok && ParseId(a.value, id) && SelectSheetPage(modal, id);
+    // A page id, or the title on its tab.
+    ok = ok && ((ParseId(a.value, id) && SelectSheetPage(modal, id)) ||
+                (PageIdOfTitle(modal, a.value, id) && SelectSheetPage(modal, id)));
   } else if (a.name == "--click") {
     HWND c = ok && ParseId(a.value, id) ? plat::ui::FindControl(page, id) : nullptr;
+    if (!c && ok) c = SheetButton(modal, id);
     if (c && ClassOf(c) != "Button" && IsWindowVisible(c) && IsWindowEnabled(c)) {
       // A picture or other control: the pointer moves over its middle, pressed and released.
       RECT r{};
@@ -502,8 +418,15 @@ void Perform(const Action& a) {
     const int button = a.name == "--ok" ? IDOK : IDCANCEL;
     ok = ok && (plat::ui::PressSheetButton(modal, which) || plat::ui::ClickId(modal, button));
   }
+  const bool echoed = g_dialogs.echoed;
+  g_dialogs.doing = outer.doing;
+  g_dialogs.echoed = outer.echoed;
+  const std::string why = ok ? std::string() : WhyNotDone(a, plat::ui::ActiveModal(), CurrentPage(plat::ui::ActiveModal()));
   if (!ok) g_outcome.failed = true;
-  std::printf("%s %s%s\n", a.name.c_str(), a.value.c_str(), ok ? "" : "  (could not be done)");
+  if (!ok || !echoed)
+    std::printf("%s %s%s%s%s\n", a.name.c_str(), a.value.c_str(), ok ? "" : "  (could not be done",
+                why.empty() || ok ? "" : ": ", ok ? "" : (why + ")").c_str());
+  NoteDialogs();
   ShowHelpAndTips();
   ShowMenus();
   if (a.name != "--ok" && a.name != "--cancel") ShowPage(("after " + a.name).c_str());
@@ -526,6 +449,30 @@ void QueueFileChoice(const Action& a) {
     plat::ui::QueueFileDialogNames(names);
   }
   std::printf("%s %s\n", a.name.c_str(), a.value.c_str());
+}
+
+// The answers given (--answer, --menu, --file, --files, --file-cancel) that no message box,
+// pop-up menu or file dialog took: each kind is taken in order, by the first of its windows
+// shown after it was given.
+std::vector<std::string> UnusedAnswers(const std::vector<Action>& actions) {
+  std::vector<std::string> unused;
+  const std::size_t boxes = plat::ui::MessageBoxes().size(), menus = plat::ui::MenusShown().size(),
+                    dialogs = plat::ui::FileDialogs().size();
+  struct Kind {
+    std::size_t shown;
+    std::size_t next = 0;  // the first window not yet taken by an answer
+  } box{boxes}, menu{menus}, file{dialogs};
+  for (std::size_t k = 0; k < actions.size(); ++k) {
+    const Action& a = actions[k];
+    Kind* kind = a.name == "--answer" ? &box : a.name == "--menu" ? &menu
+               : a.name == "--file" || a.name == "--files" || a.name == "--file-cancel" ? &file
+                                                                                          : nullptr;
+    if (!kind || !g_outcome.ran[k]) continue;
+    kind->next = std::max(kind->next, g_outcome.shownBefore[k]);
+    if (kind->next < kind->shown) ++kind->next;
+    else unused.push_back(a.name + (a.value.empty() ? "" : " " + a.value));
+  }
+  return unused;
 }
 
 int AnswerOf(const std::string& text) {
@@ -573,6 +520,11 @@ int RunSheet(const std::vector<std::string>& args) {
       return kExitUsage;
     }
     const std::string value = takesValue ? args[++i] : std::string();
+    if (a == "--devmode" && !document) {
+      std::fprintf(stderr, "drvhost: --devmode gives the document sheet its device-mode; the device sheet takes none\n%s",
+                   kUsage);
+      return kExitUsage;
+    }
     if (a == "--devmode") devmodeFile = value;
     else if (a == "--out") outFile = value;
     else if (a == "--png") pngFile = value;
@@ -602,7 +554,9 @@ int RunSheet(const std::vector<std::string>& args) {
   }
   std::u16string printerName = U16(args[1]);
   HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  // An application opens the printer for use to show the printing preferences; the printer
+  // folder opens it for administration to show the device sheet.
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, document ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(printerName.data(), &printer, &defaults)) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
@@ -648,20 +602,25 @@ int RunSheet(const std::vector<std::string>& args) {
       devHeader.pszPrinterName = printerName.data();
       auto pictures = std::make_shared<Pictures>();
       pictures->pattern = pngFile;
+      g_dialogs = OpenDialogs{};
       plat::ui::QueueStep([pictures] {
+        NoteDialogs();
         ShowPage("opened");
         TakePicture(*pictures, 0);
       });
       bool closed = false;
       g_outcome = Outcome{};
       g_outcome.ran.assign(actions.size(), false);
+      g_outcome.shownBefore.assign(actions.size(), 0);
       int performed = 0;
       for (std::size_t k = 0; k < actions.size(); ++k) {
         const Action& a = actions[k];
         if (a.name == "--answer") {
           const int answer = AnswerOf(a.value);
           plat::ui::QueueStep([answer, k] {
+            NoteDialogs();
             g_outcome.ran[k] = true;
+            g_outcome.shownBefore[k] = plat::ui::MessageBoxes().size();
             plat::ui::QueueMessageBoxAnswer(answer);
           });
           continue;
@@ -671,7 +630,9 @@ int RunSheet(const std::vector<std::string>& args) {
           int pick = 0;
           ParseId(a.value, pick);
           plat::ui::QueueStep([pick, k] {
+            NoteDialogs();
             g_outcome.ran[k] = true;
+            g_outcome.shownBefore[k] = plat::ui::MenusShown().size();
             plat::ui::QueueMenuChoice(static_cast<UINT>(pick));
             std::printf("--menu %d\n", pick);
           });
@@ -680,7 +641,9 @@ int RunSheet(const std::vector<std::string>& args) {
         // The next file dialog's choice: a path, several names in its folder, or Cancel.
         if (a.name == "--file" || a.name == "--files" || a.name == "--file-cancel") {
           plat::ui::QueueStep([a, k] {
+            NoteDialogs();
             g_outcome.ran[k] = true;
+            g_outcome.shownBefore[k] = plat::ui::FileDialogs().size();
             QueueFileChoice(a);
           });
           continue;
@@ -689,13 +652,17 @@ int RunSheet(const std::vector<std::string>& args) {
         const int index = ++performed;
         // A closing action leaves the picture of the sheet as the person last saw it.
         plat::ui::QueueStep([a, k, closed, index, pictures] {
+          NoteDialogs();
           g_outcome.ran[k] = true;
           Perform(a);
           if (!closed) TakePicture(*pictures, index);
         });
       }
       // A sheet the actions leave open is closed as the person would close it: Cancel.
-      if (!closed) plat::ui::QueueStep([] { Perform({"--cancel", ""}); });
+      if (!closed) plat::ui::QueueStep([] {
+        NoteDialogs();
+        Perform({"--cancel", ""});
+      });
       DWORD result = 0;
       const LONG answer = run(nullptr, sheetFn,
                               document ? reinterpret_cast<LPARAM>(&docHeader) : reinterpret_cast<LPARAM>(&devHeader),
@@ -720,6 +687,13 @@ int RunSheet(const std::vector<std::string>& args) {
         std::printf("%s %s  (not run: the sheet had closed)\n", actions[k].name.c_str(), actions[k].value.c_str());
         g_outcome.failed = true;
       }
+      // An answer no box, dialog or menu came to take had no effect: said, for the person who
+      // expected one.
+      for (const std::string& unused : UnusedAnswers(actions))
+        std::printf("%s  (not used: %s)\n", unused.c_str(),
+                    unused.rfind("--answer", 0) == 0 ? "no message box came after it"
+                    : unused.rfind("--menu", 0) == 0 ? "no pop-up menu came after it"
+                                                     : "no file dialog came after it");
       if (g_outcome.failed) {
         std::fprintf(stderr, "drvhost: not every action could be done\n");
         rc = kExitFailed;
@@ -735,11 +709,18 @@ int RunSheet(const std::vector<std::string>& args) {
           std::fprintf(stderr, "drvhost: the sheet wrote no device-mode to store\n");
           rc = kExitFailed;
         } else {
+          // The printer's default is the administrator's to set.
           std::vector<BYTE> kept(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(size));
           PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(kept.data())};
-          if (!SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0)) {
-            std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)\n",
-                ErrorText(GetLastError()).c_str());
+          PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+          HANDLE setter = nullptr;
+          const bool stored = OpenPrinterW(printerName.data(), &setter, &admin) &&
+                              SetPrinterW(setter, 8, reinterpret_cast<LPBYTE>(&info), 0);
+          const DWORD why = GetLastError();
+          if (setter) ClosePrinter(setter);
+          if (!stored) {
+            std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s\n", ErrorText(why).c_str(),
+                         why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "");
             rc = kExitFailed;
           } else {
             std::printf("device-mode stored as the printer's default (%zu bytes)\n", size);
@@ -751,6 +732,8 @@ int RunSheet(const std::vector<std::string>& args) {
                      pictures->error.empty() ? "the sheet did not open" : pictures->error.c_str());
         rc = kExitFailed;
       }
+      if (!outFile.empty() && !document)
+        std::printf("--out %s  (not used: the device sheet returns no device-mode)\n", outFile.c_str());
       if (!outFile.empty() && document) {
         // A cancelled sheet leaves the application's device-mode as it was.
         if (answer != CPSUI_OK) output.assign(input.begin(), input.end());
@@ -760,11 +743,9 @@ int RunSheet(const std::vector<std::string>& args) {
           std::fprintf(stderr, "drvhost: the sheet wrote no device-mode\n");
           rc = kExitFailed;
         } else {
-          std::ofstream out(outFile, std::ios::binary);
-          if (out) out.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(size));
-          if (out) out.close();
-          if (!out) {
-            std::fprintf(stderr, "drvhost: cannot write the device-mode to %s\n", outFile.c_str());
+          std::string why;
+          if (!WriteWholeFile(outFile, output.data(), size, why)) {
+            std::fprintf(stderr, "drvhost: %s; nothing was written\n", why.c_str());
             rc = kExitFailed;
           } else {
             std::printf("device-mode written to %s (%zu bytes)\n", outFile.c_str(), size);

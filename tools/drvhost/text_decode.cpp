@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "plat/codepage.h"
+#include "plat/wstr.h"
+
 namespace drvhost {
 namespace {
 
@@ -29,6 +32,23 @@ std::string Name(const BYTE* p, std::size_t room) {
   for (std::size_t i = 0; i < room && p[i]; ++i)
     s += (p[i] >= 0x20 && p[i] < 0x7F) ? std::string(1, static_cast<char>(p[i])) : Fmt("\\x%02X", p[i]);
   return s;
+}
+
+// A face name of a double-byte character set as its code page reads it (Shift-JIS 128 as
+// 932, GB2312 134 as 936, Hangul 129 as 949, Big5 136 as 950): empty for a name of plain
+// ASCII or another character set.
+std::string NameInCodePage(const BYTE* p, std::size_t room, BYTE charSet) {
+  const UINT cp = charSet == 128 ? 932 : charSet == 134 ? 936 : charSet == 129 ? 949 : charSet == 136 ? 950 : 0;
+  std::string bytes;
+  bool wide = false;
+  for (std::size_t i = 0; i < room && p[i]; ++i) {
+    bytes += static_cast<char>(p[i]);
+    wide = wide || p[i] >= 0x80;
+  }
+  if (!cp || !wide) return {};
+  bool invalid = false;
+  const std::u16string text = plat::AnsiToWide(bytes, cp, &invalid);
+  return invalid ? std::string() : Fmt(" (code page %u: \"%s\")", cp, plat::ToUtf8(text).c_str());
 }
 
 std::string FontFlags(WORD f) {
@@ -116,10 +136,11 @@ std::string DescribeTextRecord(const BYTE* p, std::size_t len, bool* damaged) {
       }
       const BYTE charSet = download ? p[1] : p[2];
       const BYTE pitch = download ? p[2] : p[3];
-      std::string s = Fmt("%s: \"%s\", flags 0x%04X (%s), character set %u, pitch and family 0x%02X, weight %u, "
+      std::string s = Fmt("%s: \"%s\"%s, flags 0x%04X (%s), character set %u, pitch and family 0x%02X, weight %u, "
                           "escapement %u, %u x %u pixels, internal leading %u, default character U+%04X",
                           download ? "downloaded-font selection" : "font selection",
-                          Name(p + nameAt, len - nameAt).c_str(), U16(p + 4), FontFlags(U16(p + 4)).c_str(), charSet,
+                          Name(p + nameAt, len - nameAt).c_str(), NameInCodePage(p + nameAt, len - nameAt, charSet).c_str(),
+                          U16(p + 4), FontFlags(U16(p + 4)).c_str(), charSet,
                           pitch, U16(p + 6), U16(p + 8), U16(p + 10), U16(p + 12), U16(p + 20), U16(p + 22));
       if (std::memchr(p + nameAt, 0, len - nameAt) == nullptr) {
         *damaged = true;

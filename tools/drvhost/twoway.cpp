@@ -57,7 +57,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   std::string error;
-  if (!OpenExistingRoot(args[0], error)) {
+  if (!OpenExistingRoot(args[0], error) || !PrinterInstalled(args[1], args[0], error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -67,7 +67,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
 
   KeyValueLines lines;
   if (!off) {
-    if (const int read = ReadKeyValueLines(args[2], "the answers file " + args[2], lines); read != kExitOk)
+    if (const int read = ReadKeyValueLines(args[2], "answers file", lines); read != kExitOk)
       return read;
     const fs::path library = BuiltOutsideLibrary("bidiman/Bidiman4NT.so");
     if (library.empty()) {

@@ -340,6 +340,11 @@ HWND FindTopLevel(std::u16string_view title) {
   return nullptr;
 }
 
+WORD TemplateId(HWND dialog) {
+  auto w = Find(dialog);
+  return w ? w->templateId : 0;
+}
+
 HWND FindControl(HWND root, int id) {
   auto w = Find(root);
   if (!w) return nullptr;
@@ -356,6 +361,17 @@ HWND FindControl(HWND root, int id) {
 
 using namespace plat::ui;
 
+namespace {
+
+// Keeps the number of the template resource a dialog was made from.
+HWND NoteTemplate(HWND dialog, LPCWSTR name) {
+  if (auto w = dialog && IS_INTRESOURCE(name) ? Find(dialog) : nullptr)
+    w->templateId = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+  return dialog;
+}
+
+}  // namespace
+
 extern "C" {
 
 HWND WINAPI CreateDialogIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW t, HWND parent, DLGPROC proc, LPARAM param) {
@@ -366,7 +382,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
   const BYTE* data = nullptr;
   std::size_t size = 0;
   if (!TemplateBytes(inst, name, data, size)) return nullptr;
-  return CreateDialogFromTemplate(inst, data, size, parent, proc, param, false);
+  return NoteTemplate(CreateDialogFromTemplate(inst, data, size, parent, proc, param, false), name);
 }
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW t, HWND parent, DLGPROC proc, LPARAM param) {
@@ -380,7 +396,7 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
   std::size_t size = 0;
   if (!TemplateBytes(inst, name, data, size)) return -1;
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-  return RunDialogBox(CreateDialogFromTemplate(inst, data, size, owner, proc, param, false), owner);
+  return RunDialogBox(NoteTemplate(CreateDialogFromTemplate(inst, data, size, owner, proc, param, false), name), owner);
 }
 
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR result) {

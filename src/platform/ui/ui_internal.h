@@ -59,6 +59,7 @@ struct Window {
   SCROLLINFO bars[2] = {{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0}, {sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0}};
   // Dialogs.
   bool isDialog = false;
+  WORD templateId = 0;  // a dialog made from a template resource named by number
   bool ended = false;
   INT_PTR result = 0;
   WORD defId = IDOK;

@@ -41,6 +41,9 @@ void SetKeyDown(int virtualKey, bool down);
 HWND ActiveModal();
 // The first top-level window with this title, or null.
 HWND FindTopLevel(std::u16string_view title);
+// The number of the template resource a dialog was made from (DialogBoxParamW,
+// CreateDialogParamW); 0 for a dialog made otherwise or a window that is none.
+WORD TemplateId(HWND dialog);
 // The control with an id anywhere below a window (depth first), or null.
 HWND FindControl(HWND root, int id);
 

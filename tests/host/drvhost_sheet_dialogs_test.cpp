@@ -1,0 +1,135 @@
+// drvhost sheet with the dialogs a page opens: each is reported as it opens and closes, in
+// the order things happen, and the buttons of the sheet itself can be clicked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace drvhost_sheet_dialogs_test {
+
+namespace fs = std::filesystem;
+using kovatest::HostRun;
+using kovatest::kSamples;
+using kovatest::Slurp;
+
+constexpr const char* kPrinter = "Kova Sample Printer";
+
+class DrvhostSheetDialogsTest : public kovatest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = (dir_ / "root").string();
+    HostRun install = Host({"install", root_, kPrinter, kSamples});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  }
+  // The lines of `out` that start with one of the prefixes, in order.
+  static std::vector<std::string> Lines(const std::string& out, const std::vector<std::string>& prefixes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+      std::size_t end = out.find('\n', start);
+      if (end == std::string::npos) end = out.size();
+      const std::string line = out.substr(start, end - start);
+      for (const std::string& p : prefixes)
+        if (line.rfind(p, 0) == 0) {
+          lines.push_back(line);
+          break;
+        }
+      start = end + 1;
+    }
+    return lines;
+  }
+  std::string root_;
+};
+
+// A click that opens a dialog is printed before the dialog's opening, the actions done in
+// the dialog after it, and its closing where it closed; a later action is on the sheet again.
+TEST_F(DrvhostSheetDialogsTest, ADialogIsReportedAsItOpensAndCloses) {
+  HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--cancel", "--page", "1001", "--cancel"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out, {"--", "dialog ", "page "});
+  ASSERT_GE(lines.size(), 7u) << run.out;
+  EXPECT_EQ(lines[0].rfind("page 1001 (opened)", 0), 0u) << run.out;
+  EXPECT_EQ(lines[1], "--click 2033") << run.out;
+  EXPECT_EQ(lines[2].rfind("dialog ", 0), 0u);
+  EXPECT_NE(lines[2].find(" opened"), std::string::npos) << lines[2];
+  const std::string dialog = lines[2].substr(0, lines[2].size() - std::string(" opened").size());
+  EXPECT_NE(dialog, "dialog \"\"") << "a dialog is named by its template id and title";
+  std::size_t at = 3;
+  ASSERT_LT(at, lines.size());
+  EXPECT_EQ(lines[at], dialog + " (opened)") << run.out;  // the dialog as shown, its controls not in `lines`
+  ++at;
+  ASSERT_LT(at + 1, lines.size()) << run.out;
+  EXPECT_EQ(lines[at], "--cancel ") << run.out;
+  EXPECT_EQ(lines[at + 1], dialog + " closed") << run.out;
+  EXPECT_EQ(run.out.find("page 0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("--page 1001\npage 1001 (after --page)"), std::string::npos) << run.out;
+}
+
+// The buttons of the sheet itself are not on its page: a click reaches them too, as the
+// sheet's OK (1) here, or the OK the preset-save mode relabels (11111, 22222).
+TEST_F(DrvhostSheetDialogsTest, TheSheetsOwnButtonsCanBeClicked) {
+  const std::string out = (dir_ / "out.dm").string();
+  HostRun run = Host({"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--click", "1", "--out", out});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("could not be done"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+  EXPECT_NE(Host({"devmode", out}).out.find("paper        8 A3"), std::string::npos);
+}
+
+// An answer no box, menu or file dialog came to take is said to be unused; one that was
+// taken is not.
+TEST_F(DrvhostSheetDialogsTest, AnswersNothingTookAreSaidToBeUnused) {
+  const struct {
+    std::vector<std::string> actions;
+    const char* unused;  // the note, or null when the answer was taken
+  } cases[] = {
+      {{"--answer", "yes", "--cancel"}, "--answer yes  (not used: no message box came after it)"},
+      {{"--file", "abc", "--cancel"}, "--file abc  (not used: no file dialog came after it)"},
+      {{"--file-cancel", "--cancel"}, "--file-cancel  (not used: no file dialog came after it)"},
+      {{"--menu", "5", "--cancel"}, "--menu 5  (not used: no pop-up menu came after it)"},
+      // The settings-save page's file dialog comes after the choice and takes it.
+      {{"--page", "1001", "--file", "abc", "--click", "3016", "--ok"}, nullptr},
+      // A file dialog shown before the choice was given does not take it.
+      {{"--page", "1001", "--file-cancel", "--click", "3016", "--file", "abc", "--ok"},
+       "--file abc  (not used: no file dialog came after it)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"sheet", root_, kPrinter, "document"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    SCOPED_TRACE(args[4] + " " + args[5]);
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (c.unused)
+      EXPECT_NE(run.out.find(std::string("\n") + c.unused + "\n"), std::string::npos) << run.out;
+    else
+      EXPECT_EQ(run.out.find("(not used"), std::string::npos) << run.out;
+  }
+}
+
+// The document sheet's options on the device sheet: a device-mode to start from is refused
+// before the sheet opens, a file for the one returned is said to be unused.
+TEST_F(DrvhostSheetDialogsTest, TheDeviceSheetHasNoUseForTheDocumentsOptions) {
+  const std::string dm = (dir_ / "dm.dm").string();
+  ASSERT_EQ(Host({"devmode", root_, kPrinter, "--set", "copies=1", "--out", dm}).exitCode, 0);
+  HostRun start = Host({"sheet", root_, kPrinter, "device", "--devmode", dm, "--ok"});
+  EXPECT_EQ(start.exitCode, 2) << start.out;
+  EXPECT_NE(start.err.find("--devmode gives the document sheet its device-mode; the device sheet takes none"),
+            std::string::npos)
+      << start.err;
+  EXPECT_EQ(start.out, "");
+  const std::string out = (dir_ / "out.dm").string();
+  HostRun returned = Host({"sheet", root_, kPrinter, "device", "--ok", "--out", out});
+  EXPECT_EQ(returned.exitCode, 0) << returned.err;
+  EXPECT_NE(returned.out.find("--out " + out + "  (not used: the device sheet returns no device-mode)\n"),
+            std::string::npos)
+      << returned.out;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace drvhost_sheet_dialogs_test

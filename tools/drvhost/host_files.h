@@ -1,0 +1,36 @@
+// Files the host reads for a user (job files, scripts, answers, streams, device-modes) and
+// writes for one (device-modes, driver files): what is read is a regular file of bounded
+// size, what is written appears whole or not at all.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <system_error>
+
+namespace drvhost {
+
+// The most a text the user writes (a job file, a script, an answers file) may hold.
+constexpr std::size_t kMaxTextFile = std::size_t{16} << 20;
+// The most a block stream may hold: far more than a job's pages can make.
+constexpr std::size_t kMaxStreamFile = std::size_t{512} << 20;
+
+// Reads the whole of `path`, which must be a readable regular file of at most `limit`
+// bytes. `what` names its kind ("job file"). False with a sentence naming the file
+// otherwise: a folder, a device or pipe, a file too large, or the system's reason it cannot
+// be read.
+bool ReadInputFile(const std::string& path, const std::string& what, std::size_t limit, std::string& bytes,
+                   std::string& error);
+
+// A failing file call's reason as a user reads it; a full file system is "no space left on
+// the device".
+std::string FileErrorText(const std::error_code& ec);
+
+// Writes `bytes` as the file `path`: to a temporary name in the same folder, then renamed
+// over it, so that a failure (a full disk) leaves any earlier file as it was and no part
+// of the new one. False with the failing call's reason.
+bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& error);
+
+// Copies `from` to `to` the same way (the copy appears whole or not at all).
+bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
+
+}  // namespace drvhost

@@ -1,0 +1,240 @@
+#include "sheet_controls.h"
+
+#include "host_text.h"
+#include "plat/ui_driver.h"
+#include "win/commctrl.h"
+#include "win/controls.h"
+#include "win/prsht.h"
+
+namespace drvhost {
+
+std::string ClassOf(HWND w) {
+  WCHAR name[64] = {};
+  GetClassNameW(w, name, 64);
+  return U8(name);
+}
+
+// The page window the sheet (or the sub-dialog itself) shows now.
+HWND CurrentPage(HWND modal) {
+  if (!modal) return nullptr;
+  HWND page = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETCURRENTPAGEHWND, 0, 0));
+  return page ? page : modal;
+}
+
+std::string ValueShown(HWND w) {
+  const std::string cls = ClassOf(w);
+  if (cls == "Button") {
+    const UINT state = plat::ui::CheckState(w);
+    const std::string text = Quoted(plat::ui::Text(w));
+    return state == BST_CHECKED ? text + " checked" : text;
+  }
+  if (cls == "ComboBox" || cls == "ListBox") {
+    const int at = plat::ui::Selection(w);
+    // Owner-drawn items as their owner draws them, not what the list keeps for them.
+    const std::vector<std::u16string> items = plat::ui::ItemsAsDrawn(w);
+    std::string shown = at >= 0 && at < static_cast<int>(items.size()) ? Quoted(items[static_cast<std::size_t>(at)])
+                                                                      : std::string("(none)");
+    return shown + " of " + std::to_string(items.size());
+  }
+  return Quoted(plat::ui::Text(w));
+}
+
+// A control or page id: decimal digits (or 0x hexadecimal) that fit an id.
+bool ParseId(const std::string& text, int& id) {
+  if (text.empty()) return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 8) return false;
+  unsigned long v = 0;
+  for (char ch : digits) {
+    int d = -1;
+    if (ch >= '0' && ch <= '9') d = ch - '0';
+    else if (hex && ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+    else if (hex && ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+    if (d < 0) return false;
+    v = v * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+  }
+  if (v > 0xFFFF) return false;
+  id = static_cast<int>(v);
+  return true;
+}
+
+bool SplitPair(const std::string& text, int& id, std::string& value) {
+  const std::size_t eq = text.find('=');
+  if (eq == std::string::npos || !ParseId(text.substr(0, eq), id)) return false;
+  value = text.substr(eq + 1);
+  return true;
+}
+
+bool SelectByValue(HWND w, const std::string& value) {
+  if (!w) return false;
+  const std::string cls = ClassOf(w);
+  // A list view's row by the text of its first column.
+  if (cls == "SysListView32") return plat::ui::SelectItemText(w, U16(value));
+  if (cls != "ComboBox" && cls != "ListBox") return false;
+  // The text a person reads, then the text the list keeps, then a value id.
+  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] == U16(value)) return plat::ui::SelectItem(w, static_cast<int>(i));
+  if (plat::ui::SelectItemText(w, U16(value))) return true;
+  // A value id: the item whose data it is.
+  int wantedId = 0;
+  if (!ParseId(value, wantedId)) return false;
+  const auto wanted = static_cast<DWORD>(wantedId);
+  const bool combo = cls == "ComboBox";
+  const auto count = static_cast<int>(SendMessageW(w, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i)
+    if (static_cast<DWORD>(SendMessageW(w, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) ==
+        wanted)
+      return plat::ui::SelectItem(w, i);
+  return false;
+}
+
+// A window a person can type into: an edit, or a combo box with an edit of its own (a
+// drop-down list has none: it is chosen from, with --select).
+bool TakesTyping(HWND w) {
+  if (!w) return false;
+  const std::string cls = ClassOf(w);
+  if (cls == "Edit") return true;
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+  return cls == "ComboBox" && (style & 3u) != CBS_DROPDOWNLIST;
+}
+
+namespace {
+
+// The place of a list box's item named by its text or value id, as --select finds it; -1
+// when there is none.
+int ListItemOf(HWND w, const std::string& value) {
+  if (!w || ClassOf(w) != "ListBox") return -1;
+  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] == U16(value)) return static_cast<int>(i);
+  const std::u16string text = U16(value);
+  const LRESULT at = SendMessageW(w, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  if (at >= 0) return static_cast<int>(at);
+  int wanted = 0;
+  if (!ParseId(value, wanted)) return -1;
+  const auto count = static_cast<int>(SendMessageW(w, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i)
+    if (static_cast<DWORD>(SendMessageW(w, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == static_cast<DWORD>(wanted))
+      return i;
+  return -1;
+}
+
+// The middle of a list box's item in its client area.
+bool ItemMiddle(HWND w, int at, int& x, int& y) {
+  RECT r{};
+  if (at < 0 || SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+    return false;
+  x = (r.left + r.right) / 2;
+  y = (r.top + r.bottom) / 2;
+  return true;
+}
+
+}  // namespace
+
+// A click on an item of a list box (its text or value id): the item is selected, then the
+// list gets the button press and release over it. A combo box's item is only selected.
+bool ClickItem(HWND w, const std::string& value) {
+  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w) || !SelectByValue(w, value)) return false;
+  if (ClassOf(w) != "ListBox") return true;
+  const auto at = static_cast<int>(SendMessageW(w, LB_GETCURSEL, 0, 0));
+  RECT r{};
+  if (at < 0 || SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+    return false;
+  const LPARAM point = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
+  return true;
+}
+
+// A double click on a list box's item: the first click selects it, the second comes as a
+// double click over it.
+bool DoubleClickItem(HWND w, const std::string& value) {
+  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
+  int x = 0, y = 0;
+  if (!ItemMiddle(w, ListItemOf(w, value), x, y) || !SelectByValue(w, value)) return false;
+  const LPARAM point = MAKELPARAM(x, y);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
+  SendMessageW(w, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  SendMessageW(w, WM_LBUTTONUP, 0, point);
+  plat::ui::RunPendingMessages();
+  return true;
+}
+
+// A right click on a list box's item: the right button pressed and released over it (the
+// list decides what the click selects).
+bool RightClickItem(HWND w, const std::string& value) {
+  if (!w || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
+  int x = 0, y = 0;
+  if (!ItemMiddle(w, ListItemOf(w, value), x, y)) return false;
+  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+  SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+  plat::ui::RunPendingMessages();
+  return true;
+}
+
+// Activates the one page with this id, as a click on its tab does; the sheet stays where it
+// is when it has no such page.
+bool SelectSheetPage(HWND modal, int pageId) {
+  for (int i = 0; SendMessageW(modal, PSM_INDEXTOPAGE, static_cast<WPARAM>(i), 0); ++i)
+    if (static_cast<int>(SendMessageW(modal, PSM_INDEXTOID, static_cast<WPARAM>(i), 0)) == pageId)
+      return plat::ui::SelectPage(modal, i) && GetDlgCtrlID(CurrentPage(modal)) == pageId;
+  return false;
+}
+
+namespace {
+
+// The sheet's page ids in tab order, with the tab titles.
+std::vector<std::pair<int, std::u16string>> PagesOf(HWND modal) {
+  std::vector<std::pair<int, std::u16string>> pages;
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(modal, PSM_GETTABCONTROL, 0, 0));
+  const std::vector<std::u16string> titles = tab ? plat::ui::Items(tab) : std::vector<std::u16string>();
+  for (int i = 0; SendMessageW(modal, PSM_INDEXTOPAGE, static_cast<WPARAM>(i), 0); ++i)
+    pages.emplace_back(static_cast<int>(SendMessageW(modal, PSM_INDEXTOID, static_cast<WPARAM>(i), 0)),
+                       static_cast<std::size_t>(i) < titles.size() ? titles[static_cast<std::size_t>(i)] : u"");
+  return pages;
+}
+
+}  // namespace
+
+std::string SheetPages(HWND modal) {
+  std::string list;
+  for (const auto& [id, title] : PagesOf(modal)) list += (list.empty() ? "" : ", ") + std::to_string(id) + " " + Quoted(title);
+  return list.empty() ? "none" : list;
+}
+
+bool PageIdOfTitle(HWND modal, const std::string& title, int& id) {
+  for (const auto& [pageId, tabTitle] : PagesOf(modal))
+    if (tabTitle == U16(title)) {
+      id = pageId;
+      return true;
+    }
+  return false;
+}
+
+std::string KindOf(HWND w) {
+  const std::string cls = ClassOf(w);
+  if (cls != "Button") return cls;
+  switch (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: return "check box";
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return "radio button";
+    case BS_GROUPBOX: return "group box";
+    default: return "push button";
+  }
+}
+
+std::vector<std::string> ControlList(HWND page) {
+  std::vector<std::string> list;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    list.push_back(std::to_string(GetDlgCtrlID(c)) + " " + KindOf(c) + " " + Quoted(plat::ui::Text(c)) +
+                   (plat::ui::Visible(c) ? plat::ui::Enabled(c) ? "" : " (greyed)" : " (hidden)"));
+  return list;
+}
+
+}  // namespace drvhost

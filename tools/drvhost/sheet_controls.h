@@ -1,0 +1,45 @@
+// What `drvhost sheet` knows of the windows a sheet shows: their kinds and values, the
+// ids a person names them by, and the acts on lists and pages that take more than a click.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win/window.h"
+
+namespace drvhost {
+
+// The window class name ("Button", "ComboBox"...).
+std::string ClassOf(HWND w);
+// The page window the sheet (or the sub-dialog itself) shows now.
+HWND CurrentPage(HWND modal);
+// The value a control shows: a button's text and check, a list's selected item (as drawn)
+// and item count, any other control's text.
+std::string ValueShown(HWND w);
+// A control or page id: decimal digits (or 0x hexadecimal) that fit an id.
+bool ParseId(const std::string& text, int& id);
+// CONTROL=VALUE with a control id.
+bool SplitPair(const std::string& text, int& id, std::string& value);
+// Selects the item of a list, combo box or list view by its text as drawn, its text, or its
+// value id.
+bool SelectByValue(HWND w, const std::string& value);
+// A window a person can type into: an edit, or a combo box with an edit of its own.
+bool TakesTyping(HWND w);
+// A click, double click or right click on a list box's item named by its text or value id.
+bool ClickItem(HWND w, const std::string& value);
+bool DoubleClickItem(HWND w, const std::string& value);
+bool RightClickItem(HWND w, const std::string& value);
+// Activates the one page with this id, as a click on its tab does; the sheet stays where it
+// is when it has no such page.
+bool SelectSheetPage(HWND modal, int pageId);
+// The sheet's pages as a person can name them: id and tab title, `1001 "Setup", ...`.
+std::string SheetPages(HWND modal);
+// The id of the sheet's page whose tab title is `title`; false when none is.
+bool PageIdOfTitle(HWND modal, const std::string& title, int& id);
+// A control's kind in words: "push button", "check box", "radio button", "group box", or
+// its window class.
+std::string KindOf(HWND w);
+// The controls of a page or dialog, one per entry: `2017 ComboBox "A4"`.
+std::vector<std::string> ControlList(HWND page);
+
+}  // namespace drvhost
