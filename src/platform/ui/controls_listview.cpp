@@ -5,6 +5,7 @@
 // (LVN_ITEMCHANGED), whether a person or a message made it.
 #include <algorithm>
 
+#include "control_faces.h"
 #include "plat/wstr.h"
 #include "ui_internal.h"
 #include "win/commctrl.h"
@@ -325,6 +326,19 @@ void Paint(HWND h, ViewState& s) {
       const std::u16string t = TextOf(it, 0);
       TextOutW(dc, label.left + 2, label.top + 1, t.c_str(), static_cast<int>(t.size()));
     }
+  }
+  // Rows beyond the bottom: a scroll bar at the right shows how many and where.
+  {
+    int shown = 0, first = -1;
+    for (int i = 0; i < Count(s); ++i) {
+      const RECT r = ItemRect(h, s, i);
+      if (r.top < 0) continue;
+      if (first < 0) first = i;
+      if (r.bottom <= client.bottom) ++shown;
+    }
+    RECT rows = client;
+    if (Report(h) && !(w->style & LVS_NOCOLUMNHEADER)) rows.top = std::min<LONG>(client.bottom, kHeaderHeight);
+    DrawOverflowBar(dc, rows, Count(s), shown, std::max(0, first));
   }
   EndPaint(h, &ps);
 }
