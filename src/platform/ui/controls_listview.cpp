@@ -338,8 +338,10 @@ void Paint(HWND h, ViewState& s) {
     }
     RECT rows = client;
     if (Report(h) && !(w->style & LVS_NOCOLUMNHEADER)) rows.top = std::min<LONG>(client.bottom, kHeaderHeight);
+    if (w->style & WS_BORDER) rows = RECT{rows.left + 2, rows.top + 2, rows.right - 2, rows.bottom - 2};
     DrawOverflowBar(dc, rows, Count(s), shown, std::max(0, first));
   }
+  if (w->style & WS_BORDER) DrawSunkenEdge(dc, client);
   EndPaint(h, &ps);
 }
 

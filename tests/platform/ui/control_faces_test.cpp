@@ -30,6 +30,7 @@ constexpr const char* kScript =
     "    CONTROL \"\", 2010, \"SysListView32\", LVS_REPORT | LVS_NOCOLUMNHEADER | WS_CHILD | WS_VISIBLE, 100, 120, "
     "90, 30\n"
     "    CONTROL \"\", 2011, \"msctls_trackbar32\", WS_CHILD | WS_VISIBLE, 5, 95, 50, 15\n"
+    "    CONTROL \"\", 2012, \"SysTreeView32\", WS_BORDER | WS_CHILD | WS_VISIBLE, 5, 120, 90, 30\n"
     "END\n";
 
 constexpr DWORD kFace = 0xF0F0F0, kWindow = 0xFFFFFF, kShadow = 0xA0A0A0, kLight = 0xFFFFFF, kDark = 0x696969,
@@ -119,6 +120,19 @@ TEST_F(UiControlFaces, EachStandardControlShowsItsClassicShape) {
            it.iItem = i;
            it.pszText = text.data();
            SendMessageW(c, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&it));
+         }
+       },
+       [](int, int) { return std::vector<Point>{}; }, -2, kTrack},
+      {"TreeWithMoreRowsThanItShowsHasAScrollBar", 2012,
+       [](HWND c) {
+         for (int i = 0; i < 12; ++i) {
+           std::u16string text = u"Page";
+           TVINSERTSTRUCTW in{};
+           in.hParent = TVI_ROOT;
+           in.hInsertAfter = TVI_LAST;
+           in.item.mask = TVIF_TEXT;
+           in.item.pszText = text.data();
+           SendMessageW(c, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
          }
        },
        [](int, int) { return std::vector<Point>{}; }, -2, kTrack},
