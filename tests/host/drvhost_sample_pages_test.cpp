@@ -1,6 +1,7 @@
 // Every page of the sample printer's sheets as a person reads it: words and numbers, no
 // symbols or bare value ids, every label beside the control it names, no label twice, and
-// no choice that offers nothing.
+// no choice that offers nothing; and the sample model agreeing with itself: what it reports
+// it can do is what its defaults and the job's commands do.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -90,11 +91,15 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
       const Shown& c = shown[i];
       SCOPED_TRACE(std::to_string(c.id) + " \"" + c.text + "\"");
       for (const char* symbol : {"KPD_", "IDC_", "IDD_"}) EXPECT_EQ(c.text.find(symbol), std::string::npos);
-      if (c.cls != "Edit") EXPECT_FALSE(IsBareNumber(c.text));
+      if (c.cls != "Edit") {
+        EXPECT_FALSE(IsBareNumber(c.text));
+      }
       EXPECT_EQ(c.text.find("::"), std::string::npos);
       // A choice offers something; the layout page's stamp choice is empty while the printer
       // has no stamp, which the sample does not bring.
-      if (c.cls == "ComboBox" && c.enabled && !(p.id == 1003 && c.id == 2089)) EXPECT_GT(c.count, 0);
+      if (c.cls == "ComboBox" && c.enabled && !(p.id == 1003 && c.id == 2089)) {
+        EXPECT_GT(c.count, 0);
+      }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
       if (!label) continue;
       EXPECT_TRUE(labels.insert(c.text).second) << "the label stands twice";
@@ -102,6 +107,36 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
       const bool after = i > 0 && IsField(shown[i - 1].cls);
       EXPECT_TRUE(before || after) << "a label without its control";
     }
+  }
+}
+
+// The capability the printer reports, the settings a job asks for and the command the
+// printer gets agree: a duplex unit is reported and duplex goes out, collation is reported
+// and collated copies go out collated, and a printer that reports no colour starts in grey.
+TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
+  struct Case {
+    const char* capability;  // the caps line
+    std::vector<std::string> settings;
+    const char* command;  // a line of the job's commands
+  };
+  const Case cases[] = {
+      {"DC_DUPLEX: 1", {"duplex=long"}, "@PJL SET DUPLEX=ON"},
+      {"DC_COLLATE: 1", {"copies=3", "collate=on"}, "@PJL SET COLLATE=ON"},
+      {"DC_COLORDEVICE: 0", {}, "@PJL SET RENDERMODE=GRAYSCALE"},
+  };
+  const std::string job = (samples_ / "job-two-pages.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    HostRun caps = Host({"caps", root_, "Kova Sample Printer"});
+    ASSERT_EQ(caps.exitCode, 0) << caps.err;
+    EXPECT_NE(caps.out.find(std::string(c.capability) + "\n"), std::string::npos) << caps.out;
+    std::vector<std::string> args{"print", root_, "Kova Sample Printer", job};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    HostRun print = Host(args);
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find(c.command), std::string::npos) << dump.out;
   }
 }
 
