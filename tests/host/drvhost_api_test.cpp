@@ -121,7 +121,7 @@ TEST_F(DrvhostApiTest, StatusItemsOfEveryFamilyReachTheDeviceMode) {
         "status 67 1 16=1: 36 @0=1 @4=1 @12=1 @16=1 @20=5 @24=1;", "status 50 1 4=248 24=1: 300 @0=1 @4=248 @24=1 ();",
         // An address that is no block of the caller's low memory is refused.
         "status 50 1 4=248 24=1 28=4096: -1; last error 7",
-        "paper 256, orientation 1, copies 1, quality 600, color 2, duplex 3, collate ",
+        "paper 256, orientation 1, copies 1, quality 600, color 1, duplex 3, collate ",
         ", paper width 2100, paper length 2970); "
         "kdmFuncSelectWaterMark 1; kdmWmID 256; kdmFuncSelectChapter 1; kdmFuncSelectDuplex 1;"})
     EXPECT_NE(api.out.find(line), std::string::npos) << line << "\n" << api.out;

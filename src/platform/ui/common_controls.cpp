@@ -1,6 +1,7 @@
 // Classes of the common controls library that the window system provides: the trackbar.
 #include <algorithm>
 
+#include "control_faces.h"
 #include "paint_internal.h"
 #include "plat/ui_driver.h"
 #include "ui_internal.h"
@@ -86,10 +87,16 @@ LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT r;
       GetClientRect(h, &r);
       FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      // A sunken channel across the middle and a raised thumb at the position.
+      const LONG mid = r.bottom / 2;
+      const RECT channel{r.left + 4, mid - 2, r.right - 4, mid + 2};
+      FillRect(dc, &channel, GetSysColorBrush(COLOR_WINDOW));
+      DrawSunkenEdge(dc, channel);
       const LONG span = std::max<LONG>(1, s->max - s->min);
-      const LONG x = (r.right - 8) * (s->pos - s->min) / span;
-      RECT thumb{x, 0, x + 8, r.bottom};
-      FillRect(dc, &thumb, GetSysColorBrush(COLOR_HIGHLIGHT));
+      const LONG x = (r.right - 10) * (s->pos - s->min) / span;
+      const RECT thumb{x, std::max<LONG>(0, mid - 10), x + 10, std::min<LONG>(r.bottom, mid + 10)};
+      FillRect(dc, &thumb, GetSysColorBrush(COLOR_BTNFACE));
+      DrawRaisedEdge(dc, thumb, false);
       EndPaint(h, &ps);
       return 0;
     }

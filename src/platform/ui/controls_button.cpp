@@ -2,6 +2,7 @@
 // owner-drawn buttons.
 #include <algorithm>
 
+#include "control_faces.h"
 #include "paint_internal.h"
 #include "ui_internal.h"
 
@@ -58,6 +59,37 @@ void UncheckGroup(HWND button) {
   }
 }
 
+// The classic faces: a raised push button, a sunken check box, a round radio button, an
+// etched group frame with its caption over the line.
+void PaintFace(HDC dc, const std::u16string& text, DWORD type, DWORD style, RECT r, const ButtonState& s) {
+  const bool disabled = (style & WS_DISABLED) != 0;
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  if (type == BS_GROUPBOX) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    const int lineHeight = extent.cy > 0 ? static_cast<int>(extent.cy) : 13;
+    DrawGroupFrame(dc, r, lineHeight, text.empty() ? 0 : static_cast<int>(extent.cx));
+    RECT caption{r.left + 8, r.top, r.right - 2, r.top + lineHeight};
+    DrawTextW(dc, text.c_str(), -1, &caption, DT_SINGLELINE | DT_LEFT | DT_TOP);
+    return;
+  }
+  if (IsCheckType(type)) {
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    const LONG size = radio ? 12 : 13;
+    const RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size, r.top + (r.bottom - r.top - size) / 2 + size};
+    if (radio) DrawRadioMark(dc, box, s.check == BST_CHECKED, disabled);
+    else DrawCheckBoxMark(dc, box, s.check, disabled);
+    r.left += 17;
+  } else {
+    DrawPushButtonFace(dc, r, s.pushed, type == BS_DEFPUSHBUTTON);
+    if (s.pushed) OffsetRect(&r, 1, 1);
+  }
+  if (s.image && s.imageType == IMAGE_ICON) DrawIcon(dc, r.left, r.top, static_cast<HICON>(s.image));
+  DrawTextW(dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | (IsCheckType(type) ? DT_LEFT : DT_CENTER));
+}
+
 void Paint(HWND h, ButtonState& s) {
   auto w = Find(h);
   PAINTSTRUCT ps;
@@ -73,27 +105,7 @@ void Paint(HWND h, ButtonState& s) {
     DRAWITEMSTRUCT di{ODT_BUTTON, static_cast<UINT>(w->id), 0, ODA_DRAWENTIRE, state, h, dc, r, 0};
     SendMessageW(w->parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&di));
   } else {
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    if (IsCheckType(type)) {
-      RECT box{0, (r.bottom - 13) / 2, 13, (r.bottom - 13) / 2 + 13};
-      FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
-      FrameRect(dc, &box, GetSysColorBrush(COLOR_WINDOWTEXT));
-      if (s.check == BST_CHECKED) {
-        RECT mark{3, box.top + 3, 10, box.top + 10};
-        FillRect(dc, &mark, GetSysColorBrush(COLOR_WINDOWTEXT));
-      } else if (s.check == BST_INDETERMINATE) {
-        RECT mark{3, box.top + 3, 10, box.top + 10};
-        FillRect(dc, &mark, GetSysColorBrush(COLOR_GRAYTEXT));
-      }
-      r.left += 17;
-    } else if (type != BS_GROUPBOX) {
-      FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-    }
-    SetTextColor(dc, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    SetBkMode(dc, TRANSPARENT);
-    if (s.image && s.imageType == IMAGE_ICON) DrawIcon(dc, r.left, r.top, static_cast<HICON>(s.image));
-    DrawTextW(dc, w->text.c_str(), -1, &r,
-              DT_SINGLELINE | DT_VCENTER | (IsCheckType(type) || type == BS_GROUPBOX ? DT_LEFT : DT_CENTER));
+    PaintFace(dc, w->text, type, w->style, r, s);
   }
   EndPaint(h, &ps);
 }

@@ -2,6 +2,7 @@
 // styles, and EN_UPDATE, EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT in Windows' order.
 #include <algorithm>
 
+#include "control_faces.h"
 #include "paint_internal.h"
 #include "ui_internal.h"
 #include "win/kernel.h"
@@ -58,10 +59,13 @@ void Paint(HWND h, EditState& s) {
   const bool disabled = (w->style & WS_DISABLED) != 0;
   const bool readOnly = (w->style & ES_READONLY) != 0;
   FillRect(dc, &r, GetSysColorBrush(disabled || readOnly ? COLOR_BTNFACE : COLOR_WINDOW));
-  FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+  // A bordered edit sits in a sunken edge, its text inside it.
+  const bool bordered = (w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE);
+  if (bordered) DrawSunkenEdge(dc, r);
   std::u16string shown = s.password ? std::u16string(w->text.size(), s.password) : w->text;
   SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-  TextOutW(dc, 2, 2, shown.c_str(), static_cast<int>(shown.size()));
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, bordered ? 3 : 2, 2, shown.c_str(), static_cast<int>(shown.size()));
   EndPaint(h, &ps);
 }
 

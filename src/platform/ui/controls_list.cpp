@@ -2,6 +2,7 @@
 // drawn items (WM_MEASUREITEM, WM_DRAWITEM, WM_DELETEITEM) and their notifications.
 #include <algorithm>
 
+#include "control_faces.h"
 #include "paint_internal.h"
 #include "plat/wstr.h"
 #include "ui_internal.h"
@@ -359,10 +360,22 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT client;
       GetClientRect(h, &client);
       FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-      LONG top = 0;
-      for (int i = std::max(0, s->list.top); i < n && top < client.bottom; ++i) {
+      RECT rows = client;
+      if ((w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE)) {
+        DrawSunkenEdge(dc, client);
+        rows = RECT{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
+      }
+      // The rows that show in full; a scroll bar stands at the right when there are more.
+      int shown = 0;
+      for (LONG y = rows.top, i = std::max(0, s->list.top); i < n; ++i, ++shown) {
+        y += static_cast<LONG>(s->list.items[static_cast<std::size_t>(i)].height);
+        if (y > rows.bottom) break;
+      }
+      if (w->style & WS_VSCROLL) DrawOverflowBar(dc, rows, n, shown, s->list.top);
+      LONG top = rows.top;
+      for (int i = std::max(0, s->list.top); i < n && top < rows.bottom; ++i) {
         const auto& it = s->list.items[static_cast<std::size_t>(i)];
-        RECT r{0, top, client.right, top + static_cast<LONG>(it.height)};
+        RECT r{rows.left, top, rows.right, top + static_cast<LONG>(it.height)};
         UINT state = (multi ? it.selected : s->list.current == i) ? ODS_SELECTED : 0;
         if (GetFocus() == h && s->list.caret == i) state |= ODS_FOCUS;
         if (w->style & WS_DISABLED) state |= ODS_DISABLED;
@@ -552,15 +565,26 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(h, &ps);
       RECT client;
       GetClientRect(h, &client);
-      FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-      RECT face{0, 0, client.right - GetSystemMetrics(SM_CXVSCROLL), std::min<LONG>(client.bottom, static_cast<LONG>(s->list.itemHeight) + 6)};
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      // The selection field: sunken, with the drop arrow at its right end; a simple combo's
+      // field is its whole top line without an arrow.
+      const RECT field{0, 0, client.right, std::min<LONG>(client.bottom, static_cast<LONG>(s->list.itemHeight) + 6)};
+      RECT face;
+      if ((w->style & 3) == CBS_SIMPLE) {
+        FillRect(dc, &field, GetSysColorBrush(COLOR_WINDOW));
+        DrawSunkenEdge(dc, field);
+        face = RECT{2, 2, field.right - 2, field.bottom - 2};
+      } else {
+        face = DrawDropDownFace(dc, field, (w->style & WS_DISABLED) != 0, s->dropped);
+      }
       UINT state = ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_SELECTED | ODS_FOCUS : 0);
       if (w->style & WS_DISABLED) state |= ODS_DISABLED;
       if (w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
         DrawItem(h, w->parent, s->list, s->list.current, dc, face, state, true);
       } else {
         SetTextColor(dc, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
-        TextOutW(dc, 2, 2, w->text.c_str(), static_cast<int>(w->text.size()));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, face.left + 1, face.top + 1, w->text.c_str(), static_cast<int>(w->text.size()));
       }
       EndPaint(h, &ps);
       return 0;

@@ -5,6 +5,7 @@
 // (LVN_ITEMCHANGED), whether a person or a message made it.
 #include <algorithm>
 
+#include "control_faces.h"
 #include "plat/wstr.h"
 #include "ui_internal.h"
 #include "win/commctrl.h"
@@ -326,6 +327,21 @@ void Paint(HWND h, ViewState& s) {
       TextOutW(dc, label.left + 2, label.top + 1, t.c_str(), static_cast<int>(t.size()));
     }
   }
+  // Rows beyond the bottom: a scroll bar at the right shows how many and where.
+  {
+    int shown = 0, first = -1;
+    for (int i = 0; i < Count(s); ++i) {
+      const RECT r = ItemRect(h, s, i);
+      if (r.top < 0) continue;
+      if (first < 0) first = i;
+      if (r.bottom <= client.bottom) ++shown;
+    }
+    RECT rows = client;
+    if (Report(h) && !(w->style & LVS_NOCOLUMNHEADER)) rows.top = std::min<LONG>(client.bottom, kHeaderHeight);
+    if (w->style & WS_BORDER) rows = RECT{rows.left + 2, rows.top + 2, rows.right - 2, rows.bottom - 2};
+    DrawOverflowBar(dc, rows, Count(s), shown, std::max(0, first));
+  }
+  if (w->style & WS_BORDER) DrawSunkenEdge(dc, client);
   EndPaint(h, &ps);
 }
 

@@ -1,6 +1,7 @@
 // The scroll bar control and the scroll bars of windows (SetScrollInfo and relatives).
 #include <algorithm>
 
+#include "control_faces.h"
 #include "plat/ui_driver.h"
 #include "ui_internal.h"
 
@@ -170,6 +171,22 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_PAINT: {
+      // Its arrow boxes, the track and the thumb; a spin bar too short for a track shows
+      // its two arrows only.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r{};
+      GetClientRect(h, &r);
+      const BarGeometry g = GeometryOf(h, w->style, s->info);
+      const bool disabled = (w->style & WS_DISABLED) != 0;
+      const int track = g.length - 2 * g.arrow;
+      DrawScrollBarFace(dc, r, g.vertical, g.arrow, g.thumbStart, track > 0 && Span(s->info) > 0 ? g.thumbSize : 0,
+                        disabled);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(h, msg, wParam, lParam);
   }
 }

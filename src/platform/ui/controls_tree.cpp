@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "control_faces.h"
 #include "plat/wstr.h"
 #include "ui_internal.h"
 #include "win/commctrl.h"
@@ -368,8 +369,10 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetClientRect(h, &client);
       FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
       SetBkMode(dc, TRANSPARENT);
+      const auto rows = Order(*s, true);
+      const int fit = static_cast<int>(client.bottom / kRowHeight);
       LONG top = 0;
-      for (const auto& [item, depth] : Order(*s, true)) {
+      for (const auto& [item, depth] : rows) {
         const Item& it = s->items[item];
         const bool selected = item == s->caret;
         RECT row{s->indent * (depth + 1), top, client.right, top + kRowHeight};
@@ -379,6 +382,11 @@ LRESULT TreeProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         top += kRowHeight;
         if (top >= client.bottom) break;
       }
+      // Rows beyond the bottom: a scroll bar at the right, over the rows' ends.
+      RECT all = client;
+      if (w->style & WS_BORDER) all = RECT{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
+      DrawOverflowBar(dc, all, static_cast<int>(rows.size()), fit, 0);
+      if (w->style & WS_BORDER) DrawSunkenEdge(dc, client);
       EndPaint(h, &ps);
       return 0;
     }

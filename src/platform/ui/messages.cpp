@@ -523,21 +523,43 @@ BOOL WINAPI IsDialogMessageW(HWND hDlg, LPMSG m) {
   return TRUE;
 }
 
+// The colours of the standard scheme, by index; index 25 has none and answers 0.
 DWORD WINAPI GetSysColor(int index) {
-  switch (index) {
-    case COLOR_WINDOW: return RGB(255, 255, 255);
-    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
-    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
-    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-    case COLOR_BTNFACE: return RGB(240, 240, 240);
-    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
-    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-    case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
-    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
-    case COLOR_3DLIGHT: return RGB(227, 227, 227);
-    default: return 0;
-  }
+  static const COLORREF kScheme[] = {
+      RGB(200, 200, 200),  // COLOR_SCROLLBAR
+      RGB(0, 0, 0),        // COLOR_BACKGROUND
+      RGB(153, 180, 209),  // COLOR_ACTIVECAPTION
+      RGB(191, 205, 219),  // COLOR_INACTIVECAPTION
+      RGB(240, 240, 240),  // COLOR_MENU
+      RGB(255, 255, 255),  // COLOR_WINDOW
+      RGB(100, 100, 100),  // COLOR_WINDOWFRAME
+      RGB(0, 0, 0),        // COLOR_MENUTEXT
+      RGB(0, 0, 0),        // COLOR_WINDOWTEXT
+      RGB(0, 0, 0),        // COLOR_CAPTIONTEXT
+      RGB(180, 180, 180),  // COLOR_ACTIVEBORDER
+      RGB(244, 247, 252),  // COLOR_INACTIVEBORDER
+      RGB(171, 171, 171),  // COLOR_APPWORKSPACE
+      RGB(0, 120, 215),    // COLOR_HIGHLIGHT
+      RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
+      RGB(240, 240, 240),  // COLOR_BTNFACE
+      RGB(160, 160, 160),  // COLOR_BTNSHADOW
+      RGB(109, 109, 109),  // COLOR_GRAYTEXT
+      RGB(0, 0, 0),        // COLOR_BTNTEXT
+      RGB(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
+      RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
+      RGB(105, 105, 105),  // COLOR_3DDKSHADOW
+      RGB(227, 227, 227),  // COLOR_3DLIGHT
+      RGB(0, 0, 0),        // COLOR_INFOTEXT
+      RGB(255, 255, 225),  // COLOR_INFOBK
+      RGB(0, 0, 0),        // 25: no colour
+      RGB(0, 102, 204),    // COLOR_HOTLIGHT
+      RGB(185, 209, 234),  // COLOR_GRADIENTACTIVECAPTION
+      RGB(215, 228, 242),  // COLOR_GRADIENTINACTIVECAPTION
+      RGB(0, 120, 215),    // COLOR_MENUHILIGHT
+      RGB(240, 240, 240),  // COLOR_MENUBAR
+  };
+  if (index < 0 || index >= static_cast<int>(sizeof(kScheme) / sizeof(kScheme[0]))) return 0;
+  return kScheme[index];
 }
 
 int WINAPI GetSystemMetrics(int index) {

@@ -314,13 +314,17 @@ void ComposeInto(Picture& out, HWND h, int x, int y, RECT clip) {
       if (!s || sx >= s->width || sy >= s->height) continue;
       out.pixels[static_cast<std::size_t>(py) * out.width + px] = s->pixels[static_cast<std::size_t>(sy) * s->width + sx];
     }
-  // The children, first on top: drawn last.
+  // The children, first on top: drawn last. Group boxes lie under the controls they
+  // frame, whatever their order.
   const std::vector<HWND> kids = w->children;
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-    auto c = Find(*it);
-    if (!c) continue;
-    ComposeInto(out, *it, x + static_cast<int>(c->rect.left), y + static_cast<int>(c->rect.top), clip);
-  }
+  for (const bool frames : {true, false})
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      auto c = Find(*it);
+      if (!c) continue;
+      const bool frame = c->className == u"Button" && (c->style & BS_TYPEMASK) == BS_GROUPBOX;
+      if (frame != frames) continue;
+      ComposeInto(out, *it, x + static_cast<int>(c->rect.left), y + static_cast<int>(c->rect.top), clip);
+    }
 }
 
 }  // namespace

@@ -162,10 +162,10 @@ TEST_F(UiBoxes, PaintingIsReadBackAsPixels) {
                                reinterpret_cast<HMENU>(5), nullptr, nullptr);
   ui::RunPendingMessages();
   EXPECT_EQ(ui::PixelAt(w, 1, 25), 0xF0F0F0u);      // the dialog's face colour
-  EXPECT_EQ(ui::PixelAt(check, 5, 8), 0xFFFFFFu);   // an empty box
+  EXPECT_EQ(ui::PixelAt(check, 6, 10), 0xFFFFFFu);  // an empty box
   ui::Click(check);
   ui::RunPendingMessages();
-  EXPECT_EQ(ui::PixelAt(check, 5, 8), 0x000000u);   // the check mark
+  EXPECT_EQ(ui::PixelAt(check, 6, 10), 0x000000u);  // the tick
   // Memory bitmaps and the raster operations.
   HDC screen = GetDC(w);
   HDC mem = CreateCompatibleDC(screen);

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The page layout tool (tools/layout_pages.py) on small scripts: its check measures what a
+person sees (a label with no control under or beside it, controls over each other, a control
+outside its dialog), and laying out puts each label above its control, a group box round its
+radio buttons and OK and Cancel at the bottom, without changing anything when run again.
+
+Usage: layout_checks.py ROOT
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HEAD = """1001 DIALOGEX 0, 0, 320, %d
+STYLE DS_SETFONT | WS_CHILD
+CAPTION "Page"
+FONT 8, "MS Shell Dlg", 400, 0, 0x1
+BEGIN
+"""
+LABEL = '    CONTROL "%s", %d, "Static", SS_LEFT | WS_CHILD | WS_VISIBLE, %d, %d, 96, 10\n'
+COMBO = '    CONTROL "", %d, "ComboBox", CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, %d, %d, 96, 60\n'
+CHECK = '    CONTROL "Collate", %d, "Button", BS_AUTOCHECKBOX | WS_CHILD | WS_VISIBLE, %d, %d, 96, 12\n'
+GROUP = '    CONTROL "Orientation", %d, "Button", BS_GROUPBOX | WS_CHILD | WS_VISIBLE, %d, %d, 96, %d\n'
+RADIO = '    CONTROL "%s", %d, "Button", BS_AUTORADIOBUTTON | WS_CHILD | WS_VISIBLE, %d, %d, %d, 12\n'
+OK = '    DEFPUSHBUTTON   "OK", IDOK, 7, 7, 50, 14\n'
+
+
+def script(height, *controls):
+    return HEAD % height + "".join(controls) + "END\n"
+
+
+def run(tool, *args):
+    return subprocess.run([sys.executable, tool, *args], capture_output=True, text=True)
+
+
+def main(argv):
+    tool = os.path.join(argv[1], 'tools', 'layout_pages.py')
+    failures = []
+
+    def expect(condition, what):
+        if not condition:
+            failures.append(what)
+
+    # (name, script, the check passes, a word its complaint names)
+    cases = [
+        ("label above its combo", script(38, LABEL % ("Paper:", 10, 7, 7), COMBO % (11, 7, 17)), True, ""),
+        ("label before its combo", script(38, LABEL % ("Paper:", 10, 7, 7), COMBO % (11, 107, 7)), True, ""),
+        ("label alone", script(38, LABEL % ("Paper:", 10, 7, 7), CHECK % (12, 111, 7)), False, "label"),
+        ("label far from its combo", script(60, LABEL % ("Paper:", 10, 7, 7), COMBO % (11, 7, 30)), False, "label"),
+        ("controls over each other", script(38, CHECK % (12, 7, 7), CHECK % (13, 50, 10)), False, "overlap"),
+        ("control outside", script(20, CHECK % (12, 7, 15)), False, "outside"),
+        ("radio buttons in their group box",
+         script(60, GROUP % (20, 7, 7, 36), RADIO % ("Portrait", 21, 13, 17, 84), RADIO % ("Landscape", 22, 13, 29, 84)), True, ""),
+    ]
+    with tempfile.TemporaryDirectory() as work:
+        rc = os.path.join(work, 'ui.rc')
+        for name, text, passes, word in cases:
+            with open(rc, 'w', encoding='utf-8') as f:
+                f.write(text)
+            # Only the measuring: a script the layout would change is not what these cases test.
+            result = run(tool, '--check', rc)
+            measured = [l for l in result.stderr.splitlines() if 'not laid out' not in l]
+            expect((not measured) == passes, '%s: %s' % (name, result.stderr or 'passes'))
+            expect(word in result.stderr, '%s: the complaint does not say "%s"' % (name, word))
+
+        # Laying out: the radio buttons go into their group box, the label above its combo,
+        # OK to the bottom right; a second run changes nothing and the check passes.
+        with open(rc, 'w', encoding='utf-8') as f:
+            f.write(script(200, CHECK % (12, 7, 7), GROUP % (20, 111, 7, 12), RADIO % ("Portrait", 21, 215, 7, 96),
+                           RADIO % ("Landscape", 22, 7, 25, 96), LABEL % ("Paper:", 10, 111, 25), COMBO % (11, 215, 25),
+                           OK))
+        result = run(tool, rc)
+        expect(result.returncode == 0, 'laying out fails: ' + result.stderr)
+        text = open(rc, encoding='utf-8').read()
+        for shown in ('"Orientation", 20, "Button", BS_GROUPBOX | WS_CHILD | WS_VISIBLE, 111, 7, 96, 36',
+                      '"Portrait", 21, "Button", BS_AUTORADIOBUTTON | WS_CHILD | WS_VISIBLE, 117, 17, 84, 10',
+                      '"Landscape", 22, "Button", BS_AUTORADIOBUTTON | WS_CHILD | WS_VISIBLE, 117, 29, 84, 10',
+                      '"Paper:", 10, "Static", SS_LEFT | WS_CHILD | WS_VISIBLE, 215, 7, 96, 10',
+                      '"", 11, "ComboBox", CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBLE, 215, 17, 96, 60',
+                      'DEFPUSHBUTTON   "OK", IDOK, 263, 47, 50, 14', '1001 DIALOGEX 0, 0, 320, 68'):
+            expect(shown in text, 'not in the laid-out script: ' + shown)
+        expect(run(tool, '--check', rc).returncode == 0, 'the check fails on the result')
+        expect(run(tool, rc).returncode == 0 and open(rc, encoding='utf-8').read() == text,
+               'a second run changes the script')
+
+    for f in failures:
+        print('FAILED: ' + f)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

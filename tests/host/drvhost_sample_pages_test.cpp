@@ -1,0 +1,144 @@
+// Every page of the sample printer's sheets as a person reads it: words and numbers, no
+// symbols or bare value ids, every label beside the control it names, no label twice, and
+// no choice that offers nothing; and the sample model agreeing with itself: what it reports
+// it can do is what its defaults and the job's commands do.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace drvhost_sample_pages_test {
+namespace {
+
+using kovatest::HostRun;
+
+struct Shown {
+  int id = 0;
+  std::string cls;
+  std::string text;  // what the listing shows between the quotes ("" without quotes)
+  bool items = false;
+  int count = 0;  // "of N" for lists and combos
+  bool enabled = false;
+  bool visible = false;
+};
+
+// The controls of the block "page N (after --page)" of a sheet's listing.
+std::vector<Shown> ControlsOf(const std::string& out, int page) {
+  std::vector<Shown> found;
+  const std::string head = "page " + std::to_string(page) + " (after --page)";
+  std::size_t at = out.find(head);
+  if (at == std::string::npos) return found;
+  std::istringstream lines(out.substr(at + head.size()));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (line.rfind("   ", 0) != 0 || line.rfind("        ", 0) == 0) {
+      if (line.rfind("        ", 0) == 0) continue;  // drawn rows of a list view
+      break;
+    }
+    std::istringstream words(line);
+    Shown c;
+    words >> c.id >> c.cls;
+    const std::size_t open = line.find('"'), close = line.rfind('"');
+    if (open != std::string::npos && close > open) c.text = line.substr(open + 1, close - open - 1);
+    const std::size_t of = line.find(" of ", close == std::string::npos ? 0 : close);
+    if (of != std::string::npos) {
+      c.items = true;
+      c.count = std::atoi(line.c_str() + of + 4);
+    }
+    c.enabled = line.find(" enabled ") != std::string::npos;
+    c.visible = line.find(" visible") != std::string::npos;
+    found.push_back(c);
+  }
+  return found;
+}
+
+bool IsField(const std::string& cls) {
+  return cls == "ComboBox" || cls == "Edit" || cls == "ListBox" || cls == "SysListView32" ||
+         cls == "msctls_trackbar32" || cls == "SysTreeView32";
+}
+
+bool IsBareNumber(const std::string& text) {
+  return text.size() >= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+class DrvhostSamplePagesTest : public kovatest::SampleCopyTest {};
+
+TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsControl) {
+  struct Page {
+    const char* sheet;
+    int id;
+  };
+  const Page pages[] = {{"document", 1001}, {"document", 1002}, {"document", 1003}, {"document", 1004},
+                        {"document", 1005}, {"document", 1006}, {"document", 1010}, {"device", 1011},
+                        {"device", 1008}};
+  for (const Page& p : pages) {
+    SCOPED_TRACE(std::to_string(p.id));
+    HostRun run = Host({"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id), "--cancel"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<Shown> all = ControlsOf(run.out, p.id);
+    std::vector<Shown> shown;
+    for (const Shown& c : all)
+      if (c.visible) shown.push_back(c);
+    ASSERT_FALSE(shown.empty()) << run.out;
+    std::set<std::string> labels;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const Shown& c = shown[i];
+      SCOPED_TRACE(std::to_string(c.id) + " \"" + c.text + "\"");
+      for (const char* symbol : {"KPD_", "IDC_", "IDD_"}) EXPECT_EQ(c.text.find(symbol), std::string::npos);
+      if (c.cls != "Edit") {
+        EXPECT_FALSE(IsBareNumber(c.text));
+      }
+      EXPECT_EQ(c.text.find("::"), std::string::npos);
+      // A choice offers something; the layout page's stamp choice is empty while the printer
+      // has no stamp, which the sample does not bring.
+      if (c.cls == "ComboBox" && c.enabled && !(p.id == 1003 && c.id == 2089)) {
+        EXPECT_GT(c.count, 0);
+      }
+      const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
+      if (!label) continue;
+      EXPECT_TRUE(labels.insert(c.text).second) << "the label stands twice";
+      const bool before = i + 1 < shown.size() && IsField(shown[i + 1].cls);
+      const bool after = i > 0 && IsField(shown[i - 1].cls);
+      EXPECT_TRUE(before || after) << "a label without its control";
+    }
+  }
+}
+
+// The capability the printer reports, the settings a job asks for and the command the
+// printer gets agree: a duplex unit is reported and duplex goes out, collation is reported
+// and collated copies go out collated, and a printer that reports no colour starts in grey.
+TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
+  struct Case {
+    const char* capability;  // the caps line
+    std::vector<std::string> settings;
+    const char* command;  // a line of the job's commands
+  };
+  const Case cases[] = {
+      {"DC_DUPLEX: 1", {"duplex=long"}, "@PJL SET DUPLEX=ON"},
+      {"DC_COLLATE: 1", {"copies=3", "collate=on"}, "@PJL SET COLLATE=ON"},
+      {"DC_COLORDEVICE: 0", {}, "@PJL SET RENDERMODE=GRAYSCALE"},
+  };
+  const std::string job = (samples_ / "job-two-pages.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    HostRun caps = Host({"caps", root_, "Kova Sample Printer"});
+    ASSERT_EQ(caps.exitCode, 0) << caps.err;
+    EXPECT_NE(caps.out.find(std::string(c.capability) + "\n"), std::string::npos) << caps.out;
+    std::vector<std::string> args{"print", root_, "Kova Sample Printer", job};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    HostRun print = Host(args);
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find(c.command), std::string::npos) << dump.out;
+  }
+}
+
+}  // namespace
+}  // namespace drvhost_sample_pages_test
