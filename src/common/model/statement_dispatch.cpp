@@ -24,7 +24,28 @@ constexpr KeywordEntry kKeywords[kKeywordCount] = {
     {"ExcDepDLLName", HandleExcDepDLLName},
 };
 
-thread_local ModelRefusal t_refusal;
+// Kept in plain arrays: a thread-local with a destructor would pin the deliverable in memory
+// (a loaded library that registers one can never be unloaded).
+struct RefusalRecord {
+  WCHAR file[kRefusalFileChars];
+  DWORD line;
+  char statement[kRefusalStatementChars];
+};
+thread_local RefusalRecord t_refusal;
+
+template <typename Char, std::size_t N>
+void CopyCut(Char (&to)[N], const Char* from, std::size_t at = 0) {
+  std::size_t i = at;
+  for (; from && *from && i + 1 < N; ++from) to[i++] = *from;
+  to[i < N ? i : N - 1] = 0;
+}
+
+template <std::size_t N>
+std::size_t LengthOf(const char (&text)[N]) {
+  std::size_t n = 0;
+  while (n < N && text[n]) ++n;
+  return n;
+}
 
 // Line of a byte of the file, from 1: a CR LF pair ends one line, a lone CR or LF too.
 DWORD LineAt(const ModelReader* reader, DWORD offset) {
@@ -37,14 +58,16 @@ DWORD LineAt(const ModelReader* reader, DWORD offset) {
 }
 
 void NoteRefusal(const ModelReader* reader, const Statement* s, const WCHAR* path) {
-  try {
-    t_refusal.file = path ? std::u16string(path) : std::u16string();
-    t_refusal.line = LineAt(reader, reader->statementStart);
-    t_refusal.statement = std::string("*") + s->keyword.bytes;
-    for (const TextBuffer* word : {&s->option1, &s->option2})
-      if (word->length) t_refusal.statement += std::string(" ") + word->bytes;
-  } catch (...) {
-    t_refusal.line = 0;
+  CopyCut(t_refusal.file, path);
+  t_refusal.line = LineAt(reader, reader->statementStart);
+  t_refusal.statement[0] = '*';
+  CopyCut(t_refusal.statement, s->keyword.bytes, 1);
+  for (const TextBuffer* word : {&s->option1, &s->option2}) {
+    if (!word->length) continue;
+    const std::size_t n = LengthOf(t_refusal.statement);
+    if (n + 1 >= kRefusalStatementChars) break;
+    t_refusal.statement[n] = ' ';
+    CopyCut(t_refusal.statement, word->bytes, n + 1);
   }
 }
 
@@ -62,7 +85,7 @@ int ParseWithReader(ModelParse* parse, ModelReader* reader, const WCHAR* path) {
 }
 
 ModelParse* ParseReader(ModelReader* reader, const WCHAR* path) {
-  t_refusal = ModelRefusal{};
+  t_refusal = RefusalRecord{};
   if (!reader) return nullptr;
   ModelParse* parse = CreateModelParse();
   const int code = parse ? ParseWithReader(parse, reader, path) : kReadOutOfMemory;
@@ -120,7 +143,17 @@ ModelParse* ParseModelBytes(const BYTE* bytes, DWORD size) {
   return ParseReader(OpenModelReaderOnBytes(bytes, size), nullptr);
 }
 
-const ModelRefusal& LastModelRefusal() { return t_refusal; }
+ModelRefusal LastModelRefusal() {
+  ModelRefusal out;
+  try {
+    out.file = t_refusal.file;
+    out.line = t_refusal.line;
+    out.statement = t_refusal.statement;
+  } catch (...) {
+    out = ModelRefusal{};
+  }
+  return out;
+}
 
 int ReadFileVersion(const WCHAR* path, WCHAR out[16]) {
   ModelReader* reader = OpenModelReader(path);

@@ -37,7 +37,9 @@ struct ModelRefusal {
   DWORD line = 0;
   std::string statement;
 };
-const ModelRefusal& LastModelRefusal();
+const std::size_t kRefusalFileChars = 260;
+const std::size_t kRefusalStatementChars = 128;
+ModelRefusal LastModelRefusal();
 
 // Writes the value of the file's first FileVersion statement into out (at most 14
 // characters and a terminator); leaves out untouched when there is none or the file cannot
