@@ -37,12 +37,9 @@ DWORD ToDots(DWORD tenths) {
 }
 DWORD ToTenths(DWORD dots) { return static_cast<DWORD>(DotsToUserUnits(1, static_cast<int>(dots), 1200)); }
 
-// A record of a kind that needs a newer API version than the caller's.
-bool RefusedKind(DriverContext* context, DWORD item, const void* record) {
-  if (!KindNeedsNewerApi(item, KindOf(record))) return false;
-  SetApiError(context, API_NEWER_KIND);
-  return true;
-}
+// A record of a kind that needs a newer API version than the caller's: the change is
+// refused with the engine's error, as every family refuses it.
+bool RefusedKind(DriverContext*, DWORD item, const void* record) { return KindNeedsNewerApi(item, KindOf(record)) != 0; }
 
 // The common part of VERIFY: -1 without an on/off field; 1 when the record switches the
 // function off; -1 when the function is off; else 0 (the item's own comparisons follow).
