@@ -407,5 +407,9 @@ std::int32_t DoRestoreQualityData(DriverContext* handle) {
     ReadFieldRawById(handle, id, &field);
     if (field) WriteFieldRaw(handle, field, ReadFieldFromBuffer(handle, field, state->qualitySave));
   }
+  // The public resolution mirrors the restored one: the next merge derives the private
+  // resolution from it.
+  WriteFieldRawById(handle, fid::dmPrintQuality, ReadFieldRawById(handle, fid::kdmDstResolutionW));
+  WriteFieldRawById(handle, fid::dmYResolution, ReadFieldRawById(handle, fid::kdmDstResolutionH));
   return 1;
 }

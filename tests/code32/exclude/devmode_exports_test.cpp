@@ -177,6 +177,26 @@ TEST_F(DevmodeExports, QualityDataComesBackAndNothingElse) {
   EXPECT_EQ(DoRestoreQualityData(nullptr), 0);
 }
 
+// A restore puts the public resolution back with the private one: the next device-mode read,
+// which derives the private resolution from the public one, keeps it.
+TEST_F(DevmodeExports, RestoredResolutionOutlivesTheNextDevmodeRead) {
+  ASSERT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
+  ASSERT_EQ(DoSaveQualityData(handle_), 1);
+  std::vector<BYTE> record(32, 0);
+  const DWORD words[] = {1, 4};
+  std::memcpy(record.data(), words, sizeof words);
+  ASSERT_EQ(DoSetStatus(handle_, 34, record.data(), nullptr, 0), 0);
+  ASSERT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 1200u);
+  ASSERT_EQ(DoRestoreQualityData(handle_), 1);
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  std::vector<BYTE> out(size);
+  EXPECT_EQ(DoGetDevmode(handle_, 4, reinterpret_cast<DEVMODEW*>(out.data())), size);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmPrintQuality, 600);
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionH), 600u);
+}
+
 TEST_F(DevmodeExports, CommandBaseDevmodeFitsTheCallersAnsiBuffer) {
   const auto need = static_cast<std::int32_t>(GetTotalDevmodeSize() - 64);
   std::int32_t needed = 0;
