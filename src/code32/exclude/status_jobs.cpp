@@ -228,7 +228,9 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
   char fullPath[260] = {};
-  if (method == 7 && (flags & kOverlayPath) && !MakeFullPathForApi(t.overlay.c_str(), fullPath)) return -1;
+  if (method == 7 && (flags & kOverlayPath) &&
+      !(IsWin9x() ? MakeShortPathForApi(t.overlay.c_str(), fullPath) : MakeFullPathForApi(t.overlay.c_str(), fullPath)))
+    return -1;
 
   Write(context, fid::kdmPrnMethod, method);
   StoreField(context, fid::kdmPrnMethod);
