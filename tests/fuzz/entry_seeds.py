@@ -293,6 +293,14 @@ def status_items_seeds():
     }
     for name, data in seeds.items():
         write("corpus", t, name, data)
+    findings = {
+        # Duplex margins of 0xD9D9D9D9 tenths of a millimetre: their conversion to dots
+        # overflowed and then searched for its answer two dots at a time (seconds per call).
+        "duplex_margins_past_conversion": status(SET, 15, 1, words((4, 2), (8, 0xD9D9D9D9), (12, 0xD9D9D9D9),
+                                                                   (28, 0xD9D9D9D9)), version=6),
+    }
+    for name, data in findings.items():
+        write("corpus", t, name, data)
 
 
 if __name__ == "__main__":
