@@ -244,8 +244,68 @@ def get_devmode_ex_seeds():
         write("corpus", t, name, data)
 
 
+# ---- KOVADrvSetStatus and KOVADrvGetStatus ---------------------------------------------------
+SET, NO_RECORD, WITH_BITMAP, WIN98 = 1, 2, 4, 8
+
+
+def status(flags, item, kind, record=b"", mode=0, version=16, machine=WIN10):
+    pick = item if item < 257 else 84 + item - 257
+    return bytes([flags, version - 3]) + struct.pack("<HII", pick, kind, mode) + bytes([machine]) + record
+
+
+def words(*pairs):
+    """A record of u32 words at their offsets (after the kind word, which the target writes)."""
+    size = max(offset for offset, _ in pairs) + 4
+    out = bytearray(size)
+    for offset, value in pairs:
+        out[offset:offset + 4] = struct.pack("<I", value & 0xFFFFFFFF)
+    return bytes(out)
+
+
+def status_items_seeds():
+    t = "status_items"
+    seeds = {
+        "get_copies": status(0, 9, 1),
+        "set_copies": status(SET | WITH_BITMAP, 9, 1, words((4, 3))),
+        "get_print_method_kind0": status(0, 10, 0),
+        "get_print_method_each_kind": status(0, 10, 3),
+        "set_print_method_kind0_all_texts": status(SET, 10, 0, words((4, 1), (8, 0xFFFF))),
+        "get_stamp_kind2": status(0, 16, 2),
+        "get_header_footer_kind0": status(0, 47, 0),
+        "set_header_footer": status(SET, 47, 2, words((4, 7))),
+        "get_chapters_kind1": status(0, 67, 1),
+        "set_chapter_insert": status(SET, 67, 2, words((4, 1), (8, 1), (20, 3), (24, 1))),
+        "get_preset_current": status(0, 56, 2),
+        "set_preset_one": status(SET, 56, 2, words((816, 1))),
+        "set_orientation_landscape": status(SET | WITH_BITMAP, 6, 1, words((4, 2))),
+        "set_duplex_type": status(SET, 15, 1, words((4, 2), (28, 1))),
+        "set_newer_kind_mode2": status(SET, 11, 9, words((4, 1), (28, 1)), mode=2),
+        "set_kind_too_new_for_api": status(SET, 7, 2, words((4, 9)), version=11),
+        "get_paper_kind0": status(0, 7, 0),
+        "get_tray": status(0, 63, 1),
+        "set_copy_protection_off": status(SET, 55, 1, words((4, 0))),
+        "get_file_item": status(0, 1, 1),
+        "win98_set_print_method_overlay": status(SET | WIN98, 10, 3, words((4, 7), (8, 0x40))),
+        "win98_get_copies": status(WIN98, 9, 1),
+        "no_record": status(SET | NO_RECORD, 9, 1),
+        "version_5_bitmap": status(SET | WITH_BITMAP, 9, 1, words((4, 2)), version=5),
+        "high_item": status(SET, 262, 1, words((4, 1))),
+    }
+    for name, data in seeds.items():
+        write("corpus", t, name, data)
+    findings = {
+        # Duplex margins of 0xD9D9D9D9 tenths of a millimetre: their conversion to dots
+        # overflowed and then searched for its answer two dots at a time (seconds per call).
+        "duplex_margins_past_conversion": status(SET, 15, 1, words((4, 2), (8, 0xD9D9D9D9), (12, 0xD9D9D9D9),
+                                                                   (28, 0xD9D9D9D9)), version=6),
+    }
+    for name, data in findings.items():
+        write("corpus", t, name, data)
+
+
 if __name__ == "__main__":
     convert_seeds()
     devquery_seeds()
     properties_seeds()
     get_devmode_ex_seeds()
+    status_items_seeds()

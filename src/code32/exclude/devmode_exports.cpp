@@ -45,6 +45,8 @@
 #include "stored/lock_data.h"
 #include "stored/bidi_cache_calls.h"
 #include "stored/quality_list.h"
+#include "base/paths_and_names.h"
+#include "win/printer_interface.h"
 #include "win/spool.h"
 
 namespace {
@@ -77,8 +79,41 @@ void ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t sele
   if ((mode & kDevmodePresetRefresh) && GetApiVersion() > 10) InstallDefaultPresets(context, 0);
 }
 
-// Header fix-up of the printer defaults (the Windows 9x parts of it are not built).
-void FixDefaultsHeader(DriverContext* context) { SetOsStateBytes(context); }
+// A 16-byte ANSI identity text of the product record, zero-filled.
+void PutIdentityText(BYTE* target, ProductRef ref) {
+  std::memset(target, 0, 16);
+  if (const WCHAR* text = GetProductString(ref)) WideToAnsi(reinterpret_cast<char*>(target), text, 16);
+}
+
+// Header fix-up of the printer defaults. On Windows 9x the public part is of version 0x400
+// with the media type, and the private block, which there follows the 148-byte public part,
+// starts with the signature twice and the identity texts.
+void FixDefaultsHeader(DriverContext* context) {
+  const bool win9x = IsWin9x() != 0;
+  if (win9x) {
+    auto* header = reinterpret_cast<DEVMODEW*>(context->settings);
+    header->dmSpecVersion = 0x400;
+    header->dmFields |= DM_MEDIATYPE;
+  }
+  SetOsStateBytes(context);
+  if (!win9x) return;
+  BYTE* block = context->settings + GetPublicDevmodeSize();
+  const ProductRecord* product = context->product ? context->product : GetProductRecord();
+  for (DWORD at : {0u, 8u}) {
+    std::memcpy(block + at, "KOVA", 4);
+    std::memset(block + at + 4, 0, 4);
+  }
+  PutIdentityText(block + 16, product->modelIniName);
+  PutIdentityText(block + 32, product->cdcVersion);
+  PutIdentityText(block + 48, product->pjlVersion);
+  std::memset(block + 64, 0, 136 - 64);
+}
+
+// Windows 9x asks the printer's device capabilities for its fields before a device-mode is
+// made; the answer is not used.
+void AskFieldsOnWin9x(DriverContext* context) {
+  if (IsWin9x()) DeviceCapabilitiesW(GetPrinterDisplayName(context), nullptr, DC_FIELDS, nullptr, nullptr);
+}
 
 // Replaces the context's settings buffer with one built from the printer's stored settings
 // or the defaults; the old buffer stays when no new one can be had.
@@ -248,6 +283,7 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     SetApiError(handle, API_INTERNAL);
     return -1;
   }
+  AskFieldsOnWin9x(handle);
   const DWORD uiModeChange = Raw(handle, fid::kdmUIModeChange);
   handle->work->chapterDataLoaded = 0;
   std::int32_t answer = -1;
@@ -316,6 +352,7 @@ std::int32_t DoGetDevmodeEx(DriverContext* handle, std::int32_t mode, DEVMODEW* 
     SetApiError(handle, API_INTERNAL);
     return -1;
   }
+  AskFieldsOnWin9x(handle);
   handle->work->chapterDataLoaded = 0;
   std::int32_t answer = -1;
   if (mode & kDevmodeMerge) {
@@ -407,5 +444,9 @@ std::int32_t DoRestoreQualityData(DriverContext* handle) {
     ReadFieldRawById(handle, id, &field);
     if (field) WriteFieldRaw(handle, field, ReadFieldFromBuffer(handle, field, state->qualitySave));
   }
+  // The public resolution mirrors the restored one: the next merge derives the private
+  // resolution from it.
+  WriteFieldRawById(handle, fid::dmPrintQuality, ReadFieldRawById(handle, fid::kdmDstResolutionW));
+  WriteFieldRawById(handle, fid::dmYResolution, ReadFieldRawById(handle, fid::kdmDstResolutionH));
   return 1;
 }

@@ -127,37 +127,62 @@ int ContainsChar(const char* text, char character) {
 
 int IsRecordKind1To3(DWORD kind) { return kind >= 1 && kind <= 3 ? 1 : 0; }
 
-int MakeFullPathForApi(const char* path, char* out) {
+namespace {
+
+// Runs `take` on the path while a file of it exists: when there is none, a file is created
+// for the test (with its folder when that is missing) and removed again afterwards, the
+// folder too. 0 when no such file can be had or `take` answers 0.
+template <class Take>
+int WithPathPresent(const char* path, Take take) {
   if (!path) return 0;
   WCHAR wide[MAX_PATH + 1] = {};
   AnsiToWide(path, wide, MAX_PATH + 1);
   if (!wide[0]) return 0;
-  if (GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES) {
-    HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-    WCHAR folder[MAX_PATH + 1] = {};
-    bool madeFolder = false;
+  if (GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) return take(wide);
+  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  WCHAR folder[MAX_PATH + 1] = {};
+  bool madeFolder = false;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return 0;
+    int cut = -1;
+    for (int i = 0; wide[i]; ++i)
+      if (wide[i] == u'\\') cut = i;
+    if (cut <= 0) return 0;
+    std::memcpy(folder, wide, sizeof(WCHAR) * static_cast<std::size_t>(cut));
+    madeFolder = CreateDirectoryW(folder, nullptr) != 0;
+    file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return 0;
-      int cut = -1;
-      for (int i = 0; wide[i]; ++i)
-        if (wide[i] == u'\\') cut = i;
-      if (cut <= 0) return 0;
-      std::memcpy(folder, wide, sizeof(WCHAR) * static_cast<std::size_t>(cut));
-      madeFolder = CreateDirectoryW(folder, nullptr) != 0;
-      file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-      if (file == INVALID_HANDLE_VALUE) {
-        if (madeFolder) RemoveDirectoryW(folder);
-        return 0;
-      }
+      if (madeFolder) RemoveDirectoryW(folder);
+      return 0;
     }
-    CloseHandle(file);
-    DeleteFileW(wide);
-    if (madeFolder) RemoveDirectoryW(folder);
   }
-  WCHAR full[MAX_PATH] = {};
-  const DWORD n = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
-  if (n == 0 || n >= MAX_PATH) return 0;
-  if (out) WideToAnsiText(full, out, MAX_PATH);
-  return 1;
+  CloseHandle(file);
+  const int taken = take(wide);
+  DeleteFileW(wide);
+  if (madeFolder) RemoveDirectoryW(folder);
+  return taken;
+}
+
+}  // namespace
+
+int MakeFullPathForApi(const char* path, char* out) {
+  return WithPathPresent(path, [out](const WCHAR* wide) {
+    WCHAR full[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameW(wide, MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH) return 0;
+    if (out) WideToAnsiText(full, out, MAX_PATH);
+    return 1;
+  });
+}
+
+int MakeShortPathForApi(const char* path, char* out) {
+  // The short form is asked while the file exists.
+  return WithPathPresent(path, [out](const WCHAR* wide) {
+    WCHAR shortPath[MAX_PATH] = {};
+    const DWORD n = GetShortPathNameW(wide, shortPath, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return 0;
+    if (out) WideToAnsiText(shortPath, out, MAX_PATH);
+    return 1;
+  });
 }

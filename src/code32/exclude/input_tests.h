@@ -24,3 +24,6 @@ int IsRecordKind1To3(DWORD kind);
 // Makes sure the path could be created (creating and removing the file, and its folder when
 // that is missing) and gives its full form (260 bytes, ANSI) in out when given. 1/0.
 int MakeFullPathForApi(const char* path, char* out);
+// The same test of the path, giving its short form (GetShortPathNameW) instead: what the
+// print-method item stores on Windows 9x.
+int MakeShortPathForApi(const char* path, char* out);

@@ -50,6 +50,24 @@ const KindTable* FindKindTable(DWORD item) {
   return nullptr;
 }
 
+// The size of the records of the items that have one layout.
+DWORD FixedRecordSize(DWORD item) {
+  switch (item) {
+    case 1: return 824;
+    case 26: return 392;
+    case 50: return 300;
+    case 55: return 172;
+    case 59: return 524;
+    case 60: return 44;
+    case 63: return 56;
+    default: return 32;
+  }
+}
+
+// The handlers work on a copy of the bytes of the caller's record that its kind allows, in a
+// buffer of this size, zero past them.
+constexpr DWORD kWorkRecordBytes = 1024;
+
 // The last error as the frame keeps it (0 when none is kept).
 std::int32_t LastErrorOf(DriverContext* handle) {
   ApiState* state = ApiStateOf(handle);
@@ -188,6 +206,17 @@ const RecordKindRow* FindRecordKindRow(DWORD item, DWORD kind) {
   return &table->rows[kind > table->kinds ? table->kinds : kind];
 }
 
+DWORD RecordBytesOfKind(DWORD item, DWORD kind, int reading) {
+  const KindTable* table = FindKindTable(item);
+  if (!table) return FixedRecordSize(item);
+  if (reading) return kind <= table->kinds ? table->rows[kind].size : 0;
+  if (kind > table->kinds) return table->rows[table->kinds].size;
+  // A change with a record of kind 0 may read the item's oldest layout.
+  for (DWORD k = 1; kind == 0 && k <= table->kinds; ++k)
+    if (table->rows[k].size) return table->rows[k].size;
+  return table->rows[kind].size;
+}
+
 int KindNeedsNewerApi(DWORD item, DWORD kind) {
   const RecordKindRow* row = FindRecordKindRow(item, kind);
   return row && static_cast<std::int32_t>(row->minimumVersion) > GetApiVersion() ? 1 : 0;
@@ -314,7 +343,13 @@ std::int32_t SetStatusItem(DriverContext* handle, DWORD id, void* record, BYTE* 
     return SetApiError(handle, API_INTERNAL), -1;
   }
 
-  const std::int32_t answer = RunChange(handle, printer, row, record, changed, mode, kind);
+  // The handlers read and write a copy of what the record's kind holds; what they wrote goes
+  // back within it.
+  const DWORD bytes = RecordBytesOfKind(id, RecordWord(record, 0), 0);
+  alignas(8) BYTE work[kWorkRecordBytes] = {};
+  std::memcpy(work, record, bytes > 4 ? bytes : 4);
+  const std::int32_t answer = RunChange(handle, printer, row, work, changed, mode, kind);
+  if (bytes > 4) std::memcpy(static_cast<BYTE*>(record) + 4, work + 4, bytes - 4);
   if (answer == -1) RollBack(handle, printer, &snapshots, changed);
   Release(handle, &snapshots);
   CloseItemPrinter(handle, printer, &saved);
@@ -333,18 +368,18 @@ std::int32_t GetStatusItem(DriverContext* handle, DWORD id, void* record, std::i
   SetApiError(handle, API_INTERNAL);
   std::int32_t answer = -1;
   const DWORD kind = static_cast<DWORD>(callerKind);
-  switch (CompareRecordKind(row->recordKind, kind)) {
-    case 2:
-      SetApiError(handle, API_NEWER_KIND);
-      break;
-    case 1:
-      answer = row->get(handle, id, record, kind);
-      if (record) std::memcpy(record, &kind, 4);
-      break;
-    default:
-      answer = row->get(handle, id, record, kind);
-      if (record) std::memcpy(record, &row->recordKind, 4);
-      break;
+  // The handler fills a copy; the caller's record takes what its kind's layout holds.
+  const DWORD bytes = RecordBytesOfKind(id, kind, 1);
+  alignas(8) BYTE work[kWorkRecordBytes] = {};
+  if (record) std::memcpy(work, record, bytes);
+  const int compared = CompareRecordKind(row->recordKind, kind);
+  if (compared == 2) {
+    SetApiError(handle, API_NEWER_KIND);
+  } else {
+    answer = row->get(handle, id, record ? work : nullptr, kind);
+    if (answer > static_cast<std::int32_t>(bytes)) answer = static_cast<std::int32_t>(bytes);
+    if (record && answer != -1 && bytes > 4) std::memcpy(static_cast<BYTE*>(record) + 4, work + 4, bytes - 4);
+    if (record) std::memcpy(record, compared == 1 ? &kind : &row->recordKind, 4);
   }
   if (answer != -1) SetApiError(handle, remembered);
   CloseItemPrinter(handle, printer, &saved);

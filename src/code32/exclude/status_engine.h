@@ -35,6 +35,11 @@ struct RecordKindRow {
 // record is read as the newest layout the item knows). Null for an item without per-kind
 // rows.
 const RecordKindRow* FindRecordKindRow(DWORD item, DWORD kind);
+// The bytes of a caller's record of a kind that an item may read and write: the record size
+// of an item with one layout; for an item with sizes by kind, reading (GET) the kind's size,
+// none for kind 0 or a kind without a row; a change (SET) reads a kind past the newest as
+// the newest and kind 0 as the oldest layout.
+DWORD RecordBytesOfKind(DWORD item, DWORD kind, int reading);
 // 1 when the kind needs a newer API version than the current one (0 for items without rows).
 int KindNeedsNewerApi(DWORD item, DWORD kind);
 // The record size of a kind: its row's size, else fallback.

@@ -31,18 +31,21 @@ bool Acceptable(DriverContext* context, WORD field, DWORD value) {
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
 DWORD KindOf(const void* record) { return RecordU32(record, 0); }
 
-// Lengths of the records are 0.1 mm; the fields hold 1200-dpi units.
+// Lengths of the records are 0.1 mm; the fields hold 1200-dpi units. A caller's length is
+// held to 100 m either way first: no setting comes near it, and the conversion of a larger
+// one would overflow and then search for its answer two dots at a time.
+constexpr int kLongestLength = 1000000;
 DWORD ToDots(DWORD tenths) {
-  return static_cast<DWORD>(UserUnitsToDots(1, static_cast<int>(tenths), 1200));
+  int length = static_cast<int>(tenths);
+  if (length > kLongestLength) length = kLongestLength;
+  if (length < -kLongestLength) length = -kLongestLength;
+  return static_cast<DWORD>(UserUnitsToDots(1, length, 1200));
 }
 DWORD ToTenths(DWORD dots) { return static_cast<DWORD>(DotsToUserUnits(1, static_cast<int>(dots), 1200)); }
 
-// A record of a kind that needs a newer API version than the caller's.
-bool RefusedKind(DriverContext* context, DWORD item, const void* record) {
-  if (!KindNeedsNewerApi(item, KindOf(record))) return false;
-  SetApiError(context, API_NEWER_KIND);
-  return true;
-}
+// A record of a kind that needs a newer API version than the caller's: the change is
+// refused with the engine's error, as every family refuses it.
+bool RefusedKind(DriverContext*, DWORD item, const void* record) { return KindNeedsNewerApi(item, KindOf(record)) != 0; }
 
 // The common part of VERIFY: -1 without an on/off field; 1 when the record switches the
 // function off; -1 when the function is off; else 0 (the item's own comparisons follow).

@@ -211,7 +211,8 @@ std::int32_t CheckMethodTexts(DriverContext* context, DWORD method, DWORD flags,
 std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   const DWORD recordKind = At(record, 0);
   if (KindNeedsNewerApi(10, recordKind)) return -1;
-  const DWORD kind = recordKind == 0 || recordKind > 3 ? 3 : recordKind;
+  // Kind 0 carries the oldest layout; a kind past the newest is read as the newest.
+  const DWORD kind = recordKind == 0 ? 1 : recordKind > 3 ? 3 : recordKind;
   const std::int32_t family = MethodFamily(context);
   if (family == 8 && kind == 1) return -1;
   const DWORD method = At(record, 4);
@@ -227,7 +228,9 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
   char fullPath[260] = {};
-  if (method == 7 && (flags & kOverlayPath) && !MakeFullPathForApi(t.overlay.c_str(), fullPath)) return -1;
+  if (method == 7 && (flags & kOverlayPath) &&
+      !(IsWin9x() ? MakeShortPathForApi(t.overlay.c_str(), fullPath) : MakeFullPathForApi(t.overlay.c_str(), fullPath)))
+    return -1;
 
   Write(context, fid::kdmPrnMethod, method);
   StoreField(context, fid::kdmPrnMethod);

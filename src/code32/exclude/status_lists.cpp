@@ -149,7 +149,8 @@ std::int32_t ReadPresetItem(DriverContext* context, void* record, DWORD callerKi
   DWORD number = At(record, kPresetNumber);
   if (number == 0 && GetApiVersion() <= 13) return Refuse(context, API_NOT_CHANGEABLE);
   if (number != 0 && number > static_cast<DWORD>(GetPresetCount(context))) return Refuse(context, API_NOT_CHANGEABLE);
-  if (number == 0) number = GetFieldValueById(context, fid::kdmPresetNo) + 1;
+  // The field holds the preset's number from 0 (its value id is another number).
+  if (number == 0) number = ReadFieldRawById(context, fid::kdmPresetNo) + 1;
   if (number == 255) return kListRecordSize;
   WCHAR nameKey[kPresetKeyChars] = {};
   WCHAR commentKey[kPresetKeyChars] = {};
@@ -175,7 +176,8 @@ std::int32_t SaveChapters(DriverContext* context) {
 std::int32_t SetChapters(DriverContext* context, const void* record) {
   const DWORD recordKind = At(record, 0);
   if (KindNeedsNewerApi(67, recordKind)) return -1;
-  const DWORD kind = recordKind == 0 || recordKind > 2 ? 2 : recordKind;
+  // Kind 0 carries the oldest layout; a kind past the newest is read as the newest.
+  const DWORD kind = recordKind == 0 ? 1 : recordKind > 2 ? 2 : recordKind;
   const DWORD function = At(record, 4);
   if (function > 1) return -1;
   ReloadChapterData(context);
@@ -440,7 +442,7 @@ std::int32_t SetListItem(DriverContext* context, DWORD id, void* record, BYTE*, 
 std::int32_t VerifyListItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 56: return GetFieldValueById(context, fid::kdmPresetNo) + 1 == At(record, kPresetNumber) ? 1 : -1;
+    case 56: return ReadFieldRawById(context, fid::kdmPresetNo) + 1 == At(record, kPresetNumber) ? 1 : -1;
     case 67: return VerifyChapters(context, record);
     default: return 1;
   }

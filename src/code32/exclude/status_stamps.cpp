@@ -22,6 +22,7 @@
 #include "settings_snapshots.h"
 #include "status_engine.h"
 #include "status_jobs.h"
+#include "status_propagation.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
 
@@ -73,7 +74,8 @@ bool ReadPlanes(DriverContext* context, Planes* planes) {
 std::int32_t SetStamp(DriverContext* context, void* record) {
   const DWORD recordKind = At(record, 0);
   if (KindNeedsNewerApi(16, recordKind)) return -1;
-  const DWORD kind = recordKind == 0 || recordKind > 3 ? 3 : recordKind;
+  // Kind 0 carries the oldest layout; a kind past the newest is read as the newest.
+  const DWORD kind = recordKind == 0 ? 1 : recordKind > 3 ? 3 : recordKind;
   const DWORD stamp = At(record, 4);
   if (!InSet(fid::kdmWmKind, stamp)) return -1;
   const bool text = stamp == kStampText, image = stamp == kStampImage, overlay = stamp == kStampOverlay,
@@ -251,7 +253,7 @@ bool MarginOptionHidden(DriverContext* context) {
 std::int32_t SetHeaderFooter(DriverContext* context, void* record) {
   const DWORD recordKind = At(record, 0);
   if (KindNeedsNewerApi(47, recordKind)) return -1;
-  const DWORD kind = recordKind == 0 || recordKind > 2 ? 2 : recordKind;
+  const DWORD kind = recordKind == 0 ? 1 : recordKind > 2 ? 2 : recordKind;
   if (MarginOptionHidden(context)) return -1;
   const DWORD flags = At(record, 4) & 0x7;
   Put(record, 4, flags);
@@ -417,7 +419,8 @@ std::int32_t SetCopyProtection(DriverContext* context, const void* record) {
 
 std::int32_t VerifyCopyProtection(DriverContext* context, const void* record) {
   const DWORD mode = At(record, 4);
-  if (mode == 0 && FindFieldOption(fid::kdmFuncSelectCopyProtect, context)) return 1;
+  // Switching off holds whenever the item has its on/off field, offered by the model or not.
+  if (mode == 0 && FindFunctionSelectField(55)) return 1;
   if (!Raw(context, fid::kdmFuncSelectCopyProtect)) return -1;
   const std::string stored = ReadFieldAnsi(context, fid::kdmCopyProtectChar);
   const bool guard = Raw(context, fid::kdmCopyProtectFuncSelectCopyGuard) != 0;

@@ -2,6 +2,7 @@
 // surface, and the bands of a raster page.
 #include <cstring>
 
+#include "context/caller_devmode.h"
 #include "context/context_create.h"
 #include "stored/devmode_merge.h"
 #include "base/driver_context.h"
@@ -68,11 +69,13 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR /*logAddress*/, ULONG patternCount, H
   if (!device->module) return Fail(device);
   device->context = CreateContextForPrinter(printer, nullptr, 0, CTXK_RENDERING_REQUEST);
   if (!device->context) return Fail(device);
-  // A device-mode too short to hold its own field mask is refused.
-  if (pdm && pdm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return Fail(device);
+  // The job's device-mode passes the check every caller's device-mode passes; one the
+  // driver may not read is taken as none (the printer's settings stand).
+  const DWORD readable = ReadableCallerDevmode(pdm, kCallerSizeNotGiven);
+  if (!readable) pdm = nullptr;
   if (!MergeDevmode(device->context, pdm, kMergeFlagsEnable)) return Fail(device);
   if (pdm) {
-    const std::size_t size = static_cast<std::size_t>(pdm->dmSize) + pdm->dmDriverExtra;
+    const std::size_t size = readable;
     device->jobDevmode = static_cast<DEVMODEW*>(DeviceAlloc(heap, size));
     if (!device->jobDevmode) return Fail(device);
     std::memcpy(device->jobDevmode, pdm, size);

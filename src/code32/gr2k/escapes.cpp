@@ -158,7 +158,7 @@ ULONG SetCopyCount(RenderDevice* device, ULONG inputSize, const void* input, ULO
   WriteFieldRawById(device->context, fid::dmCopies, count);
   // The document start merges the job's device-mode again: its copy carries the count, so
   // a count set before the document starts is not undone by the device-mode's own.
-  if (device->jobDevmode) {
+  if (device->jobDevmode && device->jobDevmode->dmSize >= offsetof(DEVMODEW, dmCopies) + sizeof(SHORT)) {
     device->jobDevmode->dmCopies = static_cast<SHORT>(count);
     device->jobDevmode->dmFields |= DM_COPIES;
   }

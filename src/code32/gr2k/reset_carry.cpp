@@ -142,6 +142,9 @@ void CarryJobControlSettings(DriverContext* newContext, DriverContext* oldContex
 
 BOOL HasSameOutputSettings(const DEVMODEW* oldCopy, const DEVMODEW* newCopy) {
   if (!oldCopy || !newCopy) return FALSE;
+  // Copies too short to hold the quality and the colour cannot be compared.
+  constexpr DWORD kReaches = offsetof(DEVMODEW, dmColor) + sizeof(SHORT);
+  if (oldCopy->dmSize < kReaches || newCopy->dmSize < kReaches) return FALSE;
   if (oldCopy->dmPrintQuality != newCopy->dmPrintQuality || oldCopy->dmColor != newCopy->dmColor) return FALSE;
   const DWORD oldDuplex = ReadField(reinterpret_cast<const BYTE*>(oldCopy), TotalSize(oldCopy), fid::kdmFuncSelectDuplex);
   const DWORD newDuplex = ReadField(reinterpret_cast<const BYTE*>(newCopy), TotalSize(newCopy), fid::kdmFuncSelectDuplex);

@@ -27,7 +27,8 @@ void RewriteAreaOffsets(DEVMODEW* devmode) {
   // Another public size: the header sits at the same distance from the private block's
   // start, not at the fixed device-mode positions (which would land inside the block).
   BYTE* header = Bytes(devmode) + devmode->dmSize + (kDmArea1OffsetPos - kDevmodePublicSize);
-  const WORD offsets[3] = {kArea1Offset, kArea2Offset, kArea3Offset};
+  const WORD offsets[3] = {kArea1Offset, static_cast<WORD>(GetTotalDevmodeSize()),
+                           static_cast<WORD>(GetTotalDevmodeSize() + GetArea2Size())};
   std::memcpy(header, offsets, sizeof offsets);
 }
 

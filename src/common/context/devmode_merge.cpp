@@ -48,6 +48,13 @@ constexpr DWORD kEventLockData2 = 59;
 
 enum Verdict { kTakeAsIs = 0, kUpgrade = 1, kPublicOnly = 2 };
 
+// The private block of a device-mode in the settings buffer: it follows the public part of
+// the system's size and ends with the device-mode.
+void CopyPrivateBlock(BYTE* to, const BYTE* from) {
+  const DWORD start = GetPublicDevmodeSize();
+  std::memcpy(to + start, from + start, GetTotalDevmodeSize() - start);
+}
+
 struct TextField {
   WORD id;
   WORD size;
@@ -81,7 +88,7 @@ void TakePrivateBlock(DriverContext* context, const BYTE* copy, DWORD flags) {
   const DWORD frontFunc = ReadFrontFunc(own);
   const DWORD jobSelections = ReadSupportFunc2Bits(own);
 
-  std::memcpy(own + kDevmodePublicSize, copy + kDevmodePublicSize, GetPrivateDevmodeSize());
+  CopyPrivateBlock(own, copy);
 
   for (size_t i = 0; i < sizeof kKeptStateBytes / sizeof kKeptStateBytes[0]; ++i) {
     WriteStateByte(own, kKeptStateBytes[i], kept[i]);
@@ -175,7 +182,7 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
         break;
       }
       case kPublicOnly:
-        std::memcpy(copy + kDevmodePublicSize, own + kDevmodePublicSize, GetPrivateDevmodeSize());
+        CopyPrivateBlock(copy, own);
         break;
       case kTakeAsIs:
         break;

@@ -113,6 +113,20 @@ bool MapListValue(DriverContext* context, SettingField* field, DWORD value, DWOR
   return true;
 }
 
+// For a field with two maps, the other map's value id of a stored value when the option
+// lists it: the option lists one orientation's ids, and a stored value that both maps offer
+// stays whatever the orientation.
+bool OtherMapListed(DriverContext* context, SettingField* field, ImageRef items, DWORD value, DWORD* checked) {
+  if (!items) return false;
+  for (const ValueMapEntry* map = GetOtherValueMap(context, field); map && map->valueId != 0; ++map) {
+    if (map->stored != value || map->valueId == VALUE_NOT_OFFERED) continue;
+    if (!OptionListContains(items, map->valueId)) return false;
+    *checked = map->valueId;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 WORD OptionTypeOf(ImageRef option) { return option ? static_cast<WORD>(OptionRawType(option) & OPTTYPE_MARKS_OFF) : 0; }
@@ -171,10 +185,14 @@ int CheckOptionValue(SettingField* field, WORD id, DWORD value, DriverContext* c
   const WORD t = OptionTypeOf(option);
   if (IsListType(t)) {
     DWORD checked = 0, v = 0;
-    if (!MapListValue(context, field, value, &checked, &v)) return OPTION_INVALID;
     ImageRef items = option ? OptionValues(option) : ImageRef{};
+    if (!MapListValue(context, field, value, &checked, &v)) {
+      if (!OtherMapListed(context, field, items, value, &checked)) return OPTION_INVALID;
+      v = checked;
+    }
     if (!option || !items) return v != 0 ? OPTION_VALID : OPTION_INVALID;
-    if (!OptionListContains(items, checked)) return OPTION_INVALID;
+    if (!OptionListContains(items, checked) && !OtherMapListed(context, field, items, value, &checked))
+      return OPTION_INVALID;
     const WORD valueId = static_cast<WORD>(checked);
     if (id == fid::kdmNUPType) {
       ApplyNupRule(context, option, value, checked);
@@ -201,10 +219,14 @@ int CheckOptionValueSimple(SettingField* field, WORD id, DWORD value, DriverCont
   const WORD t = OptionTypeOf(option);
   if (IsListType(t)) {
     DWORD checked = 0, v = 0;
-    if (!MapListValue(context, field, value, &checked, &v)) return OPTION_INVALID;
     ImageRef items = OptionValues(option);
+    if (!MapListValue(context, field, value, &checked, &v)) {
+      if (!OtherMapListed(context, field, items, value, &checked)) return OPTION_INVALID;
+      v = checked;
+    }
     if (!option || !items) return v != 0 ? OPTION_VALID : OPTION_INVALID;
-    if (!OptionListContains(items, checked)) return OPTION_INVALID;
+    if (!OptionListContains(items, checked) && !OtherMapListed(context, field, items, value, &checked))
+      return OPTION_INVALID;
     return IsItemDisabled(option, static_cast<WORD>(checked), context) ? OPTION_INVALID : OPTION_VALID;
   }
   if (t == OPTTYPE_BOOLEAN) return IsBooleanValue(value) ? OPTION_VALID : OPTION_INVALID;

@@ -53,7 +53,7 @@ void WritePrivateHeader(BYTE* devmode, const ProductRecord* product) {
   std::memcpy(devmode + kDmSignaturePos, "KOVA", 4);
   PutU32(devmode + kDmJobfoldPos, 0);  // its low byte ends the signature
   PutU32(devmode + kDmProductTagPos, product->privateTag);
-  PutU32(devmode + kDmPrivateSizePos, kDevmodePrivateSize);
+  PutU32(devmode + kDmPrivateSizePos, GetPrivateDevmodeSize());
   PutU32(devmode + kDmVersionPos, product->devmodeVersion);
   WriteAreaOffsets(devmode);
 }
@@ -76,9 +76,11 @@ void WritePrivateIdentity(BYTE* devmode, const ProductRecord* product, bool comm
 
 void WriteAreaOffsets(BYTE* devmode) {
   if (!devmode) return;
+  // The areas follow the device-mode of the system's size (0, 1236, 6500; 0, 1172, 6436 on
+  // Windows 9x).
   PutU16(devmode + kDmArea1OffsetPos, kArea1Offset);
-  PutU16(devmode + kDmArea2OffsetPos, kArea2Offset);
-  PutU16(devmode + kDmArea3OffsetPos, kArea3Offset);
+  PutU16(devmode + kDmArea2OffsetPos, static_cast<WORD>(GetTotalDevmodeSize()));
+  PutU16(devmode + kDmArea3OffsetPos, static_cast<WORD>(GetTotalDevmodeSize() + GetArea2Size()));
 }
 
 WORD ReadAreaOffset(const BYTE* devmode, int area) {

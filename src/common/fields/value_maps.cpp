@@ -43,6 +43,12 @@ const ValueMapEntry* GetActiveValueMap(DriverContext* context, const SettingFiel
   return map;
 }
 
+const ValueMapEntry* GetOtherValueMap(DriverContext* context, const SettingField* field) {
+  const ValueMapEntry* second = GetSecondValueMap(field);
+  if (!second) return nullptr;
+  return GetActiveValueMap(context, field) == second ? FirstMap(field) : second;
+}
+
 DWORD RawToOptionIndex(DriverContext* context, const SettingField* field, DWORD raw) {
   const ValueMapEntry* map = GetActiveValueMap(context, field);
   if (!map) return raw;
@@ -56,6 +62,11 @@ DWORD OptionIndexToRaw(DriverContext* context, const SettingField* field, DWORD 
   const ValueMapEntry* map = GetActiveValueMap(context, field);
   if (!map) return value;
   for (; map->valueId != 0; ++map) {
+    if (static_cast<WORD>(map->valueId) == static_cast<WORD>(value)) return map->stored;
+  }
+  // A value id of the other orientation's map stands for its stored value there: the id
+  // itself is never stored.
+  for (map = GetOtherValueMap(context, field); map && map->valueId != 0; ++map) {
     if (static_cast<WORD>(map->valueId) == static_cast<WORD>(value)) return map->stored;
   }
   return value;

@@ -13,6 +13,11 @@ const ValueMapEntry* GetActiveValueMap(DriverContext* context, const SettingFiel
 // has no second map.
 const ValueMapEntry* GetSecondValueMap(const SettingField* field);
 
+// The map not in force of a field with two maps, else null.
+const ValueMapEntry* GetOtherValueMap(DriverContext* context, const SettingField* field);
+
+// Stored value to value id through the map in force (unmapped values come back as they are);
+// value id to stored value through the map in force, then the other map of a field with two.
 DWORD RawToOptionIndex(DriverContext* context, const SettingField* field, DWORD raw);
 DWORD OptionIndexToRaw(DriverContext* context, const SettingField* field, DWORD value);
 int IsRawValueMapped(DriverContext* context, const SettingField* field, DWORD raw);

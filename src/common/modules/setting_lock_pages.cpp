@@ -88,7 +88,8 @@ std::u16string NupText(DriverContext* context) {
 
 // The selected preset's name and comment into their fields (empty without a selected one).
 void LoadPresetTexts(DriverContext* context) {
-  const int n = static_cast<int>(static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmPresetNo))) - 119;
+  // The field holds the preset's number (-1 for none).
+  const int n = static_cast<int>(static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmPresetNo)));
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   const struct {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "constrix_fixture.h"
@@ -10,6 +11,7 @@
 #include "devmode_exports.h"
 #include "field_ids.h"
 #include "model/capability_lists.h"
+#include "plat/system.h"
 #include "win/devmode.h"
 
 namespace kovatest {
@@ -175,6 +177,73 @@ TEST_F(DevmodeExports, QualityDataComesBackAndNothingElse) {
   EXPECT_EQ(ReadFieldRawById(handle_, fid::dmCopies), 9u);  // not quality data
   EXPECT_EQ(DoSaveQualityData(nullptr), 0);
   EXPECT_EQ(DoRestoreQualityData(nullptr), 0);
+}
+
+// A restore puts the public resolution back with the private one: the next device-mode read,
+// which derives the private resolution from the public one, keeps it.
+TEST_F(DevmodeExports, RestoredResolutionOutlivesTheNextDevmodeRead) {
+  ASSERT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
+  ASSERT_EQ(DoSaveQualityData(handle_), 1);
+  std::vector<BYTE> record(32, 0);
+  const DWORD words[] = {1, 4};
+  std::memcpy(record.data(), words, sizeof words);
+  ASSERT_EQ(DoSetStatus(handle_, 34, record.data(), nullptr, 0), 0);
+  ASSERT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 1200u);
+  ASSERT_EQ(DoRestoreQualityData(handle_), 1);
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  std::vector<BYTE> out(size);
+  EXPECT_EQ(DoGetDevmode(handle_, 4, reinterpret_cast<DEVMODEW*>(out.data())), size);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmPrintQuality, 600);
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
+  EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionH), 600u);
+}
+
+// On Windows 9x the printer defaults are a device-mode of version 0x400 with the media type,
+// of the system's sizes, whose private block (after the 148-byte public part) starts with the
+// signature twice and the identity texts, then zeros up to byte 136 of the block.
+TEST_F(DevmodeExports, Win9xDefaultsCarryTheirOwnHeader) {
+  struct Win9x {
+    Win9x() {
+      plat::Machine().platformId = 1;
+      plat::Machine().majorVersion = 4;
+      plat::Machine().minorVersion = 10;
+    }
+    ~Win9x() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  } win9x;
+  // Windows 9x keeps the driver's files in the system directory.
+  WCHAR system[MAX_PATH] = {};
+  ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  root_.WriteFile(std::u16string(system) + u"\\Dorvale2.ini", "[KOVAAPI]\r\nKOVAAPIVer=16\r\n");
+  DriverContext* handle = DoEnable(kPrinter);
+  ASSERT_NE(handle, nullptr);
+  std::vector<BYTE> out(1172, 0xA5);
+  EXPECT_EQ(DoGetDevmode(handle, 1, reinterpret_cast<DEVMODEW*>(out.data())), 1172);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+  EXPECT_EQ(dm->dmSpecVersion, 0x400);
+  EXPECT_EQ(dm->dmSize, 148);
+  EXPECT_EQ(dm->dmDriverExtra, 1024);
+  EXPECT_NE(dm->dmFields & DM_MEDIATYPE, 0u);
+  const BYTE* block = out.data() + 148;
+  EXPECT_EQ(std::memcmp(block, "KOVA\0\0\0\0KOVA\0\0\0\0", 16), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 16), 16), std::string("Dorvale.ini").append(5, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 32), 16), std::string("01.00").append(11, '\0'));
+  // The block's texts from offset 48 on share their bytes with public members of the wide
+  // layout (the media type at 196), which the later steps of the defaults write.
+  EXPECT_EQ(std::vector<BYTE>(block + 72, block + 136), std::vector<BYTE>(64, 0));
+  // The settings API's other entry points on the same machine.
+  const ApiInitInfo info{0, 16};
+  ASSERT_EQ(DoInit(1, &info), 1);
+  std::vector<BYTE> record(32, 0);
+  const DWORD words[] = {1, 3};
+  std::memcpy(record.data(), words, sizeof words);
+  EXPECT_EQ(DoSetStatus(handle, 9, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoGetStatus(handle, 9, record.data(), 1), 32);
+  EXPECT_EQ(DoGetDevmodeEx(handle, 8, reinterpret_cast<DEVMODEW*>(out.data()), nullptr), -1);
+  EXPECT_EQ(DoSaveQualityData(handle), 1);
+  EXPECT_EQ(DoRestoreQualityData(handle), 1);
+  DoDisable(handle);
 }
 
 TEST_F(DevmodeExports, CommandBaseDevmodeFitsTheCallersAnsiBuffer) {

@@ -298,6 +298,54 @@ TEST_F(StatusEngine, ChapterSnapshotFailureRefusesWithInternalError) {
   DoDisable(handle);
 }
 
+// Every item with record sizes by kind, read with a record of exactly its kind's size (the
+// kind word at least): the answer is that size, the size query agrees, and nothing past the
+// record is read or written (the sanitizer sees the record's end). A change with a record of
+// kind 0 reads the item's oldest layout and no more.
+TEST_F(StatusEngine, RecordsOfEachKindHoldTheirOwnSize) {
+  struct Case {
+    DWORD id;
+    DWORD sizes[4];  // by kind, kind 0 first
+    DWORD kinds;     // the newest
+  };
+  const Case cases[] = {
+      {7, {0, 32, 32, 0}, 2},    {8, {0, 32, 32, 32}, 3},     {10, {0, 392, 408, 484}, 3},
+      {11, {0, 32, 32, 0}, 2},   {14, {0, 32, 32, 0}, 2},     {16, {0, 372, 412, 420}, 3},
+      {19, {0, 32, 32, 0}, 2},   {28, {0, 32, 32, 32}, 3},    {47, {0, 104, 108, 0}, 2},
+      {56, {0, 0, 824, 0}, 2},   {67, {0, 36, 40, 0}, 2},
+  };
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  for (const Case& c : cases) {
+    for (DWORD kind = 0; kind <= c.kinds; ++kind) {
+      SCOPED_TRACE(testing::Message() << "item " << c.id << " kind " << kind);
+      const DWORD size = c.sizes[kind];
+      std::vector<BYTE> record(size < 4 ? 4 : size, 0xA5);
+      const std::int32_t sized = DoGetStatus(handle, c.id, nullptr, static_cast<std::int32_t>(kind));
+      const std::int32_t read = DoGetStatus(handle, c.id, record.data(), static_cast<std::int32_t>(kind));
+      if (sized != -1) {
+        EXPECT_EQ(sized, static_cast<std::int32_t>(size));
+      }
+      if (read != -1) {
+        EXPECT_EQ(read, static_cast<std::int32_t>(size));
+      }
+    }
+    // A change with a kind-0 record of the oldest layout's size; every flag of the print
+    // method's texts asked.
+    DWORD oldest = 0;
+    for (DWORD kind = 1; kind <= c.kinds && !oldest; ++kind) oldest = c.sizes[kind];
+    std::vector<BYTE> record = MakeRecord(oldest, {{0, 0}, {4, 1}, {8, 0xFFFFFFFFu}});
+    BYTE changed[64] = {};
+    DoSetStatus(handle, c.id, record.data(), changed, 0);
+  }
+  // Known sizes of the items themselves: kind 0 reads nothing of a record.
+  std::vector<BYTE> four(4, 0);
+  EXPECT_EQ(DoGetStatus(handle, 10, four.data(), 0), 0);
+  EXPECT_EQ(Word(four, 0), 3u);  // the record's kind becomes the item's
+  EXPECT_EQ(DoGetStatus(handle, 10, nullptr, 1), 392);
+  DoDisable(handle);
+}
+
 TEST_F(StatusEngine, ItemStatesRecordDisabledAndHiddenFields) {
   DriverContext* handle = EnableEdited(16, {{"{KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL NULL MediaItems",
                                              "{KPD_IDC_PRESET_CHOICE_MEDIATYPE NULL LowResolution MediaItems"}});

@@ -235,15 +235,32 @@ TEST_F(StatusFunctions, KindsOfANewerApiVersionAreRefused) {
   DriverContext* handle = EnableEdited(13);
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> record = Record(0, 0);
-  EXPECT_EQ(DoGetStatus(handle, 11, record.data(), 2), -1);  // kind 2 from API 14
-  EXPECT_EQ(DoGetLastError(handle), 6);
   EXPECT_EQ(DoGetStatus(handle, 11, record.data(), 1), 32);
   EXPECT_EQ(DoGetStatus(handle, 14, record.data(), 2), 32);  // kind 2 from API 10
-  std::vector<BYTE> set = Record(2, 1);
-  const DWORD on = 1;
-  std::memcpy(set.data() + 28, &on, 4);
-  EXPECT_EQ(DoSetStatus(handle, 11, set.data(), nullptr, 0), -1);
-  EXPECT_EQ(DoGetLastError(handle), 6);
+  DoDisable(handle);
+}
+
+// A kind the API version does not allow yet leaves one answer in every family: a change is
+// refused with the engine's error 7, a read with error 6.
+TEST_F(StatusFunctions, KindTooNewForTheApiVersionLeavesOneErrorInEveryFamily) {
+  struct Case {
+    DWORD id;
+    DWORD kind;
+    DWORD size;
+  };
+  const Case cases[] = {{7, 2, 32}, {10, 3, 484}, {11, 2, 32}, {28, 2, 32}, {28, 3, 32}};
+  DriverContext* handle = EnableEdited(11);
+  ASSERT_NE(handle, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << c.id << " kind " << c.kind);
+    std::vector<BYTE> record = Record(c.kind, 1, c.size);
+    const DWORD on = 1;
+    std::memcpy(record.data() + 28, &on, 4);
+    EXPECT_EQ(DoSetStatus(handle, c.id, record.data(), nullptr, 0), -1);
+    EXPECT_EQ(DoGetLastError(handle), 7);
+    EXPECT_EQ(DoGetStatus(handle, c.id, record.data(), static_cast<std::int32_t>(c.kind)), -1);
+    EXPECT_EQ(DoGetLastError(handle), 6);
+  }
   DoDisable(handle);
 }
 

@@ -253,6 +253,39 @@ TEST_F(StatusLists, PresetNumbersOutsideTheListAreRefused) {
   DoDisable(handle);
 }
 
+// Presets saved under the printer are applied through the item by their 1-based number; the
+// change holds, and a read with number 0 names the preset now in force.
+TEST_F(StatusLists, AppliedPresetReadsBackAsTheCurrentOne) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  ASSERT_TRUE(UserListLocation(handle, ini, section));
+  std::u16string folder(ini);
+  folder.resize(folder.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::u16string names[] = {u"Standard", u"Second"};
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string key = u"PresetList" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    const std::u16string file = folder + u"\\p" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".kst";
+    WritePrivateProfileStringW(section, key.c_str(), file.c_str(), ini);
+    SetFieldString(handle, FindFieldById(handle, fid::wdmPresetName), names[i].c_str());
+    SavePresetByIndex(handle, i);
+  }
+  WritePrivateProfileStringW(section, u"Count", u"2", ini);
+  const char* expected[] = {"Standard", "Second"};
+  for (DWORD number : {2u, 1u}) {
+    SCOPED_TRACE(number);
+    std::vector<BYTE> record = MakeRecord(824, {{0, 2}, {816, number}});
+    EXPECT_EQ(DoSetStatus(handle, 56, record.data(), nullptr, 0), 0);
+    EXPECT_EQ(ReadFieldRawById(handle, fid::kdmPresetNo), number - 1);
+    std::vector<BYTE> current = MakeRecord(824, {{0, 2}, {816, 0}});
+    EXPECT_EQ(DoGetStatus(handle, 56, current.data(), 2), 824);
+    EXPECT_EQ(RecordText(current, 264), expected[number - 1]);
+  }
+  DoDisable(handle);
+}
+
 }  // namespace
 }  // namespace status_lists_test
 }  // namespace kovatest

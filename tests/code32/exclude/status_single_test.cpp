@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "devmode_exports.h"
 #include "status_fixture.h"
 #include "win/devmode.h"
 
@@ -116,6 +117,45 @@ TEST_F(StatusSingle, ReadingNeedsWhatSettingNeeds) {
   WriteFieldRawById(handle, fid::kdmExtOutputShiftPrint, 1);
   EXPECT_EQ(DoGetStatus(handle, 62, record.data(), 1), 32);
   EXPECT_EQ(Word(record, 4), 2u);
+  DoDisable(handle);
+}
+
+// The finishing types keep their values through an orientation change and back: duplex,
+// N-up, staple and punch types set away from their defaults, then the orientation item to
+// landscape and back to portrait, each change answering 0.
+TEST_F(StatusSingle, OrientationRoundTripKeepsTheFinishingTypes) {
+  DriverContext* handle = EnableEdited(16, {{"*DefaultKPD_OutputOptionTypePunch: False",
+                                             "*DefaultKPD_OutputOptionTypePunch: True"}});
+  ASSERT_NE(handle, nullptr);
+  const WORD fields[] = {fid::kdmDuplexType, fid::kdmNUPType, fid::kdmStapleType, fid::kdmPunchType};
+  // Item, value at offset 4, the function on at 28.
+  const std::pair<DWORD, DWORD> settings[] = {{15, 2}, {20, 2}, {21, 1}};
+  for (const auto& [item, value] : settings) {
+    std::vector<BYTE> record = MakeRecord(32, {{0, 1}, {4, value}, {28, 1}});
+    EXPECT_EQ(DoSetStatus(handle, item, record.data(), nullptr, 0), 0) << item;
+  }
+  WriteFieldRawById(handle, fid::kdmNUPType, 2);
+  std::vector<DWORD> portrait;
+  for (WORD field : fields) portrait.push_back(ReadFieldRawById(handle, field));
+  EXPECT_EQ(portrait, (std::vector<DWORD>{2, 2, 2, 1}));
+  std::vector<std::vector<BYTE>> devmodes;
+  for (DWORD orientation : {2u, 1u}) {
+    SCOPED_TRACE(orientation);
+    std::vector<BYTE> record = Record(1, orientation);
+    EXPECT_EQ(DoSetStatus(handle, 6, record.data(), nullptr, 0), 0);
+    EXPECT_EQ(ReadFieldRawById(handle, fid::dmOrientation), orientation);
+    for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(ReadFieldRawById(handle, fields[i]), portrait[i]) << fields[i];
+    devmodes.push_back(Devmode(handle));
+  }
+  // The landscape device-mode merged by the extended export, then the portrait one.
+  for (std::vector<BYTE>& in : devmodes) {
+    const short orientation = reinterpret_cast<DEVMODEW*>(in.data())->dmOrientation;
+    SCOPED_TRACE(orientation);
+    const auto size = static_cast<std::int32_t>(in.size());
+    EXPECT_EQ(DoGetDevmodeEx(handle, 8, nullptr, reinterpret_cast<DEVMODEW*>(in.data())), size);
+    EXPECT_EQ(ReadFieldRawById(handle, fid::dmOrientation), static_cast<DWORD>(orientation));
+    for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(ReadFieldRawById(handle, fields[i]), portrait[i]) << fields[i];
+  }
   DoDisable(handle);
 }
 

@@ -186,6 +186,10 @@ TEST_F(StatusStamps, CopyGuardAlone) {
   EXPECT_EQ(ReadFieldAnsi(handle, fid::kdmCopyProtectChar), "");
   record = MakeRecord(172, {{0, 1}, {4, 4}});
   EXPECT_EQ(DoSetStatus(handle, 55, record.data(), nullptr, 0), -1);
+  // Mode 0 switches it off, though the model has no option for the switch.
+  record = MakeRecord(172, {{0, 1}, {4, 0}});
+  EXPECT_EQ(DoSetStatus(handle, 55, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectCopyProtect), 0u);
   DoDisable(handle);
 }
 

@@ -140,20 +140,24 @@ TEST_F(ApiSupport, ApiKeysComeFromTheSecondModelIniOfTheDriver) {
   EXPECT_EQ(std::u16string(path), u"Dorvale2.ini");
 }
 
+// The full path, and the short path Windows 9x stores instead: a file of the path must be
+// possible, and the test leaves nothing behind.
 TEST_F(ApiSupport, FullPathOfAFileWhoseFolderIsMissingLeavesNothingBehind) {
   root_.WriteFile(u"C:\\work\\keep.txt", "x");
-  char out[MAX_PATH] = {};
-  ASSERT_EQ(MakeFullPathForApi("C:\\work\\newdir\\overlay.kpo", out), 1);
-  EXPECT_STREQ(out, "C:\\work\\newdir\\overlay.kpo");
-  EXPECT_EQ(GetFileAttributesW(u"C:\\work\\newdir\\overlay.kpo"), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetFileAttributesW(u"C:\\work\\newdir"), INVALID_FILE_ATTRIBUTES);
-  // An existing file is left as it is.
-  ASSERT_EQ(MakeFullPathForApi("C:\\work\\keep.txt", nullptr), 1);
-  EXPECT_NE(GetFileAttributesW(u"C:\\work\\keep.txt"), INVALID_FILE_ATTRIBUTES);
-  // Two missing folder levels: not made.
-  EXPECT_EQ(MakeFullPathForApi("C:\\work\\a\\b\\c.kpo", out), 0);
-  EXPECT_EQ(GetFileAttributesW(u"C:\\work\\a"), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(MakeFullPathForApi(nullptr, out), 0);
+  for (auto make : {MakeFullPathForApi, MakeShortPathForApi}) {
+    char out[MAX_PATH] = {};
+    ASSERT_EQ(make("C:\\work\\newdir\\overlay.kpo", out), 1);
+    EXPECT_STREQ(out, "C:\\work\\newdir\\overlay.kpo");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\work\\newdir\\overlay.kpo"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\work\\newdir"), INVALID_FILE_ATTRIBUTES);
+    // An existing file is left as it is.
+    ASSERT_EQ(make("C:\\work\\keep.txt", nullptr), 1);
+    EXPECT_NE(GetFileAttributesW(u"C:\\work\\keep.txt"), INVALID_FILE_ATTRIBUTES);
+    // Two missing folder levels: not made.
+    EXPECT_EQ(make("C:\\work\\a\\b\\c.kpo", out), 0);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\work\\a"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(make(nullptr, out), 0);
+  }
 }
 
 TEST_F(ApiSupport, UsableFilePathsByKind) {

@@ -7,6 +7,7 @@
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
+#include "escapes.h"
 #include "in_process_job.h"
 #include "paper_substitution.h"
 #include "reset_carry.h"
@@ -203,6 +204,40 @@ TEST_F(Carry, ResetInAJobCarriesTheOldDevmodeWhenAsked) {
   EXPECT_EQ(Device()->jobDevmode->dmCopies, 6);
   EXPECT_EQ(carried[Offset(fid::kdmUserCode)], 'Q');
   ASSERT_TRUE(engine_->EndDoc());
+}
+
+// Job device-modes of every size from the shortest header on, each the engine's copy of
+// exactly dmSize bytes: the copy count and a reset that carries settings touch only members
+// the copy holds.
+TEST_F(Carry, ShortJobDevmodesWithCopyCountAndReset) {
+  struct Case {
+    WORD size;
+    bool kept;  // whether the device keeps a copy of the job's device-mode
+  };
+  const Case cases[] = {{76, false}, {80, false}, {88, false}, {94, false}, {220, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    engine_.reset();
+    EvictContextCache(1);
+    std::vector<BYTE> job(base_.begin(), base_.begin() + c.size);
+    Dm(job)->dmSize = c.size;
+    Dm(job)->dmDriverExtra = 0;
+    ASSERT_NE(Enable(Dm(job)), nullptr);
+    EXPECT_EQ(Device()->jobDevmode != nullptr, c.kept);
+    Device()->settingsTakeOver = 1;
+    const DWORD three = 3;
+    ASSERT_EQ(Escape(ESC_SETCOPYCOUNT, 4, &three, 0, nullptr), 1u);
+    EXPECT_EQ(Field(fid::dmCopies), 3u);
+    if (c.kept) {
+      EXPECT_EQ(Device()->jobDevmode->dmCopies, 3);
+    }
+    ASSERT_TRUE(engine_->EnableSurface());
+    ASSERT_TRUE(engine_->StartDoc(u"Doc", 3));
+    std::vector<BYTE> reset = job;
+    ASSERT_TRUE(engine_->Reset(Dm(reset)));
+    EXPECT_EQ(Device()->jobDevmode != nullptr, c.kept);
+    ASSERT_TRUE(engine_->EndDoc());
+  }
 }
 
 }  // namespace

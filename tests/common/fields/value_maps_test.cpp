@@ -65,7 +65,8 @@ TEST(ValueMaps, DuplexTypeTakesTheLandscapeMapWithTheOrientation) {
   EXPECT_EQ(RawToOptionIndex(fc.get(), f, 3), 6341u);
   EXPECT_EQ(RawToOptionIndex(fc.get(), f, 17), 6345u);  // the rest as the first map
   EXPECT_EQ(OptionIndexToRaw(fc.get(), f, 6342), 2u);
-  EXPECT_EQ(OptionIndexToRaw(fc.get(), f, 6328), 6328u);  // a portrait id has no landscape code
+  // A portrait id stands for its portrait value; the id itself is never stored.
+  EXPECT_EQ(OptionIndexToRaw(fc.get(), f, 6328), 2u);
   EXPECT_EQ(RawToOptionIndex(fc.get(), f, 0), 0u);
 }
 

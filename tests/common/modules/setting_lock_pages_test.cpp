@@ -127,6 +127,7 @@ TEST_F(SettingLockPages, CheckBoxesSetTheLockBits) {
 
 // The selected preset's name and comment reach their 37- and 513-byte fields whole when they
 // fit, cut before a double-byte character that does not; none selected leaves them empty.
+// kdmPresetNo holds the preset's number (its value id is another number).
 TEST_F(SettingLockPages, PresetTextsStayWithinTheirFields) {
   plat::Machine().ansiCodePage = 932;
   const std::u16string twenty(20, u'\u3042');  // two bytes each under code page 932
@@ -142,7 +143,7 @@ TEST_F(SettingLockPages, PresetTextsStayWithinTheirFields) {
   struct Case {
     DWORD presetNo;
     std::size_t nameBytes, commentBytes;
-  } const cases[] = {{121, 36, 512}, {119, 0, 0}, {200, 0, 0}};
+  } const cases[] = {{2, 36, 512}, {0, 0, 0}, {0xFF, 0, 0}, {121, 0, 0}};  // the stored number; 255: none
   for (const Case& c : cases) {
     SCOPED_TRACE(c.presetNo);
     Set(fid::kdmPresetNo, c.presetNo);

@@ -343,4 +343,7 @@ struct HWND__;
 using HWND = HWND__*;
 KOVA_EXPORT LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pDevModeOutput,
                                             DEVMODEW* pDevModeInput, DWORD fMode);
+// The printer's interface library answers through DrvDeviceCapabilities; -1 on failure.
+KOVA_EXPORT int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                                           const DEVMODEW* pDevMode);
 #pragma GCC visibility pop
