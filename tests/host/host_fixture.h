@@ -3,8 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,54 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// The folder of this run of the test program, <temp>/kova-host-tests/run-<pid>: every
+// test's folder (its roots, its sample copies) lies in it. It goes when the program ends;
+// what an interrupted run left (a folder whose process is gone) goes when the next run
+// starts.
+class RunFolder {
+ public:
+  static const std::filesystem::path& Path() {
+    static const RunFolder run;
+    return run.path_;
+  }
+
+ private:
+  RunFolder() {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / "kova-host-tests";
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("run-", 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + 4, nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+    path_ = base / ("run-" + std::to_string(::getpid()));
+    fs::create_directories(path_, ec);
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::filesystem::path path_;
+};
+
+// A new, empty folder for one test inside the run's folder (empty when none could be made).
+inline std::filesystem::path NewTestFolder(const std::string& prefix) {
+  std::string tmpl = (RunFolder::Path() / (prefix + "-XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+// Puts a copy of a file where a driver file lies in a root. A root's driver files are links
+// to the files they were installed from, so the file there is removed first: writing
+// through it would change the original.
+inline void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::remove(to);
+  std::filesystem::copy_file(from, to);
+}
+
 inline std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -40,9 +92,8 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kHost)) << "drvhost is not built: " << kHost;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kova-host-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = NewTestFolder("host");
+    ASSERT_FALSE(dir_.empty()) << "no test folder under " << RunFolder::Path();
   }
   void TearDown() override {
     std::error_code ec;
