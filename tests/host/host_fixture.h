@@ -3,12 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "build_paths.h"
+#include "run_folder.h"
 
 namespace kovatest {
 
@@ -31,46 +28,6 @@ inline std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
-}
-
-// The folder of this run of the test program, <temp>/kova-host-tests/run-<pid>: every
-// test's folder (its roots, its sample copies) lies in it. It goes when the program ends;
-// what an interrupted run left (a folder whose process is gone) goes when the next run
-// starts.
-class RunFolder {
- public:
-  static const std::filesystem::path& Path() {
-    static const RunFolder run;
-    return run.path_;
-  }
-
- private:
-  RunFolder() {
-    namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path() / "kova-host-tests";
-    std::error_code ec;
-    fs::create_directories(base, ec);
-    for (const auto& entry : fs::directory_iterator(base, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("run-", 0) != 0) continue;
-      const long pid = std::strtol(name.c_str() + 4, nullptr, 10);
-      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
-    }
-    path_ = base / ("run-" + std::to_string(::getpid()));
-    fs::create_directories(path_, ec);
-  }
-  ~RunFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::filesystem::path path_;
-};
-
-// A new, empty folder for one test inside the run's folder (empty when none could be made).
-inline std::filesystem::path NewTestFolder(const std::string& prefix) {
-  std::string tmpl = (RunFolder::Path() / (prefix + "-XXXXXX")).string();
-  if (!::mkdtemp(tmpl.data())) return {};
-  return tmpl;
 }
 
 // Puts a copy of a file where a driver file lies in a root. A root's driver files are links
