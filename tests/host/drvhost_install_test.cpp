@@ -4,6 +4,7 @@
 
 #include "host_fixture.h"
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,8 @@ TEST_F(DrvhostTest, CopiesPresentFilesAndDecodesEveryValueType) {
   const fs::path driverDir = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
   EXPECT_EQ(Slurp(driverDir / "Panelis.so"), "shared object");
   EXPECT_TRUE(fs::exists(driverDir / "Extra.ini"));
+  // On one file system a driver file is linked, not copied.
+  EXPECT_TRUE(fs::equivalent(driverDir / "Panelis.so", sample / "Panelis.so"));
 
   HostRun list = Host({"printers", root});
   ASSERT_EQ(list.exitCode, 0) << list.err;
@@ -131,9 +134,38 @@ TEST_F(DrvhostTest, CopiesPresentFilesAndDecodesEveryValueType) {
 
   // A second install of the sample into the same root adds a printer; both are listed in order.
   ASSERT_EQ(Host({"install", root, "Kova Sample Printer", kSamples}).exitCode, 0);
+  // Its driver files replaced the linked ones in the root without writing through them.
+  EXPECT_EQ(Slurp(sample / "Panelis.so"), "shared object");
+  EXPECT_NE(Slurp(driverDir / "Panelis.so"), "shared object");
   list = Host({"printers", root});
   EXPECT_NE(list.out.find("2 printers in "), std::string::npos);
   EXPECT_LT(list.out.find("printer \"Kova Sample Printer\""), list.out.find("printer \"Second\""));
+}
+
+// A sample folder on another file system (memory-backed /dev/shm, where there is one): its
+// driver files are copied into the root.
+TEST_F(DrvhostTest, DriverFilesFromAnotherFileSystemAreCopied) {
+  std::string tmpl = "/dev/shm/kova-sample-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || !::mkdtemp(tmpl.data())) GTEST_SKIP() << "no /dev/shm";
+  struct Gone {
+    fs::path path;
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } sample{tmpl};
+  struct stat shm {}, tmp {};
+  if (::stat(tmpl.c_str(), &shm) != 0 || ::stat(dir_.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+    GTEST_SKIP() << "/dev/shm is on the test folder's file system";
+  std::ofstream(sample.path / "printer.ini") << "[Printer]\nDriverName=Test Driver\n"
+                                                "[DriverFiles]\nDriverPath=Rendara.dll\nConfigFile=Panelis.dll\n";
+  std::ofstream(sample.path / "Panelis.so") << "shared object";
+  const std::string root = (dir_ / "root").string();
+  HostRun install = Host({"install", root, "Second", sample.path.string()});
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  const fs::path copied = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/Panelis.so";
+  EXPECT_EQ(Slurp(copied), "shared object");
+  EXPECT_EQ(fs::hard_link_count(copied), 1u);
 }
 
 TEST_F(DrvhostTest, BadArgumentsAndFoldersGetClearMessages) {

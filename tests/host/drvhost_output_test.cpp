@@ -37,9 +37,8 @@ class DrvhostOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kHost)) << kHost;
-    std::string tmpl = (fs::temp_directory_path() / "kova-output-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = kovatest::NewTestFolder("output");
+    ASSERT_FALSE(dir_.empty());
     root_ = (dir_ / "root").string();
     ASSERT_EQ(Run({}, {"install", root_, "Kova Sample Printer", kSamples}), 0) << err_;
     driverDir_ = fs::path(root_) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
@@ -63,11 +62,9 @@ class DrvhostOutputTest : public ::testing::Test {
   }
   // Puts the recording double where the driver loads its output library.
   void UseDouble() {
-    fs::copy_file(kovatest::BuiltFile("OutputDouble"), driverDir_ / "Spoolane.so", fs::copy_options::overwrite_existing);
+    kovatest::ReplaceFile(kovatest::BuiltFile("OutputDouble"), driverDir_ / "Spoolane.so");
   }
-  void UseSpoolane() {
-    fs::copy_file(dir_ / "Spoolane.so", driverDir_ / "Spoolane.so", fs::copy_options::overwrite_existing);
-  }
+  void UseSpoolane() { kovatest::ReplaceFile(dir_ / "Spoolane.so", driverDir_ / "Spoolane.so"); }
   std::vector<std::string> Env(const std::string& extra = "") {
     std::vector<std::string> env = {"KOVA_OUTPUTDOUBLE_LOG=" + Quote((dir_ / "calls.txt").string()),
                                     "KOVA_OUTPUTDOUBLE_BYTES=" + Quote((dir_ / "bytes.bin").string())};
@@ -81,6 +78,8 @@ class DrvhostOutputTest : public ::testing::Test {
 
 TEST_F(DrvhostOutputTest, CallsInOrderAndTheSameBytesAsThePortFile) {
   UseDouble();
+  // The double replaced the root's file only, not the output library it was installed from.
+  EXPECT_EQ(Slurp(kovatest::BuiltFile("Spoolane")), Slurp(dir_ / "Spoolane.so"));
   ASSERT_EQ(Run(Env(), {"print", root_, "Kova Sample Printer", kSamples + "/job-two-pages.txt"}), 0) << out_ << err_;
   const std::vector<std::string> calls = Lines(Slurp(dir_ / "calls.txt"));
   ASSERT_GE(calls.size(), 4u);

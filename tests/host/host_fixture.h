@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "build_paths.h"
+#include "run_folder.h"
 
 namespace kovatest {
 
@@ -29,6 +30,14 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Puts a copy of a file where a driver file lies in a root. A root's driver files are links
+// to the files they were installed from, so the file there is removed first: writing
+// through it would change the original.
+inline void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::filesystem::remove(to);
+  std::filesystem::copy_file(from, to);
+}
+
 inline std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -40,9 +49,8 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kHost)) << "drvhost is not built: " << kHost;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kova-host-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = NewTestFolder("host");
+    ASSERT_FALSE(dir_.empty()) << "no test folder under " << RunFolder::Path();
   }
   void TearDown() override {
     std::error_code ec;

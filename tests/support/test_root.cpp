@@ -11,15 +11,15 @@
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "build_paths.h"
+#include "run_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace kovatest {
 
 TempRoot::TempRoot() {
-  std::string tmpl = (fs::temp_directory_path() / "kova-test-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  host_ = tmpl;
+  host_ = NewTestFolder("root").string();
+  if (host_.empty()) throw std::runtime_error("mkdtemp failed");
   plat::SetSystemRoot(host_);
   plat::SetCurrentDirectoryPath(u"C:\\");
 }

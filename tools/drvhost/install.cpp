@@ -102,6 +102,22 @@ bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
   return true;
 }
 
+// Puts a driver file into the driver folder: a hard link to the source where both lie on
+// one file system (a driver file is large and never written in place: a test that changes
+// one replaces it), a copy otherwise. An existing target is removed first, so that neither
+// road writes through it into another file.
+bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::error_code& ec) {
+  ec.clear();
+  fs::remove(target, ec);
+  if (ec) return false;
+  const fs::path file = fs::canonical(source, ec);
+  if (!ec) fs::create_hard_link(file, target, ec);
+  if (!ec) return true;
+  ec.clear();
+  fs::copy_file(source, target, ec);
+  return !ec;
+}
+
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
 bool RegisterFonts(const Manifest& manifest) {
   if (manifest.fonts.empty()) return true;
@@ -208,8 +224,7 @@ int RunInstall(const std::vector<std::string>& given) {
     }
     fs::create_directories(hostDir, ec);
     const fs::path target = fs::path(hostDir) / source.filename();
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
+    if (!PlaceDriverFile(source, target, ec)) {
       std::fprintf(stderr, "drvhost: cannot copy %s to %s: %s\n", source.c_str(), target.c_str(), ec.message().c_str());
       return kExitFailed;
     }

@@ -236,6 +236,8 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG /*flags*/) {
   if (!device) return FALSE;
   OutputEndDoc(device);
   FreeJobName(device);
+  // The chunks kept between pages go back to the device's list with the document.
+  ReleaseSpareChunks(&device->records);
   device->jobFlags &= ~(JOB_DOC_STARTED | JOB_CARRIED_OVER);
   return TRUE;
 }

@@ -12,6 +12,46 @@ namespace {
 
 BYTE* ChunkData(RecordChunk* chunk) { return chunk->Data(); }
 
+std::size_t ChunkCapacity(RecordChunk* chunk) { return static_cast<std::size_t>(chunk->end - ChunkData(chunk)); }
+
+// A kept chunk of the capacity, taken off the spare list, or null.
+RecordChunk* TakeSpare(RecordBuffer* buffer, std::size_t capacity) {
+  RecordChunk* chunk = buffer->spare;
+  if (!chunk || capacity != kChunkDataBytes) return nullptr;
+  buffer->spare = chunk->next;
+#ifdef KOVA_SANITIZE
+  // As a new block would: a byte no encoder wrote shows as the fill pattern.
+  std::memset(ChunkData(chunk), kDeviceFillByte, capacity);
+#endif
+  return chunk;
+}
+
+// The chunks from first on, emptied: those of the standard capacity go to the spare list,
+// larger ones back to the allocation list.
+void KeepChunks(RecordBuffer* buffer, RecordChunk* first) {
+  DeviceHeap* heap = OwnerHeap(buffer->owner);
+  while (first) {
+    RecordChunk* next = first->next;
+    if (ChunkCapacity(first) == kChunkDataBytes) {
+      first->next = buffer->spare;
+      buffer->spare = first;
+    } else {
+      DeviceFree(heap, first);
+    }
+    first = next;
+  }
+}
+
+// Empties the buffer after a flush: the chunks behind the embedded one are kept.
+void DropAll(RecordBuffer* buffer) {
+  if (buffer->head) {
+    KeepChunks(buffer, buffer->head->next);
+    buffer->head->next = nullptr;
+  }
+  ResetRecordBuffer(buffer);
+  ++buffer->flushes;
+}
+
 }  // namespace
 
 void ResetRecordBuffer(RecordBuffer* buffer) {
@@ -31,7 +71,9 @@ BYTE* AllocRecordInNewChunk(RecordBuffer* buffer, DWORD n) {
     if (buffer->bytesBuffered > kFlushThreshold && !FlushRecords(buffer)) return nullptr;
     if (n == 0) return nullptr;
     const std::size_t capacity = (static_cast<std::size_t>(n - 1) / kChunkDataBytes + 1) * kChunkDataBytes;
-    auto* chunk = static_cast<RecordChunk*>(DeviceAlloc(OwnerHeap(buffer->owner), sizeof(RecordChunk) + capacity));
+    RecordChunk* chunk = TakeSpare(buffer, capacity);
+    if (!chunk)
+      chunk = static_cast<RecordChunk*>(DeviceAlloc(OwnerHeap(buffer->owner), sizeof(RecordChunk) + capacity));
     if (!chunk) return nullptr;
     chunk->next = nullptr;
     chunk->position = ChunkData(chunk);
@@ -100,14 +142,21 @@ void FreeChunks(RecordBuffer* buffer) {
     chunk = next;
   }
   if (buffer->head) buffer->head->next = nullptr;
+  ReleaseSpareChunks(buffer);
+}
+
+void ReleaseSpareChunks(RecordBuffer* buffer) {
+  DeviceHeap* heap = OwnerHeap(buffer->owner);
+  while (RecordChunk* chunk = buffer->spare) {
+    buffer->spare = chunk->next;
+    DeviceFree(heap, chunk);
+  }
 }
 
 BOOL FlushRecords(RecordBuffer* buffer) {
   if (buffer->bytesBuffered == 0) return TRUE;
   const BOOL result = WriteChunkBlocks(buffer);
-  FreeChunks(buffer);
-  ResetRecordBuffer(buffer);
-  ++buffer->flushes;
+  DropAll(buffer);
   return result;
 }
 
@@ -127,9 +176,7 @@ BOOL WriteRecordAndFlush(RecordBuffer* buffer, const void* bytes, DWORD n) {
   if (result && !OwnerOnRawFirstPage(buffer->owner)) {
     result = WriteBlockHeader(buffer, kBlockRecords, n) && WriteOutput(buffer, bytes, n);
   }
-  FreeChunks(buffer);
-  ResetRecordBuffer(buffer);
-  ++buffer->flushes;
+  DropAll(buffer);
   return result;
 }
 
@@ -142,13 +189,7 @@ void DropToMark(RecordBuffer* buffer, const RecordMark& mark) {
     OwnerSetOutputFailed(buffer->owner);
     return;
   }
-  DeviceHeap* heap = OwnerHeap(buffer->owner);
-  RecordChunk* chunk = mark.tail->next;
-  while (chunk) {
-    RecordChunk* next = chunk->next;
-    DeviceFree(heap, chunk);
-    chunk = next;
-  }
+  KeepChunks(buffer, mark.tail->next);
   mark.tail->next = nullptr;
   mark.tail->position = mark.position;
   buffer->tail = mark.tail;

@@ -66,6 +66,10 @@ struct RecordBuffer {
   HANDLE outputHandle;
   WriteCallback write;
   DWORD flushes;  // flushes that wrote buffered records out
+  // Chunks of the standard capacity that a flush or a drop emptied, kept for the next
+  // records of the document (a page of small records would otherwise allocate and free its
+  // chunks again at every flush); released at the end of the document.
+  RecordChunk* spare;
 };
 
 // Where the buffer stood, so that the records begun after it can be taken out again.
@@ -113,7 +117,12 @@ BOOL WriteOutput(RecordBuffer* buffer, const void* bytes, DWORD n);
 // Writes the header of a block of length payload bytes.
 BOOL WriteBlockHeader(RecordBuffer* buffer, DWORD type, DWORD length);
 BOOL WriteChunkBlocks(RecordBuffer* buffer);
+// Frees every chunk after the embedded one, and the kept spare chunks.
 void FreeChunks(RecordBuffer* buffer);
+// Frees the kept spare chunks only; the records buffered stay.
+void ReleaseSpareChunks(RecordBuffer* buffer);
+// Writes and drops everything buffered; the emptied chunks of the standard capacity are kept
+// for reuse, so that the blocks written are those of freshly allocated chunks.
 BOOL FlushRecords(RecordBuffer* buffer);
 // Appends one record made of the caller's n bytes and flushes: the output, the buffer and
 // its flush count end as AllocRecord, a copy of the bytes and FlushRecords leave them. A

@@ -391,7 +391,7 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
   if (at + kNameLength + 1 > kPathChars) return;
   const WCHAR* section = GetPrinterSectionName(context);
   for (int number = 0; number <= 9999; ++number) {
-    char name[16];
+    char name[24];  // room for any int, so that no cut is possible
     std::snprintf(name, sizeof name, "\\user%04d.kst", number);
     std::size_t i = 0;
     for (; i < at; ++i) destination[i] = directory[i];

@@ -310,8 +310,8 @@ bool EvaluateConditionGroups(const WCHAR* file, ConditionTokenValueFn value, voi
   bool result = true;
   for (int a = 0; a <= 9 && result; ++a) {
     for (int b = 0; b <= 9; ++b) {
-      WCHAR key[32];
-      char narrow[32];
+      WCHAR key[40];
+      char narrow[40];  // room for any two ints, so that no cut is possible
       std::snprintf(narrow, sizeof narrow, "ConditionOption%d_%d", a, b);
       int i = 0;
       for (; narrow[i]; ++i) key[i] = static_cast<WCHAR>(narrow[i]);

@@ -1,6 +1,10 @@
 // Parsed resource scripts kept per process: a module's script is read, preprocessed and
 // parsed once, and again only when one of the files its parse read has changed.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <map>
 #include <mutex>
@@ -21,6 +25,32 @@ FileReadRecorder::~FileReadRecorder() { t_recorder = outer_; }
 
 void NoteFileRead(const std::string& hostPath) {
   if (t_recorder) t_recorder->files_.push_back(hostPath);
+}
+
+bool ReadNotedFile(const std::string& hostPath, std::string& bytes) {
+  NoteFileRead(hostPath);
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string data;
+  if (ok) {
+    // One read of the size the file has; a file that grew meanwhile is read on to its end.
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    while (ok) {
+      if (got == data.size()) data.resize(data.size() * 2);
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+  }
+  ::close(fd);
+  if (ok) bytes = std::move(data);
+  return ok;
 }
 
 }  // namespace rc

@@ -26,6 +26,9 @@ struct Token {
 // Tells the parse running on this thread that it read a host file (its script, an include,
 // a resource's file), so a parsed table can be kept while its files stay unchanged.
 void NoteFileRead(const std::string& hostPath);
+// Notes a host file as read and reads it whole with one read of its size; false when it
+// cannot be opened or read.
+bool ReadNotedFile(const std::string& hostPath, std::string& bytes);
 // Collects the files noted on this thread while it lives.
 class FileReadRecorder {
  public:

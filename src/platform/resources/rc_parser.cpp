@@ -1,7 +1,5 @@
 // Resource scripts, second stage: statements into a resource table.
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "plat/codepage.h"
 #include "plat/paths.h"
@@ -205,15 +203,11 @@ class Parser {
       if (entry.empty()) ok = false;
       host += "/" + entry;
     }
-    if (ok) rc::NoteFileRead(host);
-    std::ifstream in(host, std::ios::binary);
-    if (!ok || !in) {
+    std::string s;
+    if (!ok || !rc::ReadNotedFile(host, s)) {
       error_ = rc::Where(nameTok) + "cannot open file " + name;
       return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string s = ss.str();
     bytes.assign(s.begin(), s.end());
     return true;
   }
@@ -485,15 +479,11 @@ bool ParseResourceScriptText(std::string_view bytes, const std::string& includeD
 }
 
 bool ParseResourceScriptFile(const std::string& hostPath, ResourceTable& out, std::string& error) {
-  rc::NoteFileRead(hostPath);
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (!rc::ReadNotedFile(hostPath, bytes)) {
     error = hostPath + ": cannot open";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string bytes = ss.str();
   const std::size_t slash = hostPath.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash);
   const std::string display = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);

@@ -1,9 +1,6 @@
 // Resource scripts: the preprocessor (comments, directives, includes, conditions, macros).
 #include "rc_preprocessor.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "plat/paths.h"
 #include "rc_dialog.h"
 #include "plat/wstr.h"
@@ -70,15 +67,7 @@ std::u16string StripComments(const std::u16string& in) {
   return out;
 }
 
-bool ReadHostFile(const std::string& path, std::string& bytes) {
-  NoteFileRead(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  bytes = ss.str();
-  return true;
-}
+bool ReadHostFile(const std::string& path, std::string& bytes) { return ReadNotedFile(path, bytes); }
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
   std::string_view suf(suffix);

@@ -12,6 +12,7 @@
 #include "record_walk.h"
 #include "model/option_lookup.h"
 #include "output_binding.h"
+#include "page_records.h"
 #include "render_common.h"
 #include "render_fields.h"
 #include "win/env.h"
@@ -148,6 +149,29 @@ TEST_F(InProcessJob, TwoStartPagesCountOnePage) {
   std::size_t starts = 0;
   for (std::size_t at = log.find("StartPage "); at != std::string::npos; at = log.find("StartPage ", at + 1)) ++starts;
   EXPECT_EQ(starts, 2u);
+}
+
+// The record chunks a page filled stay on the device's list for the next page and go back
+// to it at the end of the document.
+TEST_F(InProcessJob, RecordChunksAreKeptBetweenPagesAndReleasedWithTheDocument) {
+  Enable();
+  ASSERT_TRUE(engine_->EnableSurface());
+  ASSERT_TRUE(engine_->StartDoc(u"Doc", 3));
+  std::size_t filled = 0;
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_TRUE(engine_->StartPage());
+    // 24,000 bytes of records: the embedded chunk and two more.
+    for (int i = 0; i < 1500; ++i) ASSERT_NE(EmitPageStart(&Device()->records, 100, 100, 600, 600), nullptr);
+    const std::size_t blocks = DeviceBlockCount(Device()->heap);
+    if (page == 0) filled = blocks;
+    EXPECT_EQ(blocks, filled) << page;
+    ASSERT_TRUE(engine_->SendPage());
+    EXPECT_EQ(DeviceBlockCount(Device()->heap), filled) << page;
+  }
+  ASSERT_NE(Device()->records.spare, nullptr);
+  ASSERT_TRUE(engine_->EndDoc());
+  EXPECT_EQ(Device()->records.spare, nullptr);
+  EXPECT_LE(DeviceBlockCount(Device()->heap), filled - 2);
 }
 
 // Raster pages: the band height from the row size, the band count, and each band placed

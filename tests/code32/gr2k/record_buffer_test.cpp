@@ -51,6 +51,43 @@ TEST_F(BufferTest, LargeFirstRecordLeavesAnEmptyBlockBeforeIt) {
   EXPECT_EQ(records().head->next, nullptr);
 }
 
+// A flush keeps the emptied chunks of the standard size on the device's list for the next
+// records, which are written in the same blocks as from fresh chunks; a larger chunk goes
+// back at the flush, and the kept ones when they are released.
+TEST_F(BufferTest, AFlushKeepsItsChunksForTheNextRecords) {
+  const std::size_t empty = DeviceBlockCount(heap_);
+  std::vector<std::vector<BYTE>> firstPage;
+  for (int page = 0; page < 3; ++page) {
+    log_.pieces.clear();
+    // Three chunks: the embedded one and two added, the last with a record of its own size.
+    ASSERT_NE(Record(8000, 1), nullptr);
+    ASSERT_NE(Record(8000, 2), nullptr);
+    ASSERT_NE(Record(8000, 3), nullptr);
+    EXPECT_EQ(DeviceBlockCount(heap_), empty + 2) << page;
+    ASSERT_TRUE(FlushRecords(&records()));
+    EXPECT_EQ(DeviceBlockCount(heap_), empty + 2) << page;
+    std::vector<std::vector<BYTE>> payloads;
+    for (const auto& b : ParseBlocks(log_.Bytes())) payloads.push_back(b.payload);
+    ASSERT_EQ(payloads.size(), 3u);
+    if (page == 0) firstPage = payloads;
+    EXPECT_EQ(payloads, firstPage) << page;
+  }
+  // A chunk larger than the standard one is not kept.
+  ASSERT_NE(Record(12000, 4), nullptr);
+  EXPECT_EQ(DeviceBlockCount(heap_), empty + 3);
+  ASSERT_TRUE(FlushRecords(&records()));
+  EXPECT_EQ(DeviceBlockCount(heap_), empty + 2);
+  // Records taken out again leave their chunks kept as well.
+  const RecordMark mark = MarkRecords(&records());
+  ASSERT_NE(Record(8000, 5), nullptr);
+  ASSERT_NE(Record(8000, 6), nullptr);
+  DropToMark(&records(), mark);
+  EXPECT_EQ(records().head->next, nullptr);
+  EXPECT_EQ(DeviceBlockCount(heap_), empty + 2);
+  ReleaseSpareChunks(&records());
+  EXPECT_EQ(DeviceBlockCount(heap_), empty);
+}
+
 TEST_F(BufferTest, FlushOfAnEmptyBufferWritesNothing) {
   EXPECT_TRUE(FlushRecords(&records()));
   EXPECT_TRUE(log_.pieces.empty());
@@ -217,6 +254,16 @@ TEST_F(BufferTest, UnwrittenBytesShowTheFillPattern) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r[0], kDeviceFillByte);
   EXPECT_EQ(r[11999], kDeviceFillByte);
+  // A kept chunk taken again shows the pattern too, not the records it held.
+  ASSERT_TRUE(FlushRecords(&records()));
+  ASSERT_NE(Record(10000, 7), nullptr);
+  ASSERT_NE(Record(10000, 8), nullptr);  // a chunk of the standard size, kept at the flush
+  ASSERT_TRUE(FlushRecords(&records()));
+  ASSERT_NE(Record(10000, 9), nullptr);
+  r = AllocRecord(&records(), 600);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r[0], kDeviceFillByte);
+  EXPECT_EQ(r[599], kDeviceFillByte);
 }
 #endif
 

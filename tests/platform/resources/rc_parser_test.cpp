@@ -236,6 +236,16 @@ TEST(ResourceScript, IncludesBesideTheScript) {
   root.WriteFile(u"C:\\Drv\\self.rc", "#include \"self.rc\"\n");
   EXPECT_FALSE(plat::ParseResourceScriptFile(root.HostPath(u"C:\\Drv\\self.rc"), t, error));
   EXPECT_NE(error.find("includes nested too deeply"), std::string::npos) << error;
+  // A folder is no file: not as the script, an include or a resource's file.
+  root.WriteFile(u"C:\\Drv\\pics\\a.bmp", "BM");
+  root.WriteFile(u"C:\\Drv\\folder-include.rc", "#include \"pics\"\n");
+  root.WriteFile(u"C:\\Drv\\folder-bitmap.rc", "1 BITMAP \"pics\"\n");
+  EXPECT_FALSE(plat::ParseResourceScriptFile(root.HostPath(u"C:\\Drv\\pics"), t, error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+  EXPECT_FALSE(plat::ParseResourceScriptFile(root.HostPath(u"C:\\Drv\\folder-include.rc"), t, error));
+  EXPECT_NE(error.find("pics"), std::string::npos) << error;
+  EXPECT_FALSE(plat::ParseResourceScriptFile(root.HostPath(u"C:\\Drv\\folder-bitmap.rc"), t, error));
+  EXPECT_NE(error.find("cannot open file pics"), std::string::npos) << error;
 }
 
 TEST(ResourceScript, ResourceIdsFromPointers) {
