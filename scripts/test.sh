@@ -60,6 +60,8 @@ for program in "${programs[@]}"; do
   if [ "$status" != 0 ] || [ "$failed" != 0 ]; then failedPrograms+=("$program"); fi
 done
 printf '%-26s %7d %7d %7d %7d\n' total "$totalRun" "$totalPassed" "$totalSkipped" "$totalFailed"
+echo
+echo "tests: $totalPassed passed, $totalFailed failed, $totalSkipped skipped"
 for program in "${failedPrograms[@]}"; do
   echo
   echo "test: $program failed as a whole process (exit status $(cat "$program.status" 2>/dev/null || echo '?')):"
