@@ -358,6 +358,22 @@ TEST_F(BltTest, StretchSendsACopyAndTheMaskSteps) {
                                 COLORONCOLOR, nullptr, 0xCCCC));
 }
 
+TEST_F(BltTest, ImagesOnRectanglesWiderThanALongAreRefused) {
+  Bitmap src(4, 4, BMF_24BPP);
+  constexpr LONG kMost = 0x7FFFFFFF, kLeast = -kMost - 1;
+  const RECTL rects[] = {{kLeast, 0, kMost, 4}, {kMost, 0, kLeast, 4}, {0, kLeast, 4, kMost}, {0, kMost, 4, kLeast}};
+  for (const RECTL& r : rects) {
+    RECTL target = r;
+    RECTL from{0, 0, 4, 4};
+    POINTL at{0, 0};
+    EXPECT_FALSE(ImageBlt(device_, nullptr, src.so, &at, &target, nullptr, nullptr, 0xCCCC));
+    EXPECT_FALSE(ImageCopy(device_, nullptr, src.so, &at, &target));
+    EXPECT_FALSE(ImageStretch(device_, nullptr, src.so, nullptr, nullptr, &target, &from, nullptr, nullptr, 0xCCCC));
+    EXPECT_FALSE(ImageScaledRows(device_, src.so, &target, &from, nullptr, nullptr, nullptr, false));
+    EXPECT_TRUE(Written().empty());
+  }
+}
+
 TEST_F(BltTest, StretchWithRasterCodeSendsTheBrushState) {
   Bitmap src(20, 10, BMF_24BPP);
   RECTL from{0, 0, 20, 10};
