@@ -232,7 +232,7 @@ void NoteWrite() {
 void NoteOwnWrite(View& v) {
   const changes::Mark before = v.mark;
   const changes::Mark now = changes::Bump(changes::Store::Spooler);
-  if (now.root == before.root && now.count == before.count + 1) v.mark = now;
+  if (changes::IsNextMark(before, now)) v.mark = now;
 }
 
 // The record of a name as kept, for a writer: caller holds the store lock and v.lock.
