@@ -39,7 +39,7 @@ void BM_ClipRegionAsPath(benchmark::State& state) {
   state.counters["ns_per_rect"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ClipRegionAsPath)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipRegionAsPath)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 BOOL Discard(HANDLE, const void*, DWORD length, DWORD* written) {
   *written = length;
@@ -74,6 +74,6 @@ void BM_ClipRegionWritten(benchmark::State& state) {
   FreeClipCache(device);
   DestroyDeviceHeap(heap);
 }
-BENCHMARK(BM_ClipRegionWritten)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipRegionWritten)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -135,6 +135,7 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
       }
     }
     auto* path = new PathObject;
+    path->Reserve(c->rects().size());
     for (const RECTL& r : c->rects()) path->AddRect(r);
     KeepEnginePath(path);
     return path->get();

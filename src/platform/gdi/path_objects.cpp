@@ -59,6 +59,7 @@ void PathObject::StartEnum() {
   // Every subpath's last record carries PD_ENDSUBPATH; long records are split into batches
   // (a bezier batch keeps whole curves).
   batches_.clear();
+  batches_.reserve(records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) {
     Record r = records_[i];
     const bool lastOfSubpath = i + 1 == records_.size() || (records_[i + 1].flags & PD_BEGINSUBPATH);

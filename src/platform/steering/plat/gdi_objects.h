@@ -64,6 +64,8 @@ class PathObject {
   void SetBatchLimit(ULONG points) { batchLimit_ = points; }
   // A closed rectangle figure (its corners must fit the 28.4 points).
   void AddRect(const RECTL& r);
+  // Room for that many more figures.
+  void Reserve(std::size_t figures) { records_.reserve(records_.size() + figures); }
 
   // Used by the engine services.
   void StartEnum();
