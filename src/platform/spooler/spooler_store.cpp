@@ -329,13 +329,22 @@ DWORD UpdatePrinter(std::u16string_view name, const std::function<DWORD(PrinterR
   text::StoreLock lock;
   if (!lock.Held()) return ERROR_CANTWRITE;
   View& v = view();
+  std::shared_ptr<PrinterRecord> record;
+  {
+    std::lock_guard<std::mutex> g(v.lock);
+    std::string path;
+    KeptPrinter* kept = WritersPrinter(v, name, path);
+    if (!kept) return ERROR_INVALID_PRINTER_NAME;
+    record = std::make_shared<PrinterRecord>(*kept->record);
+  }
+  // The change may read the store (a driver looked up): it runs without the view's lock.
+  // No other writer comes in meanwhile: the store lock is held.
+  const DWORD rc = change(*record);
+  if (rc != ERROR_SUCCESS) return rc;
   std::lock_guard<std::mutex> g(v.lock);
   std::string path;
   KeptPrinter* kept = WritersPrinter(v, name, path);
   if (!kept) return ERROR_INVALID_PRINTER_NAME;
-  auto record = std::make_shared<PrinterRecord>(*kept->record);
-  const DWORD rc = change(*record);
-  if (rc != ERROR_SUCCESS) return rc;
   return WriteWhole(v, path, *kept, std::move(record));
 }
 

@@ -257,6 +257,25 @@ TEST(SpoolerRecords, WhatTheStoreCannotReadBackIsNotWritten) {
   ClosePrinter(h);
 }
 
+TEST(SpoolerRecords, AChangeThatLooksUpTheDriverIsWritten) {
+  kovatest::TempRoot root;
+  InstallWithValue(root);
+  HANDLE h = OpenAdmin();
+  ASSERT_NE(h, nullptr);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
+  auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+  std::u16string comment = u"Changed";
+  info2->pComment = comment.data();
+  info2->pSecurityDescriptor = nullptr;
+  ASSERT_NE(info2->pDriverName, nullptr);  // the change looks the driver up in the store
+  ASSERT_TRUE(SetPrinterW(h, 2, info.data(), 0));
+  EXPECT_EQ(plat::spooler::ReadPrinter(u"Shared Printer")->printer.comment, u"Changed");
+  ClosePrinter(h);
+}
+
 TEST(SpoolerRecords, PrinterDataWritesAreAppendedAndFoldedIntoTheRecord) {
   kovatest::TempRoot root;
   InstallWithValue(root);
