@@ -7,12 +7,17 @@
 #include "call_counter.h"
 #include "cpu_clock.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "context/context_cache.h"
 #include "context/context_create.h"
 #include "base/driver_context.h"
+#include "base/paths_and_names.h"
 #include "model/driver_locks.h"
 #include "plat/system.h"
 #include "win/spool.h"
@@ -56,6 +61,62 @@ HANDLE SetUpPrinterWithDevmode() {
 HANDLE PrinterOf(const benchmark::State& state) {
   return state.range(0) ? SetUpPrinterWithDevmode() : SetUpPrinter();
 }
+
+// A printer of that root whose settings INI ends in a line of `megabytes` MB (0: a short
+// line): a value too long for the profile calls to read. Set up once per
+// size (the benchmark runs its body more than once); `firstMs` gets the wall time of the
+// first creation after the line was written, which reads and parses the file.
+HANDLE PrinterWithLongIniLine(int megabytes, double* firstMs) {
+  static std::map<int, std::pair<HANDLE, double>> printers;
+  if (auto it = printers.find(megabytes); it != printers.end()) {
+    *firstMs = it->second.second;
+    return it->second.first;
+  }
+  SetUpPrinter();
+  const std::string name = "Bench Line " + std::to_string(megabytes);
+  HANDLE h = bench::InstallBenchPrinter(std::u16string(name.begin(), name.end()).c_str());
+  DriverContext* context = CreateContext(h, h, 0, 0, CTXK_INTERFACE, 0, nullptr, nullptr);
+  if (!context) std::abort();
+  const std::u16string ini = GetUserIniPath(context);
+  ReleaseContext(context, CTXR_DESTROY);
+  {
+    // The INI's folder, made when the driver has not made it yet.
+    for (std::size_t at = ini.find(u'\\', 3); at != std::u16string::npos; at = ini.find(u'\\', at + 1))
+      CreateDirectoryW(ini.substr(0, at).c_str(), nullptr);
+    HANDLE file = CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "cannot write %s\n", std::string(ini.begin(), ini.end()).c_str());
+      std::abort();
+    }
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    const std::string line = "[Long]\r\nValue=" + std::string(megabytes ? static_cast<std::size_t>(megabytes) << 20 : 1, 'x') + "\r\n";
+    DWORD written = 0;
+    if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) std::abort();
+    CloseHandle(file);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  ReleaseContext(CreateContext(h, h, 0, 0, CTXK_INTERFACE, 0, nullptr, nullptr), CTXR_DESTROY);
+  *firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  printers[megabytes] = {h, *firstMs};
+  return h;
+}
+
+// Cold creations of a printer whose INI holds a long line, against one whose INI does not
+// (argument: the line's megabytes). The file is parsed once while it stays unchanged.
+void BM_CreateContextColdWithLongIniLine(benchmark::State& state) {
+  double firstMs = 0;
+  HANDLE printer = PrinterWithLongIniLine(static_cast<int>(state.range(0)), &firstMs);
+  state.counters["first_ms"] = firstMs;
+  for (auto _ : state) {
+    DriverContext* context = CreateContext(printer, printer, 0, 0, CTXK_INTERFACE, 0, nullptr, nullptr);
+    if (!context) {
+      state.SkipWithError("no context");
+      break;
+    }
+    ReleaseContext(context, CTXR_DESTROY);
+  }
+}
+BENCHMARK(BM_CreateContextColdWithLongIniLine)->Arg(0)->Arg(2)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_CreateContextCold(benchmark::State& state) {
   HANDLE printer = SetUpPrinter();

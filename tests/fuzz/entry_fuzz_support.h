@@ -20,7 +20,9 @@
 // driver has to read to learn the sizes at all.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,53 +191,69 @@ class RootSnapshot {
  public:
   void Take(const std::string& root) {
     root_ = root;
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     files_.clear();
     folders_.clear();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-      const std::string relative = std::filesystem::relative(entry.path(), root_).string();
+      const std::string relative = RelativeOf(entry.path());
       if (Ignored(relative)) continue;
       if (entry.is_directory()) {
-        folders_.push_back(relative);
+        folders_.insert(relative);
       } else if (entry.is_regular_file()) {
         File file;
-        file.size = entry.file_size();
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0) ::abort();
+        file.size = static_cast<std::uintmax_t>(st.st_size);
+        file.time = st.st_mtim;
         if (file.size <= kLargestKept) file.bytes = ReadHostFile(entry.path().string());
-        file.time = std::filesystem::last_write_time(entry.path());
         files_.emplace(relative, std::move(file));
       }
     }
   }
 
+  // One walk of the root, with one stat per file: what the walk finds unchanged is left
+  // alone, what is new goes, what changed or went missing is written back.
   void Restore() {
     std::error_code ec;
     std::vector<std::filesystem::path> extra;
+    std::set<std::string> seenFolders, unchanged;
     bool changed = false;
     for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      const std::string relative = std::filesystem::relative(it->path(), root_, ec).string();
+      const std::string relative = RelativeOf(it->path());
       if (Ignored(relative)) continue;
       if (it->is_directory(ec)) {
-        if (std::find(folders_.begin(), folders_.end(), relative) == folders_.end()) extra.push_back(it->path());
-      } else if (!files_.count(relative)) {
-        extra.push_back(it->path());
+        if (folders_.count(relative)) seenFolders.insert(relative);
+        else extra.push_back(it->path());
+        continue;
       }
+      auto kept = files_.find(relative);
+      if (kept == files_.end()) {
+        extra.push_back(it->path());
+        continue;
+      }
+      struct stat st {};
+      if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          static_cast<std::uintmax_t>(st.st_size) == kept->second.size && st.st_mtim.tv_sec == kept->second.time.tv_sec &&
+          st.st_mtim.tv_nsec == kept->second.time.tv_nsec)
+        unchanged.insert(relative);
     }
     for (const auto& path : extra) {
       std::filesystem::remove_all(path, ec);
       changed = true;
     }
-    for (const std::string& folder : folders_) std::filesystem::create_directories(root_ + "/" + folder, ec);
+    for (const std::string& folder : folders_)
+      if (!seenFolders.count(folder)) std::filesystem::create_directories(root_ + "/" + folder, ec);
     for (const auto& [relative, file] : files_) {
-      const std::string path = root_ + "/" + relative;
-      if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == file.size &&
-          std::filesystem::last_write_time(path, ec) == file.time)
-        continue;
+      if (unchanged.count(relative)) continue;
       if (file.size > kLargestKept) {
         std::fprintf(stderr, "fuzz: %s changed and cannot be put back\n", relative.c_str());
         ::abort();
       }
+      const std::string path = root_ + "/" + relative;
       std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
-      std::filesystem::last_write_time(path, file.time, ec);
+      const struct timespec times[2] = {file.time, file.time};
+      ::utimensat(AT_FDCWD, path.c_str(), times, 0);
       changed = true;
     }
     if (changed) {
@@ -249,17 +268,19 @@ class RootSnapshot {
   struct File {
     std::uintmax_t size = 0;
     std::string bytes;
-    std::filesystem::file_time_type time;
+    struct timespec time {};
   };
   static bool Ignored(const std::string& relative) {
     return relative.rfind("store/mutex", 0) == 0 || relative.rfind("store/sharing", 0) == 0 ||
            relative.rfind("store/changes", 0) == 0 ||
            (relative.size() > 5 && relative.compare(relative.size() - 5, 5, ".lock") == 0);
   }
+  // The walk names every entry by the root's path and its own below it.
+  std::string RelativeOf(const std::filesystem::path& path) const { return path.string().substr(root_.size() + 1); }
 
   std::string root_;
   std::map<std::string, File> files_;
-  std::vector<std::string> folders_;
+  std::set<std::string> folders_;
 };
 
 // The machine a call runs on, from one byte of the input: the Windows version (the driver

@@ -37,7 +37,8 @@ class DrvhostDevicePagesTest : public kovatest::SampleCopyTest {
     return all;
   }
   // Sets the printer's packed lock byte (printer data "kdmLock000InfoBit") as an
-  // administrator's tool leaves it: the host's spooler store holds one line per value.
+  // administrator's tool leaves it: the host's spooler store holds a line per value, and
+  // one more for each later write of it (the last one counts); every one is set.
   void SetLockByte(const char* hex) {
     const std::filesystem::path folder = dir_ / "root" / "store" / "spooler" / "printers";
     ASSERT_TRUE(std::filesystem::exists(folder));
@@ -45,10 +46,12 @@ class DrvhostDevicePagesTest : public kovatest::SampleCopyTest {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       std::string text = ReadAll(entry.path());
       const std::string key = "PrinterDriverData|kdmLock000InfoBit|3|";
-      const std::size_t at = text.find(key);
+      std::size_t at = text.find(key);
       if (at == std::string::npos) continue;
-      const std::size_t end = text.find('\n', at);
-      text.replace(at + key.size(), end - at - key.size(), hex);
+      for (; at != std::string::npos; at = text.find(key, at + key.size())) {
+        const std::size_t end = text.find('\n', at);
+        text.replace(at + key.size(), end - at - key.size(), hex);
+      }
       std::ofstream(entry.path(), std::ios::binary) << text;
       ++changed;
     }

@@ -44,13 +44,12 @@ BYTE* SetClip(RenderDevice* device, CLIPOBJ* clip) {
   if (clip && clip->iDComplexity == DC_RECT) {
     if (cache.valid && cache.kind == CLIP_RECT && SameRect(cache.rect, clip->rclBounds)) return cache.record;
     BYTE* record = EmitClipRect(&device->records, &clip->rclBounds);
-    if (record) {
-      cache.valid = 1;
-      cache.identity = clip->iUniq;
-      cache.record = record;
-      cache.kind = CLIP_RECT;
-      cache.rect = clip->rclBounds;
-    }
+    if (!record) return kClipFailed;  // never drawn unclipped
+    cache.valid = 1;
+    cache.identity = clip->iUniq;
+    cache.record = record;
+    cache.kind = CLIP_RECT;
+    cache.rect = clip->rclBounds;
     return record;
   }
 
@@ -61,12 +60,11 @@ BYTE* SetClip(RenderDevice* device, CLIPOBJ* clip) {
     if (!path) return kClipFailed;
     BYTE* record = WritePath(device, path, kPathModeClip);
     EngDeletePath(path);
-    if (record) {
-      cache.valid = 1;
-      cache.identity = clip->iUniq;
-      cache.record = record;
-      cache.kind = CLIP_PATH;
-    }
+    if (!record) return kClipFailed;  // never drawn unclipped
+    cache.valid = 1;
+    cache.identity = clip->iUniq;
+    cache.record = record;
+    cache.kind = CLIP_PATH;
     return record;
   }
 

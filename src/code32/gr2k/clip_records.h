@@ -38,8 +38,8 @@ void FreeClipCache(RenderDevice* device);
 void InvalidateClipCache(RenderDevice* device);
 
 // Sets the printer's clip for a call: kClipFailed when the engine gives no path for a
-// complex clip or a clip reset cannot be written; null when no clip record was needed or
-// the record could not be written (the call goes on unclipped); else the clip record.
+// complex clip or the clip record or reset cannot be written (the call then fails rather
+// than draw unclipped); null when no clip record was needed; else the clip record.
 BYTE* SetClip(RenderDevice* device, CLIPOBJ* clip);
 // Removes any clip (a clip reset when one is active). FALSE when that fails.
 BOOL RemoveClip(RenderDevice* device);

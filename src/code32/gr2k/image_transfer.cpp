@@ -45,6 +45,18 @@ bool MaskCode(ROP4 rop4, SURFOBJ* mask) { return mask && (rop4 == kMaskKeepsSour
 
 bool SizeOf(const SURFOBJ* s, LONG w, LONG h) { return s->sizlBitmap.cx == w && s->sizlBitmap.cy == h; }
 
+// The signed width and height of a rectangle; false when either, or its size, does not fit
+// a LONG (no such image can be sent).
+bool Extent(const RECTL& r, LONG* width, LONG* height) {
+  const long long w = static_cast<long long>(r.right) - r.left;
+  const long long h = static_cast<long long>(r.bottom) - r.top;
+  constexpr long long kMost = 0x7FFFFFFF;
+  if (w < -kMost || w > kMost || h < -kMost || h > kMost) return false;
+  *width = static_cast<LONG>(w);
+  *height = static_cast<LONG>(h);
+  return true;
+}
+
 // Writes the image, or its row-by-row form when the record cannot be had whole; a failure
 // of both does not fail the call.
 void PlaceImage(RenderDevice* device, LONG x, LONG y, LONG width, LONG height, LONG sourceX, LONG sourceY,
@@ -98,8 +110,8 @@ void PutImageHeader(BYTE* record, DWORD flags, DWORD length, LONG x, LONG y, LON
   PutU32(record + 4, length);
   PutU32(record + 8, static_cast<DWORD>(x));
   PutU32(record + 12, static_cast<DWORD>(y));
-  PutU32(record + 16, static_cast<DWORD>(x + width));
-  PutU32(record + 20, static_cast<DWORD>(y + height));
+  PutU32(record + 16, static_cast<DWORD>(static_cast<long long>(x) + width));
+  PutU32(record + 20, static_cast<DWORD>(static_cast<long long>(y) + height));
   PutU32(record + 24, static_cast<DWORD>(sourceX));
   PutU32(record + 28, static_cast<DWORD>(sourceY));
   PutU32(record + 32, pixelsPerRow);
@@ -188,8 +200,8 @@ BOOL ImageBlt(RenderDevice* device, XLATEOBJ* xlate, SURFOBJ* source, POINTL* so
   const ImageFormat format = ImageFormatOf(source->iBitmapFormat);
   const LONG x = targetRect->left;
   const LONG y = targetRect->top;
-  const LONG width = targetRect->right - targetRect->left;
-  const LONG height = targetRect->bottom - targetRect->top;
+  LONG width = 0, height = 0;
+  if (!Extent(*targetRect, &width, &height)) return FALSE;
   POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
   const bool masked = MaskCode(rop4, mask);
   const bool convert = format.convert || masked || !SizeOf(source, width, height);
@@ -235,8 +247,10 @@ BOOL ImageCopyWindow(RenderDevice* device, SURFOBJ* source, POINTL* sourcePoint,
   if (!device || !source || !targetRect || source->iBitmapFormat != BMF_24BPP || !source->pvScan0) return FALSE;
   const LONG x = std::min(targetRect->left, targetRect->right);
   const LONG y = std::min(targetRect->top, targetRect->bottom);
-  const LONG width = std::abs(targetRect->right - targetRect->left);
-  const LONG height = std::abs(targetRect->bottom - targetRect->top);
+  LONG width = 0, height = 0;
+  if (!Extent(*targetRect, &width, &height)) return FALSE;
+  width = std::abs(width);
+  height = std::abs(height);
   const POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
   if (width <= 0 || height <= 0 || from.x < 0 || from.y < 0 ||
       static_cast<long long>(from.x) + width > source->sizlBitmap.cx ||
@@ -262,8 +276,10 @@ BOOL ImageCopy(RenderDevice* device, XLATEOBJ* xlate, SURFOBJ* source, POINTL* s
   if (!device || !source || !targetRect) return FALSE;
   const LONG x = std::min(targetRect->left, targetRect->right);
   const LONG y = std::min(targetRect->top, targetRect->bottom);
-  const LONG width = std::abs(targetRect->right - targetRect->left);
-  const LONG height = std::abs(targetRect->bottom - targetRect->top);
+  LONG width = 0, height = 0;
+  if (!Extent(*targetRect, &width, &height)) return FALSE;
+  width = std::abs(width);
+  height = std::abs(height);
   const ImageFormat format = ImageFormatOf(source->iBitmapFormat);
   POINTL from = sourcePoint ? *sourcePoint : POINTL{0, 0};
   bool convert = format.convert || targetRect->right < targetRect->left;
@@ -313,12 +329,10 @@ BOOL ImageStretch(RenderDevice* device, XLATEOBJ* xlate, SURFOBJ* source, COLORA
   ClampAxis(&src.top, &src.bottom, source->sizlBitmap.cy);
   const LONG x = std::min(targetRect->left, targetRect->right);
   const LONG y = std::min(targetRect->top, targetRect->bottom);
-  const LONG width = targetRect->right - targetRect->left;
-  const LONG height = targetRect->bottom - targetRect->top;
+  LONG width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
+  if (!Extent(*targetRect, &width, &height) || !Extent(src, &sourceWidth, &sourceHeight)) return FALSE;
   LONG fromX = src.left;
   LONG fromY = src.top;
-  const LONG sourceWidth = src.right - src.left;
-  const LONG sourceHeight = src.bottom - src.top;
 
   const ImageFormat format = ImageFormatOf(source->iBitmapFormat);
   bool convert = format.convert || !SizeOf(source, sourceWidth, sourceHeight) || width < 0 || height < 0;
@@ -421,13 +435,13 @@ BOOL ImageScaledRows(RenderDevice* device, SURFOBJ* source, RECTL* targetRect, R
   }
   const LONG sx = sourceRect->left;
   const LONG sy = sourceRect->top;
-  LONG columns = sourceRect->right - sourceRect->left;
-  LONG rows = sourceRect->bottom - sourceRect->top;
+  LONG columns = 0, rows = 0, width = 0, height = 0;
+  if (!Extent(*sourceRect, &columns, &rows) || !Extent(*targetRect, &width, &height)) return FALSE;
+  width = std::abs(width);
+  height = std::abs(height);
   if (columns <= 0 || rows <= 0 || sx < 0 || sy < 0 || static_cast<long long>(sx) + columns > source->sizlBitmap.cx ||
       static_cast<long long>(sy) + rows > source->sizlBitmap.cy)
     return FALSE;
-  const LONG width = std::abs(targetRect->right - targetRect->left);
-  const LONG height = std::abs(targetRect->bottom - targetRect->top);
   const LONG x = std::min(targetRect->left, targetRect->right);
   const LONG y = std::min(targetRect->top, targetRect->bottom);
   LONG step = 1;

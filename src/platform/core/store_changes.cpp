@@ -88,6 +88,11 @@ Mark Bump(Store store) {
   return Mark{m->root, n << 1};
 }
 
+bool IsNextMark(Mark before, Mark after) {
+  // Marks of a mapped counter are even (twice the count); others never follow one another.
+  return after.root == before.root && (before.count & 1) == 0 && after.count == before.count + 2;
+}
+
 }  // namespace plat::changes
 
 namespace plat {

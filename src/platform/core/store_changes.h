@@ -34,6 +34,10 @@ Mark Current(Store store);
 // and answers the new mark.
 Mark Bump(Store store);
 
+// Whether `after`, answered by Bump, is the very next mark after `before`: no other write
+// came between.
+bool IsNextMark(Mark before, Mark after);
+
 // Generation of the system root: changes whenever the root is set again.
 std::uint64_t RootGeneration();
 void NoteNewRoot();

@@ -124,7 +124,18 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
+    // A region whose corners lie beyond what 28.4 points hold cannot be written as a path.
+    constexpr LONG kLargest = 0x7FFFFFF, kSmallest = -0x8000000;
+    for (const RECTL& r : c->rects()) {
+      for (LONG v : {r.left, r.top, r.right, r.bottom}) {
+        if (v < kSmallest || v > kLargest) {
+          SetLastError(ERROR_ARITHMETIC_OVERFLOW);
+          return nullptr;
+        }
+      }
+    }
     auto* path = new PathObject;
+    path->Reserve(c->rects().size());
     for (const RECTL& r : c->rects()) path->AddRect(r);
     KeepEnginePath(path);
     return path->get();

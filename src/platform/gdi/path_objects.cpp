@@ -13,26 +13,9 @@ namespace plat::gdi {
 PathObject::PathObject() { Register(Kind::Path, &obj_, this); }
 PathObject::~PathObject() { Unregister(Kind::Path, &obj_); }
 
-void PathObject::Recount() {
-  ULONG curves = 0;
-  FLONG fl = 0;
-  for (const Record& r : records_) {
-    const std::size_t pts = r.points.size() - ((r.flags & PD_BEGINSUBPATH) ? 1 : 0);
-    if (r.flags & PD_BEZIERS) {
-      curves += static_cast<ULONG>(pts / 3);
-      fl |= PO_BEZIERS;
-    } else {
-      curves += static_cast<ULONG>(pts);
-    }
-  }
-  obj_.cCurves = curves;
-  obj_.fl = fl;
-}
-
-void PathObject::MoveTo(POINTFIX p) {
-  records_.push_back(Record{PD_BEGINSUBPATH, {p}});
-  Recount();
-}
+// Each call keeps cCurves and fl up to date as it goes: a line or a curve adds one, a
+// curve marks the path as holding curves.
+void PathObject::MoveTo(POINTFIX p) { records_.push_back(Record{PD_BEGINSUBPATH, {p}}); }
 
 void PathObject::LineTo(POINTFIX p) {
   if (records_.empty()) records_.push_back(Record{PD_BEGINSUBPATH, {POINTFIX{0, 0}}});
@@ -43,7 +26,7 @@ void PathObject::LineTo(POINTFIX p) {
     last.flags &= ~PD_BEZIERS;
     last.points.push_back(p);
   }
-  Recount();
+  ++obj_.cCurves;
 }
 
 void PathObject::BezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end) {
@@ -56,7 +39,8 @@ void PathObject::BezierTo(POINTFIX c1, POINTFIX c2, POINTFIX end) {
   } else {
     records_.push_back(Record{PD_BEZIERS, {c1, c2, end}});
   }
-  Recount();
+  ++obj_.cCurves;
+  obj_.fl |= PO_BEZIERS;
 }
 
 void PathObject::CloseFigure() {
@@ -75,6 +59,7 @@ void PathObject::StartEnum() {
   // Every subpath's last record carries PD_ENDSUBPATH; long records are split into batches
   // (a bezier batch keeps whole curves).
   batches_.clear();
+  batches_.reserve(records_.size());
   for (std::size_t i = 0; i < records_.size(); ++i) {
     Record r = records_[i];
     const bool lastOfSubpath = i + 1 == records_.size() || (records_[i + 1].flags & PD_BEGINSUBPATH);

@@ -269,6 +269,10 @@ KOVA_EXPORT BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName
     std::u16string key(plat::View(lpKeyName));
     if (!lpString) return Finish(Edit(lpFileName, false, [&](Document& d) { d.DeleteKey(section, key); }));
     std::u16string value(plat::View(lpString));
+    // A line the profile calls could not read back is not written.
+    if (section.size() + 2 > plat::profile::kMaxLineChars ||
+        key.size() + 1 + value.size() > plat::profile::kMaxLineChars)
+      return Finish(ERROR_INVALID_PARAMETER);
     return Finish(Edit(lpFileName, true, [&](Document& d) { d.SetValue(section, key, value); }));
   } catch (...) {
     return Finish(ERROR_NOT_ENOUGH_MEMORY);
@@ -335,6 +339,9 @@ KOVA_EXPORT BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString
     std::u16string section(plat::View(lpAppName));
     if (!lpString) return Finish(Edit(lpFileName, false, [&](Document& d) { d.DeleteSection(section); }));
     std::vector<std::u16string> lines = SplitList(lpString);
+    bool fits = section.size() + 2 <= plat::profile::kMaxLineChars;
+    for (const auto& line : lines) fits = fits && line.size() <= plat::profile::kMaxLineChars;
+    if (!fits) return Finish(ERROR_INVALID_PARAMETER);
     return Finish(Edit(lpFileName, true, [&](Document& d) { d.ReplaceSection(section, lines); }));
   } catch (...) {
     return Finish(ERROR_NOT_ENOUGH_MEMORY);

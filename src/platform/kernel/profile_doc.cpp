@@ -1,5 +1,7 @@
 #include "profile_doc.h"
 
+#include <unordered_set>
+
 #include "plat/codepage.h"
 #include "plat/wstr.h"
 
@@ -71,6 +73,7 @@ Document Document::Parse(std::string_view bytes, UINT codePage) {
       std::size_t start = i;
       std::u16string text;
       bool eol = false;
+      bool overlong = false;
       while (i + 1 < bytes.size()) {
         char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8));
@@ -79,14 +82,22 @@ Document Document::Parse(std::string_view bytes, UINT codePage) {
           eol = true;
           break;
         }
+        if (overlong) continue;
         text.push_back(c);
+        // One unit more than a line may hold (the CR of the line end may follow).
+        if (text.size() > kMaxLineChars + 1) overlong = true;
       }
       if (!eol && i < bytes.size()) i = bytes.size();  // an odd last byte stays with the last line
       if (!text.empty() && text.back() == u'\r') text.pop_back();
-      Line line = ParseLine(std::move(text));
+      Line line;
+      if (overlong || text.size() > kMaxLineChars)
+        line.kind = LineKind::Overlong;
+      else
+        line = ParseLine(std::move(text));
       line.raw.assign(bytes.substr(start, i - start));
       doc.lines_.push_back(std::move(line));
     }
+    doc.Reindex();
     return doc;
   }
   std::size_t i = 0;
@@ -95,11 +106,19 @@ Document Document::Parse(std::string_view bytes, UINT codePage) {
     std::size_t end = nl == std::string_view::npos ? bytes.size() : nl + 1;
     std::string_view content = bytes.substr(i, (nl == std::string_view::npos ? bytes.size() : nl) - i);
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    Line line = ParseLine(AnsiToWide(content, codePage));
+    Line line;
+    // A character takes at most two bytes: a longer line is not converted at all.
+    std::u16string text;
+    if (content.size() <= 2 * kMaxLineChars) text = AnsiToWide(content, codePage);
+    if (content.size() > 2 * kMaxLineChars || text.size() > kMaxLineChars)
+      line.kind = LineKind::Overlong;
+    else
+      line = ParseLine(std::move(text));
     line.raw.assign(bytes.substr(i, end - i));
     doc.lines_.push_back(std::move(line));
     i = end;
   }
+  doc.Reindex();
   return doc;
 }
 
@@ -120,10 +139,30 @@ std::string Document::Serialize(UINT codePage) const {
   return out;
 }
 
+void Document::Reindex() {
+  index_.clear();
+  SectionIndex* current = nullptr;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    if (line.kind == LineKind::Section) {
+      auto [it, added] = index_.try_emplace(UpperCase(line.name));
+      // Only the first section of a name is ever found; the keys of a later one are not.
+      current = added ? &it->second : nullptr;
+      if (current) current->header = i;
+    } else if (line.kind == LineKind::Entry && current) {
+      current->keys.try_emplace(UpperCase(line.name), i);
+    }
+  }
+}
+
+const Document::SectionIndex* Document::Indexed(std::u16string_view section) const {
+  auto it = index_.find(UpperCase(section));
+  return it == index_.end() ? nullptr : &it->second;
+}
+
 std::size_t Document::FindSection(std::u16string_view section) const {
-  for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].kind == LineKind::Section && EqualNoCase(lines_[i].name, section)) return i;
-  return npos;
+  const SectionIndex* s = Indexed(section);
+  return s ? s->header : npos;
 }
 
 std::size_t Document::SectionEnd(std::size_t h) const {
@@ -133,24 +172,21 @@ std::size_t Document::SectionEnd(std::size_t h) const {
 }
 
 std::size_t Document::FindKey(std::size_t h, std::u16string_view key) const {
-  std::size_t end = SectionEnd(h);
-  for (std::size_t j = h + 1; j < end; ++j)
-    if (lines_[j].kind == LineKind::Entry && EqualNoCase(lines_[j].name, key)) return j;
-  return npos;
+  const SectionIndex* s = Indexed(lines_[h].name);
+  if (!s || s->header != h) return npos;
+  auto it = s->keys.find(UpperCase(key));
+  return it == s->keys.end() ? npos : it->second;
 }
 
 std::vector<std::u16string> Document::SectionNames() const {
   std::vector<std::u16string> names;
-  for (const Line& line : lines_) {
-    if (line.kind != LineKind::Section) continue;
-    bool seen = false;
-    for (const auto& n : names) seen = seen || EqualNoCase(n, line.name);
-    if (!seen) names.push_back(line.name);
-  }
+  std::unordered_set<std::u16string> seen;
+  for (const Line& line : lines_)
+    if (line.kind == LineKind::Section && seen.insert(UpperCase(line.name)).second) names.push_back(line.name);
   return names;
 }
 
-bool Document::HasSection(std::u16string_view section) const { return FindSection(section) != npos; }
+bool Document::HasSection(std::u16string_view section) const { return Indexed(section) != nullptr; }
 
 std::vector<std::u16string> Document::KeyNames(std::u16string_view section) const {
   std::vector<std::u16string> keys;
@@ -204,24 +240,29 @@ void Document::AppendSection(std::u16string_view section) {
   Insert(lines_.size(), ParseLine(u"[" + std::u16string(section) + u"]"));
 }
 
-void Document::SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+bool Document::SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
   std::size_t h = FindSection(section);
+  if (h == npos && section.size() + 2 > kMaxLineChars) return false;
+  std::size_t k = h == npos ? npos : FindKey(h, key);
+  std::u16string text = (k != npos ? lines_[k].name : std::u16string(key)) + u"=" + std::u16string(value);
+  if (text.size() > kMaxLineChars) return false;
+  if (k != npos) {
+    if (text == lines_[k].text) return true;
+    // The key keeps its name: the index stays as it is.
+    lines_[k] = ParseLine(std::move(text));
+    changed_ = true;
+    return true;
+  }
   if (h == npos) {
     AppendSection(section);
     h = lines_.size() - 1;
   }
-  std::size_t k = FindKey(h, key);
-  if (k != npos) {
-    std::u16string text = lines_[k].name + u"=" + std::u16string(value);
-    if (text == lines_[k].text) return;
-    lines_[k] = ParseLine(std::move(text));
-    changed_ = true;
-    return;
-  }
   // A new key goes after the section's last non-blank line.
   std::size_t at = SectionEnd(h);
   while (at > h + 1 && lines_[at - 1].kind == LineKind::Blank) --at;
-  Insert(at, ParseLine(std::u16string(key) + u"=" + std::u16string(value)));
+  Insert(at, ParseLine(std::move(text)));
+  Reindex();
+  return true;
 }
 
 void Document::DeleteKey(std::u16string_view section, std::u16string_view key) {
@@ -231,6 +272,7 @@ void Document::DeleteKey(std::u16string_view section, std::u16string_view key) {
   if (k == npos) return;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
   changed_ = true;
+  Reindex();
 }
 
 void Document::DeleteSection(std::u16string_view section) {
@@ -238,10 +280,14 @@ void Document::DeleteSection(std::u16string_view section) {
     std::size_t end = SectionEnd(h);
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(h), lines_.begin() + static_cast<std::ptrdiff_t>(end));
     changed_ = true;
+    Reindex();
   }
 }
 
-void Document::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& content) {
+bool Document::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& content) {
+  if (section.size() + 2 > kMaxLineChars) return false;
+  for (const auto& text : content)
+    if (text.size() > kMaxLineChars) return false;
   std::size_t h = FindSection(section);
   if (h == npos) {
     AppendSection(section);
@@ -257,6 +303,8 @@ void Document::ReplaceSection(std::u16string_view section, const std::vector<std
   std::size_t at = h + 1;
   for (const auto& text : content) Insert(at++, ParseLine(text));
   changed_ = true;
+  Reindex();
+  return true;
 }
 
 }  // namespace plat::profile

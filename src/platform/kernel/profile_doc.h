@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/types.h"
@@ -13,7 +14,13 @@ namespace plat::profile {
 
 enum class Encoding { Ansi, Utf16 };
 
-enum class LineKind { Blank, Comment, Section, Entry };
+// Longest line the profile calls read or write, in characters: a longer line in a file is
+// kept as it is but is neither a section nor a key (a read of it answers the default), and
+// a write that would make one is refused.
+constexpr std::size_t kMaxLineChars = 65535;
+
+// Overlong: a line longer than kMaxLineChars (its text is not kept, only its bytes).
+enum class LineKind { Blank, Comment, Section, Entry, Overlong };
 
 struct Line {
   LineKind kind = LineKind::Blank;
@@ -50,12 +57,13 @@ class Document {
   // key is missing or the key line has no '='.
   std::optional<std::u16string> Value(std::u16string_view section, std::u16string_view key) const;
 
-  // Changing.
-  void SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+  // Changing. A line over kMaxLineChars is not made: SetValue and ReplaceSection answer
+  // false and leave the document as it was.
+  bool SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
   void DeleteKey(std::u16string_view section, std::u16string_view key);
   void DeleteSection(std::u16string_view section);
   // Replaces the section's content by the given lines (the section is added when missing).
-  void ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
+  bool ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
 
  private:
   // Index of the first header line of the section; npos when missing.
@@ -65,9 +73,20 @@ class Document {
   std::size_t FindKey(std::size_t h, std::u16string_view key) const;
   void Insert(std::size_t at, Line line);
   void AppendSection(std::u16string_view section);
+  // Rebuilds the index after lines were added or removed.
+  void Reindex();
+
+  // Where the first section of each name (folded) starts, and the first entry of each key
+  // (folded) in that section.
+  struct SectionIndex {
+    std::size_t header = 0;
+    std::unordered_map<std::u16string, std::size_t> keys;
+  };
+  const SectionIndex* Indexed(std::u16string_view section) const;
 
   Encoding encoding_ = Encoding::Ansi;
   std::vector<Line> lines_;
+  std::unordered_map<std::u16string, SectionIndex> index_;
   bool changed_ = false;
 };
 

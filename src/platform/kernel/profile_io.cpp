@@ -226,7 +226,7 @@ class ParseCache {
   std::shared_ptr<const Document> FindBytes(const std::string& host, const std::string& bytes, UINT cp) {
     std::lock_guard<std::mutex> g(lock_);
     for (auto& e : entries_) {
-      if (e.host == host && e.cp == cp && e.bytes == bytes) {
+      if (e.host == host && e.cp == cp && e.hasBytes && e.bytes == bytes) {
         e.use = ++clock_;
         return e.doc;
       }
@@ -239,25 +239,26 @@ class ParseCache {
     Entry* slot = nullptr;
     for (auto& e : entries_)
       if (e.host == host) slot = &e;
-    if (bytes.size() > kMaxCachedFile) {
-      if (slot) *slot = Entry{};  // an older version must not answer for this one
-      return;
-    }
     if (!slot && entries_.size() < kEntries) slot = &entries_.emplace_back();
     if (!slot) {
       slot = &entries_[0];
       for (auto& e : entries_)
         if (e.use < slot->use) slot = &e;
     }
-    *slot = Entry{host, std::move(bytes), cp, std::move(doc), id, settled, ++clock_};
+    // The document of a large file is kept by its version alone: its bytes are not kept a
+    // second time to be compared.
+    const bool keepBytes = bytes.size() <= kMaxComparedFile;
+    if (!keepBytes) bytes.clear();
+    *slot = Entry{host, std::move(bytes), keepBytes, cp, std::move(doc), id, settled, ++clock_};
   }
 
  private:
   static constexpr std::size_t kEntries = 16;
-  static constexpr std::size_t kMaxCachedFile = 1024 * 1024;
+  static constexpr std::size_t kMaxComparedFile = 1024 * 1024;
   struct Entry {
     std::string host;
     std::string bytes;
+    bool hasBytes = false;
     UINT cp = 0;
     std::shared_ptr<const Document> doc;
     Identity id;

@@ -57,7 +57,7 @@ DWORD GetValue(HANDLE h, const WCHAR* key, const WCHAR* name, LPDWORD pType, LPB
   }
   auto record = store::LoadPrinter(handle->name);
   if (!record) return ERROR_INVALID_PRINTER_NAME;
-  if (const DataValue* v = FindValue(record->data, keyName, valueName))
+  if (const DataValue* v = record->FindData(keyName, valueName))
     return AnswerValue(*v, pType, pData, nSize, pcbNeeded);
   if (EqualNoCase(keyName, SPLDS_SPOOLER_KEY)) {
     auto built = BuildDsSpoolerValues(*record);
@@ -78,17 +78,7 @@ DWORD SetValue(HANDLE h, const WCHAR* key, const WCHAR* name, DWORD type, const 
   if (IsDriverDataKey(v.key)) v.key = SPLDS_DRIVER_DATA_KEY;
   v.type = type;
   if (cbData) v.bytes.assign(data, data + cbData);
-  return store::UpdatePrinter(handle->name, [&](PrinterRecord& r) -> DWORD {
-    for (auto& old : r.data) {
-      if (EqualNoCase(old.key, v.key) && EqualNoCase(old.name, v.name)) {
-        old.type = v.type;
-        old.bytes = v.bytes;
-        return ERROR_SUCCESS;
-      }
-    }
-    r.data.push_back(v);
-    return ERROR_SUCCESS;
-  });
+  return store::SetPrinterValue(handle->name, v);
 }
 
 DWORD DeleteValue(HANDLE h, const WCHAR* key, const WCHAR* name) {
@@ -97,15 +87,7 @@ DWORD DeleteValue(HANDLE h, const WCHAR* key, const WCHAR* name) {
   std::u16string keyName, valueName;
   if (!NameArg(key, kMaxKeyName, keyName) || !NameArg(name, kMaxValueName, valueName)) return ERROR_INVALID_PARAMETER;
   if (handle->server || !handle->CanAdminister()) return ERROR_ACCESS_DENIED;
-  return store::UpdatePrinter(handle->name, [&](PrinterRecord& r) -> DWORD {
-    for (auto it = r.data.begin(); it != r.data.end(); ++it) {
-      if (EqualNoCase(it->key, keyName) && EqualNoCase(it->name, valueName)) {
-        r.data.erase(it);
-        return ERROR_SUCCESS;
-      }
-    }
-    return ERROR_FILE_NOT_FOUND;
-  });
+  return store::DeletePrinterValue(handle->name, keyName, valueName);
 }
 
 // Sets the error code as the last error as well, as callers of these calls may read either.

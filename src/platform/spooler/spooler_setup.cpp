@@ -102,17 +102,10 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
   if (connection) record.setup.attributes |= PRINTER_ATTRIBUTE_NETWORK;
   if (!setup.devmode.empty() && !ValidDevmodeBytes(setup.devmode)) return ERROR_INVALID_PARAMETER;
   if (setup.driver.name.empty()) return ERROR_UNKNOWN_PRINTER_DRIVER;
-  record.data.clear();
+  record.setup.data.clear();
   for (const auto& v : setup.data) {
     if (!ValidValue(v)) return ERROR_INVALID_PARAMETER;
-    bool replaced = false;
-    for (auto& old : record.data) {
-      if (EqualNoCase(old.key, v.key) && EqualNoCase(old.name, v.name)) {
-        old = v;
-        replaced = true;
-      }
-    }
-    if (!replaced) record.data.push_back(v);
+    record.PutData(v);
   }
 
   DriverSetup driver = setup.driver;
@@ -185,6 +178,8 @@ DWORD AddJob(std::u16string_view printerName, const JobSetup& job) {
       if (j.id == id) return ERROR_INVALID_PARAMETER;
     JobSetup added = job;
     added.id = id;
+    // The spooler keeps a document name of up to its limit; a longer one is cut.
+    if (added.document.size() > kMaxDocumentName) added.document.resize(kMaxDocumentName);
     r.jobs.push_back(added);
     if (id >= r.nextJobId) r.nextJobId = id + 1;
     return ERROR_SUCCESS;

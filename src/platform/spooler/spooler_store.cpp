@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "../core/store_changes.h"
+#include "printer_text.h"
 #include "store_text.h"
 #include "win/devmode.h"
 #include "win/errors.h"
@@ -21,7 +23,6 @@ namespace plat::spooler {
 namespace {
 
 using text::Escape;
-using text::Hex;
 using text::Number;
 
 // ---- file names ----
@@ -39,240 +40,13 @@ std::string EnsureDir(const std::string& dir) {
 std::string PrinterFile(std::u16string_view name) { return PrintersDir() + "/" + text::FileKey(name) + ".txt"; }
 std::string DriverFile(std::u16string_view name) { return DriversDir() + "/" + text::FileKey(name) + ".txt"; }
 
-// ---- a small line reader ----
+// ---- field readers ----
 
-struct Lines {
-  explicit Lines(std::string_view all) : rest(all) {}
-  bool Next(std::string_view& line) {
-    if (rest.empty()) return false;
-    std::size_t p = rest.find('\n');
-    line = rest.substr(0, p);
-    rest = p == std::string_view::npos ? std::string_view{} : rest.substr(p + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return true;
-  }
-  std::string_view rest;
-};
+using text::KeyValue;
+using text::Lines;
 
-bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
-  std::size_t p = line.find('=');
-  if (p == std::string_view::npos) return false;
-  key = line.substr(0, p);
-  value = line.substr(p + 1);
-  return true;
-}
-
-bool Text(std::string_view v, std::u16string& out, std::size_t limit = kMaxText) {
-  auto t = text::Unescape(v);
-  if (!t || t->size() > limit) return false;
-  out = std::move(*t);
-  return true;
-}
-
-bool Num(std::string_view v, DWORD& out) {
-  auto n = text::ParseNumber(v);
-  if (!n) return false;
-  out = *n;
-  return true;
-}
-
-bool Bytes(std::string_view v, std::vector<BYTE>& out, std::size_t limit) {
-  if (v.size() / 2 > limit) return false;
-  auto b = text::UnHex(v);
-  if (!b) return false;
-  out = std::move(*b);
-  return true;
-}
-
-// ---- printer records ----
-
-std::string SystemTimeText(const SYSTEMTIME& t) {
-  const WORD v[8] = {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
-  std::string s;
-  for (int i = 0; i < 8; ++i) s += (i ? "|" : "") + Number(v[i]);
-  return s;
-}
-
-bool ParseSystemTime(std::string_view v, SYSTEMTIME& t) {
-  auto parts = text::Split(v, '|');
-  if (parts.size() != 8) return false;
-  WORD* dst[8] = {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay, &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds};
-  for (int i = 0; i < 8; ++i) {
-    DWORD n = 0;
-    if (!Num(parts[i], n) || n > 0xFFFF) return false;
-    *dst[i] = static_cast<WORD>(n);
-  }
-  return true;
-}
-
-std::string SerializePrinter(const PrinterRecord& r) {
-  const PrinterSetup& p = r.setup;
-  std::string s = "# Kova spooler: printer record\n[printer]\n";
-  auto text = [&](const char* k, const std::u16string& v) { s += std::string(k) + "=" + Escape(v) + "\n"; };
-  auto num = [&](const char* k, DWORD v) { s += std::string(k) + "=" + Number(v) + "\n"; };
-  text("name", p.name);
-  text("server", p.serverName);
-  text("share", p.shareName);
-  text("port", p.portName);
-  text("driver", p.driver.name);
-  text("comment", p.comment);
-  text("location", p.location);
-  text("sepfile", p.sepFile);
-  text("printprocessor", p.printProcessor);
-  text("datatype", p.datatype);
-  text("parameters", p.parameters);
-  num("attributes", p.attributes);
-  num("priority", p.priority);
-  num("defaultpriority", p.defaultPriority);
-  num("starttime", p.startTime);
-  num("untiltime", p.untilTime);
-  num("status", p.status);
-  num("nextjob", r.nextJobId);
-  s += "devmode=" + Hex(p.devmode) + "\n";
-  s += "userdevmode=" + Hex(r.userDevmode) + "\n";
-  s += "level7=" + Number(r.level7.calls) + "|" + Number(r.level7.action) + "|" + (r.level7.hasGuid ? "1" : "0") + "|" +
-       Escape(r.level7.guid) + "\n";
-  s += "[data]\n";
-  for (const auto& d : r.data)
-    s += Escape(d.key) + "|" + Escape(d.name) + "|" + Number(d.type) + "|" + Hex(d.bytes) + "\n";
-  for (const auto& j : r.jobs) {
-    s += "[job " + Number(j.id) + "]\n";
-    text("machine", j.machineName);
-    text("user", j.userName);
-    text("document", j.document);
-    text("notify", j.notifyName);
-    text("datatype", j.datatype);
-    text("printprocessor", j.printProcessor);
-    text("parameters", j.parameters);
-    text("statustext", j.statusText);
-    s += "devmode=" + Hex(j.devmode) + "\n";
-    num("status", j.status);
-    num("priority", j.priority);
-    num("position", j.position);
-    num("starttime", j.startTime);
-    num("untiltime", j.untilTime);
-    num("totalpages", j.totalPages);
-    num("size", j.size);
-    num("time", j.time);
-    num("pagesprinted", j.pagesPrinted);
-    s += "submitted=" + SystemTimeText(j.submitted) + "\n";
-  }
-  return s;
-}
-
-bool ParsePrinterField(PrinterRecord& r, std::string_view k, std::string_view v) {
-  PrinterSetup& p = r.setup;
-  if (k == "name") return Text(v, p.name, kMaxPrinterName);
-  if (k == "server") return Text(v, p.serverName);
-  if (k == "share") return Text(v, p.shareName);
-  if (k == "port") return Text(v, p.portName);
-  if (k == "driver") return Text(v, p.driver.name);
-  if (k == "comment") return Text(v, p.comment);
-  if (k == "location") return Text(v, p.location);
-  if (k == "sepfile") return Text(v, p.sepFile);
-  if (k == "printprocessor") return Text(v, p.printProcessor);
-  if (k == "datatype") return Text(v, p.datatype);
-  if (k == "parameters") return Text(v, p.parameters);
-  if (k == "attributes") return Num(v, p.attributes);
-  if (k == "priority") return Num(v, p.priority);
-  if (k == "defaultpriority") return Num(v, p.defaultPriority);
-  if (k == "starttime") return Num(v, p.startTime);
-  if (k == "untiltime") return Num(v, p.untilTime);
-  if (k == "status") return Num(v, p.status);
-  if (k == "nextjob") return Num(v, r.nextJobId);
-  if (k == "devmode") return Bytes(v, p.devmode, kMaxDevmodeBytes) && (p.devmode.empty() || ValidDevmodeBytes(p.devmode));
-  if (k == "userdevmode")
-    return Bytes(v, r.userDevmode, kMaxDevmodeBytes) && (r.userDevmode.empty() || ValidDevmodeBytes(r.userDevmode));
-  if (k == "level7") {
-    auto parts = text::Split(v, '|');
-    if (parts.size() != 4 || (parts[2] != "0" && parts[2] != "1")) return false;
-    r.level7.hasGuid = parts[2] == "1";
-    return Num(parts[0], r.level7.calls) && Num(parts[1], r.level7.action) && Text(parts[3], r.level7.guid);
-  }
-  return true;  // fields of later formats are ignored
-}
-
-bool ParseJobField(JobSetup& j, std::string_view k, std::string_view v) {
-  if (k == "machine") return Text(v, j.machineName);
-  if (k == "user") return Text(v, j.userName);
-  if (k == "document") return Text(v, j.document);
-  if (k == "notify") return Text(v, j.notifyName);
-  if (k == "datatype") return Text(v, j.datatype);
-  if (k == "printprocessor") return Text(v, j.printProcessor);
-  if (k == "parameters") return Text(v, j.parameters);
-  if (k == "statustext") return Text(v, j.statusText);
-  if (k == "devmode") return Bytes(v, j.devmode, kMaxDevmodeBytes) && (j.devmode.empty() || ValidDevmodeBytes(j.devmode));
-  if (k == "status") return Num(v, j.status);
-  if (k == "priority") return Num(v, j.priority);
-  if (k == "position") return Num(v, j.position);
-  if (k == "starttime") return Num(v, j.startTime);
-  if (k == "untiltime") return Num(v, j.untilTime);
-  if (k == "totalpages") return Num(v, j.totalPages);
-  if (k == "size") return Num(v, j.size);
-  if (k == "time") return Num(v, j.time);
-  if (k == "pagesprinted") return Num(v, j.pagesPrinted);
-  if (k == "submitted") return ParseSystemTime(v, j.submitted);
-  return true;
-}
-
-bool ParseDataLine(std::string_view line, DataValue& d) {
-  auto parts = text::Split(line, '|');
-  if (parts.size() != 4) return false;
-  if (!Text(parts[0], d.key, kMaxKeyName) || d.key.empty()) return false;
-  if (!Text(parts[1], d.name, kMaxValueName) || d.name.empty()) return false;
-  return Num(parts[2], d.type) && Bytes(parts[3], d.bytes, kMaxValueBytes);
-}
-
-// Parses a printer file; null for anything malformed (a damaged file is not trusted).
-std::shared_ptr<PrinterRecord> ParsePrinter(std::string_view all) {
-  auto r = std::make_shared<PrinterRecord>();
-  r->setup.attributes = 0;
-  r->setup.portName.clear();
-  r->setup.printProcessor.clear();
-  r->setup.datatype.clear();
-  enum class Section { None, Printer, Data, Job } section = Section::None;
-  Lines lines(all);
-  std::string_view line;
-  while (lines.Next(line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line.front() == '[') {
-      if (line == "[printer]") {
-        section = Section::Printer;
-      } else if (line == "[data]") {
-        section = Section::Data;
-      } else if (line.size() > 6 && line.substr(0, 5) == "[job " && line.back() == ']') {
-        DWORD id = 0;
-        if (!Num(line.substr(5, line.size() - 6), id) || id == 0) return nullptr;
-        for (const auto& j : r->jobs)
-          if (j.id == id) return nullptr;
-        JobSetup job;
-        job.id = id;
-        r->jobs.push_back(job);
-        section = Section::Job;
-      } else {
-        return nullptr;
-      }
-      continue;
-    }
-    if (section == Section::Data) {
-      DataValue d;
-      if (!ParseDataLine(line, d) || FindValue(r->data, d.key, d.name)) return nullptr;
-      r->data.push_back(std::move(d));
-      continue;
-    }
-    std::string_view k, v;
-    if (!KeyValue(line, k, v)) return nullptr;
-    if (section == Section::Printer) {
-      if (!ParsePrinterField(*r, k, v)) return nullptr;
-    } else if (section == Section::Job) {
-      if (!ParseJobField(r->jobs.back(), k, v)) return nullptr;
-    } else {
-      return nullptr;
-    }
-  }
-  if (r->setup.name.empty() || r->setup.driver.name.empty()) return nullptr;
-  return r;
-}
+bool Text(std::string_view v, std::u16string& out, std::size_t limit = kMaxText) { return text::TextField(v, out, limit); }
+bool Num(std::string_view v, DWORD& out) { return text::NumberField(v, out); }
 
 // ---- driver records ----
 
@@ -371,13 +145,25 @@ std::optional<std::vector<FormSetup>> ParseForms(std::string_view all) {
 //
 // Each process keeps the records it parsed, and the list of printer files, for as long
 // as the spooler's change counter stays where it was when they were read: every writer of
-// any process bumps it under the store lock after replacing a file. A warm call therefore
-// makes no system call; the first call after a change reads the files it needs again.
+// any process bumps it under the store lock after writing a file. A warm call therefore
+// makes no system call; the first call after a change reads the files it needs again. A
+// writer that finds the counter where its view left it changes what it keeps, writes
+// through, and takes the counter it bumped as its view's own.
+
+// A printer file as kept: its record (null: no such file, or no printer in it), its size
+// and where its appended lines begin.
+struct KeptPrinter {
+  std::shared_ptr<PrinterRecord> record;
+  std::size_t size = 0;
+  std::size_t whole = 0;
+  bool appending = false;
+  bool torn = false;  // appended lines go after a line end only: the file is written whole
+};
 
 struct View {
   std::mutex lock;
   changes::Mark mark = changes::kNeverRead;
-  std::map<std::string, std::shared_ptr<const PrinterRecord>> printers;  // by path; null: no such file
+  std::map<std::string, KeptPrinter> printers;  // by path
   std::map<std::string, std::shared_ptr<const DriverSetup>> drivers;
   std::optional<std::vector<std::string>> printerFiles;
   std::optional<std::vector<FormSetup>> forms;
@@ -425,13 +211,83 @@ std::shared_ptr<const T> LoadCached(std::map<std::string, std::shared_ptr<const 
   return value;
 }
 
-std::shared_ptr<const PrinterRecord> LoadPrinterFile(View& v, const std::string& path) {
-  return LoadCached(v.printers, path, [](const std::string& b) { return ParsePrinter(b); });
+KeptPrinter& LoadPrinterFile(View& v, const std::string& path) {
+  auto it = v.printers.find(path);
+  if (it != v.printers.end()) return it->second;
+  KeptPrinter kept;
+  if (auto bytes = text::ReadWholeFile(path)) {
+    ParsedPrinter file = ParsePrinter(*bytes);
+    kept = KeptPrinter{std::move(file.record), bytes->size(), file.whole, file.appending, file.torn};
+  }
+  return v.printers.emplace(path, std::move(kept)).first->second;
 }
 
 // After a write under the store lock: marks the store changed for every process.
 void NoteWrite() {
   changes::Bump(changes::Store::Spooler);
+}
+
+// After a write under the store lock that the view took in: marks the store changed for
+// every process and keeps the view, unless the counter moved by another hand meanwhile.
+void NoteOwnWrite(View& v) {
+  const changes::Mark before = v.mark;
+  const changes::Mark now = changes::Bump(changes::Store::Spooler);
+  if (changes::IsNextMark(before, now)) v.mark = now;
+}
+
+// The record of a name as kept, for a writer: caller holds the store lock and v.lock.
+KeptPrinter* WritersPrinter(View& v, std::u16string_view name, std::string& path) {
+  Follow(v);
+  path = PathOf(v.printerPaths, name, PrinterFile);
+  KeptPrinter& kept = LoadPrinterFile(v, path);
+  if (!kept.record || !EqualNoCase(kept.record->setup.name, name)) return nullptr;
+  return &kept;
+}
+
+// Replaces a printer's file by its whole record and keeps that record.
+DWORD WriteWhole(View& v, const std::string& path, KeptPrinter& kept, std::shared_ptr<PrinterRecord> record) {
+  std::string bytes;
+  if (!SerializePrinter(*record, bytes)) return ERROR_INVALID_PARAMETER;
+  const DWORD rc = text::ReplaceFile(path, bytes);
+  if (rc != ERROR_SUCCESS) return rc;
+  kept = KeptPrinter{std::move(record), bytes.size(), bytes.size(), false, false};
+  NoteOwnWrite(v);
+  return ERROR_SUCCESS;
+}
+
+// One printer-data change: `line` appended to the file, `apply` to the kept record.
+// Appended lines that outgrow the record are folded into it: the file is written whole.
+// `check` answers whether the change can be made to the current record.
+DWORD ChangeValue(std::u16string_view name, const std::string& line, const std::function<DWORD(const PrinterRecord&)>& check,
+                  const std::function<void(PrinterRecord&)>& apply) {
+  if (name.empty() || name.size() > kMaxPrinterName) return ERROR_INVALID_PRINTER_NAME;
+  text::StoreLock lock;
+  if (!lock.Held()) return ERROR_CANTWRITE;
+  View& v = view();
+  std::lock_guard<std::mutex> g(v.lock);
+  std::string path;
+  KeptPrinter* kept = WritersPrinter(v, name, path);
+  if (!kept) return ERROR_INVALID_PRINTER_NAME;
+  if (const DWORD rc = check(*kept->record); rc != ERROR_SUCCESS) return rc;
+  constexpr std::size_t kAppendedSlack = 64 * 1024;
+  const std::string chunk = kept->appending ? line : std::string(kAppendedHeader) + line;
+  if (!kept->torn && kept->size + chunk.size() - kept->whole <= kept->whole + kAppendedSlack) {
+    const DWORD rc = text::AppendToFile(path, kept->size, chunk);
+    if (rc != ERROR_SUCCESS && rc != ERROR_INVALID_DATA) return rc;
+    if (rc == ERROR_SUCCESS) {
+      // No reader holds the kept record: it is changed where it is, else a copy is.
+      if (kept->record.use_count() != 1) kept->record = std::make_shared<PrinterRecord>(*kept->record);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      apply(*kept->record);
+      kept->size += chunk.size();
+      kept->appending = true;
+      NoteOwnWrite(v);
+      return ERROR_SUCCESS;
+    }
+  }
+  auto record = std::make_shared<PrinterRecord>(*kept->record);
+  apply(*record);
+  return WriteWhole(v, path, *kept, std::move(record));
 }
 
 }  // namespace
@@ -443,7 +299,7 @@ std::shared_ptr<const PrinterRecord> LoadPrinter(std::u16string_view name) {
   View& v = view();
   std::lock_guard<std::mutex> g(v.lock);
   Follow(v);
-  auto r = LoadPrinterFile(v, PathOf(v.printerPaths, name, PrinterFile));
+  std::shared_ptr<const PrinterRecord> r = LoadPrinterFile(v, PathOf(v.printerPaths, name, PrinterFile)).record;
   if (r && !EqualNoCase(r->setup.name, name)) return nullptr;  // a different name with the same hash
   return r;
 }
@@ -461,7 +317,7 @@ std::vector<std::shared_ptr<const PrinterRecord>> LoadAllPrinters() {
     v.printerFiles = std::move(files);
   }
   for (const std::string& path : *v.printerFiles) {
-    auto r = LoadPrinterFile(v, path);
+    std::shared_ptr<const PrinterRecord> r = LoadPrinterFile(v, path).record;
     if (r && PrinterFile(r->setup.name) == path) all.push_back(r);
   }
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return CompareNoCase(a->setup.name, b->setup.name) < 0; });
@@ -472,24 +328,47 @@ DWORD UpdatePrinter(std::u16string_view name, const std::function<DWORD(PrinterR
   if (name.empty() || name.size() > kMaxPrinterName) return ERROR_INVALID_PRINTER_NAME;
   text::StoreLock lock;
   if (!lock.Held()) return ERROR_CANTWRITE;
-  const std::string path = PrinterFile(name);
-  auto bytes = text::ReadWholeFile(path);
-  if (!bytes) return ERROR_INVALID_PRINTER_NAME;
-  auto record = ParsePrinter(*bytes);
-  if (!record || !EqualNoCase(record->setup.name, name)) return ERROR_INVALID_PRINTER_NAME;
-  DWORD rc = change(*record);
+  View& v = view();
+  std::shared_ptr<PrinterRecord> record;
+  {
+    std::lock_guard<std::mutex> g(v.lock);
+    std::string path;
+    KeptPrinter* kept = WritersPrinter(v, name, path);
+    if (!kept) return ERROR_INVALID_PRINTER_NAME;
+    record = std::make_shared<PrinterRecord>(*kept->record);
+  }
+  // The change may read the store (a driver looked up): it runs without the view's lock.
+  // No other writer comes in meanwhile: the store lock is held.
+  const DWORD rc = change(*record);
   if (rc != ERROR_SUCCESS) return rc;
-  rc = text::ReplaceFile(path, SerializePrinter(*record));
-  NoteWrite();
-  return rc;
+  std::lock_guard<std::mutex> g(v.lock);
+  std::string path;
+  KeptPrinter* kept = WritersPrinter(v, name, path);
+  if (!kept) return ERROR_INVALID_PRINTER_NAME;
+  return WriteWhole(v, path, *kept, std::move(record));
+}
+
+DWORD SetPrinterValue(std::u16string_view name, const DataValue& value) {
+  return ChangeValue(
+      name, SetValueLine(value), [](const PrinterRecord&) -> DWORD { return ERROR_SUCCESS; },
+      [&](PrinterRecord& r) { r.PutData(value); });
+}
+
+DWORD DeletePrinterValue(std::u16string_view name, std::u16string_view key, std::u16string_view valueName) {
+  return ChangeValue(
+      name, RemoveValueLine(key, valueName),
+      [&](const PrinterRecord& r) -> DWORD { return r.FindData(key, valueName) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; },
+      [&](PrinterRecord& r) { r.EraseData(key, valueName); });
 }
 
 DWORD WritePrinter(const PrinterRecord& record) {
+  std::string bytes;
+  if (!SerializePrinter(record, bytes)) return ERROR_INVALID_PARAMETER;
   text::StoreLock lock;
   if (!lock.Held()) return ERROR_CANTWRITE;
   EnsureDir(PrintersDir());
   const std::string path = PrinterFile(record.setup.name);
-  DWORD rc = text::ReplaceFile(path, SerializePrinter(record));
+  DWORD rc = text::ReplaceFile(path, bytes);
   NoteWrite();
   return rc;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -121,6 +122,37 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
   return parts;
 }
 
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  std::size_t p = line.find('=');
+  if (p == std::string_view::npos) return false;
+  key = line.substr(0, p);
+  value = line.substr(p + 1);
+  return true;
+}
+
+bool TextField(std::string_view v, std::u16string& out, std::size_t limit) {
+  if (v.size() / 6 > limit) return false;  // no unit takes more than six bytes
+  auto t = Unescape(v);
+  if (!t || t->size() > limit) return false;
+  out = std::move(*t);
+  return true;
+}
+
+bool NumberField(std::string_view v, DWORD& out) {
+  auto n = ParseNumber(v);
+  if (!n) return false;
+  out = *n;
+  return true;
+}
+
+bool BytesField(std::string_view v, std::vector<BYTE>& out, std::size_t limit) {
+  if (v.size() / 2 > limit) return false;
+  auto b = UnHex(v);
+  if (!b) return false;
+  out = std::move(*b);
+  return true;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -161,6 +193,31 @@ DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
     return ERROR_CANTWRITE;
   }
   return ERROR_SUCCESS;
+}
+
+DWORD AppendToFile(const std::string& path, std::size_t size, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return ERROR_INVALID_DATA;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) != size) {
+    ::close(fd);
+    return ERROR_INVALID_DATA;
+  }
+  std::size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (err != 0) (void)::ftruncate(fd, static_cast<off_t>(size));  // a part of a line is not left behind
+  if (::close(fd) != 0 && err == 0) err = errno ? errno : EIO;
+  if (err == 0) return ERROR_SUCCESS;
+  return err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
 }
 
 std::string FileKey(std::u16string_view name) {

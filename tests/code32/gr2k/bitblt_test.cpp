@@ -1,6 +1,7 @@
 // Bit-block transfers: the fill path (brush, colour, background mode, raster operation,
 // fill rectangle or span lists), the image path's state records and mask steps, the copy
 // path, the 24-bit window image, identity grey and the image palette.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -41,7 +42,7 @@ class BltTest : public BufferTest {
       switch (s[at]) {
         case 0x30: len = s[at + 1]; break;
         case 0x40: len = ((s[at + 4] | s[at + 5] << 8) + 9) & ~3u; break;
-        case 0x10: case 0x13: case 0x20: len = U32(s, at + 4); break;
+        case 0x10: case 0x11: case 0x12: case 0x13: case 0x20: len = U32(s, at + 4); break;
       }
       if (len == 0 || at + len > s.size()) {
         ADD_FAILURE() << "bad record at " << at;
@@ -151,6 +152,43 @@ TEST_F(BltTest, ComplexClipTooComplexForAPathGoesAsSpans) {
   EXPECT_EQ(recs[4].size(), SpanRecordLength(2000 * 6));
   EXPECT_EQ(recs[5][2], SPANS_CONTINUED | SPANS_LAST);
   EXPECT_EQ(recs[5].size(), SpanRecordLength(100 * 6));
+}
+
+TEST_F(BltTest, ComplexClipOfManyRectanglesIsOnePath) {
+  std::vector<RECTL> rects;
+  for (LONG i = 0; i < 20000; ++i) rects.push_back(RECTL{i % 200 * 3, i / 200 * 3, i % 200 * 3 + 2, i / 200 * 3 + 2});
+  auto clip = plat::gdi::ClipObject::Region(rects, 5);
+  plat::gdi::BrushObject brush(0);
+  RECTL target{0, 0, 600, 300};
+  ASSERT_TRUE(DrvBitBlt(&target_, nullptr, nullptr, clip->get(), nullptr, &target, nullptr, nullptr, brush.get(),
+                        nullptr, 0xF0F0));
+  const auto recs = Written();
+  EXPECT_EQ(Ops(recs), (std::vector<BYTE>{0x40, 0x30, 0x32, 0x31, 0x12, 0x10}));
+  const auto* path = Find(recs, 0x12);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ((*path)[2] & 0x07, PATH_SET_CLIP);
+  // Each figure: its start, then three lines of a 4-byte kind and a point.
+  EXPECT_GE(path->size(), 20000u * (4 + 8 + 3 * 12));
+  EXPECT_EQ(U32(*path, 16), 599u);  // the bounds' right edge
+}
+
+TEST_F(BltTest, ComplexClipThatCannotBeWrittenFailsTheFill) {
+  // A region without rectangles gives a path of no figure; one beyond the 28.4 points a
+  // path cannot hold gives none.
+  const std::vector<std::vector<RECTL>> regions = {{}, {RECTL{0, 0, 4, 4}, RECTL{0x8000000, 0, 0x8000010, 4}}};
+  plat::gdi::BrushObject brush(0);
+  for (const auto& rects : regions) {
+    for (BOOL spans : {FALSE, TRUE}) {
+      device_->hidden2Func11 = spans;
+      auto clip = plat::gdi::ClipObject::Region(rects, 11);
+      RECTL target{0, 0, 40, 40};
+      EXPECT_FALSE(DrvBitBlt(&target_, nullptr, nullptr, clip->get(), nullptr, &target, nullptr, nullptr, brush.get(),
+                             nullptr, 0xF0F0))
+          << rects.size() << " rectangles, spans " << spans;
+      const auto ops = Ops(Written());
+      EXPECT_EQ(std::count(ops.begin(), ops.end(), BYTE{0x10}), 0) << "filled unclipped";
+    }
+  }
 }
 
 TEST_F(BltTest, WriteSpansEntriesFlagsAndLimits) {
@@ -318,6 +356,22 @@ TEST_F(BltTest, StretchSendsACopyAndTheMaskSteps) {
                              COLORONCOLOR));
   EXPECT_FALSE(DrvStretchBltROP(&target_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rect_, &from, nullptr,
                                 COLORONCOLOR, nullptr, 0xCCCC));
+}
+
+TEST_F(BltTest, ImagesOnRectanglesWiderThanALongAreRefused) {
+  Bitmap src(4, 4, BMF_24BPP);
+  constexpr LONG kMost = 0x7FFFFFFF, kLeast = -kMost - 1;
+  const RECTL rects[] = {{kLeast, 0, kMost, 4}, {kMost, 0, kLeast, 4}, {0, kLeast, 4, kMost}, {0, kMost, 4, kLeast}};
+  for (const RECTL& r : rects) {
+    RECTL target = r;
+    RECTL from{0, 0, 4, 4};
+    POINTL at{0, 0};
+    EXPECT_FALSE(ImageBlt(device_, nullptr, src.so, &at, &target, nullptr, nullptr, 0xCCCC));
+    EXPECT_FALSE(ImageCopy(device_, nullptr, src.so, &at, &target));
+    EXPECT_FALSE(ImageStretch(device_, nullptr, src.so, nullptr, nullptr, &target, &from, nullptr, nullptr, 0xCCCC));
+    EXPECT_FALSE(ImageScaledRows(device_, src.so, &target, &from, nullptr, nullptr, nullptr, false));
+    EXPECT_TRUE(Written().empty());
+  }
 }
 
 TEST_F(BltTest, StretchWithRasterCodeSendsTheBrushState) {

@@ -221,10 +221,11 @@ TEST_F(StateTest, ClipResetThatCannotBeWrittenFails) {
   EXPECT_EQ(device_->clipCache->kind, CLIP_RECT);
 }
 
-TEST_F(StateTest, RectangleClipThatCannotBeWrittenIsSkipped) {
+// A call whose clip cannot be written fails rather than draw unclipped.
+TEST_F(StateTest, RectangleClipThatCannotBeWrittenFails) {
   auto rect = plat::gdi::ClipObject::Rect(RECTL{1, 1, 9, 9});
   StarveBuffer();
-  EXPECT_EQ(SetClip(device_, rect->get()), nullptr);
+  EXPECT_EQ(SetClip(device_, rect->get()), kClipFailed);
   EXPECT_FALSE(device_->clipCache->valid);
 }
 

@@ -338,6 +338,56 @@ TEST_F(ProfileTest, AnsiCallsConvert) {
   EXPECT_EQ(std::string(abuf), "caf\xE9");
 }
 
+// The file bytes of a text in the encoding asked for.
+std::string FileBytes(const std::string& text, bool utf16) {
+  if (!utf16) return text;
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+TEST_F(ProfileTest, LinesOverTheLimitAreKeptButNeverRead) {
+  // 65,535 characters is the longest line the calls read or write.
+  const std::string longest = "ok=" + std::string(65535 - 3, 'v');
+  const std::string over = "k=" + std::string(70000, 'x');
+  const std::string overHeader = "[" + std::string(70000, 'h') + "]";
+  for (bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "ANSI");
+    const std::string bytes =
+        FileBytes("[s]\r\n" + over + "\r\n" + longest + "\r\nj=1\r\n" + overHeader + "\r\nm=2\r\n", utf16);
+    root_.WriteFile(kIni, bytes);
+    std::vector<WCHAR> buf(80000);
+    EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"def", buf.data(), 80000, kIni), 3u);
+    EXPECT_EQ(std::u16string(buf.data()), u"def");
+    EXPECT_EQ(GetPrivateProfileStringW(u"s", u"ok", u"def", buf.data(), 80000, kIni), 65532u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"s", u"j", 0, kIni), 1u);
+    // The over-long header is no section: its keys stay in the section before it.
+    EXPECT_EQ(GetPrivateProfileIntW(u"s", u"m", 0, kIni), 2u);
+    DWORD n = GetPrivateProfileStringW(u"s", nullptr, u"", buf.data(), 80000, kIni);
+    EXPECT_EQ(ListOf(buf.data(), n + 1), Lit(u"ok\0j\0m\0\0"));
+    n = GetPrivateProfileSectionW(u"s", buf.data(), 80000, kIni);
+    EXPECT_EQ(n, longest.size() + 1 + 4 + 4);
+    // Another write keeps the over-long lines byte for byte.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"j", u"3", kIni));
+    EXPECT_EQ(FileText(),
+              FileBytes("[s]\r\n" + over + "\r\n" + longest + "\r\nj=3\r\n" + overHeader + "\r\nm=2\r\n", utf16));
+  }
+  // A write that would make a line the calls cannot read back is refused.
+  root_.WriteFile(kIni, "[s]\r\nj=1\r\n");
+  const std::u16string tooLong(65535 - 1, u'y');  // "j=" and this: one character over
+  SetLastError(0);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"j", tooLong.c_str(), kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  const std::u16string section = u"j=" + tooLong + std::u16string(2, u'\0');
+  EXPECT_FALSE(WritePrivateProfileSectionW(u"s", section.c_str(), kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(FileText(), "[s]\r\nj=1\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"j", tooLong.substr(1).c_str(), kIni));
+}
+
 TEST_F(ProfileTest, ConcurrentWritersLoseNothing) {
   const char16_t* path = u"C:\\cfg\\shared.ini";
   constexpr int kKeys = 40;

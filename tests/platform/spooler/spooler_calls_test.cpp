@@ -604,16 +604,23 @@ TEST_F(SpoolerCalls, RemovedPrinterAndDamagedStore) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
   EXPECT_EQ(plat::spooler::RemovePrinter(u"kova test"), ERROR_INVALID_PRINTER_NAME);
 
-  // A damaged record is not trusted: the printer is unknown rather than half-read.
+  // A damaged line of a record is passed over; a record that names no printer is none.
   ASSERT_EQ(plat::spooler::InstallPrinter(SamplePrinter(u"Damaged")), ERROR_SUCCESS);
-  for (const auto& entry : std::filesystem::directory_iterator(plat::StoreFolder("spooler") + "/printers")) {
-    std::string path = entry.path().string();
-    if (path.find("damaged") == std::string::npos) continue;
-    std::ofstream(path, std::ios::app) << "[data]\nPrinterDriverData|X|1|zz\n";
-  }
+  std::string path;
+  for (const auto& entry : std::filesystem::directory_iterator(plat::StoreFolder("spooler") + "/printers"))
+    if (entry.path().string().find("damaged") != std::string::npos) path = entry.path().string();
+  ASSERT_FALSE(path.empty());
+  std::ofstream(path, std::ios::app) << "[data]\nPrinterDriverData|X|1|zz\n";
   plat::NoteStoreFilesChanged();  // edited by hand: every process reads the store again
   HANDLE d = nullptr;
   std::u16string name = u"Damaged";
+  ASSERT_TRUE(OpenPrinterW(name.data(), &d, nullptr));
+  std::u16string x = u"X";
+  DWORD type = 0;
+  EXPECT_EQ(GetPrinterDataW(d, x.data(), &type, buf, sizeof buf, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(d);
+  std::ofstream(path, std::ios::trunc) << "[printer]\nname=%uZZ\ndriver=KOVA Test Driver\n";
+  plat::NoteStoreFilesChanged();
   EXPECT_FALSE(OpenPrinterW(name.data(), &d, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
 }

@@ -5,10 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plat/spooler_setup.h"
+#include "plat/system.h"
 #include "plat/wstr.h"
 #include "process_probes.h"
 #include "test_root.h"
@@ -136,6 +141,197 @@ TEST(SpoolerPersistence, WritersInTwoThreadsLoseNothing) {
       EXPECT_EQ(rc, ERROR_SUCCESS);
     }
   }
+  ClosePrinter(h);
+}
+
+// The file of the one printer of the root, and its bytes.
+std::string PrinterFilePath() {
+  for (const auto& e : std::filesystem::directory_iterator(plat::StoreFolder("spooler") + "/printers"))
+    if (e.path().extension() == ".txt") return e.path().string();
+  return {};
+}
+std::string ReadHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void WriteHost(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  plat::NoteStoreFilesChanged();
+}
+
+// A printer with a comment and one value, its file written whole.
+void InstallWithValue(kovatest::TempRoot&) {
+  auto p = Printer();
+  p.comment = u"Note";
+  p.data.push_back(plat::spooler::DwordValue(u"Good", 1));
+  ASSERT_EQ(plat::spooler::InstallPrinter(p), ERROR_SUCCESS);
+}
+
+TEST(SpoolerRecords, ALongDocumentNameIsCutAndThePrinterStays) {
+  kovatest::TempRoot root;
+  ASSERT_EQ(plat::spooler::InstallPrinter(Printer()), ERROR_SUCCESS);
+  plat::spooler::JobSetup job;
+  job.document = std::u16string(40000, u'd');
+  const DWORD id = plat::spooler::AddJob(u"Shared Printer", job);
+  ASSERT_NE(id, 0u);
+  HANDLE h = OpenAdmin();
+  ASSERT_NE(h, nullptr);
+  DWORD needed = 0;
+  GetJobW(h, id, 1, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetJobW(h, id, 1, info.data(), needed, &needed));
+  EXPECT_EQ(plat::View(reinterpret_cast<const JOB_INFO_1W*>(info.data())->pDocument), std::u16string(MAX_PATH - 1, u'd'));
+  ClosePrinter(h);
+  // Another process reads the record from the file.
+  EXPECT_EQ(InChild([] {
+              HANDLE c = OpenAdmin();
+              return c && ClosePrinter(c);
+            }),
+            0);
+}
+
+TEST(SpoolerRecords, ABadFieldNeverLosesThePrinter) {
+  struct Case {
+    const char* name;
+    std::string line;         // a line of the file, or empty to add `by` at the end
+    std::string by;           // what takes its place
+    std::u16string comment;   // the comment read back
+  };
+  const Case cases[] = {
+      {"text with a bad escape", "comment=Note\n", "comment=%uZZ\n", u""},
+      {"text over the limit", "comment=Note\n", "comment=" + std::string(40000, 'c') + "\n", u""},
+      {"number that is none", "priority=", "priority=x\npriority=", u"Note"},
+      {"device-mode of wrong sizes", "devmode=", "devmode=0011\ndevmode=", u"Note"},
+      {"level-7 record of three parts", "level7=", "level7=1|2|0\nlevel7=", u"Note"},
+      {"line without '='", "[data]\n", "nonsense\n[data]\n", u"Note"},
+      {"data line of bad hex", "[data]\n", "[data]\nPrinterDriverData|Bad|3|XYZ\n", u"Note"},
+      {"data line without a name", "[data]\n", "[data]\nPrinterDriverData||3|00\n", u"Note"},
+      {"section of a later format", "", "[later]\nsomething=1\n", u"Note"},
+      {"job of id 0", "", "[job 0]\ndocument=x\n", u"Note"},
+      {"job of a bad time", "", "[job 3]\nsubmitted=1|2\n", u"Note"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kovatest::TempRoot root;
+    InstallWithValue(root);
+    const std::string path = PrinterFilePath();
+    std::string bytes = ReadHost(path);
+    if (c.line.empty()) {
+      bytes += c.by;
+    } else {
+      const std::size_t at = bytes.find(c.line);
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, c.line.size(), c.by);
+    }
+    WriteHost(path, bytes);
+    auto printer = plat::spooler::ReadPrinter(u"Shared Printer");
+    ASSERT_TRUE(printer.has_value());
+    EXPECT_EQ(printer->printer.comment, c.comment);
+    HANDLE h = OpenAdmin();
+    ASSERT_NE(h, nullptr);
+    DWORD rc = 0;
+    EXPECT_EQ(ReadDword(h, u"Good", &rc), 1u);
+    ReadDword(h, u"Bad", &rc);
+    EXPECT_EQ(rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ClosePrinter(h);
+  }
+}
+
+TEST(SpoolerRecords, WhatTheStoreCannotReadBackIsNotWritten) {
+  kovatest::TempRoot root;
+  InstallWithValue(root);
+  HANDLE h = OpenAdmin();
+  ASSERT_NE(h, nullptr);
+  // A device-mode the caller may hand over but the record cannot hold.
+  std::vector<BYTE> devmode(sizeof(DEVMODEW) + 0x1000 + 0xFFFF);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  dm->dmSize = sizeof(DEVMODEW) + 0x1000;
+  dm->dmDriverExtra = 0xFFFF;
+  const std::string before = ReadHost(PrinterFilePath());
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<BYTE*>(&dm), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(ReadHost(PrinterFilePath()), before);
+  EXPECT_EQ(ReadDword(h, u"Good"), 1u);
+  ClosePrinter(h);
+}
+
+TEST(SpoolerRecords, AChangeThatLooksUpTheDriverIsWritten) {
+  kovatest::TempRoot root;
+  InstallWithValue(root);
+  HANDLE h = OpenAdmin();
+  ASSERT_NE(h, nullptr);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
+  auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+  std::u16string comment = u"Changed";
+  info2->pComment = comment.data();
+  info2->pSecurityDescriptor = nullptr;
+  ASSERT_NE(info2->pDriverName, nullptr);  // the change looks the driver up in the store
+  ASSERT_TRUE(SetPrinterW(h, 2, info.data(), 0));
+  EXPECT_EQ(plat::spooler::ReadPrinter(u"Shared Printer")->printer.comment, u"Changed");
+  ClosePrinter(h);
+}
+
+TEST(SpoolerRecords, PrinterDataWritesAreAppendedAndFoldedIntoTheRecord) {
+  kovatest::TempRoot root;
+  InstallWithValue(root);
+  HANDLE h = OpenAdmin();
+  ASSERT_NE(h, nullptr);
+  const std::string path = PrinterFilePath();
+  const std::string original = ReadHost(path);
+  const std::size_t whole = original.size();
+  ASSERT_EQ(WriteDword(h, u"A", 7), ERROR_SUCCESS);
+  const std::string once = ReadHost(path);
+  EXPECT_EQ(once.substr(0, whole), original);
+  EXPECT_EQ(once.substr(whole), "[data+]\nPrinterDriverData|A|4|07000000\n");
+  ASSERT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Good")), ERROR_SUCCESS);
+  EXPECT_EQ(ReadHost(path).substr(once.size()), "PrinterDriverData|Good\n");
+  EXPECT_EQ(DeletePrinterDataW(h, const_cast<LPWSTR>(u"Good")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Many writes of one value: the file is written whole again now and then, never grows
+  // without bound, and another process reads what this one wrote last.
+  std::vector<BYTE> big(1000, 0xAB);
+  for (DWORD i = 0; i < 2000; ++i) {
+    big[0] = static_cast<BYTE>(i);
+    ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"Big"), plat::spooler::kRegBinary, big.data(), 1000), ERROR_SUCCESS);
+    ASSERT_EQ(WriteDword(h, u"Count", i), ERROR_SUCCESS);
+  }
+  EXPECT_LT(ReadHost(path).size(), 4 * (whole + 64 * 1024));
+  ClosePrinter(h);
+  EXPECT_EQ(InChild([] {
+              HANDLE c = OpenAdmin();
+              DWORD rc = 0, type = 0, needed = 0;
+              BYTE first = 0;
+              std::vector<BYTE> bytes(1000);
+              const bool ok = ReadDword(c, u"Count") == 1999 && ReadDword(c, u"A") == 7 &&
+                              GetPrinterDataW(c, const_cast<LPWSTR>(u"Big"), &type, bytes.data(), 1000, &needed) ==
+                                  ERROR_SUCCESS;
+              first = bytes[0];
+              ReadDword(c, u"Good", &rc);
+              return ok && first == static_cast<BYTE>(1999) && rc == ERROR_FILE_NOT_FOUND && ClosePrinter(c);
+            }),
+            0);
+}
+
+TEST(SpoolerRecords, AnAppendedLineCutShortIsNotTaken) {
+  kovatest::TempRoot root;
+  InstallWithValue(root);
+  HANDLE h = OpenAdmin();
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WriteDword(h, u"V", 5), ERROR_SUCCESS);
+  const std::string path = PrinterFilePath();
+  // A write cut short would have set V to 9.
+  WriteHost(path, ReadHost(path) + "PrinterDriverData|V|4|09000000");
+  EXPECT_EQ(ReadDword(h, u"V"), 5u);
+  ASSERT_EQ(WriteDword(h, u"W", 6), ERROR_SUCCESS);
+  EXPECT_EQ(InChild([] {
+              HANDLE c = OpenAdmin();
+              return ReadDword(c, u"V") == 5 && ReadDword(c, u"W") == 6 && ReadDword(c, u"Good") == 1 && ClosePrinter(c);
+            }),
+            0);
   ClosePrinter(h);
 }
 

@@ -62,8 +62,10 @@ class PathObject {
   // Splits enumeration records after this many points (0: never), as the engine does
   // for long figures.
   void SetBatchLimit(ULONG points) { batchLimit_ = points; }
-  // A closed rectangle figure.
+  // A closed rectangle figure (its corners must fit the 28.4 points).
   void AddRect(const RECTL& r);
+  // Room for that many more figures.
+  void Reserve(std::size_t figures) { records_.reserve(records_.size() + figures); }
 
   // Used by the engine services.
   void StartEnum();
@@ -77,7 +79,6 @@ class PathObject {
   const std::vector<Record>& records() const { return records_; }
 
  private:
-  void Recount();
   PATHOBJ obj_{};
   std::vector<Record> records_;
   std::vector<Record> batches_;
