@@ -2,7 +2,6 @@
 // configuration file) for the printer's device-mode through its DrvDocumentPropertySheets,
 // called without a property-sheet record and with a DOCUMENTPROPERTYHEADER.
 #include <string>
-#include <vector>
 
 #include "win/compstui.h"
 #include "win/errors.h"
@@ -10,20 +9,11 @@
 #include "win/loader.h"
 #include "win/spool.h"
 
+#include "printer_config_file.h"
+
 namespace {
 
 using DocumentSheetsProc = LONG(WINAPI*)(PROPSHEETUI_INFO* info, LPARAM lParam);
-
-// The printer's configuration file from its driver record, or empty.
-std::u16string ConfigFileOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_3W)) return {};
-  std::vector<BYTE> bytes(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 3, bytes.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
-  return info->pConfigFile ? std::u16string(info->pConfigFile) : std::u16string();
-}
 
 }  // namespace
 
@@ -35,7 +25,7 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMO
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;
   }
-  const std::u16string config = ConfigFileOf(hPrinter);
+  const std::u16string config = plat::ui::PrinterConfigFile(hPrinter);
   if (config.empty()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;

@@ -1,0 +1,19 @@
+#include "printer_config_file.h"
+
+#include <vector>
+
+#include "win/spool.h"
+
+namespace plat::ui {
+
+std::u16string PrinterConfigFile(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_3W)) return {};
+  std::vector<BYTE> bytes(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 3, bytes.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
+  return info->pConfigFile ? std::u16string(info->pConfigFile) : std::u16string();
+}
+
+}  // namespace plat::ui
