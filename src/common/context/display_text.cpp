@@ -106,7 +106,10 @@ void FormatValueTextForOption(DriverContext* context, std::int16_t itemId, WORD 
   buffer[0] = 0;
   SettingField* field = nullptr;
   const DWORD value = GetFieldValueByKeyword(context, itemId, &field);
-  switch (optionType & kTypeMask) {
+  WORD type = optionType & kTypeMask;
+  // Paper, slot and font-table options are lists of values like a pick-one.
+  if (type & kTypePickOne) type = kTypePickOne;
+  switch (type) {
     case kTypePickOne:
     case kTypePickMany: {
       const DWORD id = SubstituteDisplayStringId(value);
