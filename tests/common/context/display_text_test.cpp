@@ -64,6 +64,7 @@ TEST_F(DisplayText, PickOneBooleanAndNumeric) {
     EXPECT_EQ(Text(item, listType), u"Portrait") << listType;
   WriteFieldRawById(ctx_, 7, 2);  // 2027 -> 13480, which the module lacks
   EXPECT_EQ(Text(item, kTypePickOne), u"13480 is not string-ID");
+  EXPECT_EQ(Text(item, kTypePickPage), u"2027");  // a list value without a string stays a number
   EXPECT_EQ(Text(item, kTypeBoolean), u"On");
 
   SettingField* number = PlainNumberField();
