@@ -27,10 +27,10 @@ struct Shown {
   bool visible = false;
 };
 
-// The controls of the block "page N (after --page)" of a sheet's listing.
-std::vector<Shown> ControlsOf(const std::string& out, int page) {
+// The controls of the block that starts with head ("page N (after --page)", or a dialog's
+// "dialog N \"Title\" (opened)") of a sheet's listing.
+std::vector<Shown> ControlsOf(const std::string& out, const std::string& head) {
   std::vector<Shown> found;
-  const std::string head = "page " + std::to_string(page) + " (after --page)";
   std::size_t at = out.find(head);
   if (at == std::string::npos) return found;
   std::istringstream lines(out.substr(at + head.size()));
@@ -67,21 +67,41 @@ bool IsBareNumber(const std::string& text) {
   return text.size() >= 4 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// The lines of a many-line text as the listing escapes it.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  const std::string breakAt = "\\x0d\\x0a";
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(breakAt, from)) != std::string::npos; from = at + breakAt.size())
+    lines.push_back(text.substr(from, at - from));
+  lines.push_back(text.substr(from));
+  return lines;
+}
+
 class DrvhostSamplePagesTest : public kovatest::SampleCopyTest {};
 
 TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsControl) {
   struct Page {
     const char* sheet;
     int id;
+    const char* opener = nullptr;  // the button of page 1001 that opens the dialog id
+    const char* title = nullptr;
   };
   const Page pages[] = {{"document", 1001}, {"document", 1002}, {"document", 1003}, {"document", 1004},
                         {"document", 1005}, {"document", 1006}, {"document", 1010}, {"device", 1011},
-                        {"device", 1008}};
+                        {"device", 1008}, {"document", 1007, "2002", "Preset Maintenance"}};
   for (const Page& p : pages) {
     SCOPED_TRACE(std::to_string(p.id));
-    HostRun run = Host({"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id), "--cancel"});
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id)};
+    std::string head = "page " + std::to_string(p.id) + " (after --page)";
+    if (p.opener) {
+      args = {"sheet", root_, "Kova Sample Printer", p.sheet, "--page", "1001", "--click", p.opener, "--cancel"};
+      head = "dialog " + std::to_string(p.id) + " \"" + p.title + "\" (opened)";
+    }
+    args.push_back("--cancel");
+    HostRun run = Host(args);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    std::vector<Shown> all = ControlsOf(run.out, p.id);
+    std::vector<Shown> all = ControlsOf(run.out, head);
     std::vector<Shown> shown;
     for (const Shown& c : all)
       if (c.visible) shown.push_back(c);
@@ -93,6 +113,10 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
       for (const char* symbol : {"KPD_", "IDC_", "IDD_"}) EXPECT_EQ(c.text.find(symbol), std::string::npos);
       if (c.cls != "Edit") {
         EXPECT_FALSE(IsBareNumber(c.text));
+      }
+      // A settings summary names each value in words.
+      if (c.cls == "Edit" && c.text.find("\\x0d\\x0a") != std::string::npos) {
+        for (const std::string& line : LinesOf(c.text)) EXPECT_FALSE(IsBareNumber(line)) << line;
       }
       EXPECT_EQ(c.text.find("::"), std::string::npos);
       // A choice offers something; the layout page's stamp choice is empty while the printer

@@ -106,7 +106,15 @@ void FormatValueTextForOption(DriverContext* context, std::int16_t itemId, WORD 
   buffer[0] = 0;
   SettingField* field = nullptr;
   const DWORD value = GetFieldValueByKeyword(context, itemId, &field);
-  switch (optionType & kTypeMask) {
+  const WORD type = optionType & kTypeMask;
+  // Paper, slot and font-table options are lists of values too: a value with a string shows
+  // it; one without stays a number.
+  if ((type & kTypePickOne) && type != kTypePickOne) {
+    LoadUiString(context, SubstituteDisplayStringId(value), buffer, size, 1);
+    if (!buffer[0]) PutNumber(buffer, size, static_cast<long>(value));
+    return;
+  }
+  switch (type) {
     case kTypePickOne:
     case kTypePickMany: {
       const DWORD id = SubstituteDisplayStringId(value);

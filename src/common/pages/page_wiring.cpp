@@ -495,13 +495,17 @@ constexpr WORD kMediaChoice = 2170;
 constexpr DWORD kTraySeparatorText = 854;
 constexpr int kColourMenuText = 7;  // COLOR_MENUTEXT
 
-// The UI string of the choice's display value for the raw value of a tray field, empty
-// when the choice is not there.
+// The UI string of the value of a tray field, empty when the choice that edits it is not
+// there. The raw value goes through the tray field's own value map (the choice's field holds
+// value ids and has none); the choice's map only serves a tray field without one.
 void TrayChoiceText(DriverContext* context, WORD choiceId, WORD fieldId, WCHAR* out) {
   out[0] = 0;
   const ControlRecord* choice = FindControlById(context, nullptr, choiceId);
   if (!choice || !choice->field) return;
-  const DWORD value = RawToOptionIndex(context, choice->field, ReadFieldRawById(context, fieldId));
+  const DWORD raw = ReadFieldRawById(context, fieldId);
+  const SettingField* own = FindFieldById(context, fieldId);
+  const DWORD value = own && GetActiveValueMap(context, own) ? RawToOptionIndex(context, own, raw)
+                                                              : RawToOptionIndex(context, choice->field, raw);
   LoadUiString(context, value, out, kTextChars, 1);
 }
 
@@ -575,8 +579,10 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
   if (mode == 0 || mode == 1) {
     const int height = Extent(dc, u"/").cy;
     WCHAR media[kTextChars] = {};
-    const bool withMedia = mode == 0 && FindControlById(context, nullptr, kMediaChoice);
-    if (withMedia) TrayChoiceText(context, kMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
+    if (mode == 0 && FindControlById(context, nullptr, kMediaChoice))
+      TrayChoiceText(context, kMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
+    // The "/" stands only before a media name there is.
+    const bool withMedia = media[0] != 0;
     // 2. The paper size in what is left after the picture and the media.
     if (FindControlById(context, nullptr, kPaperSizeChoice)) {
       WCHAR paper[kTextChars] = {};

@@ -421,7 +421,7 @@ TEST_F(PageWiringTest, TrayStatusLabelsShowWhatLiesInTheTray) {
   ASSERT_NE(context, nullptr);
   PageRecord* page = FindPageById(context, 1010);
   ASSERT_NE(page, nullptr);
-  HWND window = OpenPage(context, page, {2410, 2809, 2999}, u"Static", 300);
+  HWND window = OpenPage(context, page, {2410, 2412, 2809, 2999}, u"Static", 300);
   struct Case {
     const char* name;
     WORD labelId;
@@ -430,8 +430,10 @@ TEST_F(PageWiringTest, TrayStatusLabelsShowWhatLiesInTheTray) {
     int mode;
     std::vector<std::string> texts;
   };
-  // Paper 9 is "A4" and media 10 "Plain paper" in the test strings.
+  // Paper 9 (value id 5308) is "A4" and media 10 "Plain paper" in the test strings; tray 2's
+  // media (stored 3) has no string, so its line has no "/".
   const Case cases[] = {
+      {"a media without a name: no lone slash", 2412, u"Tray 2", 1, 0, {"Tray 2: ", "A4"}},
       {"mode 0: name, paper, orientation, media", 2410, u"Tray 1", 0, 0, {"Tray 1: ", "A4", "/", "Plain paper"}},
       {"mode 1: name, paper, orientation", 2410, u"Tray 1", 0, 1, {"Tray 1: ", "A4"}},
       {"mode 2: the name only", 2410, u"Tray 1", 0, 2, {"Tray 1"}},
@@ -451,6 +453,8 @@ TEST_F(PageWiringTest, TrayStatusLabelsShowWhatLiesInTheTray) {
     WriteFieldRawById(context, static_cast<WORD>(fid::kdmTray1Paper + t), 9);
     WriteFieldRawById(context, static_cast<WORD>(fid::kdmTray1Media + t), 10);
   }
+  WriteFieldRawById(context, fid::kdmTray1Paper + 1, 9);
+  WriteFieldRawById(context, fid::kdmTray1Media + 1, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND labelWindow = GetDlgItem(window, c.labelId);

@@ -59,8 +59,12 @@ TEST_F(DisplayText, PickOneBooleanAndNumeric) {
   const auto item = static_cast<std::int16_t>(orientation->itemId);
   WriteFieldRawById(ctx_, 7, 1);  // value id 2026, shown with string 13479
   EXPECT_EQ(Text(item, kTypePickOne), u"Portrait");
+  // The paper, slot and font-table lists show their values as words too.
+  for (WORD listType : {kTypePickPage, kTypePickSlot, kTypeFontTbl, WORD(kTypePickPage | kTypeIdentity)})
+    EXPECT_EQ(Text(item, listType), u"Portrait") << listType;
   WriteFieldRawById(ctx_, 7, 2);  // 2027 -> 13480, which the module lacks
   EXPECT_EQ(Text(item, kTypePickOne), u"13480 is not string-ID");
+  EXPECT_EQ(Text(item, kTypePickPage), u"2027");  // a list value without a string stays a number
   EXPECT_EQ(Text(item, kTypeBoolean), u"On");
 
   SettingField* number = PlainNumberField();
