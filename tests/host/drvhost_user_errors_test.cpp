@@ -2,7 +2,9 @@
 // that says what to do) and leaves what was there as it was.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -262,6 +264,32 @@ TEST_F(DrvhostUserErrorsTest, AFailedWriteLeavesNothingHalfWritten) {
   HostRun install = Limited({"install", fresh.string(), kPrinter, kSamples});
   EXPECT_EQ(install.exitCode, 1) << install.err;
   EXPECT_FALSE(fs::exists(fresh)) << install.err;
+}
+
+// On a file system with no room left the write is refused in words a user knows, and the
+// earlier file of that name stays whole with nothing beside it. A small file system of its
+// own is mounted for the case, which takes root; elsewhere the case is skipped.
+TEST_F(DrvhostUserErrorsTest, AFullFileSystemIsNamedAsSuch) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system takes root";
+  const fs::path disk = dir_ / "small-disk";
+  fs::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k,nr_inodes=16") != 0) GTEST_SKIP() << "no tmpfs here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const fs::path out = disk / "kept.dm";
+  std::ofstream(out, std::ios::binary) << "the earlier file";
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 8 && filler; ++i) filler << block << std::flush;
+  }
+  HostRun r = Host({"devmode", root_, kPrinter, "--set", "copies=2", "--out", out.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("no space left on the device"), std::string::npos) << r.err;
+  EXPECT_EQ(Slurp(out), "the earlier file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 2);
 }
 
 // A printer's device-mode shows the UI's words for the value of a choice beside its name, as
