@@ -130,7 +130,9 @@ TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
 }
 
 // Choosing the user-defined paper on the first page opens the custom-size page (the model
-// binds its edits to the paper's custom size first). The length and width typed there, in
+// binds its edits to the paper's custom size first); it opens with the length and the width
+// both shown in the document's unit, the first edit, which has the focus, too (a size not
+// set yet shows the smallest the tray takes). The length and width typed there, in
 // millimetres or in inches as the document's unit says, reach the device-mode the sheet
 // returns: the public paper size, length and width (0.1 mm), the feed orientation chosen with
 // its radio buttons and, in inches, the inch copies.
@@ -142,10 +144,14 @@ TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) 
     bool landscape;                    // the feed orientation's Landscape clicked last
     unsigned paperLength, paperWidth;  // 0.1 mm
     const char* words;                 // a line of the device-mode in words
+    const char* openLength;            // the edits as the page opens
+    const char* openWidth;
   } const cases[] = {
-      {"0", "250", "150.5", false, 2500, 1505, "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1"},
-      {"0", "250", "160", true, 2500, 1600, "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2"},
-      {"1", "10", "5.5", false, 2540, 1397, "kdmPaperINCHLength               1000"},
+      {"0", "250", "150.5", false, 2500, 1505, "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1", "148.0",
+       "64.0"},
+      {"0", "250", "160", true, 2500, 1600, "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2", "148.0",
+       "64.0"},
+      {"1", "10", "5.5", false, 2540, 1397, "kdmPaperINCHLength               1000", "5.83", "2.52"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
@@ -161,6 +167,11 @@ TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) 
     HostRun run = Host(args);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("3767 Static     \"Length:\""), std::string::npos) << run.out;
+    const std::size_t opened = run.out.find("dialog 1041 \"Custom Size\" (opened)");
+    ASSERT_NE(opened, std::string::npos) << run.out;
+    const std::string open = run.out.substr(opened, run.out.find("\n--", opened) - opened);
+    EXPECT_NE(open.find(std::string("2682 Edit       \"") + c.openLength + "\""), std::string::npos) << open;
+    EXPECT_NE(open.find(std::string("2689 Edit       \"") + c.openWidth + "\""), std::string::npos) << open;
     EXPECT_NE(run.out.find("2697 ComboBox   \"Manual feed\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
     const std::string dm = ReadAll(out);

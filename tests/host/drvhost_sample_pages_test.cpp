@@ -146,6 +146,7 @@ TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
   const Case cases[] = {
       {"DC_DUPLEX: 1", {"duplex=long"}, "@PJL SET DUPLEX=ON"},
       {"DC_COLLATE: 1", {"copies=3", "collate=on"}, "@PJL SET COLLATE=ON"},
+      {"DC_COLLATE: 1", {"copies=3", "collate=off"}, "@PJL SET COLLATE=OFF"},
       {"DC_COLORDEVICE: 0", {}, "@PJL SET RENDERMODE=GRAYSCALE"},
   };
   const std::string job = (samples_ / "job-two-pages.txt").string();

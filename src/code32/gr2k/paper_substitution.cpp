@@ -122,11 +122,10 @@ void ApplyJobTimeAdjustments(DriverContext* context) {
   if (!context || !context->settings || !context->work) return;
   DEVMODEW pub;
   std::memcpy(&pub, GetContextDevmode(context), sizeof pub);
-  if (pub.dmFields & DM_COLLATE) {
-    if (pub.dmCollate == 1) WriteFieldRawById(context, fid::kdmFuncSelectSort, 1);
-  } else {
-    WriteFieldRawById(context, fid::kdmFuncSelectSort, 0);
-  }
+  // The job's own collate choice decides both ways: a job that asks for uncollated copies
+  // must not print them sorted because the stored settings had sorting on.
+  const bool sort = (pub.dmFields & DM_COLLATE) && pub.dmCollate == 1;
+  WriteFieldRawById(context, fid::kdmFuncSelectSort, sort ? 1 : 0);
   const DWORD front = ReadFieldRawById(context, fid::kdmFrontFunc);
   if (front & kFrontFuncSlotA) SubstitutePaperA(context);
   if (front & kFrontFuncSlotB) SubstitutePaperB(context);

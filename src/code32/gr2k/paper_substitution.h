@@ -1,5 +1,5 @@
-// The job-time adjustments of the rendering build: the sort (collate) function from the
-// job's public device-mode, and for the fit-to-paper output sizes 1024 to 1028 a standard
+// The job-time adjustments of the rendering build: the sort (collate) function set on or off
+// by the job's public device-mode, and for the fit-to-paper output sizes 1024 to 1028 a standard
 // output paper put in their place. The substitution is undone while the settings record is
 // written, so that the record shows what the user chose, and done again after it.
 #pragma once

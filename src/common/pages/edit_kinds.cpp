@@ -444,7 +444,10 @@ void UpdateNumericEdit(DriverContext* context, PageRecord*, ControlRecord* contr
   }
   const bool focused = GetFocus() == control->window;
   const bool justChanged = MarkOf(control->field->marks, 0) == 1;
-  if ((text[0] || focused) && (!justChanged || focused) && equal) return;
+  // An empty edit stays empty only while a person who emptied it is still in it; one that
+  // has the focus before anything was typed (the first edit of a page just opened) is filled.
+  const bool emptiedByHand = focused && SendMessageW(control->window, EM_GETMODIFY, 0, 0) != 0;
+  if ((text[0] || emptiedByHand) && (!justChanged || focused) && equal) return;
   // A number still being typed that the field cannot take yet (not written) stays as typed
   // while the edit has the focus; leaving the edit decides on it.
   if (focused && text[0] && !overflow && !NumericValueFits(context, control, typed)) return;

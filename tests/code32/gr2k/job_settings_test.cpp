@@ -259,7 +259,8 @@ TEST_F(JobSettings, CollateFollowsThePublicDevmode) {
       {0, 0, 1, 0},           // no DM_COLLATE: sorting goes off
       {0, 1, 1, 0},           // ... whatever dmCollate says
       {DM_COLLATE, 1, 0, 1},  // collate asked: on
-      {DM_COLLATE, 0, 1, 1},  // collate not asked: left as it was
+      {DM_COLLATE, 0, 1, 0},  // uncollated copies asked: off, though stored on
+      {DM_COLLATE, 2, 1, 0},  // any other dmCollate: off as well
   };
   Enable();
   for (const Case& c : cases) {
