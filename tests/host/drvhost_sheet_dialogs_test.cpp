@@ -18,15 +18,8 @@ using kovatest::Slurp;
 
 constexpr const char* kPrinter = "Kova Sample Printer";
 
-class DrvhostSheetDialogsTest : public kovatest::HostTest {
+class DrvhostSheetDialogsTest : public kovatest::SampleHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    if (HasFatalFailure()) return;
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, kPrinter, kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
   // The lines of `out` that start with one of the prefixes, in order.
   static std::vector<std::string> Lines(const std::string& out, const std::vector<std::string>& prefixes) {
     std::vector<std::string> lines;
@@ -44,7 +37,6 @@ class DrvhostSheetDialogsTest : public kovatest::HostTest {
     }
     return lines;
   }
-  std::string root_;
 };
 
 // A click that opens a dialog is printed before the dialog's opening, the actions done in

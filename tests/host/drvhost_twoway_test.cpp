@@ -16,14 +16,8 @@ using kovatest::kSamples;
 
 constexpr const char* kPrinter = "Kova Sample Printer";
 
-class DrvhostTwoWayTest : public kovatest::HostTest {
+class DrvhostTwoWayTest : public kovatest::SampleHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, kPrinter, kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
   std::string Answers(const std::string& name, const std::string& extra) const {
     const fs::path file = dir_ / name;
     std::ifstream in(kSamples + "/twoway-answers.txt");
@@ -32,7 +26,6 @@ class DrvhostTwoWayTest : public kovatest::HostTest {
     return file.string();
   }
   std::string Printers() { return Host({"printers", root_}).out; }
-  std::string root_;
 };
 
 TEST_F(DrvhostTwoWayTest, TheDeviceSheetAsksThePrinterAndKeepsItsAnswers) {

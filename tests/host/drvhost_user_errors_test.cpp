@@ -31,15 +31,8 @@ std::string Joined(const std::vector<std::string>& args) {
   return text;
 }
 
-class DrvhostUserErrorsTest : public kovatest::HostTest {
+class DrvhostUserErrorsTest : public kovatest::SampleHostTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    if (HasFatalFailure()) return;
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, kPrinter, kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
   std::string Write(const std::string& name, const std::string& bytes) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
@@ -75,7 +68,6 @@ class DrvhostUserErrorsTest : public kovatest::HostTest {
     fs::remove(err);
     return r;
   }
-  std::string root_;
 };
 
 // A second install under a name the root has is refused with the way to replace it; the

@@ -16,13 +16,11 @@ namespace {
 using kovatest::HostRun;
 using kovatest::kSamples;
 
-class DrvhostWin9xTest : public kovatest::HostTest {
+class DrvhostWin9xTest : public kovatest::SampleHostTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
-    root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, kPrinter, kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    SampleHostTest::SetUp();
+    if (HasFatalFailure()) return;
     // The machine the root plays from now on: Windows 98.
     const fs::path settings = fs::path(root_) / "store/machine/settings.ini";
     fs::create_directories(settings.parent_path());
@@ -34,7 +32,6 @@ class DrvhostWin9xTest : public kovatest::HostTest {
     return file.string();
   }
   static constexpr const char* kPrinter = "Kova Sample Printer";
-  std::string root_;
 };
 
 TEST_F(DrvhostWin9xTest, EntryPointsRunOnAWindows98Machine) {

@@ -72,6 +72,20 @@ class HostTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// A host test on the sample printer "Kova Sample Printer", installed into `root_` from the
+// sample folder.
+class SampleHostTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = (dir_ / "root").string();
+    HostRun install = Host({"install", root_, "Kova Sample Printer", kSamples});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  }
+  std::string root_;
+};
+
 // A host test on the sample printer "Kova Sample Printer", installed into `root_` from a
 // copy of the sample folder (`samples_`), which a test may change and install again.
 class SampleCopyTest : public HostTest {
