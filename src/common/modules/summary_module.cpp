@@ -13,6 +13,7 @@
 #include "base/ui_strings.h"
 #include "model/units.h"
 #include "field_ids.h"
+#include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "context/module_hooks.h"
@@ -228,6 +229,29 @@ const SummaryList* GetControlSummaryList(ControlRecord* control) {
   return builtIn;
 }
 
+namespace {
+
+// A settings summary (not the version text of 3086) shows a setting only where the model
+// offers it: a setting without an option would show its bare stored number (a value id, or
+// 0 for a function the printer does not have), and one whose text is empty says nothing.
+// Without a model description every setting is shown as it is stored.
+bool ModelGivesMeaning(DriverContext* context, const ControlRecord* control, WORD keyword) {
+  if (control->controlId == 3086 || !context->model) return true;
+  const ImageRef option = FindOptionByItemId(keyword, context);
+  if (!option) return false;
+  WCHAR text[kLineChars];
+  text[0] = 0;
+  FormatFieldValueText(context, static_cast<std::int16_t>(keyword), text, kLineChars);
+  if (!text[0]) return false;
+  // A value of a list that has no name of its own stays its bare value id.
+  if ((OptionRawType(option) & kTypeMask) == kTypeNumeric) return true;
+  for (const WCHAR* c = text; *c; ++c)
+    if (*c < u'0' || *c > u'9') return true;
+  return false;
+}
+
+}  // namespace
+
 int BuildSummaryText(DriverContext* context, ControlRecord* control, WCHAR* out, int size) {
   if (!out || size <= 0) return 0;
   out[0] = 0;
@@ -264,12 +288,12 @@ int BuildSummaryText(DriverContext* context, ControlRecord* control, WCHAR* out,
         if (l == 13442) InstalledOptions(context, t);
         else Trays(context, t);
       } else {
+        const bool showB =
+            e.keywordA == 0 || GetFieldValueByKeyword(context, static_cast<std::int16_t>(e.keywordA)) == 1;
+        const WORD value = showB ? e.keywordB : e.keywordA;
+        if (value && !ModelGivesMeaning(context, control, value)) continue;
         AddLabel(context, t, (l == 13440 || l == 13628) ? (UsesLetterPaperFamily(context) ? 13628 : 13440) : l);
-        if (e.keywordA == 0 || GetFieldValueByKeyword(context, static_cast<std::int16_t>(e.keywordA)) == 1) {
-          if (e.keywordB) AddValue(context, t, e.keywordB);
-        } else {
-          AddValue(context, t, e.keywordA);
-        }
+        if (value) AddValue(context, t, value);
         if (i + 1 < list->count) t.Line();
       }
       if (t.Left() < kSummaryReserve) {

@@ -34,7 +34,7 @@ struct Case {
   std::u16string expected;
 };
 
-std::u16string Summary(ModelContext& mc, const std::vector<WORD>& labels) {
+std::u16string Summary(ModelContext& mc, const std::vector<WORD>& labels, WORD control = 2148) {
   std::vector<SummaryEntry> entries;
   for (std::size_t i = 0; i < labels.size(); ++i) entries.push_back({labels[i], 0, kShows[i]});
   SummaryList list{};
@@ -42,7 +42,7 @@ std::u16string Summary(ModelContext& mc, const std::vector<WORD>& labels) {
   list.count = static_cast<WORD>(entries.size());
   list.entries = entries.data();
   ControlRecord edit{};
-  edit.controlId = 2148;
+  edit.controlId = control;
   edit.extraData = &list;
   std::vector<WCHAR> text(kSummaryChars);
   BuildSummaryText(mc.ctx(), &edit, text.data(), kSummaryChars);
@@ -98,6 +98,24 @@ TEST(SummaryConditions, FieldTables) {
 }
 
 // The shift direction: 1047 for directions 1 and 3, 1048 for 2 and 4, only with margins on.
+// A settings summary shows a setting only where the model offers it: with a model that
+// offers the scale alone, the copies and the resolution (no option: their bare stored
+// numbers) are left out; the version text of 3086 shows them all.
+TEST(SummaryConditions, SettingsTheModelDoesNotOfferAreLeftOut) {
+  struct Row {
+    WORD control;
+    std::u16string expected;
+  };
+  for (const Row& r : {Row{2148, u"77\r\n"}, Row{3164, u"77\r\n"}, Row{3086, u"77\r\n88\r\n99"}}) {
+    SCOPED_TRACE(r.control);
+    ModelContext mc(Numeric("KPD_IDC_PRESET_EDIT_SCALE", 100, 25, 400));
+    mc.SetRaw(fid::dmScale, 77);
+    mc.SetRaw(fid::dmCopies, 88);
+    mc.SetRaw(fid::kdmDstResolutionH, 99);
+    EXPECT_EQ(Summary(mc, {1001, 1002, 1004}, r.control), r.expected);
+  }
+}
+
 TEST(SummaryConditions, ShiftDirections) {
   RunCases({
       {"direction 1", {1047, 1048}, {{fid::kdmFuncSelectMargin, 1}, {fid::kdmShiftDir, 1}}, u"77\r\n"},
