@@ -3,12 +3,15 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "base/driver_context.h"
 #include "base/ui_strings.h"
 #include "fields/dictionary_lookup.h"
 #include "modules/change_handling.h"
 #include "pages/help_tips.h"
+#include "pages/template_words.h"
+#include "context/display_text.h"
 #include "context/module_events.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
@@ -191,37 +194,36 @@ void InitSettingsTree(DriverContext* context, PageRecord*, ControlRecord* contro
   if (!context || !control || !control->window) return;
   HWND tree = control->window;
   SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  auto insert = [&](HTREEITEM parent, WCHAR* text) {
+  auto insert = [&](HTREEITEM parent, std::u16string text) {
     TVINSERTSTRUCTW in{};
     in.hParent = parent;
     in.hInsertAfter = TVI_LAST;
     in.item.mask = TVIF_TEXT | TVIF_PARAM;
-    in.item.pszText = text;
+    in.item.pszText = text.data();
     in.item.lParam = reinterpret_cast<LPARAM>(context);
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
   };
+  // The tree reads as the pages do: a page of the UI module by its caption, and under it each
+  // setting the model offers on it, by the words that name it on the page, with its value in
+  // words. A page the UI module has no template for, and a control that names nothing the
+  // model offers, are not shown.
   for (int p = 0; p < context->pages.count && context->pages.records; ++p) {
     PageRecord& each = context->pages.records[p];
-    WCHAR text[300];
-    int n = 0;
-    for (const char* c = each.symbol; c && *c && n < 299; ++c) text[n++] = static_cast<unsigned char>(*c);
-    text[n] = 0;
-    HTREEITEM root = insert(TVI_ROOT, text);
+    TemplateWords words;
+    if (!ReadTemplateWords(context->uiModule, each.pageId, &words) || words.caption.empty()) continue;
+    HTREEITEM root = insert(TVI_ROOT, words.caption);
     for (int i = 0; i < each.controlCount && each.controls; ++i) {
       ControlRecord* c = &each.controls[i];
-      const ControlNameEntry* entry = FindNameEntryByKey(c->itemId);
-      n = 0;
-      if (entry && entry->name) {
-        for (const char* a = entry->name; *a && n < 280; ++a) text[n++] = static_cast<unsigned char>(*a);
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%d", static_cast<int>(GetControlFieldValue(context, c)));
-        text[n++] = u'\uFF1A';
-        for (const char* d = digits; *d; ++d) text[n++] = static_cast<WCHAR>(*d);
-      } else {
-        for (const char* a = "none"; *a; ++a) text[n++] = static_cast<WCHAR>(*a);
-      }
-      text[n] = 0;
-      insert(root, text);
+      if (!c->itemId || !FindOptionByItemId(c->itemId, context)) continue;
+      std::u16string name;
+      for (const TemplateControlWords& w : words.controls)
+        if (w.id == c->controlId) name = w.words;
+      if (name.empty()) continue;
+      WCHAR value[261];
+      value[0] = 0;
+      FormatFieldValueText(context, static_cast<std::int16_t>(c->itemId), value, 261);
+      if (value[0]) name += u": " + std::u16string(value);
+      insert(root, name);
     }
   }
 }
