@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -78,24 +79,47 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-class DrvhostSamplePagesTest : public kovatest::SampleCopyTest {};
+class DrvhostSamplePagesTest : public kovatest::SampleHostTest {};
 
 TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsControl) {
   struct Page {
     const char* sheet;
     int id;
-    const char* opener = nullptr;  // the button of page 1001 that opens the dialog id
+    int openedFrom = 0;  // the page whose button opens the dialog id
+    const char* opener = nullptr;
     const char* title = nullptr;
   };
-  const Page pages[] = {{"document", 1001}, {"document", 1002}, {"document", 1003}, {"document", 1004},
-                        {"document", 1005}, {"document", 1006}, {"document", 1010}, {"device", 1011},
-                        {"device", 1008}, {"document", 1007, "2002", "Preset Maintenance"}};
+  // Every page of both sheets, and the dialogs their buttons open.
+  const Page pages[] = {{"document", 1001},
+                        {"document", 1002},
+                        {"document", 1003},
+                        {"document", 1004},
+                        {"document", 1005},
+                        {"document", 1006},
+                        {"document", 1010},
+                        {"document", 4023},
+                        {"device", 1011},
+                        {"device", 1008},
+                        {"device", 4019},
+                        {"document", 1007, 1001, "2002", "Preset Maintenance"},
+                        {"document", 1019, 1001, "2033", "Print Type"},
+                        {"document", 1032, 1002, "2038", "Save Preset"},
+                        {"document", 1022, 1003, "2091", "Text Stamp"},
+                        {"document", 1023, 1003, "2092", "Picture Stamp"},
+                        {"document", 1037, 1003, "2407", "Overlay"},
+                        {"device", 1009, 1011, "3450", "Fonts"},
+                        {"device", 4031, 1011, "3452", "Limitation"},
+                        {"device", 4032, 1011, "3457", "Limitation Status"},
+                        {"device", 1013, 1011, "3458", "Units"},
+                        {"device", 1017, 1011, "3461", "Custom Sizes"},
+                        {"device", 1041, 1011, "3463", "Custom Size"}};
   for (const Page& p : pages) {
     SCOPED_TRACE(std::to_string(p.id));
     std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id)};
     std::string head = "page " + std::to_string(p.id) + " (after --page)";
     if (p.opener) {
-      args = {"sheet", root_, "Kova Sample Printer", p.sheet, "--page", "1001", "--click", p.opener, "--cancel"};
+      args = {"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.openedFrom), "--click",
+              p.opener, "--cancel"};
       head = "dialog " + std::to_string(p.id) + " \"" + p.title + "\" (opened)";
     }
     args.push_back("--cancel");
@@ -149,7 +173,7 @@ TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
       {"DC_COLLATE: 1", {"copies=3", "collate=off"}, "@PJL SET COLLATE=OFF"},
       {"DC_COLORDEVICE: 0", {}, "@PJL SET RENDERMODE=GRAYSCALE"},
   };
-  const std::string job = (samples_ / "job-two-pages.txt").string();
+  const std::string job = (std::filesystem::path(kovatest::kSamples) / "job-two-pages.txt").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     HostRun caps = Host({"caps", root_, "Kova Sample Printer"});
