@@ -140,7 +140,14 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
       }
       // A settings summary names each value in words.
       if (c.cls == "Edit" && c.text.find("\\x0d\\x0a") != std::string::npos) {
-        for (const std::string& line : LinesOf(c.text)) EXPECT_FALSE(IsBareNumber(line)) << line;
+        for (const std::string& line : LinesOf(c.text)) {
+          EXPECT_FALSE(IsBareNumber(line)) << line;
+          // "Label: value": the value is there, and in words.
+          const std::size_t colon = line.rfind(": ");
+          if (colon == std::string::npos) continue;
+          EXPECT_LT(colon + 2, line.size()) << "a label without its value: " << line;
+          EXPECT_FALSE(IsBareNumber(line.substr(colon + 2))) << line;
+        }
       }
       EXPECT_EQ(c.text.find("::"), std::string::npos);
       // A choice offers something; the layout page's stamp choice is empty while the printer
