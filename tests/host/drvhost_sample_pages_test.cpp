@@ -150,9 +150,9 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         }
       }
       EXPECT_EQ(c.text.find("::"), std::string::npos);
-      // A choice offers something; the layout page's stamp choice is empty while the printer
-      // has no stamp, which the sample does not bring.
-      if (c.cls == "ComboBox" && c.enabled && !(p.id == 1003 && c.id == 2089)) {
+      // A choice or list offers something; the layout page's stamp choice is empty while the
+      // printer has no stamp, which the sample does not bring.
+      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled && !(p.id == 1003 && c.id == 2089)) {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
