@@ -9,7 +9,7 @@ label above the control; a label right after its control (a row order that names
 control first) joins the cell of that control. A group box and the radio buttons after it
 go into one cell, the box framing the buttons (or the lines of text after it, or a label
 and its control); a spin bar after an edit sits at the edit's
-right end. Cells fill the rows left to right; a row is as tall as its tallest cell. The
+right end, a horizontal scroll bar after an edit under it. Cells fill the rows left to right; a row is as tall as its tallest cell. The
 standard buttons (OK, Cancel) stand in a row of their own at the bottom right. The dialog
 is as tall as what it holds. Templates with a statement other than CONTROL, PUSHBUTTON or
 DEFPUSHBUTTON are left as they are. The result does not change when run twice.
@@ -59,6 +59,11 @@ def is_spin(c):
     return c["cls"] == "msctls_updown32" or (c["cls"] == "ScrollBar" and "SBS_VERT" in c["style"])
 
 
+def is_slider(c):
+    # A horizontal scroll bar that sets its edit's value: it stands under the edit.
+    return c["cls"] == "ScrollBar" and "SBS_HORZ" in c["style"]
+
+
 def is_radio(c):
     return c["cls"] == "Button" and "RADIOBUTTON" in c["style"]
 
@@ -103,7 +108,7 @@ def cells_of(controls):
         else:
             cell = [c]
             i += 1
-        if cell[-1]["cls"] == "Edit" and i < len(controls) and is_spin(controls[i]):
+        if cell[-1]["cls"] == "Edit" and i < len(controls) and (is_spin(controls[i]) or is_slider(controls[i])):
             cell.append(controls[i])
             i += 1
         cells.append(cell)

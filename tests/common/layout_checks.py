@@ -22,6 +22,8 @@ COMBO = '    CONTROL "", %d, "ComboBox", CBS_DROPDOWNLIST | WS_CHILD | WS_VISIBL
 CHECK = '    CONTROL "Collate", %d, "Button", BS_AUTOCHECKBOX | WS_CHILD | WS_VISIBLE, %d, %d, 96, 12\n'
 GROUP = '    CONTROL "Orientation", %d, "Button", BS_GROUPBOX | WS_CHILD | WS_VISIBLE, %d, %d, 96, %d\n'
 RADIO = '    CONTROL "%s", %d, "Button", BS_AUTORADIOBUTTON | WS_CHILD | WS_VISIBLE, %d, %d, %d, 12\n'
+EDIT = '    CONTROL "", %d, "Edit", WS_BORDER | WS_CHILD | WS_VISIBLE, %d, %d, 96, 12\n'
+HBAR = '    CONTROL "", %d, "ScrollBar", SBS_HORZ | WS_CHILD | WS_VISIBLE, %d, %d, 96, 12\n'
 OK = '    DEFPUSHBUTTON   "OK", IDOK, 7, 7, 50, 14\n'
 
 
@@ -82,6 +84,17 @@ def main(argv):
         expect(run(tool, '--check', rc).returncode == 0, 'the check fails on the result')
         expect(run(tool, rc).returncode == 0 and open(rc, encoding='utf-8').read() == text,
                'a second run changes the script')
+
+        # A horizontal scroll bar after its edit stands under the edit, in the edit's cell.
+        with open(rc, 'w', encoding='utf-8') as f:
+            f.write(script(200, LABEL % ("Density:", 30, 7, 7), EDIT % (31, 111, 7), HBAR % (32, 215, 7), OK))
+        result = run(tool, rc)
+        expect(result.returncode == 0, 'laying out fails: ' + result.stderr)
+        text = open(rc, encoding='utf-8').read()
+        for shown in ('"", 31, "Edit", WS_BORDER | WS_CHILD | WS_VISIBLE, 7, 17, 96, 12',
+                      '"", 32, "ScrollBar", SBS_HORZ | WS_CHILD | WS_VISIBLE, 7, 29, 96, 12'):
+            expect(shown in text, 'not in the laid-out script: ' + shown)
+        expect(run(tool, '--check', rc).returncode == 0, 'the check fails on the scroll bar under its edit')
 
     for f in failures:
         print('FAILED: ' + f)
