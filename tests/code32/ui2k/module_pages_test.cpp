@@ -20,8 +20,8 @@ std::u16string TextOf(HWND window) {
 }
 
 // The status page's edit shows the summary of the quality settings on every update, whatever
-// was typed into it: one line per entry of its list that passes, the label's text followed
-// by the value's, the last line without a line break; an edit with neither a list nor a
+// was typed into it: one line per entry of its list that passes and that the model gives a
+// meaning to, the label's text followed by the value's; an edit with neither a list nor a
 // field keeps what it shows.
 TEST_F(ModulePagesTest, SummaryEditShowsTheSummary) {
   // Texts for most of the labels and for the resolution's value (600 dpi).
@@ -55,38 +55,17 @@ TEST_F(ModulePagesTest, SummaryEditShowsTheSummary) {
   HWND other = CreateWindowExW(0, u"Edit", u"kept", WS_CHILD, 0, 0, 50, 12, frame, nullptr, nullptr, nullptr);
   ASSERT_TRUE(frame && edit && other);
   status->window = edit;
-  // Values without a text of their own show as numbers (value ids of the settings the model
-  // has no option for); entries without a label text show their value alone, and those
-  // with neither are empty lines.
+  // A setting the model offers no option for (smoothing, brightness...) or whose value has
+  // no text of its own is left out rather than shown as its stored number; entries with
+  // neither a label text nor a value are empty lines, headings stand alone.
   const std::u16string expected =
       u"Resolution: 600 dpi\r\n"
-      u"Smoothing: 21728\r\n"
-      u"Border: 21664\r\n"
-      u"Black characters: 0\r\n"
-      u"0\r\n"
-      u"TrueType fonts: 21601\r\n"
-      u"Image printing: 0\r\n"
-      u"Colour process: 0\r\n"
-      u"Toner save: 21792\r\n"
-      u"Text as bitmap: 0\r\n"
       u"\r\n"
       u"\r\n"
-      u"Dithering: 21216\r\n"
-      u"Brightness: 0\r\n"
-      u"Contrast: 0\r\n"
       u"Colour adjustment\r\n"
       u"Text\r\n"
-      u"Dithering: 23584\r\n"
-      u"Brightness: 0\r\n"
-      u"Contrast: 0\r\n"
       u"Line art\r\n"
-      u"Dithering: 23648\r\n"
-      u"Brightness: 0\r\n"
-      u"Contrast: 0\r\n"
-      u"Image\r\n"
-      u"Dithering: 23712\r\n"
-      u"Brightness: 0\r\n"
-      u"Contrast: 0";
+      u"Image\r\n";
   for (const char16_t* typed : {u"", u"typed over"}) {
     SCOPED_TRACE(std::string(typed, typed + std::char_traits<char16_t>::length(typed)));
     SetWindowTextW(edit, typed);
