@@ -107,6 +107,8 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
                         {"document", 1022, 1003, "2091", "Text Stamp"},
                         {"document", 1023, 1003, "2092", "Picture Stamp"},
                         {"document", 1037, 1003, "2407", "Overlay"},
+                        {"document", 1042, 1004, "2096", "Cover and Marks"},
+                        {"document", 4010, 1006, "3402", "Color Matching Mode"},
                         {"device", 1009, 1011, "3450", "Fonts"},
                         {"device", 4031, 1011, "3452", "Limitation"},
                         {"device", 4032, 1011, "3457", "Limitation Status"},

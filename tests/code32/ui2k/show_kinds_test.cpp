@@ -9,6 +9,8 @@
 #include "pages/page_dialog.h"
 #include "pages/frame_paint.h"
 #include "pages/static_kinds.h"
+#include "pages/template_words.h"
+#include "context/display_text.h"
 #include "win/commctrl.h"
 
 namespace show_kinds_test {
@@ -218,8 +220,16 @@ TEST_F(ShowKindsTest, TabsShowOneGroupAtATime) {
   ClosePages();
 }
 
-// The tree lists every page of the context with its controls and their values.
+// The settings tree lists the pages the UI module has, by their templates' captions, and
+// under each the settings the model offers there, by the words that name them on the page
+// and their values in words; never a page's or control's symbol. A second fill starts over.
 TEST_F(ShowKindsTest, SettingsTreeListsEveryPageAndValue) {
+  // The first page with a caption, and its paper type named by a label.
+  root_.WriteFile(u"C:\\drv\\KOVAUIUS.rc",
+                  kovatest::Replaced(kovatest::Replaced(kovatest::ReadFixtureFile("pages/page_engine.rc"),
+                                                        "1001 DIALOGEX 0, 0, 240, 160\nSTYLE WS_CHILD\n",
+                                                        "1001 DIALOGEX 0, 0, 240, 160\nSTYLE WS_CHILD\nCAPTION \"Preset\"\n"),
+                                     "\"Paper type\", 2008", "\"Paper type:\", 2008"));
   DriverContext* context = Bound();
   ASSERT_NE(context, nullptr);
   PageRecord* page = FindPageById(context, 1001);
@@ -227,25 +237,35 @@ TEST_F(ShowKindsTest, SettingsTreeListsEveryPageAndValue) {
   OpenPage(context, page);
   ControlRecord* paper = FindControlById(context, page, 2009);
   ASSERT_NE(paper, nullptr);
-  SetControlFieldValue(context, paper, 12);
-  const ControlNameEntry* paperName = FindNameEntryByKey(paper->itemId);
-  ASSERT_NE(paperName, nullptr);
   ControlRecord* control = &page->controls[page->controlCount - 1];
   HWND tree = Place(page, control, 105, WC_TREEVIEWW);
   InitControl(context, page, control);
   InitControl(context, page, control);  // a second fill starts over
   const std::vector<std::u16string> items = plat::ui::Items(tree);
   std::vector<std::u16string> roots;
-  for (const auto& item : items)
+  for (const auto& item : items) {
+    EXPECT_EQ(item.find(u"KPD_"), std::u16string::npos) << std::string(item.begin(), item.end());
     if (item.rfind(u"  ", 0) != 0) roots.push_back(item);
-  ASSERT_EQ(roots.size(), static_cast<std::size_t>(context->pages.count));
-  for (int p = 0; p < context->pages.count; ++p) {
-    const std::string symbol = context->pages.records[p].symbol;
-    EXPECT_EQ(roots[static_cast<std::size_t>(p)], std::u16string(symbol.begin(), symbol.end()));
   }
-  const std::string name = paperName->name;
-  const std::u16string line = u"  " + std::u16string(name.begin(), name.end()) + u"\uFF1A12";
-  EXPECT_NE(std::find(items.begin(), items.end(), line), items.end());
+  std::vector<std::u16string> captions;
+  std::u16string paperWords;
+  for (int p = 0; p < context->pages.count; ++p) {
+    TemplateWords words;
+    if (!ReadTemplateWords(context->uiModule, context->pages.records[p].pageId, &words) || words.caption.empty())
+      continue;
+    captions.push_back(words.caption);
+    if (context->pages.records[p].pageId != 1001) continue;
+    for (const TemplateControlWords& w : words.controls)
+      if (w.id == 2009) paperWords = w.words;
+  }
+  EXPECT_EQ(roots, captions);
+  ASSERT_FALSE(roots.empty());
+  EXPECT_EQ(roots[0], u"Preset");
+  ASSERT_EQ(paperWords, u"Paper type");
+  WCHAR value[261] = {};
+  FormatFieldValueText(context, static_cast<std::int16_t>(paper->itemId), value, 261);
+  const std::u16string line = u"  " + paperWords + u": " + value;
+  EXPECT_NE(std::find(items.begin(), items.end(), line), items.end()) << std::string(line.begin(), line.end());
   ClosePages();
 }
 
