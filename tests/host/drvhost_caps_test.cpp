@@ -27,7 +27,7 @@ TEST_F(DrvhostCapsTest, EveryIndexByName) {
   HostRun caps = Host({"caps", root_, "Kova Sample Printer"});
   ASSERT_EQ(caps.exitCode, 0) << caps.out << caps.err;
   // Lists of the sample model, fixed answers and the personality, each under its name.
-  for (const char* line : {"DC_PAPERS: 11 entries", "DC_PAPERNAMES: 11 entries\n  \"Letter\"", "  2100 x 2970 (0.1 mm)",
+  for (const char* line : {"DC_PAPERS: 21 entries", "DC_PAPERNAMES: 21 entries\n  \"Letter\"", "  2100 x 2970 (0.1 mm)",
                            "DC_BINNAMES: 4 entries\n  \"Automatic selection\"", "  600 x 600 dpi", "DC_SIZE: 220\n",
                            "DC_EXTRA: 1016\n", "DC_COPIES: 999\n", "DC_ORIENTATION: 90\n", "DC_PERSONALITY: 1, \"KOVA\"",
                            "DC_DUPLEX: 1\n", "DC_NUP: 5 entries\n  1\n  2\n  4\n  9\n  16\n"})

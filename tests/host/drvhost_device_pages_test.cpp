@@ -131,8 +131,8 @@ TEST_F(DrvhostDevicePagesTest, OptionLinesSwitchTheInstalledOptions) {
 
 // Choosing the user-defined paper on the first page opens the custom-size page (the model
 // binds its edits to the paper's custom size first); it opens with the length and the width
-// both shown in the document's unit, the first edit, which has the focus, too (a size not
-// set yet shows the smallest the tray takes). The length and width typed there, in
+// both shown in the document's unit, the first edit, which has the focus, too (the sample
+// model's custom size starts as A4 portrait). The length and width typed there, in
 // millimetres or in inches as the document's unit says, reach the device-mode the sheet
 // returns: the public paper size, length and width (0.1 mm), the feed orientation chosen with
 // its radio buttons and, in inches, the inch copies.
@@ -147,11 +147,11 @@ TEST_F(DrvhostDevicePagesTest, TheCustomSizeTypedOnItsPageReachesTheDeviceMode) 
     const char* openLength;            // the edits as the page opens
     const char* openWidth;
   } const cases[] = {
-      {"0", "250", "150.5", false, 2500, 1505, "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1", "148.0",
-       "64.0"},
-      {"0", "250", "160", true, 2500, 1600, "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2", "148.0",
-       "64.0"},
-      {"1", "10", "5.5", false, 2540, 1397, "kdmPaperINCHLength               1000", "5.83", "2.52"},
+      {"0", "250", "150.5", false, 2500, 1505, "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1", "297.0",
+       "210.0"},
+      {"0", "250", "160", true, 2500, 1600, "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2", "297.0",
+       "210.0"},
+      {"1", "10", "5.5", false, 2540, 1397, "kdmPaperINCHLength               1000", "11.70", "8.27"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);

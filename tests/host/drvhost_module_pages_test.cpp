@@ -181,7 +181,7 @@ TEST_F(DrvhostModulePages, ACustomSizeEntryShowsItsOwnRecordWhenChosen) {
   const std::string after = kovatest::Slurp(IniPath());
   EXPECT_EQ(SectionKey(after, "FreeSize0us", "wdmFreeSizeName"), "Foo") << after;
   EXPECT_EQ(SectionKey(after, "FreeSize0us", "wdmFreeSizeWidth"), "4724");  // 100.0 mm
-  EXPECT_EQ(SectionKey(after, "FreeSize1us", "wdmFreeSizeName"), "");
+  EXPECT_EQ(SectionKey(after, "FreeSize1us", "wdmFreeSizeName"), "Free size 2");
   EXPECT_NE(SectionKey(after, "FreeSize1us", "wdmFreeSizeWidth"), "4724");
   EXPECT_EQ(SectionKey(after, "FreeSize1us", "wdmFreeSizeLength"), "9448");  // 200.0 mm
   EXPECT_EQ(WithoutSection(WithoutSection(after, "FreeSize0us"), "FreeSize1us"),

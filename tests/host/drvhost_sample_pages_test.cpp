@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@ namespace drvhost_sample_pages_test {
 namespace {
 
 using kovatest::HostRun;
+using kovatest::Slurp;
 
 struct Shown {
   int id = 0;
@@ -169,32 +171,77 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
 
 // The capability the printer reports, the settings a job asks for and the command the
 // printer gets agree: a duplex unit is reported and duplex goes out, collation is reported
-// and collated copies go out collated, and a printer that reports no colour starts in grey.
+// and collated copies go out collated, a printer that reports no colour starts in grey, and
+// the custom paper and the free sizes that the paper list offers go out with their size.
 TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
   struct Case {
-    const char* capability;  // the caps line
+    const char* capability;  // a line of the caps listing
     std::vector<std::string> settings;
-    const char* command;  // a line of the job's commands
+    std::vector<std::string> sheet;  // the document sheet's steps that make the job's device-mode
+    std::vector<const char*> commands;  // lines of the job's commands
   };
   const Case cases[] = {
-      {"DC_DUPLEX: 1", {"duplex=long"}, "@PJL SET DUPLEX=ON"},
-      {"DC_COLLATE: 1", {"copies=3", "collate=on"}, "@PJL SET COLLATE=ON"},
-      {"DC_COLLATE: 1", {"copies=3", "collate=off"}, "@PJL SET COLLATE=OFF"},
-      {"DC_COLORDEVICE: 0", {}, "@PJL SET RENDERMODE=GRAYSCALE"},
+      {"DC_DUPLEX: 1", {"duplex=long"}, {}, {"@PJL SET DUPLEX=ON"}},
+      {"DC_COLLATE: 1", {"copies=3", "collate=on"}, {}, {"@PJL SET COLLATE=ON"}},
+      {"DC_COLLATE: 1", {"copies=3", "collate=off"}, {}, {"@PJL SET COLLATE=OFF"}},
+      {"DC_COLORDEVICE: 0", {}, {}, {"@PJL SET RENDERMODE=GRAYSCALE"}},
+      // 250 x 150 mm in 1200-dpi units.
+      {"  256",
+       {},
+       {"--select", "2017=Custom paper", "--type", "2682=250", "--type", "2689=150", "--ok", "--ok"},
+       {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 7086 ", "@PJL SET CUSTOMLENGTH = 11810 "}},
+      // A free size printed on is A4 until the free-size page makes it another; the lists name
+      // it with its size.
+      {"  386",
+       {},
+       {"--select", "2017=Free size 3(210.0 x 297.0mm)", "--select", "2023=Free size 3(210.0 x 297.0mm)", "--ok"},
+       {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9921 ", "@PJL SET CUSTOMLENGTH = 14031 "}},
   };
   const std::string job = (std::filesystem::path(kovatest::kSamples) / "job-two-pages.txt").string();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
+    SCOPED_TRACE(c.commands.back());
     HostRun caps = Host({"caps", root_, "Kova Sample Printer"});
     ASSERT_EQ(caps.exitCode, 0) << caps.err;
     EXPECT_NE(caps.out.find(std::string(c.capability) + "\n"), std::string::npos) << caps.out;
-    std::vector<std::string> args{"print", root_, "Kova Sample Printer", job};
+    std::string jobFile = job;
+    if (!c.sheet.empty()) {
+      const std::string devmode = (dir_ / "job.dm").string();
+      std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document"};
+      args.insert(args.end(), c.sheet.begin(), c.sheet.end());
+      args.insert(args.end(), {"--out", devmode});
+      HostRun sheet = Host(args);
+      ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+      ASSERT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+      jobFile = (dir_ / "job.txt").string();
+      std::ofstream(jobFile, std::ios::binary | std::ios::trunc) << "devmode " << devmode << "\n" << Slurp(job);
+    }
+    std::vector<std::string> args{"print", root_, "Kova Sample Printer", jobFile};
     args.insert(args.end(), c.settings.begin(), c.settings.end());
     HostRun print = Host(args);
     ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
     HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
-    EXPECT_NE(dump.out.find(c.command), std::string::npos) << dump.out;
+    for (const char* command : c.commands) EXPECT_NE(dump.out.find(command), std::string::npos) << dump.out;
+  }
+}
+
+// The paper lists the printer reports and the one the sheet offers hold the same papers: the
+// model's papers, the custom paper and the ten free sizes of the free-size page, each by name.
+TEST_F(DrvhostSamplePagesTest, ThePaperListsOfferTheFreeSizes) {
+  HostRun caps = Host({"caps", root_, "Kova Sample Printer", "DC_PAPERS", "DC_PAPERNAMES"});
+  ASSERT_EQ(caps.exitCode, 0) << caps.err;
+  const std::size_t names = caps.out.find("DC_PAPERNAMES: ");
+  ASSERT_NE(names, std::string::npos) << caps.out;
+  const std::string codes = caps.out.substr(0, names), texts = caps.out.substr(names);
+  EXPECT_NE(codes.find("DC_PAPERS: 21 entries\n"), std::string::npos) << caps.out;
+  EXPECT_NE(texts.find("DC_PAPERNAMES: 21 entries\n"), std::string::npos) << caps.out;
+  HostRun sheet = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--cancel"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("2017 ComboBox   \"A4\" of 21"), std::string::npos) << sheet.out;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_NE(codes.find("  " + std::to_string(384 + n) + "\n"), std::string::npos);
+    EXPECT_NE(texts.find("  \"Free size " + std::to_string(n + 1) + "(210.0 x 297.0mm)\"\n"), std::string::npos);
   }
 }
 

@@ -49,6 +49,23 @@ TEST_F(DrvhostSheetTest, OrientationChangedAndAcceptedReachesTheDevmode) {
   EXPECT_EQ(OrientationIn("ok.dm"), 2);
 }
 
+// A scale typed into the first page is the scale the device-mode holds and the one drvhost
+// shows: the driver keeps it in dmScale and leaves DM_SCALE clear, as every merge does.
+TEST_F(DrvhostSheetTest, ATypedScaleIsTheScaleTheDevmodeShows) {
+  const std::string out = (dir_ / "scale.dm").string();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--type", "2020=50",
+                      "--ok", "--out", out});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string bytes = ReadAll(out);
+  ASSERT_GE(bytes.size(), sizeof(DEVMODEW));
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+  EXPECT_EQ(dm->dmScale, 50);
+  EXPECT_EQ(dm->dmFields & DM_SCALE, 0u);
+  HostRun words = Host({"devmode", out});
+  ASSERT_EQ(words.exitCode, 0) << words.err;
+  EXPECT_NE(words.out.find("  scale        50 %\n"), std::string::npos) << words.out;
+}
+
 TEST_F(DrvhostSheetTest, CancelLeavesTheDevmodeAsItWas) {
   // The application's device-mode: the sheet's own answer to OK without changes.
   const std::string base = (dir_ / "base.dm").string(), out = (dir_ / "cancel.dm").string();

@@ -215,7 +215,10 @@ std::vector<std::pair<std::string, std::string>> DescribePublicSettings(const DE
   if (dm.dmPrintQuality > 0) quality += " dpi";
   add("resolution", DM_PRINTQUALITY, quality);
   add("colour", DM_COLOR, InWords(kColours, dm.dmColor));
-  add("scale", DM_SCALE, std::to_string(dm.dmScale) + " %");
+  // The driver keeps its scale in dmScale and clears DM_SCALE on every merge (the bit only
+  // says that a caller asks for a scale): a scale above 0 is the one it holds.
+  out.emplace_back("scale", (dm.dmFields & DM_SCALE) || dm.dmScale > 0 ? std::to_string(dm.dmScale) + " %"
+                                                                        : std::string("(not set)"));
   add("source", DM_DEFAULTSOURCE, InWords(kSources, dm.dmDefaultSource));
   return out;
 }

@@ -387,8 +387,11 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
   // 680 fields are named by the rows up to the controls'; the free-size page's rows carry
   // the name, width and length it edits, the user quality page's the entry's name, and a
   // spare row of the custom-size input page names the built-in function request for the
-  // model's rules.
-  EXPECT_EQ(withItem, 685);
+  // model's rules, and that page's length and width rows the paper's custom size.
+  EXPECT_EQ(withItem, 687);
+  EXPECT_EQ(Row(341)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_LENGTH")->itemId);
+  EXPECT_EQ(Row(340)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_WIDTH")->itemId);
+  EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_SPIN_WIDTH_3")->fieldId, 340);
   EXPECT_EQ(Row(927)->itemId, FindNameEntryByName("KPD_IDC_USER_QUALITY_EDIT_NAME")->itemId);
   EXPECT_EQ(Row(915)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_EDIT_NAME")->itemId);
   EXPECT_EQ(Row(917)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_EDIT_LENGTH_MM")->itemId);

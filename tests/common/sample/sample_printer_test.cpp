@@ -13,6 +13,8 @@
 #include "context/display_text.h"
 #include "context_fixture.h"
 #include "base/ui_strings.h"
+#include "fields/change_flags.h"
+#include "model/free_size_list.h"
 #include "base/paths_and_names.h"
 #include "fields/dictionary_lookup.h"
 #include "model/capability_lists.h"
@@ -35,6 +37,19 @@ std::string ReadSource(const std::string& relative) {
 const char* const kPictures[] = {"page_portrait.bmp",   "page_landscape.bmp",   "feed_short.bmp", "feed_long.bmp",
                                  "orient_portrait.bmp", "orient_landscape.bmp", "lock.bmp",       "check_off.bmp",
                                  "check_off_grey.bmp",  "check_on.bmp",         "check_on_grey.bmp"};
+
+// The free-size sections of the sample's second model INI, which the install copies into the
+// printer's INI.
+std::string SampleFreeSizeSections() {
+  std::istringstream lines(ReadSource("samples/Dorvale2.ini"));
+  std::string line, text;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    if (line.rfind('[', 0) == 0) inside = line.rfind("[FreeSize", 0) == 0;
+    if (inside) text += line + "\n";
+  }
+  return text;
+}
 
 class SampleResources : public ContextTest {
  protected:
@@ -79,6 +94,12 @@ TEST_F(SampleResources, BinAndPaperNamesAreTheModulesTexts) {
     for (int i = 0; i < n; ++i) out.emplace_back(buffer.data() + static_cast<std::size_t>(i) * kSlot);
     return out;
   };
+  // The printer's INI holds the free sizes as the install leaves them; the context reads
+  // them again at their next use.
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_FALSE(ini.empty());
+  root_.WriteFile(ini, root_.ReadFile(ini) + "\n" + SampleFreeSizeSections());
+  ClearChangeFlags(context, kFreeSizesLoadedFlag);
   const auto bins = names(ListBinNames);
   ASSERT_FALSE(bins.empty());
   EXPECT_EQ(bins[0], u"Automatic selection");
@@ -89,6 +110,8 @@ TEST_F(SampleResources, BinAndPaperNamesAreTheModulesTexts) {
   for (const char16_t* paper : {u"A4", u"A5", u"Legal"})
     EXPECT_NE(std::find(papers.begin(), papers.end(), paper), papers.end()) << std::string(paper, paper + 2);
   for (const auto& name : papers) EXPECT_FALSE(name.empty());
+  // The free sizes are offered by their names.
+  EXPECT_NE(std::find(papers.begin(), papers.end(), u"Free size 3(210.0 x 297.0mm)"), papers.end());
   ReleaseContext(context, CTXR_DESTROY);
 }
 
