@@ -25,6 +25,7 @@
 #include "base/driver_context.h"
 #include "cpu_clock.h"
 #include "win/lowmem.h"
+#include "plat/builtin_modules.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ void BM_EnableDisable(benchmark::State& state) {
 BENCHMARK(BM_EnableDisable)->Unit(benchmark::kMillisecond);
 
 // Enable + disable of the settings API against creating the printer's driver context cold,
-// in one run, so that their ratio is read off one line (the goal: within 10 times).
+// in one run, so that their ratio is read off one line (the goal: within 10 times). Each
+// enable loads and frees the interface library; it stays mapped between loads while its
+// storage is left as loaded.
 void BM_EnableDisableRatio(benchmark::State& state) {
   using kovabench::ThreadMicros;
   SetUpOnce();
@@ -91,6 +94,8 @@ void BM_EnableDisableRatio(benchmark::State& state) {
   state.counters["enable_disable_us"] = enable / n;
   state.counters["cold_context_us"] = cold / n;
   state.counters["enable_per_cold"] = cold > 0 ? enable / cold : 0;
+  // 1 when the interface library stayed mapped after its last free (see plat::LastUnload).
+  state.counters["interface_kept"] = plat::LastUnload().kept ? 1 : 0;
 }
 BENCHMARK(BM_EnableDisableRatio)->Unit(benchmark::kMillisecond);
 

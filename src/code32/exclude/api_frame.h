@@ -23,8 +23,8 @@ struct ApiGlobals {
   std::int32_t maximumVersion;
 };
 ApiGlobals& GetApiGlobals();
-// Back to the state of a freshly loaded module, no capability record handed out (for tests;
-// the module itself never resets it).
+// Back to the state of a freshly loaded module, no capability record handed out (the
+// module's detach, and tests).
 void ResetApiGlobals();
 
 // One per item-API handle, hung on the context's work area.

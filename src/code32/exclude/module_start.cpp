@@ -30,6 +30,7 @@ BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID) {
       break;
     case DLL_PROCESS_DETACH:
       SetBidiErrorSink(nullptr);
+      ResetApiGlobals();  // the API version and the capability records still handed out
       EndDriverLibrary();
       g_module = nullptr;
       break;

@@ -180,6 +180,12 @@ BOOL GetAdminChange(HANDLE printer, DWORD* out) {
 
 DWORD SystemTestGeneration() { return g_systemTestGeneration.load(); }
 
+void ForgetSystemAnswers() {
+  g_systemTestGeneration.store(0);
+  g_nt5.store(0);
+  g_terminalServer.store(0);
+}
+
 void ResetSystemTestCaches() {
   g_systemTestGeneration.fetch_add(1);
   g_nt5.store(0);

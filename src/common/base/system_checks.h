@@ -39,5 +39,8 @@ BOOL GetAdminChange(HANDLE printer, DWORD* out);
 
 // Forgets the answers kept for the process (tests steer the machine between cases).
 void ResetSystemTestCaches();
+// Forgets the kept answers and their generation, as when the library was just loaded (its
+// detach calls it).
+void ForgetSystemAnswers();
 // Changes with every ResetSystemTestCaches: what was kept from the old answers is stale.
 DWORD SystemTestGeneration();

@@ -102,6 +102,11 @@ std::atomic<DWORD> g_fieldChangeMarksGeneration{0};
 DWORD FieldChangeMarksGeneration() { return g_fieldChangeMarksGeneration.load(std::memory_order_acquire); }
 void NoteFieldChangeMarksWritten() { g_fieldChangeMarksGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
+void ForgetFieldGenerations() {
+  g_fieldChangeMarksGeneration.store(0);
+  g_pageFieldFlagsGeneration.store(0);
+}
+
 DWORD PageFieldFlagsGeneration() { return g_pageFieldFlagsGeneration.load(std::memory_order_acquire); }
 
 void ApplyPageFieldFlags(DriverContext* context) {

@@ -39,3 +39,6 @@ DWORD PageFieldFlagsGeneration();
 // at one value of it are still as they were while it stays the same.
 DWORD FieldChangeMarksGeneration();
 void NoteFieldChangeMarksWritten();
+// Both generations back to their first value, as when the library was just loaded (its
+// detach calls it, when nothing that noted a generation is left).
+void ForgetFieldGenerations();

@@ -1,7 +1,9 @@
 // The per-process table of blocks behind the font-table fields' handles.
 #include "fields/field_handles.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,16 +21,23 @@ struct HandleTable {
   std::mutex lock;
   std::unordered_map<DWORD, void*> blocks;
   DWORD next = 1;
-  // The table goes with the module that holds this copy of the common code (a driver
-  // library the engine unloads, or the process); blocks still entered go with it.
+  // The table goes at the detach of the module that holds this copy of the common code (a
+  // driver library), or with the process; blocks still entered go with it.
   ~HandleTable() {
     for (auto& entry : blocks) FreeMem(entry.second);
   }
 };
 
+// Made on first use, behind a pointer, so that FreeFieldHandles leaves the library's storage
+// as it was when the library was loaded. Freed with the process otherwise.
+std::atomic<HandleTable*> g_table{nullptr};
+
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  if (HandleTable* have = g_table.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<HandleTable>();
+  HandleTable* expected = nullptr;
+  if (g_table.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
 }
 
 const SettingFieldDef* BuiltInRow(WORD id) {
@@ -38,6 +47,8 @@ const SettingFieldDef* BuiltInRow(WORD id) {
 }
 
 }  // namespace
+
+void FreeFieldHandles() { delete g_table.exchange(nullptr); }
 
 bool IsFieldHandleField(WORD id) {
   for (WORD f : kHandleFields) {

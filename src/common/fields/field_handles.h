@@ -10,6 +10,10 @@ struct DriverContext;
 
 bool IsFieldHandleField(WORD id);
 
+// Frees the table and every block still entered; handles given before resolve to nothing.
+// Called when no other thread can be using a handle (the library's detach).
+void FreeFieldHandles();
+
 // Enters a block into the process's table: its handle (never 0), or 0 for a null block
 // or when the table is full.
 DWORD RegisterFieldBlock(void* block);

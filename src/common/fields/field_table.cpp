@@ -84,6 +84,8 @@ void FreeFieldTable(FieldTable& table) {
 
 int GetFieldIdGap() { return g_idGap.load(); }
 
+void ForgetFieldIdGap() { g_idGap.store(0); }
+
 SettingField* FindFieldById(DriverContext* context, WORD id) {
   if (!context || !context->fields.records || context->fields.count <= 0 || id == 0) return nullptr;
   const FieldTable& table = context->fields;

@@ -36,3 +36,5 @@ BYTE* GetFieldAddressInBuffer(BYTE* buffer, const SettingField* field);
 // The first index at which the ids of the table stop being consecutive (1555 for the
 // built-in table); computed on the first lookup of an id above 10000, kept for the process.
 int GetFieldIdGap();
+// Forgets the gap found, as when the library was just loaded (its detach calls it).
+void ForgetFieldIdGap();

@@ -1,7 +1,9 @@
 // The cache file beside the model description.
 #include "model/model_cache_file.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -100,14 +102,21 @@ class KeptCacheFiles {
   std::size_t next_ = 0;
 };
 
+// Made on first use and freed by ForgetKeptModelCacheFiles (the library's detach), so that
+// the library's storage is as it was when it was loaded.
+std::atomic<KeptCacheFiles*> g_kept{nullptr};
+
 KeptCacheFiles& Kept() {
-  // An object, not a pointer that is never freed: the libraries that hold this code are
-  // unloaded, and their kept files go with them.
-  static KeptCacheFiles kept;
-  return kept;
+  if (KeptCacheFiles* have = g_kept.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<KeptCacheFiles>();
+  KeptCacheFiles* expected = nullptr;
+  if (g_kept.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
 }
 
 }  // namespace
+
+void ForgetKeptModelCacheFiles() { delete g_kept.exchange(nullptr); }
 
 WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
   if (!dataFilePath) return nullptr;

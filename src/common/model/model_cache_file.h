@@ -19,3 +19,7 @@ void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath);
 // length is above 7996 and equals the total size of its header; else null. The copy is
 // not checked further (AdoptModelImageCopy does that); the caller frees it with FreeMem.
 BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size);
+
+// Forgets the cache files kept in memory since they were read (the library's detach calls
+// it, when no other thread can be reading one).
+void ForgetKeptModelCacheFiles();

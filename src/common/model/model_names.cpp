@@ -2,6 +2,7 @@
 #include "model/model_names.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -21,7 +22,8 @@ bool Less(const NameRef& a, const NameRef& b) {
   return c < 0 || (c == 0 && a.order < b.order);
 }
 
-// A sorted index of one or two name tables, built once per process from AllocMem blocks.
+// A sorted index of one or two name tables, built once (until FreeNameIndexes) from AllocMem
+// blocks.
 // When the block cannot be had, `refs` stays null and the lookups fall back to the
 // dictionary's own linear search.
 struct NameIndex {
@@ -45,45 +47,82 @@ DWORD UsableCount(DWORD count) {
   return n > 0 ? static_cast<DWORD>(n) : 0;
 }
 
-const NameIndex& FeatureIndex() {
-  static const NameIndex index = [] {
-    const ControlNameTable* t = GetControlNameTable();
-    NameIndex ix{nullptr, 0};
-    if (!t || !t->count) return ix;
-    ix.refs = static_cast<NameRef*>(AllocMem(t->count * static_cast<DWORD>(sizeof(NameRef))));
-    if (!ix.refs) return ix;
-    for (DWORD i = 0; i < t->count; ++i) {
-      if (t->entries[i].name) ix.refs[ix.count++] = {t->entries[i].name, i, &t->entries[i]};
-    }
-    std::sort(ix.refs, ix.refs + ix.count, Less);
-    return ix;
-  }();
-  return index;
+NameIndex BuildFeatureIndex() {
+  const ControlNameTable* t = GetControlNameTable();
+  NameIndex ix{nullptr, 0};
+  if (!t || !t->count) return ix;
+  ix.refs = static_cast<NameRef*>(AllocMem(t->count * static_cast<DWORD>(sizeof(NameRef))));
+  if (!ix.refs) return ix;
+  for (DWORD i = 0; i < t->count; ++i) {
+    if (t->entries[i].name) ix.refs[ix.count++] = {t->entries[i].name, i, &t->entries[i]};
+  }
+  std::sort(ix.refs, ix.refs + ix.count, Less);
+  return ix;
 }
 
-const NameIndex& ValueIndex() {
-  static const NameIndex index = [] {
-    const ValueNameTable* tables[] = {GetValueNameTable(), GetIdsTable()};
-    DWORD total = 0;
-    for (const ValueNameTable* t : tables) total += t ? UsableCount(t->count) : 0;
-    NameIndex ix{nullptr, 0};
-    if (!total) return ix;
-    ix.refs = static_cast<NameRef*>(AllocMem(total * static_cast<DWORD>(sizeof(NameRef))));
-    if (!ix.refs) return ix;
-    DWORD order = 0;
-    for (const ValueNameTable* t : tables) {
-      const DWORD n = t ? UsableCount(t->count) : 0;
-      for (DWORD i = 0; i < n; ++i, ++order) {
-        if (t->entries[i].symbol) ix.refs[ix.count++] = {t->entries[i].symbol, order, &t->entries[i]};
-      }
+NameIndex BuildValueIndex() {
+  const ValueNameTable* tables[] = {GetValueNameTable(), GetIdsTable()};
+  DWORD total = 0;
+  for (const ValueNameTable* t : tables) total += t ? UsableCount(t->count) : 0;
+  NameIndex ix{nullptr, 0};
+  if (!total) return ix;
+  ix.refs = static_cast<NameRef*>(AllocMem(total * static_cast<DWORD>(sizeof(NameRef))));
+  if (!ix.refs) return ix;
+  DWORD order = 0;
+  for (const ValueNameTable* t : tables) {
+    const DWORD n = t ? UsableCount(t->count) : 0;
+    for (DWORD i = 0; i < n; ++i, ++order) {
+      if (t->entries[i].symbol) ix.refs[ix.count++] = {t->entries[i].symbol, order, &t->entries[i]};
     }
-    std::sort(ix.refs, ix.refs + ix.count, Less);
-    return ix;
-  }();
-  return index;
+  }
+  std::sort(ix.refs, ix.refs + ix.count, Less);
+  return ix;
 }
+
+// An index built on first use and kept behind a pointer, so that FreeNameIndexes can give
+// the library's storage back its first state. An index that cannot be had is an index
+// without rows (the lookups then search the dictionary); it is built again at the next use.
+class KeptIndex {
+ public:
+  const NameIndex& Get(NameIndex (*build)()) {
+    if (const NameIndex* have = kept_.load(std::memory_order_acquire)) return *have;
+    auto* made = static_cast<NameIndex*>(AllocMem(sizeof(NameIndex)));
+    if (!made) return kNone;
+    *made = build();
+    if (!made->refs) {
+      FreeMem(made);
+      return kNone;
+    }
+    const NameIndex* expected = nullptr;
+    if (kept_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+    FreeMem(made->refs);  // another thread built it first
+    FreeMem(made);
+    return *expected;
+  }
+  void Free() {
+    NameIndex* have = const_cast<NameIndex*>(kept_.exchange(nullptr));
+    if (!have) return;
+    FreeMem(have->refs);
+    FreeMem(have);
+  }
+
+ private:
+  static constexpr NameIndex kNone{nullptr, 0};
+  std::atomic<const NameIndex*> kept_{nullptr};
+};
+
+KeptIndex g_featureIndex;
+KeptIndex g_valueIndex;
+
+const NameIndex& FeatureIndex() { return g_featureIndex.Get(BuildFeatureIndex); }
+const NameIndex& ValueIndex() { return g_valueIndex.Get(BuildValueIndex); }
 
 }  // namespace
+
+void FreeNameIndexes() {
+  g_featureIndex.Free();
+  g_valueIndex.Free();
+}
 
 const ControlNameEntry* FindFeatureByName(const char* name) {
   const NameIndex& index = FeatureIndex();

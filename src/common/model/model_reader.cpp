@@ -2,6 +2,7 @@
 #include "model/model_reader.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #include "base/memory.h"
@@ -48,19 +49,47 @@ void FillLeadBytes(bool* table) {
 
 BYTE ModelCharClass(BYTE b) { return kClasses[b]; }
 
+namespace {
+
+// One table per code page seen (the code page changes only in tests), newest first. A table
+// once published is never changed or freed while the library is attached, so readers need no
+// lock; none is thread-local, so that a thread keeps nothing of the library past a call.
+struct LeadBytes {
+  UINT codePage;
+  bool table[256];
+  const LeadBytes* older;
+};
+std::atomic<const LeadBytes*> g_leadBytes{nullptr};
+
+}  // namespace
+
 const bool* AnsiLeadBytes() {
-  // One table per code page seen; the code page changes only in tests.
-  struct Cache {
-    UINT codePage;
-    bool table[256];
-  };
-  static thread_local Cache cache{0xFFFFFFFFu, {}};
   const UINT cp = GetACP();
-  if (cache.codePage != cp) {
-    FillLeadBytes(cache.table);
-    cache.codePage = cp;
+  const LeadBytes* head = g_leadBytes.load(std::memory_order_acquire);
+  for (;;) {
+    for (const LeadBytes* t = head; t; t = t->older)
+      if (t->codePage == cp) return t->table;
+    auto* made = static_cast<LeadBytes*>(AllocMem(sizeof(LeadBytes)));
+    if (!made) {
+      // No memory: a table of no lead bytes, as for a single-byte code page.
+      static constexpr bool kNone[256] = {};
+      return kNone;
+    }
+    made->codePage = cp;
+    FillLeadBytes(made->table);
+    made->older = head;
+    if (g_leadBytes.compare_exchange_strong(head, made, std::memory_order_acq_rel)) return made->table;
+    FreeMem(made);  // another thread added a table: look again
   }
-  return cache.table;
+}
+
+void FreeAnsiLeadBytes() {
+  const LeadBytes* t = g_leadBytes.exchange(nullptr);
+  while (t) {
+    const LeadBytes* older = t->older;
+    FreeMem(const_cast<LeadBytes*>(t));
+    t = older;
+  }
 }
 
 // ---------------------------------------------------------------------------------------

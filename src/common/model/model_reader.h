@@ -23,9 +23,11 @@ inline bool IsKeywordChar(BYTE b) { return (ModelCharClass(b) & kClassKeyword) !
 inline bool IsDelimiter(BYTE b) { return (ModelCharClass(b) & kClassDelimiter) != 0; }
 inline bool IsDigit(BYTE b) { return b >= '0' && b <= '9'; }
 
-// Lead bytes of the current ANSI code page (a table of 256 flags, rebuilt when the code
-// page changes).
+// Lead bytes of the current ANSI code page (a table of 256 flags, built once for each code
+// page seen; the tables live until FreeAnsiLeadBytes).
 const bool* AnsiLeadBytes();
+// Frees the tables; called when no other thread can be reading one (the library's detach).
+void FreeAnsiLeadBytes();
 
 // A growable NUL-terminated byte buffer.
 struct TextBuffer {

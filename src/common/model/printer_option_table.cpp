@@ -1,7 +1,9 @@
 #include "model/printer_option_table.h"
 
+#include <atomic>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "base/driver_context.h"
@@ -217,7 +219,7 @@ std::vector<PrinterOptionRecord> BuildRecords(Builder& b, int variant) {
   return r;
 }
 
-// The three tables, built on first use; they live until the module is unloaded.
+// The three tables, built on first use; they live until FreePrinterOptionTables.
 struct Tables {
   Builder builder;
   std::vector<PrinterOptionRecord> records[3];
@@ -233,9 +235,16 @@ struct Tables {
   Tables& operator=(const Tables&) = delete;
 };
 
+// Behind a pointer, so that FreePrinterOptionTables gives the library's storage back its
+// first state.
+std::atomic<const Tables*> g_tables{nullptr};
+
 const Tables& GetTables() {
-  static const Tables tables;
-  return tables;
+  if (const Tables* have = g_tables.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<const Tables>();
+  const Tables* expected = nullptr;
+  if (g_tables.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread built them first
 }
 
 bool SameWide(const WCHAR* a, const WCHAR* b) {
@@ -307,6 +316,8 @@ int CollectValues(DriverContext* context, WORD key, DWORD capacity, std::int32_t
 }
 
 }  // namespace
+
+void FreePrinterOptionTables() { delete g_tables.exchange(nullptr); }
 
 const PrinterOptionTable* GetPrinterOptionTable(int variant) {
   if (variant < 0 || variant > 2) return nullptr;

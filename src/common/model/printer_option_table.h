@@ -79,6 +79,9 @@ extern const WCHAR kPrinterOptionModelB[];
 
 // The three tables: 0 the default, 1 variant A, 2 variant B; null for other numbers.
 const PrinterOptionTable* GetPrinterOptionTable(int variant);
+// Frees the three tables (built on first use); the next use builds them again. Called when
+// no other thread can be using them (the library's detach).
+void FreePrinterOptionTables();
 // Variant A or B when the context's model name is theirs, else the default; a null context
 // or no model name gives the default.
 const PrinterOptionTable* GetModelParamRecord(DriverContext* context);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "plat/paths.h"
 #include "plat/rc_script.h"
 #include "kernel/environment.h"
+#include "kernel/loaded_image.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/env.h"
@@ -26,7 +29,23 @@
 
 namespace {
 
+using plat::loaded::FileStamp;
+using plat::loaded::LoadedImage;
+
 enum class ModType { Shared, Resource, Builtin, Host };
+
+// A shared object freed by its last FreeLibrary but kept mapped, its static storage as it
+// was right after it was mapped: a later load of the same unchanged file takes it back
+// instead of mapping the file again.
+struct KeptObject {
+  std::string key;
+  FileStamp stamp;
+  void* dl = nullptr;
+  link_map* map = nullptr;
+  DllMainProc dllMain = nullptr;
+  std::shared_ptr<const LoadedImage> image;
+  bool privateCopy = false;  // its pages are its own (see plat::loaded::MakePrivate)
+};
 
 struct Module final : plat::KernelObject {
   plat::ObjectKind Kind() const override { return plat::ObjectKind::Module; }
@@ -42,12 +61,21 @@ struct Module final : plat::KernelObject {
   std::u16string builtinName;
   long refs = 1;
   HMODULE handle = nullptr;
+  FileStamp stamp;                           // the shared object's file when it was mapped
+  std::shared_ptr<const LoadedImage> image;  // null: the module is unmapped at its last free
+  bool privateCopy = false;                  // its pages no longer read its file
 };
+
+// The most shared objects kept mapped after their last free; the one freed longest ago is
+// unmapped to make room.
+constexpr std::size_t kMaxKept = 8;
 
 struct Loader {
   std::recursive_mutex lock;  // the loader lock: held while DllMain runs, as on Windows
   std::vector<std::shared_ptr<Module>> modules;
   std::shared_ptr<Module> host;
+  std::deque<KeptObject> kept;  // oldest first
+  plat::UnloadReport lastUnload;
 };
 
 Loader& loader() {
@@ -245,6 +273,70 @@ void* OwnSymbol(const Module& m, const char* name) {
   return p;
 }
 
+// ---- modules kept mapped ---------------------------------------------------------------
+
+void Unmap(void* dl) {
+  if (dl) dlclose(dl);
+}
+
+// A kept object of `key` mapped from the file as it is now, taken out of the kept list; a
+// kept object of `key` from a file since changed is unmapped (the dynamic loader would
+// answer it again for the same path).
+bool TakeKept(Loader& l, const std::string& key, const FileStamp& stamp, KeptObject& out) {
+  for (auto it = l.kept.begin(); it != l.kept.end(); ++it) {
+    if (it->key != key) continue;
+    KeptObject k = *it;
+    l.kept.erase(it);
+    if (k.stamp == stamp) {
+      out = k;
+      return true;
+    }
+    Unmap(k.dl);
+    return false;
+  }
+  return false;
+}
+
+// Unmaps the kept objects whose files were removed, replaced or changed since. Done before
+// the dynamic loader maps a file: it takes a file for an object it has mapped when their
+// device and inode numbers are the same, and a removed file's inode number is soon reused.
+void DropStaleKept(Loader& l) {
+  for (auto it = l.kept.begin(); it != l.kept.end();) {
+    FileStamp now;
+    if (plat::loaded::StampOf(it->key, now) && now == it->stamp) {
+      ++it;
+      continue;
+    }
+    Unmap(it->dl);
+    it = l.kept.erase(it);
+  }
+}
+
+// The last free of a shared object: kept mapped when its storage is as it was right after it
+// was mapped, unmapped otherwise.
+void Release(Loader& l, Module& m) {
+  plat::UnloadReport report;
+  report.file = m.key;
+  if (m.image) report.changes = plat::loaded::ChangesSince(m.dl, m.map, *m.image);
+  else report.changes.push_back("no image of the loaded state");
+  // A kept object must not read its file any more: the file may be written over in place
+  // before the next load, and the object's code still runs when it is unmapped.
+  if (report.changes.empty() && !m.privateCopy && !plat::loaded::MakePrivate(m.map))
+    report.changes.push_back("pages not copied");
+  if (report.changes.empty()) {
+    if (l.kept.size() >= kMaxKept) {
+      Unmap(l.kept.front().dl);
+      l.kept.pop_front();
+    }
+    l.kept.push_back(KeptObject{m.key, m.stamp, m.dl, m.map, m.dllMain, m.image, true});
+    report.kept = true;
+  } else {
+    Unmap(m.dl);
+  }
+  m.dl = nullptr;
+  l.lastUnload = std::move(report);
+}
+
 std::shared_ptr<const plat::ResourceTable> ParseScript(const std::string& host, DWORD& err) {
   // Parsed once while the script and its files are unchanged.
   std::string error;
@@ -313,15 +405,31 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     }
     if (!r.so.empty() && !asData) {
       m->type = ModType::Shared;
-      m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!m->dl) {
-        const char* why = dlerror();
-        t_diagnostic = why ? why : "cannot load the shared object";
-        SetLastError(ERROR_BAD_EXE_FORMAT);
-        return nullptr;
+      KeptObject kept;
+      const bool stamped = plat::loaded::StampOf(r.so, m->stamp);
+      if (stamped && TakeKept(l, key, m->stamp, kept)) {
+        m->dl = kept.dl;
+        m->map = kept.map;
+        m->dllMain = kept.dllMain;
+        m->image = kept.image;
+        m->privateCopy = kept.privateCopy;
+      } else {
+        DropStaleKept(l);
+        // An object the process has mapped already (under this name or another) has run code
+        // since it was mapped: it is unmapped at its last free here, as before.
+        void* mappedBefore = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (mappedBefore) dlclose(mappedBefore);
+        m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m->dl) {
+          const char* why = dlerror();
+          t_diagnostic = why ? why : "cannot load the shared object";
+          SetLastError(ERROR_BAD_EXE_FORMAT);
+          return nullptr;
+        }
+        if (dlinfo(m->dl, RTLD_DI_LINKMAP, &m->map) != 0) m->map = nullptr;
+        m->dllMain = reinterpret_cast<DllMainProc>(OwnSymbol(*m, "DllMain"));
+        if (stamped && m->map && !mappedBefore) m->image = plat::loaded::TakeImage(m->map);
       }
-      if (dlinfo(m->dl, RTLD_DI_LINKMAP, &m->map) != 0) m->map = nullptr;
-      m->dllMain = reinterpret_cast<DllMainProc>(OwnSymbol(*m, "DllMain"));
     } else {
       m->type = ModType::Resource;
       m->dataFile = asData;
@@ -334,7 +442,8 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     if (!CallDllMain(*m, DLL_PROCESS_ATTACH)) {
       CallDllMain(*m, DLL_PROCESS_DETACH);  // Windows detaches a module that refused
       Unregister(l, m);
-      dlclose(m->dl);
+      Unmap(m->dl);
+      m->dl = nullptr;
       t_diagnostic = "DllMain refused the attach";
       SetLastError(ERROR_DLL_INIT_FAILED);
       return nullptr;
@@ -369,6 +478,12 @@ DWORD CopyPathOut(const std::basic_string<Ch>& path, Ch* buffer, DWORD size) {
 namespace plat {
 
 std::string LastLoadDiagnostic() { return t_diagnostic; }
+
+UnloadReport LastUnload() {
+  auto& l = loader();
+  Guard g(l.lock);
+  return l.lastUnload;
+}
 
 std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule) {
   auto& l = loader();
@@ -445,8 +560,7 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   }
   if (m->refs > 0) return TRUE;  // DllMain loaded itself again while detaching
   Unregister(l, m);
-  if (m->dl) dlclose(m->dl);
-  m->dl = nullptr;
+  if (m->dl) Release(l, *m);
   return TRUE;
 }
 

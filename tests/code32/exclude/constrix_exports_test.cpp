@@ -10,6 +10,7 @@
 
 #include "dynamic_symbols.h"
 #include "constrix_fixture.h"
+#include "plat/builtin_modules.h"
 #include "win/loader.h"
 #include "build_paths.h"
 
@@ -121,6 +122,49 @@ TEST_F(LoadedConstrix, AnOutsideProgramsSequenceThroughTheExports) {
   EXPECT_EQ(std::string(back.data()), text);
   Get<FreeFn>("ExcFreeExclusive")(base);
   Get<FreeFn>("ExcFreeExclusive")(nullptr);
+}
+
+// A whole sequence of an outside program leaves nothing of itself in either library: at its
+// last free each library's static storage is byte for byte as it was when it was mapped,
+// so that the loader keeps it mapped for the next load.
+TEST_F(LoadedConstrix, BothLibrariesAreLeftAsLoaded) {
+  InstallApiPrinter();
+  WriteApiVersion(16);
+  auto enable = Get<EnableFn>("KOVADrvEnable");
+  auto init = Get<InitFn>("KOVADrvInit");
+  auto getDevmode = Get<DevmodeFn>("KOVADrvGetDevmode");
+  using SetStatusFn = std::int32_t (*)(void*, DWORD, void*, BYTE*, std::int32_t);
+  using GetStatusFn = std::int32_t (*)(void*, DWORD, void*, std::int32_t);
+  auto setStatus = Get<SetStatusFn>("KOVADrvSetStatus");
+  auto getStatus = Get<GetStatusFn>("KOVADrvGetStatus");
+  auto disable = Get<HandleFn>("KOVADrvDisable");
+  ASSERT_TRUE(enable && init && getDevmode && setStatus && getStatus && disable);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    void* handle = enable(kPrinter);
+    ASSERT_NE(handle, nullptr);
+    const ApiInitInfo info{0, 16};
+    EXPECT_EQ(init(1, &info), 1);
+    std::vector<BYTE> devmode(1236);
+    EXPECT_EQ(getDevmode(handle, 4, devmode.data()), 1236);
+    DWORD copies[8] = {1, 3};
+    BYTE changed[64] = {};
+    EXPECT_EQ(setStatus(handle, 9, copies, changed, 0), 0);
+    DWORD back[8] = {1};
+    EXPECT_EQ(getStatus(handle, 9, back, 1), 32);
+    EXPECT_EQ(back[1], 3u);
+    EXPECT_EQ(disable(handle), 1);
+    const plat::UnloadReport panelis = plat::LastUnload();
+    EXPECT_EQ(std::filesystem::path(panelis.file).filename(), "Panelis.so");
+    EXPECT_EQ(panelis.changes, std::vector<std::string>()) << "offsets into Panelis.so";
+    EXPECT_TRUE(panelis.kept);
+  }
+  ASSERT_TRUE(FreeLibrary(module_));
+  module_ = nullptr;
+  const plat::UnloadReport constrix = plat::LastUnload();
+  EXPECT_EQ(std::filesystem::path(constrix.file).filename(), "Constrix.so");
+  EXPECT_EQ(constrix.changes, std::vector<std::string>()) << "offsets into Constrix.so";
+  EXPECT_TRUE(constrix.kept);
 }
 
 TEST_F(LoadedConstrix, DllMainAnswersTrueForEveryReason) {

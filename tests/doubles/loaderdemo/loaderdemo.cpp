@@ -7,7 +7,11 @@
 
 namespace {
 
+// Attaches of this mapping not yet detached: back to 0 at the detach, so that an object
+// nobody changed otherwise stays as it was mapped.
 int g_attachCount = 0;
+int g_state = 0;
+thread_local int t_state = 0;
 
 void Log(const std::u16string& entry) {
   WCHAR buf[2048];
@@ -16,6 +20,19 @@ void Log(const std::u16string& entry) {
   log += entry + u";";
   SetEnvironmentVariableW(u"LOADERDEMO_LOG", log.c_str());
 }
+
+// Counts the mappings of the object in LOADERDEMO_MAPS: its constructors run once for each.
+struct MapCount {
+  MapCount() {
+    WCHAR buf[16];
+    const DWORD n = GetEnvironmentVariableW(u"LOADERDEMO_MAPS", buf, 16);
+    int count = 0;
+    for (DWORD i = 0; i < n && n < 16; ++i) count = count * 10 + (buf[i] - u'0');
+    const std::string text = std::to_string(count + 1);
+    SetEnvironmentVariableW(u"LOADERDEMO_MAPS", std::u16string(text.begin(), text.end()).c_str());
+  }
+};
+const MapCount g_mapCount;
 
 }  // namespace
 
@@ -31,6 +48,7 @@ KOVA_EXPORT BOOL DllMain(HINSTANCE hinst, DWORD reason, LPVOID) {
     WCHAR flag[8];
     if (GetEnvironmentVariableW(u"LOADERDEMO_REFUSE", flag, 8) > 0) return FALSE;
   } else if (reason == DLL_PROCESS_DETACH) {
+    --g_attachCount;
     Log(u"detach");
   }
   return TRUE;
@@ -39,6 +57,13 @@ KOVA_EXPORT BOOL DllMain(HINSTANCE hinst, DWORD reason, LPVOID) {
 KOVA_EXPORT int DemoAdd(int a, int b) { return a + b; }
 
 KOVA_EXPORT int DemoAttachCount() { return g_attachCount; }
+
+// State the detach leaves as it is: in the object's static storage, and in the calling
+// thread's thread-local storage.
+KOVA_EXPORT void DemoSetState(int value) { g_state = value; }
+KOVA_EXPORT int DemoState() { return g_state; }
+KOVA_EXPORT void DemoSetThreadState(int value) { t_state = value; }
+KOVA_EXPORT int DemoThreadState() { return t_state; }
 
 // Not exported: GetProcAddress must not find it.
 int DemoHidden() { return 7; }

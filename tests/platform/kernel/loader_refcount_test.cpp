@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <link.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +38,11 @@ class LoaderRefcount : public ::testing::Test {
     DWORD n = GetEnvironmentVariableW(u"LOADERDEMO_LOG", buf, 1024);
     return n < 1024 ? std::u16string(buf, n) : u"?";
   }
+  std::u16string Maps() {
+    WCHAR buf[16];
+    DWORD n = GetEnvironmentVariableW(u"LOADERDEMO_MAPS", buf, 16);
+    return n < 16 ? std::u16string(buf, n) : u"?";
+  }
   kovatest::TempRoot root_;
 };
 
@@ -57,7 +66,7 @@ TEST_F(LoaderRefcount, AttachOnFirstLoadDetachOnLastFree) {
   SetLastError(0);
   EXPECT_FALSE(FreeLibrary(a));
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-  // A new load after the unload attaches a fresh copy.
+  // A new load after the unload attaches the object again (kept mapped or mapped afresh).
   HMODULE c = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
   ASSERT_NE(c, nullptr);
   auto count = ProcCast<int (*)()>(GetProcAddress(c, "DemoAttachCount"));
@@ -189,6 +198,139 @@ TEST_F(LoaderRefcount, ConcurrentLoadsShareOneModule) {
   EXPECT_TRUE(FreeLibrary(held));
   EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;detach;");
   EXPECT_EQ(GetModuleHandleW(u"LoaderDemo.dll"), nullptr);
+}
+
+// An object whose static storage (and the freeing thread's thread-local storage) is as it
+// was when it was mapped stays mapped after its last free: the next load of the same file
+// attaches it again without mapping it again.
+TEST_F(LoaderRefcount, UnchangedObjectIsKeptForTheNextLoad) {
+  HMODULE a = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Maps(), u"1");
+  ASSERT_TRUE(FreeLibrary(a));
+  const plat::UnloadReport report = plat::LastUnload();
+  EXPECT_TRUE(report.kept);
+  EXPECT_EQ(report.changes, std::vector<std::string>());
+  EXPECT_EQ(report.file, std::filesystem::canonical(root_.HostPath(u"C:\\Drv\\LoaderDemo.so")).string());
+  EXPECT_EQ(GetModuleHandleW(u"LoaderDemo.dll"), nullptr);  // gone from the module table
+  HMODULE b = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Maps(), u"1");
+  EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;detach;attach:LoaderDemo.dll;");
+  auto count = ProcCast<int (*)()>(GetProcAddress(b, "DemoAttachCount"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(GetModuleHandleW(u"LoaderDemo.dll"), b);
+  FreeLibrary(b);
+}
+
+// What a detach leaves changed, or a file changed since, makes the next load map the file
+// afresh: the new mapping starts from the object's first state.
+TEST_F(LoaderRefcount, ChangedObjectOrFileIsMappedAfresh) {
+  struct Case {
+    const char* what;
+    const char* setter;  // an export called with 5 before the free, or null
+    const char* getter;  // what it reads after the next load
+    bool replaceFile;
+    bool changesReported;
+  };
+  const Case cases[] = {
+      {"static storage left changed", "DemoSetState", "DemoState", false, true},
+      {"thread-local storage left changed", "DemoSetThreadState", "DemoThreadState", false, true},
+      {"the file written again", nullptr, "DemoState", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HMODULE a = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+    ASSERT_NE(a, nullptr);
+    if (c.setter) {
+      auto set = ProcCast<void (*)(int)>(GetProcAddress(a, c.setter));
+      ASSERT_NE(set, nullptr);
+      set(5);
+    }
+    ASSERT_TRUE(FreeLibrary(a));
+    EXPECT_EQ(plat::LastUnload().kept, !c.changesReported);
+    EXPECT_EQ(plat::LastUnload().changes.empty(), !c.changesReported);
+    if (c.replaceFile) {
+      std::filesystem::remove(root_.HostPath(u"C:\\Drv\\LoaderDemo.so"));
+      Install(u"C:\\Drv\\LoaderDemo.so");
+    }
+    const std::u16string mapped = Maps();
+    HMODULE b = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(Maps(), mapped) << "mapped again";
+    auto get = ProcCast<int (*)()>(GetProcAddress(b, c.getter));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(), 0);
+    ASSERT_TRUE(FreeLibrary(b));
+    EXPECT_TRUE(plat::LastUnload().kept);
+  }
+}
+
+// A kept object does not read its file: the file truncated and written over in place (same
+// inode) while the object is kept leaves the object whole, so that it can still be unmapped
+// (its finalisers run), and the next load maps what the file holds now.
+TEST_F(LoaderRefcount, KeptObjectSurvivesItsFileWrittenOverInPlace) {
+  HMODULE a = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(FreeLibrary(a));
+  ASSERT_TRUE(plat::LastUnload().kept);
+  const std::string host = root_.HostPath(u"C:\\Drv\\LoaderDemo.so");
+  const auto inode = [&] {
+    struct stat st {};
+    ::stat(host.c_str(), &st);
+    return st.st_ino;
+  };
+  const auto before = inode();
+  {
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << std::string(64 * 1024, '\0');
+  }
+  ASSERT_EQ(inode(), before);
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+  Install(u"C:\\Drv\\LoaderDemo.so");  // in place again
+  ASSERT_EQ(inode(), before);
+  HMODULE b = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(b, nullptr) << plat::LastLoadDiagnostic();
+  EXPECT_EQ(Maps(), u"2");
+  auto add = ProcCast<int (*)(int, int)>(GetProcAddress(b, "DemoAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  FreeLibrary(b);
+}
+
+bool MappedNow(const std::string& path) {
+  struct Search {
+    std::string path;
+    bool found = false;
+  } search{path};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (info->dlpi_name && s->path == info->dlpi_name) s->found = true;
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
+// A kept object whose file is removed is unmapped before the next file is mapped: the
+// dynamic loader would take a new file that got the removed file's inode number for it.
+TEST_F(LoaderRefcount, KeptObjectOfARemovedFileIsUnmappedBeforeTheNextMapping) {
+  Install(u"C:\\Other\\LoaderDemo.so");
+  const std::string host = std::filesystem::canonical(root_.HostPath(u"C:\\Drv\\LoaderDemo.so")).string();
+  HMODULE a = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(FreeLibrary(a));
+  ASSERT_TRUE(plat::LastUnload().kept);
+  EXPECT_TRUE(MappedNow(host));
+  std::filesystem::remove(host);
+  HMODULE b = LoadLibraryW(u"C:\\Other\\LoaderDemo.dll");
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(MappedNow(host));
+  FreeLibrary(b);
 }
 
 }  // namespace

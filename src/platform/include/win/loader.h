@@ -56,7 +56,9 @@ KOVA_EXPORT HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DW
 // are zero is an ordinal; modules here have no ordinals. NULL with ERROR_PROC_NOT_FOUND
 // (also for every name of a resource module), ERROR_MOD_NOT_FOUND for an unknown handle.
 KOVA_EXPORT FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
-// Drops one reference; the last one calls DllMain(DLL_PROCESS_DETACH) and unloads.
+// Drops one reference; the last one calls DllMain(DLL_PROCESS_DETACH) and unloads (a shared
+// object whose static storage is as it was when mapped stays mapped for a later load of the
+// same unchanged file: see plat::LastUnload).
 // FALSE with ERROR_MOD_NOT_FOUND for an unknown handle.
 KOVA_EXPORT BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 // NULL: the host executable's module. A bare name matches a loaded module's file name

@@ -52,6 +52,18 @@ std::u16string HostExecutablePath();
 // successful load.
 std::string LastLoadDiagnostic();
 
+// The last shared object unloaded by its last FreeLibrary. FreeLibrary keeps an object mapped
+// when its writable static storage (and the freeing thread's block of its thread-local
+// storage) is byte for byte as it was right after the object was mapped, before its DllMain
+// ran: a later load of the same unchanged file takes it back, attaching it again, instead of
+// mapping the file again. `changes` names the places that differed (symbol+offset), at most 64.
+struct UnloadReport {
+  std::string file;  // the object's real host path
+  bool kept = false;
+  std::vector<std::string> changes;
+};
+UnloadReport LastUnload();
+
 }  // namespace plat
 
 #pragma GCC visibility pop
