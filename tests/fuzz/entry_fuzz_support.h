@@ -308,8 +308,9 @@ class RootSnapshot {
   }
   void Visit(int fd, const char* name, unsigned char type, std::string_view relative, std::size_t from) {
     struct stat st {};
-    const bool linkOrUnknown = type != DT_DIR && type != DT_REG;
-    if ((type == DT_DIR || linkOrUnknown) && ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+    const bool folderEntry =
+        type == DT_DIR || (type != DT_REG && ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+    if (folderEntry) {
       auto folder = folders_.find(relative);
       if (folder == folders_.end()) {
         extra_.push_back(path_);
