@@ -20,9 +20,12 @@
 // driver has to read to learn the sizes at all.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -31,10 +34,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "build_paths.h"
@@ -198,7 +203,7 @@ class RootSnapshot {
       const std::string relative = RelativeOf(entry.path());
       if (Ignored(relative)) continue;
       if (entry.is_directory()) {
-        folders_.insert(relative);
+        folders_.emplace(relative, false);
       } else if (entry.is_regular_file()) {
         File file;
         struct stat st {};
@@ -212,40 +217,26 @@ class RootSnapshot {
   }
 
   // One walk of the root, with one stat per file: what the walk finds unchanged is left
-  // alone, what is new goes, what changed or went missing is written back.
+  // alone, what is new goes, what changed or went missing is written back. The walk reads
+  // the folders with a buffer of its own and names entries in one reused string, so that an
+  // input's end allocates next to nothing when nothing changed.
   void Restore() {
-    std::error_code ec;
-    std::vector<std::filesystem::path> extra;
-    std::set<std::string> seenFolders, unchanged;
+    for (auto& [relative, file] : files_) file.seen = false;
+    for (auto& [relative, seen] : folders_) seen = false;
+    extra_.clear();
+    path_ = root_;
+    const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) Walk(fd, root_.size() + 1);
     bool changed = false;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      const std::string relative = RelativeOf(it->path());
-      if (Ignored(relative)) continue;
-      if (it->is_directory(ec)) {
-        if (folders_.count(relative)) seenFolders.insert(relative);
-        else extra.push_back(it->path());
-        continue;
-      }
-      auto kept = files_.find(relative);
-      if (kept == files_.end()) {
-        extra.push_back(it->path());
-        continue;
-      }
-      struct stat st {};
-      if (::stat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-          static_cast<std::uintmax_t>(st.st_size) == kept->second.size && st.st_mtim.tv_sec == kept->second.time.tv_sec &&
-          st.st_mtim.tv_nsec == kept->second.time.tv_nsec)
-        unchanged.insert(relative);
-    }
-    for (const auto& path : extra) {
+    std::error_code ec;
+    for (const std::string& path : extra_) {
       std::filesystem::remove_all(path, ec);
       changed = true;
     }
-    for (const std::string& folder : folders_)
-      if (!seenFolders.count(folder)) std::filesystem::create_directories(root_ + "/" + folder, ec);
+    for (const auto& [folder, seen] : folders_)
+      if (!seen) std::filesystem::create_directories(root_ + "/" + folder, ec);
     for (const auto& [relative, file] : files_) {
-      if (unchanged.count(relative)) continue;
+      if (file.seen) continue;
       if (file.size > kLargestKept) {
         std::fprintf(stderr, "fuzz: %s changed and cannot be put back\n", relative.c_str());
         ::abort();
@@ -260,17 +251,89 @@ class RootSnapshot {
       plat::NoteStoreFilesChanged();
       plat::NoteFilesCreated();
     }
+    if (checkRestore_) CheckRestored();
+  }
+
+  // With KOVA_FUZZ_CHECK_RESTORE set, every Restore takes the root anew and stops the run
+  // unless it is the root as taken: the same folders, and the same files with the same
+  // bytes, sizes and times.
+  void CheckRestored() const {
+    RootSnapshot now;
+    now.Take(root_);
+    bool same = now.folders_.size() == folders_.size() && now.files_.size() == files_.size();
+    for (auto a = files_.cbegin(), b = now.files_.cbegin(); same && a != files_.end(); ++a, ++b)
+      same = a->first == b->first && a->second.size == b->second.size && a->second.bytes == b->second.bytes &&
+             a->second.time.tv_sec == b->second.time.tv_sec && a->second.time.tv_nsec == b->second.time.tv_nsec;
+    for (auto a = folders_.cbegin(), b = now.folders_.cbegin(); same && a != folders_.end(); ++a, ++b)
+      same = a->first == b->first;
+    if (!same) {
+      std::fprintf(stderr, "fuzz: the root was not put back as it was taken\n");
+      ::abort();
+    }
   }
 
  private:
+  const bool checkRestore_ = std::getenv("KOVA_FUZZ_CHECK_RESTORE") != nullptr;
   // Larger files (a driver library) are not kept: a change of one stops the run.
   static constexpr std::uintmax_t kLargestKept = 1 << 20;
   struct File {
     std::uintmax_t size = 0;
     std::string bytes;
     struct timespec time {};
+    bool seen = false;  // found unchanged by the last walk
   };
-  static bool Ignored(const std::string& relative) {
+
+  // Walks the folder open at fd, whose host path is path_ (closes fd). A folder is marked
+  // seen, a file seen when its size and time are as taken (the stat follows a link, as the
+  // taking did); anything else is extra. `from` is where the relative name starts in path_.
+  void Walk(int fd, std::size_t from) {
+    alignas(8) char buffer[16384];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        const std::size_t length = path_.size();
+        path_ += '/';
+        path_ += name;
+        const std::string_view relative = std::string_view(path_).substr(from);
+        if (!Ignored(relative)) Visit(fd, name, entry->d_type, relative, from);
+        path_.resize(length);
+      }
+    }
+    ::close(fd);
+  }
+  void Visit(int fd, const char* name, unsigned char type, std::string_view relative, std::size_t from) {
+    struct stat st {};
+    const bool folderEntry =
+        type == DT_DIR || (type != DT_REG && ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+    if (folderEntry) {
+      auto folder = folders_.find(relative);
+      if (folder == folders_.end()) {
+        extra_.push_back(path_);
+        return;
+      }
+      folder->second = true;
+      // A link to a folder is not followed, as the taking walk did not follow one.
+      if (type != DT_DIR) return;
+      const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (sub >= 0) Walk(sub, from);
+      return;
+    }
+    auto kept = files_.find(relative);
+    if (kept == files_.end()) {
+      extra_.push_back(path_);
+      return;
+    }
+    if (::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) == kept->second.size && st.st_mtim.tv_sec == kept->second.time.tv_sec &&
+        st.st_mtim.tv_nsec == kept->second.time.tv_nsec)
+      kept->second.seen = true;
+  }
+  static bool Ignored(std::string_view relative) {
     return relative.rfind("store/mutex", 0) == 0 || relative.rfind("store/sharing", 0) == 0 ||
            relative.rfind("store/changes", 0) == 0 ||
            (relative.size() > 5 && relative.compare(relative.size() - 5, 5, ".lock") == 0);
@@ -279,8 +342,10 @@ class RootSnapshot {
   std::string RelativeOf(const std::filesystem::path& path) const { return path.string().substr(root_.size() + 1); }
 
   std::string root_;
-  std::map<std::string, File> files_;
-  std::set<std::string> folders_;
+  std::map<std::string, File, std::less<>> files_;
+  std::map<std::string, bool, std::less<>> folders_;  // seen by the last walk
+  std::vector<std::string> extra_;       // what the last walk found that was not taken
+  std::string path_;                     // the walk's current host path
 };
 
 // The machine a call runs on, from one byte of the input: the Windows version (the driver

@@ -253,7 +253,8 @@ bool Document::SetValue(std::u16string_view section, std::u16string_view key, st
     changed_ = true;
     return true;
   }
-  if (h == npos) {
+  const bool newSection = h == npos;
+  if (newSection) {
     AppendSection(section);
     h = lines_.size() - 1;
   }
@@ -261,7 +262,18 @@ bool Document::SetValue(std::u16string_view section, std::u16string_view key, st
   std::size_t at = SectionEnd(h);
   while (at > h + 1 && lines_[at - 1].kind == LineKind::Blank) --at;
   Insert(at, ParseLine(std::move(text)));
-  Reindex();
+  if (newSection || lines_[at].kind != LineKind::Entry) {
+    Reindex();
+    return true;
+  }
+  // A key line in the indexed section: the lines from it on moved down by one, and the
+  // key is found here unless an earlier line of the section has its name.
+  for (auto& [name, indexed] : index_) {
+    if (indexed.header >= at) ++indexed.header;
+    for (auto& [key, line] : indexed.keys)
+      if (line >= at) ++line;
+  }
+  index_[UpperCase(lines_[h].name)].keys.try_emplace(UpperCase(lines_[at].name), at);
   return true;
 }
 

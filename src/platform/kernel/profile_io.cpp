@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -233,8 +234,44 @@ class ParseCache {
     }
     return nullptr;
   }
-  void Put(const std::string& host, std::string bytes, UINT cp, std::shared_ptr<const Document> doc,
-           const Identity& id, bool settled) {
+  // The kept document of the file's version (by its identity when settled, else by its
+  // bytes when given), for an edit. When nothing else holds it, the document itself leaves
+  // the cache with its bytes (taken.out), so that no reader finds it while it changes: the
+  // edit puts back what it wrote or left unchanged, and after a failed write the file, which
+  // stayed as it was, is read again. Else a copy. No document when none is kept.
+  struct Taken {
+    std::unique_ptr<Document> doc;
+    bool out = false;
+    std::string bytes;
+    bool hasBytes = false;
+    Identity id;
+    bool settled = false;
+  };
+  Taken TakeForEdit(const std::string& host, UINT cp, const Identity* id, const std::string* bytes) {
+    Taken taken;
+    std::lock_guard<std::mutex> g(lock_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      Entry& e = *it;
+      if (e.host != host || e.cp != cp) continue;
+      const bool match = (id && e.settled && e.id == *id) || (bytes && e.hasBytes && e.bytes == *bytes);
+      if (!match) continue;
+      if (e.doc.use_count() == 1) {
+        taken.doc = std::make_unique<Document>(std::move(*e.doc));
+        taken.out = true;
+        taken.bytes = std::move(e.bytes);
+        taken.hasBytes = e.hasBytes;
+        taken.id = e.id;
+        taken.settled = e.settled;
+        entries_.erase(it);
+      } else {
+        taken.doc = std::make_unique<Document>(*e.doc);
+      }
+      break;
+    }
+    return taken;
+  }
+  void Put(const std::string& host, std::string bytes, UINT cp, std::shared_ptr<Document> doc,
+           const Identity& id, bool settled, bool withBytes = true) {
     std::lock_guard<std::mutex> g(lock_);
     Entry* slot = nullptr;
     for (auto& e : entries_)
@@ -246,8 +283,8 @@ class ParseCache {
         if (e.use < slot->use) slot = &e;
     }
     // The document of a large file is kept by its version alone: its bytes are not kept a
-    // second time to be compared.
-    const bool keepBytes = bytes.size() <= kMaxComparedFile;
+    // second time to be compared (nor those of a document put back without them).
+    const bool keepBytes = withBytes && bytes.size() <= kMaxComparedFile;
     if (!keepBytes) bytes.clear();
     *slot = Entry{host, std::move(bytes), keepBytes, cp, std::move(doc), id, settled, ++clock_};
   }
@@ -260,7 +297,8 @@ class ParseCache {
     std::string bytes;
     bool hasBytes = false;
     UINT cp = 0;
-    std::shared_ptr<const Document> doc;
+    // Handed out read-only; only an edit that took it from the cache changes it.
+    std::shared_ptr<Document> doc;
     Identity id;
     bool settled = false;
     unsigned long long use = 0;
@@ -338,8 +376,8 @@ std::shared_ptr<const Document> ReadDocument(const std::string& host, const stru
   if (!st && CheckShareOfMomentaryUse(id.dev, id.ino, false) != ERROR_SUCCESS)
     return std::make_shared<const Document>();
   if (found) *found = true;
-  auto doc = Cache().FindBytes(host, bytes, cp);
-  if (!doc) doc = std::make_shared<const Document>(Document::Parse(bytes, cp));
+  if (auto doc = Cache().FindBytes(host, bytes, cp)) return doc;
+  auto doc = std::make_shared<Document>(Document::Parse(bytes, cp));
   Cache().Put(host, std::move(bytes), cp, doc, id, Settled(id, before));
   return doc;
 }
@@ -366,22 +404,32 @@ DWORD EditDocument(const std::string& host, bool createIfMissing, const std::fun
     if (rc != ERROR_SUCCESS) return rc;
   }
   const UINT cp = ResolveCodePage(0);
-  Document doc;
+  // The document is edited in place: the kept one of the version this process wrote or
+  // read last (when the stat taken under the lock shows the file is still that version, or
+  // the file's bytes are those it was kept with), else the file parsed as it is now.
+  ParseCache::Taken taken;
   if (exists) {
-    // The version this process wrote or read last, when the stat taken under the lock
-    // shows the file is still that version; else the file as it is now.
-    std::shared_ptr<const Document> known = Cache().FindVersion(host, cp, IdentityOf(st));
-    if (!known) {
+    const Identity id = IdentityOf(st);
+    taken = Cache().TakeForEdit(host, cp, &id, nullptr);
+    if (!taken.doc) {
       std::string bytes;
       if (!ReadAll(host, bytes, nullptr)) return ERROR_ACCESS_DENIED;
-      known = Cache().FindBytes(host, bytes, cp);
-      if (!known) known = std::make_shared<const Document>(Document::Parse(bytes, cp));
+      taken = Cache().TakeForEdit(host, cp, nullptr, &bytes);
+      if (!taken.doc) taken.doc = std::make_unique<Document>(Document::Parse(bytes, cp));
     }
-    doc = *known;
-    doc.ClearChanged();
+    taken.doc->ClearChanged();
+  } else {
+    taken.doc = std::make_unique<Document>();
   }
+  Document& doc = *taken.doc;
   edit(doc);
-  if (!doc.changed()) return ERROR_SUCCESS;
+  if (!doc.changed()) {
+    // Nothing to write: a document taken from the cache goes back as it was kept.
+    if (taken.out)
+      Cache().Put(host, std::move(taken.bytes), cp, std::shared_ptr<Document>(std::move(taken.doc)), taken.id,
+                  taken.settled, taken.hasBytes);
+    return ERROR_SUCCESS;
+  }
   if (!exists && !createIfMissing) return ERROR_SUCCESS;
 
   std::string out = doc.Serialize(cp);
@@ -405,7 +453,7 @@ DWORD EditDocument(const std::string& host, bool createIfMissing, const std::fun
       }
     }
   }
-  Cache().Put(host, std::move(out), cp, std::make_shared<const Document>(std::move(doc)), written, settled);
+  Cache().Put(host, std::move(out), cp, std::shared_ptr<Document>(std::move(taken.doc)), written, settled);
   return rc;
 }
 

@@ -216,4 +216,65 @@ TEST_F(KeptProfile, AReaderNeverSeesAPartOfAFile) {
   EXPECT_EQ(count, 200);
 }
 
+// An edit changes the kept document itself: a write that fails must not leave its change
+// in what later calls answer, and one that changes nothing keeps the document and the file.
+TEST_F(KeptProfile, AFailedWriteLeavesTheKeptVersionAsTheFileIs) {
+  root_.WriteFile(kIni, "[s]\r\nk=1\r\n");
+  LetTheVersionSettle();
+  ASSERT_EQ(ReadK(), 1u);  // kept
+  plat::FailWritesPastSize(4);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"new", u"x", kIni));
+  plat::FailWritesPastSize(0);
+  EXPECT_EQ(root_.ReadFile(kIni), "[s]\r\nk=1\r\n");
+  EXPECT_EQ(ReadK(), 1u);
+  WCHAR text[8] = {};
+  EXPECT_EQ(GetPrivateProfileStringW(u"s", u"new", u"-", text, 8, kIni), 1u);
+  EXPECT_EQ(std::u16string(text), u"-");
+  // The next write starts from the file as it is.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"other", u"x", kIni));
+  EXPECT_EQ(root_.ReadFile(kIni), "[s]\r\nk=1\r\nother=x\r\n");
+
+  // Writing the value a key has leaves the file alone, and the kept version still answers
+  // and still gives way to a change of the file.
+  LetTheVersionSettle();
+  ASSERT_EQ(ReadK(), 1u);
+  struct stat before {};
+  ASSERT_EQ(::stat(root_.HostPath(kIni).c_str(), &before), 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"1", kIni));
+  struct stat after {};
+  ASSERT_EQ(::stat(root_.HostPath(kIni).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadK(), 1u);
+  WriteInPlaceThroughHandle('6');
+  EXPECT_EQ(ReadK(), 6u);
+}
+
+// Keys added one by one to sections of a kept document are found where they went, and so
+// is every key of the sections after them.
+TEST_F(KeptProfile, KeysAddedToEarlierSectionsLeaveLaterOnesFound) {
+  root_.WriteFile(kIni, "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n[A]\r\nx=9\r\n[c]\r\nz=3\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"new1", u"n1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"b", u"new2", u"n2", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"NEW1", u"m1", kIni));  // the first [a], by another case
+  ASSERT_TRUE(WritePrivateProfileStringW(u"c", u"z", u"4", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"b", u"y", u"5", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"d", u"w", u"6", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"x", u"7", kIni));
+  EXPECT_EQ(root_.ReadFile(kIni),
+            "[a]\r\nx=7\r\nnew1=m1\r\n\r\n[b]\r\ny=5\r\nnew2=n2\r\n[A]\r\nx=9\r\n[c]\r\nz=4\r\n[d]\r\nw=6\r\n");
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } kFound[] = {{u"a", u"x", u"7"}, {u"a", u"new1", u"m1"}, {u"b", u"y", u"5"}, {u"b", u"new2", u"n2"},
+                {u"c", u"z", u"4"}, {u"d", u"w", u"6"}};
+  for (const auto& f : kFound) {
+    WCHAR text[16] = {};
+    GetPrivateProfileStringW(f.section, f.key, u"-", text, 16, kIni);
+    EXPECT_EQ(std::u16string(text), f.value) << static_cast<char>(f.section[0]);
+  }
+}
+
 }  // namespace
