@@ -3,11 +3,13 @@
 # whole suite once, under AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset:
 # libraries, host, tests, fuzzers). The optimised build (the default preset) serves the main
 # job and the benchmarks and is built by them, not here.
-# - Each test program runs whole, as one process, in a fixed shuffled order (so no test is
-#   broken by an earlier one and none leans on the order of its file); the tests that are
-#   not test programs' (the fuzz corpora, the generators' checks) run through ctest.
+# - Each test program runs whole, as one process (the host tests in parts), in a fixed
+#   shuffled order (so no test is broken by an earlier one and none leans on the order of
+#   its file); the tests that are not test programs' (the fuzz corpora, the generators'
+#   checks) run through ctest.
 # - At the end each program's cases run, passed, skipped and failed are listed, with the
-#   total; a program's whole output is in build/asan/tests/<program>.whole.log.
+#   total; a program's whole output is in build/asan/tests/<program>.whole.log (the host
+#   tests', run in parts, in host_tests.part<n>.log).
 # - KOVA_TEST_JOBS sets the number of parallel jobs of the build and of the suite (default:
 #   the number of processors, nproc).
 set -euo pipefail
@@ -24,13 +26,24 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs" --label-exclude unit
 # The programs run side by side, the host tests first: they drive the built host end to end
-# (a sanitized process per call) and take the longest.
+# (a sanitized process per call) and take the longest, so they run in as many parts as there
+# are jobs (GoogleTest's shards: each part a process of its own, its share of the tests in
+# the same shuffled order), and no processor waits on the last of them alone.
 programs=()
 for program in build/asan/tests/host_tests build/asan/tests/*_tests; do
   if [ -x "$program" ] && [[ " ${programs[*]} " != *" $program "* ]]; then programs+=("$program"); fi
 done
-printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c \
-  '"$1" --gtest_brief=1 --gtest_shuffle --gtest_random_seed=7 >"$1.whole.log" 2>&1; echo $? >"$1.status"' _ {}
+rm -f build/asan/tests/*.whole.log build/asan/tests/*.part*.log build/asan/tests/*.status
+runs=()  # <program> <part> <parts>
+for program in "${programs[@]}"; do
+  parts=1
+  [ "$(basename "$program")" = host_tests ] && parts=$jobs
+  for ((part = 0; part < parts; part++)); do runs+=("$program $part $parts"); done
+done
+printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \
+  'log="$1.whole.log"; [ "$3" = 1 ] || log="$1.part$2.log"
+   GTEST_SHARD_INDEX=$2 GTEST_TOTAL_SHARDS=$3 "$1" --gtest_brief=1 --gtest_shuffle --gtest_random_seed=7 \
+     >"$log" 2>&1; echo $? >"${log%.log}.status"' _
 # The summary, from each program's own closing lines (GoogleTest's "[==========] N tests
 # from ... ran.", "[  PASSED  ] N tests.", "[  SKIPPED ] N tests", "[  FAILED  ] N tests").
 count() { # <log> <pattern>: the number the first line matching the pattern starts with
@@ -41,19 +54,26 @@ totalRun=0 totalPassed=0 totalSkipped=0 totalFailed=0
 echo
 printf '%-26s %7s %7s %7s %7s\n' "test program" run passed skipped failed
 for program in "${programs[@]}"; do
-  log="$program.whole.log"
-  status=$(cat "$program.status" 2>/dev/null || echo 1)
-  run=$(count "$log" '\[==========\]')
-  passed=$(count "$log" '\[  PASSED  \]')
-  skipped=$(count "$log" '\[  SKIPPED \]')
-  failed=$(count "$log" '\[  FAILED  \]')
+  logs=("$program".part*.log)
+  [ -e "${logs[0]}" ] || logs=("$program.whole.log")
+  status=0 run=0 passed=0 skipped=0 failed=0 missing=""
+  for log in "${logs[@]}"; do
+    partStatus=$(cat "${log%.log}.status" 2>/dev/null || echo 1)
+    [ "$partStatus" = 0 ] || status=$partStatus
+    partRun=$(count "$log" '\[==========\]')
+    if [ -z "$partRun" ]; then missing="$log (exit status $partStatus)"; continue; fi
+    partPassed=$(count "$log" '\[  PASSED  \]')
+    partSkipped=$(count "$log" '\[  SKIPPED \]')
+    partFailed=$(count "$log" '\[  FAILED  \]')
+    run=$((run + partRun)) passed=$((passed + ${partPassed:-0}))
+    skipped=$((skipped + ${partSkipped:-0})) failed=$((failed + ${partFailed:-0}))
+  done
   name=$(basename "$program")
-  if [ -z "$run" ]; then
-    printf '%-26s %s\n' "$name" "ended without its summary (exit status $status): see $log"
+  if [ -n "$missing" ]; then
+    printf '%-26s %s\n' "$name" "ended without its summary: see ${missing}"
     failedPrograms+=("$program")
     continue
   fi
-  passed=${passed:-0} skipped=${skipped:-0} failed=${failed:-0}
   printf '%-26s %7d %7d %7d %7d\n' "$name" "$run" "$passed" "$skipped" "$failed"
   totalRun=$((totalRun + run)) totalPassed=$((totalPassed + passed))
   totalSkipped=$((totalSkipped + skipped)) totalFailed=$((totalFailed + failed))
@@ -63,8 +83,12 @@ printf '%-26s %7d %7d %7d %7d\n' total "$totalRun" "$totalPassed" "$totalSkipped
 echo
 echo "tests: $totalPassed passed, $totalFailed failed, $totalSkipped skipped"
 for program in "${failedPrograms[@]}"; do
-  echo
-  echo "test: $program failed as a whole process (exit status $(cat "$program.status" 2>/dev/null || echo '?')):"
-  tail -20 "$program.whole.log"
+  logs=("$program".part*.log)
+  [ -e "${logs[0]}" ] || logs=("$program.whole.log")
+  for log in "${logs[@]}"; do
+    echo
+    echo "test: $log: the process failed (exit status $(cat "${log%.log}.status" 2>/dev/null || echo '?')):"
+    tail -20 "$log"
+  done
 done
 [ ${#failedPrograms[@]} -eq 0 ]

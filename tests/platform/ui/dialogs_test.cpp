@@ -11,7 +11,7 @@ namespace {
 using kovatest::UiTest;
 namespace ui = plat::ui;
 
-constexpr const char* kScript =
+constexpr const char* kDemoScript =
     "#define IDD_DEMO 100\n"
     "#define IDC_NAME 1001\n"
     "#define IDC_KEEP 1002\n"
@@ -71,7 +71,7 @@ INT_PTR DemoProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 class UiDialog : public UiTest {};
 
 TEST_F(UiDialog, ScriptedPersonFillsTheDialogAndPressesOk) {
-  HMODULE m = LoadScript(u"Demo", kScript);
+  HMODULE m = LoadScript(u"Demo", kDemoScript);
   DemoState s;
   ui::QueueStep([] {
     HWND dlg = ui::ActiveModal();
@@ -99,7 +99,7 @@ TEST_F(UiDialog, ScriptedPersonFillsTheDialogAndPressesOk) {
 }
 
 TEST_F(UiDialog, EscapeCancelsAndEnterPressesTheDefaultButton) {
-  HMODULE m = LoadScript(u"Demo", kScript);
+  HMODULE m = LoadScript(u"Demo", kDemoScript);
   for (int key : {VK_ESCAPE, VK_RETURN}) {
     DemoState s;
     ui::QueueStep([key] { ui::PressKey(GetDlgItem(ui::ActiveModal(), 1001), key); });
@@ -109,14 +109,14 @@ TEST_F(UiDialog, EscapeCancelsAndEnterPressesTheDefaultButton) {
 }
 
 TEST_F(UiDialog, ALoopWithNothingLeftToDoIsCancelledAndCounted) {
-  HMODULE m = LoadScript(u"Demo", kScript);
+  HMODULE m = LoadScript(u"Demo", kDemoScript);
   DemoState s;
   EXPECT_EQ(DialogBoxParamW(m, MAKEINTRESOURCEW(100), nullptr, &DemoProc, reinterpret_cast<LPARAM>(&s)), IDCANCEL);
   EXPECT_EQ(ui::StalledLoops(), 1);
 }
 
 TEST_F(UiDialog, TemplateGivesStylesPositionsInPixelsAndDefaultStyles) {
-  HMODULE m = LoadScript(u"Demo", kScript);
+  HMODULE m = LoadScript(u"Demo", kDemoScript);
   HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(100), nullptr, nullptr, 0);
   ASSERT_NE(dlg, nullptr);
   HWND edit = GetDlgItem(dlg, 1001);
