@@ -38,6 +38,9 @@
 #include "outside/bidi_query.h"
 #include "win/profile.h"
 #include "win/spool.h"
+#include "model/paths_and_names.h"
+#include "stored/paths_and_names.h"
+#include "context/driver_locks.h"
 
 namespace bidi_query_fuzz {
 

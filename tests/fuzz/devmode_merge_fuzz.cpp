@@ -16,6 +16,8 @@
 #include "base/memory.h"
 #include "fields/product_record.h"
 #include "model/rule_eval.h"
+#include "context/devmode_convert.h"
+#include "context/devmode_merge.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "model/option_lookup.h"
 #include "model/rule_apply.h"
 #include "model/rule_eval.h"
+#include "context/rule_apply.h"
 
 namespace {
 

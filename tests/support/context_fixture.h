@@ -20,6 +20,7 @@
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/spool.h"
+#include "context/driver_locks.h"
 
 namespace kovatest {
 

@@ -32,6 +32,10 @@
 #include "win/lowmem.h"
 #include "win/profile.h"
 #include "win/spool.h"
+#include "context/stamp_list.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "context/module_dispatch.h"
 
 namespace {
 

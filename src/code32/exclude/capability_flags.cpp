@@ -20,6 +20,12 @@
 #include "model/units.h"
 #include "model/work_area.h"
 #include "option_services.h"
+#include "stored/units.h"
+#include "fields/dictionary_pages.h"
+#include "context/field_checks.h"
+#include "context/capability_lists.h"
+#include "context/work_area.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -33,6 +33,14 @@
 #include "stored/quality_list.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "context/quality_list.h"
+#include "context/stamp_list.h"
+#include "stored/paths_and_names.h"
+#include "stored/units.h"
+#include "stored/printer_data.h"
+#include "stored/capability_lists.h"
+#include "context/capability_lists.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

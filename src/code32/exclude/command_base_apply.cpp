@@ -13,6 +13,8 @@
 #include "model/resolution_choices.h"
 #include "model/rule_apply.h"
 #include "api_printer.h"
+#include "context/rule_apply.h"
+#include "context/resolution_choices.h"
 
 namespace {
 

@@ -20,6 +20,8 @@
 #include "stored/stamp_list.h"
 #include "settings_snapshots.h"
 #include "win/spool.h"
+#include "context/stamp_list.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "model/capability_trial.h"
 #include "model/option_lookup.h"
 #include "model/resolution_choices.h"
+#include "context/resolution_choices.h"
+#include "context/capability_trial.h"
 
 namespace {
 

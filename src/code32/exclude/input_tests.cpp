@@ -11,6 +11,7 @@
 #include "win/paint.h"
 #include "win/security.h"
 #include "win/window.h"
+#include "context/locale_text.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "outside/job_control_library.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "stored/paths_and_names.h"
+#include "outside/job_control.h"
 
 namespace {
 

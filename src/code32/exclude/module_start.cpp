@@ -3,7 +3,7 @@
 #include "context/context_cache.h"
 #include "context/context_create.h"
 #include "base/deliverable.h"
-#include "context/library_start.h"
+#include "pages/library_start.h"
 #include "model/driver_locks.h"
 #include "model/model_load.h"
 #include "api_frame.h"

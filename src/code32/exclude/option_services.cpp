@@ -25,6 +25,10 @@
 #include "stored/settings_file.h"
 #include "win/devmode.h"
 #include "win/kernel.h"
+#include "context/rule_apply.h"
+#include "context/units.h"
+#include "fields/dictionary_pages.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

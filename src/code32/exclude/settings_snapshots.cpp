@@ -16,6 +16,7 @@
 #include "status_lists.h"
 #include "stored/stamp_list.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

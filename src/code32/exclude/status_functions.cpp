@@ -17,6 +17,9 @@
 #include "status_engine.h"
 #include "status_propagation.h"
 #include "stored/quality_list.h"
+#include "context/quality_list.h"
+#include "context/derived_fields.h"
+#include "stored/units.h"
 
 namespace {
 

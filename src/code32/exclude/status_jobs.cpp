@@ -27,6 +27,10 @@
 #include "win/lowmem.h"
 #include "win/registry.h"
 #include "win/spool.h"
+#include "context/stamp_list.h"
+#include "context/units.h"
+#include "stored/paths_and_names.h"
+#include "context/devmode_checks.h"
 
 namespace {
 

@@ -33,6 +33,13 @@
 #include "stored/snapshot_ring.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "context/preset_list.h"
+#include "modules/chapter_module.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+#include "modules/chapter_list.h"
+#include "context/module_dispatch.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "option_services.h"
 #include "status_engine.h"
 #include "win/devmode.h"
+#include "context/units.h"
+#include "stored/units.h"
 
 namespace {
 

@@ -22,6 +22,10 @@
 #include "stored/devmode_checks.h"
 #include "stored/lock_data.h"
 #include "win/devmode.h"
+#include "context/derived_fields.h"
+#include "context/rule_apply.h"
+#include "stored/paths_and_names.h"
+#include "context/devmode_checks.h"
 
 namespace {
 

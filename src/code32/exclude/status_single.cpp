@@ -21,6 +21,9 @@
 #include "stored/device_settings.h"
 #include "stored/lock_data.h"
 #include "win/devmode.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "context/derived_fields.h"
 
 namespace {
 

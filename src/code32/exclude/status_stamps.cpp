@@ -25,6 +25,9 @@
 #include "status_propagation.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "context/stamp_list.h"
+#include "context/field_checks.h"
+#include "stored/units.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "render_device.h"
 #include "render_fields.h"
 #include "win/errors.h"
+#include "context/devmode_merge.h"
 
 namespace rendara {
 

@@ -23,6 +23,8 @@
 #include "render_fields.h"
 #include "win/errors.h"
 #include "win/spool.h"
+#include "stored/paths_and_names.h"
+#include "context/devmode_merge.h"
 
 namespace rendara {
 

@@ -22,6 +22,10 @@
 #include "render_common.h"
 #include "render_fields.h"
 #include "win/winddi.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "context/module_services.h"
 
 namespace rendara {
 

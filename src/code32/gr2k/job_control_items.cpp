@@ -18,6 +18,8 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/spool.h"
+#include "context/units.h"
+#include "stored/paths_and_names.h"
 
 namespace rendara {
 

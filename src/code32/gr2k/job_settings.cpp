@@ -13,6 +13,8 @@
 #include "render_fields.h"
 #include "stored/device_settings.h"
 #include "stored/bidi_cache_calls.h"
+#include "context/bidi_cache.h"
+#include "context/devmode_merge.h"
 
 namespace rendara {
 

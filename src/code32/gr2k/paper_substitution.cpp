@@ -12,6 +12,7 @@
 #include "render_device.h"
 #include "render_fields.h"
 #include "win/devmode.h"
+#include "context/printable_area.h"
 
 namespace rendara {
 

@@ -15,6 +15,7 @@
 #include "model/option_lookup.h"
 #include "render_fields.h"
 #include "stored/font_lists.h"
+#include "context/module_services.h"
 
 namespace rendara {
 

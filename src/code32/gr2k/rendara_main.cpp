@@ -4,7 +4,7 @@
 #include "model/driver_locks.h"
 #include "context/extension_modules.h"
 #include "base/deliverable.h"
-#include "context/library_start.h"
+#include "pages/library_start.h"
 #include "ddi.h"
 #include "device_font_data.h"
 #include "model/model_load.h"

@@ -7,6 +7,7 @@
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "stored/bidi_cache_calls.h"
+#include "outside/bidi_cache.h"
 
 namespace rendara {
 

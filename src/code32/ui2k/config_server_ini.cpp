@@ -22,6 +22,12 @@
 #include "stored/settings_load_save.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+#include "stored/free_size_list.h"
+#include "context/preset_list.h"
+#include "context/quality_list.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -36,6 +36,15 @@
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "context/devmode_upgrade.h"
+#include "context/devmode_convert.h"
+#include "stored/paths_and_names.h"
+#include "context/units.h"
+#include "context/default_section.h"
+#include "outside/job_control.h"
+#include "context/devmode_merge.h"
+#include "context/module_dispatch.h"
+#include "stored/printer_data.h"
 
 namespace {
 

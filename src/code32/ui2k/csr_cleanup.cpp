@@ -14,6 +14,7 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/registry.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

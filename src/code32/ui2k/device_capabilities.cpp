@@ -29,6 +29,15 @@
 #include "win/kernel.h"
 #include "win/printer_interface.h"
 #include "win/profile.h"
+#include "stored/locale_text.h"
+#include "stored/paper_map.h"
+#include "stored/paths_and_names.h"
+#include "context/capability_lists.h"
+#include "context/work_area.h"
+#include "context/free_size_list.h"
+#include "stored/capability_lists.h"
+#include "stored/ui_strings.h"
+#include "context/devmode_merge.h"
 
 namespace {
 

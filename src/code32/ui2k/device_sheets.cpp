@@ -36,6 +36,12 @@
 #include "stored/installed_presets.h"
 #include "stored/bidi_cache_calls.h"
 #include "stored/prn_section.h"
+#include "outside/ui_plugins.h"
+#include "stored/printer_data.h"
+#include "outside/job_control.h"
+#include "context/devmode_merge.h"
+#include "pages/installed_presets.h"
+#include "context/locale_text.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "stored/lock_data.h"
 #include "win/printer_interface.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "outside/job_control.h"
 
 namespace {
 

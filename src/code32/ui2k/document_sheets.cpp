@@ -51,6 +51,18 @@
 #include "win/loader.h"
 #include "win/prsht.h"
 #include "win/resources.h"
+#include "context/devmode_checks.h"
+#include "context/devmode_upgrade.h"
+#include "outside/device_output.h"
+#include "context/units.h"
+#include "stored/ui_strings.h"
+#include "stored/printer_data.h"
+#include "outside/job_control.h"
+#include "context/device_settings.h"
+#include "context/devmode_merge.h"
+#include "pages/page_opening.h"
+#include "pages/installed_presets.h"
+#include "context/locale_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "context/context_cache.h"
 #include "base/deliverable.h"
 #include "model/driver_locks.h"
-#include "context/library_start.h"
+#include "pages/library_start.h"
 #include "base/memory.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
@@ -12,6 +12,7 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "outside/spooler_info.h"
 
 namespace {
 

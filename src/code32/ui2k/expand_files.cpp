@@ -7,6 +7,7 @@
 #include "base/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/process.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "fields/locale_text.h"
 #include "base/paths_and_names.h"
 #include "field_ids.h"
+#include "context/locale_text.h"
 
 namespace {
 

@@ -17,6 +17,9 @@
 #include "model/capability_lists.h"
 #include "win/kernel.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
+#include "context/capability_lists.h"
+#include "context/devmode_merge.h"
 
 namespace {
 

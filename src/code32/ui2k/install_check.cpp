@@ -20,6 +20,9 @@
 #include "user_ini_corrections.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "context/default_section.h"
+#include "outside/job_control.h"
 
 namespace {
 

@@ -17,6 +17,9 @@
 #include "stored/installed_presets.h"
 #include "stored/setting_import.h"
 #include "user_copy_paths.h"
+#include "context/install_services.h"
+#include "stored/paths_and_names.h"
+#include "context/installed_presets.h"
 
 namespace {
 

@@ -38,6 +38,15 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
+#include "outside/job_control.h"
+#include "stored/printer_ini_keys.h"
+#include "context/install_services.h"
+#include "stored/paths_and_names.h"
+#include "context/setting_import.h"
+#include "stored/install_services.h"
+#include "context/settings_load_save.h"
+#include "context/installed_presets.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "fields/product_record.h"
 #include "stored/settings_package.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "stored/list_sections.h"
 #include "stored/settings_package.h"
 #include "win/files.h"
+#include "context/install_services.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

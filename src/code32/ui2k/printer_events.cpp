@@ -26,6 +26,9 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/printer_interface.h"
+#include "stored/paths_and_names.h"
+#include "outside/job_control.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -47,6 +47,13 @@
 #include "user_list_repair.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "context/devmode_convert.h"
+#include "stored/paths_and_names.h"
+#include "context/units.h"
+#include "outside/user_codes.h"
+#include "outside/job_control.h"
+#include "stored/printer_data.h"
+#include "outside/build_switches.h"
 
 namespace {
 

@@ -13,6 +13,10 @@
 #include "install_ini.h"
 #include "printer_install.h"
 #include "user_list_repair.h"
+#include "stored/printer_ini_keys.h"
+#include "outside/config_connector.h"
+#include "context/install_services.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/resources.h"
+#include "fields/printer_data.h"
 
 namespace {
 

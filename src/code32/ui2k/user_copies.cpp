@@ -27,6 +27,10 @@
 #include "stored/settings_file.h"
 #include "user_copy_paths.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
+#include "context/default_section.h"
+#include "outside/job_control.h"
+#include "context/settings_load_save.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "base/spooler_info.h"
 #include "printer_install.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
 
 UserCopyPlaces::UserCopyPlaces(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   PRINTER_INFO_2W* owned = nullptr;

@@ -15,6 +15,7 @@
 #include "user_copies.h"
 #include "user_copy_paths.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -8,6 +8,10 @@
 #include "stored/snapshot_ring.h"
 #include "model/free_size_list.h"
 #include "stored/stamp_list.h"
+#include "context/free_size_list.h"
+#include "context/stamp_list.h"
+#include "stored/free_size_list.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

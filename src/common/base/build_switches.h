@@ -22,6 +22,3 @@ int IsTrayIndexEnabled(std::int16_t index);
 int IsStaticFlagSet();
 // 1 for the optional feature kinds 0 to 5, which are all present; 0 for any other.
 int IsFeatureKindSupported(DriverContext* context, WORD kind, DWORD reserved);
-// With the feature bit set, bit 0 runs the configuration-server synchronisation and bit 7
-// the upload step, and answers its result; otherwise, and for other bits, 0.
-int RunServerConnectorIfEnabled(DWORD bit, DWORD reserved, DriverContext* context);

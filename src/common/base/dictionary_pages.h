@@ -1,5 +1,5 @@
-// The page and control records of the property sheets as the shared dictionary holds
-// them, the context's copy of the page table, and the page and control lookups.
+// The page and control records of the property sheets and the shared dictionary's page
+// table that holds them.
 #pragma once
 
 #include <cstdint>
@@ -60,18 +60,3 @@ constexpr int kBuiltInPageCount = 79;
 // The shared dictionary's page table (79 pages, 1397 control rows); its run-time members
 // stay empty.
 const PageTable* GetBuiltInPageTable();
-
-// The context's deep copy: each page with its own copy of its control array.
-bool CopyBuiltInPageTable(PageTable& table);
-void FreePageTable(PageTable& table);
-
-PageRecord* FindPageById(DriverContext* context, WORD pageId);
-PageRecord* FindPageByWindow(DriverContext* context, HWND window);
-// Without a context the shared dictionary's table is searched.
-const PageRecord* FindPageByName(DriverContext* context, const char* name);
-ControlRecord* GetPageControl(PageRecord* page, int n);
-// With a null page every page of the context is searched in page order.
-ControlRecord* FindControlById(DriverContext* context, PageRecord* page, WORD controlId);
-ControlRecord* FindControlByWindow(DriverContext* context, PageRecord* page, HWND window);
-ControlRecord* FindControlByItemId(DriverContext* context, PageRecord* page, WORD itemId);
-ControlRecord* FindControlByItemName(DriverContext* context, PageRecord* page, const char* name);

@@ -13,6 +13,14 @@
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "base/ini_files.h"
+#include "base/install_services.h"
+#include "field_ids.h"
+#include "win/errors.h"
+#include "win/registry.h"
+#include "win/security.h"
+#include "win/spool.h"
+#include "base/bidi_cache.h"
 
 namespace {
 
@@ -474,4 +482,26 @@ void FreeEveryoneDescriptor(PSECURITY_DESCRIPTOR descriptor) {
   PACL acl = nullptr;
   if (GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present) FreeMem(acl);
   FreeMem(descriptor);
+}
+
+// An existing file gets a DACL of one entry giving Everyone full access; a missing one is
+// made with that descriptor and holds CR LF.
+void CreateBidiCacheIni(DriverContext* context) {
+  WCHAR path[MAX_PATH] = {};
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return;
+  PSECURITY_DESCRIPTOR descriptor = BuildEveryoneDescriptor();
+  if (!descriptor) return;
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+    SetFileSecurityW(path, DACL_SECURITY_INFORMATION, descriptor);
+  } else {
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(file, "\r\n", 2, &written, nullptr);
+      CloseHandle(file);
+    }
+  }
+  FreeEveryoneDescriptor(descriptor);
 }

@@ -41,12 +41,6 @@ void* GetPrinterDriverInfo(HANDLE printer, DWORD level) {
   });
 }
 
-namespace {
-
-bool HasText(const WCHAR* s) { return s && s[0]; }
-
-}  // namespace
-
 void CachePrinterInfo(const PRINTER_INFO_2W* info, DriverContext* context) {
   if (!info || !context || !context->work) return;
   WorkArea* work = context->work;
@@ -107,13 +101,3 @@ BOOL IsLocalHandle(HANDLE printer) { return IsConnectionHandle(printer) ? FALSE 
 
 BOOL InfoHasServerName(const PRINTER_INFO_2W* info) { return info && info->pServerName ? TRUE : FALSE; }
 BOOL InfoIsLocal(const PRINTER_INFO_2W* info) { return InfoHasServerName(info) ? FALSE : TRUE; }
-
-BOOL IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info) {
-  if (!info || !info->pPrinterName || info->pServerName) return FALSE;
-  BYTE serverType = 0;
-  if (HasClientName(printer) || (GetConfigServerType(printer, info->pPrinterName, &serverType) && serverType == 17))
-    return FALSE;
-  WCHAR recorded[261] = {};
-  if (!ReadPrinterNameValueInto(printer, recorded)) return TRUE;
-  return HasText(recorded) && lstrcmpiW(recorded, info->pPrinterName) == 0 ? FALSE : TRUE;
-}

@@ -25,5 +25,3 @@ BOOL IsConnectionHandle(HANDLE printer);
 BOOL IsLocalHandle(HANDLE printer);
 BOOL InfoHasServerName(const PRINTER_INFO_2W* printerInfo);
 BOOL InfoIsLocal(const PRINTER_INFO_2W* printerInfo);
-// 1 when the local printer's name differs from the "KOVAPrinterName" the driver recorded.
-BOOL IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* printerInfo);

@@ -10,7 +10,6 @@
 #include "model/field_checks.h"
 #include "fields/field_table.h"
 #include "base/memory.h"
-#include "context/bidi_requests.h"
 #include "fields/product_record.h"
 #include "fields/value_maps.h"
 #include "field_ids.h"
@@ -21,6 +20,14 @@
 #include "model/rule_apply.h"
 #include "model/rule_eval.h"
 #include "stored/device_settings.h"
+#include "context/derived_fields.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "model/judge_items.h"
+#include "stored/capability_lists.h"
+#include "context/capability_lists.h"
+#include "context/rule_apply.h"
+#include "context/bidi_hooks.h"
 
 namespace {
 
@@ -183,14 +190,14 @@ int ApplyCommonSettings(DriverContext* context, BYTE* in) {
       std::memcpy(in, own, total);
       return 1;
     case COMMON_KIND_REFRESH:
-      if (!QueryPrinterBidiSilent(context)) return 0;
+      if (!BidiCalls().querySilent(context)) return 0;
       std::memcpy(in, own, total);
       return 1;
     case COMMON_KIND_RESET_RELOAD_REFRESH:
       SetDevmodeDefaults(context);
       LoadDeviceSettingsByKind(context->hPrinter, context, 2);
       std::memcpy(in, own, total);
-      if (!QueryPrinterBidiSilent(context)) return 0;
+      if (!BidiCalls().querySilent(context)) return 0;
       std::memcpy(in, own, total);
       return 1;
     default:

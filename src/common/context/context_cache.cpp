@@ -17,6 +17,9 @@
 #include "base/wide_text.h"
 #include "field_ids.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "context/driver_locks.h"
 
 namespace {
 

@@ -32,6 +32,18 @@
 #include "stored/device_settings.h"
 #include "stored/font_lists.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "context/install_services.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/field_access.h"
+#include "context/device_settings.h"
+#include "context/module_dispatch.h"
+#include "context/snapshot_ring.h"
+#include "context/job_control_hooks.h"
 
 namespace {
 
@@ -133,10 +145,10 @@ void ApplyInstallMark(DriverContext* context) {
   const WCHAR* iniPath = GetSystemKovaIniPath(context);
   const WCHAR* printerName = GetPrinterSectionName(context);
   if (!iniPath || !printerName || !GetDrvInstSet(iniPath, printerName)) return;
-  LoadJobControlItemsFromPrinterData(context, kInstallJobItems);
-  JobControlWriteMask(context, kInstallJobItems);
+  JobControlCalls().loadItemsFromPrinterData(context, kInstallJobItems);
+  JobControlCalls().writeMask(context, kInstallJobItems);
   if (SettingField* userCode = FindFieldById(context, fid::kdmUserCode)) {
-    if (ReadFieldByNameFromPrinterData(context->hPrinter, context, userCode)) JobControlWriteMask(context, kUserCodeItem);
+    if (ReadFieldByNameFromPrinterData(context->hPrinter, context, userCode)) JobControlCalls().writeMask(context, kUserCodeItem);
   }
   SetDrvInstSet(iniPath, printerName, 0);
 }

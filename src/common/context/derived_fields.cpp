@@ -1,5 +1,6 @@
-#include "model/derived_fields.h"
+#include "context/derived_fields.h"
 
+#include "model/derived_fields.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -9,6 +10,9 @@
 #include "field_ids.h"
 #include "model/model_tables.h"
 #include "model/value_sets.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "context/printable_area.h"
 
 namespace {
 

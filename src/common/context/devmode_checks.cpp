@@ -1,7 +1,8 @@
-#include "stored/devmode_checks.h"
+#include "context/devmode_checks.h"
 
 #include <cstring>
 
+#include "stored/devmode_checks.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -16,6 +17,13 @@
 #include "model/option_lookup.h"
 #include "model/rule_apply.h"
 #include "model/value_sets.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "context/rule_apply.h"
+#include "context/module_dispatch.h"
+#include "stored/paper_map.h"
+#include "stored/work_area.h"
+#include "context/work_area.h"
 
 namespace {
 
@@ -194,17 +202,6 @@ int CheckDevmodeVersion(const BYTE* devmode) {
 int CheckDevmodeVersionLoose(const BYTE* devmode) {
   if (!devmode) return 0;
   return TagMachineAndType(devmode, GetProductRecord()) ? 1 : 0;
-}
-
-int CheckDevmodeVersionSized(const BYTE* devmode) {
-  if (!devmode) return 0;
-  return TagMachineAndType(devmode, GetProductRecord()) && ReadPrivateSize(devmode) == GetPrivateDevmodeSize() ? 1
-                                                                                                               : 0;
-}
-
-std::int32_t GetWatermarkIdIfEnabled(DriverContext* context) {
-  if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) == 0) return -1;
-  return Signed(ReadFieldRawById(context, fid::kdmWmID));
 }
 
 std::int32_t GetUserMacroIndex(DriverContext* context) {

@@ -1,14 +1,16 @@
-#include "stored/devmode_convert.h"
+#include "context/devmode_convert.h"
 
 #include <cstddef>
 #include <cstring>
 
+#include "stored/devmode_convert.h"
 #include "context/caller_devmode.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "win/errors.h"
 #include "field_ids.h"
+#include "stored/field_access.h"
 
 namespace {
 
@@ -179,4 +181,3 @@ int ConvertDevmodeCore(const WCHAR* /*printerName*/, const DEVMODEW* input, DEVM
       return CONVERT_CALLER_COMPLETES;
   }
 }
-

@@ -27,6 +27,14 @@
 #include "stored/font_names.h"
 #include "stored/printer_devmode.h"
 #include "win/devmode.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "context/derived_fields.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "context/devmode_checks.h"
+#include "stored/units.h"
+#include "context/units.h"
 
 namespace {
 

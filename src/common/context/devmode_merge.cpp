@@ -1,7 +1,8 @@
-#include "stored/devmode_merge.h"
+#include "context/devmode_merge.h"
 
 #include <cstring>
 
+#include "stored/devmode_merge.h"
 #include "base/build_switches.h"
 #include "context/common_settings_block.h"
 #include "base/deliverable.h"
@@ -35,6 +36,23 @@
 #include "stored/lock_data.h"
 #include "model/paper_map.h"
 #include "win/kernel.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "context/derived_fields.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "context/printable_area.h"
+#include "context/devmode_checks.h"
+#include "context/devmode_convert.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "stored/paper_map.h"
+#include "context/devmode_upgrade.h"
+#include "context/locale_text.h"
+#include "stored/locale_text.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
+#include "context/job_control_hooks.h"
 
 namespace {
 
@@ -225,7 +243,7 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
     SetStateByte(context, 705, IsSuiteToolInstalled(8, context) ? 1 : 0);
     if (!settingsApi) {
       UserCodeSync(context);
-      if (flags & MERGE_IN_PROMPT) JobControlReadMask(context, kJobControlItems);
+      if (flags & MERGE_IN_PROMPT) JobControlCalls().readMask(context, kJobControlItems);
     }
   }
   if (!(flags & MERGE_LOADING_SETTINGS_FILE) && (flags & MERGE_PRINTER_DATA_BITS)) {

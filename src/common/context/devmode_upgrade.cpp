@@ -1,8 +1,9 @@
-#include "stored/devmode_upgrade.h"
+#include "context/devmode_upgrade.h"
 
 #include <cstddef>
 #include <cstring>
 
+#include "stored/devmode_upgrade.h"
 #include "stored/devmode_convert.h"
 #include "fields/devmode_header.h"
 #include "fields/dictionary_lookup.h"
@@ -12,6 +13,9 @@
 #include "model/option_lookup.h"
 #include "model/rule_apply.h"
 #include "field_ids.h"
+#include "stored/field_access.h"
+#include "context/rule_apply.h"
+#include "context/devmode_convert.h"
 
 namespace {
 
@@ -19,14 +23,6 @@ constexpr DWORD kVersionInPrivate = kDmVersionPos - kDevmodePublicSize;   // 137
 constexpr const char* kConversionItem = "KPD_ConvertDevmode";
 
 }  // namespace
-
-int CompareVersions(DWORD have, DWORD want) {
-  const DWORD haveMajor = have / 100;
-  const DWORD wantMajor = want / 100;
-  if (haveMajor < 3 && wantMajor < 3) return VERSION_TOO_OLD;
-  if (haveMajor == wantMajor) return have % 100 < want % 100 ? VERSION_UPGRADE : VERSION_ACCEPT;
-  return haveMajor > wantMajor ? VERSION_ACCEPT : VERSION_TOO_OLD;
-}
 
 int CompareDevmodeVersion(const BYTE* devmode) {
   if (!devmode) return -1;

@@ -11,6 +11,12 @@
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "win/kernel.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "context/locale_text.h"
+#include "stored/locale_text.h"
 
 namespace {
 
@@ -81,12 +87,6 @@ WORD FindControlLabel(WORD controlId) {
 DWORD SubstituteDisplayStringId(DWORD valueId) {
   const WORD label = valueId <= 0xFFFF ? FindControlLabel(static_cast<WORD>(valueId)) : 0;
   return label ? label : valueId;
-}
-
-BOOL UsesDecimalComma(DriverContext* context) {
-  if (!context) return FALSE;
-  const DWORD id = ReadFieldRawById(context, fid::kdmLanguageID);
-  return id >= 2 && id <= 15 ? TRUE : FALSE;
 }
 
 void FormatFieldValueText(DriverContext* context, std::int16_t itemId, WCHAR* buffer, int size) {

@@ -1,9 +1,10 @@
-// The display text of a setting's value, and whether the language writes a decimal comma.
+// The display text of a setting's value, with the control labels some values show.
 #pragma once
 
 #include <cstdint>
 
 #include "win/types.h"
+#include "stored/display_text.h"
 
 struct DriverContext;
 
@@ -19,9 +20,6 @@ WORD FindControlLabel(WORD controlId);
 
 // The string id a value id is shown with: its control label, or the value id itself.
 DWORD SubstituteDisplayStringId(DWORD valueId);
-
-// 1 when kdmLanguageID (169) is one of the language ids 2 to 15.
-BOOL UsesDecimalComma(DriverContext* context);
 
 // The text of the current value of the setting with that item id, by its option's type
 // (a setting without an option shows "%d"). The buffer holds size characters.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/module_dispatch.h"
+#include "context/module_dispatch.h"
 
 constexpr std::int32_t kModuleCount = 10;
 // Table index of each module (0-based).
@@ -21,9 +22,14 @@ constexpr int MODULE_SUMMARY = 7;
 constexpr int MODULE_SETTING_LOCKS = 8;
 constexpr int MODULE_PRINT_TYPE = 9;
 
-// GetModuleTable answers the table of the current deliverable (context/deliverable.h). The
-// printer interface DLL's table has the modules' control-message hooks; in the rendering
-// DLL and the settings API every control-message hook does nothing, and the rendering
-// DLL's print-type module sees only the events it handles there.
-// The static table of the current deliverable; stores 10 in count.
+// The modules' code stands on the floors above this one: the table of the current
+// deliverable comes from the function the library sets when it starts
+// (pages/library_start.h). The printer interface DLL's table has the modules'
+// control-message hooks; in the rendering DLL and the settings API every control-message
+// hook does nothing, and the rendering DLL's print-type module sees only the events it
+// handles there.
+using ModuleTableSource = const ExtensionModule* (*)(std::int32_t* count);
+void SetModuleTableSource(ModuleTableSource source);
+// The static table of the current deliverable; stores its length (10) in count. Before a
+// source is set there are no modules: nullptr, and 0 in count.
 const ExtensionModule* GetModuleTable(std::int32_t* count);

@@ -12,6 +12,7 @@
 #include "base/deliverable.h"
 #include "base/settings_field.h"
 #include "base/ui_strings.h"
+#include "stored/ui_strings.h"
 
 struct FieldDefaultsMemo {
   // What the outcome was made from.

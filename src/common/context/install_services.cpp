@@ -1,8 +1,9 @@
-#include "base/install_services.h"
+#include "context/install_services.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "base/install_services.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
@@ -12,8 +13,11 @@
 #include "stored/setting_import.h"
 #include "stored/settings_file.h"
 #include "win/kernel.h"
-
-thread_local std::int32_t InstallInProgress = 0;
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "stored/install_services.h"
+#include "stored/printer_ini_keys.h"
 
 namespace {
 DWORD Length(const WCHAR* s) {
@@ -88,10 +92,6 @@ BOOL ExpandSettingFileMacros(WCHAR* path, DWORD length, DriverContext* context) 
   return ExpandPathMacros(path, length, 1, context);
 }
 
-BOOL IsUsableSettingsFile(const WCHAR* path) {
-  return path && path[0] && HasShortExtension(path) && PathExists(path) ? TRUE : FALSE;
-}
-
 BOOL IsSettingsPackage(const WCHAR* path) {
   if (!IsUsableSettingsFile(path)) return FALSE;
   INT length = 0;
@@ -133,11 +133,6 @@ BOOL ReadInstallDefaultKst(WCHAR* destination, DriverContext* context) {
 BOOL ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo) {
   if (!HasWork(context)) return ReadDefaultKst(destination, nullptr, nullptr);
   return ReadDefaultKst(destination, GetSecondIniPathFor(context, driverInfo), context->work->languageCode);
-}
-
-BOOL ReadPrinterDefaultKst(WCHAR* destination, DriverContext* context) {
-  if (!HasWork(context)) return ReadDefaultKst(destination, nullptr, nullptr);
-  return ReadDefaultKst(destination, GetUserIniPath(context), GetPrinterSectionName(context));
 }
 
 BOOL GetBatchInstKst(DriverContext* context) {

@@ -18,6 +18,7 @@
 #include "win/notify.h"
 #include "win/registry.h"
 #include "win/sync.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

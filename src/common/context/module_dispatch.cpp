@@ -1,8 +1,9 @@
 // The module list of a context and the three dispatchers.
-#include "model/module_dispatch.h"
+#include "context/module_dispatch.h"
 
 #include <cstring>
 
+#include "model/module_dispatch.h"
 #include "base/driver_context.h"
 #include "context/extension_modules.h"
 #include "base/memory.h"
@@ -10,13 +11,11 @@
 #include "field_ids.h"
 #include "context/page_wiring.h"
 #include "stored/preset_list.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
+#include "context/preset_list.h"
 
 namespace {
-
-constexpr WORD kProfileJudgeFirst = fid::wdmJudgeHookUcf20;
-constexpr WORD kProfileJudgeLast = fid::wdmJudgeHookUcf215;
-constexpr WORD kCopiesJudgeFirst = fid::wdmJudgeHookUcf90;
-constexpr WORD kCopiesJudgeLast = fid::wdmJudgeHookUcf915;
 
 ModuleList* ModulesOf(DriverContext* context) {
   return context && context->work ? context->work->modules : nullptr;
@@ -63,15 +62,6 @@ void FreeExtensionModules(DriverContext* context) {
   work->modules = nullptr;
 }
 
-void CallModuleItemHooks(DriverContext* context, WORD number) {
-  ModuleList* list = ModulesOf(context);
-  if (!list || !list->records) return;
-  for (std::int32_t i = 0; i < list->count; ++i) {
-    ExtensionModule& m = list->records[i];
-    if (m.itemHook && m.itemHook(context, number, m.privateData) != 0) return;
-  }
-}
-
 std::int32_t DispatchModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
                                    WPARAM wParam, LPARAM lParam) {
   std::int32_t result = HandleKnownPageMessage(context, page, control, message, wParam, lParam);
@@ -87,23 +77,8 @@ std::int32_t DispatchModuleMessage(DriverContext* context, PageRecord* page, Con
   return result;
 }
 
-void NotifyModules(DriverContext* context, DWORD event, void* block) {
-  ModuleList* list = ModulesOf(context);
-  if (!list || !list->records) return;
-  for (std::int32_t i = 0; i < list->count; ++i) {
-    ExtensionModule& m = list->records[i];
-    if (m.eventHook && m.eventHook(context, event, block, m.privateData) != 0) return;
-  }
-}
-
 std::int32_t QueryModulesYesNo(DriverContext* context) {
   std::int32_t answer = 1;
   NotifyModules(context, MODEV_QUERY_YES_NO, &answer);
   return answer;
-}
-
-std::int32_t EvaluateJudgeHook(DriverContext* context, WORD itemId) {
-  if (itemId >= kProfileJudgeFirst && itemId <= kProfileJudgeLast) return ComputeProfileJudgeHook(context, itemId);
-  if (itemId >= kCopiesJudgeFirst && itemId <= kCopiesJudgeLast) return ComputeCopiesJudgeHook(context, itemId);
-  return 0;
 }

@@ -1,5 +1,4 @@
-// The events the page extension modules answer, the blocks that travel with them, and which
-// built-in function and event numbers each module takes in each deliverable.
+// The events the page extension modules answer and the blocks that travel with them.
 #pragma once
 
 #include <cstdint>
@@ -119,12 +118,3 @@ struct DensityPictureEventBlock {
   DWORD pictureId;
   DWORD answer;
 };
-
-// Whether module m (0-based table index) takes built-in function n, or event e, in the
-// deliverable. The printer interface DLL's modules take every number of their own; in the
-// rendering DLL and the settings API only the settings logic listed for them runs.
-bool ModuleTakesBuiltIn(int module, Deliverable deliverable, WORD number);
-bool ModuleTakesEvent(int module, Deliverable deliverable, DWORD event);
-
-// Grey state answer of event 3: state bits 2-3 of the control := grey, answered := 1.
-void AnswerGreyState(GreyStateEventBlock* block, bool grey);

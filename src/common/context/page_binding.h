@@ -1,11 +1,11 @@
-// The context's page and control tables made usable: the one-time wiring of the control
-// flags, shared items, shared storage and extra data, and the binding of every control to
-// its settings field and model option.
+// The page and control flags, the control state word, the model option a control was
+// bound to, and the deletion of a dialog brush that binding made.
 #pragma once
 
 #include "base/dictionary_pages.h"
 #include "model/model_image.h"
 #include "win/types.h"
+#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 
@@ -40,22 +40,6 @@ inline void SetControlGreyed(ControlRecord* c, DWORD v) {
 
 // The model option a control was bound to; none before binding or without a model.
 ImageRef ControlOption(DriverContext* context, const ControlRecord* control);
-
-// The typed extra block of a control when its type word is `type`, else null.
-const void* GetControlExtraData(const ControlRecord* control, WORD type);
-bool IsFilePage(const PageRecord* page);
-bool IsNotFilePage(const PageRecord* page);
-
-// The one-time wiring of a context's copy; called by BindPageControls only.
-void WirePageControls(DriverContext* context);
-// Binds every control of every page of the context, once per context (an explicit flag of
-// the work area tells a bound context; later calls only run the first two steps).
-void BindPageControls(DriverContext* context, PageRecord* page);
-
-// The process-wide blocks that the wiring points controls at: the sample picture's six
-// field ids (type 1) and the preview picture's 14 stamp field ids (type 8). Built once.
-const WORD* SharedSampleExtraData();
-const WORD* SharedPreviewExtraData();
 
 // Deletes a dialog brush that binding made; does nothing for null.
 void DeleteDialogBrush(void* brush);

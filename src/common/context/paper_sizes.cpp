@@ -10,6 +10,13 @@
 #include "model/units.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
+#include "stored/field_access.h"
+#include "context/devmode_checks.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "stored/paper_map.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
 
 namespace {
 

@@ -33,7 +33,6 @@ PluginList* BuildPluginList(const char* category, const char* directory);
 // Free the entries and their strings (or the strings), the array and the list; accept null.
 // Both answer 1.
 int FreePluginList(PluginList* list);
-int FreeStringList(StringList* list);
 
 // The most ids KOVAPLUG.ini and "PluginIDCount" are read for.
 constexpr DWORD kMaxPluginIds = 1024;
@@ -46,5 +45,3 @@ int IsVavavUiPluginAssigned(DriverContext* context);
 // 1 when the "VavavUI" list has an entry with the tool-bar plug-in's identifier (compared
 // without case) and an install path, copied to destination (260 bytes) when given.
 int GetVavavUiPluginPath(DriverContext* context, char* destination);
-// Writes the printer data value "RCapability".
-BOOL SetRCapability(HANDLE printer, DWORD value, DriverContext* context);

@@ -1,8 +1,9 @@
-#include "model/printable_area.h"
+#include "context/printable_area.h"
 
 #include <cstddef>
 #include <cstring>
 
+#include "model/printable_area.h"
 #include "base/deliverable.h"
 #include "stored/devmode_checks.h"
 #include "base/driver_context.h"
@@ -17,6 +18,15 @@
 #include "fields/value_maps.h"
 #include "field_ids.h"
 #include "win/devmode.h"
+#include "stored/field_access.h"
+#include "model/judge_items.h"
+#include "context/module_dispatch.h"
+#include "context/devmode_checks.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "stored/paper_map.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
 
 namespace {
 

@@ -11,11 +11,8 @@
 #include "model/units.h"
 #include "field_ids.h"
 #include "win/kernel.h"
-
-bool IsSettingsApiOnlyValue(WORD fieldId, DWORD value) {
-  if (!IsSettingsApiBuild()) return false;
-  return (fieldId == fid::kdmUserPrintMacro && value == 160) || (fieldId == fid::kdmColorMode && value == 255);
-}
+#include "stored/units.h"
+#include "context/units.h"
 
 bool LockedDefaults::Contains(WORD id) const {
   for (int i = 0; i < count; ++i)

@@ -1,15 +1,12 @@
 // What the settings API does differently from the other deliverables where it needs its
-// own operations: the two stored values it accepts whatever the model offers, its
-// operating-system state byte and the Windows 98 test.
+// own operations: the values it keeps while their locks are in force, the name field sizes
+// on Windows 9x, its operating-system state byte and the Windows 98 test.
 #pragma once
 
 #include "win/types.h"
+#include "model/settings_api_rules.h"
 
 struct DriverContext;
-
-// In the settings API: kdmUserPrintMacro 160 and kdmColorMode 255 are accepted by the
-// option check whatever the model says. False in the other deliverables.
-bool IsSettingsApiOnlyValue(WORD fieldId, DWORD value);
 
 // The settings fields whose value the settings API keeps, instead of the model default,
 // while their lock is in force: dmDefaultSource (tray lock), kdmMediaType (media),

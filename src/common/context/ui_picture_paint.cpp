@@ -15,6 +15,7 @@
 #include "field_ids.h"
 #include "model/ui_tables.h"
 #include "win/resources.h"
+#include "stored/field_access.h"
 
 namespace {
 

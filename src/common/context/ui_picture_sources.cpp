@@ -9,6 +9,7 @@
 #include "win/loader.h"
 #include "win/resources.h"
 #include "win/uxtheme.h"
+#include "fields/dictionary_pages.h"
 
 namespace {
 

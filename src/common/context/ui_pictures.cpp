@@ -13,6 +13,8 @@
 #include "win/paint.h"
 #include "win/prsht.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
+#include "context/locale_text.h"
 
 namespace {
 
@@ -26,7 +28,6 @@ constexpr DWORD kReadSize = 16384;
 constexpr std::uint32_t kFileHeader = 14;
 constexpr std::uint32_t kInfoHeader = 40;
 constexpr LONG kMaxSide = 32768;
-
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// UI plug-ins: UI-control plug-ins that take over the copy-guard and watermark functions,
-// and the tool-bar plug-in (category "VavavUI") that adds its own page to the device sheet.
+// The interfaces of the UI plug-ins: UI-control plug-ins that take over the copy-guard and
+// watermark functions, and the tool-bar plug-in (category "VavavUI") that adds its own page
+// to the device sheet; and the query of the UI-control plug-ins.
 #pragma once
 
 #include "win/types.h"
@@ -47,9 +48,3 @@ constexpr DWORD kPluginInterfaceVersion = 256;
 // Asks every UI-control plug-in for capabilities 1 (copy guard) and 2 (watermark) and sets
 // kdmFunc2SelectUICtrlCopyGuard and kdmFunc2SelectUICtrlWaterMark from the answers; 1.
 int QueryUiControlPlugins(DriverContext* context);
-// Binds the tool-bar plug-in and adds its page to the device sheet; 1 when added.
-int AttachToolbarUiPlugin(DriverContext* context);
-// Closes and disposes of the plug-in, frees its page request and unloads it.
-void ReleaseToolbarUiPlugin(DriverContext* context);
-// The device sheet's add-page function for the tool-bar page; 1 when added.
-int AddToolbarPageToSheet(DriverContext* context, void* page);

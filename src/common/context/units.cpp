@@ -1,7 +1,8 @@
-#include "model/units.h"
+#include "context/units.h"
 
 #include <cstdint>
 
+#include "model/units.h"
 #include "base/dictionary_pages.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -21,18 +22,23 @@
 #include "model/free_size_list.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "context/module_dispatch.h"
+#include "context/printable_area.h"
+#include "stored/units.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
 
 namespace {
 
 // Field ids read here.
 int Truncate(long long v) { return static_cast<int>(v); }
-
-int ForwardToDots(int kind, long long units) {
-  return Truncate(kind == kUnitTenthMm ? units * 1200 / 254 : units * 12);
-}
-int BackToUnits(int kind, long long dots) { return Truncate(kind == kUnitTenthMm ? dots * 254 / 1200 : dots / 12); }
-
-BOOL BitSet(DriverContext* context, WORD id) { return ReadFieldRawById(context, id) != 0 ? TRUE : FALSE; }
 
 // The minimum and maximum of the control's Numeric option; 0 to 0 without one.
 bool GetNumericOptionRange(DriverContext* context, ControlRecord* control, int* minimum, int* maximum) {
@@ -44,10 +50,6 @@ bool GetNumericOptionRange(DriverContext* context, ControlRecord* control, int* 
   *minimum = lo;
   *maximum = hi;
   return true;
-}
-
-bool IsPaperSizeInFitList(DriverContext* context, int paper) {
-  return IsPaperSizeInList(context, static_cast<DWORD>(paper)) != 0;
 }
 
 // The lock rule of the control's option: the third rule of the block's item condition for
@@ -79,36 +81,6 @@ bool TextFieldEmpty(DriverContext* context, WORD id) {
 }
 
 }  // namespace
-
-int MulDivSafe(int a, int b, int c) {
-  if (b == 0 || c == 0) return 0;
-  const long long q = a / b, r = a % b;
-  return Truncate(static_cast<long long>(c) * q + static_cast<long long>(c) * r / b);
-}
-
-BOOL IsMetricUnits(DriverContext* context) { return ReadFieldRawById(context, fid::kdmDspUnit) == 0 ? TRUE : FALSE; }
-
-int UserUnitsToDots(int kind, int value, int resolution) {
-  if (kind != kUnitTenthMm && kind != kUnitHundredthInch) return 0;
-  int n = ForwardToDots(kind, value);
-  n -= n % 2;
-  while (n > -2147483647 + 2 && BackToUnits(kind, n) > value) n -= 2;
-  return MulDivSafe(n, 1200, resolution);
-}
-
-int DotsToUserUnits(int kind, int value, int resolution) {
-  if ((kind != kUnitTenthMm && kind != kUnitHundredthInch) || resolution == 0) return 0;
-  const long long b = static_cast<long long>(value) * 1200 / resolution;
-  long long i = BackToUnits(kind, b);
-  while (ForwardToDots(kind, i) < b) ++i;
-  return Truncate(i);
-}
-
-int ToUserUnits(DriverContext* context, WORD fieldId, int value) {
-  if (fieldId) value = static_cast<int>(GetFieldValueById(context, fieldId));
-  if (value < 0) return 0;
-  return DotsToUserUnits(IsMetricUnits(context) ? kUnitTenthMm : kUnitHundredthInch, value, 1200);
-}
 
 int FromUserUnits(DriverContext* context, WORD fieldId, int value) {
   int result = 0;
@@ -165,43 +137,6 @@ void GetControlUnitRange(DriverContext* context, ControlRecord* control, int* mi
 int ScaleRatio(int a, int b, int c) {
   if (c == 0) return -1;
   return Truncate(static_cast<long long>(a) * b / c);
-}
-
-BOOL UsesLetterPaperFamily(DriverContext* context) {
-  const bool f = ReadFieldRawById(context, fid::kdmDriverType) != 0 && ReadFieldRawById(context, fid::kdmLocaleID) != 0;
-  const bool inverted = ReadFieldRawById(context, fid::kdmHiddenFunc16) == 1;
-  return (inverted ? !f : f) ? TRUE : FALSE;
-}
-
-int GetDefaultOutputPaper(DriverContext* context) {
-  std::int32_t answer = 0;
-  NotifyModules(context, 54, &answer);
-  const bool smaller = answer == 1;
-  if (UsesLetterPaperFamily(context)) return smaller ? 1 : 3;
-  return smaller ? 9 : 8;
-}
-
-BOOL ResolveFitOutputPaper(DriverContext* context) {
-  if (!(ReadFieldRawById(context, fid::kdmFrontFunc) & 0x8)) return FALSE;
-  if (!ReadFieldRawById(context, fid::kdmExtOutput2A4Fit)) return FALSE;
-  const int out = static_cast<std::int16_t>(ReadFieldRawById(context, fid::kdmOutPaperSize));
-  if (out < 1024 || out > 1028) return FALSE;
-  const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
-  if (method == 5 || method == 7) return FALSE;
-  if (ReadFieldRawById(context, fid::kdmFuncSelectScale) && ReadFieldRawById(context, fid::kdmScaleType) != 2) return FALSE;
-  const int paper = static_cast<std::int16_t>(ReadFieldRawById(context, fid::dmPaperSize));
-  if (GetDefaultOutputPaper(context) == paper) return FALSE;
-  return IsPaperSizeInFitList(context, paper) ? TRUE : FALSE;
-}
-
-int GetEffectivePaperSize(DriverContext* context) {
-  const int out = static_cast<std::int16_t>(ReadFieldRawById(context, fid::kdmOutPaperSize));
-  if (out < 1024 || out > 1028) return out;
-  if (out == 1024) {
-    if (ResolveFitOutputPaper(context)) return GetDefaultOutputPaper(context);
-    return static_cast<std::int16_t>(ReadFieldRawById(context, fid::dmPaperSize));
-  }
-  return GetDefaultOutputPaper(context);
 }
 
 void ApplyPaperChange(DriverContext* context, int kind) {
@@ -309,22 +244,7 @@ void LoadDriverIdField(DriverContext* context) {
   WriteFieldRawById(context, fid::kdmDriverID, id);
 }
 
-BOOL AnyLockBitSet(DriverContext* context) {
-  for (WORD id = fid::kdmLock000InfoBitDefault; id <= fid::kdmLock001InfoBit7; ++id)
-    if (ReadFieldRawById(context, id)) return TRUE;
-  return FALSE;
-}
-
 DWORD GetLockInfo(DriverContext* context) { return ReadFieldRawById(context, fid::kdmLockInfoLockInfo); }
-BOOL IsDefaultLocked(DriverContext* context) { return BitSet(context, 10418); }
-BOOL IsTrayLocked(DriverContext* context) { return BitSet(context, 10419); }
-BOOL IsMediaLocked(DriverContext* context) { return BitSet(context, 10420); }
-BOOL IsNupLocked(DriverContext* context) { return BitSet(context, 10421); }
-BOOL IsNupAllLocked(DriverContext* context) { return BitSet(context, 10422); }
-BOOL IsDuplexLocked(DriverContext* context) { return BitSet(context, 10423); }
-BOOL IsPrintTypeLocked(DriverContext* context) { return BitSet(context, 10424); }
-BOOL IsResolutionLocked(DriverContext* context) { return BitSet(context, 10425); }
-BOOL IsColorLocked(DriverContext* context) { return BitSet(context, 10426); }
 
 BOOL IsControlRuleLocked(DriverContext* context, ControlRecord* control) {
   // The control's lock flag is the word beside its lock field id.

@@ -16,17 +16,12 @@ using VucCloseProc = DWORD (*)(DWORD data, DWORD);
 using VucGetCodeProc = DWORD (*)(DWORD data, DWORD, DWORD, DWORD, char* buffer, DWORD* size);
 constexpr DWORD VUC_NO_CODE = 232;
 
-// 0 for a printer connection; else 1 after loading the code from printer data (when the
-// server imposes it) or from Fennic.ini.
-int LoadLocalUserCode(DriverContext* context);
 // 1; 0 when it cannot allocate its buffers.
 int LoadUserCodeFromIni(DriverContext* context);
 // Called by the device-mode merge; 1.
 int UserCodeLoad(DriverContext* context);
 // The provider's code into the settings, its outcome into printer data and states 716/719.
 void UserCodeSync(DriverContext* context);
-// Printer initialisation: the Fennic.ini keys of the printer; 1.
-int InitUserCodeIni(DriverContext* context);
 // When device settings are written back: the code into Fennic.ini, the provider's code in
 // place for the moment of the save.
 void SaveUserCodeOnRelease(DriverContext* context);
@@ -37,4 +32,3 @@ int SaveUserCodeToIni(DriverContext* context);
 int BindUserCodeProvider(DriverContext* context);
 // 1 when the provider answered; the code is then in kdmLogCode and kdmDllLogCode.
 int FetchProviderUserCode(DriverContext* context);
-void InitUserCodeKeys(DriverContext* context);

@@ -11,6 +11,11 @@
 #include "fields/product_record.h"
 #include "model/units.h"
 #include "model/value_sets.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "context/devmode_checks.h"
+#include "stored/units.h"
+#include "context/units.h"
 
 namespace {
 

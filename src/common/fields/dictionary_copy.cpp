@@ -6,6 +6,7 @@
 #include "base/dictionary_pages.h"
 #include "base/driver_context.h"
 #include "fields/field_table.h"
+#include "fields/dictionary_pages.h"
 
 bool AttachDictionary(DriverContext* context) {
   if (!context) return false;

@@ -1,9 +1,10 @@
 // The context's copy of the page and control tables, and the page and control lookups.
-#include "base/dictionary_pages.h"
+#include "fields/dictionary_pages.h"
 
 #include <cstring>
 #include <new>
 
+#include "base/dictionary_pages.h"
 #include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
 

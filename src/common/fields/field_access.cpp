@@ -13,6 +13,7 @@
 #include "fields/value_maps.h"
 #include "field_ids.h"
 #include "win/kernel.h"
+#include "fields/dictionary_pages.h"
 
 namespace {
 
@@ -308,20 +309,4 @@ int GetControlFieldString(DriverContext* context, WORD controlId, WCHAR* destina
 BYTE* SetControlFieldString(DriverContext* context, WORD controlId, const WCHAR* source, std::size_t sourceChars) {
   ControlRecord* control = FindControlById(context, nullptr, controlId);
   return SetFieldString(context, GetControlField(context, control), source, sourceChars);
-}
-
-void SetFieldValueOrStringById(DriverContext* context, WORD id, DWORD value) {
-  SetFieldValueOrString(context, FindFieldById(context, id), value);
-}
-
-void SetFieldValueOrString(DriverContext* context, SettingField* field, DWORD value) {
-  if (!field) return;
-  if (IsTextFieldCode(FieldCodeOf(field->type))) {
-    WCHAR text[1025];
-    text[0] = 0;
-    LoadUiString(context, value, text, 1025, 1);
-    SetFieldString(context, field, text);
-  } else {
-    SetFieldValue(context, field, value);
-  }
 }

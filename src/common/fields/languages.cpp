@@ -7,6 +7,7 @@
 #include "base/wide_text.h"
 #include "field_ids.h"
 #include "win/kernel.h"
+#include "fields/printer_data.h"
 
 namespace {
 

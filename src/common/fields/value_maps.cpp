@@ -5,6 +5,7 @@
 #include "fields/field_table.h"
 #include "field_ids.h"
 #include "fields/judge_items.h"
+#include "fields/judge_hooks.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ const ValueMapEntry* GetActiveValueMap(DriverContext* context, const SettingFiel
       break;
     case fid::kdmPunchType:
     case fid::kdmStapleType:
-      if (ComputeJudgeItem(context, fid::KPD_PrintPaperOrient) == 1) return GetSecondValueMap(field);
+      if (JudgeCalls().computeJudgeItem(context, fid::KPD_PrintPaperOrient) == 1) return GetSecondValueMap(field);
       break;
     default:
       break;

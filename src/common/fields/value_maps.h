@@ -21,7 +21,3 @@ const ValueMapEntry* GetOtherValueMap(DriverContext* context, const SettingField
 DWORD RawToOptionIndex(DriverContext* context, const SettingField* field, DWORD raw);
 DWORD OptionIndexToRaw(DriverContext* context, const SettingField* field, DWORD value);
 int IsRawValueMapped(DriverContext* context, const SettingField* field, DWORD raw);
-
-// Whether the sheet is printed landscape once N-up and booklet layouts are counted: 0 or 1.
-// It is computed judge item 819 and lives with the computed items (model/judge_items.h).
-int PrintPaperOrient(DriverContext* context);

@@ -1,6 +1,6 @@
-// The device capability lists built from the model description: bins, bin names, paper
-// codes, paper names, paper sizes and resolutions, with the paper extents, the landscape
-// angle, the colour-device test and the duplex-unit test.
+// The device capability lists built from the model description: bins, paper codes and
+// resolutions, with the value symbols they rest on, the slot widths of the name lists, the
+// landscape angle, the colour-device test and the duplex-unit test.
 //
 // List builders take an output buffer or null. With a buffer the entries are written one
 // after the other; with null nothing is written. Either way the result is the number of
@@ -31,22 +31,12 @@ ValueSymbol LookupValueSymbol(DriverContext* context, WORD fieldId, WORD valueId
 // Bin codes (u16) of the paper source option (feature 13, PickSlot). Modules answering
 // event 33 with non-zero list disabled bins too.
 int ListBins(DriverContext* context, WORD* buffer);
-// Bin display names, one zero-filled slot of `slotChars` characters each.
-int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars = kBinNameChars);
 // Paper codes (u16) of the paper size option (feature 8, PickPage).
 int ListPaperCodes(DriverContext* context, WORD* buffer);
-// Paper display names (free sizes by their own names), `slotChars` characters each.
-int ListPaperNames(DriverContext* context, WCHAR* buffer, int slotChars = kPaperNameChars);
-// Paper sizes: two i32 per entry, width and length in 0.1 mm.
-int ListPaperSizes(DriverContext* context, std::int32_t* buffer);
 
+// Which paper extent: the user paper minimum or maximum.
 constexpr int kExtentMin = 4;  // DC_MINEXTENT
 constexpr int kExtentMax = 5;  // DC_MAXEXTENT
-// The user paper minimum (which 4) or maximum (5) of the product record, in 0.1 mm, kept
-// within the free-size limits; written as two u16 {width, length} when a buffer is given.
-// The result packs the length into the high and the width into the low 16 bits; 0 for
-// any other `which`. The holder's product record is read (the built-in one for null).
-DWORD GetPaperExtent(const DriverContext* holder, WORD* buffer, int which);
 
 // Pairs of horizontal and vertical dpi (two i32 per entry); never fails: without a usable
 // resolution option the list is one entry of the product's default resolution. Modules

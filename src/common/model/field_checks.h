@@ -1,5 +1,5 @@
-// Whether a stored setting is acceptable to the model: the field checks with their
-// corrections, the option checks by option type, the N-up rule and the scale clamp.
+// Whether a stored setting is acceptable to the model: the field status, the option checks
+// by option type and the N-up rule.
 //
 // A value must be one of the option's values (or within a Numeric option's range) and not
 // disabled by the rules; an invalid value is replaced by a default, never reported.
@@ -43,19 +43,10 @@ constexpr WORD OPTTYPE_UNKNOWN_ONLY = 0x2000;
 
 // The type of an option record with the two marks off; 0 for none.
 WORD OptionTypeOf(ImageRef option);
-// The bounds of a Numeric option's value record; false (and nothing written) without one.
-bool GetNumericBounds(ImageRef option, std::int32_t* minimum, std::int32_t* maximum);
 
-// Field checks. CheckFieldValue corrects an invalid value (model default, or the scale
-// clamp while the merge asks for it); the simple form has its own correction rule.
-int CheckFieldValue(WORD id, DWORD value, DriverContext* context);
-int CheckFieldValueSimple(WORD id, DWORD value, DriverContext* context);
 // 2 or 3 as the status, else 1 when CheckOptionValueSimple gives 1 or 5 and 0 otherwise.
 // Corrects nothing.
 int IsFieldValueAcceptableSimple(WORD id, DWORD value, DriverContext* context);
-// kdmScaleH and kdmScaleV with a Numeric option are clamped into its range; every other
-// case gets the model default.
-void ClampOrDefaultField(DriverContext* context, SettingField* field, WORD id, DWORD value);
 
 // Option checks: 1, 0, 4 or 5 (the simple form 1 or 0).
 int CheckOptionValue(SettingField* field, WORD id, DWORD value, DriverContext* context, ImageRef option);
@@ -68,5 +59,3 @@ int IsBooleanValue(DWORD value);
 int IsInNumericRange(ImageRef valueRecord, DWORD value);
 // The N-up kind of a kdmNUPType value.
 int MapNupTypeToKind(DWORD value);
-// The preset number a kdmPresetNo byte stands for (119-134 are 0-15, 118 is 255).
-DWORD PresetNumberOf(DWORD value);

@@ -9,6 +9,7 @@
 #include "field_ids.h"
 #include "fields/judge_items.h"
 #include "model/setting_getters.h"
+#include "model/judge_items.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The dispatch of the computed judge items, the printed orientation and the tray table.
-#include "fields/judge_items.h"
+#include "model/judge_items.h"
 
+#include "fields/judge_items.h"
 #include "model/units.h"
 #include "model/finisher_items.h"
 #include "model/fold_items.h"
@@ -134,15 +135,4 @@ bool GetTrayPaperAndOrient(DriverContext* context, WORD trayCode, DWORD* paper, 
   if (paper) *paper = GetCachedSetting(context, row->paper);
   if (orientation) *orientation = GetCachedSetting(context, row->orientation);
   return true;
-}
-
-DWORD ComputeJudgeItem(DriverContext* context, WORD id) {
-  if (!context) return 0;
-  if (id == 819) return static_cast<DWORD>(PrintPaperOrient(context));
-  if (id == 835) return ResolutionOverCheckItem(context);
-  DWORD value = 0;
-  if (ComputeFinisherItem(context, id, &value) || ComputePaperSourceItem(context, id, &value) ||
-      ComputeFoldItem(context, id, &value) || ComputeMediaItem(context, id, &value))
-    return value;
-  return 0;
 }

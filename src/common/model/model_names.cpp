@@ -8,6 +8,7 @@
 
 #include "base/dictionary_pages.h"
 #include "base/memory.h"
+#include "fields/dictionary_pages.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "model/units.h"
 #include "fields/judge_items.h"
 #include "model/setting_getters.h"
+#include "model/judge_items.h"
 
 int SameSizeInTray(DriverContext* context, WORD trayCode) {
   return TrayHoldsPaper(context, trayCode, static_cast<DWORD>(GetEffectivePaperSize(context)));

@@ -12,6 +12,7 @@
 #include "base/paths_and_names.h"
 #include "model/units.h"
 #include "field_ids.h"
+#include "model/paths_and_names.h"
 
 const WCHAR kPrinterOptionModelA[] = u"KOVA Pro C9500";
 const WCHAR kPrinterOptionModelB[] = u"KOVA Pro C9600";

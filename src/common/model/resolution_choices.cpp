@@ -56,16 +56,3 @@ bool GetScaledPaperSize(DriverContext* context) {
   if (!context || !context->settings) return false;
   return ScaledSourceFits(context);
 }
-
-WORD ApplyResolutionLimit(DriverContext* context) {
-  if (!context || !context->settings) return 0;
-  const WORD limit = GetResolutionLimit(context);
-  if (limit == 0) return 0;
-  WriteFieldRawById(context, fid::dmPrintQuality, limit);
-  BYTE* devmode = GetContextDevmode(context);
-  if (!devmode) devmode = context->settings;
-  SyncResolutionFromPublic(devmode, context);
-  DerivePaperGeometry(ReadFieldRawById(context, fid::dmPaperSize), fid::dmPaperSize, context, devmode);
-  DeriveImageableArea(ReadFieldRawById(context, fid::kdmOutPaperSize), fid::kdmOutPaperSize, context, devmode);
-  return limit;
-}

@@ -1,5 +1,5 @@
-// The resolutions a model offers as the settings API lists them, and the resolution limit
-// put into the settings: the page-side tests of the limit by name, and the limit applied.
+// The resolutions a model offers as the settings API lists them, and the page-side tests
+// of the resolution limit by name.
 #pragma once
 
 #include "win/types.h"
@@ -21,9 +21,3 @@ int ListResolutionChoices(DriverContext* context, DWORD* out, int mode);
 bool FitsLengthLimit30708(DriverContext* context);
 // The scaled (or poster-multiplied) source size stays below the narrow limit.
 bool GetScaledPaperSize(DriverContext* context);
-
-// The resolution limit put in place: when the paper does not allow the current resolution,
-// dmPrintQuality takes the limit (the device-mode is marked changed) and the resolution
-// and paper fields (8, 46) are derived again. Returns the limit written, 0 when the
-// resolution may stay.
-WORD ApplyResolutionLimit(DriverContext* context);

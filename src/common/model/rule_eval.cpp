@@ -1,11 +1,11 @@
 // Evaluation of rule programs on the context's stack, and the disable, hide and lock tests.
 #include "model/rule_eval.h"
 
+#include <initializer_list>
+
 #include "base/build_switches.h"
 #include "fields/dictionary_lookup.h"
 #include "base/dictionary_pages.h"
-#include <initializer_list>
-
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -15,6 +15,9 @@
 #include "fields/judge_items.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
+#include "fields/dictionary_pages.h"
+#include "model/judge_items.h"
+#include "fields/judge_hooks.h"
 
 namespace {
 
@@ -56,8 +59,8 @@ DWORD TextLength(DriverContext* context, const SettingField* field) {
 }
 
 DWORD OperandValue(DriverContext* context, WORD id, SettingField* field) {
-  if (id >= kJudgeItemFirst && id <= kJudgeItemLast) return ComputeJudgeItem(context, id);
-  if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return static_cast<DWORD>(EvaluateJudgeHook(context, id));
+  if (id >= kJudgeItemFirst && id <= kJudgeItemLast) return JudgeCalls().computeJudgeItem(context, id);
+  if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return static_cast<DWORD>(JudgeCalls().evaluateJudgeHook(context, id));
   if (id == kJudgeHookCore00) return JudgeHookCore00(context);
   if (id >= kUnusedJudgeFirst && id <= kUnusedJudgeLast) return 0;
   if (IsStringCode(FieldCodeOf(field->type))) return TextLength(context, field);

@@ -4,6 +4,11 @@
 #include "model/module_dispatch.h"
 #include "model/units.h"
 #include "model/rule_apply.h"
+#include "context/rule_apply.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "stored/units.h"
+#include "context/units.h"
 
 void RunSettingsApiBuiltIn(DriverContext* context, WORD number) {
   if (!context) return;

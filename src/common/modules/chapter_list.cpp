@@ -1,20 +1,28 @@
-#include "context/chapter_list.h"
+#include "modules/chapter_list.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "context/chapter_list.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "fields/languages.h"
-#include "base/memory.h"
 #include "stored/module_services.h"
 #include "base/paths_and_names.h"
 #include "field_ids.h"
 #include "modules/module_text.h"
 #include "modules/tray_tables.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "modules/custom_paper_module.h"
+#include "modules/chapter_module.h"
+#include "modules/profile_list.h"
+#include "modules/print_type_module.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
 
 namespace {
 
@@ -93,34 +101,9 @@ const WCHAR* SectionFor(DriverContext* context, DWORD flags) {
 
 }  // namespace
 
-int ChapterMaxOf(DriverContext* context) {
-  const DWORD n = ReadFieldRawById(context, fid::wdmChapterMax);
-  return n > static_cast<DWORD>(kChapterWorkEntries) ? kChapterWorkEntries : static_cast<int>(n);
-}
-
 int ChapterTrayMaxOf(DriverContext* context) {
   const DWORD n = ReadFieldRawById(context, fid::wdmChapterTrayMax);
   return n > static_cast<DWORD>(kChapterUseTrays) ? kChapterUseTrays : static_cast<int>(n);
-}
-
-ChapterEntry* ChapterArray(DriverContext* context, int* capacity) {
-  if (capacity) *capacity = 0;
-  if (!context || !context->work) return nullptr;
-  WorkArea* work = context->work;
-  const DWORD wanted = static_cast<DWORD>(ChapterMaxOf(context)) + 1;
-  if (!work->chapterEntries || work->chapterCapacity < wanted) {
-    // A maximum that grew gets a larger array; the entries made so far move into it.
-    void* grown = AllocMem(wanted * sizeof(ChapterEntry));
-    if (!grown) return work->chapterEntries ? static_cast<ChapterEntry*>(work->chapterEntries) : nullptr;
-    if (work->chapterEntries) {
-      std::memcpy(grown, work->chapterEntries, work->chapterCapacity * sizeof(ChapterEntry));
-      FreeMem(work->chapterEntries);
-    }
-    work->chapterEntries = grown;
-    work->chapterCapacity = wanted;
-  }
-  if (capacity) *capacity = static_cast<int>(work->chapterCapacity);
-  return static_cast<ChapterEntry*>(work->chapterEntries);
 }
 
 int LoadChapterList(DriverContext* context, const WCHAR* file, DWORD flags) {

@@ -1,5 +1,7 @@
 // The chapter module: its built-in functions 300-307 and its events (the chapter list in the
 // device settings, settings files and snapshots; the chapter default trays).
+#include "modules/chapter_module.h"
+
 #include <cstring>
 
 #include "base/deliverable.h"
@@ -22,6 +24,25 @@
 #include "stored/device_settings.h"
 #include "stored/preset_list.h"
 #include "stored/section_transfer.h"
+#include "fields/dictionary_pages.h"
+#include "stored/field_access.h"
+#include "context/snapshot_ring.h"
+#include "context/devmode_checks.h"
+#include "modules/module_matrix.h"
+#include "modules/preset_module.h"
+#include "modules/stamp_module.h"
+#include "modules/custom_paper_module.h"
+#include "modules/options_module.h"
+#include "modules/font_substitution_module.h"
+#include "modules/summary_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/no_control_messages.h"
+#include "modules/profile_list.h"
+#include "modules/print_type_module.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
+#include "context/preset_list.h"
+#include "modules/chapter_list.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The custom paper module: the size limits of the custom paper tables, the inch copies of
 // the custom size, and built-in functions 200-205.
+#include "modules/custom_paper_module.h"
+
 #include <cstdint>
 
 #include "fields/change_flags.h"
@@ -14,13 +16,34 @@
 #include "field_ids.h"
 #include "model/custom_paper_ranges.h"
 #include "context/module_events.h"
-#include "context/module_hooks.h"
 #include "model/free_size_list.h"
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/paper_map.h"
-#include "modules/custom_paper_module.h"
 #include "modules/module_ui.h"
+#include "fields/dictionary_pages.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "stored/paper_map.h"
+#include "context/locale_text.h"
+#include "stored/locale_text.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
+#include "modules/module_matrix.h"
+#include "modules/preset_module.h"
+#include "modules/stamp_module.h"
+#include "modules/chapter_module.h"
+#include "modules/options_module.h"
+#include "modules/font_substitution_module.h"
+#include "modules/summary_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/no_control_messages.h"
+#include "modules/profile_list.h"
+#include "modules/print_type_module.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
 
 namespace {
 
@@ -33,9 +56,6 @@ constexpr WORD kFreeSizePage = 1017;
 constexpr WORD kInputPage = 1041;
 constexpr int kFreeSizeCount = 10;
 
-// Size controls of the two pages.
-constexpr WORD kFreeSizeLength[] = {2220, 2221, 2392, 2393, 2400, 2401};
-constexpr WORD kFreeSizeWidth[] = {2224, 2225, 2394, 2395, 2398, 2399};
 constexpr WORD kLengthEdits[] = {2682, 2683, 2684};
 constexpr WORD kLengthSpins[] = {2685, 2686, 2687};
 constexpr WORD kWidthEdits[] = {2689, 2690, 2691};
@@ -55,14 +75,6 @@ bool InchModeOfDevmode(DriverContext* context, const BYTE* devmode) {
 
 DWORD ToHundredthInch(int tenthMm) {
   return tenthMm <= 0 ? 0 : TenthMmToHundredthInch(static_cast<DWORD>(tenthMm));
-}
-
-const CustomPaperLimitRow* TableOf(DriverContext* context) {
-  const DWORD mask = context && context->work ? context->work->specialModelMask : 0;
-  if (mask)
-    for (const CustomPaperModelTable* m = GetCustomPaperModelTables(); m->table; ++m)
-      if (m->mask & mask) return m->table;
-  return GetDefaultCustomPaperTable();
 }
 
 // Which inch field an edit or spin of page 1041 stands for; 0 for other controls.
@@ -176,65 +188,6 @@ void StoreEditedFreeSize(DriverContext* context) {
 ControlRecord* VisibleSizeEdit(DriverContext* context, bool length) {
   PageRecord* page = FindPageById(context, kInputPage);
   return page ? VisibleControl(context, page, length ? kLengthEdits : kWidthEdits) : nullptr;
-}
-
-int FindCustomPaperEntry(DriverContext* context, DWORD tray, DWORD orientation, int* maximum, int* minimum,
-                         std::int32_t length) {
-  if (maximum) *maximum = 0;
-  if (minimum) *minimum = 0;
-  if (!context || !maximum || !minimum) return 0;
-  const WORD platform = IsWin9x() ? kPaperPlatform9x : kPaperPlatformNt;
-  const bool metric = IsMetricUnits(context) != FALSE;
-  for (const CustomPaperLimitRow* r = TableOf(context); r->tray; ++r) {
-    if (r->tray != tray || r->orientation != orientation) continue;
-    if (r->platform != kPaperPlatformBoth && r->platform != platform) continue;
-    DWORD hi, lo;
-    if (length) {
-      hi = metric ? r->lengthMaxMm : r->lengthMaxInch;
-      lo = metric ? r->lengthMinMm : r->lengthMinInch;
-    } else {
-      hi = metric ? r->widthMaxMm : r->widthMaxInch;
-      lo = metric ? r->widthMinMm : r->widthMinInch;
-    }
-    // Inward to values the display unit shows.
-    const int kind = metric ? kUnitTenthMm : kUnitHundredthInch;
-    int m = static_cast<int>(hi), n = static_cast<int>(lo);
-    int u = DotsToUserUnits(kind, m, 1200);
-    if (UserUnitsToDots(kind, u, 1200) > m) m = UserUnitsToDots(kind, u - 1, 1200);
-    u = DotsToUserUnits(kind, n, 1200);
-    if (UserUnitsToDots(kind, u, 1200) < n) n = UserUnitsToDots(kind, u + 1, 1200);
-    *maximum = m;
-    *minimum = n;
-    return 1;
-  }
-  return 0;
-}
-
-int GetCustomPaperLimitsForPage(DriverContext* context, WORD pageId, ControlRecord* control, int* maximum,
-                                int* minimum) {
-  if (!context || !control) return 0;
-  const WORD id = control->controlId;
-  bool length;
-  if (pageId == kFreeSizePage && (In(kFreeSizeLength, id) || In(kFreeSizeWidth, id))) {
-    length = In(kFreeSizeLength, id);
-  } else if (pageId == kInputPage && (InchFieldOf(id, false) || InchFieldOf(id, true))) {
-    length = InchFieldOf(id, false) == fid::kdmPaperINCHLength || InchFieldOf(id, true) == fid::kdmPaperINCHLength;
-  } else {
-    return 0;
-  }
-  WORD tray, orient;
-  if (pageId == kFreeSizePage) {
-    tray = fid::wdmFreeSizeTray;
-    orient = fid::wdmFreeSizeOrient;
-  } else if (ReadFieldRawById(context, fid::wdmInputFreeSizeType) == 1) {
-    tray = fid::kdmPaperFreeSizeTray;
-    orient = fid::kdmPaperFreeSizeOrient;
-  } else {
-    tray = fid::kdmPrintFreeSizeTray;
-    orient = fid::kdmPrintFreeSizeOrient;
-  }
-  return FindCustomPaperEntry(context, ReadFieldRawById(context, tray), ReadFieldRawById(context, orient), maximum,
-                              minimum, length ? 1 : 0);
 }
 
 int GetCustomPaperSizeValues(DriverContext* context, ControlRecord* control, int* maximum, int* minimum) {

@@ -1,7 +1,10 @@
-// What the custom paper module's pages share with its settings logic.
+// What the custom paper module's pages share with its settings logic, and the module's
+// hooks.
 #pragma once
 
 #include "win/types.h"
+#include "context/module_hooks.h"
+#include "stored/module_services.h"
 
 struct ControlRecord;
 struct DriverContext;
@@ -15,3 +18,17 @@ void StoreEditedFreeSize(DriverContext* context);
 // The first length (or width) edit of the custom-size input page that it has and does not
 // hide; null when there is none.
 ControlRecord* VisibleSizeEdit(DriverContext* context, bool length);
+
+// 1 and the limits (1200 dpi) of a custom-size control of the open page 1017 or 1041; 0 for
+// other controls and pages. GetCustomPaperLimitsForPage names the page itself.
+int GetCustomPaperSizeValues(DriverContext* context, ControlRecord* control, int* maximum, int* minimum);
+
+// In inch mode with both size edits of page 1041 visible: kdmPaperINCHLength and
+// kdmPaperINCHWidth := the custom size in 0.01 inch, within the edits' limits.
+void ClampInchPaperSize(DriverContext* context);
+
+// The module's built-in function hook.
+std::int32_t CustomPaperModuleItem(DriverContext* context, WORD number, void* privateData);
+
+// The module's event hook.
+std::int32_t CustomPaperModuleEvent(DriverContext* context, DWORD event, void* block, void* privateData);

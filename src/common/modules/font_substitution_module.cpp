@@ -1,9 +1,21 @@
 // The font substitution module: the grey state of the printer font list.
+#include "modules/font_substitution_module.h"
+
 #include "base/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
 #include "context/module_events.h"
-#include "context/module_hooks.h"
+#include "fields/dictionary_pages.h"
+#include "stored/field_access.h"
+#include "modules/module_matrix.h"
+#include "modules/preset_module.h"
+#include "modules/stamp_module.h"
+#include "modules/custom_paper_module.h"
+#include "modules/chapter_module.h"
+#include "modules/options_module.h"
+#include "modules/summary_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/no_control_messages.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Which numbers each module takes in each deliverable.
+#include "modules/module_matrix.h"
+
 #include "context/extension_modules.h"
-#include "base/driver_context.h"
 #include "base/dictionary_pages.h"
 #include "context/module_events.h"
 

@@ -1,9 +1,11 @@
-// What the modules' settings logic asks of the property pages: a warning box and a refresh
-// of the open page. Only the printer interface DLL has pages; elsewhere both do nothing.
+// What the modules' settings logic asks of the property pages: a warning box (only the
+// printer interface DLL has pages; elsewhere it answers IDOK), and the windows of a page's
+// controls.
 #pragma once
 
 #include <cstddef>
 
+#include "base/id_lists.h"
 #include "win/types.h"
 #include "win/window.h"
 
@@ -13,9 +15,6 @@ struct PageRecord;
 // Shows the warning whose text is the UI string (a warning box, with OK and Cancel when
 // asked) and answers the button pressed; IDOK outside the printer interface DLL.
 int ShowModuleWarning(DriverContext* context, WORD stringId, bool askOkCancel);
-// Refreshes every page of the context that is open (has its window), all settings counted
-// as changed.
-void RefreshOpenPage(DriverContext* context);
 
 // The page's child window with that id; null while the page has no window.
 HWND PageChild(PageRecord* page, WORD id);
@@ -26,11 +25,3 @@ HWND PageControlWindow(DriverContext* context, PageRecord* page, WORD id);
 // The command id and the notification code of a WM_COMMAND's wParam.
 inline WORD Command(WPARAM wParam) { return LOWORD(static_cast<DWORD>(wParam)); }
 inline WORD Notification(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
-
-// Whether the id is one of the list's.
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}

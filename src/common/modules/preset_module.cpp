@@ -11,9 +11,21 @@
 #include "base/paths_and_names.h"
 #include "field_ids.h"
 #include "context/module_events.h"
-#include "context/module_hooks.h"
 #include "modules/module_text.h"
 #include "stored/preset_list.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "modules/module_matrix.h"
+#include "modules/stamp_module.h"
+#include "modules/custom_paper_module.h"
+#include "modules/chapter_module.h"
+#include "modules/options_module.h"
+#include "modules/font_substitution_module.h"
+#include "modules/summary_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/no_control_messages.h"
+#include "context/preset_list.h"
 
 namespace {
 

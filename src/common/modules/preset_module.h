@@ -1,13 +1,15 @@
-// The preset list operations of the preset module. Entries are numbered from 0; the list
-// lives in the printer's section of the per-printer INI ("Count", "PresetList<n>",
-// "PresetList<n>Name", "PresetList<n>Comment"). AppendPreset and ResetPresetCount are in
-// context/module_services.h.
+// The preset list operations of the preset module, and the module's hooks. Entries are
+// numbered from 0; the list lives in the printer's section of the per-printer INI ("Count",
+// "PresetList<n>", "PresetList<n>Name", "PresetList<n>Comment"). AppendPreset and
+// ResetPresetCount are in stored/module_services.h.
 #pragma once
 
 #include <cstdint>
 
 #include "base/dictionary_pages.h"
 #include "win/types.h"
+#include "fields/dictionary_pages.h"
+#include "context/module_hooks.h"
 
 struct DriverContext;
 
@@ -24,14 +26,8 @@ void SwapPresetEntries(DriverContext* context, int i, int j);
 int DeletePresetEntry(DriverContext* context, int n);
 // The name (which 1) or comment (2) of entry n into out (1025 characters).
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out);
-// The maintenance page (1007): 0x8004 re-selects a preset, the buttons move, delete, load
-// and refresh presets, the name and comment edits rename the selected one; nonzero when
-// handled.
-std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
-                                    WPARAM wParam, LPARAM lParam);
-// The files the last file dialog chose appended as presets of the maintenance page, each
-// selected in turn: a single full name, or the folder and the names separated by blanks
-// after the first name's offset. A name whose joined path does not fit 260 characters or
-// whose file does not exist is passed over; once 16 presets are listed the rest are refused
-// with a warning.
-void LoadChosenPresets(DriverContext* context, PageRecord* page);
+// The module's built-in function hook.
+std::int32_t PresetModuleItem(DriverContext* context, WORD number, void* privateData);
+
+// The module's event hook.
+std::int32_t PresetModuleEvent(DriverContext* context, DWORD event, void* block, void* privateData);

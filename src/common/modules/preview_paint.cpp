@@ -15,6 +15,8 @@
 #include "model/option_lookup.h"
 #include "modules/preview_geometry.h"
 #include "win/window.h"
+#include "stored/field_access.h"
+#include "modules/page_binding.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "base/dictionary_pages.h"
 #include "win/paint.h"
+#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

@@ -14,6 +14,13 @@
 #include "win/controls.h"
 #include "win/files.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "modules/custom_paper_module.h"
+#include "modules/print_type_module.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
 
 namespace {
 

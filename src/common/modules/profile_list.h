@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "win/types.h"
+#include "stored/module_services.h"
 
 struct DriverContext;
 
@@ -52,3 +53,7 @@ void SaveColorMatchingState(DriverContext* context);
 int GetShownProfilePath(DriverContext* context, WCHAR* out, int n);
 // The path the profile file edit shows (cut to the shown text's size).
 void SetShownProfilePath(DriverContext* context, const WCHAR* path);
+
+// The rule items the profile list answers for the user-quality module (wdmJudgeHookUcf20
+// and on); 0 for any other id.
+std::int32_t ComputeProfileJudgeHook(DriverContext* context, WORD id);

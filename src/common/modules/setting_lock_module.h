@@ -1,7 +1,8 @@
-// The setting-lock module's services.
+// The setting-lock module's services and hooks.
 #pragma once
 
 #include "win/types.h"
+#include "context/module_hooks.h"
 
 struct DriverContext;
 
@@ -13,3 +14,9 @@ int RestoreLockedField(DriverContext* context, WORD number);
 // index character ('0'-'9', then 'A' on) and its extension replaced; false for a path too
 // short to carry the index or without an extension.
 bool MakeCompanionName(const WCHAR* path, int index, const WCHAR* extension, WCHAR* out, int n);
+
+// The module's built-in function hook.
+std::int32_t SettingLockModuleItem(DriverContext* context, WORD number, void* privateData);
+
+// The module's event hook.
+std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* block, void* privateData);

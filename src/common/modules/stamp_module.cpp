@@ -1,12 +1,25 @@
 // The stamp, margin and header/footer font module: saving the current stamp (built-in 327)
 // and the grey state of the stamp buttons; its pages are in stamp_pages.cpp.
+#include "modules/stamp_module.h"
+
 #include "base/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
 #include "context/module_events.h"
-#include "context/module_hooks.h"
 #include "modules/preview_paint.h"
 #include "stored/stamp_list.h"
+#include "fields/dictionary_pages.h"
+#include "stored/field_access.h"
+#include "modules/module_matrix.h"
+#include "modules/preset_module.h"
+#include "modules/custom_paper_module.h"
+#include "modules/chapter_module.h"
+#include "modules/options_module.h"
+#include "modules/font_substitution_module.h"
+#include "modules/summary_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/no_control_messages.h"
+#include "context/stamp_list.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 // The settings summary: the text of a summary edit (2148, 2248, 3086, 3164) from its
-// summary list, or the field's text (or nothing) for another control.
+// summary list, or the field's text (or nothing) for another control; and the summary
+// module's hooks.
 #pragma once
 
 #include "modules/summary_lists.h"
 #include "win/types.h"
+#include "context/module_hooks.h"
 
 struct ControlRecord;
 struct DriverContext;
@@ -18,3 +20,13 @@ const SummaryList* GetControlSummaryList(ControlRecord* control);
 // The summary into out (size characters, never more); its length.
 int BuildSummaryText(DriverContext* context, ControlRecord* control, WCHAR* out, int size);
 void UpdateSummaryText(DriverContext* context, PageRecord* page, ControlRecord* control);
+
+// The module's built-in function hook.
+std::int32_t SummaryModuleItem(DriverContext* context, WORD number, void* privateData);
+
+// The module's control-message hook.
+std::int32_t SummaryModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                  WPARAM wParam, LPARAM lParam, void* privateData);
+
+// The module's event hook.
+std::int32_t SummaryModuleEvent(DriverContext* context, DWORD event, void* block, void* privateData);

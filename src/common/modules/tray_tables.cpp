@@ -2,6 +2,7 @@
 
 #include "fields/field_access.h"
 #include "field_ids.h"
+#include "stored/field_access.h"
 
 namespace {
 

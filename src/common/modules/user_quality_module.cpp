@@ -1,10 +1,11 @@
 // The user quality and colour profile module: built-in functions 100-124, 308, 310, 311 and
 // 325, and events 15, 16, 36, 56 and 58.
+#include "modules/user_quality_module.h"
+
 #include <cstring>
 #include <initializer_list>
 
 #include "fields/change_flags.h"
-#include "base/deliverable.h"
 #include "stored/devmode_checks.h"
 #include "base/dictionary_pages.h"
 #include "base/driver_context.h"
@@ -18,11 +19,29 @@
 #include "stored/snapshot_ring.h"
 #include "field_ids.h"
 #include "context/module_events.h"
-#include "context/module_hooks.h"
 #include "modules/module_text.h"
 #include "modules/module_ui.h"
 #include "modules/profile_list.h"
 #include "stored/quality_list.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "context/field_checks.h"
+#include "context/devmode_checks.h"
+#include "modules/module_matrix.h"
+#include "modules/preset_module.h"
+#include "modules/stamp_module.h"
+#include "modules/custom_paper_module.h"
+#include "modules/chapter_module.h"
+#include "modules/options_module.h"
+#include "modules/font_substitution_module.h"
+#include "modules/summary_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/no_control_messages.h"
+#include "modules/print_type_module.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
+#include "context/quality_list.h"
 
 namespace {
 
@@ -50,96 +69,11 @@ constexpr Binding kBindings[] = {
 };
 static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 20);
 
-constexpr int kAll = 0;
-constexpr WORD kModeCombo = 2632;
-constexpr WORD kIntentCombo = 2574;
-constexpr WORD kDensityTypeCombo = 3029;
-constexpr WORD kBalancePicture = 2249;
 constexpr WORD kDensitySample = 3039;
 constexpr WORD kDensitySliders[] = {3032, 3035, 3038};
 constexpr WORD kFirstProfileOption = 565;
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
                                      fid::wdmColorMatchingImage};
-
-SettingField* Field(DriverContext* context, WORD id) { return id ? FindFieldById(context, id) : nullptr; }
-
-void Bind(DriverContext* context, ControlRecord* control, WORD fieldId) {
-  SettingField* field = Field(context, fieldId);
-  if (!control || !field) return;
-  control->field = field;
-  SetFieldChangeMark(field, 1);
-}
-
-// The colour-balance picture shows six fields: its data (nine words: type, 0, 0, six field
-// ids) is copied per object kind into the context, so that two contexts never share it.
-void BindBalancePicture(DriverContext* context, ControlRecord* control, int kind) {
-  if (!control || !control->extraData || !context->work) return;
-  WORD* data = context->work->colourBalanceData[kind];
-  std::memcpy(data, control->extraData, sizeof context->work->colourBalanceData[kind]);
-  if (data[0] != 1) return;  // not picture data
-  for (int k = 0; k < 6; ++k)
-    data[3 + k] = static_cast<WORD>(kind == kAll ? 138 + k : 970 + 3 * k + (kind - 1));
-  control->extraData = data;
-}
-
-// 101-103 and 107: every control of the table shows the fields of one object kind.
-void BindObjectKind(DriverContext* context, int kind) {
-  for (const Binding& b : kBindings) {
-    PageRecord* page = FindPageById(context, b.page);
-    ControlRecord* control = page ? FindControlById(context, page, b.control) : nullptr;
-    if (!control) continue;
-    if (b.control == kBalancePicture) BindBalancePicture(context, control, kind);
-    else Bind(context, control, b.fields[kind]);
-  }
-}
-
-void ClearCombo(DriverContext* context, WORD controlId, WORD fallbackField) {
-  ControlRecord* control = FindControlById(context, nullptr, controlId);
-  SettingField* field = control ? GetControlField(context, control) : Field(context, fallbackField);
-  if (field) WriteFieldRaw(context, field, static_cast<DWORD>(-1));
-}
-
-// 110: the intent combo shows kdmICMIntent, or with the matching types 1 and 2 the intent of
-// the selected object kind.
-void BindIntent(DriverContext* context) {
-  ClearCombo(context, kModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE);
-  if (ReadFieldRawById(context, fid::kdmAdjustMode) == 0) return;
-  WORD field = fid::kdmICMIntent;
-  if (ReadFieldRawById(context, fid::kdmICMType) != 0) {
-    const DWORD object = ReadFieldRawById(context, fid::kdmAdjustObject);
-    if (object > 2) return;
-    field = static_cast<WORD>(fid::wdmICMIntentText + object);
-  }
-  for (const Binding& b : kBindings) {
-    if (b.control != kIntentCombo) continue;
-    PageRecord* page = FindPageById(context, b.page);
-    Bind(context, page ? FindControlById(context, page, b.control) : nullptr, field);
-  }
-}
-
-bool UserMacroSelected(DriverContext* context, int* entry) {
-  const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
-  if (ReadFieldRawById(context, fid::kdmUseUserMacro) != 1 || macro < 32 || macro > 39) return false;
-  *entry = static_cast<int>(macro - 32);
-  return true;
-}
-
-void AddProfile(DriverContext* context) {
-  const int n = GetProfileCount(context);
-  if (n >= GetProfileMax(context)) {
-    if (CurrentDeliverable() == Deliverable::Interface) ShowModuleWarning(context, 10079, false);
-    return;
-  }
-  SetProfileCount(context, n + 1);
-  StoreProfile(context, n);
-}
-
-bool KdmAdjustModeAllowed(DriverContext* context) {
-  SettingField* field = Field(context, fid::kdmAdjustMode);
-  if (!field) return false;
-  const int r = CheckOptionValueSimple(field, fid::kdmAdjustMode, ReadFieldRaw(context, field), context);
-  return r == OPTION_VALID || r == OPTION_HIDDEN;
-}
 
 // Event 36: with a user quality entry selected, a colour-matching field that names a
 // profile no longer in the list takes the value the entry stores.
@@ -179,84 +113,6 @@ std::int32_t CopyInstallKeys(DriverContext* context, const IniCopyEventBlock* b)
 }
 
 }  // namespace
-
-std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
-  if (!context || !context->work) return 0;
-  const bool pages = CurrentDeliverable() == Deliverable::Interface;
-  switch (number) {
-    case 100: ClearCombo(context, kModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE); break;
-    case 101: case 102: case 103: BindObjectKind(context, number - 100); break;
-    case 107: BindObjectKind(context, kAll); break;
-    case 104: case 105: case 106:
-      BindObjectKind(context, number - 103);
-      BindIntent(context);
-      break;
-    case 108:
-      BindObjectKind(context, kAll);
-      BindIntent(context);
-      break;
-    case 109: {
-      const DWORD object = ReadFieldRawById(context, fid::kdmAdjustObject);
-      if (object <= 2) BindObjectKind(context, static_cast<int>(object) + 1);
-      BindIntent(context);
-      break;
-    }
-    case 110: BindIntent(context); break;
-    case 111: AddProfile(context); break;
-    case 112: {
-      const int i = SelectedProfileIndex(context);
-      DeleteProfile(context, i);
-      if (i >= GetProfileCount(context)) SelectProfile(context, -1);
-      SaveColorMatchingState(context);
-      NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
-      if (pages) RefreshOpenPage(context);
-      break;
-    }
-    case 113: StoreProfile(context, SelectedProfileIndex(context)); break;
-    case 114: case 115: case 116: case 117:
-      ShowProfileInControls(context, ProfileIndexOfField(context, kMatchingFields[number - 114]));
-      break;
-    case 118: case 119: case 120: case 121:
-      StoreProfile(context, ProfileIndexOfField(context, kMatchingFields[number - 118]));
-      break;
-    case 122:
-      CallModuleItemHooks(context, 113);
-      if (pages) RefreshOpenPage(context);
-      break;
-    case 123:
-      CallModuleItemHooks(context, 111);
-      SelectProfile(context, GetProfileCount(context) - 1);
-      if (pages) RefreshOpenPage(context);
-      break;
-    case 124:
-      if (KdmAdjustModeAllowed(context)) {
-        const WORD field = CurrentColorMatchingField(context);
-        const int i = field ? ProfileIndexOfField(context, field) : -1;
-        if (i >= 0) ShowProfileInControls(context, i);
-      }
-      break;
-    case 308: ClearCombo(context, kDensityTypeCombo, 0); break;
-    case 310: {
-      int entry = 0;
-      const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
-      if (macro >= 32 && macro <= 39 && UserMacroSelected(context, &entry)) ApplyQualityByIndex(context, entry);
-      RefreshOpenPage(context);
-      break;
-    }
-    case 311: {
-      int entry = 0;
-      if (UserMacroSelected(context, &entry)) CopyQualityEntryFile(context, entry);
-      break;
-    }
-    case 325: {
-      int entry = 0;
-      if (UserMacroSelected(context, &entry)) SaveQualityEntry(context, entry);
-      break;
-    }
-    default: return 0;
-  }
-  return 1;
-}
 
 std::int32_t UserQualityModuleEvent(DriverContext* context, DWORD event, void* block, void*) {
   if (!context) return 0;

@@ -8,7 +8,6 @@
 
 #include "base/driver_context.h"
 #include "base/deliverable.h"
-#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_services.h"
 #include "base/paths_and_names.h"
@@ -24,10 +23,17 @@
 #include "win/registry.h"
 #include "win/security.h"
 #include "win/spool.h"
+#include "outside/config_connector.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "context/install_services.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/field_access.h"
+#include "context/settings_load_save.h"
 
 namespace {
 
-constexpr char16_t kCacheFile[] = u"Fennicb.ini";
 constexpr char16_t kFlagKey[] = u"BidiFlag";
 constexpr char16_t kFuncKey[] = u"BidiFunc";
 constexpr char16_t kExFlagKey[] = u"BidiExFlag";
@@ -95,28 +101,9 @@ void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) {
 }
 void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteFlag(printer, kExFlagKey, value); }
 
-BOOL CanWriteBidiPrinterData(DriverContext* context) {
-  if (!context || !context->hPrinter) return FALSE;
-  DWORD value = 0;
-  if (!ReadPrinterDword(context->hPrinter, kFlagKey, &value)) return FALSE;
-  return WriteFlag(context->hPrinter, kFlagKey, value) ? TRUE : FALSE;
-}
-
 // ---- the INI cache -----------------------------------------------------------------------
 
-bool GetBidiCachePath(DriverContext* context, WCHAR* buffer, DWORD size) {
-  if (!buffer || size == 0) return false;
-  buffer[0] = 0;
-  if (!context) return false;
-  MakeSettingsPath(buffer, size, kCacheFile, context);
-  return buffer[0] != 0;
-}
-
 int HasBidiCacheIni(DriverContext* context) { return ReadKey(context, kFlagKey) != kAbsent ? 1 : 0; }
-BOOL IsBidiCacheIniSet(DriverContext* context) {
-  const INT v = ReadKey(context, kFlagKey);
-  return v != kAbsent && v != 0 ? TRUE : FALSE;
-}
 int HasBidiExCacheIni(DriverContext* context) { return ReadKey(context, kExFlagKey) != kAbsent ? 1 : 0; }
 int IsBidiExCacheIniSet(DriverContext* context) {
   const INT v = ReadKey(context, kExFlagKey);
@@ -131,23 +118,6 @@ bool ReadCachedBidiFlag(DriverContext* context, DWORD* flag) {
   return true;
 }
 
-int LoadBidiCacheFile(const WCHAR* path, DriverContext* context) {
-  // A cache that does not exist holds no answers: the load reads nothing (and the settings
-  // file's read would create the file empty and answer as if it had loaded it).
-  if (!context || !path || !path[0] || !PathExists(path)) return 0;
-  const int result = LoadSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
-  const WCHAR* section = Section(context);
-  if (section && section[0])
-    SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(ReadIniInt(section, kFuncKey, 0, path)));
-  return result;
-}
-
-int LoadBidiCacheIni(DriverContext* context) {
-  WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
-  return LoadBidiCacheFile(path, context);
-}
-
 int SaveBidiCacheIni(DriverContext* context) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
@@ -156,36 +126,6 @@ int SaveBidiCacheIni(DriverContext* context) {
   WriteKey(context, kFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu);
   WriteKey(context, kExFlagKey, 1);
   return result;
-}
-
-int ClearBidiCacheIni(DriverContext* context) {
-  WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 1;
-  const WCHAR* section = Section(context);
-  if (section && section[0]) WriteIniString(section, nullptr, nullptr, path);
-  return 1;
-}
-
-// An existing file gets a DACL of one entry giving Everyone full access; a missing one is
-// made with that descriptor and holds CR LF.
-void CreateBidiCacheIni(DriverContext* context) {
-  WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return;
-  PSECURITY_DESCRIPTOR descriptor = BuildEveryoneDescriptor();
-  if (!descriptor) return;
-  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
-    SetFileSecurityW(path, DACL_SECURITY_INFORMATION, descriptor);
-  } else {
-    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-    HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      WriteFile(file, "\r\n", 2, &written, nullptr);
-      CloseHandle(file);
-    }
-  }
-  FreeEveryoneDescriptor(descriptor);
 }
 
 // ---- the reported trays ------------------------------------------------------------------

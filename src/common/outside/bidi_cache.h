@@ -12,6 +12,8 @@
 #include "base/settings_dirs.h"
 #include "stored/bidi_cache_calls.h"
 #include "win/types.h"
+#include "context/bidi_cache.h"
+#include "base/bidi_cache.h"
 
 struct DriverContext;
 
@@ -21,15 +23,10 @@ void SetBidiFlag(HANDLE printer, DWORD value, DriverContext* context);
 void SetBidiFunc(HANDLE printer, BYTE value, DriverContext* context);
 void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext* context);
 
-// The cache file's path into buffer (MAX_PATH characters); false when it does not fit.
-bool GetBidiCachePath(DriverContext* context, WCHAR* buffer, DWORD size);
 // The BidiFlag and BidiExFlag keys of the printer's section: present, and nonzero.
 int HasBidiCacheIni(DriverContext* context);
 int HasBidiExCacheIni(DriverContext* context);
 int IsBidiExCacheIniSet(DriverContext* context);
-// The settings of a cache file fetched from elsewhere (a configuration server); 0 and
-// nothing loaded when the file does not exist.
-int LoadBidiCacheFile(const WCHAR* path, DriverContext* context);
 // The settings, then BidiFlag "1", BidiFunc := kdmBidiFunc and BidiExFlag "1".
 int SaveBidiCacheIni(DriverContext* context);
 
@@ -40,3 +37,6 @@ void MarkBidiExtended(DriverContext* context);
 int IsBidiExtended(DriverContext* context);
 // The reported default trays into the document's tray settings (see the .cpp).
 void CopyBidiTrayFeatures(DriverContext* context);
+
+// True when the printer's section has a "BidiFlag" key; its value (0 or 1) into *flag.
+bool ReadCachedBidiFlag(DriverContext* context, DWORD* flag);

@@ -23,7 +23,6 @@
 #include "base/settings_field.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
-#include "context/bidi_requests.h"
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
@@ -45,6 +44,19 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
+#include "outside/build_switches.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/message_boxes.h"
+#include "stored/progress_window.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "outside/spooler_info.h"
+#include "context/install_services.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/field_access.h"
+#include "model/judge_items.h"
+#include "context/module_dispatch.h"
 
 namespace {
 

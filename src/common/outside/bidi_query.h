@@ -22,6 +22,7 @@ constexpr DWORD kBidiAllow9x = 8;
 // 1 success, 0 failure. A failure empties kdmSystemVersion and kdmEmulationVersion.
 int QueryPrinterBidi(DriverContext* context, HWND parent, DWORD flags);
 int QueryPrinterBidiWithProgress(DriverContext* context, HWND parent);
+// A full two-way query of the printer without a progress window; 1 done, 0 failed.
 int QueryPrinterBidiSilent(DriverContext* context);
 // The two version texts only, always with the progress window; no flag, cache or state.
 int QueryPrinterStatusBidi(DriverContext* context, HWND parent);

@@ -10,7 +10,6 @@
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
-#include "base/server_connector_calls.h"
 #include "base/paths_and_names.h"
 #include "base/printer_data.h"
 #include "base/settings_dirs.h"
@@ -28,6 +27,11 @@
 #include "win/registry.h"
 #include "win/files.h"
 #include "win/spool.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "context/quality_list.h"
+#include "context/preset_list.h"
 
 namespace {
 
@@ -218,7 +222,6 @@ BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, 
   if (needed) *needed = serverSize;
   return TRUE;
 }
-
 
 // ---- the fetch ------------------------------------------------------------------------------
 

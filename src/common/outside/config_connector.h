@@ -6,8 +6,10 @@
 #pragma once
 
 #include "base/install_services.h"
-#include "stored/server_printer_data.h"
 #include "win/types.h"
+#include "context/install_services.h"
+#include "stored/install_services.h"
+#include "stored/printer_ini_keys.h"
 
 struct DriverContext;
 struct _devicemodeW;
@@ -73,3 +75,20 @@ class ScopedDisplayName {
   WorkArea* work_ = nullptr;
   WCHAR saved_[kSavedChars] = {};
 };
+
+// The fetch of build feature 0 and of build feature 7: 0 when the connector is not
+// available, 1 at once for a printer already filled from its server; otherwise the server's
+// files, printer-side settings and (feature 7) device-mode are taken and, on success, the
+// printer is marked filled ("ZeviveConnection" 1, for feature 7 also "ZeviveIni" 1). 1 on
+// success.
+int SyncFromConfigServer(DriverContext* context);
+int SyncFromConfigServerEx(DriverContext* context);
+
+// The configuration server's type for the printer into *type (17, 18, 19 or another value);
+// TRUE when the connector answered it.
+BOOL GetConfigServerType(HANDLE printer, const WCHAR* printerName, BYTE* type);
+
+// A printer-data value of the configuration server (the connector's session), copied
+// locally and into buffer when the server's size equals size; nonzero when fetched.
+BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE* buffer, DWORD size,
+                           DWORD* needed, DWORD registryType, void* server);

@@ -1,8 +1,9 @@
-#include "stored/job_control.h"
+#include "outside/job_control.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "stored/job_control.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -21,6 +22,12 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "outside/user_codes.h"
 
 namespace {
 

@@ -7,6 +7,10 @@
 #include "field_ids.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "context/locale_text.h"
+#include "stored/locale_text.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Change handling: alerts, transacts and follow-up pages.
-#include "modules/change_handling.h"
+#include "pages/change_handling.h"
 
+#include "modules/change_handling.h"
 #include "fields/change_flags.h"
 #include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
@@ -22,6 +23,21 @@
 #include "win/controls.h"
 #include "win/msgbox.h"
 #include "win/prsht.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/rule_apply.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "stored/work_area.h"
+#include "context/work_area.h"
+#include "modules/module_matrix.h"
+#include "context/preset_list.h"
+#include "pages/page_refresh.h"
+#include "pages/control_kinds.h"
+#include "pages/page_opening.h"
 
 namespace {
 

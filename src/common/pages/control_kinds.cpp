@@ -22,6 +22,13 @@
 #include "pages/static_kinds.h"
 #include "win/commctrl.h"
 #include "win/controls.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "pages/change_handling.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-// The control kinds: the table of 34 handler sets, the dispatch of a control's messages to
-// its kind and subclassing.
+// The control kinds: the table of 34 handler sets, a control's first state, the dispatch
+// of a control's commands and messages to its kind and subclassing.
 #pragma once
 
 #include "base/dictionary_pages.h"
 #include "win/types.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
+#include "modules/page_refresh.h"
 
 struct DriverContext;
 
@@ -40,8 +42,10 @@ LRESULT RouteControlCommand(DriverContext* context, PageRecord* page, ControlRec
                             LPARAM lParam);
 LRESULT RouteControlMessage(DriverContext* context, PageRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam);
+// The command slot of the control's kind; nonzero when it took the command.
 LRESULT DispatchControlCommand(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam,
                                LPARAM lParam);
+// The message slot of the control's kind; nonzero when it took the message.
 LRESULT DispatchControlMessage(DriverContext* context, PageRecord* page, ControlRecord* control, UINT message,
                                WPARAM wParam, LPARAM lParam);
 

@@ -20,6 +20,18 @@
 #include "modules/change_handling.h"
 #include "win/controls.h"
 #include "win/kernel.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "context/locale_text.h"
+#include "stored/locale_text.h"
+#include "modules/module_matrix.h"
+#include "pages/change_handling.h"
 
 void FieldTypeRange(const SettingField* field, long long* low, long long* high) {
   switch (field ? FieldCodeOf(field->type) : 0) {

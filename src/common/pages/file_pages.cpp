@@ -34,6 +34,19 @@
 #include "win/msgbox.h"
 #include "win/resources.h"
 #include "win/window.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/message_boxes.h"
+#include "stored/ui_strings.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "stored/field_access.h"
+#include "context/locale_text.h"
+#include "context/quality_list.h"
+#include "context/settings_load_save.h"
+#include "pages/page_wiring.h"
+#include "context/preset_list.h"
+#include "pages/change_handling.h"
 
 namespace {
 

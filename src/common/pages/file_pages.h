@@ -4,6 +4,7 @@
 
 #include "base/dictionary_pages.h"
 #include "win/types.h"
+#include "fields/dictionary_pages.h"
 
 // The file pattern of the page: "*.*" or "*.kcm" on the colour-profile page (by its
 // file-type combo), "*.bmp" for bitmaps, "*.kpo" for overlays (and page 1037), else "*.kst".

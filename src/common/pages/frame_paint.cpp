@@ -14,6 +14,9 @@
 #include "pages/static_kinds.h"
 #include "win/controls.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
 
 namespace {
 

@@ -17,6 +17,12 @@
 #include "win/commdlg.h"
 #include "win/controls.h"
 #include "win/paint.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "pages/preset_pages.h"
 
 namespace {
 

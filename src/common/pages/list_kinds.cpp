@@ -29,6 +29,20 @@
 #include "win/controls.h"
 #include "win/msgbox.h"
 #include "win/prsht.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "stored/work_area.h"
+#include "context/work_area.h"
+#include "modules/module_matrix.h"
+#include "context/preset_list.h"
+#include "pages/page_refresh.h"
+#include "pages/control_kinds.h"
+#include "pages/preset_pages.h"
+#include "pages/change_handling.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // Wiring and binding of a context's page and control tables.
-#include "context/page_binding.h"
+#include "pages/page_binding.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "context/page_binding.h"
 #include "fields/change_flags.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "fields/locale_text.h"
-#include "base/memory.h"
 #include "model/module_dispatch.h"
 #include "base/paths_and_names.h"
 #include "stored/snapshot_ring.h"
@@ -27,6 +27,21 @@
 #include "stored/stamp_list.h"
 #include "win/paint.h"
 #include "win/window.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "context/locale_text.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
+#include "modules/chapter_module.h"
+#include "context/quality_list.h"
+#include "context/stamp_list.h"
+#include "context/preset_list.h"
+#include "modules/chapter_list.h"
+#include "base/id_lists.h"
 
 namespace {
 
@@ -126,13 +141,6 @@ void ForEachControl(DriverContext* context, void (*fn)(DriverContext*, PageRecor
   }
 }
 
-template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
-  for (WORD x : ids)
-    if (x == id) return true;
-  return false;
-}
-
 void WireControlFlags(DriverContext* context, PageRecord& page, ControlRecord& c) {
   for (const FlagRow& r : kControlFlags) {
     if (r.control == c.controlId && (r.page == 0 || r.page == page.pageId)) c.flags |= r.flags;
@@ -177,18 +185,6 @@ void LoadPresetNameCache(DriverContext* context) {
 }
 
 }  // namespace
-
-ImageRef ControlOption(DriverContext* context, const ControlRecord* control) {
-  if (!context || !control || !context->model || !control->option) return {};
-  return OptionFromAddress(context->model, control->option);
-}
-
-const void* GetControlExtraData(const ControlRecord* control, WORD type) {
-  if (!control || !control->extraData) return nullptr;
-  WORD first;
-  std::memcpy(&first, control->extraData, sizeof first);
-  return first == type ? control->extraData : nullptr;
-}
 
 bool IsFilePage(const PageRecord* page) { return page && (page->flags & PGF_FILE_PAGES) != 0; }
 bool IsNotFilePage(const PageRecord* page) { return !IsFilePage(page); }
@@ -310,8 +306,4 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
   ClearAllFieldChangeMarks(context);
   // 12. Slot 0 holds the bound state.
   PushSettingsSnapshot(context);
-}
-
-void DeleteDialogBrush(void* brush) {
-  if (brush) DeleteObject(static_cast<HGDIOBJ>(brush));
 }

@@ -5,6 +5,7 @@
 #include "base/driver_context.h"
 #include "base/ui_strings.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The page dialog procedure, the routing of its messages and the common window procedure of
 // the subclassed controls.
 #include "pages/page_dialog.h"
-#include "pages/slider_kinds.h"
 
 #include <cstring>
 
+#include "pages/slider_kinds.h"
 #include "fields/change_flags.h"
 #include "context/display_text.h"
 #include "base/driver_context.h"
@@ -39,6 +39,20 @@
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/prsht.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "outside/device_output.h"
+#include "pages/device_output.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "modules/module_matrix.h"
+#include "pages/page_wiring.h"
+#include "pages/page_refresh.h"
+#include "pages/change_handling.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Opening pages: sub-dialogs and page groups with settings snapshots, and the dialog
 // procedure of the property-sheet pages with the preset-save mode.
-#include "stored/page_opening.h"
+#include "pages/page_opening.h"
 
 #include <cstring>
 #include <vector>
 
+#include "stored/page_opening.h"
 #include "fields/change_flags.h"
 #include "base/driver_context.h"
 #include "model/module_dispatch.h"
@@ -22,6 +23,13 @@
 #include "win/controls.h"
 #include "win/prsht.h"
 #include "win/resources.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "pages/page_binding.h"
+#include "pages/page_refresh.h"
+#include "pages/control_kinds.h"
 
 namespace {
 

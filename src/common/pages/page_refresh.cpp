@@ -1,9 +1,10 @@
 // Page refresh: hidden and greyed controls from the rules, lock markers, re-initialised
 // controls and the values shown.
-#include "modules/page_refresh.h"
+#include "pages/page_refresh.h"
 
 #include <initializer_list>
 
+#include "modules/page_refresh.h"
 #include "fields/change_flags.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
@@ -26,6 +27,18 @@
 #include "win/commctrl.h"
 #include "win/controls.h"
 #include "win/msgbox.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "modules/module_matrix.h"
+#include "pages/page_wiring.h"
+#include "context/preset_list.h"
 
 namespace {
 
@@ -230,13 +243,6 @@ HWND FindLockMarker(HWND page, const ControlRecord* control) {
   HWND marker = GetDlgItem(page, LockMarkerIdOf(control->controlId));
   if (!marker || GetWindowLongPtrW(marker, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(control)) return nullptr;
   return marker;
-}
-
-DWORD IsControlOptionDisabled(DriverContext* context, ImageRef option, WORD controlId) {
-  if (!option) return 0;
-  DWORD r = IsItemDisabled(option, 0, context) ? 1 : 0;
-  if (r == 0 && IsListOption(option)) r = IsItemDisabled(option, controlId, context) ? 1 : 0;
-  return r;
 }
 
 DWORD GetControlGreyState(DriverContext* context, PageRecord* page, ControlRecord* control) {

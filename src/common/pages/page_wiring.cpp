@@ -1,11 +1,12 @@
 // Steps of particular pages: the stamp and options pages' labels, the re-initialisation of
 // the choices that hang on presets, trays and paper, the save-preset commands, the preset
 // step of the first page and the closing checks of some sub-dialogs.
-#include "context/page_wiring.h"
+#include "pages/page_wiring.h"
 
 #include <cstring>
 #include <vector>
 
+#include "context/page_wiring.h"
 #include "base/driver_context.h"
 #include "base/message_boxes.h"
 #include "base/paths_and_names.h"
@@ -41,6 +42,31 @@
 #include "win/paint.h"
 #include "win/resources.h"
 #include "win/window.h"
+#include "stored/paths_and_names.h"
+#include "stored/message_boxes.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "model/judge_items.h"
+#include "context/rule_apply.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "context/devmode_checks.h"
+#include "context/locale_text.h"
+#include "stored/locale_text.h"
+#include "stored/free_size_list.h"
+#include "context/free_size_list.h"
+#include "modules/custom_paper_module.h"
+#include "modules/profile_list.h"
+#include "modules/print_type_module.h"
+#include "context/custom_paper_module.h"
+#include "context/module_services.h"
+#include "context/preset_list.h"
+#include "pages/page_refresh.h"
+#include "pages/preset_pages.h"
+#include "pages/change_handling.h"
+#include "pages/page_opening.h"
 
 namespace {
 
@@ -65,15 +91,6 @@ constexpr DWORD kMsgNameEmpty = 10031;
 constexpr DWORD kMsgOverwritePreset = 10032;
 constexpr DWORD kMsgFileUnusable = 10043;
 
-// Labels of the stamp and options pages.
-constexpr WORD kOverlayButton = 2407;
-constexpr WORD kStampCheck = 2088;
-constexpr DWORD kStampOrOverlayText = 563;
-constexpr WORD kFeedRadioFirst = 2173;
-constexpr WORD kFeedRadioSecond = 2175;
-constexpr DWORD kFeedTextShortEdge = 13724;
-constexpr DWORD kFeedTextLongEdge = 13725;
-
 constexpr PageControlPair kSourceTrayChoices[] = {{1001, 2007}, {1002, 2007}, {0, 0}};
 constexpr PageControlPair kPaperSizeChoices[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}, {0, 0}};
 constexpr PageControlPair kOutputChoices[] = {{1001, 2011}, {1002, 2066}, {0, 0}};
@@ -90,14 +107,6 @@ ControlRecord* OpenControl(DriverContext* context, WORD pageId, WORD controlId, 
   ControlRecord* control = FindControlById(context, page, controlId);
   if (pageOut) *pageOut = page;
   return control;
-}
-
-void SetLabel(DriverContext* context, HWND page, WORD controlId, DWORD stringId) {
-  HWND label = GetDlgItem(page, controlId);
-  if (!label) return;
-  WCHAR text[kTextChars] = {};
-  LoadUiString(context, stringId, text, kTextChars, 1);
-  SetWindowTextW(label, text);
 }
 
 // kdmPresetNo by its value: 118 no preset, 119 + n preset n.
@@ -187,24 +196,6 @@ bool AppendNewPreset(DriverContext* context, PageRecord* page) {
 }
 
 }  // namespace
-
-std::int32_t HandleKnownPageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
-                                    WPARAM, LPARAM) {
-  if (control || !context || !page || !page->window || message != WM_INITDIALOG) return 0;
-  HWND window = page->window;
-  if (page->pageId == 1003) {
-    if (GetDlgItem(window, kOverlayButton)) {
-      ControlRecord* overlay = FindControlById(context, page, kOverlayButton);
-      if (IsControlOptionDisabled(context, ControlOption(context, overlay), kOverlayButton) == 0)
-        SetLabel(context, window, kStampCheck, kStampOrOverlayText);
-    }
-  } else if (page->pageId == 1011) {
-    const DWORD feed = ReadFieldRawById(context, fid::kdmMachineTypeFeed);
-    SetLabel(context, window, kFeedRadioFirst, feed == 0 ? kFeedTextLongEdge : kFeedTextShortEdge);
-    SetLabel(context, window, kFeedRadioSecond, feed == 0 ? kFeedTextShortEdge : kFeedTextLongEdge);
-  }
-  return 0;
-}
 
 void ReinitControls(DriverContext* context, const PageControlPair* list) {
   if (!context || !list) return;

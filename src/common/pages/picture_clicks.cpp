@@ -12,6 +12,11 @@
 #include "context/page_binding.h"
 #include "win/prsht.h"
 #include "win/window.h"
+#include "stored/field_access.h"
+#include "model/judge_items.h"
+#include "pages/page_binding.h"
+#include "stored/units.h"
+#include "context/units.h"
 
 namespace {
 

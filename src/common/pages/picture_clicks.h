@@ -6,6 +6,7 @@
 #include "model/control_state_tables.h"
 #include "win/types.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

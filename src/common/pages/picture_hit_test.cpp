@@ -15,6 +15,11 @@
 #include "pages/help_tips.h"
 #include "pages/picture_clicks.h"
 #include "win/controls.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
 
 namespace {
 

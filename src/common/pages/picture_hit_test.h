@@ -5,6 +5,7 @@
 #include "base/dictionary_pages.h"
 #include "win/types.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

@@ -22,6 +22,16 @@
 #include "win/paint.h"
 #include "win/prsht.h"
 #include "win/uxtheme.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "modules/module_matrix.h"
+#include "pages/page_refresh.h"
+#include "pages/change_handling.h"
 
 namespace {
 

@@ -25,6 +25,14 @@
 #include "model/option_walk.h"
 #include "model/rule_eval.h"
 #include "win/window.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "context/module_dispatch.h"
+#include "modules/module_dispatch.h"
+#include "modules/page_binding.h"
+#include "pages/page_binding.h"
+#include "modules/module_matrix.h"
+#include "pages/change_handling.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "base/dictionary_pages.h"
 #include "win/paint.h"
 #include "win/types.h"
+#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

@@ -7,10 +7,12 @@
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "base/printer_data.h"
 #include "base/settings_field.h"
 #include "field_ids.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "stored/field_access.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "model/field_checks.h"
 #include "base/ini_files.h"
 #include "base/install_services.h"
-#include "base/memory.h"
 #include "base/paths_and_names.h"
 #include "fields/product_record.h"
 #include "base/spooler_info.h"
@@ -22,6 +21,10 @@
 #include "stored/section_transfer.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/field_access.h"
+#include "stored/free_size_list.h"
 
 namespace {
 
@@ -44,8 +47,6 @@ BOOL TransferDefaultSection(DriverContext* context, DWORD direction) {
   TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
   return TRUE;
 }
-
-bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
 
 }  // namespace
 
@@ -76,45 +77,5 @@ int ReadDefaultSection(DriverContext* context) {
 int WriteDefaultSection(DriverContext* context) {
   if (!context || !context->work || !context->settings) return 0;
   TransferDefaultSection(context, SFT_SAVE);
-  return 1;
-}
-
-int SaveDefaultSettings(DriverContext* context) {
-  if (!context || !context->work || !context->settings) return 0;
-  const DWORD size = GetSettingsBufferSize();
-  auto* saved = static_cast<BYTE*>(AllocMem(size));
-  if (!saved) return 0;
-  std::memcpy(saved, context->settings, size);
-  if (!ReadDefaultSection(context)) {
-    // Without stored locked defaults the current settings stand in for them rather than an
-    // empty buffer.
-    if (context->work->lockDefaults && LoadLockDefaultData(context->hPrinter, context))
-      std::memcpy(context->settings, context->work->lockDefaults, size);
-    for (int i = 0; i < context->fields.count; ++i) {
-      const WORD id = context->fields.records[i].id;
-      if (InRange(id, 35, 696) || InRange(id, 10001, 10434) || InRange(id, 1453, 1543))
-        CheckFieldValue(id, ReadFieldRawById(context, id), context);
-    }
-  }
-  if (context->work->lockDefaults) {
-    std::memcpy(context->work->lockDefaults, context->settings, size);
-    WriteLockDefaultData(context->hPrinter, context);
-  }
-  WriteDefaultSection(context);
-  std::memcpy(context->settings, saved, size);
-  FreeMem(saved);
-  return 1;
-}
-
-int InitUserLists(HANDLE printer, DriverContext* context) {
-  if (!context || !context->work) return 1;
-  if (!IsPrinterConnection(context)) {
-    SaveDeviceSettingsWithModelFonts(printer, context);
-  }
-  CopyPrinterIniKeys(context, 2, nullptr);
-  RewritePresetFiles(context);
-  RefreshQualityEntries(context);
-  RewriteAllStamps(context);
-  RewriteAllFreeSizes(context);
   return 1;
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/build_switches.h"
-#include "base/deliverable.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "model/driver_locks.h"
@@ -25,13 +24,15 @@
 #include "stored/font_lists.h"
 #include "stored/ini_text.h"
 #include "stored/lock_data.h"
-#include "stored/server_printer_data.h"
 #include "stored/bidi_cache_calls.h"
 #include "stored/user_info.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 #include "win/spool.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
+#include "stored/config_server_hooks.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingFi
   bool ok;
   if (mode & DSL_FROM_SERVER) {
     const DWORD registryType = field->id == fid::kdmLogging ? REG_DWORD : REG_BINARY;
-    ok = CopyServerPrinterData(printer, field->key, &type, buffer, size, &needed, registryType, server) != 0;
+    ok = ConfigServerCalls().copyPrinterData(printer, field->key, &type, buffer, size, &needed, registryType, server) != 0;
   } else {
     ok = GetPrinterDataW(printer, const_cast<LPWSTR>(field->key), &type, buffer, size, &needed) == ERROR_SUCCESS;
   }
@@ -515,20 +516,6 @@ int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind) {
       break;
     default:
       break;
-  }
-  return 1;
-}
-
-int LoadDeviceSettingsWithBidiCache(DriverContext* context) {
-  if (!context) return 1;
-  LoadDeviceSettingsByKind(context->hPrinter, context, -1);
-  if (!context->settings || GetStateByte(context, 714) == 1 || !IsBidiCacheIniSet(context)) return 1;
-  LoadBidiCacheIni(context);
-  // The rendering build reads the cache only: it neither moves it into printer data nor
-  // clears it.
-  if (!IsRenderingBuild() && CanWriteBidiPrinterData(context)) {
-    SaveDeviceSettings(context->hPrinter, context, 2, DSS_NO_COMPARE | DSS_EXTENDED_ONLY);
-    ClearBidiCacheIni(context);
   }
   return 1;
 }

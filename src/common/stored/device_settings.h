@@ -48,9 +48,6 @@ int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWO
 // kind -1: every area and the font lists; 1: area 3 then area 1; 2: area 2 and the font
 // lists; any other kind nothing. 1.
 int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind);
-// Every area and the font lists; then, for a local printer whose two-way INI cache is
-// flagged, the cache, moved into printer data when that is writable. 1.
-int LoadDeviceSettingsWithBidiCache(DriverContext* context);
 
 // ---- save -------------------------------------------------------------------------------
 // Writes every stored field of the area; see the flags above. 1 (a failed write is not

@@ -15,6 +15,9 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/spool.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "stored/field_access.h"
 
 namespace {
 
@@ -81,7 +84,6 @@ bool SnapshotHolds(DriverContext* context, WORD countField, WORD listField, cons
   if (!saved || GlobalSize(const_cast<void*>(saved)) < bytes) return false;
   return std::memcmp(saved, records, bytes) == 0;
 }
-
 
 // The list value into block; false when it is missing, longer than the block or shorter
 // than the count says (the records past its end would not be the printer's).

@@ -9,6 +9,8 @@
 #include "model/option_lookup.h"
 #include "stored/font_lists.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
 
 namespace {
 

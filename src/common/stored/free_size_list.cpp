@@ -1,9 +1,10 @@
 // The free-size list in the per-printer INI and its records in the work area.
-#include "model/free_size_list.h"
+#include "stored/free_size_list.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "model/free_size_list.h"
 #include "fields/change_flags.h"
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -19,6 +20,10 @@
 #include "stored/device_settings.h"
 #include "stored/list_sections.h"
 #include "stored/settings_file.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
+#include "stored/locale_text.h"
 
 namespace {
 
@@ -59,12 +64,6 @@ bool IsEntry(int n) { return n >= 0 && n < kFreeSizeEntries; }
 FreeSizeRecord* RecordAt(DriverContext* context, int n) {
   if (!context || !context->work || n < 0 || n >= kFreeSizeRecordCount) return nullptr;
   return &context->work->freeSizes[n];
-}
-
-// The five fields from `first` run name, width, length, tray, orientation: 915-919 for the
-// features, 920-924 for the current paper.
-void ClearFields(DriverContext* context, WORD first) {
-  for (WORD id = first; id <= first + 4; ++id) WriteFieldRawById(context, id, 0);
 }
 
 // The record as it is, an empty one too: the fields never keep another entry's values.
@@ -109,28 +108,6 @@ void FieldsToRecord(DriverContext* context, int n, WORD first) {
 
 const WCHAR* UserIni(DriverContext* context) { return context && context->work ? GetUserIniPath(context) : nullptr; }
 
-// The five keys of an entry section are named by fields 915-919; the current fields
-// 920-924 take their values from those keys.
-void ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WCHAR* section) {
-  for (WORD k = 0; k < 5; ++k) {
-    SettingField* entry = FindFieldById(context, static_cast<WORD>(fid::wdmFreeSizeName + k));
-    SettingField* current = FindFieldById(context, static_cast<WORD>(fid::wdmSrcFreeSizeName + k));
-    if (!entry || !current || !entry->side || !entry->side->name) continue;
-    const WCHAR* ownSection = current->section;
-    const WCHAR* ownKey = current->key;
-    current->section = section;
-    current->key = entry->side->name;
-    ReadFeatureFromIni(context, current, ini, nullptr, nullptr);
-    current->section = ownSection;
-    current->key = ownKey;
-  }
-}
-
-bool FieldsHaveSize(DriverContext* context, WORD first) {
-  return ReadFieldRawById(context, static_cast<WORD>(first + 1)) != 0 &&
-         ReadFieldRawById(context, static_cast<WORD>(first + 2)) != 0;
-}
-
 }  // namespace
 
 int GetFreeSizeCount(DriverContext*) { return kFreeSizeEntries; }
@@ -138,36 +115,6 @@ int GetFreeSizeCount(DriverContext*) { return kFreeSizeEntries; }
 int GetFreeSizePaperMapCount(DriverContext*) { return kFreeSizeEntries + 2; }
 
 void MakeFreeSizeSection(WCHAR* buffer, int n, DriverContext* context) { MakeListSection(buffer, "FreeSize", n, context); }
-
-void ReadFreeSize(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
-  ClearFields(context, fid::wdmFreeSizeName);
-  WCHAR section[kListSectionChars];
-  MakeFreeSizeSection(section, n, context);
-  LoadListSection(context, UserIni(context), section, SFT_FREESIZE);
-  CopyFreeSizeToListFields(context, section);
-}
-
-void ReadCurrentFreeSize(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
-  ClearFields(context, fid::wdmSrcFreeSizeName);
-  WCHAR section[kListSectionChars];
-  MakeFreeSizeSection(section, n, context);
-  const WCHAR* ini = UserIni(context);
-  LoadListSection(context, ini, section, SFT_CURFREESIZE);
-  // An entry section is written under the names of fields 915-919, never under those of
-  // 920-924: without this step the current free size would always read as empty and a
-  // saved file would carry no size for its paper.
-  if (ini && ini[0]) ReadEntryKeysIntoCurrent(context, ini, section);
-}
-
-void WriteFreeSizeSection(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
-  WCHAR section[kListSectionChars];
-  MakeFreeSizeSection(section, n, context);
-  SaveListSection(context, UserIni(context), section, SFT_FREESIZE);
-  CopyFreeSizeToListFields(context, section);
-}
 
 void CopyFreeSizeToListFields(DriverContext* context, const WCHAR* section) {
   if (!context || !context->work || !section) return;
@@ -204,43 +151,6 @@ void FeaturesToFreeSizeRecord(DriverContext* context, int n) { FieldsToRecord(co
 
 void CurrentToFreeSizeRecord(DriverContext* context, int n) { FieldsToRecord(context, n, fid::wdmSrcFreeSizeName); }
 
-void InitFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
-  if (GetChangeFlags(context) & kFreeSizesLoadedFlag) return;
-  PushSettingsSnapshot(context);
-  for (int i = 0; i < kFreeSizeEntries; ++i) {
-    ReadFreeSize(context, i);
-    FeaturesToFreeSizeRecord(context, i);
-  }
-  PopSettingsSnapshot(context, 1);
-  for (int i = 0; i < kFreeSizeEntries; ++i) LoadFreeSizeFeatures(context, i);
-  SetChangeFlags(context, kFreeSizesLoadedFlag);
-}
-
-void WriteAllFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
-  PushSettingsSnapshot(context);
-  for (int i = 0; i < kFreeSizeEntries; ++i) {
-    const FreeSizeRecord& record = context->work->freeSizes[i];
-    // A record of no size would store whatever the fields held before.
-    if (record.width == 0 || record.length == 0) continue;
-    FreeSizeRecordToFeatures(context, i);
-    WriteFreeSizeSection(context, i);
-  }
-  PopSettingsSnapshot(context, 1);
-}
-
-void RewriteAllFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
-  PushSettingsSnapshot(context);
-  for (int i = 0; i < kFreeSizeEntries; ++i) {
-    ReadFreeSize(context, i);
-    // An entry that is not stored is left out rather than written empty.
-    if (FieldsHaveSize(context, fid::wdmFreeSizeName)) WriteFreeSizeSection(context, i);
-  }
-  PopSettingsSnapshot(context, 1);
-}
-
 void InitFreeSizeNames(DriverContext* context) {
   if (!context || !context->work) return;
   const WCHAR* shared = GetSecondIniPath(context);
@@ -267,16 +177,6 @@ void InitFreeSizeNames(DriverContext* context) {
     LoadUiString(context, kFirstFreeSizeString + static_cast<DWORD>(i), text, kRecordNameChars, 1);
     WideToAnsi(record.displayName, text, kRecordNameChars);
   }
-}
-
-void ClearFreeSize(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
-  WriteFieldRawById(context, fid::wdmFreeSizeName, 0);
-  WriteFieldRawById(context, fid::wdmFreeSizeWidth, 0);
-  WriteFieldRawById(context, fid::wdmFreeSizeLength, 0);
-  WCHAR section[kListSectionChars];
-  MakeFreeSizeSection(section, n, context);
-  LoadListSection(context, GetSecondIniPath(context), section, SFT_FREESIZE);
 }
 
 int GetSharedFreeSizeCount(DriverContext* context) {

@@ -1,7 +1,6 @@
-// Registering the driver package's shipped presets and qualities in the per-printer lists:
-// the install INI lists "NumDeficonfiles"/"Deficonfiles<n>" and
-// "NumDefqualityfiles"/"Defqualityfiles<n>", the per-user copies of the shipped files and
-// the refresh of the presets after a new driver package.
+// Registering the driver package's shipped presets and qualities in the per-printer lists
+// (the install INI lists "NumDeficonfiles"/"Deficonfiles<n>" and
+// "NumDefqualityfiles"/"Defqualityfiles<n>"): the entries, titles and names of each.
 #pragma once
 
 #include "win/types.h"
@@ -31,9 +30,6 @@ struct KnownPresetEntry {
 };
 static_assert(sizeof(KnownPresetEntry) == 1547 * sizeof(WCHAR), "a known preset entry is 1547 characters");
 
-// Registers (and copies) the install INI section's shipped presets; 1 or 0 (see the flags).
-int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWORD flags, DriverContext* context,
-                             int knownCount, const KnownPresetEntry* known);
 // Appends a preset whose file is the user copy; an empty name becomes "NoName". With
 // RIP_CONDITIONS a disabled file, one whose conditions fail, one not for this model or one
 // that fails the tint rule is skipped, and a copy the list already names is never listed
@@ -51,18 +47,5 @@ void RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR*
 void ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name);
 void ClearQualityList(DriverContext* context);
 
-// The presets once more after a driver package install (kind 0 from the document sheet,
-// 1 after the device sheet was accepted, 2 from the device sheet); always 1.
-int RefreshPresetsAfterPackInstall(DriverContext* context, int kind);
 // Flag of InstallDefaultPresets: ask (OK/Cancel) before presets are dropped.
 constexpr DWORD IDP_ASK = 0x1;
-// Brings the printer's preset list up to its "DefaultKst" package (per-printer INI): a
-// shipped "ksr" preset whose [disable] or [condition] no longer holds, or that is not for
-// this model (IsSettingFileForThisModel), is dropped; any other preset file that the
-// preset alerts would refuse is dropped. With IDP_ASK a drop is first confirmed (Cancel:
-// 0, nothing changed). The kept presets are listed again in order and the package's
-// shipped presets not yet listed are added, never its first file. A package that is
-// missing, has no list or names a missing file gives 0 and leaves the list as it was;
-// otherwise the preset count. The settings refresh calls it without IDP_ASK, the presets
-// maintenance page's refresh button with it.
-int InstallDefaultPresets(DriverContext* context, DWORD flags);

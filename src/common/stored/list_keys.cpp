@@ -3,6 +3,7 @@
 #include "base/driver_context.h"
 #include "base/paths_and_names.h"
 #include "base/settings_dirs.h"
+#include "stored/paths_and_names.h"
 
 bool UserListLocation(DriverContext* context, const WCHAR*& ini, const WCHAR*& section) {
   if (!context || !context->work) return false;

@@ -1,6 +1,6 @@
-// One entry of a per-printer list (a stamp, a free size, the default section) is a settings
-// section of its own: the transfer uses the context's cached printer name as its section,
-// so the entry's section name stands in for it for the one call and is always put back.
+// The section names of the per-printer lists: one entry of a list (a stamp, a free size,
+// the default section) is a settings section of its own, and the lists' counts are kept in
+// the language section.
 #pragma once
 
 #include "win/types.h"
@@ -9,12 +9,6 @@ struct DriverContext;
 
 // Characters of a list section name, with its NUL.
 constexpr int kListSectionChars = 64;
-
-// LoadSettingsFile or SaveSettingsFile of the file with the flags, the section name in
-// place of the cached printer name; the call's result (0 without a context, file or
-// section).
-int LoadListSection(DriverContext* context, const WCHAR* file, const WCHAR* section, DWORD flags);
-int SaveListSection(DriverContext* context, const WCHAR* file, const WCHAR* section, DWORD flags);
 
 // The two-letter code of kdmLanguageID: the section of the lists' counts.
 const WCHAR* ListLanguageSection(DriverContext* context);

@@ -16,6 +16,10 @@
 #include "model/resolution_table.h"
 #include "win/errors.h"
 #include "win/spool.h"
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
+#include "stored/field_access.h"
+#include "stored/units.h"
 
 namespace {
 

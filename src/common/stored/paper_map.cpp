@@ -1,11 +1,14 @@
 // The paper map and the names of the user paper ids.
-#include "model/paper_map.h"
+#include "stored/paper_map.h"
 
+#include "model/paper_map.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/locale_text.h"
 #include "base/ui_strings.h"
 #include "field_ids.h"
+#include "stored/ui_strings.h"
+#include "stored/field_access.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "base/paths_and_names.h"
+#include "stored/paths_and_names.h"
 
 #include <cstring>
 
+#include "base/paths_and_names.h"
 #include "base/driver_context.h"
 #include "fields/languages.h"
 #include "base/memory.h"
@@ -14,97 +15,16 @@
 #include "model/option_lookup.h"
 #include "win/kernel.h"
 #include "win/registry.h"
-
-namespace {
-
-// Length of the directory part of a path, with its last "\"; 0 when it has none.
-DWORD DirectoryPartLength(const WCHAR* path) {
-  DWORD cut = 0;
-  for (DWORD i = 0; path && path[i]; ++i)
-    if (path[i] == u'\\') cut = i + 1;
-  return cut;
-}
-
-void CopyDriverDirectory(WCHAR* buffer, const DRIVER_INFO_3W* info) {
-  buffer[0] = 0;
-  if (info && info->pDriverPath) {
-    DWORD cut = DirectoryPartLength(info->pDriverPath);
-    if (cut > 0 && cut < MAX_PATH) {
-      std::memcpy(buffer, info->pDriverPath, cut * sizeof(WCHAR));
-      buffer[cut] = 0;
-    }
-    return;
-  }
-  WCHAR system[MAX_PATH];
-  UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
-  JoinPath(buffer, MAX_PATH, system, u"spool\\drivers\\w32x86\\2\\");
-}
-
-}  // namespace
-
-DWORD JoinPath(WCHAR* buffer, DWORD size, const WCHAR* directory, const WCHAR* name) {
-  if (!buffer || size == 0) return 0;
-  DWORD dirLen = WideLength(directory), nameLen = WideLength(name);
-  if (dirLen + 1 + nameLen + 1 > size) {
-    buffer[0] = 0;
-    return 0;
-  }
-  std::memmove(buffer, directory, dirLen * sizeof(WCHAR));
-  buffer[dirLen] = u'\\';
-  std::memcpy(buffer + dirLen + 1, name, nameLen * sizeof(WCHAR));
-  buffer[dirLen + 1 + nameLen] = 0;
-  return dirLen + 1 + nameLen;
-}
-
-void GetDriverDirectoryCopy(HANDLE printer, WCHAR* buffer) { GetDriverDirectoryCopyFor(printer, buffer, nullptr); }
-
-void GetDriverDirectoryCopyFor(HANDLE printer, WCHAR* buffer, const DRIVER_INFO_3W* driverInfo) {
-  if (!buffer) return;
-  if (driverInfo) {
-    CopyDriverDirectory(buffer, driverInfo);
-    return;
-  }
-  auto* info = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(printer, 3));
-  CopyDriverDirectory(buffer, info);
-  FreeMem(info);
-}
+#include "stored/printer_data.h"
+#include "fields/printer_data.h"
 
 void MakeDriverPath(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer) {
   MakeDriverPathFor(buffer, size, name, printer, nullptr);
 }
 
-void MakeDriverPathFor(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer, const DRIVER_INFO_3W* driverInfo) {
-  if (!buffer || size == 0) return;
-  DRIVER_INFO_3W* owned = nullptr;
-  if (!driverInfo) driverInfo = owned = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(printer, 3));
-  if (driverInfo && driverInfo->pDriverPath) {
-    DWORD cut = DirectoryPartLength(driverInfo->pDriverPath);
-    DWORD nameLen = WideLength(name);
-    if (cut + nameLen + 1 > size) {
-      buffer[0] = 0;
-    } else {
-      std::memmove(buffer, driverInfo->pDriverPath, cut * sizeof(WCHAR));
-      std::memcpy(buffer + cut, name, nameLen * sizeof(WCHAR));
-      buffer[cut + nameLen] = 0;
-    }
-  }
-  FreeMem(owned);
-}
-
 void MakeWindowsPath(WCHAR* buffer, DWORD size, const WCHAR* name) {
   WCHAR dir[MAX_PATH];
   UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) {
-    if (buffer && size) buffer[0] = 0;
-    return;
-  }
-  JoinPath(buffer, size, dir, name);
-}
-
-void MakeSystemPath(WCHAR* buffer, DWORD size, const WCHAR* name) {
-  WCHAR dir[MAX_PATH];
-  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) {
     if (buffer && size) buffer[0] = 0;
     return;
@@ -173,34 +93,6 @@ const WCHAR* UiResourceDllName(DriverContext* context) {
 
 }  // namespace
 
-void NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size) {
-  if (!name || size == 0 || !IsNt6OrLater()) return;
-  if (name[0] != u'\\' || name[1] != u'\\') return;
-  WCHAR server[131], printerName[131];
-  if (!ReadDsSpoolerValue(printer, u"shortServerName", server)) return;
-  if (!ReadDsSpoolerValue(printer, u"printerName", printerName)) return;
-  WCHAR joined[MAX_PATH + 2];
-  if (JoinServerName(joined, size < MAX_PATH + 2 ? size : MAX_PATH + 2, server, printerName))
-    CopyText(name, size, joined);
-}
-
-const WCHAR* GetPrinterDisplayName(DriverContext* context) { return GetPrinterDisplayNameFor(context, nullptr); }
-
-const WCHAR* GetPrinterDisplayNameFor(DriverContext* context, const PRINTER_INFO_2W* info) {
-  WorkArea* work = WorkOf(context);
-  if (!work) return u"";
-  if (work->printerName[0]) return work->printerName;
-  PRINTER_INFO_2W* owned = nullptr;
-  if (!info) info = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
-  if (info && info->pPrinterName) {
-    CopyText(work->printerName, 261, info->pPrinterName);
-    NormalisePrinterName(context->hPrinter, work->printerName, 261);
-    CachePrinterInfo(info, context);
-  }
-  FreeMem(owned);
-  return work->printerName;
-}
-
 const WCHAR* GetPrinterSectionName(DriverContext* context) { return GetPrinterDisplayName(context); }
 
 const WCHAR* GetPrinterSectionNameOfContext(DriverContext* context) {
@@ -213,24 +105,6 @@ const WCHAR* GetPrinterSectionNameFor(DriverContext* context, const PRINTER_INFO
 
 BOOL GetPrinterNameCopy(HANDLE printer, WCHAR* buffer, DWORD size) {
   return GetPrinterNameCopyFor(printer, buffer, size, nullptr);
-}
-
-BOOL GetPrinterNameCopyFor(HANDLE printer, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* info) {
-  if (!buffer || size == 0) return FALSE;
-  PRINTER_INFO_2W* owned = nullptr;
-  if (!info) info = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  BOOL ok = FALSE;
-  if (info && info->pPrinterName) {
-    WCHAR name[261];
-    CopyText(name, 261, info->pPrinterName);
-    NormalisePrinterName(printer, name, 261);
-    if (WideLength(name) + 1 <= size) {
-      CopyText(buffer, size, name);
-      ok = TRUE;
-    }
-  }
-  FreeMem(owned);
-  return ok;
 }
 
 const WCHAR* GetRawPrinterName(DriverContext* context) {
@@ -296,24 +170,6 @@ void GetCsrPrinterNameCopy(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
   BuildCsrPrinterName(printer, buffer, size, info);
   if (!buffer[0] && info && info->pPrinterName && WideLength(info->pPrinterName) + 1 <= size)
     CopyText(buffer, size, info->pPrinterName);
-}
-
-const WCHAR* GetModelName(DriverContext* context) {
-  WorkArea* work = WorkOf(context);
-  if (!work) return u"";
-  if (work->modelName[0]) return work->modelName;
-  if (work->printerInfo && work->printerInfo->pDriverName) {
-    CopyText(work->modelName, 32, work->printerInfo->pDriverName);
-  } else {
-    auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
-    if (info && info->pDriverName) {
-      CopyText(work->modelName, 32, info->pDriverName);
-      CachePrinterInfo(info, context);
-    }
-    FreeMem(info);
-  }
-  if (!work->modelName[0]) CopyText(work->modelName, 32, GetProductString(ProductOf(context)->fallbackModelName));
-  return work->modelName;
 }
 
 void GetModelNameForPrinter(HANDLE printer, WCHAR* buffer) {
@@ -488,16 +344,6 @@ BOOL IsJapaneseResourceDll(DriverContext* context) {
   if (n < 6) return FALSE;
   const WCHAR a = path[n - 6], b = path[n - 5];
   return (a == u'J' || a == u'j') && (b == u'P' || b == u'p') ? TRUE : FALSE;
-}
-
-void MakeSettingsPath(WCHAR* buffer, DWORD size, const WCHAR* name, DriverContext* context) {
-  if (!buffer || size == 0) return;
-  WCHAR dir[MAX_PATH];
-  if (!GetSettingsDir(dir, MAX_PATH, context)) {
-    buffer[0] = 0;
-    return;
-  }
-  JoinPath(buffer, size, dir, name);
 }
 
 void MakeSettingsPathFor(WCHAR* buffer, DWORD size, const WCHAR* name, DriverContext* context,

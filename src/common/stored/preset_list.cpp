@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "fields/change_flags.h"
-#include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -25,14 +24,13 @@
 #include "stored/settings_load_save.h"
 #include "stored/stamp_list.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
+#include "stored/message_boxes.h"
+#include "stored/field_access.h"
 
 namespace {
 
 constexpr DWORD kPathChars = 261;
-constexpr DWORD kCompanionChars = 1025;
-constexpr DWORD kNameChars = 1025;
-constexpr DWORD kReadonlyChars = 16;
-constexpr DWORD kEventPresetApplied = 11;
 
 // The key's value (kPathChars characters) into value; empty when the list is out of reach.
 void ReadKey(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
@@ -95,43 +93,6 @@ void RestoreChapterList(DriverContext* context, const ChapterEntry* entries, DWO
     if (count) std::memcpy(work->chapterEntries, entries, count * sizeof(ChapterEntry));
   }
   if (ReadFieldRawById(context, fid::wdmChapterNum) != count) WriteFieldRawById(context, fid::wdmChapterNum, count);
-}
-
-// The name and comment keys of the preset key into the two text fields.
-void LoadNameAndComment(DriverContext* context, const WCHAR* key) {
-  WCHAR suffixed[kPresetKeyChars];
-  WCHAR text[kNameChars];
-  if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name")) {
-    ReadKey(context, suffixed, text, kNameChars);
-    if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, text);
-  }
-  if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment")) {
-    ReadKey(context, suffixed, text, kNameChars);
-    if (SettingField* field = FindFieldById(context, fid::wdmPresetComment)) SetFieldString(context, field, text);
-  }
-}
-
-// Keeps the stamp selection only when it names an entry of the stamp list.
-void CheckStampSelection(DriverContext* context) {
-  const DWORD stamp = ReadFieldRawById(context, fid::kdmWmID);
-  const int count = GetStampCount(context);
-  if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0 && count > 0 &&
-      stamp < static_cast<DWORD>(count)) {
-    const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
-    if (kind >= 1 && kind <= 3) {
-      ApplyStamp(context, static_cast<int>(stamp));
-      WriteFieldRawById(context, fid::kdmWmID, stamp);
-    }
-    return;
-  }
-  WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 0);
-  WriteFieldRawById(context, fid::kdmWmID, 0);
-}
-
-// Steps after the values are in place: stamps, capture, event 11.
-void FinishPresetApply(DriverContext* context, const WCHAR* key) {
-  CheckStampSelection(context);
-  UpdatePresetChangeCache(context, key, PCC_CAPTURE);
 }
 
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
@@ -234,136 +195,6 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
   return 1;
 }
 
-namespace {
-
-// Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
-// cannot be loaded gives the first preset's settings but is neither dropped from the list
-// nor warned about, and the change cache keeps what it holds.
-void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
-  if (!context || !context->work || !key) return;
-  // The settings API loads the preset's file every time and leaves a refused file refused
-  // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
-  const bool settingsApi = IsSettingsApiBuild();
-  if (!settingsApi && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
-  WCHAR file[kPathChars];
-  ReadKey(context, key, file, kPathChars);
-  SetSettingsFileStatus(context, SFS_OK);
-  WCHAR first[kPathChars];
-  FileOfPreset(context, 0, first);
-  LoadSettingsFile(context->hPrinter, file[0] ? file : first, SFT_PRESET | SFT_QUIET, context);
-  bool warn = false;
-  if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
-    warn = !showOnly;
-    if (!showOnly) WriteKey(context, key, u"");
-    SetSettingsFileStatus(context, SFS_OK);
-    LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
-  }
-  if (!settingsApi) LoadNameAndComment(context, key);
-  if (showOnly) CheckStampSelection(context);
-  else FinishPresetApply(context, key);
-  // The warning names the file that was refused.
-  if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, file[0] ? file : first);
-  NotifyModules(context, kEventPresetApplied, nullptr);
-}
-
-}  // namespace
-
-void ApplyPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, false); }
-
-void ShowPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, true); }
-
-void ApplyPresetByIndex(DriverContext* context, int n) {
-  if (!context) return;
-  if (n < 0 || n >= kMaxPresets) {
-    if (IsSettingsApiBuild()) return;  // the settings API leaves name and comment as they are
-    static const WCHAR empty[] = u"";
-    if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, empty);
-    if (SettingField* field = FindFieldById(context, fid::wdmPresetComment)) SetFieldString(context, field, empty);
-    return;
-  }
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, PRESET_KEY_FILE);
-  ApplyPresetByKey(context, key);
-}
-
-void ApplyShippedPreset(DriverContext* context, int n) {
-  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, PRESET_KEY_FILE);
-  WCHAR file[kPathChars];
-  ReadKey(context, key, file, kPathChars);
-  SetSettingsFileStatus(context, SFS_OK);
-  if (!file[0]) return;
-  // The file's own name, then its extension replaced by "ksd".
-  const WCHAR* name = file;
-  for (const WCHAR* p = file; *p; ++p)
-    if (*p == u'\\' || *p == u'/') name = p + 1;
-  const WCHAR* dot = nullptr;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p == u'.') dot = p;
-  if (!dot) return;
-  WCHAR companion[kCompanionChars];
-  const DWORD dirChars = GetSettingsDir(companion, kCompanionChars, context);
-  if (dirChars == 0 || dirChars >= kCompanionChars) return;
-  std::size_t at = 0;
-  while (companion[at]) ++at;
-  const std::size_t stem = static_cast<std::size_t>(dot - name) + 1;
-  if (at + 1 + stem + 3 + 1 > kCompanionChars) return;
-  companion[at++] = u'\\';
-  for (std::size_t i = 0; i < stem; ++i) companion[at++] = name[i];
-  for (const WCHAR* ext = u"ksd"; *ext; ++ext) companion[at++] = *ext;
-  companion[at] = 0;
-  if (GetFileAttributesW(companion) == INVALID_FILE_ATTRIBUTES) return;
-  if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
-
-  WorkArea* work = context->work;
-  WCHAR saved[kPathChars];
-  std::memcpy(saved, work->printerName, sizeof saved);
-  const WCHAR* language = GetLanguageCode(context);
-  std::size_t i = 0;
-  for (; language && language[i] && i + 1 < kPathChars; ++i) work->printerName[i] = language[i];
-  work->printerName[i] = 0;
-  LoadSettingsFile(context->hPrinter, companion, SFT_PRESET | SFT_QUIET, context);
-  std::memcpy(work->printerName, saved, sizeof saved);
-
-  LoadNameAndComment(context, key);
-  FinishPresetApply(context, key);
-  NotifyModules(context, kEventPresetApplied, nullptr);
-}
-
-void SavePresetByKey(DriverContext* context, const WCHAR* key) {
-  if (!context || !context->work || !key) return;
-  WCHAR file[kPathChars];
-  ReadKey(context, key, file, kPathChars);
-  SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
-  WCHAR suffixed[kPresetKeyChars];
-  WCHAR text[kNameChars];
-  SettingField* field = FindFieldById(context, fid::wdmPresetName);
-  if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name") &&
-      GetFieldString(context, field, text, kNameChars))
-    WriteKey(context, suffixed, text);
-  field = FindFieldById(context, fid::wdmPresetComment);
-  if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment") &&
-      GetFieldString(context, field, text, kNameChars))
-    WriteKey(context, suffixed, text);
-  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-}
-
-void SavePresetByIndex(DriverContext* context, int n) {
-  if (n < 0 || n >= kMaxPresets) return;
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, PRESET_KEY_FILE);
-  SavePresetByKey(context, key);
-}
-
-void SavePresetFileByIndex(DriverContext* context, int n) {
-  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
-  WCHAR file[kPathChars];
-  FileOfPreset(context, n, file);
-  SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
-  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-}
-
 BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file) {
   if (!context || !context->work || !file) return TRUE;
   return ReadIniInt(GetPrinterSectionName(context), u"Readonly", 0, file) == 1 ? FALSE : TRUE;
@@ -414,27 +245,6 @@ void EnsurePresetFileName(DriverContext* context, int n) {
   if (length != 0 && !perUserCopy) return;
   MakeNewUserSettingFileName(context, file);
   if (file[0]) WriteKey(context, key, file);
-}
-
-void RewritePresetFiles(DriverContext* context) {
-  if (!context || !context->work || !context->settings) return;
-  PushSettingsSnapshot(context);
-  const int count = GetPresetCount(context);
-  for (int i = 0; i < count && i < kMaxPresets; ++i) {
-    WCHAR file[kPathChars];
-    FileOfPreset(context, i, file);
-    WCHAR readonly[kReadonlyChars] = {};
-    bool remembered = false;
-    if (file[0]) {
-      ReadIniString(GetPrinterSectionName(context), u"Readonly", u"", readonly, kReadonlyChars, file);
-      remembered = readonly[0] != 0;
-    }
-    ApplyShippedPreset(context, i);
-    ApplyPresetByIndex(context, i);
-    SavePresetByIndex(context, i);
-    if (remembered) WriteIniString(GetPrinterSectionName(context), u"Readonly", readonly, file);
-  }
-  PopSettingsSnapshot(context, 1);
 }
 
 void ReadChapterLimits(DriverContext* context) {

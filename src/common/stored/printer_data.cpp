@@ -1,7 +1,8 @@
-#include "base/printer_data.h"
+#include "stored/printer_data.h"
 
 #include <cstring>
 
+#include "base/printer_data.h"
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "base/file_names.h"
@@ -14,6 +15,8 @@
 #include "stored/device_settings.h"
 #include "win/kernel.h"
 #include "win/registry.h"
+#include "stored/paths_and_names.h"
+#include "fields/printer_data.h"
 
 namespace {
 
@@ -67,15 +70,6 @@ BOOL WithNameAsKey(DriverContext* context, SettingField* field, Op op) {
 }
 
 }  // namespace
-
-BOOL GetPrinterDataValue(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName, DWORD) {
-  if (!buffer || size == 0 || !valueName) return FALSE;
-  DWORD type = 0, needed = 0;
-  return GetPrinterDataW(printer, Mutable(valueName), &type, static_cast<LPBYTE>(buffer), size, &needed) ==
-                 ERROR_SUCCESS
-             ? TRUE
-             : FALSE;
-}
 
 BOOL SetPrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName, DWORD) {
   if (!data || size == 0 || !valueName) return FALSE;
@@ -147,18 +141,6 @@ BOOL GetDriverFileName(const WCHAR*, WCHAR* buffer, DWORD size, DriverContext* c
   return FileNameOfDriverRecord(context, buffer, size, false);
 }
 
-BOOL GetHelpFileName(const WCHAR*, WCHAR* buffer, DWORD size, DriverContext* context) {
-  return FileNameOfDriverRecord(context, buffer, size, true);
-}
-
-BOOL ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context) {
-  return ReadHelpFileNameValueOfPrinter(PrinterOf(context), buffer, size);
-}
-
-BOOL ReadHelpFileNameValueOfPrinter(HANDLE printer, WCHAR* buffer, DWORD size) {
-  return GetPrinterDataValue(printer, buffer, size, u"HelpFileName", 0);
-}
-
 BOOL StorePrinterNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   PRINTER_INFO_2W* owned = nullptr;
   if (!printerInfo) printerInfo = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
@@ -211,15 +193,6 @@ BOOL StoreLogFileName(int write, DriverContext* context) {
   return ok;
 }
 
-BOOL ReadHklmValue(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD) {
-  HKEY h = nullptr;
-  if (RegOpenKeyW(HKEY_LOCAL_MACHINE, key, &h) != ERROR_SUCCESS) return FALSE;
-  DWORD type = 0, bytes = size;
-  const LONG rc = RegQueryValueExW(h, valueName, nullptr, &type, static_cast<LPBYTE>(buffer), &bytes);
-  RegCloseKey(h);
-  return rc == ERROR_SUCCESS ? TRUE : FALSE;
-}
-
 BOOL ReadHklmValueNoReserved(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size) {
   return ReadHklmValue(key, valueName, buffer, size, 0);
 }
@@ -230,10 +203,6 @@ BOOL WriteHklmValue(const WCHAR* key, const WCHAR* valueName, const void* data, 
   const LONG rc = RegSetValueExW(h, valueName, 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(h);
   return rc == ERROR_SUCCESS ? TRUE : FALSE;
-}
-
-BOOL ReadDriverRegistryValue(const WCHAR* valueName, void* buffer, DWORD size) {
-  return ReadHklmValue(kDriverRegistryKey, valueName, buffer, size, 0);
 }
 
 BOOL WriteDriverRegistryValue(const WCHAR* valueName, const WCHAR* text, DWORD size) {

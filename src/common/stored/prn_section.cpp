@@ -16,6 +16,10 @@
 #include "stored/bidi_cache_calls.h"
 #include "stored/section_transfer.h"
 #include "stored/settings_file.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/field_access.h"
+#include "stored/units.h"
 
 namespace {
 

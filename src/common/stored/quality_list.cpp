@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -19,6 +18,8 @@
 #include "stored/settings_load_save.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_access.h"
 
 namespace {
 
@@ -95,50 +96,6 @@ void LoadQualityName(DriverContext* context, const WCHAR* key) {
   if (field) SetFieldString(context, field, name);
 }
 
-void ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
-  WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return;
-  LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
-  LoadQualityName(context, key);
-}
-
-void ApplyQualityByIndex(DriverContext* context, int n) {
-  WCHAR key[kListKeyChars];
-  MakeQualityKey(key, n);
-  ApplyQualityByKey(context, key);
-}
-
-void SaveQualityByKey(DriverContext* context, const WCHAR* key) {
-  WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return;
-  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
-  WCHAR nameKey[kListKeyChars];
-  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
-  if (!field || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name")) return;
-  WCHAR name[kNameChars] = {};
-  if (!GetFieldString(context, field, name, kNameChars)) return;
-  WriteIniString(GetPrinterSectionName(context), nameKey, name, GetUserIniPath(context));
-}
-
-void SaveQualityEntry(DriverContext* context, int n) {
-  // The settings API writes the entry's file only, not its name key.
-  if (IsSettingsApiBuild()) {
-    SaveQualityFileByIndex(context, n);
-    return;
-  }
-  WCHAR key[kListKeyChars];
-  MakeQualityKey(key, n);
-  SaveQualityByKey(context, key);
-}
-
-void SaveQualityFileByIndex(DriverContext* context, int n) {
-  WCHAR key[kListKeyChars];
-  MakeQualityKey(key, n);
-  WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return;
-  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
-}
-
 bool CopyQualityEntryFile(DriverContext* context, int n) {
   if (n < 0 || n >= GetQualityCount(context)) return false;
   WCHAR key[kListKeyChars];
@@ -150,15 +107,6 @@ bool CopyQualityEntryFile(DriverContext* context, int n) {
   return CopyFileW(file, copy, FALSE) != FALSE;
 }
 
-void LoadShippedQualityValues(DriverContext* context, int n) {
-  WCHAR companion[kPathChars];
-  if (!ShippedCompanion(context, n, companion)) return;
-  LoadSettingsFile(context->hPrinter, companion, SFT_QUALITY | SFT_IMPORT, context);
-  WCHAR key[kListKeyChars];
-  MakeQualityKey(key, n);
-  LoadQualityName(context, key);
-}
-
 void LoadShippedQualityName(DriverContext* context, int n) {
   WCHAR companion[kPathChars];
   if (!ShippedCompanion(context, n, companion)) return;
@@ -168,16 +116,4 @@ void LoadShippedQualityName(DriverContext* context, int n) {
   ReadIniString(language, u"qualityname", u"", name, kNameChars, companion);
   SettingField* field = FindFieldById(context, fid::wdmUserSetName);
   if (field) SetFieldString(context, field, name);
-}
-
-void RefreshQualityEntries(DriverContext* context) {
-  if (!context || !context->work || !context->settings) return;
-  PushSettingsSnapshot(context);
-  const int count = GetQualityCount(context);
-  for (int i = 0; i < count; ++i) {
-    LoadShippedQualityValues(context, i);
-    ApplyQualityByIndex(context, i);
-    SaveQualityEntry(context, i);
-  }
-  PopSettingsSnapshot(context, 1);
 }

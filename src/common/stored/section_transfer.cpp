@@ -14,6 +14,8 @@
 #include "stored/settings_file.h"
 #include "win/kernel.h"
 #include "win/profile.h"
+#include "stored/field_access.h"
+#include "stored/units.h"
 
 namespace {
 

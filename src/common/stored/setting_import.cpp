@@ -12,9 +12,7 @@
 #include "base/file_ops.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
-#include "base/ini_section_copy.h"
 #include "fields/locale_text.h"
-#include "base/memory.h"
 #include "base/paths_and_names.h"
 #include "fields/product_record.h"
 #include "base/settings_dirs.h"
@@ -30,13 +28,15 @@
 #include "stored/settings_load_save.h"
 #include "win/kernel.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/field_access.h"
+#include "stored/locale_text.h"
 
 namespace {
 
 constexpr WCHAR kConditionSection[] = u"condition";
 constexpr WCHAR kDisableSection[] = u"disable";
-constexpr WCHAR kReadonlyKey[] = u"Readonly";
-constexpr DWORD kSectionCopyChars = 30720;
 
 // a + b + c into out (capacity characters); false and empty when it does not fit.
 bool Concat(WCHAR* out, DWORD capacity, const WCHAR* a, const WCHAR* b, const WCHAR* c = u"") {
@@ -67,15 +67,6 @@ bool StartsWithNoCase(const WCHAR* text, const char* prefix) {
     if (c != static_cast<WCHAR>(p)) return false;
   }
   return true;
-}
-
-// Replaces the target's section with the source's whole section (a source without one
-// leaves the target without one). A section too large to copy whole leaves the target as it
-// was and answers false.
-bool ReplaceSection(const WCHAR* target, const WCHAR* source, const WCHAR* section) {
-  const int copied = CopyIniSection(source, section, target, section, kSectionCopyChars);
-  if (copied == kSectionAbsent) WriteIniString(section, nullptr, nullptr, target);
-  return copied >= 0;
 }
 
 // The file's name with its extension replaced, joined to the directory.
@@ -118,21 +109,6 @@ int ModelTokenValue(const char* token, void* data) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
-
-int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* context) {
-  if (!context || !context->work || !context->settings || !target || !target[0] || !source || !PathExists(source))
-    return 0;
-  if (!ReplaceSection(target, source, kConditionSection) || !ReplaceSection(target, source, kDisableSection))
-    return 0;
-  PushSettingsSnapshot(context);
-  LoadSettingsFile(context->hPrinter, source, flags | SFT_IMPORT, context);
-  const int result = SaveSettingsFile(context->hPrinter, target, flags | SFT_IMPORT, context);
-  WCHAR readonly[16] = {};
-  ReadIniString(ListLanguageSection(context), kReadonlyKey, u"", readonly, 16, source);
-  if (readonly[0]) WriteIniString(GetPrinterSectionName(context), kReadonlyKey, readonly, target);
-  PopSettingsSnapshot(context, 1);
-  return result;
-}
 
 BOOL HasSettingFileVersion(const WCHAR* file, DriverContext* context) {
   if (!context || !context->work || !file || !file[0]) return FALSE;
@@ -371,23 +347,4 @@ BOOL IsFileStampFreeUnderTintBlock(const WCHAR* file, DriverContext* context) {
   WCHAR value[16] = {};
   ReadIniString(section, u"kdmFuncSelectWaterMark", u"", value, 16, file);
   return !value[0] || (value[0] == u'0' && value[1] == 0) ? TRUE : FALSE;
-}
-
-BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context) {
-  if (!context || !context->work || !context->settings || !file) return FALSE;
-  const DWORD size = GetSettingsBufferSize();
-  auto* saved = static_cast<BYTE*>(AllocMem(size));
-  if (!saved) return FALSE;
-  std::memcpy(saved, context->settings, size);
-  LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
-  BOOL acceptable = TRUE;
-  if (!(GetSettingsFileStatus(context) & 1)) {
-    const FieldPageControlEntry* entry = FindFieldPageControlEntry(fid::kdmPresetNo);
-    SettingField* field = entry ? FindFieldById(context, entry->fieldId) : nullptr;
-    const ImageRef option = field ? FindOptionByItemId(field->itemId, context) : ImageRef{};
-    if (option && FindActiveAlert(option, context) != 0) acceptable = FALSE;
-  }
-  std::memcpy(context->settings, saved, size);
-  FreeMem(saved);
-  return acceptable;
 }

@@ -1,7 +1,6 @@
-// Shipped settings files: importing one into a user copy (shipped layout, settings in the
-// language section without a header test, into the user layout, settings in the printer
-// section with a full header), the [condition] and [disable] tests that decide whether a
-// file applies to the printer, and the path macros of shipped file names.
+// Shipped settings files: the small INI helpers, the path macros of shipped file names,
+// the paths of their per-user copies, and the [condition] and [disable] tests that decide
+// whether a file applies to the printer.
 #pragma once
 
 #include "win/types.h"
@@ -11,13 +10,6 @@ struct DriverContext;
 // Characters of one condition key's value read from a file (with its NUL); a token is never
 // longer than its key.
 constexpr int kConditionTextChars = 260;
-
-// Copies [condition] and [disable] of the source into the target (each replaced whole),
-// then the source's settings (flags | SFT_IMPORT) into the target and a non-empty
-// "Readonly" of the source. The context's settings are unchanged. A missing source, or a
-// section of 30720 characters or more (never cut), imports nothing (0); otherwise the
-// save's result.
-int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* context);
 
 // True when the file's printer section holds "KstVersion".
 BOOL HasSettingFileVersion(const WCHAR* file, DriverContext* context);
@@ -75,7 +67,3 @@ BOOL IsSettingFileForThisModel(const WCHAR* file, DriverContext* context);
 // With the tint-block page on (kdmFunc2SelectTintBlockUI), only "ksr" and "ksd" files
 // whose settings leave kdmFuncSelectWaterMark 0 or absent pass; otherwise every file.
 BOOL IsFileStampFreeUnderTintBlock(const WCHAR* file, DriverContext* context);
-// Loads the file's preset fields quietly; acceptable when its header did not match (it
-// then loaded nothing) or no alert of the preset control's option is active with the
-// loaded settings. The settings buffer is put back.
-BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context);

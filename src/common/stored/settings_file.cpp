@@ -17,6 +17,11 @@
 #include "field_ids.h"
 #include "stored/ini_text.h"
 #include "stored/lock_data.h"
+#include "stored/paths_and_names.h"
+#include "stored/message_boxes.h"
+#include "stored/field_access.h"
+#include "stored/units.h"
+#include "stored/devmode_conversion_hooks.h"
 
 namespace {
 
@@ -56,7 +61,7 @@ void UpgradeFromFileVersion(DriverContext* context, DWORD fileVersion) {
   if (!context->product) return;
   const DWORD own = context->product->devmodeVersion;
   if (fileVersion >= 300 && own >= 300 && CompareVersions(fileVersion, own) == VERSION_UPGRADE)
-    RunDevmodeConversion(fileVersion, own, context);
+    DevmodeConversionCalls().run(fileVersion, own, context);
 }
 
 }  // namespace

@@ -25,6 +25,10 @@
 #include "stored/stamp_list.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/units.h"
+#include "stored/free_size_list.h"
 
 namespace {
 

@@ -20,10 +20,6 @@ struct DriverContext;
 // changes. 1 when pushed.
 constexpr int kMaxExtraSnapshots = 13;
 int PushSettingsSnapshot(DriverContext* context);
-// Snapshots pushed and not yet popped.
-int SettingsSnapshotDepth(DriverContext* context);
-// Frees the extra slots (the context's end).
-void FreeExtraSnapshots(DriverContext* context);
 // With restore nonzero the live buffer, change flags and field change states go back to
 // slot 0 (dirty 0, event 27); with 0 the edits stay. Then slot 1 to 0 and slot 2 to 1.
 void PopSettingsSnapshot(DriverContext* context, int restore);
@@ -37,5 +33,3 @@ struct ContextHandleSet {
 void CollectContextHandles(DriverContext* context, ContextHandleSet* set);
 // Frees the blocks of the handles in before that after no longer has.
 void ReleaseDroppedHandles(const ContextHandleSet& before, const ContextHandleSet& after);
-// Frees the blocks of every handle of the set (stale handles are skipped).
-void ReleaseAllHandles(const ContextHandleSet& set);

@@ -7,6 +7,9 @@
 #include "field_ids.h"
 #include "win/kernel.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "stored/field_access.h"
 
 namespace {
 

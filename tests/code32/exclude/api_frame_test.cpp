@@ -11,6 +11,7 @@
 #include "base/settings_field.h"
 #include "win/lowmem.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

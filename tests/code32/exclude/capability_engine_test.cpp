@@ -31,6 +31,9 @@
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/lowmem.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "context/stamp_list.h"
 
 namespace kovatest {
 namespace capability_engine_test {

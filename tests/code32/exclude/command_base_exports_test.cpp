@@ -20,6 +20,8 @@
 #include "field_ids.h"
 #include "settings_snapshots.h"
 #include "stored/stamp_list.h"
+#include "stored/paths_and_names.h"
+#include "context/stamp_list.h"
 
 namespace kovatest {
 namespace {

@@ -16,6 +16,8 @@
 #include "stored/settings_load_save.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "context/preset_list.h"
+#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace status_lists_test {

@@ -12,6 +12,7 @@
 #include "status_fixture.h"
 #include "status_paper.h"
 #include "win/devmode.h"
+#include "context/units.h"
 
 namespace kovatest {
 namespace status_paper_test {

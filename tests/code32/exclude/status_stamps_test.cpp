@@ -14,6 +14,8 @@
 #include "win/registry.h"
 #include "win/files.h"
 #include "base/paths_and_names.h"
+#include "context/stamp_list.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace status_stamps_test {

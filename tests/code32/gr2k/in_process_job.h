@@ -16,6 +16,7 @@
 #include "render_device.h"
 #include "render_fields.h"
 #include "build_paths.h"
+#include "context/driver_locks.h"
 
 namespace rendara::test {
 

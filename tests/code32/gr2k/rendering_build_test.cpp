@@ -8,6 +8,8 @@
 #include "model/free_size_list.h"
 #include "in_process_job.h"
 #include "win/registry.h"
+#include "stored/free_size_list.h"
+#include "context/devmode_merge.h"
 
 namespace rendara::test {
 namespace {

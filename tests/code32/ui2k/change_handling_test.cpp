@@ -10,6 +10,10 @@
 #include "win/prsht.h"
 #include "base/paths_and_names.h"
 #include "win/profile.h"
+#include "pages/change_handling.h"
+#include "stored/paths_and_names.h"
+#include "context/snapshot_ring.h"
+#include "pages/page_opening.h"
 
 namespace kovatest {
 namespace {

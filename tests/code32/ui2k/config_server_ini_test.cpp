@@ -23,6 +23,7 @@
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/spool.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace config_server_ini_test {

@@ -16,6 +16,7 @@
 #include "plat/spooler_setup.h"
 #include "win/profile.h"
 #include "win/registry.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace csr_cleanup_test {

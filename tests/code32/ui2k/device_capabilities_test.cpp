@@ -12,6 +12,7 @@
 #include "field_ids.h"
 #include "panelis_fixture.h"
 #include "win/printer_interface.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace device_capabilities_test {

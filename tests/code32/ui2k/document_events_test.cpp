@@ -14,6 +14,7 @@
 #include "renderer_strings.h"
 #include "win/printer_interface.h"
 #include "win/winddi.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

@@ -16,6 +16,10 @@
 #include "win/registry.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+#include "context/snapshot_ring.h"
+#include "pages/page_opening.h"
 
 namespace kovatest {
 namespace file_pages_test {

@@ -9,6 +9,9 @@
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/commdlg.h"
+#include "stored/paths_and_names.h"
+#include "pages/page_refresh.h"
+#include "context/snapshot_ring.h"
 
 namespace help_tips_test {
 

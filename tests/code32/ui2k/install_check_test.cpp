@@ -20,6 +20,8 @@
 #include "plat/system.h"
 #include "plat/users.h"
 #include "build_paths.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
 
 namespace kovatest {
 namespace {

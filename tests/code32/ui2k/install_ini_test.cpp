@@ -24,6 +24,8 @@
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace install_ini_test {

@@ -15,6 +15,8 @@
 #include "stored/installed_presets.h"
 #include "stored/quality_list.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
+#include "context/installed_presets.h"
 
 namespace kovatest {
 namespace {

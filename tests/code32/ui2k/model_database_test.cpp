@@ -8,6 +8,7 @@
 #include "base/paths_and_names.h"
 #include "model_database.h"
 #include "panelis_fixture.h"
+#include "model/paths_and_names.h"
 
 namespace kovatest {
 namespace {

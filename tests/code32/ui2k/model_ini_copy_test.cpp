@@ -9,6 +9,7 @@
 #include "model_ini_copy.h"
 #include "panelis_fixture.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

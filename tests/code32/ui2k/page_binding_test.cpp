@@ -10,6 +10,11 @@
 #include "model/option_walk.h"
 #include "page_engine_fixture.h"
 #include "modules/page_refresh.h"
+#include "pages/page_binding.h"
+#include "modules/page_binding.h"
+#include "stored/paths_and_names.h"
+#include "pages/page_refresh.h"
+#include "context/snapshot_ring.h"
 
 namespace kovatest {
 namespace {

@@ -15,6 +15,7 @@
 #include "panelis_fixture.h"
 #include "plat/ui_driver.h"
 #include "build_paths.h"
+#include "pages/page_binding.h"
 
 namespace kovatest {
 

@@ -6,6 +6,8 @@
 #include "stored/page_opening.h"
 #include "win/prsht.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
+#include "pages/page_opening.h"
 
 namespace kovatest {
 namespace page_opening_test {

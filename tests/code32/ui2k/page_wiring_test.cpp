@@ -21,6 +21,11 @@
 #include "win/files.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
+#include "pages/change_handling.h"
+#include "stored/paths_and_names.h"
+#include "pages/page_wiring.h"
+#include "pages/page_refresh.h"
+#include "context/preset_list.h"
 
 namespace kovatest {
 namespace page_wiring_test {

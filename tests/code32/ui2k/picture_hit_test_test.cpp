@@ -9,6 +9,7 @@
 #include "pages/picture_hit_test.h"
 #include "win/controls.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
 
 namespace kovatest {
 namespace {

@@ -11,6 +11,7 @@
 #include "context/page_binding.h"
 #include "modules/preview_paint.h"
 #include "win/paint.h"
+#include "modules/page_binding.h"
 
 namespace preview_paint_test {
 

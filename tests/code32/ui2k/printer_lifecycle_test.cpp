@@ -24,6 +24,7 @@
 #include "win/loader.h"
 #include "win/profile.h"
 #include "win/printer_interface.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace printer_lifecycle_test {

@@ -11,6 +11,8 @@
 #include "stored/page_opening.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "pages/page_opening.h"
 
 namespace kovatest {
 namespace profile_dialog_test {

@@ -25,6 +25,9 @@
 #include "win/msgbox.h"
 #include "win/prsht.h"
 #include "win/resources.h"
+#include "pages/page_refresh.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
 
 namespace kovatest {
 namespace property_sheets_test {

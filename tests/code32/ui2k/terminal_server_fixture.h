@@ -14,6 +14,7 @@
 #include "panelis_fixture.h"
 #include "plat/users.h"
 #include "build_paths.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 

@@ -9,6 +9,7 @@
 #include "panelis_fixture.h"
 #include "user_list_repair.h"
 #include "win/files.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

@@ -27,6 +27,9 @@
 #include "win/paint.h"
 #include "win/profile.h"
 #include "win/prsht.h"
+#include "modules/page_binding.h"
+#include "stored/paths_and_names.h"
+#include "pages/page_refresh.h"
 
 namespace value_kinds_test {
 

@@ -10,6 +10,9 @@
 #include "plat/ui_driver.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
+#include "stored/message_boxes.h"
+#include "stored/ui_strings.h"
+#include "stored/progress_window.h"
 
 namespace {
 

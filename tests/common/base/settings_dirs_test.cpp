@@ -12,6 +12,9 @@
 #include "win/registry.h"
 #include "plat/security.h"
 #include "win/security.h"
+#include "stored/printer_data.h"
+#include "outside/spooler_info.h"
+#include "fields/printer_data.h"
 
 namespace {
 

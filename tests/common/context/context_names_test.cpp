@@ -14,6 +14,10 @@
 #include "plat/builtin_modules.h"
 #include "plat/security.h"
 #include "win/loader.h"
+#include "context/units.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "field_ids.h"
 #include "context/device_output.h"
 #include "win/devmode.h"
+#include "outside/device_output.h"
 
 namespace kovatest {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "stored/devmode_checks.h"
 #include "model_context.h"
+#include "context/devmode_checks.h"
 
 namespace kovatest {
 namespace {

@@ -14,6 +14,7 @@
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "test_root.h"
+#include "context/devmode_convert.h"
 
 namespace {
 

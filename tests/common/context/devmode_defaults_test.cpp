@@ -17,6 +17,8 @@
 #include "field_ids.h"
 #include "model_context.h"
 #include "win/devmode.h"
+#include "context/derived_fields.h"
+#include "context/devmode_checks.h"
 
 namespace kovatest {
 namespace {

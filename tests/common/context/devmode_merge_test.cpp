@@ -23,6 +23,10 @@
 #include "fields/product_record.h"
 #include "model/units.h"
 #include "win/devmode.h"
+#include "context/devmode_checks.h"
+#include "context/devmode_upgrade.h"
+#include "context/devmode_merge.h"
+#include "stored/units.h"
 
 namespace kovatest {
 namespace devmode_merge_test {

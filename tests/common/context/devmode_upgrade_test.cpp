@@ -23,6 +23,9 @@
 #include "fields/product_record.h"
 #include "model/model_image_build.h"
 #include "win/devmode.h"
+#include "context/devmode_checks.h"
+#include "context/devmode_upgrade.h"
+#include "context/devmode_merge.h"
 
 namespace kovatest {
 namespace devmode_upgrade_test {

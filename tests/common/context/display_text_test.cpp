@@ -8,6 +8,7 @@
 #include "model/model_parse.h"
 #include "paths_fixture.h"
 #include "win/loader.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/sync.h"
+#include "context/driver_locks.h"
 
 namespace {
 

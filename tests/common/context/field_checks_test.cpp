@@ -5,6 +5,7 @@
 
 #include "model/field_checks.h"
 #include "model_context.h"
+#include "context/field_checks.h"
 
 namespace kovatest {
 namespace field_checks_test {

@@ -23,6 +23,9 @@
 #include "fields/product_record.h"
 #include "base/ui_strings.h"
 #include "field_ids.h"
+#include "model/paths_and_names.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
 
 namespace field_defaults_memo_test {
 

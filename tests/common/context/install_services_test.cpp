@@ -9,6 +9,11 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "base/paths_and_names.h"
+#include "context/install_services.h"
+#include "context/module_services.h"
+#include "stored/paths_and_names.h"
+#include "stored/install_services.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include "win/devmode.h"
 #include "win/profile.h"
 #include "win/registry.h"
+#include "model/paths_and_names.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

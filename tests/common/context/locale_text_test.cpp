@@ -10,6 +10,8 @@
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
+#include "stored/locale_text.h"
+#include "context/locale_text.h"
 
 namespace locale_text_test {
 

@@ -11,6 +11,9 @@
 #include "stored/module_services.h"
 #include "context/module_hooks.h"
 #include "context_fixture.h"
+#include "modules/module_dispatch.h"
+#include "modules/no_control_messages.h"
+#include "pages/extension_modules.h"
 
 namespace {
 

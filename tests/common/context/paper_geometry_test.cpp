@@ -13,6 +13,8 @@
 #include "model/units.h"
 #include "model_context.h"
 #include "win/devmode.h"
+#include "context/printable_area.h"
+#include "stored/units.h"
 
 namespace kovatest {
 namespace paper_geometry_test {

@@ -13,6 +13,8 @@
 #include "fields/field_access.h"
 #include "win/files.h"
 #include "build_paths.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace printer_ini_keys_test {

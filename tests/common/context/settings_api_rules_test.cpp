@@ -21,6 +21,7 @@
 #include "model_context.h"
 #include "plat/system.h"
 #include "win/devmode.h"
+#include "stored/ui_strings.h"
 
 namespace kovatest {
 namespace {

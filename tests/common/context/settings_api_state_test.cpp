@@ -8,6 +8,7 @@
 #include "base/printer_data.h"
 #include "paths_fixture.h"
 #include "win/registry.h"
+#include "stored/printer_data.h"
 
 namespace {
 

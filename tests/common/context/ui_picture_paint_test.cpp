@@ -17,6 +17,7 @@
 #include "win/loader.h"
 #include "win/paint.h"
 #include "win/resources.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

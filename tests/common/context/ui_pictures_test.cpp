@@ -12,6 +12,7 @@
 #include "plat/ui_driver.h"
 #include "win/loader.h"
 #include "win/paint.h"
+#include "stored/ui_strings.h"
 
 namespace ui_pictures_test {
 

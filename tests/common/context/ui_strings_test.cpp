@@ -7,6 +7,7 @@
 #include "base/ui_strings.h"
 #include "paths_fixture.h"
 #include "win/loader.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include "field_fixture.h"
 #include "fields/field_access.h"
 #include "model/units.h"
+#include "context/units.h"
+#include "stored/units.h"
 
 namespace {
 

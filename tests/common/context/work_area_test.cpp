@@ -8,6 +8,9 @@
 #include "fields/field_table.h"
 #include "model/work_area.h"
 #include "context_fixture.h"
+#include "context/work_area.h"
+#include "stored/work_area.h"
+#include "outside/build_switches.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "field_fixture.h"
 #include "plat/system.h"
 #include "test_root.h"
+#include "fields/dictionary_pages.h"
 
 namespace {
 

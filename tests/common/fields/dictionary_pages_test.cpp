@@ -8,6 +8,7 @@
 #include "base/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "field_fixture.h"
+#include "fields/dictionary_pages.h"
 
 namespace {
 

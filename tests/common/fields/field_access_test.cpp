@@ -14,6 +14,7 @@
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/loader.h"
+#include "stored/field_access.h"
 
 namespace {
 

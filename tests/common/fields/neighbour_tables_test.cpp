@@ -4,6 +4,7 @@
 
 #include "fields/neighbour_tables.h"
 #include "model/paper_map.h"
+#include "stored/paper_map.h"
 
 namespace {
 

@@ -11,6 +11,10 @@
 #include "field_ids.h"
 #include "model/capability_lists.h"
 #include "win/devmode.h"
+#include "stored/units.h"
+#include "context/units.h"
+#include "context/capability_lists.h"
+#include "stored/capability_lists.h"
 
 namespace kovatest {
 namespace capability_lists_test {

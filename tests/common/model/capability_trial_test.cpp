@@ -8,6 +8,7 @@
 #include "fields/product_record.h"
 #include "field_ids.h"
 #include "model/capability_trial.h"
+#include "context/capability_trial.h"
 
 namespace kovatest {
 namespace {

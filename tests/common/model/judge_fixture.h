@@ -6,6 +6,7 @@
 #include "fields/field_access.h"
 #include "field_ids.h"
 #include "fields/judge_items.h"
+#include "context/judge_items.h"
 
 namespace kovatest {
 

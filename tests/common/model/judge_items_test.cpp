@@ -9,6 +9,8 @@
 #include "field_ids.h"
 #include "fields/judge_items.h"
 #include "model/setting_getters.h"
+#include "context/judge_items.h"
+#include "model/judge_items.h"
 
 namespace judge_items_test {
 

@@ -3,6 +3,7 @@
 
 #include "base/dictionary_pages.h"
 #include "model_test_util.h"
+#include "fields/dictionary_pages.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "model_context.h"
-#include "context/bidi_requests.h"
 #include "field_ids.h"
 #include "judge_fixture.h"
 #include "fields/judge_items.h"
 #include "model/resolution_limit.h"
 #include "win/devmode.h"
+#include "context/judge_items.h"
+#include "context/resolution_limit.h"
 
 namespace {
 

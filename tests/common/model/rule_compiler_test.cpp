@@ -9,6 +9,7 @@
 #include "model/rule_compiler.h"
 #include "model/rule_statements.h"
 #include "model_test_util.h"
+#include "fields/dictionary_pages.h"
 
 namespace rule_compiler_test {
 

@@ -15,6 +15,7 @@
 #include "image_fixture.h"
 #include "model/option_lookup.h"
 #include "model/rule_apply.h"
+#include "context/rule_apply.h"
 
 namespace rule_eval_test {
 

@@ -13,6 +13,11 @@
 #include "modules_fixture.h"
 #include "stored/device_settings.h"
 #include "win/profile.h"
+#include "modules/chapter_list.h"
+#include "modules/chapter_module.h"
+#include "fields/dictionary_pages.h"
+#include "context/module_services.h"
+#include "context/snapshot_ring.h"
 
 namespace chapter_list_test {
 

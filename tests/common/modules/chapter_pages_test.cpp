@@ -28,6 +28,8 @@
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/window.h"
+#include "modules/chapter_module.h"
+#include "pages/chapter_pages.h"
 
 namespace kovatest {
 namespace chapter_pages_test {

@@ -25,6 +25,11 @@
 #include "win/controls.h"
 #include "win/profile.h"
 #include "win/window.h"
+#include "context/rule_apply.h"
+#include "pages/custom_paper_pages.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "context/free_size_list.h"
 
 namespace kovatest {
 namespace custom_paper_pages_test {

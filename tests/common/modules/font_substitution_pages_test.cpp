@@ -23,6 +23,8 @@
 #include "win/paint.h"
 #include "win/registry.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
+#include "pages/font_substitution_pages.h"
 
 namespace kovatest {
 namespace font_substitution_pages_test {

@@ -7,6 +7,8 @@
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "modules_fixture.h"
+#include "fields/dictionary_pages.h"
+#include "modules/module_matrix.h"
 
 namespace {
 

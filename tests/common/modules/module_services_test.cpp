@@ -18,6 +18,7 @@
 #include "modules/tray_tables.h"
 #include "modules_fixture.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
 
 namespace module_services_test {
 

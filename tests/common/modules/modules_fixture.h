@@ -21,6 +21,10 @@
 #include "stored/snapshot_ring.h"
 #include "win/loader.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
+#include "context/module_dispatch.h"
+#include "context/snapshot_ring.h"
+#include "stored/ui_strings.h"
 
 namespace kovatest {
 

@@ -19,6 +19,7 @@
 #include "win/commctrl.h"
 #include "win/controls.h"
 #include "win/window.h"
+#include "pages/options_pages.h"
 
 namespace kovatest {
 namespace options_pages_test {

@@ -13,6 +13,7 @@
 #include "stored/preset_list.h"
 #include "stored/quality_list.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
 
 namespace preset_module_test {
 

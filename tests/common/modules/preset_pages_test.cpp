@@ -28,6 +28,10 @@
 #include "win/msgbox.h"
 #include "win/profile.h"
 #include "win/window.h"
+#include "pages/page_binding.h"
+#include "stored/paths_and_names.h"
+#include "pages/preset_pages.h"
+#include "context/preset_list.h"
 
 namespace kovatest {
 namespace preset_pages_test {

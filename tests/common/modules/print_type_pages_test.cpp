@@ -27,6 +27,8 @@
 #include "win/profile.h"
 #include "win/spool.h"
 #include "win/window.h"
+#include "stored/paths_and_names.h"
+#include "pages/print_type_pages.h"
 
 namespace kovatest {
 namespace print_type_pages_test {

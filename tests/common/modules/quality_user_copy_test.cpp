@@ -12,6 +12,7 @@
 #include "stored/quality_list.h"
 #include "stored/setting_import.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include "stored/list_sections.h"
 #include "stored/stamp_list.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "context/stamp_list.h"
 
 namespace {
 

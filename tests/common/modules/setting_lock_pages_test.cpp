@@ -24,6 +24,9 @@
 #include "win/msgbox.h"
 #include "win/profile.h"
 #include "win/window.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "pages/setting_lock_pages.h"
 
 namespace kovatest {
 namespace setting_lock_pages_test {

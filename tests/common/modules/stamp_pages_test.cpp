@@ -23,6 +23,8 @@
 #include "win/msgbox.h"
 #include "win/registry.h"
 #include "win/window.h"
+#include "context/stamp_list.h"
+#include "pages/stamp_pages.h"
 
 namespace kovatest {
 namespace stamp_pages_test {

@@ -35,6 +35,11 @@
 #include "win/resources.h"
 #include "win/profile.h"
 #include "win/window.h"
+#include "stored/ui_strings.h"
+#include "stored/paths_and_names.h"
+#include "context/rule_apply.h"
+#include "pages/user_quality_module.h"
+#include "pages/user_quality_pages.h"
 
 namespace kovatest {
 namespace user_quality_pages_test {

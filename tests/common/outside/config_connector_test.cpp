@@ -10,7 +10,6 @@
 
 #include "base/build_switches.h"
 #include "base/install_services.h"
-#include "base/server_connector_calls.h"
 #include "base/system_checks.h"
 #include "build_paths.h"
 #include "file_snapshot.h"
@@ -27,6 +26,8 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
+#include "stored/paths_and_names.h"
+#include "outside/build_switches.h"
 
 namespace kovatest {
 namespace config_connector_test {

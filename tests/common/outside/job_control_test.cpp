@@ -17,6 +17,8 @@
 #include "win/loader.h"
 #include "win/profile.h"
 #include "build_paths.h"
+#include "outside/job_control.h"
+#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace job_control_test {

@@ -16,6 +16,8 @@
 #include "win/lowmem.h"
 #include "win/spool.h"
 #include "build_paths.h"
+#include "outside/ui_plugins.h"
+#include "outside/plugin_list.h"
 
 namespace kovatest {
 namespace plugin_list_test {

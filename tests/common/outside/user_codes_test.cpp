@@ -15,6 +15,8 @@
 #include "win/profile.h"
 #include "win/spool.h"
 #include "build_paths.h"
+#include "outside/user_codes.h"
+#include "outside/job_control.h"
 
 namespace kovatest {
 namespace {

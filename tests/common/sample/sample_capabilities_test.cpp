@@ -12,6 +12,8 @@
 #include "model/capability_lists.h"
 #include "model/printer_option_table.h"
 #include "build_paths.h"
+#include "stored/capability_lists.h"
+#include "context/capability_lists.h"
 
 namespace kovatest {
 namespace {

@@ -23,6 +23,11 @@
 #include "context/ui_pictures.h"
 #include "win/paint.h"
 #include "build_paths.h"
+#include "context/rule_apply.h"
+#include "stored/paths_and_names.h"
+#include "stored/capability_lists.h"
+#include "context/capability_lists.h"
+#include "stored/ui_strings.h"
 
 namespace kovatest {
 namespace sample_printer_test {

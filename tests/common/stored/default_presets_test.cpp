@@ -16,6 +16,9 @@
 #include "win/loader.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
+#include "model/paths_and_names.h"
+#include "stored/paths_and_names.h"
+#include "context/installed_presets.h"
 
 namespace kovatest {
 namespace {

@@ -15,6 +15,8 @@
 #include "win/errors.h"
 #include "win/profile.h"
 #include "win/registry.h"
+#include "stored/paths_and_names.h"
+#include "context/device_settings.h"
 
 namespace kovatest {
 namespace {

@@ -5,6 +5,8 @@
 #include "base/settings_dirs.h"
 #include "paths_fixture.h"
 #include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
 
 namespace {
 

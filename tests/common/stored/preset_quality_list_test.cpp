@@ -19,6 +19,10 @@
 #include "stored/settings_load_save.h"
 #include "warning_boxes.h"
 #include "win/profile.h"
+#include "context/preset_list.h"
+#include "context/quality_list.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace preset_quality_list_test {

@@ -21,6 +21,13 @@
 #include "stored/settings_load_save.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "context/preset_list.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "context/setting_import.h"
+#include "pages/installed_presets.h"
+#include "context/installed_presets.h"
+#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace {

@@ -23,6 +23,9 @@
 #include "win/files.h"
 #include "plat/system.h"
 #include "win/profile.h"
+#include "model/paths_and_names.h"
+#include "context/settings_load_save.h"
+#include "context/stamp_list.h"
 
 namespace kovatest {
 namespace settings_load_save_test {

@@ -24,6 +24,14 @@
 #include "stored/stamp_list.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "context/preset_list.h"
+#include "model/paths_and_names.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+#include "context/installed_presets.h"
+#include "context/default_section.h"
+#include "context/stamp_list.h"
+#include "context/free_size_list.h"
 
 namespace kovatest {
 namespace {

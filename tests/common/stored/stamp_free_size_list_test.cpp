@@ -19,6 +19,14 @@
 #include "stored/settings_load_save.h"
 #include "stored/stamp_list.h"
 #include "win/profile.h"
+#include "context/stamp_list.h"
+#include "context/free_size_list.h"
+#include "stored/free_size_list.h"
+#include "stored/paper_map.h"
+#include "stored/paths_and_names.h"
+#include "model/paths_and_names.h"
+#include "context/default_section.h"
+#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace {

@@ -9,6 +9,7 @@
 #include "field_ids.h"
 #include "stored/user_info.h"
 #include "win/profile.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

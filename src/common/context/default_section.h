@@ -1,0 +1,14 @@
+// Saving the default settings section and filling the user lists of a newly installed
+// printer.
+#pragma once
+
+#include "stored/default_section.h"
+
+// Brings the default section and "LockDefaultData" to the same content, preferring the
+// section; without one, the stored locked defaults are checked against the model and
+// repaired first. The context's settings are unchanged. 1, or 0 without a buffer.
+int SaveDefaultSettings(DriverContext* context);
+// At install: the device settings and font lists into printer data (not for a
+// connection), the per-printer key table, then every preset, quality, stamp and free-size
+// entry rewritten. 1.
+int InitUserLists(HANDLE printer, DriverContext* context);

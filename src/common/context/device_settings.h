@@ -1,0 +1,8 @@
+// Loading the device settings together with the two-way INI cache.
+#pragma once
+
+#include "stored/device_settings.h"
+
+// Every area and the font lists; then, for a local printer whose two-way INI cache is
+// flagged, the cache, moved into printer data when that is writable. 1.
+int LoadDeviceSettingsWithBidiCache(DriverContext* context);

@@ -1,0 +1,23 @@
+#include "context/judge_items.h"
+
+#include "fields/judge_items.h"
+#include "model/units.h"
+#include "model/finisher_items.h"
+#include "model/fold_items.h"
+#include "model/media_items.h"
+#include "model/paper_source_items.h"
+#include "model/resolution_limit.h"
+#include "model/setting_getters.h"
+#include "model/judge_items.h"
+#include "context/resolution_limit.h"
+
+DWORD ComputeJudgeItem(DriverContext* context, WORD id) {
+  if (!context) return 0;
+  if (id == 819) return static_cast<DWORD>(PrintPaperOrient(context));
+  if (id == 835) return ResolutionOverCheckItem(context);
+  DWORD value = 0;
+  if (ComputeFinisherItem(context, id, &value) || ComputePaperSourceItem(context, id, &value) ||
+      ComputeFoldItem(context, id, &value) || ComputeMediaItem(context, id, &value))
+    return value;
+  return 0;
+}

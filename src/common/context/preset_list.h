@@ -1,0 +1,32 @@
+// Applying and saving the presets of a context: by key or index, shipped values, and
+// rewriting every preset file.
+#pragma once
+
+#include "stored/preset_list.h"
+
+// The preset's file into the context (or the cached values of its last apply), its name
+// and comment into wdmPresetName and wdmPresetComment. A file of another product, model or
+// language is dropped from the entry and preset 0 is applied instead, with a warning.
+// The settings API always loads the file, keeps a refused one refused (settings-file status
+// left as the load set it, no warning) and leaves name and comment as they are.
+void ApplyPresetByKey(DriverContext* context, const WCHAR* key);
+// ApplyPresetByKey for settings that are only shown (a snapshot put back afterwards): a file
+// that cannot be loaded gives preset 0's settings quietly and stays in the list, and the
+// change cache is read but not filled.
+void ShowPresetByKey(DriverContext* context, const WCHAR* key);
+// n in 0-15 applies preset n; any other n empties the preset name and comment (the settings
+// API then does nothing).
+void ApplyPresetByIndex(DriverContext* context, int n);
+// Preset n's shipped values (the "ksd" companion of its file in the settings directory,
+// language section) into the context.
+void ApplyShippedPreset(DriverContext* context, int n);
+
+// The context into the preset's file, then its name and comment keys; frees the cache.
+void SavePresetByKey(DriverContext* context, const WCHAR* key);
+void SavePresetByIndex(DriverContext* context, int n);
+// The context into preset n's file only; frees the cache.
+void SavePresetFileByIndex(DriverContext* context, int n);
+
+// Completes every preset's file from its shipped values and rewrites it, keeping each
+// file's "Readonly" value; the context's settings are restored afterwards.
+void RewritePresetFiles(DriverContext* context);

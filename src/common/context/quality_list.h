@@ -1,0 +1,24 @@
+// Applying and saving the user quality entries of a context, and their shipped values.
+#pragma once
+
+#include "stored/quality_list.h"
+
+// The entry's file (the key's value) into the context's quality fields, then its name.
+void ApplyQualityByKey(DriverContext* context, const WCHAR* key);
+void ApplyQualityByIndex(DriverContext* context, int n);
+
+// The context's quality fields into the entry's file, then wdmUserSetName into its name key.
+void SaveQualityByKey(DriverContext* context, const WCHAR* key);
+// Entry n by its key; the settings API writes entry n's file only (SaveQualityFileByIndex).
+void SaveQualityEntry(DriverContext* context, int n);
+// The context's quality fields into entry n's file, leaving its name.
+void SaveQualityFileByIndex(DriverContext* context, int n);
+
+// Entry n's shipped values: the file of the entry's name with the extension "ksq" in the
+// settings directory (the user's on a terminal server unless the context is installing),
+// section = language code. The values load with no header test, then the entry's name.
+void LoadShippedQualityValues(DriverContext* context, int n);
+
+// Completes every entry's file from its shipped values and rewrites it; the context's
+// settings are restored afterwards.
+void RefreshQualityEntries(DriverContext* context);

@@ -1,0 +1,88 @@
+#include "context/setting_import.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "stored/setting_import.h"
+#include "fields/change_flags.h"
+#include "fields/dictionary_lookup.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/file_ops.h"
+#include "base/file_names.h"
+#include "base/ini_files.h"
+#include "base/ini_section_copy.h"
+#include "fields/locale_text.h"
+#include "base/memory.h"
+#include "base/paths_and_names.h"
+#include "fields/product_record.h"
+#include "base/settings_dirs.h"
+#include "stored/snapshot_ring.h"
+#include "base/system_checks.h"
+#include "base/wide_text.h"
+#include "field_ids.h"
+#include "model/option_lookup.h"
+#include "model/rule_eval.h"
+#include "stored/list_sections.h"
+#include "stored/settings_file.h"
+#include "stored/settings_load_save.h"
+#include "win/kernel.h"
+#include "win/profile.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+
+namespace {
+
+constexpr WCHAR kConditionSection[] = u"condition";
+
+constexpr WCHAR kDisableSection[] = u"disable";
+
+constexpr WCHAR kReadonlyKey[] = u"Readonly";
+
+constexpr DWORD kSectionCopyChars = 30720;
+
+// Replaces the target's section with the source's whole section (a source without one
+// leaves the target without one). A section too large to copy whole leaves the target as it
+// was and answers false.
+bool ReplaceSection(const WCHAR* target, const WCHAR* source, const WCHAR* section) {
+  const int copied = CopyIniSection(source, section, target, section, kSectionCopyChars);
+  if (copied == kSectionAbsent) WriteIniString(section, nullptr, nullptr, target);
+  return copied >= 0;
+}
+
+}  // namespace
+
+int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* context) {
+  if (!context || !context->work || !context->settings || !target || !target[0] || !source || !PathExists(source))
+    return 0;
+  if (!ReplaceSection(target, source, kConditionSection) || !ReplaceSection(target, source, kDisableSection))
+    return 0;
+  PushSettingsSnapshot(context);
+  LoadSettingsFile(context->hPrinter, source, flags | SFT_IMPORT, context);
+  const int result = SaveSettingsFile(context->hPrinter, target, flags | SFT_IMPORT, context);
+  WCHAR readonly[16] = {};
+  ReadIniString(ListLanguageSection(context), kReadonlyKey, u"", readonly, 16, source);
+  if (readonly[0]) WriteIniString(GetPrinterSectionName(context), kReadonlyKey, readonly, target);
+  PopSettingsSnapshot(context, 1);
+  return result;
+}
+
+BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context) {
+  if (!context || !context->work || !context->settings || !file) return FALSE;
+  const DWORD size = GetSettingsBufferSize();
+  auto* saved = static_cast<BYTE*>(AllocMem(size));
+  if (!saved) return FALSE;
+  std::memcpy(saved, context->settings, size);
+  LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
+  BOOL acceptable = TRUE;
+  if (!(GetSettingsFileStatus(context) & 1)) {
+    const FieldPageControlEntry* entry = FindFieldPageControlEntry(fid::kdmPresetNo);
+    SettingField* field = entry ? FindFieldById(context, entry->fieldId) : nullptr;
+    const ImageRef option = field ? FindOptionByItemId(field->itemId, context) : ImageRef{};
+    if (option && FindActiveAlert(option, context) != 0) acceptable = FALSE;
+  }
+  std::memcpy(context->settings, saved, size);
+  FreeMem(saved);
+  return acceptable;
+}

@@ -1,0 +1,17 @@
+// Importing one settings file into another and testing whether a settings file is
+// acceptable as a preset.
+#pragma once
+
+#include "stored/setting_import.h"
+
+// Copies [condition] and [disable] of the source into the target (each replaced whole),
+// then the source's settings (flags | SFT_IMPORT) into the target and a non-empty
+// "Readonly" of the source. The context's settings are unchanged. A missing source, or a
+// section of 30720 characters or more (never cut), imports nothing (0); otherwise the
+// save's result.
+int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* context);
+
+// Loads the file's preset fields quietly; acceptable when its header did not match (it
+// then loaded nothing) or no alert of the preset control's option is active with the
+// loaded settings. The settings buffer is put back.
+BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context);

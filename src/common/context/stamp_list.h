@@ -1,0 +1,29 @@
+// Applying, saving, deleting and rewriting the stamps of a context, and the transfer of a
+// stamp section.
+#pragma once
+
+#include "stored/stamp_list.h"
+
+// Entry n into the context, then kdmWmID := n.
+void ApplyStamp(DriverContext* context, int n);
+// kdmWmID := n and the context into entry n; an index at or beyond the count (other than
+// the spare slot) raises the count to n + 1.
+void SaveStamp(DriverContext* context, int n);
+// Removes entry n of the list, moving the later entries down by one; the context's
+// settings are unchanged. An index outside the list changes nothing.
+void DeleteStamp(DriverContext* context, int n);
+// Every entry rewritten in the current format; the context's settings are unchanged.
+void RewriteAllStamps(DriverContext* context);
+// When stamps are on and kdmWmKind is one of its allowed values, ApplyStamp(kdmWmID).
+void ApplyCurrentStamp(DriverContext* context);
+// Entry n of the second model INI into the context.
+void CopyStampSectionToCurrent(DriverContext* context, int n);
+// Entry n of the given file into the context; the load's result.
+int LoadStampFromFile(const WCHAR* file, int n, DriverContext* context);
+
+// The transfer of one stamp section (SFT_STAMP) of the per-printer INI, of the second
+// model INI or of a given file. A save frees the preset change cache.
+int LoadStampSection(DriverContext* context, const WCHAR* section);
+int SaveStampSection(DriverContext* context, const WCHAR* section);
+int LoadSharedStampSection(DriverContext* context, const WCHAR* section);
+int LoadStampSectionFromFile(DriverContext* context, const WCHAR* file, const WCHAR* section);

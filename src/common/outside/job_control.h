@@ -1,0 +1,49 @@
+// Job control: the events and items exchanged with the job-control library, the user code,
+// card authentication and the items kept in printer data.
+#pragma once
+
+#include "stored/job_control.h"
+
+// The dispatcher; the wrappers below call it only while the job-control switch is on.
+DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask);
+DWORD JobControlRead(DriverContext* context, DWORD mask);
+DWORD JobControlWrite(DriverContext* context, DWORD mask);
+DWORD JobControlResetItems(DriverContext* context, DWORD mask);
+DWORD JobControlOpen(DriverContext* context);
+DWORD JobControlClose(DriverContext* context);
+DWORD JobControlStart(DriverContext* context);
+DWORD JobControlReadMask(DriverContext* context, DWORD mask);
+DWORD JobControlWriteMask(DriverContext* context, DWORD mask);
+
+// One item (1-11, 256-258) between the library and the context; 0 or the library's result,
+// 0x20000001 for an item outside the table.
+DWORD ReadJobControlItem(DriverContext* context, DWORD item);
+DWORD WriteJobControlItem(DriverContext* context, DWORD item, DWORD mode);
+
+// DiscardItemValue of an item when a handle is open, else 0.
+DWORD NotifyJobControl(DriverContext* context, DWORD item);
+// The language command for kdmLanguageID when a handle is open.
+DWORD JobControlRunWithLanguage(DriverContext* context);
+// 1 when an item handle is or can be opened; the binding is released before it returns.
+int CanOpenJobControlItems(DriverContext* context);
+// Copies the remembered log code into kdmUserCode for a local printer that uses one, and
+// writes it to the library; always 1.
+int SyncUserCodeToJobControl(DriverContext* context);
+// When a printer is installed or first used.
+void JobControlLogon(DriverContext* context);
+// 1 when the library says card authentication is in force (interface 0x105 and later).
+int QueryCardAuthentication(DriverContext* context);
+// The authentication flags through the handle's authentication-query mode; 0 on failure.
+DWORD GetJobControlAuthFlags(const JobControlInterface* instance, DWORD handle);
+
+// Items 1-11 of the mask between their settings and printer data, under each setting's own
+// name; items 256-258 are skipped. Both answer 0.
+DWORD LoadJobControlItemsFromPrinterData(DriverContext* context, DWORD mask);
+DWORD SaveJobControlItemsToPrinterData(DriverContext* context, DWORD mask);
+// Empties the settings of items 1-11 of the mask (kdmTelLine becomes 0); nothing reaches
+// the library. 0.
+DWORD JobControlClearItems(DriverContext* context, DWORD mask);
+
+// At document start: with interface 0x105 and card authentication in force, lets the
+// library read the card reader's session for the printer. Answers nothing.
+void RunJobControlForDocument(HANDLE printer);

@@ -1,0 +1,69 @@
+#include "pages/library_start.h"
+
+#include "pages/extension_modules.h"
+#include "context/context_cache.h"
+#include "model/printer_option_table.h"
+#include "model/model_reader.h"
+#include "model/model_names.h"
+#include "model/model_cache_file.h"
+#include "fields/field_table.h"
+#include "fields/field_handles.h"
+#include "fields/change_flags.h"
+#include "base/system_checks.h"
+#include "model/model_load.h"
+#include "context/driver_locks.h"
+#include "fields/judge_hooks.h"
+#include "context/judge_items.h"
+#include "modules/module_dispatch.h"
+#include "context/job_control_hooks.h"
+#include "outside/job_control.h"
+#include "context/bidi_hooks.h"
+#include "outside/bidi_query.h"
+#include "stored/config_server_hooks.h"
+#include "outside/config_connector.h"
+#include "stored/devmode_conversion_hooks.h"
+#include "context/devmode_upgrade.h"
+
+void ConnectDriverFloors() {
+  SetModuleTableSource(BuiltInModuleTable);
+  SetJudgeHooks({ComputeJudgeItem, EvaluateJudgeHook});
+  SetJobControlHooks({JobControlOpen, JobControlClose, JobControlRead, JobControlWrite, JobControlReadMask,
+                      JobControlWriteMask, LoadJobControlItemsFromPrinterData});
+  SetBidiHooks({QueryPrinterBidiSilent});
+  SetConfigServerHooks({CopyServerPrinterData});
+  SetDevmodeConversionHooks({RunDevmodeConversion});
+}
+
+namespace {
+
+// Every program that takes the common code names this object in its link (src/common/CMakeLists.txt),
+// so the slots are filled as it loads, before anything runs, also where no driver library starts
+// (the tests, the benchmarks, the host).
+const bool g_floorsConnected = (ConnectDriverFloors(), true);
+
+}  // namespace
+
+extern "C" const bool kova_common_floors_connected = g_floorsConnected;
+
+void StartDriverLibrary(Deliverable deliverable) {
+  ConnectDriverFloors();
+  InitDriverLocks();
+  SetDeliverable(deliverable);
+}
+
+void EndDriverLibrary() {
+  FreeLoadedModelImages();
+  EvictContextCache(1);
+  DeleteDriverLocks();
+  // What the library kept for later calls goes too, so that its storage is as it was when it
+  // was loaded: an unchanged library can then stay mapped for the next load.
+  FreePrinterOptionTables();
+  FreeFieldHandles();
+  ForgetKeptModelCacheFiles();
+  FreeNameIndexes();
+  FreeAnsiLeadBytes();
+  ForgetFieldIdGap();
+  ForgetFieldGenerations();
+  ForgetSystemAnswers();
+  SetDeliverable(Deliverable::Interface);  // the value a library starts with
+}

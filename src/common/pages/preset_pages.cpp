@@ -1,0 +1,746 @@
+#include "pages/preset_pages.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/dictionary_pages.h"
+#include "base/driver_context.h"
+#include "base/memory.h"
+#include "base/message_boxes.h"
+#include "base/paths_and_names.h"
+#include "base/settings_field.h"
+#include "base/ui_strings.h"
+#include "context/page_binding.h"
+#include "context/page_wiring.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "model/option_lookup.h"
+#include "model/option_walk.h"
+#include "model/model_image.h"
+#include "modules/change_handling.h"
+#include "modules/module_text.h"
+#include "modules/page_refresh.h"
+#include "modules/preset_module.h"
+#include "modules/summary_module.h"
+#include "outside/bidi_query.h"
+#include "outside/print_notification.h"
+#include "stored/installed_presets.h"
+#include "stored/module_services.h"
+#include "stored/page_opening.h"
+#include "stored/preset_list.h"
+#include "stored/stamp_list.h"
+#include "win/controls.h"
+#include "win/files.h"
+#include "win/menu.h"
+#include "win/msgbox.h"
+#include "win/profile.h"
+#include "win/prsht.h"
+#include "win/resources.h"
+#include "win/window.h"
+#include "modules/module_ui.h"
+#include "pages/change_handling.h"
+#include "context/preset_list.h"
+#include "context/stamp_list.h"
+#include "pages/control_kinds.h"
+#include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
+#include "context/installed_presets.h"
+#include "pages/page_wiring.h"
+#include "pages/page_refresh.h"
+#include "stored/message_boxes.h"
+#include "pages/page_opening.h"
+
+namespace {
+
+constexpr WORD kPresetPage = 1001;
+
+constexpr WORD kEditPage = 1003;
+
+constexpr WORD kMaintenancePage = 1007;
+
+constexpr WORD kSavePresetPage = 1032;
+
+constexpr WORD kIconList = 2001;
+
+constexpr WORD kMaintenanceButton = 2002;
+
+constexpr WORD kChangeButton = 2003;
+
+constexpr WORD kDefaultButton = 2034;
+
+constexpr WORD kUtilityButton = 3010;
+
+constexpr WORD kMaintenanceList = 2139;
+
+constexpr WORD kDeleteButton = 2140;
+
+constexpr WORD kRefreshButton = 2141;
+
+constexpr WORD kLoadButton = 2142;
+
+constexpr WORD kMoveBackButton = 2143;
+
+constexpr WORD kMoveNextButton = 2144;
+
+constexpr WORD kNameEdit = 2145;
+
+constexpr WORD kCommentEdit = 2146;
+
+constexpr WORD kSummaryEdit = 2148;
+
+constexpr WORD kSaveNameEdit = 2452;
+
+constexpr WORD kEditPageNameEdit = 2389;
+
+constexpr WORD kPresetMenu = 20001;
+
+constexpr WORD kMenuChange = 20002;
+
+constexpr WORD kMenuMaintenance = 20003;
+
+constexpr DWORD kNoPreset = 118;
+
+constexpr DWORD kFirstPreset = 119;
+
+constexpr WORD kMsgPresetSaveAsNew = 564;
+
+constexpr WORD kMsgNotWritable = 10024;
+
+constexpr WORD kMsgEmptyName = 10031;
+
+constexpr WORD kMsgOverwrite = 10032;
+
+constexpr WORD kMsgListFull = 10049;
+
+constexpr WORD kMsgDuplicateName = 10052;
+
+// Change flags: the preset page opens its follow-up (low word: the control); the save
+// dialog starts with no preset selected; the edit page opens for a change of a preset.
+constexpr DWORD kFlagFollowUp = 0x20000000;
+
+constexpr DWORD kFlagSaveAsNew = 0x10000000;
+
+constexpr DWORD kFlagChangeFull = 0x40000000;
+
+constexpr DWORD kFlagChangeWritable = 0xC0000000;
+
+constexpr DWORD kFlagChangeReadOnly = 0x80000000;
+
+constexpr DWORD kLowWord = 0xFFFF;
+
+constexpr int kTextChars = 1025;
+
+constexpr int kPathChars = 260;
+
+// The preset controls of the document pages, one row a page.
+struct PresetPageRow {
+  WORD page;
+  WORD combo;
+  WORD nameEdit;
+  WORD maintenance;
+};
+
+constexpr PresetPageRow kPresetPages[] = {
+    {1002, 2036, 2388, 2037}, {1003, 2078, 2389, 2079}, {1004, 2095, 2390, 2096}, {1005, 2109, 2391, 2114},
+    {4016, 2921, 2924, 2922}, {4030, 3112, 3113, 3114}, {1042, 2713, 2733, 2714},
+};
+
+// The control an alert's refusal puts the focus on.
+constexpr struct {
+  WORD page;
+  WORD control;
+} kRefusedFocus[] = {{1002, 2388}, {1003, 2389}, {1004, 2390}, {1005, 2391},
+                     {1032, 2452}, {1042, 2733}, {4016, 2924}, {4030, 3113}};
+
+DWORD PresetNo(DriverContext* context) { return GetFieldValueById(context, fid::kdmPresetNo); }
+
+void SetPresetNo(DriverContext* context, DWORD value) { SetFieldValueById(context, fid::kdmPresetNo, value); }
+
+int PresetIndex(DriverContext* context) { return static_cast<int>(PresetNo(context)) - static_cast<int>(kFirstPreset); }
+
+// The preset icon list of the preset page, wherever the change came from.
+void ApplyIconList(DriverContext* context) {
+  PageRecord* page = FindPageById(context, kPresetPage);
+  ControlRecord* icons = page ? FindControlById(context, page, kIconList) : nullptr;
+  if (icons) ApplyControlValue(context, page, icons, 0, 0);
+}
+
+// Preset n into the context, selected in kdmPresetNo and the icon list.
+void SelectPreset(DriverContext* context, int n) {
+  ApplyPresetByIndex(context, n);
+  SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
+  ApplyIconList(context);
+}
+
+bool Confirmed(int result) { return !(result == 0 || result == 2 || result == 7 || result < 0); }
+
+bool Greyed(DriverContext* context, PageRecord* page, WORD id) {
+  ControlRecord* c = FindControlById(context, page, id);
+  if (c && (ControlHidden(c) || ControlGreyed(c))) return true;
+  HWND w = c && c->window ? c->window : PageChild(page, id);
+  return !w || !IsWindowEnabled(w);
+}
+
+void PostCommand(PageRecord* page, WORD id) {
+  if (!page->window) return;
+  PostMessageW(page->window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(PageChild(page, id)));
+}
+
+void SheetChanged(PageRecord* page) {
+  if (page->window) SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+}
+
+// The printer-side settings a refresh of the maintenance page may change and that the
+// maintenance button puts back: the extended settings and the custom media settings.
+constexpr struct {
+  WORD first, last;
+} kPrinterSideRanges[] = {{10001, 10434}, {1453, 1543}};
+
+void ForgetSavedValues(DriverContext* context) {
+  FreeMem(context->work->savedPrinterValues);
+  context->work->savedPrinterValues = nullptr;
+}
+
+void SavePrinterSideValues(DriverContext* context) {
+  ForgetSavedValues(context);
+  std::vector<DWORD> pairs;
+  for (const auto& range : kPrinterSideRanges) {
+    for (DWORD id = range.first; id <= range.last; ++id) {
+      SettingField* field = FindFieldById(context, static_cast<WORD>(id));
+      if (!field || IsTextFieldCode(FieldCodeOf(field->type)) || !GetFieldAddress(context, field)) continue;
+      pairs.push_back(id);
+      pairs.push_back(ReadFieldRaw(context, field));
+    }
+  }
+  pairs.push_back(0);
+  pairs.push_back(0);
+  auto* block = static_cast<DWORD*>(AllocMem(static_cast<DWORD>(pairs.size() * sizeof(DWORD))));
+  if (!block) return;
+  for (std::size_t i = 0; i < pairs.size(); ++i) block[i] = pairs[i];
+  context->work->savedPrinterValues = block;
+}
+
+void RestorePrinterSideValues(DriverContext* context) {
+  const DWORD* pairs = context->work->savedPrinterValues;
+  if (!pairs) return;
+  for (; pairs[0]; pairs += 2) WriteFieldRawById(context, static_cast<WORD>(pairs[0]), pairs[1]);
+  ForgetSavedValues(context);
+  ReinitSourceTrayChoices(context);
+  ReinitOutputChoices(context);
+  ReinitPaperSizeChoices(context);
+}
+
+void FillPresetCombo(DriverContext* context, ControlRecord* control) {
+  HWND combo = control->window;
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  const int count = GetPresetCount(context);
+  const ImageRef option = ControlOption(context, control);
+  DWORD steps = option ? ImageSize(option.image) / 8 + 1 : 0;  // a crafted list cannot loop for ever
+  for (ImageRef item = option ? OptionValues(option) : ImageRef{}; item && steps--; item = NextOptionNode(option, item)) {
+    if (SendMessageW(combo, CB_GETCOUNT, 0, 0) >= count) break;
+    const DWORD value = NextOptionValue(option, item, nullptr) & 0xFFFFu;
+    if (value < kFirstPreset || value >= kFirstPreset + kMaxPresets) continue;
+    WCHAR name[kTextChars] = {};
+    ReadPresetListText(context, static_cast<int>(value - kFirstPreset), 1, name);
+    const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(value));
+  }
+  const int n = PresetIndex(context);
+  if (n >= 0) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(n), 0);
+}
+
+void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* control) {
+  const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
+  if (sel < 0 || sel >= kMaxPresets) return;
+  const auto value = static_cast<DWORD>(SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+  if (value == PresetNo(context) || value < kFirstPreset || value >= kFirstPreset + kMaxPresets) return;
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  SelectPreset(context, static_cast<int>(value - kFirstPreset));
+  ReinitPresetNameControls(context, page);
+  RefreshPage(context, page, 1);
+  SheetChanged(page);
+}
+
+// A maintenance button of a document page: page 1007 opens on the current preset, and the
+// preset it leaves selected becomes the current one.
+void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
+  SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, PresetNo(context));
+  ApplyPresetByIndex(context, PresetIndex(context));
+  ApplyIconList(context);
+  DispatchControlCommand(context, page, button, wParam, lParam);
+  RestorePrinterSideValues(context);
+  int n = static_cast<int>(GetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST)) - static_cast<int>(kFirstPreset);
+  // No preset selected in the list is the first preset.
+  if (n < 0 || n >= GetPresetCount(context)) n = 0;
+  SelectPreset(context, n);
+  ReinitPresetNameControls(context, page);
+  // The page engine refreshes the page after the handled command; a refresh here would
+  // clear the preset number's change mark before the preset page applies the preset again,
+  // and that refresh would then take the preset's own values for the user's changes.
+}
+
+// The change button: the edit page opens on the current preset; a preset the edit page
+// saved as a new one becomes the current preset.
+void ChangePreset(DriverContext* context, PageRecord* page) {
+  const int before = GetPresetCount(context);
+  const int n = PresetIndex(context);
+  if (IsPresetWritable(context, n))
+    SetChangeFlags(context, before == kMaxPresets ? kFlagChangeFull : kFlagChangeWritable);
+  else
+    SetChangeFlags(context, kFlagChangeReadOnly);
+  if (PresetNo(context) == kNoPreset) {
+    ControlRecord* icons = FindControlById(context, page, kIconList);
+    if (icons) OpenFollowUpPage(context, page, ControlOption(context, icons), icons->afterChange);
+  }
+  if (!Confirmed(ShowPage(context, SHOWPAGE_GROUP_10, kEditPage, page->window))) {
+    const bool on = ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0;
+    const DWORD stamp = ReadFieldRawById(context, fid::kdmWmID);
+    if (on && stamp < static_cast<DWORD>(GetStampCount(context))) {
+      const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
+      if (kind >= 1 && kind <= 3) {
+        ApplyStamp(context, static_cast<int>(stamp));
+        WriteFieldRawById(context, fid::kdmWmID, stamp);
+      }
+    } else {
+      WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 0);
+      WriteFieldRawById(context, fid::kdmWmID, 0);
+    }
+  }
+  const int after = GetPresetCount(context);
+  if (after == before + 1) SelectPreset(context, after - 1);
+  if (HWND button = PageChild(page, kChangeButton)) InvalidateRect(button, nullptr, TRUE);
+}
+
+// The item of the icon list at a point of its client area, or -1.
+int ItemAtPoint(HWND list, POINT p) {
+  const auto count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    RECT r{};
+    if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) == LB_ERR) continue;
+    if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return i;
+  }
+  return -1;
+}
+
+// A right click on the icon list (lParam its point in the list's client area): the item
+// under the pointer is selected, then the preset menu offers maintenance and change, each
+// greyed like its button.
+void PresetMenu(DriverContext* context, PageRecord* page, HWND list, LPARAM lParam) {
+  if (Greyed(context, page, kIconList)) return;
+  POINT at{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+           static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+  const int item = ItemAtPoint(list, at);
+  if (item >= 0 && item != static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0))) {
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    if (page->window)
+      SendMessageW(page->window, WM_COMMAND, MAKEWPARAM(kIconList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  }
+  ClientToScreen(list, &at);
+  HMENU menu = LoadMenuW(reinterpret_cast<HINSTANCE>(GetUiResourceModule(context)), MAKEINTRESOURCEW(kPresetMenu));
+  if (!menu) return;
+  HMENU popup = GetSubMenu(menu, 0);
+  UINT chosen = 0;
+  if (popup && page->window) {
+    EnableMenuItem(popup, 0, MF_BYPOSITION | (Greyed(context, page, kMaintenanceButton) ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(popup, 1, MF_BYPOSITION | (Greyed(context, page, kChangeButton) ? MF_GRAYED : MF_ENABLED));
+    chosen = static_cast<UINT>(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, page->window, nullptr));
+  }
+  DestroyMenu(menu);
+  if (chosen == kMenuChange) PostCommand(page, kChangeButton);
+  else if (chosen == kMenuMaintenance) PostCommand(page, kMaintenanceButton);
+}
+
+std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                               WPARAM wParam, LPARAM lParam) {
+  if (!control) {
+    if (message == WM_INITDIALOG && (GetChangeFlags(context) & kFlagFollowUp)) {
+      const DWORD flags = GetChangeFlags(context);
+      ControlRecord* opener = FindControlById(context, page, static_cast<WORD>(flags & kLowWord));
+      if (opener) OpenFollowUpPage(context, page, ControlOption(context, opener), opener->afterChange);
+      ClearChangeFlags(context, kFlagFollowUp);
+      return 0;
+    }
+    return 0;
+  }
+  const WORD id = control->controlId;
+  if (id == kIconList) {
+    // The right button's press (the context menu itself stays the page's help).
+    if (message == WM_RBUTTONDOWN && control->window) {
+      PresetMenu(context, page, control->window, lParam);
+      return 1;
+    }
+    if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == id &&
+        HIWORD(static_cast<DWORD>(wParam)) == LBN_DBLCLK) {
+      if (!Greyed(context, page, kChangeButton)) PostCommand(page, kChangeButton);
+      return 1;
+    }
+    return 0;
+  }
+  // A button acts on its click alone (not on its focus notifications).
+  if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id ||
+      HIWORD(static_cast<DWORD>(wParam)) != BN_CLICKED)
+    return 0;
+  switch (id) {
+    case kDefaultButton:
+      // The page engine's refresh follows (see OpenMaintenance).
+      SelectPreset(context, 0);
+      ReinitPresetNameControls(context, page);
+      return 1;
+    case kChangeButton: ChangePreset(context, page); return 1;
+    case kUtilityButton:
+      QueryPrintNotification(context, 1);
+      DispatchControlCommand(context, page, control, wParam, lParam);
+      return 1;
+    case kMaintenanceButton: OpenMaintenance(context, page, control, wParam, lParam); return 1;
+    default: return 0;
+  }
+}
+
+std::int32_t DocumentPageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                 WPARAM wParam, LPARAM lParam) {
+  if (!control) return 0;
+  const WORD id = control->controlId;
+  const WORD command = LOWORD(static_cast<DWORD>(wParam));
+  for (const PresetPageRow& row : kPresetPages) {
+    if (row.page != page->pageId) continue;
+    if (id == row.combo) {
+      if (!control->window) return 0;
+      if (message == WM_INITDIALOG) {
+        FillPresetCombo(context, control);
+        return 1;
+      }
+      if (message == WM_COMMAND && command == id) {
+        PresetChosen(context, page, control);
+        return 1;
+      }
+      return 0;
+    }
+    if (message != WM_COMMAND || command != id) return 0;
+    if (id == row.nameEdit) {
+      if (HIWORD(static_cast<DWORD>(wParam)) != EN_KILLFOCUS) return 0;
+      DispatchControlCommand(context, page, control, wParam, lParam);
+      ReinitPresetNameControls(context, page);
+      return 1;
+    }
+    if (id == row.maintenance) {
+      if (HIWORD(static_cast<DWORD>(wParam)) != BN_CLICKED) return 0;
+      OpenMaintenance(context, page, control, wParam, lParam);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                     WPARAM wParam) {
+  if (control) return 0;
+  if (GetChangeFlags(context) & kFlagSaveAsNew) {
+    SetPresetNo(context, kNoPreset);
+    ClearChangeFlags(context, kFlagSaveAsNew);
+  }
+  if (message == WM_INITDIALOG) {
+    // A name that is already a preset's is offered as a new name.
+    WCHAR name[kTextChars] = {};
+    GetControlFieldString(context, kEditPageNameEdit, name, kTextChars);
+    if (FindPresetByName(context, name, -1) >= 0) {
+      WCHAR text[kTextChars] = {};
+      LoadUiString(context, kMsgPresetSaveAsNew, text, kTextChars, 1);
+      const std::u16string proposed = std::u16string(text) + name;
+      SetControlFieldString(context, kSaveNameEdit, proposed.c_str());
+    }
+    return 0;
+  }
+  if (message != WM_COMMAND || static_cast<DWORD>(wParam) != MAKEWPARAM(IDOK, BN_CLICKED)) return 0;
+  WCHAR name[kTextChars] = {};
+  GetControlFieldString(context, kNameEdit, name, kTextChars);
+  const int current = PresetIndex(context);
+  const int count = GetPresetCount(context);
+  int i = FindPresetByName(context, name, current);
+  WORD refusal = 0;
+  if (PresetNo(context) > kNoPreset) {
+    if (i < 0) i = current;
+    else if (i != current) refusal = kMsgDuplicateName;
+  } else if (count > kMaxPresets - 1 && i < 0) {
+    refusal = kMsgListFull;
+  } else if (i >= 0 && !IsPresetWritable(context, i)) {
+    refusal = kMsgNotWritable;
+  } else if (i >= 1 && PresetNo(context) == kNoPreset) {
+    if (ShowMessageBoxFlags(context, page->window, kMsgOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
+      if (HWND edit = PageChild(page, kSaveNameEdit)) SetFocus(edit);
+      return 1;
+    }
+  }
+  if (refusal) {
+    ShowWarningBox(context, page->window, refusal);
+    if (HWND edit = PageChild(page, kSaveNameEdit)) SetFocus(edit);
+    return 1;
+  }
+  SetPresetNo(context, i >= 0 ? static_cast<DWORD>(i) + kFirstPreset : kNoPreset);
+  return 0;
+}
+
+// The selected entry's name and comment into the name and comment edits' fields.
+// The edits show them at once: an edit that later loses the focus stores what it shows.
+void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
+  const struct {
+    WORD edit;
+    int which;
+  } texts[] = {{kNameEdit, 1}, {kCommentEdit, 2}};
+  for (const auto& t : texts) {
+    WCHAR text[kTextChars] = {};
+    ReadPresetListText(context, n, t.which, text);
+    SetControlFieldString(context, t.edit, text);
+    if (HWND edit = PageControlWindow(context, page, t.edit)) SetWindowTextW(edit, text);
+  }
+}
+
+void SelectEntry(DriverContext* context, PageRecord* page, ControlRecord* list, int n) {
+  HWND window = list && list->window ? list->window : PageChild(page, kMaintenanceList);
+  if (window) SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
+  if (list) SetControlFieldValue(context, list, static_cast<DWORD>(n) + kFirstPreset);
+  else SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, static_cast<DWORD>(n) + kFirstPreset);
+}
+
+int Selection(DriverContext* context, PageRecord* page) {
+  HWND list = PageControlWindow(context, page, kMaintenanceList);
+  return list ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
+}
+
+void Move(DriverContext* context, PageRecord* page, bool back) {
+  const int sel = Selection(context, page);
+  const int count = GetPresetCount(context);
+  int target = sel;
+  if (back && sel > 0) target = sel - 1;
+  if (!back && sel < count - 1) target = sel + 1;
+  // Entry 0 neither moves nor takes another entry's place.
+  if (target == sel || target < 1 || sel < 1) return;
+  SwapPresetEntries(context, sel, target);
+  ReinitPresetNameControls(context, page);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), target);
+  ShowEntryTexts(context, page, target);
+  RefreshPage(context, page, 0);
+}
+
+void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
+  const int sel = Selection(context, page);
+  if (sel <= 0 || sel >= GetPresetCount(context)) return;
+  const int answer = CheckAlertAndFollowUp(context, page, ControlOption(context, button));
+  if (answer != 0 && answer != IDOK && answer != IDYES) return;
+  // The preset's settings file stays where it is: other lists may still name it.
+  const int next = DeletePresetEntry(context, sel);
+  if (next < 0) return;
+  ApplyPresetByIndex(context, next);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
+  ShowEntryTexts(context, page, next);
+  RefreshPage(context, page, 1);
+}
+
+// The name a preset takes from a loaded file: its stored name cut to the preset-name field;
+// without one the file's name without folder and extension, else the whole file name.
+std::u16string NameFromFile(DriverContext* context, const std::u16string& path, std::u16string stored) {
+  const SettingField* field = FindFieldById(context, fid::wdmPresetName);
+  auto cut = [&](const std::u16string& text) { return field ? TextAsFieldHolds(field, text) : text; };
+  std::u16string name = cut(stored);
+  if (!name.empty()) return name;
+  const std::size_t slash = path.find_last_of(u"\\/:");
+  const std::u16string file = slash == std::u16string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = file.rfind(u'.');
+  name = cut(dot == std::u16string::npos ? file : file.substr(0, dot));
+  return name.empty() ? cut(file) : name;
+}
+
+bool FileExists(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The files the last file dialog chose: one full name, or (names separated by blanks after
+// the first name's offset) the folder joined with each name.
+std::vector<std::u16string> ChosenFiles(DriverContext* context) {
+  const PageEngineState& sheet = context->work->sheet;
+  const WCHAR* text = sheet.lastFileName;
+  std::size_t length = 0;
+  while (length < kTextChars && text[length]) ++length;
+  const std::u16string whole(text, length);
+  std::vector<std::u16string> files;
+  const std::size_t offset = sheet.lastFileNameOffset;
+  if (whole.empty()) return files;
+  if (offset >= whole.size() || whole.find(u' ', offset) == std::u16string::npos) {
+    files.push_back(whole);
+    return files;
+  }
+  std::u16string folder = whole.substr(0, offset);
+  while (!folder.empty() && (folder.back() == u' ' || folder.back() == 0)) folder.pop_back();
+  if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+  std::size_t at = offset;
+  while (at < whole.size()) {
+    const std::size_t end = std::min(whole.find(u' ', at), whole.size());
+    if (end > at) files.push_back(folder + whole.substr(at, end - at));
+    at = end + 1;
+  }
+  return files;
+}
+
+void Load(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
+  if (GetPresetCount(context) >= kMaxPresets) return;
+  // The file dialog leaves its result only when it was confirmed.
+  context->work->sheet.lastFileName[0] = 0;
+  DispatchControlCommand(context, page, button, wParam, lParam);
+  LoadChosenPresets(context, page);
+}
+
+// The tip of the page is closed before the refresh's progress window.
+void CloseTip(DriverContext* context, PageRecord* page) {
+  PageEngineState& s = context->work->sheet;
+  if (s.tipTimerId && page->window) KillTimer(page->window, s.tipTimerId);
+  if (s.tipWindow && IsWindow(s.tipWindow)) DestroyWindow(s.tipWindow);
+  s.tipTimerId = 0;
+  s.tipWindow = nullptr;
+  s.tipControlId = 0;
+  s.tipKey = 0;
+  s.tipControlWindow = nullptr;
+}
+
+void Refresh(DriverContext* context, PageRecord* page) {
+  QueryPrinterBidiWithProgress(context, page->window);
+  CloseTip(context, page);
+  SavePrinterSideValues(context);
+  InstallDefaultPresets(context, IDP_ASK);
+  const int found = PostPresetSelection(context, page->window);
+  const int n = found >= 0 && found < GetPresetCount(context) ? found : 0;
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
+  if (HWND edit = PageChild(page, kNameEdit)) {
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+  }
+  ApplyPresetByIndex(context, n);
+  RefreshPage(context, page, 1);
+}
+
+void EditLeft(DriverContext* context, PageRecord* page) {
+  const int sel = Selection(context, page);
+  if (sel <= 0 || sel >= GetPresetCount(context)) return;
+  WCHAR name[kTextChars] = {};
+  GetControlFieldString(context, kNameEdit, name, kTextChars);
+  if (name[0]) {
+    SavePresetByIndex(context, sel);
+    return;
+  }
+  ShowWarningBox(context, page->window, kMsgEmptyName);
+  if (HWND edit = PageChild(page, kNameEdit)) SetFocus(edit);
+  if (HWND list = PageControlWindow(context, page, kMaintenanceList))
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
+}
+
+}  // namespace
+
+void LoadChosenPresets(DriverContext* context, PageRecord* page) {
+  if (!context || !context->work || !page) return;
+  const std::vector<std::u16string> files = ChosenFiles(context);
+  if (files.empty()) return;
+  const WCHAR* section = GetPrinterSectionName(context);
+  bool full = false;
+  for (const std::u16string& path : files) {
+    if (path.size() >= static_cast<std::size_t>(kPathChars) || !FileExists(path)) continue;
+    if (GetPresetCount(context) >= kMaxPresets) {
+      full = true;
+      break;
+    }
+    WCHAR stored[kTextChars] = {}, comment[kTextChars] = {};
+    if (section) {
+      GetPrivateProfileStringW(section, u"wdmPresetName", u"", stored, kTextChars, path.c_str());
+      GetPrivateProfileStringW(section, u"wdmPresetComment", u"", comment, kTextChars, path.c_str());
+    }
+    const std::u16string name = NameFromFile(context, path, stored);
+    AppendPreset(context, path.c_str(), name.c_str(), comment);
+    const int last = GetPresetCount(context) - 1;
+    ApplyPresetByIndex(context, last);
+    SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), last);
+    ReinitPresetNameControls(context, page);
+  }
+  if (full) ShowWarningBox(context, page->window, kMsgListFull);
+  RefreshPage(context, page, 1);
+  // The name and comment edits show the selected entry's (the refresh put back what the
+  // edits held).
+  const int sel = Selection(context, page);
+  if (sel >= 0) ShowEntryTexts(context, page, sel);
+}
+
+// Page 1007.
+std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                    WPARAM wParam, LPARAM lParam) {
+  if (!context || !context->work || !page) return 0;
+  if (!control) {
+    if (message == WM_INITDIALOG) {
+      ForgetSavedValues(context);
+      return 0;
+    }
+    if (message != PAGEMSG_PRESET_SELECT) return 0;
+    // A stale index (the list changed since it was posted) is ignored.
+    const auto n = static_cast<std::int64_t>(wParam);
+    if (n < 0 || n >= GetPresetCount(context)) return 1;
+    ShowWarningBox(context, page->window, kMsgDuplicateName);
+    if (HWND edit = PageChild(page, kNameEdit)) SetFocus(edit);
+    ControlRecord* list = FindControlById(context, page, kMaintenanceList);
+    ApplyPresetByIndex(context, static_cast<int>(n));
+    SelectEntry(context, page, list, static_cast<int>(n));
+    if (list) ApplyControlValue(context, page, list, 0, 0);
+    RefreshPage(context, page, 1);
+    return 1;
+  }
+  const WORD id = control->controlId;
+  if (id == kSummaryEdit) {
+    if (message != WM_PAINT) return 0;
+    UpdateSummaryText(context, page, control);
+    return 1;
+  }
+  if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id) return 0;
+  const WORD code = HIWORD(static_cast<DWORD>(wParam));
+  const bool clicked = code == BN_CLICKED;
+  switch (id) {
+    case kMoveBackButton:
+      if (clicked) Move(context, page, true);
+      return clicked ? 1 : 0;
+    case kMoveNextButton:
+      if (clicked) Move(context, page, false);
+      return clicked ? 1 : 0;
+    case kDeleteButton:
+      if (clicked) Delete(context, page, control);
+      return clicked ? 1 : 0;
+    case kLoadButton:
+      if (clicked) Load(context, page, control, wParam, lParam);
+      return clicked ? 1 : 0;
+    case kRefreshButton:
+      if (clicked) Refresh(context, page);
+      return clicked ? 1 : 0;
+    case kNameEdit:
+    case kCommentEdit:
+      if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;
+      DispatchControlCommand(context, page, control, wParam, lParam);
+      if (code == EN_KILLFOCUS) EditLeft(context, page);
+      return 1;
+    default: return 0;
+  }
+}
+
+std::int32_t PresetModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                 WPARAM wParam, LPARAM lParam, void*) {
+  if (!context || !context->work || !page) return 0;
+  if (message == PAGEMSG_REFUSED) {
+    for (const auto& f : kRefusedFocus) {
+      if (f.page != page->pageId) continue;
+      if (HWND edit = PageControlWindow(context, page, f.control)) SetFocus(edit);
+      return 1;
+    }
+    return 0;
+  }
+  switch (page->pageId) {
+    case kPresetPage: return PresetPageMessage(context, page, control, message, wParam, lParam);
+    case kMaintenancePage: return MaintenancePageMessage(context, page, control, message, wParam, lParam);
+    case kSavePresetPage: return SavePresetDialogMessage(context, page, control, message, wParam);
+    default: return DocumentPageMessage(context, page, control, message, wParam, lParam);
+  }
+}

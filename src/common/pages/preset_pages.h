@@ -1,0 +1,21 @@
+// The preset module's pages: the maintenance page, the chosen preset files and the
+// control-message hook.
+#pragma once
+
+#include "context/module_hooks.h"
+
+// The maintenance page (1007): 0x8004 re-selects a preset, the buttons move, delete, load
+// and refresh presets, the name and comment edits rename the selected one; nonzero when
+// handled.
+std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                    WPARAM wParam, LPARAM lParam);
+// The files the last file dialog chose appended as presets of the maintenance page, each
+// selected in turn: a single full name, or the folder and the names separated by blanks
+// after the first name's offset. A name whose joined path does not fit 260 characters or
+// whose file does not exist is passed over; once 16 presets are listed the rest are refused
+// with a warning.
+void LoadChosenPresets(DriverContext* context, PageRecord* page);
+
+// The module's control-message hook.
+std::int32_t PresetModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                 WPARAM wParam, LPARAM lParam, void* privateData);

@@ -1,0 +1,9 @@
+// The print-type module's built-in function and event hooks.
+#pragma once
+
+#include "context/module_hooks.h"
+
+// The module's built-in function hook.
+std::int32_t PrintTypeModuleItem(DriverContext* context, WORD number, void* privateData);
+// The module's event hook.
+std::int32_t PrintTypeModuleEvent(DriverContext* context, DWORD event, void* block, void* privateData);

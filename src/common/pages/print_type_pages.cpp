@@ -1,0 +1,756 @@
+#include "pages/print_type_pages.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "base/dictionary_pages.h"
+#include "base/driver_context.h"
+#include "base/ini_files.h"
+#include "base/paths_and_names.h"
+#include "base/printer_data.h"
+#include "base/ui_strings.h"
+#include "context/module_hooks.h"
+#include "context/page_binding.h"
+#include "context/page_wiring.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/dictionary_lookup.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
+#include "model/field_checks.h"
+#include "model/option_lookup.h"
+#include "model/rule_apply.h"
+#include "model/units.h"
+#include "modules/change_handling.h"
+#include "modules/module_text.h"
+#include "modules/module_ui.h"
+#include "modules/page_refresh.h"
+#include "modules/paste_checks.h"
+#include "modules/print_type_pages.h"
+#include "modules/summary_module.h"
+#include "outside/bidi_query.h"
+#include "stored/job_control.h"
+#include "stored/page_opening.h"
+#include "win/controls.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "win/prsht.h"
+#include "win/registry.h"
+#include "win/spool.h"
+#include "win/window.h"
+#include "pages/change_handling.h"
+#include "context/rule_apply.h"
+#include "context/units.h"
+#include "pages/control_kinds.h"
+#include "context/field_checks.h"
+#include "stored/paths_and_names.h"
+#include "outside/job_control.h"
+#include "stored/ui_strings.h"
+#include "pages/page_wiring.h"
+#include "pages/page_refresh.h"
+#include "stored/printer_data.h"
+#include "pages/page_opening.h"
+
+namespace {
+
+// Pages.
+constexpr WORD kPresetPage = 1001;
+
+constexpr WORD kPaperPage = 1002;
+
+constexpr WORD kFinishPage = 1004;
+
+constexpr WORD kInitPage = 1010;
+
+constexpr WORD kPrintPostPage = 1015;
+
+constexpr WORD kPrintTypePage = 1019;
+
+constexpr WORD kVersionPage = 1025;
+
+constexpr WORD kUserCodePage = 1027;
+
+constexpr WORD kUserCodeConfirmPage = 1028;
+
+constexpr WORD kHiddenFunctionPage = 1065;
+
+constexpr WORD kPasswordInputPage = 4005;
+
+constexpr WORD kAdvancedPage = 4019;
+
+constexpr WORD kPasswordCheckPage = 4020;
+
+constexpr WORD kNetworkKeyCheckPage = 4021;
+
+constexpr WORD kAuthenticationPage = 4022;
+
+constexpr WORD kVersion2Page = 4027;
+
+constexpr WORD kDiskLimitPage = 4029;
+
+// Controls of the print-type page.
+constexpr WORD kUserIdEdit = 2241;
+
+constexpr WORD kOwnerEdit = 2423;
+
+constexpr WORD kMergeEdit = 2243;
+
+constexpr WORD kDocumentEdit = 2532;
+
+constexpr WORD kPasswordEdits[] = {2245, 2533, 3060, 3108};
+
+constexpr WORD kQuotedEdits[] = {2423, 2532, 2243, 3058, 3059, 3107};
+
+constexpr WORD kPasswordReentry = 2527;
+
+// Controls of the authentication pages.
+constexpr WORD kNetworkKeyEdit = 2988;
+
+constexpr WORD kPasswordCheckEdit = 2996;
+
+constexpr WORD kNetworkKeyCheckEdit = 2999;
+
+constexpr WORD kAuthUserEdit = 3003;
+
+constexpr WORD kAuthPasswordEdit = 3006;
+
+constexpr WORD kDiskLimitEdit = 3110;
+
+constexpr WORD kVersionSummary = 3086;
+
+// Change flags.
+constexpr DWORD kPasswordEditedFlag = 0x8000000;
+
+constexpr DWORD kNetworkKeyFocusFlag = 0x400000;
+
+// Messages.
+constexpr WORD kPasswordDiffers = 10034;
+
+constexpr WORD kMergeFileExists = 10050;
+
+constexpr WORD kMergeNameRefused = 10051;
+
+constexpr WORD kPrintAreaChanged = 10056;
+
+constexpr WORD kAuthPasswordDiffers = 12013;
+
+constexpr WORD kNetworkKeyDiffers = 12014;
+
+// The fields the edits of these pages stand for (their table rows name none).
+struct EditField {
+  WORD page;
+  WORD control;
+  WORD field;
+};
+
+constexpr EditField kEditFields[] = {
+    {kPrintTypePage, kUserIdEdit, fid::kdmUserID},
+    {kPrintTypePage, kOwnerEdit, fid::kdmOwnerName},
+    {kPrintTypePage, kMergeEdit, fid::kdmMergeFileName},
+    {kPrintTypePage, kDocumentEdit, fid::kdmDocumentName},
+    {kPrintTypePage, 3058, fid::kdmDocumentName},
+    {kPrintTypePage, 3059, fid::kdmDocumentName},
+    {kPrintTypePage, 3107, fid::kdmDocumentName},
+    {kPrintTypePage, 2245, fid::kdmJOBPassword},
+    {kPrintTypePage, 2533, fid::kdmStoredPassword},
+    {kPrintTypePage, 3060, fid::kdmJOBPassword},
+    {kPrintTypePage, 3108, fid::kdmJOBPassword},
+    {kInitPage, kUserIdEdit, fid::kdmUserID},
+    {kAdvancedPage, kNetworkKeyEdit, fid::wdmAuthenticationNetworkKey},
+    {kPasswordCheckPage, kPasswordCheckEdit, fid::wdmChkAuthenticationPassword},
+    {kNetworkKeyCheckPage, kNetworkKeyCheckEdit, fid::wdmChkAuthenticationNetworkKey},
+    {kAuthenticationPage, kAuthUserEdit, fid::wdmAuthenticationUserName},
+    {kAuthenticationPage, kAuthPasswordEdit, fid::wdmAuthenticationPassword},
+    {kDiskLimitPage, kDiskLimitEdit, fid::kdmDiskSpace},
+};
+
+constexpr int kTextChars = 1025;
+
+void Focus(PageRecord* page, WORD id) {
+  if (HWND w = PageChild(page, id)) SetFocus(w);
+}
+
+// The edit's field: the one it is bound to, else the one it stands for on its page.
+SettingField* EditFieldOf(DriverContext* context, WORD page, WORD control) {
+  for (const EditField& e : kEditFields)
+    if (e.page == page && e.control == control) return FindFieldById(context, e.field);
+  return nullptr;
+}
+
+void BindEdit(DriverContext* context, PageRecord* page, ControlRecord* control) {
+  if (control && !control->field) control->field = EditFieldOf(context, page->pageId, control->controlId);
+}
+
+SettingField* FieldOfControl(DriverContext* context, PageRecord* page, WORD id) {
+  ControlRecord* control = FindControlById(context, page, id);
+  if (SettingField* field = control ? GetControlField(context, control) : nullptr) return field;
+  return EditFieldOf(context, page->pageId, id);
+}
+
+bool FieldText(DriverContext* context, SettingField* field, WCHAR* text) {
+  text[0] = 0;
+  if (field) GetFieldString(context, field, text, kTextChars);
+  return text[0] != 0;
+}
+
+// A text field emptied, with the edit that shows it.
+void EmptyEdit(DriverContext* context, PageRecord* page, WORD id) {
+  if (SettingField* field = FieldOfControl(context, page, id)) SetFieldString(context, field, u"");
+  if (HWND edit = PageChild(page, id)) SetWindowTextW(edit, u"");
+}
+
+WORD PasswordEditOf(DriverContext* context) {
+  switch (ReadFieldRawById(context, fid::kdmPrnMethod)) {
+    case 1: return 2245;
+    case 3: return 2533;
+    case 9: return 3060;
+    default: return 3108;
+  }
+}
+
+// The first `limit` bytes of the clipboard's 8-bit text into out (limit + 1 bytes); false
+// when the clipboard holds no text.
+bool ClipboardBytes(HWND owner, char* out, int limit) {
+  out[0] = 0;
+  if (!OpenClipboard(owner)) return false;
+  bool found = false;
+  if (HGLOBAL data = GetClipboardData(CF_TEXT)) {
+    const SIZE_T size = GlobalSize(data);
+    if (const auto* at = static_cast<const char*>(GlobalLock(data))) {
+      int n = 0;
+      while (n < limit && static_cast<SIZE_T>(n) < size && at[n]) {
+        out[n] = at[n];
+        ++n;
+      }
+      out[n] = 0;
+      found = true;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return found;
+}
+
+// A paste the check refuses is answered (the edit's own paste does not run).
+std::int32_t CheckPaste(HWND edit, int limit, int kind) {
+  char bytes[136];
+  if (limit > 128) limit = 128;
+  if (!ClipboardBytes(edit, bytes, limit)) return 0;
+  return PasteAllowed(bytes, limit, kind) ? 0 : 1;
+}
+
+// The authentication user name: every byte single and a character of its kind.
+std::int32_t CheckAuthenticationPaste(HWND edit) {
+  char bytes[136];
+  if (!ClipboardBytes(edit, bytes, 128)) return 0;
+  for (int i = 0; bytes[i]; ++i) {
+    const auto c = static_cast<BYTE>(bytes[i]);
+    if (IsDBCSLeadByte(c) || !CheckInputCharacter(static_cast<WCHAR>(c), 1)) return 1;
+  }
+  return 0;
+}
+
+bool PrintableOrBackspace(WPARAM wParam) { return wParam == 8 || (wParam >= 32 && wParam <= 126); }
+
+// A re-entry page: its field emptied, the page opened; true when what was typed there is the
+// text. `cancelled` tells a Cancel from a different text.
+bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, SettingField* field, const WCHAR* text,
+               bool* cancelled) {
+  if (field) SetFieldString(context, field, u"");
+  const int result = ShowPage(context, SHOWPAGE_SUBDIALOG, reentryPage, page ? page->window : nullptr);
+  *cancelled = result != IDOK;
+  if (*cancelled) return false;
+  WCHAR again[kTextChars];
+  FieldText(context, field, again);
+  return WideEquals(again, text);
+}
+
+// A key of the printer section; an empty value, as the install writes when the model names
+// none, is no value and takes the default as a missing key does.
+void MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallback, WCHAR* out, DWORD chars) {
+  out[0] = 0;
+  const WCHAR* ini = GetUserIniPath(context);
+  const WCHAR* section = GetPrinterSectionName(context);
+  if (ini && section) ReadIniString(section, key, fallback, out, chars, ini);
+  if (!out[0]) CopyWide(out, chars, fallback);
+}
+
+// The merge folder: "DrvDefJobMergePath" of the printer section (see ResolveMergeFolder).
+void MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
+  WCHAR stored[kTextChars] = {};
+  MergeSetting(context, u"DrvDefJobMergePath", u"<OS>\\Temp\\Kmp", stored, kTextChars);
+  WCHAR windows[MAX_PATH] = {};
+  const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) windows[0] = 0;
+  ResolveMergeFolder(stored, windows, out, chars);
+}
+
+bool HasForbiddenCharacter(const WCHAR* name) {
+  for (const WCHAR* c = name; *c; ++c)
+    for (WCHAR f : {u'\\', u'/', u':', u';', u',', u'*', u'?', u'"', u'<', u'>', u'|'})
+      if (*c == f) return true;
+  return false;
+}
+
+// 0 when the name may be used, else the message that refuses it: a forbidden character or
+// a folder\name.ext that does not fit a path (10051), a file that exists (10050).
+WORD CheckMergeName(DriverContext* context, const WCHAR* name) {
+  if (!name[0]) return 0;
+  if (HasForbiddenCharacter(name)) return kMergeNameRefused;
+  WCHAR folder[kTextChars] = {}, ext[64] = {};
+  MergeFolder(context, folder, kTextChars);
+  MergeSetting(context, u"DrvDefJobMergeFileExt", u"kmp", ext, 64);
+  const std::size_t length = WideLength(folder) + 1 + WideLength(name) + 1 + WideLength(ext);
+  if (length >= MAX_PATH) return kMergeNameRefused;
+  WCHAR path[MAX_PATH], part[MAX_PATH];
+  JoinWide(part, MAX_PATH, folder, u"\\");
+  JoinWide(path, MAX_PATH, part, name);
+  JoinWide(part, MAX_PATH, path, u".");
+  JoinWide(path, MAX_PATH, part, ext);
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES ? kMergeFileExists : 0;
+}
+
+std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
+  if (GetChangeFlags(context) & kPasswordEditedFlag) {
+    if (ControlRecord* ok = FindControlById(context, page, IDOK))
+      if (ApplyControlValue(context, page, ok, 0, 0)) return 1;
+    const WORD edit = PasswordEditOf(context);
+    WCHAR password[kTextChars];
+    if (FieldText(context, FieldOfControl(context, page, edit), password)) {
+      ControlRecord* reentry = FindControlById(context, nullptr, kPasswordReentry);
+      bool cancelled = false;
+      if (!Reentered(context, page, kPasswordInputPage, reentry ? GetControlField(context, reentry) : nullptr,
+                     password, &cancelled)) {
+        if (!cancelled) ShowModuleWarning(context, kPasswordDiffers, false);
+        EmptyEdit(context, page, edit);
+        Focus(page, edit);
+        return 1;
+      }
+    }
+    ClearChangeFlags(context, kPasswordEditedFlag);
+  }
+  const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
+  if (method == 5) {
+    WCHAR name[kTextChars];
+    FieldText(context, FieldOfControl(context, page, kMergeEdit), name);
+    if (const WORD refused = CheckMergeName(context, name)) {
+      ShowModuleWarning(context, refused, false);
+      Focus(page, kMergeEdit);
+      return 1;
+    }
+  }
+  WORD texts[2] = {};
+  switch (method) {
+    case 3: texts[0] = kOwnerEdit; texts[1] = kDocumentEdit; break;
+    case 5: texts[0] = kMergeEdit; break;
+    case 8: texts[0] = 3058; break;
+    case 9: texts[0] = 3059; break;
+    case 10: texts[0] = 3107; break;
+    default: break;
+  }
+  for (WORD id : texts) {
+    WCHAR text[kTextChars];
+    if (id && FieldText(context, FieldOfControl(context, page, id), text)) SetFieldToAnsiCharset(context, fid::kdmCharSet);
+  }
+  return 0;
+}
+
+std::int32_t PrintTypePage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                           WPARAM wParam, LPARAM lParam) {
+  if (!control) {
+    if (message != WM_COMMAND) return 0;
+    if (Command(wParam) == IDOK) return PrintTypeOk(context, page);
+    if (Command(wParam) == IDCANCEL) ClearChangeFlags(context, kPasswordEditedFlag);
+    return 0;
+  }
+  const WORD id = control->controlId;
+  BindEdit(context, page, control);
+  if (In(kPasswordEdits, id)) {
+    if (message == WM_PASTE) return 1;
+    if (message == WM_COMMAND && Command(wParam) == id &&
+        (Notification(wParam) == EN_CHANGE || Notification(wParam) == EN_UPDATE)) {
+      DispatchControlCommand(context, page, control, wParam, lParam);
+      SettingField* field = GetControlField(context, control);
+      if (field && (GetFieldChangeMark(field) & 3) && !ControlGreyed(control))
+        SetChangeFlags(context, kPasswordEditedFlag);
+      return 1;
+    }
+    return 0;
+  }
+  if (message == WM_PASTE) {
+    switch (id) {
+      case kUserIdEdit: return CheckPaste(control->window, 8, PASTE_USER_ID);
+      case kOwnerEdit: return CheckPaste(control->window, 16, PASTE_NO_QUOTES);
+      case kMergeEdit: return CheckPaste(control->window, 65, PASTE_NO_QUOTES);
+      case kDocumentEdit:
+      case 3058:
+      case 3059:
+      case 3107: return CheckPaste(control->window, 17, PASTE_NO_QUOTES);
+      default: return 0;
+    }
+  }
+  if (message == WM_CHAR && wParam == u'"' && In(kQuotedEdits, id)) return 1;
+  return 0;
+}
+
+std::int32_t RefuseApply(DriverContext* context, PageRecord* page, LPARAM lParam) {
+  HWND sheet = page->window ? GetParent(page->window) : nullptr;
+  if (sheet) {
+    HWND current = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (current) RefreshPage(context, FindPageByWindow(context, current), 0);
+  }
+  (void)lParam;
+  if (page->window) SetWindowLongPtrW(page->window, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
+  return 1;
+}
+
+std::int32_t AdvancedPage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                          WPARAM wParam, LPARAM lParam) {
+  if (!control) {
+    if (message != WM_NOTIFY || !lParam) return 0;
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->code == PSN_RESET) {
+      ClearChangeFlags(context, kNetworkKeyFocusFlag);
+      return 0;
+    }
+    if (header->code != PSN_APPLY || !(GetChangeFlags(context) & kNetworkKeyFocusFlag)) return 0;
+    if (ControlRecord* owner = FindControlById(context, page, kNetworkKeyEdit))
+      if (ApplyControlValue(context, page, owner, 0, 0)) return RefuseApply(context, page, lParam);
+    WCHAR key[kTextChars];
+    if (ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationMode) &&
+        ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationSecureMode) &&
+        FieldText(context, FindFieldById(context, fid::wdmAuthenticationNetworkKey), key)) {
+      bool cancelled = false;
+      if (!Reentered(context, page, kNetworkKeyCheckPage,
+                     FindFieldById(context, fid::wdmChkAuthenticationNetworkKey), key, &cancelled)) {
+        if (!cancelled) ShowModuleWarning(context, kNetworkKeyDiffers, false);
+        EmptyEdit(context, page, kNetworkKeyEdit);
+        if (context->pageId == kAdvancedPage) Focus(page, kNetworkKeyEdit);
+        return RefuseApply(context, page, lParam);
+      }
+    }
+    ClearChangeFlags(context, kNetworkKeyFocusFlag);
+    return 0;
+  }
+  const WORD id = control->controlId;
+  BindEdit(context, page, control);
+  if (id == kNetworkKeyEdit) {
+    switch (message) {
+      case WM_SETFOCUS: SetChangeFlags(context, kNetworkKeyFocusFlag); return 0;
+      case WM_CHAR: return PrintableOrBackspace(wParam) ? 0 : 1;
+      case WM_PASTE: return 1;
+      case WM_COMMAND:
+        if (Command(wParam) != id || (Notification(wParam) != EN_CHANGE && Notification(wParam) != EN_UPDATE)) return 0;
+        DispatchControlCommand(context, page, control, wParam, lParam);
+        return 1;
+      default: return 0;
+    }
+  }
+  if (control->kind == 22 && message == WM_COMMAND && Command(wParam) == id && control->window) {
+    SettingField* field = GetControlField(context, control);
+    const DWORD checked = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    if (!field || (ReadFieldRaw(context, field) ? 1u : 0u) == checked) return 0;
+    DispatchControlCommand(context, page, control, wParam, lParam);
+    return 1;
+  }
+  return 0;
+}
+
+std::int32_t AuthenticationOk(DriverContext* context, PageRecord* page) {
+  if (ControlRecord* ok = FindControlById(context, page, IDOK))
+    if (ApplyControlValue(context, page, ok, 0, 0)) return 1;
+  WCHAR password[kTextChars];
+  if (ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationMode) &&
+      FieldText(context, FindFieldById(context, fid::wdmAuthenticationPassword), password)) {
+    bool cancelled = false;
+    if (!Reentered(context, page, kPasswordCheckPage,
+                   FindFieldById(context, fid::wdmChkAuthenticationPassword), password, &cancelled)) {
+      if (!cancelled) ShowModuleWarning(context, kAuthPasswordDiffers, false);
+      EmptyEdit(context, page, kAuthPasswordEdit);
+      Focus(page, kAuthPasswordEdit);
+      return 1;
+    }
+  }
+  JobControlOpen(context);
+  const DWORD present = GetAuthenticationFlags(context, 3);
+  if (present & 1) {
+    JobControlWrite(context, 2048);
+    SetAuthCharsetFields(context, 1);
+  } else {
+    NotifyJobControl(context, 9);
+    if (SettingField* f = FindFieldById(context, fid::wdmAuthenticationUserName)) SetFieldString(context, f, u"");
+  }
+  if (present & 2) {
+    JobControlWrite(context, 4096);
+    SetAuthCharsetFields(context, 2);
+  } else {
+    if (SettingField* f = FindFieldById(context, fid::wdmAuthenticationPassword)) SetFieldString(context, f, u"");
+    JobControlWrite(context, 4096);
+  }
+  JobControlClose(context);
+  return 0;
+}
+
+std::int32_t AuthenticationPages(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                 WPARAM wParam, LPARAM lParam) {
+  const WORD pageId = page->pageId;
+  if (pageId == kAdvancedPage) return AdvancedPage(context, page, control, message, wParam, lParam);
+  if (!control) {
+    if (pageId == kAuthenticationPage && message == WM_COMMAND && Command(wParam) == IDOK)
+      return AuthenticationOk(context, page);
+    return 0;
+  }
+  BindEdit(context, page, control);
+  const WORD id = control->controlId;
+  if (message == WM_CHAR) {
+    if (wParam == 8) return 0;
+    const auto c = static_cast<WCHAR>(wParam);
+    if (pageId == kPasswordCheckPage && id == kPasswordCheckEdit) return CheckInputCharacter(c, 2) ? 0 : 1;
+    if (pageId == kNetworkKeyCheckPage && id == kNetworkKeyCheckEdit) return PrintableOrBackspace(wParam) ? 0 : 1;
+    if (pageId == kAuthenticationPage && id == kAuthUserEdit) return CheckInputCharacter(c, 1) ? 0 : 1;
+    if (pageId == kAuthenticationPage && id == kAuthPasswordEdit) return CheckInputCharacter(c, 2) ? 0 : 1;
+    return 0;
+  }
+  if (message == WM_PASTE && pageId == kAuthenticationPage) {
+    if (id == kAuthPasswordEdit) return 1;
+    if (id == kAuthUserEdit) return CheckAuthenticationPaste(control->window);
+  }
+  return 0;
+}
+
+constexpr WORD kTrayLabels[] = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+
+std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                      WPARAM wParam) {
+  if (!control) {
+    if (message == WM_INITDIALOG && context->product && context->product->machineId == 140) {
+      HWND from = PageChild(page, 2540);
+      HWND to = PageChild(page, 2411);
+      RECT r{};
+      if (from && to && GetWindowRect(from, &r)) {
+        POINT corner{r.left, r.top};
+        ScreenToClient(page->window, &corner);
+        MoveWindow(to, corner.x, corner.y, r.right - r.left, r.bottom - r.top, TRUE);
+      }
+    }
+    return 0;
+  }
+  const WORD id = control->controlId;
+  BindEdit(context, page, control);
+  switch (id) {
+    case kUserIdEdit: return message == WM_PASTE ? CheckPaste(control->window, 8, PASTE_USER_ID) : 0;
+    case 2877: {
+      if (message != WM_PAINT || !control->window || ControlHidden(control)) return 0;
+      WCHAR text[256] = {};
+      LoadUiString(context, UsesLetterPaperFamily(context) ? 10101 : 10100, text, 256, 1);
+      SetWindowTextW(control->window, text);
+      return 0;
+    }
+    case 2570:
+      if (message != WM_COMMAND || Command(wParam) != id) return 0;
+      JobControlOpen(context);
+      JobControlRunWithLanguage(context);
+      JobControlClose(context);
+      return 1;
+    case 2160:
+      if (message != WM_COMMAND || Command(wParam) != id) return 0;
+      if (!QueryPrinterBidiWithProgress(context, page->window)) ShowBidiProgressWindow(context, page->window);
+      return 1;
+    case 2112:
+      if (message != WM_COMMAND || Command(wParam) != id) return 0;
+      CallModuleItemHooks(context, 250);
+      return 1;
+    case 2152: {
+      if (message != WM_COMMAND || Command(wParam) != id || Notification(wParam) != CBN_SELCHANGE || !control->window)
+        return 0;
+      const LRESULT at = SendMessageW(control->window, CB_GETCURSEL, 0, 0);
+      const DWORD value = at >= 0 ? static_cast<DWORD>(SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(at), 0)) : 0;
+      if (at >= 0 && value != GetControlFieldValue(context, control)) ShowModuleWarning(context, kPrintAreaChanged, false);
+      return 0;
+    }
+    case 2159:
+      if (message != WM_COMMAND || Command(wParam) != id) return 0;
+      for (WORD label : kTrayLabels)
+        if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
+      return 0;
+    default:
+      if (message == WM_PAINT || message == WM_ERASEBKGND) return PaintTrayStatusById(context, page, control, message);
+      return 0;
+  }
+}
+
+// The version pages show the replacement version from the second model INI while they are
+// open; the real one is kept once and put back whichever way the page closes.
+void ShowDummyVersion(DriverContext* context, UtilityModuleData* data) {
+  WCHAR dummy[16] = {};
+  const WCHAR* ini = GetSecondIniPath(context);
+  if (ini && ini[0]) ReadIniString(u"common", u"DummyVersion", u"", dummy, 16, ini);
+  SettingField* field = FindFieldById(context, fid::wdmDriverVersion);
+  if (!dummy[0] || !field || !data) return;
+  if (!data->versionKept) {
+    GetFieldString(context, field, data->realVersion, kDriverVersionChars);
+    data->versionKept = 1;
+  }
+  // The version field holds 8 characters and its terminator.
+  dummy[kDriverVersionChars - 1] = 0;
+  SetFieldString(context, field, dummy);
+}
+
+void RestoreVersion(DriverContext* context, UtilityModuleData* data) {
+  if (!data || !data->versionKept) return;
+  if (SettingField* field = FindFieldById(context, fid::wdmDriverVersion)) SetFieldString(context, field, data->realVersion);
+  data->versionKept = 0;
+}
+
+void WriteDword(DriverContext* context, const WCHAR* name, DWORD value) {
+  if (value) {
+    SetPrinterDataTyped(context->hPrinter, &value, sizeof value, REG_DWORD, name, 0);
+  } else {
+    WCHAR key[32];
+    CopyWide(key, 32, name);
+    DeletePrinterDataW(context->hPrinter, key);
+  }
+}
+
+std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                        WPARAM wParam, LPARAM lParam, UtilityModuleData* data) {
+  const WORD pageId = page->pageId;
+  switch (pageId) {
+    case kPresetPage:
+    case kPaperPage: {
+      if (!control || message != WM_COMMAND || Command(wParam) != control->controlId ||
+          Notification(wParam) != CBN_SELCHANGE)
+        return 0;
+      const WORD id = control->controlId;
+      if (id != 2007 && id != 2017 && id != 2023 && id != 2053 && id != 2070) return 0;
+      DispatchControlCommand(context, page, control, wParam, lParam);
+      if (page->window) SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
+      RefreshPage(context, page, 0);
+      return 1;
+    }
+    case kFinishPage: {
+      if (!control || control->controlId != 2107 || message != WM_COMMAND || Command(wParam) != 2107) return 0;
+      DispatchControlCommand(context, page, control, wParam, lParam);
+      if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) {
+        const struct {
+          WORD list, on;
+        } lists[] = {{2100, fid::kdmFuncSelectStaple}, {2102, fid::kdmFuncSelectPunch}};
+        for (const auto& l : lists) {
+          ControlRecord* list = FindControlById(context, page, l.list);
+          if (list && ReadFieldRawById(context, l.on))
+            if (ImageRef option = ControlOption(context, list)) ApplyOptionTransacts(option, context);
+        }
+      }
+      return 1;
+    }
+    case kPrintPostPage: {
+      if (!control) return 0;
+      const WORD id = control->controlId;
+      if (id < 2193 || id > 2209 || (id - 2193) % 2 != 0) return 0;
+      const DWORD n = static_cast<DWORD>((id - 2193) / 2 + 1);
+      if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        WriteFieldRawById(context, fid::wdmPrintPostTrayNo, message == WM_SETFOCUS ? n : 0);
+        RefreshPage(context, page, 0);
+        return 0;
+      }
+      if (message == WM_COMMAND && Command(wParam) == id && Notification(wParam) == EN_CHANGE) {
+        DispatchControlCommand(context, page, control, wParam, lParam);
+        for (WORD label = 2410; label <= 2413; ++label)
+          if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
+        return 1;
+      }
+      return 0;
+    }
+    case kVersionPage:
+    case kVersion2Page:
+      if (!control) {
+        if (message == WM_INITDIALOG) ShowDummyVersion(context, data);
+        if (message == WM_COMMAND && (Command(wParam) == IDOK || Command(wParam) == IDCANCEL))
+          RestoreVersion(context, data);
+        if (message == WM_DESTROY) RestoreVersion(context, data);
+        return 0;
+      }
+      return 0;
+    case kUserCodePage:
+      if (!control && message == WM_COMMAND && Command(wParam) == IDOK)
+        return ShowPage(context, SHOWPAGE_SUBDIALOG, kUserCodeConfirmPage, page->window) == IDNO ? 1 : 0;
+      return 0;
+    case kHiddenFunctionPage:
+      if (control || message != WM_COMMAND || Command(wParam) != IDOK) return 0;
+      WriteDword(context, u"KMFSave", ReadFieldRawById(context, fid::kdmHidden2Func3));
+      WriteDword(context, u"KDFSave", ReadFieldRawById(context, fid::kdmHidden2Func4));
+      if (ReadFieldRawById(context, fid::kdmHidden2Func5) &&
+          ShowPage(context, SHOWPAGE_SUBDIALOG, kDiskLimitPage, page->window) == IDCANCEL)
+        RefreshPage(context, page, 1);
+      return 1;
+    case kDiskLimitPage: {
+      if (control) {
+        BindEdit(context, page, control);
+        return control->controlId == kDiskLimitEdit && message == WM_PASTE ? 1 : 0;
+      }
+      if (message != WM_COMMAND || Command(wParam) != IDOK) return 0;
+      // Only a value the disk-limit option allows is taken; -1 (nothing entered) and other
+      // values outside the range keep the page open.
+      const auto value = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmDiskSpace));
+      std::int32_t low = 0, high = 0x7FFFFFFF;
+      SettingField* field = FindFieldById(context, fid::kdmDiskSpace);
+      const ImageRef option = field && field->itemId ? GetOptionForFeature(field->itemId, context) : ImageRef{};
+      if (option) GetNumericBounds(option, &low, &high);
+      if (value < 0 || value < low || value > high) {
+        Focus(page, kDiskLimitEdit);
+        return 1;
+      }
+      const DWORD limit = static_cast<DWORD>(value);
+      SetPrinterDataTyped(context->hPrinter, &limit, sizeof limit, REG_DWORD, u"DiskLimit", 0);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+// Message 0x8007: the control the refusing alert is about.
+std::int32_t FocusAlertControl(DriverContext* context, PageRecord* page, WPARAM wParam) {
+  if (page->pageId == kPrintTypePage) {
+    const MessageEntry* entry = FindMessageEntry(context, static_cast<WORD>(wParam));
+    const WORD text = entry ? entry->textId : 0;
+    if (text == 10003 || text == 10004 || text == 12025 || text == 12026 || text == 12031) {
+      Focus(page, kUserIdEdit);
+    } else {
+      const WORD edit = PasswordEditOf(context);
+      EmptyEdit(context, page, edit);
+      Focus(page, edit);
+    }
+  } else if (page->pageId == kAuthenticationPage) {
+    const MessageEntry* entry = FindMessageEntry(context, static_cast<WORD>(wParam));
+    const WORD text = entry ? entry->textId : 0;
+    if (text == 12015) Focus(page, kAuthUserEdit);
+    else if (text == 12016) Focus(page, kAuthPasswordEdit);
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::int32_t PrintTypeModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
+                                    WPARAM wParam, LPARAM lParam, void* privateData) {
+  if (!context || !context->work || !page) return 0;
+  if (message == PAGEMSG_REFUSED) return FocusAlertControl(context, page, wParam);
+  switch (page->pageId) {
+    case kPrintTypePage: return PrintTypePage(context, page, control, message, wParam, lParam);
+    case kAdvancedPage:
+    case kPasswordCheckPage:
+    case kNetworkKeyCheckPage:
+    case kAuthenticationPage: return AuthenticationPages(context, page, control, message, wParam, lParam);
+    case kInitPage: return InitPage(context, page, control, message, wParam);
+    default:
+      if (page->pageId == kVersionPage || page->pageId == kVersion2Page) {
+        if (control && control->controlId == kVersionSummary && message == WM_PAINT) {
+          UpdateSummaryText(context, page, control);
+          return 1;
+        }
+      }
+      return OtherPages(context, page, control, message, wParam, lParam, static_cast<UtilityModuleData*>(privateData));
+  }
+}

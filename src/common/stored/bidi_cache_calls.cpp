@@ -1,0 +1,79 @@
+#include "stored/bidi_cache_calls.h"
+
+#include <cstring>
+
+#include "base/driver_context.h"
+#include "base/ini_files.h"
+#include "base/install_services.h"
+#include "base/paths_and_names.h"
+#include "base/printer_data.h"
+#include "base/settings_dirs.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "stored/settings_file.h"
+#include "stored/settings_load_save.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/registry.h"
+#include "win/security.h"
+#include "win/spool.h"
+#include "base/bidi_cache.h"
+#include "stored/printer_data.h"
+
+namespace {
+
+constexpr char16_t kFlagKey[] = u"BidiFlag";
+
+constexpr INT kAbsent = 7;
+
+const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
+
+// The key's value in the printer's section; kAbsent when the key or the file is missing.
+INT ReadKey(DriverContext* context, const char16_t* key) {
+  WCHAR path[MAX_PATH] = {};
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return kAbsent;
+  const WCHAR* section = Section(context);
+  if (!section || !section[0]) return kAbsent;
+  return ReadIniInt(section, key, kAbsent, path);
+}
+
+bool ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
+  *value = 0;
+  return printer && GetPrinterDataValue(printer, value, sizeof *value, name, 0);
+}
+
+// A 4-byte flag written with the type it is stored with: install writes the flags as
+// REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
+// REG_BINARY.
+BOOL WriteFlag(HANDLE printer, const char16_t* name, DWORD value) {
+  if (!printer) return FALSE;
+  DWORD type = 0, needed = 0;
+  BYTE stored[8] = {};
+  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, stored, sizeof stored, &needed);
+  if (rc == ERROR_SUCCESS && type == REG_DWORD)
+    return SetPrinterDataTyped(printer, &value, sizeof value, REG_DWORD, name, 0);
+  return SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
+}
+
+}  // namespace
+
+BOOL CanWriteBidiPrinterData(DriverContext* context) {
+  if (!context || !context->hPrinter) return FALSE;
+  DWORD value = 0;
+  if (!ReadPrinterDword(context->hPrinter, kFlagKey, &value)) return FALSE;
+  return WriteFlag(context->hPrinter, kFlagKey, value) ? TRUE : FALSE;
+}
+
+BOOL IsBidiCacheIniSet(DriverContext* context) {
+  const INT v = ReadKey(context, kFlagKey);
+  return v != kAbsent && v != 0 ? TRUE : FALSE;
+}
+
+int ClearBidiCacheIni(DriverContext* context) {
+  WCHAR path[MAX_PATH] = {};
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 1;
+  const WCHAR* section = Section(context);
+  if (section && section[0]) WriteIniString(section, nullptr, nullptr, path);
+  return 1;
+}

@@ -1,0 +1,69 @@
+#include "stored/capability_lists.h"
+
+#include <cstring>
+
+#include "model/capability_lists.h"
+#include "fields/devmode_header.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "model/field_checks.h"
+#include "fields/field_table.h"
+#include "fields/dictionary_lookup.h"
+#include "fields/locale_text.h"
+#include "model/module_dispatch.h"
+#include "model/free_size_list.h"
+#include "model/paper_map.h"
+#include "fields/product_record.h"
+#include "base/ui_strings.h"
+#include "model/units.h"
+#include "fields/value_maps.h"
+#include "field_ids.h"
+#include "model/option_lookup.h"
+#include "model/rule_eval.h"
+#include "stored/ui_strings.h"
+
+namespace {
+
+constexpr DWORD kEventAllBins = 33;
+
+// A model's item list is walked at most this far, so that a damaged list cannot loop.
+constexpr int kItemLimit = 4096;
+
+bool ModulesListAll(DriverContext* context, DWORD event) {
+  std::int32_t answer = 0;
+  NotifyModules(context, event, &answer);
+  return answer != 0;
+}
+
+// The option of a feature when it has the type and a non-empty item list; none otherwise.
+ImageRef OptionWithItems(DriverContext* context, WORD featureId, WORD type, int* itemCount) {
+  const ImageRef option = FindOptionRecord(featureId, context);
+  if (!option || OptionTypeOf(option) != type) return ImageRef{};
+  const int n = GetOptionItemCount(featureId, context);
+  if (n <= 0 || !OptionValues(option)) return ImageRef{};
+  *itemCount = n < kItemLimit ? n : kItemLimit;
+  return option;
+}
+
+void FillName(WCHAR* slot, int chars, DriverContext* context, DWORD stringId) {
+  std::memset(slot, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
+  LoadUiString(context, stringId, slot, chars, 0);
+}
+
+}  // namespace
+
+int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars) {
+  int n = 0;
+  const ImageRef option = OptionWithItems(context, fid::dmDefaultSource, OPTTYPE_PICKSLOT, &n);
+  if (!option || slotChars <= 0) return -1;
+  const bool all = ModulesListAll(context, kEventAllBins);
+  int count = 0;
+  int i = 0;
+  for (ImageRef item = OptionValues(option); item && i < n; item = ItemNext(item), ++i) {
+    const WORD valueId = ItemValueId(item);
+    if (!all && IsItemDisabled(option, valueId, context)) continue;
+    if (buffer) FillName(buffer + static_cast<size_t>(count) * slotChars, slotChars, context, valueId);
+    ++count;
+  }
+  return count > 0 ? count : -1;
+}

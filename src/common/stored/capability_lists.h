@@ -1,0 +1,7 @@
+// The bin names capability list.
+#pragma once
+
+#include "model/capability_lists.h"
+
+// Bin display names, one zero-filled slot of `slotChars` characters each.
+int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars = kBinNameChars);

@@ -1,0 +1,41 @@
+// The values the driver keeps in printer data and the registry: typed writes, fields by
+// name, driver file names, printer names and log settings.
+#pragma once
+
+#include "base/printer_data.h"
+
+BOOL SetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName, DWORD reserved);
+BOOL SetPrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName,
+                         DWORD reserved);
+BOOL SetPrinterDataString(HANDLE printer, const WCHAR* text, DWORD size, const WCHAR* valueName, DWORD reserved);
+// Writes a text as REG_SZ with its NUL (2 x (length + 1) bytes).
+BOOL SetPrinterDataText(HANDLE printer, const WCHAR* text, const WCHAR* valueName);
+
+BOOL ReadFieldByNameFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field);
+BOOL WriteFieldByNameToPrinterData(HANDLE printer, DriverContext* context, SettingField* field);
+
+BOOL StoreDriverFileNames(HANDLE printer, DriverContext* context);
+BOOL StoreDriverGRFileName(DriverContext* context);
+BOOL StoreDriverEDFileName(DriverContext* context);
+BOOL StoreHelpFileName(DriverContext* context);
+// The file part of pDriverPath / pHelpFile of the printer's driver record (size in
+// characters); 0 when the record or member is missing, the path has no '\' or the name
+// does not fit.
+BOOL GetDriverFileName(const WCHAR* modelName, WCHAR* buffer, DWORD size, DriverContext* context);
+
+BOOL StorePrinterNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
+// Into the buffer (261 characters) or, when null, into the context's printerName.
+BOOL ReadPrinterNameValue(HANDLE printer, WCHAR* buffer, DriverContext* context);
+BOOL ReadPrinterNameValueInto(HANDLE printer, WCHAR* buffer);
+BOOL StoreDriverNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
+BOOL SetPermissionValue(HANDLE printer, const void* data, DWORD size);
+BOOL StoreLogFileName(int write, DriverContext* context);
+
+BOOL ReadHklmValueNoReserved(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size);
+BOOL WriteHklmValue(const WCHAR* key, const WCHAR* valueName, const void* data, DWORD size, DWORD type,
+                    DWORD reserved);
+
+BOOL WriteDriverRegistryValue(const WCHAR* valueName, const WCHAR* text, DWORD size);
+BOOL EnsureLogSettings(DriverContext* context);
+BOOL IsSaveDeviceSetupEnabled(DriverContext* context);
+BOOL IsSuiteToolInstalled(int kind, DriverContext* context);
