@@ -1,18 +1,46 @@
 #!/usr/bin/env python3
-"""The floors of the common code: a folder of src/common includes only folders below it.
+"""The floors of the common code: a folder of src/common uses only its own floor and those below it.
 
 Reads the floor order from src/common/floors.txt (one folder a line, bottom first), scans
 every `#include "folder/..."` line of the files under src/common, and fails listing each
 include that goes up a floor, each cycle between folders and each folder the table lacks.
 
-Usage: check_floors.py [ROOT]   (ROOT: the project folder; by default this script's parent)
+Given a build folder, it also reads the built objects of the common library with `nm` and
+fails listing
+  - each use that goes up a floor: a function or object defined in an object of one folder
+    and used by an object of a folder on a lower floor;
+  - each declaration away from its code: a function declared in a header of one folder
+    whose definition (found by the function's bare name) is built in another folder;
+and prints both figures (`calls up: N  split headers: M`). An object whose source file is
+gone (left behind in the build folder by a rebuild) is not read.
+
+Usage: check_floors.py [ROOT] [--build BUILD_DIR]
+  ROOT: the project folder; by default this script's parent
+  BUILD_DIR: a CMake build folder of the project, with the common library built
 """
+import argparse
 import os
 import re
+import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]*"')
 SOURCE_ENDINGS = ('.h', '.hpp', '.cpp', '.c', '.inc')
+# Where CMake puts the objects of the common library, inside a build folder.
+OBJECTS = os.path.join('src', 'common', 'CMakeFiles', 'kovacommon.dir')
+# The kinds of symbol `nm` lists as defined by an object and seen from others: code, data,
+# zeroed data and constants.
+DEFINED_KINDS = ('T', 'D', 'B', 'R')
+# A function declared in a header: a line that starts with its return type, then a capitalised
+# name, its parameters and no body.
+DECLARATION = re.compile(r'''
+    ^[A-Za-z_][\w:<>*&,\s]*?          # the return type and its qualifiers
+    \b([A-Z]\w+)\s*                   # the function's name
+    \([^;{}]*\)\s*                    # its parameters
+    (?:const\s*)?(?:noexcept\s*)?;    # and a semicolon where a body would stand
+''', re.MULTILINE | re.VERBOSE)
+# The bare name of a demangled function: `Name` of `kova::Owner::Name(int)`.
+BARE_NAME = re.compile(r'(?:[\w:]+::)?(\w+)\(')
 
 
 def read_floors(common):
@@ -88,14 +116,152 @@ def check(root):
     return problems
 
 
+def built_objects(common, objects, floors):
+    """(folder, object path from the objects folder) of each object built from a source of a
+    floor's folder. A rebuild leaves the objects of deleted sources behind: an object whose
+    source (src/common/<folder>/<name>.cpp for <folder>/<name>.cpp.o) is gone is not taken."""
+    found = []
+    for directory, _, names in os.walk(objects):
+        for name in names:
+            if not name.endswith('.o'):
+                continue
+            relative = os.path.relpath(os.path.join(directory, name), objects)
+            folder = relative.split(os.sep)[0]
+            if folder == 'Unity':
+                folder = unity_batch_folder(common, os.path.join(directory, name[:-len('.o')]))
+                if folder in floors:
+                    found.append((folder, relative))
+            elif folder in floors and os.path.isfile(os.path.join(common, relative[:-len('.o')])):
+                found.append((folder, relative))
+    return sorted(found)
+
+
+UNITY_BATCH = re.compile(r'^unity_x([a-z]+)_\d+_cxx\.cxx$')
+UNITY_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def unity_batch_folder(common, batch):
+    """The folder of a unity batch (a build that compiles one folder's files as one unit,
+    Unity/unity_x<folder>_<n>_cxx.cxx): None when the batch file is gone, holds a source that is
+    gone or one of another folder."""
+    match = UNITY_BATCH.match(os.path.basename(batch))
+    if not match or not os.path.isfile(batch):
+        return None
+    folder = match.group(1)
+    sources = []
+    with open(batch, encoding='utf-8', errors='replace') as text:
+        for line in text:
+            include = UNITY_INCLUDE.match(line)
+            if include:
+                sources.append(include.group(1))
+    inside = os.path.join(os.path.realpath(common), folder) + os.sep
+    if not sources or any(not os.path.isfile(s) or not os.path.realpath(s).startswith(inside) for s in sources):
+        return None
+    return folder
+
+
+def read_symbols(objects, relatives):
+    """{object: (defined, used)}: the demangled symbols each object defines for others and those
+    it uses, read with one run of `nm` (from the objects folder, each line led by its object)."""
+    result = subprocess.run(['nm', '-A', '-C', *relatives], cwd=objects, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise OSError(f'nm in {objects}: {result.stderr.strip()}')
+    symbols = {relative: (set(), set()) for relative in relatives}
+    for line in result.stdout.splitlines():
+        relative, _, entry = line.partition(':')
+        if relative not in symbols:
+            raise OSError(f'nm in {objects}: a line of no object read: {line}')
+        defined, used = symbols[relative]
+        text = entry.strip()
+        if text.startswith('U '):
+            used.add(text[2:].strip())
+            continue
+        parts = entry.split(' ', 2)
+        if len(parts) == 3 and parts[1] in DEFINED_KINDS:
+            defined.add(parts[2])
+    return symbols
+
+
+def source_of(relative):
+    return 'src/common/' + relative[:-len('.o')].replace(os.sep, '/')
+
+
+def check_objects(root, build):
+    """(problems, uses up, split declarations) found in the built objects of the common library;
+    no figures (None) where the objects cannot be read."""
+    common = os.path.join(root, 'src', 'common')
+    floors = read_floors(common)
+    rank = {name: i for i, name in enumerate(floors)}
+    objects = os.path.join(build, OBJECTS)
+    built = built_objects(common, objects, rank)
+    if not built:
+        return [f'{objects}: no objects of the common library; build it first'], None, None
+
+    home = {}    # symbol: (folder, source) of the object that defines it
+    uses = []    # (symbol, folder, source) for each symbol an object uses
+    try:
+        symbols = read_symbols(objects, [relative for _, relative in built])
+    except OSError as error:
+        return [f'the objects of the common library cannot be read: {error}'], None, None
+    for folder, relative in built:
+        defined, used = symbols[relative]
+        for symbol in defined:
+            home.setdefault(symbol, (folder, source_of(relative)))
+        uses.extend((symbol, folder, source_of(relative)) for symbol in used)
+
+    calls_up = []
+    for symbol, folder, source in sorted(uses):
+        if symbol in home and rank[home[symbol][0]] > rank[folder]:
+            upper, definition = home[symbol]
+            calls_up.append(f'{source}: {folder}/ uses {symbol.split("(")[0]}, defined in {definition} '
+                            f'({upper}/, a floor above it)')
+
+    code = {}    # bare function name: (folder, source) of each object defining a function so named
+    for symbol, home_of_symbol in home.items():
+        match = BARE_NAME.match(symbol)
+        if match:
+            code.setdefault(match.group(1), set()).add(home_of_symbol)
+    split = []
+    for directory, _, names in os.walk(common):
+        for name in sorted(names):
+            if not name.endswith('.h'):
+                continue
+            path = os.path.join(directory, name)
+            header = os.path.relpath(path, common).replace(os.sep, '/')
+            folder = header.split('/')[0]
+            if folder not in rank:
+                continue
+            with open(path, encoding='utf-8', errors='replace') as f:
+                text = f.read()
+            for match in DECLARATION.finditer(text):
+                homes = code.get(match.group(1), set())
+                if homes and folder not in {home_folder for home_folder, _ in homes}:
+                    line = text.count('\n', 0, match.start(1)) + 1
+                    sources = ', '.join(sorted(source for _, source in homes))
+                    split.append(f'src/common/{header}:{line}: {match.group(1)} is declared in {folder}/ '
+                                 f'and defined in {sources}')
+    return calls_up + split, len(calls_up), len(split)
+
+
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    problems = check(root)
+    parser = argparse.ArgumentParser(description='The floors of the common code (src/common/floors.txt).')
+    parser.add_argument('root', nargs='?', default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help='the project folder (by default this script\'s parent)')
+    parser.add_argument('--build', metavar='BUILD_DIR',
+                        help='a build folder: also check the built objects of the common library')
+    arguments = parser.parse_args()
+    problems = check(arguments.root)
+    calls_up = split = None
+    if arguments.build:
+        found, calls_up, split = check_objects(arguments.root, arguments.build)
+        problems += found
     for problem in problems:
         print(problem, file=sys.stderr)
+    if calls_up is not None:
+        print(f'calls up: {calls_up}  split headers: {split}')
     if problems:
-        print(f'floors: {len(problems)} problem(s); a folder of src/common includes only folders below it',
-              file=sys.stderr)
+        print(f'floors: {len(problems)} problem(s); a folder of src/common uses only its own floor and those '
+              'below it, and each header sits beside its code', file=sys.stderr)
         return 1
     return 0
 

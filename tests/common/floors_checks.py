@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The floor check (scripts/check_floors.py) passes on the tree and fails on a copy of it
 where a folder includes one above it, where two folders include each other, and where a
-folder is on no floor.
+folder is on no floor. Given a build folder, it fails where a built object of the common
+library uses a symbol defined a floor above it and where a header declares a function built
+in another folder, and passes over the objects of deleted sources: each case compiles a few
+small sources into a fake build folder laid out like the common library's.
 
 Usage: floors_checks.py ROOT
 """
@@ -12,8 +15,8 @@ import sys
 import tempfile
 
 
-def run_check(script, root):
-    return subprocess.run([sys.executable, script, root], capture_output=True, text=True)
+def run_check(script, root, *options):
+    return subprocess.run([sys.executable, script, root, *options], capture_output=True, text=True)
 
 
 def copy_tree(root, into):
@@ -27,6 +30,43 @@ def plant(into, relative, line):
         text = f.read()
     with open(path, 'w', encoding='utf-8') as f:
         f.write(line + '\n' + text)
+
+
+# Small sources for the cases on built objects: a function defined on one floor and a caller.
+CALLER = 'int FloorProbeCode();\nint FloorProbeCaller() { return FloorProbeCode() + 1; }\n'
+CODE = 'int FloorProbeCode() { return 7; }\n'
+DECLARATION = 'int FloorProbeCode();\n'
+
+
+def build_objects(into, sources, headers, deleted, unity=False):
+    """Writes the sources and headers into the copied tree, compiles each source into a fake
+    build folder where CMake would put its object (with unity, each folder's sources as one
+    batch that includes them, as the sanitizer build does), then deletes the sources named
+    deleted (their objects stay, as a rebuild leaves them). Returns the build folder."""
+    common = os.path.join(into, 'src', 'common')
+    build = os.path.join(into, 'build')
+    objects = os.path.join(build, 'src', 'common', 'CMakeFiles', 'kovacommon.dir')
+    os.makedirs(objects)
+    for relative, text in {**sources, **headers}.items():
+        with open(os.path.join(common, relative), 'w', encoding='utf-8') as f:
+            f.write(text)
+    if unity:
+        batches = {}
+        for relative in sources:
+            batches.setdefault(relative.split('/')[0], []).append(os.path.join(common, relative))
+        os.makedirs(os.path.join(objects, 'Unity'))
+        for folder, files in batches.items():
+            batch = os.path.join(objects, 'Unity', f'unity_x{folder}_0_cxx.cxx')
+            with open(batch, 'w', encoding='utf-8') as f:
+                f.write(''.join(f'#include "{path}"\n' for path in files))
+            subprocess.run(['c++', '-c', batch, '-o', batch + '.o'], check=True)
+    for relative in sources if not unity else []:
+        target = os.path.join(objects, relative + '.o')
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        subprocess.run(['c++', '-c', os.path.join(common, relative), '-o', target], check=True)
+    for relative in deleted:
+        os.remove(os.path.join(common, relative))
+    return build
 
 
 def main():
@@ -61,6 +101,40 @@ def main():
         result = run_check(script, into)
         if result.returncode == 0 or 'extras/ is on no floor' not in result.stderr:
             failures.append(f'a folder on no floor is not reported (exit {result.returncode}):\n{result.stderr}')
+
+    clean = 'calls up: 0  split headers: 0'
+    object_cases = [
+        # (what is built, sources compiled, headers written, sources then deleted,
+        #  whether the check fails, text the report must hold)
+        ('a use a floor up', {'base/floor_probe_caller.cpp': CALLER, 'stored/floor_probe.cpp': CODE}, {}, [],
+         True, 'src/common/base/floor_probe_caller.cpp: base/ uses FloorProbeCode, '
+               'defined in src/common/stored/floor_probe.cpp (stored/, a floor above it)'),
+        ('a use a floor down', {'stored/floor_probe_caller.cpp': CALLER, 'base/floor_probe.cpp': CODE}, {}, [],
+         False, clean),
+        ('a declaration away from its code', {'stored/floor_probe.cpp': CODE}, {'base/floor_probe.h': DECLARATION},
+         [], True, 'src/common/base/floor_probe.h:1: FloorProbeCode is declared in base/ '
+                   'and defined in src/common/stored/floor_probe.cpp'),
+        ('the object of a deleted caller', {'base/floor_probe_caller.cpp': CALLER, 'stored/floor_probe.cpp': CODE},
+         {}, ['base/floor_probe_caller.cpp'], False, clean),
+        ('the object of deleted code', {'base/floor_probe_caller.cpp': CALLER, 'stored/floor_probe.cpp': CODE},
+         {'base/floor_probe.h': DECLARATION}, ['stored/floor_probe.cpp'], False, clean),
+        ('a build folder without objects', {}, {}, [], True, 'no objects of the common library'),
+    ]
+    unity_cases = [
+        ('a use a floor up from a unity batch', {'base/floor_probe_caller.cpp': CALLER, 'stored/floor_probe.cpp': CODE},
+         {}, [], True, 'base/ uses FloorProbeCode'),
+        ('a unity batch with a deleted source', {'base/floor_probe_caller.cpp': CALLER, 'stored/floor_probe.cpp': CODE},
+         {}, ['base/floor_probe_caller.cpp'], False, clean),
+    ]
+    for what, sources, headers, deleted, fails, expected, unity in (
+            [case + (False,) for case in object_cases] + [case + (True,) for case in unity_cases]):
+        with tempfile.TemporaryDirectory() as into:
+            copy_tree(root, into)
+            build = build_objects(into, sources, headers, deleted, unity)
+            result = run_check(script, into, '--build', build)
+            report = result.stdout + result.stderr
+            if (result.returncode != 0) != fails or expected not in report:
+                failures.append(f'{what}: the check answers wrongly (exit {result.returncode}):\n{report}')
 
     for failure in failures:
         print(failure, file=sys.stderr)
