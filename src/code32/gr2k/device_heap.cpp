@@ -7,18 +7,15 @@
 
 namespace rendara {
 
-namespace {
-
 // The header in front of every block: the link, padded so the data keeps the alignment
-// that the global allocator gives.
-struct alignas(alignof(std::max_align_t)) BlockHeader {
-  BlockHeader* next;
+// that the global allocator gives. Outside the file's anonymous namespace, since the heap
+// that holds it is declared in the header.
+struct alignas(alignof(std::max_align_t)) DeviceBlockHeader {
+  DeviceBlockHeader* next;
 };
 
-}  // namespace
-
 struct DeviceHeap {
-  BlockHeader* first;
+  DeviceBlockHeader* first;
 };
 
 DeviceHeap* CreateDeviceHeap() {
@@ -29,9 +26,9 @@ DeviceHeap* CreateDeviceHeap() {
 
 void DestroyDeviceHeap(DeviceHeap* list) {
   if (!list) return;
-  BlockHeader* block = list->first;
+  DeviceBlockHeader* block = list->first;
   while (block) {
-    BlockHeader* next = block->next;
+    DeviceBlockHeader* next = block->next;
     GlobalFree(block);
     block = next;
   }
@@ -41,8 +38,8 @@ void DestroyDeviceHeap(DeviceHeap* list) {
 
 void* DeviceAlloc(DeviceHeap* list, std::size_t n) {
   if (!list) return nullptr;
-  if (n > std::numeric_limits<DWORD>::max() - sizeof(BlockHeader)) return nullptr;
-  auto* block = static_cast<BlockHeader*>(GlobalAlloc(GMEM_FIXED, n + sizeof(BlockHeader)));
+  if (n > std::numeric_limits<DWORD>::max() - sizeof(DeviceBlockHeader)) return nullptr;
+  auto* block = static_cast<DeviceBlockHeader*>(GlobalAlloc(GMEM_FIXED, n + sizeof(DeviceBlockHeader)));
   if (!block) return nullptr;
   block->next = list->first;
   list->first = block;
@@ -55,9 +52,9 @@ void* DeviceAlloc(DeviceHeap* list, std::size_t n) {
 
 void DeviceFree(DeviceHeap* list, void* data) {
   if (!list || !data) return;
-  BlockHeader** link = &list->first;
+  DeviceBlockHeader** link = &list->first;
   while (*link) {
-    BlockHeader* block = *link;
+    DeviceBlockHeader* block = *link;
     if (static_cast<void*>(block + 1) == data) {
       *link = block->next;
       GlobalFree(block);
@@ -70,7 +67,7 @@ void DeviceFree(DeviceHeap* list, void* data) {
 std::size_t DeviceBlockCount(const DeviceHeap* list) {
   std::size_t count = 0;
   if (list)
-    for (const BlockHeader* block = list->first; block; block = block->next) ++count;
+    for (const DeviceBlockHeader* block = list->first; block; block = block->next) ++count;
   return count;
 }
 

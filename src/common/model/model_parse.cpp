@@ -7,28 +7,30 @@
 
 #include "base/memory.h"
 
+// A block of the parse arena: its head, then its bytes. Outside the file's anonymous
+// namespace, since the arena that holds it is declared in the header.
+struct ParseArenaBlock {
+  ParseArenaBlock* next;
+  std::size_t size;  // usable bytes after the head
+  std::size_t used;
+};
+
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kAlign = alignof(std::max_align_t);
 constexpr std::size_t kLargeBlock = kChunkSize / 4;
 
-struct ArenaBlock {
-  ArenaBlock* next;
-  std::size_t size;  // usable bytes after the head
-  std::size_t used;
-};
+constexpr std::size_t kHeadSize = (sizeof(ParseArenaBlock) + kAlign - 1) / kAlign * kAlign;
 
-constexpr std::size_t kHeadSize = (sizeof(ArenaBlock) + kAlign - 1) / kAlign * kAlign;
-
-BYTE* BlockData(ArenaBlock* b) { return reinterpret_cast<BYTE*>(b) + kHeadSize; }
+BYTE* BlockData(ParseArenaBlock* b) { return reinterpret_cast<BYTE*>(b) + kHeadSize; }
 
 }  // namespace
 
 // Chunks for the small records and single blocks for the large ones; every block zero-filled.
 struct ParseArena {
-  ArenaBlock* chunks;
-  ArenaBlock* large;
+  ParseArenaBlock* chunks;
+  ParseArenaBlock* large;
 };
 
 ModelParse* CreateModelParse() {
@@ -46,9 +48,9 @@ ModelParse* CreateModelParse() {
 void FreeModelParse(ModelParse* parse) {
   if (!parse) return;
   if (ParseArena* arena = parse->arena) {
-    for (ArenaBlock* list : {arena->chunks, arena->large}) {
+    for (ParseArenaBlock* list : {arena->chunks, arena->large}) {
       while (list) {
-        ArenaBlock* next = list->next;
+        ParseArenaBlock* next = list->next;
         FreeMem(list);
         list = next;
       }
@@ -65,7 +67,7 @@ void* ParseAlloc(ModelParse* parse, std::size_t n) {
   if (n > 0x7FFFFFFFu - kHeadSize - kAlign) return nullptr;
   const std::size_t rounded = (n + kAlign - 1) / kAlign * kAlign;
   if (rounded >= kLargeBlock) {
-    auto* b = static_cast<ArenaBlock*>(AllocMem(static_cast<DWORD>(kHeadSize + rounded)));
+    auto* b = static_cast<ParseArenaBlock*>(AllocMem(static_cast<DWORD>(kHeadSize + rounded)));
     if (!b) return nullptr;
     b->size = rounded;
     b->used = rounded;
@@ -73,9 +75,9 @@ void* ParseAlloc(ModelParse* parse, std::size_t n) {
     arena->large = b;
     return BlockData(b);
   }
-  ArenaBlock* c = arena->chunks;
+  ParseArenaBlock* c = arena->chunks;
   if (!c || c->size - c->used < rounded) {
-    c = static_cast<ArenaBlock*>(AllocMem(static_cast<DWORD>(kHeadSize + kChunkSize)));
+    c = static_cast<ParseArenaBlock*>(AllocMem(static_cast<DWORD>(kHeadSize + kChunkSize)));
     if (!c) return nullptr;
     c->size = kChunkSize;
     c->next = arena->chunks;
