@@ -104,3 +104,26 @@ BOOL MakeUserKsrPath(WCHAR* target, const WCHAR* name, DWORD size, DriverContext
   if (!ChangeExtension(file, FindFileName(name), u"ksr")) return FALSE;
   return JoinPath(target, size, dir, file) != 0;
 }
+
+std::size_t FileStemWithDot(const WCHAR* path, const WCHAR** name) {
+  *name = path;
+  for (const WCHAR* p = path; *p; ++p)
+    if (*p == u'\\' || *p == u'/') *name = p + 1;
+  const WCHAR* dot = nullptr;
+  for (const WCHAR* p = *name; *p; ++p)
+    if (*p == u'.') dot = p;
+  return dot ? static_cast<std::size_t>(dot - *name) + 1 : 0;
+}
+
+bool AppendStemAndExtension(WCHAR* buffer, std::size_t chars, const WCHAR* name, std::size_t stem,
+                            const WCHAR* extension) {
+  std::size_t at = 0;
+  while (buffer[at]) ++at;
+  const std::size_t extensionChars = WideLength(extension);
+  if (at + 1 + stem + extensionChars + 1 > chars) return false;
+  buffer[at++] = u'\\';
+  for (std::size_t i = 0; i < stem; ++i) buffer[at++] = name[i];
+  for (std::size_t i = 0; i < extensionChars; ++i) buffer[at++] = extension[i];
+  buffer[at] = 0;
+  return true;
+}

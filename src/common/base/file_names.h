@@ -2,6 +2,8 @@
 // per-printer settings file's path.
 #pragma once
 
+#include <cstddef>
+
 #include "win/types.h"
 
 struct DriverContext;
@@ -14,6 +16,13 @@ bool IsPlainFileName(const WCHAR* name);
 const WCHAR* FindExtension(const WCHAR* path, INT* length);
 const WCHAR* GetBaseNameLength(const WCHAR* path, INT* length);
 BOOL HasShortExtension(const WCHAR* path);
+// The file name of the path (after its last '\' or '/') into name and the length of its stem
+// with the last '.'; 0 when the name has no '.'.
+std::size_t FileStemWithDot(const WCHAR* path, const WCHAR** name);
+// Appends '\', the stem's characters of name and the extension to the text in buffer (chars
+// characters with the NUL); false, leaving the buffer, when the result would not fit.
+bool AppendStemAndExtension(WCHAR* buffer, std::size_t chars, const WCHAR* name, std::size_t stem,
+                            const WCHAR* extension);
 // Copies the source into the target (MAX_PATH characters) with the characters after the
 // last '.' of its file part replaced by the extension; 0 for a null or empty source or a
 // result that would not fit.

@@ -38,13 +38,9 @@ void CopyDriverDirectory(WCHAR* buffer, const DRIVER_INFO_3W* info) {
   JoinPath(buffer, MAX_PATH, system, u"spool\\drivers\\w32x86\\2\\");
 }
 
-void CopyText(WCHAR* target, DWORD size, const WCHAR* source) {
-  DWORD i = 0;
-  for (; source && source[i] && i + 1 < size; ++i) target[i] = source[i];
-  target[i] = 0;
-}
-
 WorkArea* WorkOf(DriverContext* context) { return context ? context->work : nullptr; }
+
+}  // namespace
 
 // Reads a "DsSpooler" value of the printer (at most 260 bytes) as a terminated text.
 bool ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text) {
@@ -69,8 +65,6 @@ bool JoinServerName(WCHAR* buffer, DWORD size, const WCHAR* server, const WCHAR*
   std::memcpy(buffer + 3 + a, printer, (b + 1) * sizeof(WCHAR));
   return true;
 }
-
-}  // namespace
 
 DWORD JoinPath(WCHAR* buffer, DWORD size, const WCHAR* directory, const WCHAR* name) {
   if (!buffer || size == 0) return 0;
@@ -135,7 +129,7 @@ void NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size) {
   if (!ReadDsSpoolerValue(printer, u"printerName", printerName)) return;
   WCHAR joined[MAX_PATH + 2];
   if (JoinServerName(joined, size < MAX_PATH + 2 ? size : MAX_PATH + 2, server, printerName))
-    CopyText(name, size, joined);
+    CopyWide(name, size, joined);
 }
 
 const WCHAR* GetPrinterDisplayName(DriverContext* context) { return GetPrinterDisplayNameFor(context, nullptr); }
@@ -147,7 +141,7 @@ const WCHAR* GetPrinterDisplayNameFor(DriverContext* context, const PRINTER_INFO
   PRINTER_INFO_2W* owned = nullptr;
   if (!info) info = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
   if (info && info->pPrinterName) {
-    CopyText(work->printerName, 261, info->pPrinterName);
+    CopyWide(work->printerName, 261, info->pPrinterName);
     NormalisePrinterName(context->hPrinter, work->printerName, 261);
     CachePrinterInfo(info, context);
   }
@@ -162,10 +156,10 @@ BOOL GetPrinterNameCopyFor(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
   BOOL ok = FALSE;
   if (info && info->pPrinterName) {
     WCHAR name[261];
-    CopyText(name, 261, info->pPrinterName);
+    CopyWide(name, 261, info->pPrinterName);
     NormalisePrinterName(printer, name, 261);
     if (WideLength(name) + 1 <= size) {
-      CopyText(buffer, size, name);
+      CopyWide(buffer, size, name);
       ok = TRUE;
     }
   }

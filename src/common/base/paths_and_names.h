@@ -13,6 +13,13 @@ void GetDriverDirectoryCopy(HANDLE printer, WCHAR* buffer);
 // The same from a given record; null reads the printer's.
 void GetDriverDirectoryCopyFor(HANDLE printer, WCHAR* buffer, const DRIVER_INFO_3W* driverInfo);
 
+// Reads a "DsSpooler" value of the printer (at most 260 bytes) as a terminated text; false
+// when it cannot be read.
+bool ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text);
+// "\\" server "\" printer into the buffer when both are non-empty and their lengths + 3
+// are below the size; false otherwise.
+bool JoinServerName(WCHAR* buffer, DWORD size, const WCHAR* server, const WCHAR* printer);
+
 // The directory part of the driver path followed by the name; the buffer is left unchanged
 // when the record or its driver path is missing, and empty when the result would not fit.
 void MakeDriverPathFor(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer, const DRIVER_INFO_3W* driverInfo);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/capability_lists.h"
+#include "stored/capability_lists.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -32,24 +33,6 @@ namespace {
 
 constexpr DWORD kFreeInputPaper = 256;
 
-// A model's item list is walked at most this far, so that a damaged list cannot loop.
-constexpr int kItemLimit = 4096;
-
-// The option of a feature when it has the type and a non-empty item list; none otherwise.
-ImageRef OptionWithItems(DriverContext* context, WORD featureId, WORD type, int* itemCount) {
-  const ImageRef option = FindOptionRecord(featureId, context);
-  if (!option || OptionTypeOf(option) != type) return ImageRef{};
-  const int n = GetOptionItemCount(featureId, context);
-  if (n <= 0 || !OptionValues(option)) return ImageRef{};
-  *itemCount = n < kItemLimit ? n : kItemLimit;
-  return option;
-}
-
-void FillName(WCHAR* slot, int chars, DriverContext* context, DWORD stringId) {
-  std::memset(slot, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
-  LoadUiString(context, stringId, slot, chars, 0);
-}
-
 // Loads the free size of a paper code into its record; null when the record index is
 // outside the work area's records.
 const FreeSizeRecord* LoadFreeSize(DriverContext* context, DWORD paperCode) {
@@ -60,12 +43,6 @@ const FreeSizeRecord* LoadFreeSize(DriverContext* context, DWORD paperCode) {
 }
 
 bool IsUserFreeSize(DWORD code) { return code >= 384 && code <= 393; }
-
-void WritePair(std::int32_t* buffer, int index, std::int32_t a, std::int32_t b) {
-  if (!buffer) return;
-  buffer[2 * index] = a;
-  buffer[2 * index + 1] = b;
-}
 
 }  // namespace
 
@@ -89,7 +66,7 @@ int ListPaperNames(DriverContext* context, WCHAR* buffer, int slotChars) {
         std::memcpy(name, free->listName, sizeof(free->listName));
         AnsiToWide(slot, name, slotChars);
       } else {
-        FillName(slot, slotChars, context, valueId);
+        FillUiStringSlot(slot, slotChars, context, valueId);
       }
     }
     ++count;
@@ -112,11 +89,11 @@ int ListPaperSizes(DriverContext* context, std::int32_t* buffer) {
       const bool freeSize = s.usable && (IsUserFreeSize(s.setting) || s.setting == kFreeInputPaper);
       const FreeSizeRecord* free = freeSize ? LoadFreeSize(context, s.setting) : nullptr;
       if (free) {
-        WritePair(buffer, count, DotsToUserUnits(kUnitTenthMm, static_cast<int>(free->width), 1200),
-                  DotsToUserUnits(kUnitTenthMm, static_cast<int>(free->length), 1200));
+        WriteValuePair(buffer, count, DotsToUserUnits(kUnitTenthMm, static_cast<int>(free->width), 1200),
+                       DotsToUserUnits(kUnitTenthMm, static_cast<int>(free->length), 1200));
       } else {
-        WritePair(buffer, count, static_cast<std::int32_t>(item.U32(item::kFirstSize)),
-                  static_cast<std::int32_t>(item.U32(item::kSecondSize)));
+        WriteValuePair(buffer, count, static_cast<std::int32_t>(item.U32(item::kFirstSize)),
+                       static_cast<std::int32_t>(item.U32(item::kSecondSize)));
       }
     }
     ++count;

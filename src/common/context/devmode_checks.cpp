@@ -50,19 +50,6 @@ bool Between(DWORD value, std::int32_t low, std::int32_t high) {
   return v >= low && v <= high;
 }
 
-// The driver-type rule of the version checks.
-bool DriverTypeMatches(const BYTE* devmode, const ProductRecord* product) {
-  const BYTE type = ReadDriverType(devmode);
-  if (product->driverType == 0) return type == 0;
-  if (product->driverType == 1) return type == 1;
-  return true;
-}
-
-bool TagMachineAndType(const BYTE* devmode, const ProductRecord* product) {
-  return ReadPrivateTag(devmode) == product->privateTag && ReadMachineId(devmode) == product->machineId &&
-         DriverTypeMatches(devmode, product);
-}
-
 // Compares an identity text of the device-mode (16 bytes, terminated) with the context's
 // own field of the same id, byte for byte up to and including the NUL.
 bool IdentityTextEquals(DriverContext* context, WORD id, const BYTE* text) {
@@ -193,7 +180,7 @@ int IsDevmodeWellFormed(const BYTE* devmode, DriverContext* context) {
 int CheckDevmodeVersion(const BYTE* devmode) {
   if (!devmode) return 0;
   const ProductRecord* product = GetProductRecord();
-  return TagMachineAndType(devmode, product) && ReadPrivateSize(devmode) == GetPrivateDevmodeSize() &&
+  return DevmodeTagMachineAndType(devmode, product) && ReadPrivateSize(devmode) == GetPrivateDevmodeSize() &&
                  ReadDevmodeVersion(devmode) == product->devmodeVersion
              ? 1
              : 0;
@@ -201,7 +188,7 @@ int CheckDevmodeVersion(const BYTE* devmode) {
 
 int CheckDevmodeVersionLoose(const BYTE* devmode) {
   if (!devmode) return 0;
-  return TagMachineAndType(devmode, GetProductRecord()) ? 1 : 0;
+  return DevmodeTagMachineAndType(devmode, GetProductRecord()) ? 1 : 0;
 }
 
 std::int32_t GetUserMacroIndex(DriverContext* context) {

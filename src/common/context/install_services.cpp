@@ -103,17 +103,6 @@ namespace {
 
 bool HasWork(DriverContext* context) { return context && context->work; }
 
-// "DefaultKst" of the INI's section into 260 characters; "*" names no package. The INI's
-// path must have a drive.
-BOOL ReadDefaultKst(WCHAR* destination, const WCHAR* ini, const WCHAR* section) {
-  if (!destination) return FALSE;
-  destination[0] = 0;
-  if (!IsDriveLetterPath(ini) || !section || !section[0]) return FALSE;
-  ReadIniString(section, u"DefaultKst", u"", destination, MAX_PATH, ini);
-  if (destination[0] == u'*' && !destination[1]) destination[0] = 0;
-  return destination[0] ? TRUE : FALSE;
-}
-
 }  // namespace
 
 BOOL ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context) {
@@ -123,7 +112,7 @@ BOOL ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context) {
 BOOL ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo) {
   WCHAR ini[MAX_PATH + 1] = {};
   const bool ready = HasWork(context) && GetSystemKovaIniPathInto(ini, MAX_PATH + 1);
-  return ReadDefaultKst(destination, ini, ready ? GetPrinterSectionNameFor(context, printerInfo) : nullptr);
+  return ReadSectionDefaultKst(destination, ini, ready ? GetPrinterSectionNameFor(context, printerInfo) : nullptr);
 }
 
 BOOL ReadInstallDefaultKst(WCHAR* destination, DriverContext* context) {
@@ -131,8 +120,8 @@ BOOL ReadInstallDefaultKst(WCHAR* destination, DriverContext* context) {
 }
 
 BOOL ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo) {
-  if (!HasWork(context)) return ReadDefaultKst(destination, nullptr, nullptr);
-  return ReadDefaultKst(destination, GetSecondIniPathFor(context, driverInfo), context->work->languageCode);
+  if (!HasWork(context)) return ReadSectionDefaultKst(destination, nullptr, nullptr);
+  return ReadSectionDefaultKst(destination, GetSecondIniPathFor(context, driverInfo), context->work->languageCode);
 }
 
 BOOL GetBatchInstKst(DriverContext* context) {

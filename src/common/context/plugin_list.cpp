@@ -55,14 +55,6 @@ bool Append(StringList* list, const char* text) {
   return true;
 }
 
-void FreeStrings(StringList* list) {
-  for (DWORD i = 0; i < list->count; ++i)
-    if (list->strings[i]) GlobalFree(list->strings[i]);
-  if (list->strings) GlobalFree(list->strings);
-  list->strings = nullptr;
-  list->count = 0;
-}
-
 bool Contains(const StringList* list, const char* id) {
   for (DWORD i = 0; i < list->count; ++i)
     if (strcasecmp(list->strings[i], id) == 0) return true;
@@ -175,6 +167,14 @@ PluginEntry* IniEntry(const char* id, const char* directory, const char* file, b
 
 }  // namespace
 
+void FreeStringEntries(StringList* list) {
+  for (DWORD i = 0; i < list->count; ++i)
+    if (list->strings[i]) GlobalFree(list->strings[i]);
+  if (list->strings) GlobalFree(list->strings);
+  list->strings = nullptr;
+  list->count = 0;
+}
+
 PluginList* BuildPluginList(const char* category, const char* directory) {
   if (!category || !directory) return nullptr;
   StringList registryIds{};
@@ -212,8 +212,8 @@ PluginList* BuildPluginList(const char* category, const char* directory) {
       }
     }
   }
-  FreeStrings(&registryIds);
-  FreeStrings(&iniIds);
+  FreeStringEntries(&registryIds);
+  FreeStringEntries(&iniIds);
   if (failed) {
     FreePluginList(list);
     return nullptr;

@@ -24,6 +24,8 @@ struct StringList {
   DWORD count;
   char** strings;
 };
+// Frees the strings and the array (GlobalFree) and empties the list.
+void FreeStringEntries(StringList* list);
 
 // The plug-ins of a category for an ANSI driver directory without its trailing backslash:
 // registry entries first, then those of KOVAPLUG.ini not already listed. Null when neither

@@ -7,6 +7,7 @@
 #include "fields/change_flags.h"
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/file_names.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
@@ -41,32 +42,16 @@ constexpr DWORD kReadonlyChars = 16;
 
 constexpr DWORD kEventPresetApplied = 11;
 
-// The key's value (kPathChars characters) into value; empty when the list is out of reach.
-void ReadKey(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
-  value[0] = 0;
-  const WCHAR* ini = nullptr;
-  const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return;
-  ReadIniString(section, key, u"", value, chars, ini);
-}
-
-void WriteKey(DriverContext* context, const WCHAR* key, const WCHAR* value) {
-  const WCHAR* ini = nullptr;
-  const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return;
-  WriteIniString(section, key, value, ini);
-}
-
 // The name and comment keys of the preset key into the two text fields.
 void LoadNameAndComment(DriverContext* context, const WCHAR* key) {
   WCHAR suffixed[kPresetKeyChars];
   WCHAR text[kNameChars];
   if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name")) {
-    ReadKey(context, suffixed, text, kNameChars);
+    ReadUserListValue(context, suffixed, text, kNameChars);
     if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, text);
   }
   if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment")) {
-    ReadKey(context, suffixed, text, kNameChars);
+    ReadUserListValue(context, suffixed, text, kNameChars);
     if (SettingField* field = FindFieldById(context, fid::wdmPresetComment)) SetFieldString(context, field, text);
   }
 }
@@ -97,7 +82,7 @@ void FinishPresetApply(DriverContext* context, const WCHAR* key) {
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadKey(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, kPathChars);
 }
 
 // Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
@@ -110,7 +95,7 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   const bool settingsApi = IsSettingsApiBuild();
   if (!settingsApi && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
   WCHAR file[kPathChars];
-  ReadKey(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, kPathChars);
   SetSettingsFileStatus(context, SFS_OK);
   WCHAR first[kPathChars];
   FileOfPreset(context, 0, first);
@@ -118,7 +103,7 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   bool warn = false;
   if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
     warn = !showOnly;
-    if (!showOnly) WriteKey(context, key, u"");
+    if (!showOnly) WriteUserListValue(context, key, u"");
     SetSettingsFileStatus(context, SFS_OK);
     LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
   }
@@ -155,28 +140,17 @@ void ApplyShippedPreset(DriverContext* context, int n) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR file[kPathChars];
-  ReadKey(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, kPathChars);
   SetSettingsFileStatus(context, SFS_OK);
   if (!file[0]) return;
   // The file's own name, then its extension replaced by "ksd".
-  const WCHAR* name = file;
-  for (const WCHAR* p = file; *p; ++p)
-    if (*p == u'\\' || *p == u'/') name = p + 1;
-  const WCHAR* dot = nullptr;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p == u'.') dot = p;
-  if (!dot) return;
+  const WCHAR* name = nullptr;
+  const std::size_t stem = FileStemWithDot(file, &name);
+  if (stem == 0) return;
   WCHAR companion[kCompanionChars];
   const DWORD dirChars = GetSettingsDir(companion, kCompanionChars, context);
   if (dirChars == 0 || dirChars >= kCompanionChars) return;
-  std::size_t at = 0;
-  while (companion[at]) ++at;
-  const std::size_t stem = static_cast<std::size_t>(dot - name) + 1;
-  if (at + 1 + stem + 3 + 1 > kCompanionChars) return;
-  companion[at++] = u'\\';
-  for (std::size_t i = 0; i < stem; ++i) companion[at++] = name[i];
-  for (const WCHAR* ext = u"ksd"; *ext; ++ext) companion[at++] = *ext;
-  companion[at] = 0;
+  if (!AppendStemAndExtension(companion, kCompanionChars, name, stem, u"ksd")) return;
   if (GetFileAttributesW(companion) == INVALID_FILE_ATTRIBUTES) return;
   if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
 
@@ -198,18 +172,18 @@ void ApplyShippedPreset(DriverContext* context, int n) {
 void SavePresetByKey(DriverContext* context, const WCHAR* key) {
   if (!context || !context->work || !key) return;
   WCHAR file[kPathChars];
-  ReadKey(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, kPathChars);
   SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
   WCHAR suffixed[kPresetKeyChars];
   WCHAR text[kNameChars];
   SettingField* field = FindFieldById(context, fid::wdmPresetName);
   if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name") &&
       GetFieldString(context, field, text, kNameChars))
-    WriteKey(context, suffixed, text);
+    WriteUserListValue(context, suffixed, text);
   field = FindFieldById(context, fid::wdmPresetComment);
   if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment") &&
       GetFieldString(context, field, text, kNameChars))
-    WriteKey(context, suffixed, text);
+    WriteUserListValue(context, suffixed, text);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
 }
 

@@ -28,50 +28,11 @@ constexpr DWORD kPathChars = 261;
 
 constexpr DWORD kNameChars = 1025;
 
-// The entry file named by the key; false when the context or the value is missing.
-bool EntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
-  const WCHAR* ini = nullptr;
-  const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return false;
-  file[0] = 0;
-  ReadIniString(section, key, u"", file, kPathChars, ini);
-  return file[0] != 0;
-}
-
-// Entry n's shipped companion into companion (kPathChars characters); false when the entry
-// has no file, its name has no extension, the path does not fit or the file is missing.
-bool ShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
-  WCHAR key[kListKeyChars];
-  MakeQualityKey(key, n);
-  WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return false;
-  const WCHAR* name = file;
-  for (const WCHAR* p = file; *p; ++p)
-    if (*p == u'\\' || *p == u'/') name = p + 1;
-  const WCHAR* dot = nullptr;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p == u'.') dot = p;
-  if (!dot) return false;
-  const bool perUser = IsTerminalServer(context->hPrinter) && !(context->work->kind & CTXK_INSTALLING);
-  const DWORD chars = perUser ? GetUserSettingsDir(companion, kPathChars, context)
-                              : GetSettingsDir(companion, kPathChars, context);
-  if (chars == 0 || chars >= kPathChars) return false;
-  std::size_t at = 0;
-  while (companion[at]) ++at;
-  const std::size_t stem = static_cast<std::size_t>(dot - name) + 1;
-  if (at + 1 + stem + 3 + 1 > kPathChars) return false;
-  companion[at++] = u'\\';
-  for (std::size_t i = 0; i < stem; ++i) companion[at++] = name[i];
-  for (const WCHAR* ext = u"ksq"; *ext; ++ext) companion[at++] = *ext;
-  companion[at] = 0;
-  return GetFileAttributesW(companion) != INVALID_FILE_ATTRIBUTES;
-}
-
 }  // namespace
 
 void ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
   WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return;
+  if (!QualityEntryFile(context, key, file)) return;
   LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
   LoadQualityName(context, key);
 }
@@ -84,7 +45,7 @@ void ApplyQualityByIndex(DriverContext* context, int n) {
 
 void SaveQualityByKey(DriverContext* context, const WCHAR* key) {
   WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return;
+  if (!QualityEntryFile(context, key, file)) return;
   SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
   WCHAR nameKey[kListKeyChars];
   SettingField* field = FindFieldById(context, fid::wdmUserSetName);
@@ -109,13 +70,13 @@ void SaveQualityFileByIndex(DriverContext* context, int n) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
   WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return;
+  if (!QualityEntryFile(context, key, file)) return;
   SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
 }
 
 void LoadShippedQualityValues(DriverContext* context, int n) {
   WCHAR companion[kPathChars];
-  if (!ShippedCompanion(context, n, companion)) return;
+  if (!QualityShippedCompanion(context, n, companion)) return;
   LoadSettingsFile(context->hPrinter, companion, SFT_QUALITY | SFT_IMPORT, context);
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);

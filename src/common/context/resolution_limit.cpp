@@ -20,33 +20,23 @@
 
 namespace {
 
-std::int64_t Signed32(DriverContext* context, WORD field) {
-  return static_cast<std::int32_t>(ReadFieldRawById(context, field));
-}
-
-std::int64_t Signed16(DriverContext* context, WORD field) {
-  return static_cast<std::int16_t>(ReadFieldRawById(context, field));
-}
-
-bool SidesBelow(std::int64_t a, std::int64_t b, std::int64_t limit) { return a < limit && b < limit; }
-
 bool SidesAtMost(std::int64_t a, std::int64_t b, std::int64_t limit) { return a <= limit && b <= limit; }
 
 bool PaperFits(DriverContext* context) {
-  if (Signed16(context, fid::dmPrintQuality) <= 600) return true;
+  if (FieldAsSigned16(context, fid::dmPrintQuality) <= 600) return true;
   const DWORD loadShare = ReadFieldRawById(context, fid::kdmLoadShare) & 0xFF;
-  const std::int64_t srcW = Signed32(context, fid::kdmSrcPaperWidthDot);
-  const std::int64_t srcL = Signed32(context, fid::kdmSrcPaperLengthDot);
-  const std::int64_t dstW = Signed32(context, fid::kdmDstPaperWidthDot);
-  const std::int64_t dstL = Signed32(context, fid::kdmDstPaperLengthDot);
+  const std::int64_t srcW = FieldAsSigned32(context, fid::kdmSrcPaperWidthDot);
+  const std::int64_t srcL = FieldAsSigned32(context, fid::kdmSrcPaperLengthDot);
+  const std::int64_t dstW = FieldAsSigned32(context, fid::kdmDstPaperWidthDot);
+  const std::int64_t dstL = FieldAsSigned32(context, fid::kdmDstPaperLengthDot);
   if (loadShare <= 2) {
     if (IsWin9x())
-      return SidesBelow(srcW, srcL, kResolutionSideLimit) && SidesAtMost(dstW, dstL, kResolutionSideLimitWide);
+      return BothSidesBelow(srcW, srcL, kResolutionSideLimit) && SidesAtMost(dstW, dstL, kResolutionSideLimitWide);
     if (static_cast<WORD>(ReadFieldRawById(context, fid::kdmOutPaperSize)) == 1024)
       return SidesAtMost(srcW, srcL, kResolutionSideLimitWide);
     return SidesAtMost(dstW, dstL, kResolutionSideLimitWide);
   }
-  return SidesBelow(dstW, dstL, kResolutionSideLimit) && ScaledSourceFits(context);
+  return BothSidesBelow(dstW, dstL, kResolutionSideLimit) && ScaledSourceFits(context);
 }
 
 }  // namespace
@@ -55,7 +45,7 @@ WORD ComputeResolutionLimit(DriverContext* context, int privateMode, int compare
   if (!context || !context->settings) return 0;
   const bool fromPrivate = privateMode != 0;
   if (!fromPrivate && IsBuildFeatureEnabled(8) && ReadFieldRawById(context, fid::kdmFunc2SelectTintBlockUI) != 0 &&
-      Signed16(context, fid::dmPrintQuality) == 200)
+      FieldAsSigned16(context, fid::dmPrintQuality) == 200)
     return 600;
 
   // A lock whose code has no row in the resolution table has no resolution to put in
@@ -66,7 +56,7 @@ WORD ComputeResolutionLimit(DriverContext* context, int privateMode, int compare
   if (IsResolutionLocked(context)) {
     locked = FindResolutionRecord(static_cast<WORD>(ReadFieldRawById(context, fid::kdmLockDstResolutionBoth)));
     if (locked) {
-      previous = Signed16(context, resolutionField);
+      previous = FieldAsSigned16(context, resolutionField);
       WriteFieldRawById(context, resolutionField, locked->horizontal);
     }
   }

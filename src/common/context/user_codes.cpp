@@ -29,43 +29,6 @@ F Proc(HMODULE module, const char* name) {
   return ProcCast<F>(GetProcAddress(module, name));
 }
 
-constexpr DWORD kCodeChars = 9;  // kdmLogCode: eight characters and the terminator
-constexpr const WCHAR* kMruSection = u"VANTE UserCode";
-
-struct IniPlace {
-  WCHAR file[261];
-  const WCHAR* section;
-};
-
-bool Place(DriverContext* context, IniPlace* place) {
-  place->file[0] = 0;
-  MakeSettingsPath(place->file, 261, u"Fennic.ini", context);
-  place->section = GetPrinterDisplayName(context);
-  return place->file[0] != 0 && place->section && place->section[0] != 0;
-}
-
-void ReadText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file) {
-  GetPrivateProfileStringW(section, key, u"", out, chars, file);
-  out[chars - 1] = 0;
-}
-
-void WriteText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
-  WritePrivateProfileStringW(section, key, value, file);
-}
-
-void SetCode(DriverContext* context, WORD field, const WCHAR* code) {
-  if (SettingField* f = FindFieldById(context, field)) SetFieldString(context, f, code, kCodeChars);
-}
-
-void GetCode(DriverContext* context, WORD field, WCHAR* out) {
-  out[0] = 0;
-  if (SettingField* f = FindFieldById(context, field)) GetFieldString(context, f, out, kCodeChars);
-  out[kCodeChars - 1] = 0;
-}
-
-// IsBuildFlagOff answers the provider switch: 0 while it is off, as in this product.
-bool SwitchOn() { return IsBuildFlagOff() != 0; }
-
 // Unbinds the provider; the saved and provider codes stay for the save on release.
 void ReleaseProvider(DriverContext* context) {
   UserCodeProviderBinding& b = context->work->userCodeProvider;
@@ -78,40 +41,69 @@ void ReleaseProvider(DriverContext* context) {
 
 }  // namespace
 
+bool UserCodeIniPlaceOf(DriverContext* context, UserCodeIniPlace* place) {
+  place->file[0] = 0;
+  MakeSettingsPath(place->file, 261, u"Fennic.ini", context);
+  place->section = GetPrinterDisplayName(context);
+  return place->file[0] != 0 && place->section && place->section[0] != 0;
+}
+
+void ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file) {
+  GetPrivateProfileStringW(section, key, u"", out, chars, file);
+  out[chars - 1] = 0;
+}
+
+void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+  WritePrivateProfileStringW(section, key, value, file);
+}
+
+void SetUserCodeField(DriverContext* context, WORD field, const WCHAR* code) {
+  if (SettingField* f = FindFieldById(context, field)) SetFieldString(context, f, code, kUserCodeFieldChars);
+}
+
+void GetUserCodeField(DriverContext* context, WORD field, WCHAR* out) {
+  out[0] = 0;
+  if (SettingField* f = FindFieldById(context, field)) GetFieldString(context, f, out, kUserCodeFieldChars);
+  out[kUserCodeFieldChars - 1] = 0;
+}
+
+// IsBuildFlagOff answers the provider switch: 0 while it is off, as in this product.
+bool UserCodeProviderSwitchOn() { return IsBuildFlagOff() != 0; }
+
 int LoadUserCodeFromIni(DriverContext* context) {
   if (!context || !context->work) return 0;
-  IniPlace place;
-  if (!Place(context, &place)) return 0;
+  UserCodeIniPlace place;
+  if (!UserCodeIniPlaceOf(context, &place)) return 0;
   WCHAR use[16] = {};
-  WCHAR code[kCodeChars] = {};
-  WCHAR recent[kCodeChars] = {};
+  WCHAR code[kUserCodeFieldChars] = {};
+  WCHAR recent[kUserCodeFieldChars] = {};
   DWORD useValue = 0;
   if (PathExists(place.file)) {
-    ReadText(place.section, u"UserCode", use, 16, place.file);
-    ReadText(kMruSection, u"MRUUserCode", recent, kCodeChars, place.file);
+    ReadUserCodeText(place.section, u"UserCode", use, 16, place.file);
+    ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file);
     if (use[0] != 0) {
       useValue = GetPrivateProfileIntW(place.section, u"UserCode", 0, place.file);
-      ReadText(place.section, u"UserCodeString", code, kCodeChars, place.file);
+      ReadUserCodeText(place.section, u"UserCodeString", code, kUserCodeFieldChars, place.file);
     } else {
       std::memcpy(code, recent, sizeof code);
-      WriteText(place.section, u"UserCode", u"0", place.file);
-      WriteText(place.section, u"UserCodeString", code, place.file);
+      WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+      WriteUserCodeText(place.section, u"UserCodeString", code, place.file);
     }
   } else {
-    WriteText(place.section, u"UserCode", u"0", place.file);
-    WriteText(place.section, u"UserCodeString", u"", place.file);
-    WriteText(kMruSection, u"MRUUserCode", u"", place.file);
+    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+    WriteUserCodeText(place.section, u"UserCodeString", u"", place.file);
+    WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file);
   }
   const UINT fixed = GetPrivateProfileIntW(place.section, u"UserCodeFIX", 0, place.file);
   WriteFieldRawById(context, fid::kdmLogCodeUse, useValue);
-  SetCode(context, fid::kdmLogCode, code);
-  SetCode(context, fid::kdmDllLogCode, code);
+  SetUserCodeField(context, fid::kdmLogCode, code);
+  SetUserCodeField(context, fid::kdmDllLogCode, code);
   SetStateByte(context, 715, fixed ? 1 : 0);
   return 1;
 }
 
 int UserCodeLoad(DriverContext* context) {
-  if (!SwitchOn() || !context) return 1;
+  if (!UserCodeProviderSwitchOn() || !context) return 1;
   if (IsPrinterConnection(context) && ReadFieldRawById(context, fid::kdmServerLogCode) != 0) return 1;
   LoadUserCodeFromIni(context);
   return 1;
@@ -120,16 +112,17 @@ int UserCodeLoad(DriverContext* context) {
 int SaveUserCodeToIni(DriverContext* context) {
   if (!context || !context->work) return 1;
   if (IsPrinterConnection(context) && ReadFieldRawById(context, fid::kdmServerLogCode) != 0) return 1;
-  IniPlace place;
-  if (!Place(context, &place)) return 1;
-  WCHAR code[kCodeChars];
-  GetCode(context, fid::kdmLogCode, code);
-  WriteText(place.section, u"UserCode", ReadFieldRawById(context, fid::kdmLogCodeUse) ? u"1" : u"0", place.file);
-  WriteText(place.section, u"UserCodeString", code, place.file);
+  UserCodeIniPlace place;
+  if (!UserCodeIniPlaceOf(context, &place)) return 1;
+  WCHAR code[kUserCodeFieldChars];
+  GetUserCodeField(context, fid::kdmLogCode, code);
+  WriteUserCodeText(place.section, u"UserCode", ReadFieldRawById(context, fid::kdmLogCodeUse) ? u"1" : u"0",
+                    place.file);
+  WriteUserCodeText(place.section, u"UserCodeString", code, place.file);
   const bool has = code[0] != 0;
-  WriteText(place.section, u"UserCodeFIX", has ? u"1" : u"0", place.file);
+  WriteUserCodeText(place.section, u"UserCodeFIX", has ? u"1" : u"0", place.file);
   SetStateByte(context, 715, has ? 1 : 0);
-  WriteText(kMruSection, u"MRUUserCode", code, place.file);
+  WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file);
   return 1;
 }
 
@@ -185,15 +178,15 @@ int FetchProviderUserCode(DriverContext* context) {
     }
     std::memcpy(b.providerCode, code, sizeof b.providerCode);
     WriteFieldRawById(context, fid::kdmLogCodeUse, use);
-    WCHAR current[kCodeChars];
-    GetCode(context, fid::kdmLogCode, current);
+    WCHAR current[kUserCodeFieldChars];
+    GetUserCodeField(context, fid::kdmLogCode, current);
     WideToAnsi(b.savedCode, current, sizeof b.savedCode);
     b.savedCode[sizeof b.savedCode - 1] = 0;
-    WCHAR wide[kCodeChars] = {};
-    AnsiToWide(wide, code, kCodeChars);
-    wide[kCodeChars - 1] = 0;
-    SetCode(context, fid::kdmLogCode, wide);
-    SetCode(context, fid::kdmDllLogCode, wide);
+    WCHAR wide[kUserCodeFieldChars] = {};
+    AnsiToWide(wide, code, kUserCodeFieldChars);
+    wide[kUserCodeFieldChars - 1] = 0;
+    SetUserCodeField(context, fid::kdmLogCode, wide);
+    SetUserCodeField(context, fid::kdmDllLogCode, wide);
     if (SettingField* f = FindFieldById(context, fid::kdmDllLogCode)) WriteFeatureToPrinterData(context->hPrinter, context, f);
     answered = 1;
   }
@@ -203,7 +196,7 @@ int FetchProviderUserCode(DriverContext* context) {
 }
 
 void UserCodeSync(DriverContext* context) {
-  if (!SwitchOn() || !context || !context->work) return;
+  if (!UserCodeProviderSwitchOn() || !context || !context->work) return;
   const int ok = FetchProviderUserCode(context);
   const BYTE value = ok ? 1 : 0;
   SetPrinterDataBinary(context->hPrinter, &value, 1, u"DllUserCodeUse", 0);
@@ -212,17 +205,17 @@ void UserCodeSync(DriverContext* context) {
 }
 
 void SaveUserCodeOnRelease(DriverContext* context) {
-  if (!SwitchOn() || !context || !context->work) return;
+  if (!UserCodeProviderSwitchOn() || !context || !context->work) return;
   const UserCodeProviderBinding& b = context->work->userCodeProvider;
   if (GetStateByte(context, 716) == 1) {
-    WCHAR own[kCodeChars];
-    GetCode(context, fid::kdmLogCode, own);
-    WCHAR provider[kCodeChars] = {};
-    AnsiToWide(provider, b.providerCode, kCodeChars);
-    provider[kCodeChars - 1] = 0;
-    SetCode(context, fid::kdmLogCode, provider);
+    WCHAR own[kUserCodeFieldChars];
+    GetUserCodeField(context, fid::kdmLogCode, own);
+    WCHAR provider[kUserCodeFieldChars] = {};
+    AnsiToWide(provider, b.providerCode, kUserCodeFieldChars);
+    provider[kUserCodeFieldChars - 1] = 0;
+    SetUserCodeField(context, fid::kdmLogCode, provider);
     SaveUserCodeToIni(context);
-    SetCode(context, fid::kdmLogCode, own);
+    SetUserCodeField(context, fid::kdmLogCode, own);
     return;
   }
   SaveUserCodeToIni(context);

@@ -16,6 +16,28 @@ using VucCloseProc = DWORD (*)(DWORD data, DWORD);
 using VucGetCodeProc = DWORD (*)(DWORD data, DWORD, DWORD, DWORD, char* buffer, DWORD* size);
 constexpr DWORD VUC_NO_CODE = 232;
 
+// kdmLogCode: eight characters and the terminator.
+inline constexpr DWORD kUserCodeFieldChars = 9;
+// The section of Fennic.ini that remembers the codes last used.
+inline constexpr const WCHAR* kUserCodeMruSection = u"VANTE UserCode";
+
+// The printer's place in Fennic.ini: the file in the settings directory and the section of
+// the printer's display name.
+struct UserCodeIniPlace {
+  WCHAR file[261];
+  const WCHAR* section;
+};
+// False when the path or the printer's display name cannot be had.
+bool UserCodeIniPlaceOf(DriverContext* context, UserCodeIniPlace* place);
+// The key's value (chars characters, always terminated), "" when missing.
+void ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file);
+void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// A code field (kUserCodeFieldChars characters) of the context, set or read.
+void SetUserCodeField(DriverContext* context, WORD field, const WCHAR* code);
+void GetUserCodeField(DriverContext* context, WORD field, WCHAR* out);
+// The provider switch: false while it is off, as in this product.
+bool UserCodeProviderSwitchOn();
+
 // 1; 0 when it cannot allocate its buffers.
 int LoadUserCodeFromIni(DriverContext* context);
 // Called by the device-mode merge; 1.

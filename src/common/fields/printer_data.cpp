@@ -41,7 +41,9 @@ BOOL CopyFilePart(const WCHAR* path, WCHAR* buffer, DWORD size) {
   return TRUE;
 }
 
-BOOL FileNameOfDriverRecord(DriverContext* context, WCHAR* buffer, DWORD size, bool help) {
+}  // namespace
+
+BOOL DriverRecordFileName(DriverContext* context, WCHAR* buffer, DWORD size, bool help) {
   if (!buffer || size == 0) return FALSE;
   buffer[0] = 0;
   DRIVER_INFO_3W* owned = nullptr;
@@ -52,10 +54,8 @@ BOOL FileNameOfDriverRecord(DriverContext* context, WCHAR* buffer, DWORD size, b
   return ok;
 }
 
-}  // namespace
-
 BOOL GetHelpFileName(const WCHAR*, WCHAR* buffer, DWORD size, DriverContext* context) {
-  return FileNameOfDriverRecord(context, buffer, size, true);
+  return DriverRecordFileName(context, buffer, size, true);
 }
 
 BOOL ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context) {

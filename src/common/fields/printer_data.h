@@ -3,6 +3,11 @@
 
 #include "base/printer_data.h"
 
+// The file part of pHelpFile (help) or pDriverPath of the context's driver record (or of one
+// read now) into the buffer (size in characters); 0 when the record is missing, the path has
+// no '\' or the name does not fit.
+BOOL DriverRecordFileName(DriverContext* context, WCHAR* buffer, DWORD size, bool help);
+
 BOOL GetHelpFileName(const WCHAR* modelName, WCHAR* buffer, DWORD size, DriverContext* context);
 // "HelpFileName" into a buffer of size bytes.
 BOOL ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context);

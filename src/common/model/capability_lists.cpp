@@ -27,8 +27,47 @@ namespace {
 constexpr DWORD kEventAllResolutions = 30;
 constexpr DWORD kEventAllBins = 33;
 constexpr WORD kFeatureResolutionBoth = 152;  // kdmDstResolutionBoth
-// A model's item list is walked at most this far, so that a damaged list cannot loop.
-constexpr int kItemLimit = 4096;
+
+int ResolutionFallback(DriverContext* context, std::int32_t* buffer) {
+  const std::int32_t d = static_cast<std::int32_t>(ProductOf(context)->defaultResolution);
+  WriteValuePair(buffer, 0, d, d);
+  return 1;
+}
+
+// Feature 152: resolution codes through the table, square resolutions only, each dpi once
+// in a row; or the Numeric value. -1 when the list cannot be built.
+int ListResolutionsBoth(DriverContext* context, std::int32_t* buffer, bool all) {
+  const ImageRef option = GetOptionForFeature(kFeatureResolutionBoth, context);
+  if (!option) return -1;
+  const WORD type = OptionTypeOf(option);
+  const DWORD v = ReadFieldRawById(context, fid::kdmDstResolutionW);
+  if (type == OPTTYPE_NUMERIC) {
+    if (v == 0) return -1;
+    WriteValuePair(buffer, 0, static_cast<std::int32_t>(v), static_cast<std::int32_t>(v));
+    return 1;
+  }
+  if (type != OPTTYPE_PICKONE) return -1;
+  const int n = GetOptionItemCount(kFeatureResolutionBoth, context);
+  if (n <= 0 || !OptionValues(option)) return -1;
+  int count = 0;
+  DWORD previous = 0;
+  int i = 0;
+  for (ImageRef item = OptionValues(option); item && i < n && i < kOptionItemLimit; item = ItemNext(item), ++i) {
+    const WORD valueId = ItemValueId(item);
+    const ValueSymbol s = LookupValueSymbol(context, kFeatureResolutionBoth, valueId);
+    if (!s.exists) return -1;
+    if (!all && IsItemDisabled(option, valueId, context)) continue;
+    const ResolutionRecord* row = s.usable ? FindResolutionRecord(static_cast<WORD>(s.setting)) : nullptr;
+    if (!row) return -1;
+    if (row->horizontal != row->vertical) continue;
+    if (count > 0 && row->horizontal == previous) continue;
+    WriteValuePair(buffer, count++, row->horizontal, row->vertical);
+    previous = row->horizontal;
+  }
+  return count > 0 ? count : -1;
+}
+
+}  // namespace
 
 bool ModulesListAll(DriverContext* context, DWORD event) {
   std::int32_t answer = 0;
@@ -42,56 +81,15 @@ ImageRef OptionWithItems(DriverContext* context, WORD featureId, WORD type, int*
   if (!option || OptionTypeOf(option) != type) return ImageRef{};
   const int n = GetOptionItemCount(featureId, context);
   if (n <= 0 || !OptionValues(option)) return ImageRef{};
-  *itemCount = n < kItemLimit ? n : kItemLimit;
+  *itemCount = n < kOptionItemLimit ? n : kOptionItemLimit;
   return option;
 }
 
-void WritePair(std::int32_t* buffer, int index, std::int32_t a, std::int32_t b) {
+void WriteValuePair(std::int32_t* buffer, int index, std::int32_t a, std::int32_t b) {
   if (!buffer) return;
   buffer[2 * index] = a;
   buffer[2 * index + 1] = b;
 }
-
-int ResolutionFallback(DriverContext* context, std::int32_t* buffer) {
-  const std::int32_t d = static_cast<std::int32_t>(ProductOf(context)->defaultResolution);
-  WritePair(buffer, 0, d, d);
-  return 1;
-}
-
-// Feature 152: resolution codes through the table, square resolutions only, each dpi once
-// in a row; or the Numeric value. -1 when the list cannot be built.
-int ListResolutionsBoth(DriverContext* context, std::int32_t* buffer, bool all) {
-  const ImageRef option = GetOptionForFeature(kFeatureResolutionBoth, context);
-  if (!option) return -1;
-  const WORD type = OptionTypeOf(option);
-  const DWORD v = ReadFieldRawById(context, fid::kdmDstResolutionW);
-  if (type == OPTTYPE_NUMERIC) {
-    if (v == 0) return -1;
-    WritePair(buffer, 0, static_cast<std::int32_t>(v), static_cast<std::int32_t>(v));
-    return 1;
-  }
-  if (type != OPTTYPE_PICKONE) return -1;
-  const int n = GetOptionItemCount(kFeatureResolutionBoth, context);
-  if (n <= 0 || !OptionValues(option)) return -1;
-  int count = 0;
-  DWORD previous = 0;
-  int i = 0;
-  for (ImageRef item = OptionValues(option); item && i < n && i < kItemLimit; item = ItemNext(item), ++i) {
-    const WORD valueId = ItemValueId(item);
-    const ValueSymbol s = LookupValueSymbol(context, kFeatureResolutionBoth, valueId);
-    if (!s.exists) return -1;
-    if (!all && IsItemDisabled(option, valueId, context)) continue;
-    const ResolutionRecord* row = s.usable ? FindResolutionRecord(static_cast<WORD>(s.setting)) : nullptr;
-    if (!row) return -1;
-    if (row->horizontal != row->vertical) continue;
-    if (count > 0 && row->horizontal == previous) continue;
-    WritePair(buffer, count++, row->horizontal, row->vertical);
-    previous = row->horizontal;
-  }
-  return count > 0 ? count : -1;
-}
-
-}  // namespace
 
 ValueSymbol LookupValueSymbol(DriverContext* context, WORD fieldId, WORD valueId) {
   ValueSymbol s;
@@ -99,7 +97,7 @@ ValueSymbol LookupValueSymbol(DriverContext* context, WORD fieldId, WORD valueId
   s.exists = true;
   const SettingField* field = FindFieldById(context, fieldId);
   const ValueMapEntry* map = field ? GetActiveValueMap(context, field) : nullptr;
-  for (int i = 0; map && map[i].valueId != 0 && i < kItemLimit; ++i) {
+  for (int i = 0; map && map[i].valueId != 0 && i < kOptionItemLimit; ++i) {
     if (map[i].valueId == valueId) {
       s.usable = true;
       s.setting = map[i].stored;
@@ -155,12 +153,12 @@ int ListResolutions(DriverContext* context, std::int32_t* buffer) {
     if (n <= 0 || !OptionValues(option)) return ResolutionFallback(context, buffer);
     int count = 0;
     int i = 0;
-    for (ImageRef item = OptionValues(option); item && i < n && i < kItemLimit; item = ItemNext(item), ++i) {
+    for (ImageRef item = OptionValues(option); item && i < n && i < kOptionItemLimit; item = ItemNext(item), ++i) {
       const WORD valueId = ItemValueId(item);
       const ValueSymbol s = LookupValueSymbol(context, fid::kdmDstResolutionW, valueId);
       if (!s.usable) return ResolutionFallback(context, buffer);
       if (!all && IsItemDisabled(option, valueId, context)) continue;
-      WritePair(buffer, count++, static_cast<std::int32_t>(s.setting), static_cast<std::int32_t>(s.setting));
+      WriteValuePair(buffer, count++, static_cast<std::int32_t>(s.setting), static_cast<std::int32_t>(s.setting));
     }
     return count > 0 ? count : ResolutionFallback(context, buffer);
   }

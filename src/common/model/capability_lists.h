@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "model/model_image.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -51,3 +52,14 @@ DWORD GetLandscapeAngle(const DriverContext* holder);
 int IsColorDevice(DWORD lockBits, const BYTE* devmode);
 // 1 when the printer has a duplex unit (kdmSourceOptionTypeDuplex is set).
 int HasDuplexUnit(DriverContext* context);
+
+// The helpers the list builders share.
+// A model's item list is walked at most this far, so that a damaged list cannot loop.
+inline constexpr int kOptionItemLimit = 4096;
+// True when a module answers the event with a non-zero "list all".
+bool ModulesListAll(DriverContext* context, DWORD event);
+// The option of a feature when it has the type and a non-empty item list (the count, held
+// to kOptionItemLimit, into itemCount); none otherwise.
+ImageRef OptionWithItems(DriverContext* context, WORD featureId, WORD type, int* itemCount);
+// Entry index of a list of pairs (two i32 per entry); nothing without a buffer.
+void WriteValuePair(std::int32_t* buffer, int index, std::int32_t a, std::int32_t b);

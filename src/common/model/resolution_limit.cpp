@@ -14,28 +14,24 @@
 #include "field_ids.h"
 #include "win/devmode.h"
 
-namespace {
-
-std::int64_t Signed32(DriverContext* context, WORD field) {
+std::int64_t FieldAsSigned32(DriverContext* context, WORD field) {
   return static_cast<std::int32_t>(ReadFieldRawById(context, field));
 }
 
-std::int64_t Signed16(DriverContext* context, WORD field) {
+std::int64_t FieldAsSigned16(DriverContext* context, WORD field) {
   return static_cast<std::int16_t>(ReadFieldRawById(context, field));
 }
 
-bool SidesBelow(std::int64_t a, std::int64_t b, std::int64_t limit) { return a < limit && b < limit; }
-
-}  // namespace
+bool BothSidesBelow(std::int64_t a, std::int64_t b, std::int64_t limit) { return a < limit && b < limit; }
 
 bool ScaledSourceFits(DriverContext* context) {
   // Products of a 32-bit size and a 16-bit factor are kept in 64 bits.
-  std::int64_t w = Signed32(context, fid::kdmSrcPaperWidthDot);
-  std::int64_t l = Signed32(context, fid::kdmSrcPaperLengthDot);
+  std::int64_t w = FieldAsSigned32(context, fid::kdmSrcPaperWidthDot);
+  std::int64_t l = FieldAsSigned32(context, fid::kdmSrcPaperLengthDot);
   const DWORD scaleType = ReadFieldRawById(context, fid::kdmScaleType);
   if (ReadFieldRawById(context, fid::kdmFuncSelectScale) != 0 && scaleType != 2) {
-    const std::int64_t h = Signed16(context, fid::kdmScaleH);
-    const std::int64_t v = scaleType == 1 ? h : Signed16(context, fid::kdmScaleV);
+    const std::int64_t h = FieldAsSigned16(context, fid::kdmScaleH);
+    const std::int64_t v = scaleType == 1 ? h : FieldAsSigned16(context, fid::kdmScaleV);
     w = h * w / 100;
     l = v * l / 100;
   } else if (ReadFieldRawById(context, fid::kdmFuncSelectNup) != 0 && ReadFieldRawById(context, fid::kdmNUPPOSTKind) == 9) {
@@ -53,5 +49,5 @@ bool ScaledSourceFits(DriverContext* context) {
       }
     }
   }
-  return SidesBelow(w, l, kResolutionSideLimit);
+  return BothSidesBelow(w, l, kResolutionSideLimit);
 }

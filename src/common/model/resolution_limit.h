@@ -2,6 +2,8 @@
 // source size stays below them.
 #pragma once
 
+#include <cstdint>
+
 #include "win/types.h"
 
 struct DriverContext;
@@ -14,3 +16,9 @@ constexpr int kResolutionSideLimitWide = 32124;
 
 // Whether the source size, scaled or multiplied by a poster layout, stays below the limit.
 bool ScaledSourceFits(DriverContext* context);
+
+// A field's raw value as a signed 32-bit or 16-bit number.
+std::int64_t FieldAsSigned32(DriverContext* context, WORD field);
+std::int64_t FieldAsSigned16(DriverContext* context, WORD field);
+// Both sides below the limit.
+bool BothSidesBelow(std::int64_t a, std::int64_t b, std::int64_t limit);

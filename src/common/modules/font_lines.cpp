@@ -1,6 +1,8 @@
 #include "modules/font_lines.h"
 
 #include "modules/module_text.h"
+#include "win/controls.h"
+#include "win/window.h"
 
 namespace {
 
@@ -41,4 +43,17 @@ void ReplaceFontLinePrinterFont(WCHAR* line, const WCHAR* printerFont) {
   WCHAR face[kFontNameChars + 1];
   FontLineName(line, face);
   MakeFontLine(face, printerFont, line);
+}
+
+// The text of a list line, read into a buffer its reported length sizes; false when the
+// line is not there.
+bool ReadListBoxLine(HWND list, int index, std::vector<WCHAR>& text) {
+  if (!list || index < 0) return false;
+  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length < 0) return false;
+  text.assign(static_cast<std::size_t>(length) + 1, 0);
+  const LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  if (got < 0) return false;
+  text.back() = 0;
+  return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "win/paint.h"
 #include "win/types.h"
@@ -41,3 +42,7 @@ int AddFontFamilyLine(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fo
 // table. False, with the table as it was, when the list cannot be read or the records
 // cannot be allocated.
 bool SaveFontSubstitutions(DriverContext* context, HWND list);
+
+// The text of a list box line, read into a buffer its reported length sizes; false when the
+// line is not there.
+bool ReadListBoxLine(HWND list, int index, std::vector<WCHAR>& text);

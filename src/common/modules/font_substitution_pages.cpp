@@ -30,19 +30,6 @@
 
 namespace {
 
-// The text of a list line, read into a buffer its reported length sizes; false when the
-// line is not there.
-bool ReadListLine(HWND list, int index, std::vector<WCHAR>& text) {
-  if (!list || index < 0) return false;
-  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length < 0) return false;
-  text.assign(static_cast<std::size_t>(length) + 1, 0);
-  const LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  if (got < 0) return false;
-  text.back() = 0;
-  return true;
-}
-
 void CopyName(WCHAR* destination, const WCHAR* source) {
   int i = 0;
   for (; source && source[i] && i < kFontNameChars - 1; ++i) destination[i] = source[i];
@@ -77,7 +64,7 @@ bool SaveFontSubstitutions(DriverContext* context, HWND list) {
   std::vector<Substitution> rows;
   std::vector<WCHAR> line;
   for (int i = 0; i < static_cast<int>(n); ++i) {
-    if (!ReadListLine(list, i, line)) return false;
+    if (!ReadListBoxLine(list, i, line)) return false;
     Substitution s{};
     FontLineName(line.data(), s.face);
     FontLinePrinterFont(line.data(), s.printerFont);

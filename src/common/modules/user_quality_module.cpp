@@ -48,27 +48,6 @@ namespace {
 // A default no stored value is: tells a missing key from any value.
 constexpr WCHAR kMissingKey[] = u"\x1F";
 
-// Colour-adjustment controls and the field each shows for all objects, text, line art and
-// image.
-struct Binding {
-  WORD page;
-  WORD control;
-  WORD fields[4];
-};
-constexpr Binding kBindings[] = {
-    {1021, 2258, {137, 967, 968, 969}},    {1021, 2256, {133, 961, 962, 963}},
-    {1021, 2260, {134, 964, 965, 966}},    {1021, 2574, {132, 958, 959, 960}},
-    {1021, 2820, {163, 1043, 1059, 1075}}, {1038, 2264, {138, 970, 971, 972}},
-    {1038, 2263, {138, 970, 971, 972}},    {1038, 2267, {139, 973, 974, 975}},
-    {1038, 2266, {139, 973, 974, 975}},    {1038, 2270, {140, 976, 977, 978}},
-    {1038, 2269, {140, 976, 977, 978}},    {1038, 2273, {141, 979, 980, 981}},
-    {1038, 2272, {141, 979, 980, 981}},    {1038, 2275, {142, 982, 983, 984}},
-    {1038, 2274, {142, 982, 983, 984}},    {1038, 2277, {143, 985, 986, 987}},
-    {1038, 2276, {143, 985, 986, 987}},    {1038, 2249, {0, 0, 0, 0}},
-    {4010, 2256, {133, 961, 962, 963}},    {4010, 2574, {132, 958, 959, 960}},
-};
-static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 20);
-
 constexpr WORD kDensitySample = 3039;
 constexpr WORD kDensitySliders[] = {3032, 3035, 3038};
 constexpr WORD kFirstProfileOption = 565;

@@ -24,6 +24,7 @@
 #include "win/security.h"
 #include "win/spool.h"
 #include "outside/config_connector.h"
+#include "stored/bidi_cache_calls.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
 #include "fields/printer_data.h"
@@ -34,23 +35,12 @@
 
 namespace {
 
-constexpr char16_t kFlagKey[] = u"BidiFlag";
 constexpr char16_t kFuncKey[] = u"BidiFunc";
 constexpr char16_t kExFlagKey[] = u"BidiExFlag";
-constexpr INT kAbsent = 7;
 
 bool IsConnection(DriverContext* context) { return GetStateByte(context, fid::KPD_kdmServerClientMode) == 1; }
 
 const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
-
-// The key's value in the printer's section; kAbsent when the key or the file is missing.
-INT ReadKey(DriverContext* context, const char16_t* key) {
-  WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return kAbsent;
-  const WCHAR* section = Section(context);
-  if (!section || !section[0]) return kAbsent;
-  return ReadIniInt(section, key, kAbsent, path);
-}
 
 void WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
   WCHAR path[MAX_PATH] = {};
@@ -69,51 +59,37 @@ void WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
   WriteIniString(section, key, text, path);
 }
 
-bool ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
-  *value = 0;
-  return printer && GetPrinterDataValue(printer, value, sizeof *value, name, 0);
-}
-
-// A 4-byte flag written with the type it is stored with: install writes the flags as
-// REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
-// REG_BINARY.
-BOOL WriteFlag(HANDLE printer, const char16_t* name, DWORD value) {
-  if (!printer) return FALSE;
-  DWORD type = 0, needed = 0;
-  BYTE stored[8] = {};
-  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, stored, sizeof stored, &needed);
-  if (rc == ERROR_SUCCESS && type == REG_DWORD)
-    return SetPrinterDataTyped(printer, &value, sizeof value, REG_DWORD, name, 0);
-  return SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
-}
-
 }  // namespace
 
 // ---- printer-data flags ------------------------------------------------------------------
 
 int IsBidiFlagSet(HANDLE printer, DriverContext*) {
   DWORD value = 0;
-  return ReadPrinterDword(printer, kFlagKey, &value) && (value & 1u) ? 1 : 0;
+  return ReadBidiPrinterDword(printer, kBidiFlagKey, &value) && (value & 1u) ? 1 : 0;
 }
-void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) { WriteFlag(printer, kFlagKey, value); }
+void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kBidiFlagKey, value); }
 void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) {
   if (printer) SetPrinterDataBinary(printer, &value, 1, kFuncKey, 0);
 }
-void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteFlag(printer, kExFlagKey, value); }
+void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kExFlagKey, value); }
 
 // ---- the INI cache -----------------------------------------------------------------------
 
-int HasBidiCacheIni(DriverContext* context) { return ReadKey(context, kFlagKey) != kAbsent ? 1 : 0; }
-int HasBidiExCacheIni(DriverContext* context) { return ReadKey(context, kExFlagKey) != kAbsent ? 1 : 0; }
+int HasBidiCacheIni(DriverContext* context) {
+  return ReadBidiCacheKey(context, kBidiFlagKey) != kBidiCacheAbsent ? 1 : 0;
+}
+int HasBidiExCacheIni(DriverContext* context) {
+  return ReadBidiCacheKey(context, kExFlagKey) != kBidiCacheAbsent ? 1 : 0;
+}
 int IsBidiExCacheIniSet(DriverContext* context) {
-  const INT v = ReadKey(context, kExFlagKey);
-  return v != kAbsent && v != 0 ? 1 : 0;
+  const INT v = ReadBidiCacheKey(context, kExFlagKey);
+  return v != kBidiCacheAbsent && v != 0 ? 1 : 0;
 }
 
 bool ReadCachedBidiFlag(DriverContext* context, DWORD* flag) {
   if (flag) *flag = 0;
-  const INT v = ReadKey(context, kFlagKey);
-  if (v == kAbsent) return false;
+  const INT v = ReadBidiCacheKey(context, kBidiFlagKey);
+  if (v == kBidiCacheAbsent) return false;
   if (flag) *flag = v != 0 ? 1 : 0;
   return true;
 }
@@ -122,7 +98,7 @@ int SaveBidiCacheIni(DriverContext* context) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
   const int result = SaveSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
-  WriteKey(context, kFlagKey, 1);
+  WriteKey(context, kBidiFlagKey, 1);
   WriteKey(context, kFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu);
   WriteKey(context, kExFlagKey, 1);
   return result;
@@ -146,7 +122,7 @@ namespace {
 bool ExFlagSet(DriverContext* context) {
   if (!IsConnection(context) && HasBidiExCacheIni(context)) return IsBidiExCacheIniSet(context) != 0;
   DWORD value = 0;
-  return ReadPrinterDword(context->hPrinter, kExFlagKey, &value) && (value & 1u);
+  return ReadBidiPrinterDword(context->hPrinter, kExFlagKey, &value) && (value & 1u);
 }
 
 }  // namespace

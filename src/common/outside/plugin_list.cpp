@@ -18,21 +18,9 @@
 #include "fields/printer_data.h"
 #include "stored/locale_text.h"
 
-namespace {
-
-void FreeStrings(StringList* list) {
-  for (DWORD i = 0; i < list->count; ++i)
-    if (list->strings[i]) GlobalFree(list->strings[i]);
-  if (list->strings) GlobalFree(list->strings);
-  list->strings = nullptr;
-  list->count = 0;
-}
-
-}  // namespace
-
 int FreeStringList(StringList* list) {
   if (!list) return 1;
-  FreeStrings(list);
+  FreeStringEntries(list);
   GlobalFree(list);
   return 1;
 }

@@ -48,19 +48,6 @@ HWND ControlWindow(DriverContext* context, PageRecord* page, WORD id, ControlRec
   return page && page->window ? GetDlgItem(page->window, id) : nullptr;
 }
 
-// The text of a list line, read into a buffer its reported length sizes; false when the
-// line is not there.
-bool ReadListLine(HWND list, int index, std::vector<WCHAR>& text) {
-  if (!list || index < 0) return false;
-  const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length < 0) return false;
-  text.assign(static_cast<std::size_t>(length) + 1, 0);
-  const LRESULT got = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  if (got < 0) return false;
-  text.back() = 0;
-  return true;
-}
-
 int CurrentLine(HWND list) {
   return list ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
 }
@@ -85,7 +72,7 @@ void InitTrueTypeList(DriverContext* context, PageRecord* page, ControlRecord* c
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   SendMessageW(list, LB_SETCURSEL, 0, 0);
   std::vector<WCHAR> first;
-  ShowFaceName(PageWindowOf(page, list), ReadListLine(list, 0, first) ? first.data() : u"");
+  ShowFaceName(PageWindowOf(page, list), ReadListBoxLine(list, 0, first) ? first.data() : u"");
   if (HWND fonts = ControlWindow(context, page, kPrinterFontList)) {
     SendMessageW(fonts, LB_SETTOPINDEX, 0, 0);
     SendMessageW(fonts, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -112,7 +99,7 @@ void InitPrinterFontList(DriverContext* context, ControlRecord* control) {
 // is selected in the printer font list.
 void TrueTypeLineChosen(DriverContext* context, PageRecord* page, HWND list) {
   std::vector<WCHAR> line;
-  if (!ReadListLine(list, CurrentLine(list), line)) return;
+  if (!ReadListBoxLine(list, CurrentLine(list), line)) return;
   ShowFaceName(PageWindowOf(page, list), line.data());
   WCHAR printerFont[kFontNameChars + 1];
   FontLinePrinterFont(line.data(), printerFont);
@@ -122,7 +109,7 @@ void TrueTypeLineChosen(DriverContext* context, PageRecord* page, HWND list) {
   const int count = static_cast<int>(SendMessageW(fonts, LB_GETCOUNT, 0, 0));
   std::vector<WCHAR> entry;
   for (int i = 0; i < count; ++i) {
-    if (!ReadListLine(fonts, i, entry) || !WideEquals(entry.data(), printerFont)) continue;
+    if (!ReadListBoxLine(fonts, i, entry) || !WideEquals(entry.data(), printerFont)) continue;
     SendMessageW(fonts, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
     break;
   }
@@ -136,7 +123,7 @@ void PrinterFontChosen(DriverContext* context, PageRecord* page, HWND fonts) {
   HWND list = ControlWindow(context, page, kTrueTypeList);
   const int at = CurrentLine(list);
   std::vector<WCHAR> old, font;
-  if (!ReadListLine(list, at, old) || !ReadListLine(fonts, CurrentLine(fonts), font)) return;
+  if (!ReadListBoxLine(list, at, old) || !ReadListBoxLine(fonts, CurrentLine(fonts), font)) return;
   WCHAR face[kFontNameChars + 1];
   FontLineName(old.data(), face);
   WCHAR line[kFontLineChars];
@@ -177,7 +164,7 @@ void DrawFontLine(ControlRecord* control, const DRAWITEMSTRUCT* item) {
     SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : kMenuTextColour));
     SetBkMode(dc, TRANSPARENT);
     std::vector<WCHAR> text;
-    if (ReadListLine(item->hwndItem, static_cast<int>(item->itemID), text)) {
+    if (ReadListBoxLine(item->hwndItem, static_cast<int>(item->itemID), text)) {
       constexpr UINT kFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
       if (control->controlId == kTrueTypeList) {
         WCHAR name[kFontNameChars + 1], printerFont[kFontNameChars + 1];

@@ -47,6 +47,7 @@ constexpr Binding kBindings[] = {
     {1038, 2276, {143, 985, 986, 987}},    {1038, 2249, {0, 0, 0, 0}},
     {4010, 2256, {133, 961, 962, 963}},    {4010, 2574, {132, 958, 959, 960}},
 };
+static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 20);
 
 constexpr int kAll = 0;
 

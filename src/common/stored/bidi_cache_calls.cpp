@@ -23,22 +23,20 @@
 
 namespace {
 
-constexpr char16_t kFlagKey[] = u"BidiFlag";
-
-constexpr INT kAbsent = 7;
-
 const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
 
-// The key's value in the printer's section; kAbsent when the key or the file is missing.
-INT ReadKey(DriverContext* context, const char16_t* key) {
+}  // namespace
+
+// The key's value in the printer's section; kBidiCacheAbsent when the key or the file is missing.
+INT ReadBidiCacheKey(DriverContext* context, const char16_t* key) {
   WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return kAbsent;
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return kBidiCacheAbsent;
   const WCHAR* section = Section(context);
-  if (!section || !section[0]) return kAbsent;
-  return ReadIniInt(section, key, kAbsent, path);
+  if (!section || !section[0]) return kBidiCacheAbsent;
+  return ReadIniInt(section, key, kBidiCacheAbsent, path);
 }
 
-bool ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
+bool ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
   *value = 0;
   return printer && GetPrinterDataValue(printer, value, sizeof *value, name, 0);
 }
@@ -46,7 +44,7 @@ bool ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
 // A 4-byte flag written with the type it is stored with: install writes the flags as
 // REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
 // REG_BINARY.
-BOOL WriteFlag(HANDLE printer, const char16_t* name, DWORD value) {
+BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value) {
   if (!printer) return FALSE;
   DWORD type = 0, needed = 0;
   BYTE stored[8] = {};
@@ -56,18 +54,16 @@ BOOL WriteFlag(HANDLE printer, const char16_t* name, DWORD value) {
   return SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
 }
 
-}  // namespace
-
 BOOL CanWriteBidiPrinterData(DriverContext* context) {
   if (!context || !context->hPrinter) return FALSE;
   DWORD value = 0;
-  if (!ReadPrinterDword(context->hPrinter, kFlagKey, &value)) return FALSE;
-  return WriteFlag(context->hPrinter, kFlagKey, value) ? TRUE : FALSE;
+  if (!ReadBidiPrinterDword(context->hPrinter, kBidiFlagKey, &value)) return FALSE;
+  return WriteBidiFlag(context->hPrinter, kBidiFlagKey, value) ? TRUE : FALSE;
 }
 
 BOOL IsBidiCacheIniSet(DriverContext* context) {
-  const INT v = ReadKey(context, kFlagKey);
-  return v != kAbsent && v != 0 ? TRUE : FALSE;
+  const INT v = ReadBidiCacheKey(context, kBidiFlagKey);
+  return v != kBidiCacheAbsent && v != 0 ? TRUE : FALSE;
 }
 
 int ClearBidiCacheIni(DriverContext* context) {

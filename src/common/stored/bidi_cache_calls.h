@@ -7,6 +7,22 @@
 
 struct DriverContext;
 
+// The printer-data value and the cache key of the two-way flags.
+inline constexpr char16_t kBidiFlagKey[] = u"BidiFlag";
+// What ReadBidiCacheKey answers for a missing key or file.
+inline constexpr INT kBidiCacheAbsent = 7;
+
+// The key's value in the printer's section of Fennicb.ini; kBidiCacheAbsent when the key or
+// the file is missing.
+INT ReadBidiCacheKey(DriverContext* context, const char16_t* key);
+// The printer's DWORD value of that name (0 when it cannot be read); false without a printer
+// or value.
+bool ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value);
+// A 4-byte flag written with the type it is stored with: install writes the flags as
+// REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
+// REG_BINARY.
+BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value);
+
 // True when the printer's section of Fennicb.ini has a nonzero "BidiFlag".
 BOOL IsBidiCacheIniSet(DriverContext* context);
 // Deletes the printer's section; 1.

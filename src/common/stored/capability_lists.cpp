@@ -26,31 +26,12 @@ namespace {
 
 constexpr DWORD kEventAllBins = 33;
 
-// A model's item list is walked at most this far, so that a damaged list cannot loop.
-constexpr int kItemLimit = 4096;
+}  // namespace
 
-bool ModulesListAll(DriverContext* context, DWORD event) {
-  std::int32_t answer = 0;
-  NotifyModules(context, event, &answer);
-  return answer != 0;
-}
-
-// The option of a feature when it has the type and a non-empty item list; none otherwise.
-ImageRef OptionWithItems(DriverContext* context, WORD featureId, WORD type, int* itemCount) {
-  const ImageRef option = FindOptionRecord(featureId, context);
-  if (!option || OptionTypeOf(option) != type) return ImageRef{};
-  const int n = GetOptionItemCount(featureId, context);
-  if (n <= 0 || !OptionValues(option)) return ImageRef{};
-  *itemCount = n < kItemLimit ? n : kItemLimit;
-  return option;
-}
-
-void FillName(WCHAR* slot, int chars, DriverContext* context, DWORD stringId) {
+void FillUiStringSlot(WCHAR* slot, int chars, DriverContext* context, DWORD stringId) {
   std::memset(slot, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
   LoadUiString(context, stringId, slot, chars, 0);
 }
-
-}  // namespace
 
 int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars) {
   int n = 0;
@@ -62,7 +43,7 @@ int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars) {
   for (ImageRef item = OptionValues(option); item && i < n; item = ItemNext(item), ++i) {
     const WORD valueId = ItemValueId(item);
     if (!all && IsItemDisabled(option, valueId, context)) continue;
-    if (buffer) FillName(buffer + static_cast<size_t>(count) * slotChars, slotChars, context, valueId);
+    if (buffer) FillUiStringSlot(buffer + static_cast<size_t>(count) * slotChars, slotChars, context, valueId);
     ++count;
   }
   return count > 0 ? count : -1;

@@ -5,3 +5,6 @@
 
 // Bin display names, one zero-filled slot of `slotChars` characters each.
 int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars = kBinNameChars);
+
+// The UI string into a slot of chars characters, zero-filled first.
+void FillUiStringSlot(WCHAR* slot, int chars, DriverContext* context, DWORD stringId);

@@ -27,17 +27,18 @@ bool DriverTypeMatches(const BYTE* devmode, const ProductRecord* product) {
   return true;
 }
 
-bool TagMachineAndType(const BYTE* devmode, const ProductRecord* product) {
+}  // namespace
+
+bool DevmodeTagMachineAndType(const BYTE* devmode, const ProductRecord* product) {
   return ReadPrivateTag(devmode) == product->privateTag && ReadMachineId(devmode) == product->machineId &&
          DriverTypeMatches(devmode, product);
 }
 
-}  // namespace
-
 int CheckDevmodeVersionSized(const BYTE* devmode) {
   if (!devmode) return 0;
-  return TagMachineAndType(devmode, GetProductRecord()) && ReadPrivateSize(devmode) == GetPrivateDevmodeSize() ? 1
-                                                                                                               : 0;
+  return DevmodeTagMachineAndType(devmode, GetProductRecord()) && ReadPrivateSize(devmode) == GetPrivateDevmodeSize()
+             ? 1
+             : 0;
 }
 
 std::int32_t GetWatermarkIdIfEnabled(DriverContext* context) {

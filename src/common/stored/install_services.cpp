@@ -19,9 +19,11 @@ namespace {
 
 bool HasWork(DriverContext* context) { return context && context->work; }
 
+}  // namespace
+
 // "DefaultKst" of the INI's section into 260 characters; "*" names no package. The INI's
 // path must have a drive.
-BOOL ReadDefaultKst(WCHAR* destination, const WCHAR* ini, const WCHAR* section) {
+BOOL ReadSectionDefaultKst(WCHAR* destination, const WCHAR* ini, const WCHAR* section) {
   if (!destination) return FALSE;
   destination[0] = 0;
   if (!IsDriveLetterPath(ini) || !section || !section[0]) return FALSE;
@@ -30,13 +32,11 @@ BOOL ReadDefaultKst(WCHAR* destination, const WCHAR* ini, const WCHAR* section) 
   return destination[0] ? TRUE : FALSE;
 }
 
-}  // namespace
-
 BOOL IsUsableSettingsFile(const WCHAR* path) {
   return path && path[0] && HasShortExtension(path) && PathExists(path) ? TRUE : FALSE;
 }
 
 BOOL ReadPrinterDefaultKst(WCHAR* destination, DriverContext* context) {
-  if (!HasWork(context)) return ReadDefaultKst(destination, nullptr, nullptr);
-  return ReadDefaultKst(destination, GetUserIniPath(context), GetPrinterSectionName(context));
+  if (!HasWork(context)) return ReadSectionDefaultKst(destination, nullptr, nullptr);
+  return ReadSectionDefaultKst(destination, GetUserIniPath(context), GetPrinterSectionName(context));
 }

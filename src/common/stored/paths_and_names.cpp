@@ -34,45 +34,15 @@ void MakeWindowsPath(WCHAR* buffer, DWORD size, const WCHAR* name) {
 
 namespace {
 
-void CopyText(WCHAR* target, DWORD size, const WCHAR* source) {
-  DWORD i = 0;
-  for (; source && source[i] && i + 1 < size; ++i) target[i] = source[i];
-  target[i] = 0;
-}
-
 bool IsDrivePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
 
 WorkArea* WorkOf(DriverContext* context) { return context ? context->work : nullptr; }
-
-// Reads a "DsSpooler" value of the printer (at most 260 bytes) as a terminated text.
-bool ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text) {
-  DWORD type = 0, needed = 0;
-  text[0] = 0;
-  if (GetPrinterDataExW(printer, u"DsSpooler", name, &type, reinterpret_cast<LPBYTE>(text), 260, &needed) !=
-      ERROR_SUCCESS)
-    return false;
-  text[129] = 0;
-  return true;
-}
-
-// "\\" a "\" b into the buffer when both are non-empty and their lengths + 3 are below
-// the size.
-bool JoinServerName(WCHAR* buffer, DWORD size, const WCHAR* server, const WCHAR* printer) {
-  const DWORD a = WideLength(server), b = WideLength(printer);
-  if (a == 0 || b == 0 || a + b + 3 >= size) return false;
-  buffer[0] = u'\\';
-  buffer[1] = u'\\';
-  std::memcpy(buffer + 2, server, a * sizeof(WCHAR));
-  buffer[2 + a] = u'\\';
-  std::memcpy(buffer + 3 + a, printer, (b + 1) * sizeof(WCHAR));
-  return true;
-}
 
 // A name of the product record joined to a directory, or the name itself when it is a
 // drive path.
 void JoinProductName(WCHAR* buffer, DWORD size, const WCHAR* directory, const WCHAR* name) {
   if (IsDrivePath(name)) {
-    if (WideLength(name) + 1 <= size) CopyText(buffer, size, name);
+    if (WideLength(name) + 1 <= size) CopyWide(buffer, size, name);
     else buffer[0] = 0;
     return;
   }
@@ -113,7 +83,7 @@ const WCHAR* GetRawPrinterName(DriverContext* context) {
   if (work->rawPrinterName[0]) return work->rawPrinterName;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
   if (info && info->pPrinterName) {
-    CopyText(work->rawPrinterName, 261, info->pPrinterName);
+    CopyWide(work->rawPrinterName, 261, info->pPrinterName);
     CachePrinterInfo(info, context);
   }
   FreeMem(info);
@@ -130,7 +100,7 @@ WCHAR* BuildCsrPrinterName(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
       const WCHAR* bar = info->pPrinterName;
       while (*bar != u'|') ++bar;
       WCHAR server[MAX_PATH];
-      CopyText(server, MAX_PATH, bar + 1);
+      CopyWide(server, MAX_PATH, bar + 1);
       for (WCHAR* p = server; *p; ++p)
         if (*p == u'\\') {
           *p = 0;
@@ -140,7 +110,7 @@ WCHAR* BuildCsrPrinterName(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
       WCHAR joined[MAX_PATH + 2];
       if (ReadDsSpoolerValue(printer, u"printerName", printerName) &&
           JoinServerName(joined, size < MAX_PATH + 2 ? size : MAX_PATH + 2, server, printerName))
-        CopyText(buffer, size, joined);
+        CopyWide(buffer, size, joined);
     }
   }
   FreeMem(owned);
@@ -169,16 +139,16 @@ void GetCsrPrinterNameCopy(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
   buffer[0] = 0;
   BuildCsrPrinterName(printer, buffer, size, info);
   if (!buffer[0] && info && info->pPrinterName && WideLength(info->pPrinterName) + 1 <= size)
-    CopyText(buffer, size, info->pPrinterName);
+    CopyWide(buffer, size, info->pPrinterName);
 }
 
 void GetModelNameForPrinter(HANDLE printer, WCHAR* buffer) {
   if (!buffer) return;
   buffer[0] = 0;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-  if (info && info->pDriverName) CopyText(buffer, 32, info->pDriverName);
+  if (info && info->pDriverName) CopyWide(buffer, 32, info->pDriverName);
   FreeMem(info);
-  if (!buffer[0]) CopyText(buffer, 32, GetProductString(GetProductRecord()->fallbackModelName));
+  if (!buffer[0]) CopyWide(buffer, 32, GetProductString(GetProductRecord()->fallbackModelName));
 }
 
 const WCHAR* GetLanguageSectionName(DriverContext* context) { return GetLanguageCodeCopy(context); }
@@ -207,7 +177,7 @@ const WCHAR* GetUserIniPathFor(DriverContext* context, const PRINTER_INFO_2W* in
   const WCHAR* iniName = GetProductString(ProductOf(context)->modelIniName);
   if (!iniName) iniName = u"";
   if (IsDrivePath(iniName)) {
-    CopyText(work->userIniPath, 260, iniName);
+    CopyWide(work->userIniPath, 260, iniName);
     return work->userIniPath;
   }
   WCHAR dir[MAX_PATH] = {};
@@ -216,12 +186,12 @@ const WCHAR* GetUserIniPathFor(DriverContext* context, const PRINTER_INFO_2W* in
     n = GetUserSettingsDirFor(dir, MAX_PATH, context, info);
   if (n == 0) n = GetSettingsDirFor(context, dir, MAX_PATH, info);
   if (n == 0) {
-    CopyText(work->userIniPath, 260, dir);
+    CopyWide(work->userIniPath, 260, dir);
     return work->userIniPath;
   }
   WCHAR path[MAX_PATH];
   JoinPath(path, MAX_PATH, dir, iniName);
-  CopyText(work->userIniPath, 260, path);
+  CopyWide(work->userIniPath, 260, path);
   return work->userIniPath;
 }
 
@@ -285,7 +255,7 @@ const WCHAR* GetHelpFilePath(DriverContext* context) {
     work->helpFilePath[0] = 0;
     return work->helpFilePath;
   }
-  CopyText(work->helpFilePath, 261, ui);
+  CopyWide(work->helpFilePath, 261, ui);
   work->helpFilePath[n - 3] = u'h';
   work->helpFilePath[n - 2] = u'l';
   work->helpFilePath[n - 1] = u'p';
@@ -376,7 +346,7 @@ BOOL GetSystemWindowsDir(WCHAR* buffer, DWORD size) {
 void ResolveParentRelativePath(WCHAR* buffer, DWORD size, const WCHAR* path) {
   if (!buffer || size == 0) return;
   WCHAR rest[MAX_PATH];
-  CopyText(rest, MAX_PATH, path);
+  CopyWide(rest, MAX_PATH, path);
   buffer[0] = 0;
   if (!path) return;
   DWORD steps = 0;
@@ -401,7 +371,7 @@ void ResolveParentRelativePath(WCHAR* buffer, DWORD size, const WCHAR* path) {
   std::memcpy(result, system, cut * sizeof(WCHAR));
   result[cut] = u'\\';
   std::memcpy(result + cut + 1, p, (restLen + 1) * sizeof(WCHAR));
-  CopyText(buffer, size, result);
+  CopyWide(buffer, size, result);
 }
 
 BOOL ExpandSystemPathVariable(WCHAR* path, DWORD size, DriverContext*) {
@@ -410,7 +380,7 @@ BOOL ExpandSystemPathVariable(WCHAR* path, DWORD size, DriverContext*) {
   const DWORD n = WideLength(path);
   if (StartsWithNoCase(path, u"%SYSTEMDRIVE%") && n < MAX_PATH) {
     WCHAR rest[MAX_PATH];
-    CopyText(rest, MAX_PATH, path + 13);
+    CopyWide(rest, MAX_PATH, path + 13);
     const DWORD restLen = WideLength(rest);
     WCHAR system[MAX_PATH];
     const UINT s = GetSystemDirectoryW(system, MAX_PATH);
@@ -426,7 +396,7 @@ BOOL ExpandSystemPathVariable(WCHAR* path, DWORD size, DriverContext*) {
     WCHAR rest[MAX_PATH];
     const WCHAR* r = path + 12;
     if (*r == u'\\') ++r;  // MakeWindowsPath puts the separator in
-    CopyText(rest, MAX_PATH, r);
+    CopyWide(rest, MAX_PATH, r);
     MakeWindowsPath(path, size, rest);
     return path[0] ? TRUE : FALSE;
   }

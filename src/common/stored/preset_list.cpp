@@ -32,22 +32,6 @@ namespace {
 
 constexpr DWORD kPathChars = 261;
 
-// The key's value (kPathChars characters) into value; empty when the list is out of reach.
-void ReadKey(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
-  value[0] = 0;
-  const WCHAR* ini = nullptr;
-  const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return;
-  ReadIniString(section, key, u"", value, chars, ini);
-}
-
-void WriteKey(DriverContext* context, const WCHAR* key, const WCHAR* value) {
-  const WCHAR* ini = nullptr;
-  const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return;
-  WriteIniString(section, key, value, ini);
-}
-
 // The slot of the preset whose key this is, or -1.
 int SlotOfKey(const WCHAR* key) {
   if (!key) return -1;
@@ -98,10 +82,26 @@ void RestoreChapterList(DriverContext* context, const ChapterEntry* entries, DWO
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadKey(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, kPathChars);
 }
 
 }  // namespace
+
+// The key's value (kPathChars characters) into value; empty when the list is out of reach.
+void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
+  value[0] = 0;
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  if (!key || !UserListLocation(context, ini, section)) return;
+  ReadIniString(section, key, u"", value, chars, ini);
+}
+
+void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value) {
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  if (!key || !UserListLocation(context, ini, section)) return;
+  WriteIniString(section, key, value, ini);
+}
 
 int GetPresetCount(DriverContext* context) {
   const WCHAR* ini = nullptr;
@@ -238,13 +238,13 @@ void EnsurePresetFileName(DriverContext* context, int n) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR* file = context->work->scratchText;
-  ReadKey(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, kPathChars);
   std::size_t length = 0;
   while (file[length]) ++length;
   const bool perUserCopy = length >= 3 && (file[length - 1] == u'r' || file[length - 1] == u'R');
   if (length != 0 && !perUserCopy) return;
   MakeNewUserSettingFileName(context, file);
-  if (file[0]) WriteKey(context, key, file);
+  if (file[0]) WriteUserListValue(context, key, file);
 }
 
 void ReadChapterLimits(DriverContext* context) {

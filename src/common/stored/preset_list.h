@@ -31,6 +31,11 @@ int GetPresetCount(DriverContext* context);
 // (kPresetKeyChars characters).
 void MakePresetKey(WCHAR* key, int n, int kind);
 
+// The value of a key of the user list's section (chars characters) into value; empty when
+// the list is out of reach.
+void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
+void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value);
+
 // Addresses of wdmPresetName and wdmPresetComment, or null.
 BYTE* GetPresetNameField(DriverContext* context);
 BYTE* GetPresetCommentField(DriverContext* context);

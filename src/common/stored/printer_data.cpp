@@ -24,39 +24,6 @@ LPWSTR Mutable(const WCHAR* s) { return const_cast<LPWSTR>(s); }
 
 HANDLE PrinterOf(DriverContext* context) { return context ? context->hPrinter : nullptr; }
 
-// The context's driver record, or one read now (then *owned holds it for FreeMem).
-const DRIVER_INFO_3W* DriverInfoOf(DriverContext* context, DRIVER_INFO_3W** owned) {
-  *owned = nullptr;
-  if (!context) return nullptr;
-  if (context->work && context->work->driverInfo) return context->work->driverInfo;
-  *owned = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(context->hPrinter, 3));
-  return *owned;
-}
-
-// The part after the last '\' into the buffer; 0 without a '\' or when it does not fit.
-BOOL CopyFilePart(const WCHAR* path, WCHAR* buffer, DWORD size) {
-  if (!path || !buffer || size == 0) return FALSE;
-  const WCHAR* slash = nullptr;
-  for (const WCHAR* p = path; *p; ++p)
-    if (*p == u'\\') slash = p;
-  if (!slash) return FALSE;
-  const DWORD n = static_cast<DWORD>(WideLength(slash + 1));
-  if (n + 1 > size) return FALSE;
-  std::memcpy(buffer, slash + 1, (n + 1) * sizeof(WCHAR));
-  return TRUE;
-}
-
-BOOL FileNameOfDriverRecord(DriverContext* context, WCHAR* buffer, DWORD size, bool help) {
-  if (!buffer || size == 0) return FALSE;
-  buffer[0] = 0;
-  DRIVER_INFO_3W* owned = nullptr;
-  const DRIVER_INFO_3W* info = DriverInfoOf(context, &owned);
-  BOOL ok = FALSE;
-  if (info) ok = CopyFilePart(help ? info->pHelpFile : info->pDriverPath, buffer, size);
-  FreeMem(owned);
-  return ok;
-}
-
 template <class Op>
 BOOL WithNameAsKey(DriverContext* context, SettingField* field, Op op) {
   if (!context || !field) return FALSE;
@@ -138,7 +105,7 @@ BOOL StoreHelpFileName(DriverContext* context) {
 }
 
 BOOL GetDriverFileName(const WCHAR*, WCHAR* buffer, DWORD size, DriverContext* context) {
-  return FileNameOfDriverRecord(context, buffer, size, false);
+  return DriverRecordFileName(context, buffer, size, false);
 }
 
 BOOL StorePrinterNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
+#include "base/file_names.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
@@ -26,8 +27,10 @@ namespace {
 constexpr DWORD kPathChars = 261;
 constexpr DWORD kNameChars = 1025;
 
+}  // namespace
+
 // The entry file named by the key; false when the context or the value is missing.
-bool EntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
+bool QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
   if (!key || !UserListLocation(context, ini, section)) return false;
@@ -38,34 +41,21 @@ bool EntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
 
 // Entry n's shipped companion into companion (kPathChars characters); false when the entry
 // has no file, its name has no extension, the path does not fit or the file is missing.
-bool ShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
+bool QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
   WCHAR file[kPathChars];
-  if (!EntryFile(context, key, file)) return false;
-  const WCHAR* name = file;
-  for (const WCHAR* p = file; *p; ++p)
-    if (*p == u'\\' || *p == u'/') name = p + 1;
-  const WCHAR* dot = nullptr;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p == u'.') dot = p;
-  if (!dot) return false;
+  if (!QualityEntryFile(context, key, file)) return false;
+  const WCHAR* name = nullptr;
+  const std::size_t stem = FileStemWithDot(file, &name);
+  if (stem == 0) return false;
   const bool perUser = IsTerminalServer(context->hPrinter) && !(context->work->kind & CTXK_INSTALLING);
   const DWORD chars = perUser ? GetUserSettingsDir(companion, kPathChars, context)
                               : GetSettingsDir(companion, kPathChars, context);
   if (chars == 0 || chars >= kPathChars) return false;
-  std::size_t at = 0;
-  while (companion[at]) ++at;
-  const std::size_t stem = static_cast<std::size_t>(dot - name) + 1;
-  if (at + 1 + stem + 3 + 1 > kPathChars) return false;
-  companion[at++] = u'\\';
-  for (std::size_t i = 0; i < stem; ++i) companion[at++] = name[i];
-  for (const WCHAR* ext = u"ksq"; *ext; ++ext) companion[at++] = *ext;
-  companion[at] = 0;
+  if (!AppendStemAndExtension(companion, kPathChars, name, stem, u"ksq")) return false;
   return GetFileAttributesW(companion) != INVALID_FILE_ATTRIBUTES;
 }
-
-}  // namespace
 
 int GetQualityCount(DriverContext* context) {
   const WCHAR* ini = nullptr;
@@ -102,14 +92,14 @@ bool CopyQualityEntryFile(DriverContext* context, int n) {
   MakeQualityKey(key, n);
   WCHAR file[kPathChars];
   WCHAR copy[kPathChars] = {};
-  if (!EntryFile(context, key, file) || !MakeUserCopyPath(file, copy, context)) return false;
+  if (!QualityEntryFile(context, key, file) || !MakeUserCopyPath(file, copy, context)) return false;
   if (lstrcmpiW(file, copy) == 0) return true;  // the entry's file is its user copy
   return CopyFileW(file, copy, FALSE) != FALSE;
 }
 
 void LoadShippedQualityName(DriverContext* context, int n) {
   WCHAR companion[kPathChars];
-  if (!ShippedCompanion(context, n, companion)) return;
+  if (!QualityShippedCompanion(context, n, companion)) return;
   const WCHAR* language = GetLanguageCode(context);
   if (!language) return;
   WCHAR name[kNameChars] = {};

@@ -29,3 +29,12 @@ bool CopyQualityEntryFile(DriverContext* context, int n);
 
 // wdmUserSetName := "qualityname" of the shipped file's language section.
 void LoadShippedQualityName(DriverContext* context, int n);
+
+// The entry file named by the key (261 characters); false when the context or the value is
+// missing.
+bool QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file);
+// Entry n's shipped companion into companion (261 characters): the entry file's name with the
+// extension "ksq" in the settings directory (the user's on a terminal server unless the
+// context is installing); false when the entry has no file, its name has no extension, the
+// path does not fit or the file is missing.
+bool QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion);
