@@ -225,6 +225,35 @@ TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
   }
 }
 
+// The custom paper and the free sizes are offered with the trays that take them (the manual
+// feed and tray 1) and not with trays 2 and 3, for the document's paper and the print size alike.
+TEST_F(DrvhostSamplePagesTest, CustomPaperIsOfferedWithTheTraysThatFeedIt) {
+  const struct {
+    const char* tray;
+    int papers;  // the papers each of the two lists offers
+  } cases[] = {{"Manual feed", 21}, {"Tray 1", 21}, {"Tray 2", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tray);
+    HostRun sheet = Host({"sheet", root_, "Kova Sample Printer", "document", "--select",
+                          std::string("2007=") + c.tray, "--cancel"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    // The page as it stands after the choice: its last listing.
+    for (const char* list : {"2017", "2023"}) {
+      const std::size_t at = sheet.out.rfind(std::string(list) + " ComboBox ");
+      ASSERT_NE(at, std::string::npos) << sheet.out;
+      const std::string line = sheet.out.substr(at, sheet.out.find('\n', at) - at);
+      EXPECT_NE(line.find("\"A4\" of " + std::to_string(c.papers) + " "), std::string::npos) << line;
+    }
+  }
+  // Custom paper can be chosen with the manual feed.
+  HostRun sheet = Host({"sheet", root_, "Kova Sample Printer", "document", "--select", "2007=Manual feed",
+                        "--select", "2017=Custom paper", "--ok", "--cancel"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  const std::size_t at = sheet.out.rfind("2017 ComboBox ");
+  ASSERT_NE(at, std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.compare(at, 36, "2017 ComboBox   \"Custom paper\" of 21"), 0) << sheet.out;
+}
+
 // The paper lists the printer reports and the one the sheet offers hold the same papers: the
 // model's papers, the custom paper and the ten free sizes of the free-size page, each by name.
 TEST_F(DrvhostSamplePagesTest, ThePaperListsOfferTheFreeSizes) {
