@@ -54,16 +54,14 @@ bool IsExtendedField(DriverContext* context, WORD id) {
 struct TransferBuffers {
   char* fileText = nullptr;   // load: the whole file
   char* sectionText = nullptr;  // save: the section's lines
-  WCHAR* wideText = nullptr;    // save: the same as UTF-16, then the NUL-separated list
+  WCHAR* wideText = nullptr;    // save: the same as UTF-16, then the NUL-separated list, sized
+                                // for the lines written
   ~TransferBuffers() {
     FreeIniBuffer(fileText);
     FreeMem(sectionText);
     FreeMem(wideText);
   }
 };
-
-// Characters of the UTF-16 list: the section text, its NUL and the list's extra NUL.
-constexpr DWORD kWideListChars = kIniTextBufferBytes + 2;
 
 }  // namespace
 
@@ -121,8 +119,7 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
   }
   if (save) {
     buffers.sectionText = static_cast<char*>(AllocMem(kIniTextBufferBytes));
-    buffers.wideText = static_cast<WCHAR*>(AllocMem(kWideListChars * sizeof(WCHAR)));
-    if (!buffers.sectionText || !buffers.wideText) return FALSE;
+    if (!buffers.sectionText) return FALSE;
   }
   char* textBuffer = save ? buffers.sectionText : nullptr;
 
@@ -181,12 +178,14 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
     if (sectionFull) {
       result = FALSE;  // a cut section is never written: the file keeps its old one
     } else {
+      // The lines never give more UTF-16 characters than they have bytes; the list needs
+      // room for its last NUL and its extra NUL after them.
+      const int bytes = cursor > 0 ? static_cast<int>(cursor) : 0;
+      buffers.wideText = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>(bytes + 2) * sizeof(WCHAR)));
+      if (!buffers.wideText) return FALSE;
       WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
-      const int bytes = static_cast<int>(cursor);
       int chars = 0;
-      if (bytes > 0)
-        chars = MultiByteToWideChar(CP_ACP, 0, buffers.sectionText, bytes, buffers.wideText,
-                                    static_cast<int>(kIniTextBufferBytes));
+      if (bytes > 0) chars = MultiByteToWideChar(CP_ACP, 0, buffers.sectionText, bytes, buffers.wideText, bytes);
       if (chars < 0) chars = 0;
       SplitLinesToMultiString(buffers.wideText, static_cast<DWORD>(chars));
       result = WritePrivateProfileSectionW(section, buffers.wideText, path) ? TRUE : FALSE;
