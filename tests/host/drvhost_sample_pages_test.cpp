@@ -196,6 +196,12 @@ TEST_F(DrvhostSamplePagesTest, WhatTheModelReportsIsWhatItsJobsDo) {
        {},
        {"--select", "2017=Free size 3(210.0 x 297.0mm)", "--select", "2023=Free size 3(210.0 x 297.0mm)", "--ok"},
        {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9921 ", "@PJL SET CUSTOMLENGTH = 14031 "}},
+      // A free size chosen as the paper only, printed at a size of the model's own, still
+      // tells the printer the paper's size.
+      {"  386",
+       {},
+       {"--select", "2017=Free size 3(210.0 x 297.0mm)", "--select", "2023=A4", "--ok"},
+       {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9921 ", "@PJL SET CUSTOMLENGTH = 14031 "}},
   };
   const std::string job = (std::filesystem::path(kovatest::kSamples) / "job-two-pages.txt").string();
   for (const Case& c : cases) {

@@ -387,8 +387,9 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
   // 680 fields are named by the rows up to the controls'; the free-size page's rows carry
   // the name, width and length it edits, the user quality page's the entry's name, and a
   // spare row of the custom-size input page names the built-in function request for the
-  // model's rules, and that page's length and width rows the paper's custom size.
-  EXPECT_EQ(withItem, 687);
+  // model's rules, and that page's length and width rows the paper's custom size; the
+  // free-size page's two spare rows carry the size of the free size chosen as the paper.
+  EXPECT_EQ(withItem, 689);
   EXPECT_EQ(Row(341)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_LENGTH")->itemId);
   EXPECT_EQ(Row(340)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_WIDTH")->itemId);
   EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_SPIN_WIDTH_3")->fieldId, 340);
@@ -401,6 +402,10 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
   EXPECT_EQ(builtIn->fieldId, 1018);
   EXPECT_EQ(builtIn->itemId, 1506);
   EXPECT_EQ(Row(1018)->itemId, 1506);
+  EXPECT_EQ(Row(921)->itemId, 1181);
+  EXPECT_EQ(Row(922)->itemId, 1182);
+  EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_PAPER_WIDTH")->fieldId, 921);
+  EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_PAPER_LENGTH")->fieldId, 922);
   EXPECT_EQ(Row(37)->itemId, 618);
   EXPECT_EQ(Row(819)->itemId, FindNameEntryByName("KPD_PrintPaperOrient")->itemId);
   EXPECT_EQ(Row(10175)->itemId, FindNameEntryByName("KPD_Tray1PaperSize")->itemId);
