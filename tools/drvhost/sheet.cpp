@@ -44,8 +44,8 @@ constexpr const char* kUsage =
     "         --help CONTROL  --context-menu CONTROL  --hover CONTROL[=X,Y]  --wait MS\n"
     "         --scroll CONTROL=line-up|line-down|page-up|page-down|thumb:N  --key CONTROL=up|down|space\n"
     "         --file PATH  --files A,B  --file-cancel (the next file dialog's choice)\n"
-    "--png FILE: a picture of the sheet as shown after the actions; with %d in the name, one after\n"
-    "            each action (0: as opened)\n";
+    "--png FILE: a picture of the sheet as shown after the actions, with the dialogs open over it;\n"
+    "            with %d in the name, one after each action (0: as opened)\n";
 
 // The pictures of the sheet taken so far and the first failure to write one. The picture
 // of an action that opens a dialog is taken once the dialog runs (as its loop comes to the
