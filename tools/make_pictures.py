@@ -5,7 +5,10 @@ a portrait page (page_portrait.bmp, 50 x 69) and a landscape page (page_landscap
 labels, a sheet fed short edge first (feed_short.bmp) and long edge first (feed_long.bmp),
 16 x 16; the pictures of the two orientation values, a portrait and a landscape sheet with
 a letter standing as the print will (orient_portrait.bmp, 30 x 40, and orient_landscape.bmp,
-40 x 30); and the padlock of the setting locks (lock.bmp, 20 x 20). The bottom-left pixel of
+40 x 30); the padlock of the setting locks (lock.bmp, 20 x 20); and the pictures of the
+finishing values, a small sheet (20 x 20, low enough for a list row) with its staples
+(staple_top_left.bmp, staple_top_right.bmp, staple_two_left.bmp), its punch holes
+(punch_2.bmp, punch_3.bmp) or its bound edge (binding_long.bmp, binding_short.bmp). The bottom-left pixel of
 each picture is its background colour, which the driver draws transparent.
 Usage: make_pictures.py OUTPUT_DIR"""
 import struct
@@ -127,6 +130,54 @@ def lock():
     return rows
 
 
+def small_sheet():
+    """A portrait sheet of 12 x 16 in a 20 x 20 picture, small enough for a list row."""
+    rows = [[BACKGROUND] * 20 for _ in range(20)]
+    for y in range(2, 18):
+        for x in range(4, 16):
+            rows[y][x] = BLACK if x in (4, 15) or y in (2, 17) else WHITE
+    return rows
+
+
+def staple(where):
+    """A sheet with its staples: at the top left, at the top right or two on the left."""
+    rows = small_sheet()
+    if where == "two-left":
+        for y0 in (5, 12):
+            for y in range(y0, y0 + 3):
+                rows[y][6] = BLUE
+    else:
+        for d in range(4):
+            x = 6 + d if where == "top-left" else 13 - d
+            rows[7 - d][x] = BLUE
+    return rows
+
+
+def punch(holes):
+    """A sheet with its punch holes along the left edge."""
+    rows = small_sheet()
+    ys = (7, 12) if holes == 2 else (5, 9, 13)
+    for y0 in ys:
+        for y in range(y0, y0 + 2):
+            for x in (6, 7):
+                rows[y][x] = BLACK
+    return rows
+
+
+def binding(long_edge):
+    """A sheet bound along its long (left) or short (top) edge."""
+    rows = small_sheet()
+    if long_edge:
+        for y in range(3, 17):
+            rows[y][5] = BLUE
+            rows[y][6] = BLUE
+    else:
+        for x in range(5, 15):
+            rows[3][x] = BLUE
+            rows[4][x] = BLUE
+    return rows
+
+
 def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -135,7 +186,10 @@ def main(argv):
     for name, rows in (("page_portrait.bmp", page(50, 69)), ("page_landscape.bmp", page(68, 50)),
                        ("feed_short.bmp", feed(False)), ("feed_long.bmp", feed(True)),
                        ("orient_portrait.bmp", orientation(False)), ("orient_landscape.bmp", orientation(True)),
-                       ("lock.bmp", lock())):
+                       ("lock.bmp", lock()), ("staple_top_left.bmp", staple("top-left")),
+                       ("staple_top_right.bmp", staple("top-right")), ("staple_two_left.bmp", staple("two-left")),
+                       ("punch_2.bmp", punch(2)), ("punch_3.bmp", punch(3)), ("binding_long.bmp", binding(True)),
+                       ("binding_short.bmp", binding(False))):
         with open(f"{out}/{name}", "wb") as f:
             f.write(bmp(rows))
     return 0

@@ -1,6 +1,7 @@
 // drvhost sheet with the dialogs a page opens: each is reported as it opens and closes, in
 // the order things happen, and the buttons of the sheet itself can be clicked.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,64 @@ TEST_F(DrvhostSheetDialogsTest, TheDeviceSheetHasNoUseForTheDocumentsOptions) {
             std::string::npos)
       << returned.out;
   EXPECT_FALSE(fs::exists(out));
+}
+
+// The pixels of a PNG file as 0xRRGGBB rows; width 0 when it cannot be read.
+struct Pixels {
+  unsigned width = 0, height = 0;
+  std::vector<unsigned> rgb;
+  unsigned At(unsigned x, unsigned y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+Pixels ReadPng(const fs::path& path) {
+  Pixels out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.string().c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return out;
+  out.width = image.width;
+  out.height = image.height;
+  for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+    out.rgb.push_back((unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2]);
+  return out;
+}
+
+// The picture taken after a click that opens a dialog shows the dialog over the sheet as a
+// person sees it: its caption bar with its title, and its own controls where it stands.
+TEST_F(DrvhostSheetDialogsTest, APictureShowsTheOpenDialogOverTheSheet) {
+  const std::string pattern = (dir_ / "p%d.png").string();
+  HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--png", pattern, "--cancel"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const Pixels sheet = ReadPng(dir_ / "p0.png"), shown = ReadPng(dir_ / "p1.png");
+  ASSERT_GT(sheet.width, 100u);
+  ASSERT_GT(shown.width, 100u);
+  // The caption bar (the active caption's colour) crosses the top of the dialog; its title is
+  // drawn in the caption text's colour (black) on it. The sheet alone shows no bar.
+  constexpr unsigned kCaption = 0x99B4D1;
+  auto barRow = [](const Pixels& p) {
+    for (unsigned y = 0; y < p.height; ++y) {
+      unsigned run = 0;
+      for (unsigned x = 0; x < p.width; ++x)
+        if ((run = p.At(x, y) == kCaption ? run + 1 : 0) > 300) return static_cast<int>(y);
+    }
+    return -1;
+  };
+  EXPECT_EQ(barRow(sheet), -1);
+  const int bar = barRow(shown);
+  ASSERT_GE(bar, 0);
+  int title = 0;
+  for (unsigned y = static_cast<unsigned>(bar); y < static_cast<unsigned>(bar) + 14 && y < shown.height; ++y)
+    for (unsigned x = 0; x < 80; ++x) title += shown.At(x, y) == 0x000000;
+  EXPECT_GT(title, 20);
+  // Below the bar stands the dialog, not the sheet: the picture spans the dialog's frame too,
+  // so the sheet's pixel (x, y) is the shown picture's (x + dx, y + dy).
+  const unsigned dx = shown.width - sheet.width, dy = shown.height - sheet.height;
+  ASSERT_GT(dy, 10u);
+  int differ = 0;
+  for (unsigned y = 0; y < 150; ++y)
+    for (unsigned x = 0; x < 400; ++x) differ += sheet.At(x, y) != shown.At(x + dx, y + dy);
+  EXPECT_GT(differ, 2000);
 }
 
 }  // namespace drvhost_sheet_dialogs_test

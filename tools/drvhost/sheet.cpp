@@ -44,23 +44,34 @@ constexpr const char* kUsage =
     "         --help CONTROL  --context-menu CONTROL  --hover CONTROL[=X,Y]  --wait MS\n"
     "         --scroll CONTROL=line-up|line-down|page-up|page-down|thumb:N  --key CONTROL=up|down|space\n"
     "         --file PATH  --files A,B  --file-cancel (the next file dialog's choice)\n"
-    "--png FILE: a picture of the sheet as shown after the actions; with %d in the name, one after\n"
-    "            each action (0: as opened)\n";
+    "--png FILE: a picture of the sheet as shown after the actions, with the dialogs open over it;\n"
+    "            with %d in the name, one after each action (0: as opened)\n";
 
-// The pictures of the sheet taken so far and the first failure to write one.
+// The pictures of the sheet taken so far and the first failure to write one. The picture
+// of an action that opens a dialog is taken once the dialog runs (as its loop comes to the
+// next step), so that it shows the dialog over the sheet; `pending` is its index until then.
 struct Pictures {
   std::string pattern;
   int taken = 0;
+  int pending = -1;
   std::string error;
 };
 
+// The screen as the person sees it: the sheet and every dialog open over it.
 void TakePicture(Pictures& p, int index) {
   if (p.pattern.empty() || !p.error.empty()) return;
   const std::string name = PictureName(p.pattern, index);
-  if (WritePng(name, plat::ui::Compose(plat::ui::ActiveModal()), p.error)) {
+  if (WritePng(name, plat::ui::ComposeScreen(plat::ui::ActiveModal()), p.error)) {
     ++p.taken;
     std::printf("picture written to %s\n", name.c_str());
   }
+}
+
+// Takes the picture an action left pending (before the next step acts).
+void TakePending(Pictures& p) {
+  const int index = p.pending;
+  p.pending = -1;
+  if (index >= 0) TakePicture(p, index);
 }
 
 struct Action {
@@ -617,7 +628,8 @@ int RunSheet(const std::vector<std::string>& args) {
         const Action& a = actions[k];
         if (a.name == "--answer") {
           const int answer = AnswerOf(a.value);
-          plat::ui::QueueStep([answer, k] {
+          plat::ui::QueueStep([answer, k, pictures] {
+            TakePending(*pictures);
             NoteDialogs();
             g_outcome.ran[k] = true;
             g_outcome.shownBefore[k] = plat::ui::MessageBoxes().size();
@@ -629,7 +641,8 @@ int RunSheet(const std::vector<std::string>& args) {
         if (a.name == "--menu") {
           int pick = 0;
           ParseId(a.value, pick);
-          plat::ui::QueueStep([pick, k] {
+          plat::ui::QueueStep([pick, k, pictures] {
+            TakePending(*pictures);
             NoteDialogs();
             g_outcome.ran[k] = true;
             g_outcome.shownBefore[k] = plat::ui::MenusShown().size();
@@ -640,7 +653,8 @@ int RunSheet(const std::vector<std::string>& args) {
         }
         // The next file dialog's choice: a path, several names in its folder, or Cancel.
         if (a.name == "--file" || a.name == "--files" || a.name == "--file-cancel") {
-          plat::ui::QueueStep([a, k] {
+          plat::ui::QueueStep([a, k, pictures] {
+            TakePending(*pictures);
             NoteDialogs();
             g_outcome.ran[k] = true;
             g_outcome.shownBefore[k] = plat::ui::FileDialogs().size();
@@ -652,14 +666,17 @@ int RunSheet(const std::vector<std::string>& args) {
         const int index = ++performed;
         // A closing action leaves the picture of the sheet as the person last saw it.
         plat::ui::QueueStep([a, k, closed, index, pictures] {
+          TakePending(*pictures);
           NoteDialogs();
           g_outcome.ran[k] = true;
+          pictures->pending = closed ? -1 : index;
           Perform(a);
-          if (!closed) TakePicture(*pictures, index);
+          TakePending(*pictures);
         });
       }
       // A sheet the actions leave open is closed as the person would close it: Cancel.
-      if (!closed) plat::ui::QueueStep([] {
+      if (!closed) plat::ui::QueueStep([pictures] {
+        TakePending(*pictures);
         NoteDialogs();
         Perform({"--cancel", ""});
       });

@@ -187,6 +187,14 @@ std::vector<std::u16string> Items(HWND list) {
   std::vector<std::u16string> out;
   const bool combo = IsClass(list, u"ComboBox");
   const int n = static_cast<int>(SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  // An owner-drawn list that keeps no strings holds only its items' data (what LB_GETTEXT
+  // copies out): its items have no text.
+  const auto style = static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE));
+  const DWORD ownerDraw = combo ? (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE) : (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+  if ((style & ownerDraw) && !(style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS))) {
+    out.assign(static_cast<std::size_t>(std::max(n, 0)), std::u16string());
+    return out;
+  }
   for (int i = 0; i < n; ++i) {
     const LRESULT len = SendMessageW(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     if (len < 0) continue;

@@ -37,6 +37,8 @@ struct DeviceContext;
 using GdiPtr = std::shared_ptr<GdiObject>;
 
 GdiPtr FindGdi(HGDIOBJ h);
+// A window's own pixels, made at its client size on first use; null for no window.
+GdiObject* SurfaceOf(HWND hwnd);
 HGDIOBJ InsertGdi(GdiPtr object);
 // A bitmap of width x height filled with a colour.
 HBITMAP MakeBitmap(int width, int height, std::uint32_t fill);

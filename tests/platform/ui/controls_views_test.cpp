@@ -592,7 +592,8 @@ INT_PTR OwnerDrawnDialogProc(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
   return FALSE;
 }
 
-// Owner-drawn lists read as their owner draws them, with or without texts of their own.
+// Owner-drawn lists read as their owner draws them, with or without texts of their own; an
+// item without either reads empty.
 TEST_F(UiViews, OwnerDrawnItemsReadAsTheirOwnerDrawsThem) {
   HMODULE m = LoadScript(u"owner", R"(
 1012 DIALOGEX 0, 0, 200, 100
@@ -613,6 +614,10 @@ END
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0], u"Plain");
     EXPECT_EQ(drawn[1], u"Thick");
+    // An item of a list without strings has no text of its own: the one drawn without text
+    // reads empty, never as the bytes of its data.
+    EXPECT_EQ(drawn[2], u"");
+    EXPECT_EQ(ui::Items(GetDlgItem(dlg, 3001)), std::vector<std::u16string>(3));
     EndDialog(dlg, IDOK);
   });
   EXPECT_EQ(DialogBoxParamW(m, MAKEINTRESOURCEW(1012), nullptr, &OwnerDrawnDialogProc, 0), IDOK);
