@@ -41,7 +41,9 @@ std::string ReadSource(const std::string& relative) {
 // The picture files the sample's resource script names.
 const char* const kPictures[] = {"page_portrait.bmp",   "page_landscape.bmp",   "feed_short.bmp", "feed_long.bmp",
                                  "orient_portrait.bmp", "orient_landscape.bmp", "lock.bmp",       "check_off.bmp",
-                                 "check_off_grey.bmp",  "check_on.bmp",         "check_on_grey.bmp"};
+                                 "check_off_grey.bmp",  "check_on.bmp",         "check_on_grey.bmp",
+                                 "binding_long.bmp",    "binding_short.bmp",    "punch_2.bmp",    "punch_3.bmp",
+                                 "staple_top_left.bmp", "staple_top_right.bmp", "staple_two_left.bmp"};
 
 // The free-size sections of the sample's second model INI, which the install copies into the
 // printer's INI.
