@@ -609,7 +609,13 @@ LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (!control) return 0;
   auto saved = reinterpret_cast<WNDPROC>(control->savedWindowProc);
   auto pass = [&] { return saved ? CallWindowProcW(saved, window, message, wParam, lParam) : 0; };
-  if (context && DispatchModuleMessage(context, page, control, message, wParam, lParam)) return 0;
+  if (context && DispatchModuleMessage(context, page, control, message, wParam, lParam)) {
+    // A module that took WM_PAINT to bring the control's text up to date, without painting it,
+    // leaves the window unpainted: the control's own procedure paints it then, or it would
+    // stay blank and be asked to paint again and again.
+    if (message == WM_PAINT && GetUpdateRect(window, nullptr, FALSE)) return pass();
+    return 0;
+  }
   const bool holdButton = control->kind == 21 && GetControlExtraData(control, 5);
   switch (message) {
     case WM_PAINT:

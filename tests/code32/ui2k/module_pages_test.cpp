@@ -1,11 +1,16 @@
 // What the modules do on the open pages through the page engine: a summary edit shows its
 // summary, the alert of the control that sent the last command, the hidden-function page.
+#include <vector>
+
 #include "fields/devmode_header.h"
 #include "model/module_dispatch.h"
 #include "context/module_events.h"
 #include "modules/summary_module.h"
 #include "page_engine_fixture.h"
 #include "win/msgbox.h"
+#include "context/extension_modules.h"
+#include "pages/control_kinds.h"
+#include "pages/library_start.h"
 
 namespace kovatest {
 namespace module_pages_test {
@@ -139,6 +144,73 @@ TEST_F(ModulePagesTest, HiddenSpotOpensTheHiddenFunctionPage) {
     EXPECT_EQ(plat::ui::PendingSteps(), callSource == 1 ? 0u : 1u);
     plat::ui::Reset();
   }
+}
+
+// The control procedure under a module that takes WM_PAINT: it counts the paints that reach
+// it, painting as a control does.
+std::vector<UINT> g_ownPaints;
+bool g_modulePaints = false;
+
+LRESULT CountingEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+  g_ownPaints.push_back(message);
+  ValidateRect(window, nullptr);  // what its paint leaves
+  return 0;
+}
+
+// One module whose message hook takes every WM_PAINT: it only brings the text up to date, or
+// (g_modulePaints) it paints the control itself.
+std::int32_t TakesPaint(DriverContext*, PageRecord*, ControlRecord* control, DWORD message, WPARAM, LPARAM, void*) {
+  if (message != WM_PAINT) return 0;
+  if (g_modulePaints && control && control->window) ValidateRect(control->window, nullptr);
+  return 1;
+}
+std::int32_t NoItem(DriverContext*, WORD, void*) { return 0; }
+std::int32_t NoEvent(DriverContext*, DWORD, void*, void*) { return 0; }
+const ExtensionModule kPaintModule[1] = {{0, nullptr, NoItem, TakesPaint, NoEvent}};
+const ExtensionModule* PaintModuleTable(std::int32_t* count) {
+  *count = 1;
+  return kPaintModule;
+}
+
+// A control whose WM_PAINT a module took without painting it (the summaries of the
+// maintenance and lock-status dialogs refresh their text so) is painted by its own procedure,
+// not left blank and invalid; one the module painted is not painted again.
+TEST_F(ModulePagesTest, AControlAModuleOnlyRefreshedOnPaintIsPaintedByItsOwnProcedure) {
+  SetModuleTableSource(PaintModuleTable);
+  DriverContext* context = Bound();
+  ConnectDriverFloors();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ASSERT_TRUE(page && page->controlCount > 0);
+  ControlRecord* control = &page->controls[0];
+  WNDCLASSW own{};
+  own.lpfnWndProc = &CountingEditProc;
+  own.lpszClassName = u"CountingEdit";
+  RegisterClassW(&own);
+  HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  page->window = window;
+  HWND edit = CreateWindowExW(0, u"CountingEdit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 40, window, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(window && edit);
+  control->window = edit;
+  control->savedWindowProc =
+      reinterpret_cast<void*>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlSubclassProc)));
+  SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  for (const bool modulePaints : {false, true}) {
+    SCOPED_TRACE(modulePaints ? "the module paints" : "the module only refreshes the text");
+    g_modulePaints = modulePaints;
+    g_ownPaints.clear();
+    InvalidateRect(edit, nullptr, FALSE);
+    SendMessageW(edit, WM_PAINT, 0, 0);
+    EXPECT_EQ(g_ownPaints.size(), modulePaints ? 0u : 1u);
+    EXPECT_FALSE(GetUpdateRect(edit, nullptr, FALSE));
+  }
+  control->window = nullptr;
+  page->window = nullptr;
+  DestroyWindow(window);
 }
 
 }  // namespace module_pages_test
