@@ -1,6 +1,8 @@
 // The edit control: text, selection, limit, password character, read-only and number
 // styles, and EN_UPDATE, EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT in Windows' order.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "control_faces.h"
 #include "paint_internal.h"
@@ -65,7 +67,34 @@ void Paint(HWND h, EditState& s) {
   std::u16string shown = s.password ? std::u16string(w->text.size(), s.password) : w->text;
   SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
   SetBkMode(dc, TRANSPARENT);
-  TextOutW(dc, bordered ? 3 : 2, 2, shown.c_str(), static_cast<int>(shown.size()));
+  const int left = bordered ? 3 : 2;
+  if (!(w->style & ES_MULTILINE)) {
+    TextOutW(dc, left, 2, shown.c_str(), static_cast<int>(shown.size()));
+  } else {
+    // A multi-line edit shows each line of its text under the one before, as far as it
+    // reaches; the line breaks themselves show nothing.
+    TEXTMETRICW metrics{};
+    const int lineHeight = GetTextMetricsW(dc, &metrics) && metrics.tmHeight > 0 ? metrics.tmHeight : 13;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and length of each line
+    for (std::size_t start = 0;;) {
+      std::size_t end = shown.find(u'\n', start);
+      const bool last = end == std::u16string::npos;
+      if (last) end = shown.size();
+      std::size_t stop = end;
+      if (stop > start && shown[stop - 1] == u'\r') --stop;
+      lines.emplace_back(start, stop - start);
+      if (last) break;
+      start = end + 1;
+    }
+    // Only whole lines show, inside the edge; with WS_VSCROLL a scroll bar stands at the right
+    // when the lines do not all show.
+    RECT inner = r;
+    if (bordered) InflateRect(&inner, -2, -2);
+    const int fits = std::max(1, static_cast<int>((inner.bottom - inner.top - 2) / lineHeight));
+    if (w->style & WS_VSCROLL) DrawOverflowBar(dc, inner, static_cast<int>(lines.size()), fits, 0);
+    for (int i = 0; i < static_cast<int>(lines.size()) && i < fits; ++i)
+      TextOutW(dc, left, 2 + i * lineHeight, shown.c_str() + lines[i].first, static_cast<int>(lines[i].second));
+  }
   EndPaint(h, &ps);
 }
 

@@ -13,7 +13,7 @@ using kovatest::UiTest;
 namespace ui = plat::ui;
 
 constexpr const char* kScript =
-    "100 DIALOGEX 0, 0, 200, 170\n"
+    "100 DIALOGEX 0, 0, 200, 200\n"
     "STYLE DS_SETFONT | WS_POPUP | WS_VISIBLE\n"
     "FONT 8, \"MS Shell Dlg\", 400, 0, 0x1\n"
     "BEGIN\n"
@@ -31,6 +31,8 @@ constexpr const char* kScript =
     "90, 30\n"
     "    CONTROL \"\", 2011, \"msctls_trackbar32\", WS_CHILD | WS_VISIBLE, 5, 95, 50, 15\n"
     "    CONTROL \"\", 2012, \"SysTreeView32\", WS_BORDER | WS_CHILD | WS_VISIBLE, 5, 120, 90, 30\n"
+    "    CONTROL \"\", 2013, \"Edit\", ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_CHILD | WS_VISIBLE, 100, "
+    "152, 90, 40\n"
     "END\n";
 
 constexpr DWORD kFace = 0xF0F0F0, kWindow = 0xFFFFFF, kShadow = 0xA0A0A0, kLight = 0xFFFFFF, kDark = 0x696969,
@@ -136,6 +138,9 @@ TEST_F(UiControlFaces, EachStandardControlShowsItsClassicShape) {
          }
        },
        [](int, int) { return std::vector<Point>{}; }, -2, kTrack},
+      {"MultiLineEditWithMoreLinesThanItShowsHasAScrollBar", 2013,
+       [](HWND c) { SetWindowTextW(c, u"Paper size: A4\r\nSource: Auto\r\nType: Plain\r\nCopies: 1\r\nColour: Grey\r\nScale: 100\r\nDuplex: Off\r\nStaple: Off"); },
+       [](int w, int h) { return std::vector<Point>{{0, 0, kShadow}, {w - 1, h - 1, kLight}}; }, -2, kTrack},
       {"TrackbarHasAChannelAndARaisedThumb", 2011, nullptr,
        [](int w, int h) {
          return std::vector<Point>{{0, h / 2 - 10 < 0 ? 0 : h / 2 - 10, kLight}, {w / 2, h / 2 - 2, kShadow}};
