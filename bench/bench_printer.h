@@ -11,6 +11,7 @@
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/spool.h"
+#include "context/driver_locks.h"
 
 namespace bench {
 

@@ -18,6 +18,8 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
+#include "model/paths_and_names.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

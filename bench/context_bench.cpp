@@ -21,6 +21,7 @@
 #include "model/driver_locks.h"
 #include "plat/system.h"
 #include "win/spool.h"
+#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "win/files.h"
 #include "win/spool.h"
 #include "build_paths.h"
+#include "outside/job_control.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/spool.h"
+#include "modules/chapter_list.h"
 
 namespace {
 

@@ -27,6 +27,8 @@
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/window.h"
+#include "pages/page_binding.h"
+#include "context/preset_list.h"
 
 namespace {
 

@@ -49,12 +49,6 @@
 
 namespace {
 
-constexpr DWORD kColourProfileFlag = 0x4000;
-constexpr DWORD kBitmapFlag = 0x400;
-constexpr DWORD kOverlayFlags = 0x800 | 0x1000;
-constexpr WORD kFileTypeCombo = 1136;
-constexpr WORD kOverlayPage = 1037;
-
 WCHAR Lower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c - u'A' + u'a') : c; }
 
 }  // namespace
@@ -67,7 +61,7 @@ const WCHAR* GetFileFilterPattern(const PageRecord* page) {
     return (selected != 0 && selected != CB_ERR) ? u"*.*" : u"*.kcm";
   }
   if (page->flags & kBitmapFlag) return u"*.bmp";
-  if ((page->flags & kOverlayFlags) || page->pageId == kOverlayPage) return u"*.kpo";
+  if ((page->flags & kOverlayFlags) || page->pageId == kOverlayFilePage) return u"*.kpo";
   return u"*.kst";
 }
 
@@ -97,8 +91,9 @@ constexpr RememberedKey kRememberedKeys[] = {
     {0x100, u"OpenFilePath"}, {0x200, u"SaveFilePath"}, {0x4000, u"RefFile2Path"}, {0x400, u"RefFilePath"},
     {0x800, nullptr},         {0x1000, u"KporefPath"},  {0x2000, u"KstSavePath"},   {0x8000, nullptr}};
 
-// The folder of a path: cut at its last '\', a drive root ("C:\") kept with its '\'.
-void FolderOf(const WCHAR* path, WCHAR* out, int outChars) {
+}  // namespace
+
+void FolderOfPath(const WCHAR* path, WCHAR* out, int outChars) {
   out[0] = 0;
   int last = -1, length = 0;
   for (; path[length]; ++length)
@@ -110,6 +105,8 @@ void FolderOf(const WCHAR* path, WCHAR* out, int outChars) {
   for (int i = 0; i < keep; ++i) out[i] = path[i];
   out[keep] = 0;
 }
+
+namespace {
 
 bool FileIdentity(const WCHAR* path, BY_HANDLE_FILE_INFORMATION* info) {
   HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -148,7 +145,7 @@ void RememberFileFolder(DriverContext* context, const PageRecord* page, const WC
   const WCHAR* key = GetRememberedPathKey(page);
   if (!context || !key || !path) return;
   WCHAR folder[kFolderChars];
-  FolderOf(path, folder, kFolderChars);
+  FolderOfPath(path, folder, kFolderChars);
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterDisplayName(context);
   if (ini && ini[0] && section) WriteIniString(section, key, folder, ini);

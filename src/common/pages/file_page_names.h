@@ -7,6 +7,18 @@
 
 struct DriverContext;
 
+// The file flags of a page that choose its pattern and remembered folder, and the
+// colour-profile page's file-type combo.
+inline constexpr DWORD kColourProfileFlag = 0x4000;
+inline constexpr DWORD kBitmapFlag = 0x400;
+inline constexpr DWORD kOverlayFlags = 0x800 | 0x1000;
+inline constexpr WORD kFileTypeCombo = 1136;
+inline constexpr WORD kOverlayFilePage = 1037;
+
+// The folder of a path: cut at its last '\', a drive root ("C:\") kept with its '\'; empty
+// when the path has no folder or the folder does not fit.
+void FolderOfPath(const WCHAR* path, WCHAR* out, int outChars);
+
 // The file pattern of the page: "*.*" or "*.kcm" on the colour-profile page (by its
 // file-type combo), "*.bmp" for bitmaps, "*.kpo" for overlays (and page 1037), else "*.kst".
 const WCHAR* GetFileFilterPattern(const PageRecord* page);

@@ -521,7 +521,7 @@ void PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
   // 3. The initial folder.
   bool folderSet = false;
   if (fromField && ((flags & kOverlayFileFlag) || FileExists(initial))) {
-    FolderOf(initial, block->folder, kFileDialogChars);
+    FolderOfPath(initial, block->folder, kFileDialogChars);
     folderSet = block->folder[0] != 0;
   } else if (!fromField) {
     folderSet = ReadRememberedFolder(context, page, block->folder, kFileDialogChars);
