@@ -237,6 +237,36 @@ TEST_F(DrvhostSamplePagesTest, TheColourBalanceSettingsTakeTheirRange) {
   }
 }
 
+// The setting-lock dialog names the locked pages per sheet in words, and under the lock of
+// every kind each kind the layout page offers, one a line.
+TEST_F(DrvhostSamplePagesTest, TheLockDialogNamesThePagesPerSheet) {
+  const struct {
+    std::vector<std::string> actions;
+    const char* head;
+    const char* shown;
+  } cases[] = {
+      {{}, "dialog 4031 \"Limitation\" (opened)", "1 page per sheet"},
+      {{"--click", "3151"}, "dialog 4031 \"Limitation\" (after --click)",
+       "1 page per sheet\\x0d\\x0a2 pages per sheet\\x0d\\x0a4 pages per sheet\\x0d\\x0a9 pages per "
+       "sheet\\x0d\\x0a16 pages per sheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "device", "--page", "1011", "--click", "3452"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    args.insert(args.end(), {"--cancel", "--cancel"});
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    bool found = false;
+    for (const Shown& shown : ControlsOf(run.out, c.head)) {
+      if (shown.id != 3150) continue;
+      found = true;
+      EXPECT_EQ(shown.text, c.shown);
+    }
+    EXPECT_TRUE(found) << run.out;
+  }
+}
+
 // The capability the printer reports, the settings a job asks for and the command the
 // printer gets agree: a duplex unit is reported and duplex goes out, collation is reported
 // and collated copies go out collated, a printer that reports no colour starts in grey, and
