@@ -5,7 +5,8 @@ Usage: layout_pages.py [--check] SCRIPT.rc
 
 The sample's pages place their controls in three columns, one cell after another in
 template order. A label ("Paper size:") and the control it names go into one cell, the
-label above the control; a label right after its control (a row order that names the
+label above the control (a check box and the list or combo it switches on likewise); a
+label right after its control (a row order that names the
 control first) joins the cell of that control. A group box and the radio buttons after it
 go into one cell, the box framing the buttons (or the lines of text after it, or a label
 and its control); a spin bar after an edit sits at the edit's
@@ -72,6 +73,10 @@ def is_line(c):
     return c["cls"] == "Static" and c["caption"] and not is_label(c) and "SS_LEFT" in c["style"]
 
 
+def is_check(c):
+    return c["cls"] == "Button" and "CHECKBOX" in c["style"]
+
+
 def is_group(c):
     return c["cls"] == "Button" and "BS_GROUPBOX" in c["style"]
 
@@ -81,7 +86,8 @@ def cells_of(controls):
     while i < len(controls):
         c = controls[i]
         nxt = controls[i + 1] if i + 1 < len(controls) else None
-        if is_label(c) and is_field(nxt):
+        if (is_label(c) or is_check(c)) and is_field(nxt):
+            # A label and the control it names; a check box and the choice it switches on.
             cell = [c, nxt]
             i += 2
         elif is_label(c) and cells and is_field(cells[-1][0]) and not is_label(cells[-1][0]):

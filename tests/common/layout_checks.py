@@ -2,7 +2,8 @@
 """The page layout tool (tools/layout_pages.py) on small scripts: its check measures what a
 person sees (a label with no control under or beside it, controls over each other, a control
 outside its dialog), and laying out puts each label above its control, a group box round its
-radio buttons and OK and Cancel at the bottom, without changing anything when run again.
+radio buttons, a list under the check box that switches it on and OK and Cancel at the
+bottom, without changing anything when run again.
 
 Usage: layout_checks.py ROOT
 """
@@ -23,6 +24,7 @@ CHECK = '    CONTROL "Collate", %d, "Button", BS_AUTOCHECKBOX | WS_CHILD | WS_VI
 GROUP = '    CONTROL "Orientation", %d, "Button", BS_GROUPBOX | WS_CHILD | WS_VISIBLE, %d, %d, 96, %d\n'
 RADIO = '    CONTROL "%s", %d, "Button", BS_AUTORADIOBUTTON | WS_CHILD | WS_VISIBLE, %d, %d, %d, 12\n'
 EDIT = '    CONTROL "", %d, "Edit", WS_BORDER | WS_CHILD | WS_VISIBLE, %d, %d, 96, 12\n'
+LIST = '    CONTROL "", %d, "ListBox", WS_BORDER | WS_CHILD | WS_VISIBLE, %d, %d, 96, 36\n'
 HBAR = '    CONTROL "", %d, "ScrollBar", SBS_HORZ | WS_CHILD | WS_VISIBLE, %d, %d, 96, 12\n'
 OK = '    DEFPUSHBUTTON   "OK", IDOK, 7, 7, 50, 14\n'
 
@@ -85,16 +87,26 @@ def main(argv):
         expect(run(tool, rc).returncode == 0 and open(rc, encoding='utf-8').read() == text,
                'a second run changes the script')
 
-        # A horizontal scroll bar after its edit stands under the edit, in the edit's cell.
-        with open(rc, 'w', encoding='utf-8') as f:
-            f.write(script(200, LABEL % ("Density:", 30, 7, 7), EDIT % (31, 111, 7), HBAR % (32, 215, 7), OK))
-        result = run(tool, rc)
-        expect(result.returncode == 0, 'laying out fails: ' + result.stderr)
-        text = open(rc, encoding='utf-8').read()
-        for shown in ('"", 31, "Edit", WS_BORDER | WS_CHILD | WS_VISIBLE, 7, 17, 96, 12',
-                      '"", 32, "ScrollBar", SBS_HORZ | WS_CHILD | WS_VISIBLE, 7, 29, 96, 12'):
-            expect(shown in text, 'not in the laid-out script: ' + shown)
-        expect(run(tool, '--check', rc).returncode == 0, 'the check fails on the scroll bar under its edit')
+        # Cells of two controls, the second under the first: a horizontal scroll bar under its
+        # edit, and the list a check box switches on under the check box.
+        cells = [
+            ("scroll bar under its edit", (LABEL % ("Density:", 30, 7, 7), EDIT % (31, 111, 7), HBAR % (32, 215, 7)),
+             ('"", 31, "Edit", WS_BORDER | WS_CHILD | WS_VISIBLE, 7, 17, 96, 12',
+              '"", 32, "ScrollBar", SBS_HORZ | WS_CHILD | WS_VISIBLE, 7, 29, 96, 12')),
+            ("list under its check box", (CHECK % (40, 215, 7), LIST % (41, 7, 25), CHECK % (42, 111, 25)),
+             ('"Collate", 40, "Button", BS_AUTOCHECKBOX | WS_CHILD | WS_VISIBLE, 7, 7, 96, 12',
+              '"", 41, "ListBox", WS_BORDER | WS_CHILD | WS_VISIBLE, 7, 19, 96, 36',
+              '"Collate", 42, "Button", BS_AUTOCHECKBOX | WS_CHILD | WS_VISIBLE, 111, 7, 96, 12')),
+        ]
+        for name, controls, shown_lines in cells:
+            with open(rc, 'w', encoding='utf-8') as f:
+                f.write(script(200, *controls, OK))
+            result = run(tool, rc)
+            expect(result.returncode == 0, '%s: laying out fails: %s' % (name, result.stderr))
+            text = open(rc, encoding='utf-8').read()
+            for shown in shown_lines:
+                expect(shown in text, '%s: not in the laid-out script: %s' % (name, shown))
+            expect(run(tool, '--check', rc).returncode == 0, '%s: the check fails on the result' % name)
 
     for f in failures:
         print('FAILED: ' + f)

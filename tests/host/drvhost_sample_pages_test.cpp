@@ -90,6 +90,7 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
     int openedFrom = 0;  // the page whose button opens the dialog id
     const char* opener = nullptr;
     const char* title = nullptr;
+    bool tab = false;  // the opener opens a sheet: the page is its tab id
   };
   // Every page of both sheets, and the dialogs their buttons open.
   const Page pages[] = {{"document", 1001},
@@ -116,12 +117,17 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
                         {"device", 4032, 1011, "3457", "Limitation Status"},
                         {"device", 1013, 1011, "3458", "Units"},
                         {"device", 1017, 1011, "3461", "Custom Sizes"},
-                        {"device", 1041, 1011, "3463", "Custom Size"}};
+                        {"device", 1041, 1011, "3463", "Custom Size"},
+                        {"document", 1021, 1006, "2136", nullptr, true},
+                        {"document", 1038, 1006, "2136", nullptr, true}};
   for (const Page& p : pages) {
     SCOPED_TRACE(std::to_string(p.id));
     std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id)};
     std::string head = "page " + std::to_string(p.id) + " (after --page)";
-    if (p.opener) {
+    if (p.opener && p.tab) {
+      args = {"sheet",  root_,    "Kova Sample Printer", p.sheet, "--page", std::to_string(p.openedFrom),
+              "--click", p.opener, "--page", std::to_string(p.id), "--cancel"};
+    } else if (p.opener) {
       args = {"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.openedFrom), "--click",
               p.opener, "--cancel"};
       head = "dialog " + std::to_string(p.id) + " \"" + p.title + "\" (opened)";
@@ -154,18 +160,110 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         }
       }
       EXPECT_EQ(c.text.find("::"), std::string::npos);
+      // A one-line edit is named by a label right before or after it.
+      if (c.cls == "Edit" && c.text.find("\\x0d\\x0a") == std::string::npos) {
+        auto labelAt = [&](std::size_t k) {
+          return k < shown.size() && shown[k].cls == "Static" && !shown[k].text.empty() && shown[k].text.back() == ':';
+        };
+        EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1)) << "an edit without its label";
+      }
       // A choice or list offers something; the layout page's stamp choice is empty while the
       // printer has no stamp, which the sample does not bring.
       if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled && !(p.id == 1003 && c.id == 2089)) {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
+      // A line of text does not stand apart repeating what a list of the page shows chosen.
+      if (c.cls == "Static" && !c.text.empty() && !label) {
+        for (const Shown& list : shown)
+          if (list.cls == "ListBox" || list.cls == "ComboBox")
+            EXPECT_FALSE(list.text == c.text || list.text.rfind(c.text + " ", 0) == 0)
+                << "the choice of " << list.id << " stands again apart from it";
+      }
       if (!label) continue;
       EXPECT_TRUE(labels.insert(c.text).second) << "the label stands twice";
       const bool before = i + 1 < shown.size() && IsField(shown[i + 1].cls);
       const bool after = i > 0 && IsField(shown[i - 1].cls);
       EXPECT_TRUE(before || after) << "a label without its control";
     }
+  }
+}
+
+// The user settings sheet shows the pages that hold something: its third page, of which the
+// sample offers nothing, is left out.
+TEST_F(DrvhostSamplePagesTest, TheUserSettingsSheetShowsNoEmptyPage) {
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1006", "--click", "2136",
+                      "--page", "1029", "--cancel", "--cancel"});
+  EXPECT_NE(run.out.find("--page 1029  (could not be done: the sheet has no page \"1029\"; its pages: 1021 \"User "
+                         "Quality\", 1038 \"Color Balance\")"),
+            std::string::npos)
+      << run.out;
+}
+
+// The colour balance page's settings run from -50 to 50 and start at 0: a slider steps its
+// edit's value below 0, a typed value stands, and the two buttons step red, green and blue
+// together.
+TEST_F(DrvhostSamplePagesTest, TheColourBalanceSettingsTakeTheirRange) {
+  const struct {
+    std::vector<std::string> actions;
+    std::vector<std::pair<int, const char*>> shown;  // edit, text
+  } cases[] = {
+      {{}, {{2263, "0"}, {2266, "0"}, {2269, "0"}, {2272, "0"}, {2274, "0"}, {2276, "0"}}},
+      {{"--scroll", "2264=line-up"}, {{2263, "-1"}}},
+      {{"--scroll", "2270=page-down"}, {{2269, "10"}}},
+      {{"--type", "2266=35"}, {{2266, "35"}}},
+      {{"--click", "2502"}, {{2272, "-1"}, {2274, "-1"}, {2276, "-1"}, {2269, "0"}}},
+      {{"--click", "2503"}, {{2272, "1"}, {2274, "1"}, {2276, "1"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document", "--page", "1006",
+                                  "--click", "2136", "--page", "1038"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    args.insert(args.end(), {"--cancel", "--cancel"});
+    SCOPED_TRACE(c.actions.empty() ? std::string("opened") : c.actions[1]);
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string head = c.actions.empty() ? "page 1038 (after --page)" : "page 1038 (after " + c.actions[0] + ")";
+    const std::vector<Shown> page = ControlsOf(run.out, head);
+    for (const auto& [id, text] : c.shown) {
+      bool found = false;
+      for (const Shown& s : page)
+        if (s.id == id) {
+          found = true;
+          EXPECT_EQ(s.text, text) << id;
+        }
+      EXPECT_TRUE(found) << id << run.out;
+    }
+  }
+}
+
+// The setting-lock dialog names the locked pages per sheet in words, and under the lock of
+// every kind each kind the layout page offers, one a line.
+TEST_F(DrvhostSamplePagesTest, TheLockDialogNamesThePagesPerSheet) {
+  const struct {
+    std::vector<std::string> actions;
+    const char* head;
+    const char* shown;
+  } cases[] = {
+      {{}, "dialog 4031 \"Limitation\" (opened)", "1 page per sheet"},
+      {{"--click", "3151"}, "dialog 4031 \"Limitation\" (after --click)",
+       "1 page per sheet\\x0d\\x0a2 pages per sheet\\x0d\\x0a4 pages per sheet\\x0d\\x0a9 pages per "
+       "sheet\\x0d\\x0a16 pages per sheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "device", "--page", "1011", "--click", "3452"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    args.insert(args.end(), {"--cancel", "--cancel"});
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    bool found = false;
+    for (const Shown& shown : ControlsOf(run.out, c.head)) {
+      if (shown.id != 3150) continue;
+      found = true;
+      EXPECT_EQ(shown.text, c.shown);
+    }
+    EXPECT_TRUE(found) << run.out;
   }
 }
 

@@ -603,7 +603,8 @@ TEST_F(DrvhostSheetTest, AFontMappingReachesPrinterData) {
                       "--ok", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("2385 ListBox    \"Arial Gothic\" of 1"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("2383 Static     \"Arial\""), std::string::npos) << run.out;
+  // The chosen TrueType font shows in its list only (the sample's dialog has no line repeating it).
+  EXPECT_EQ(run.out.find("2383 Static"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
   std::string data = Host({"printers", root_}).out;
   EXPECT_NE(data.find("FontTableNum  REG_BINARY  01 00"), std::string::npos) << data;

@@ -91,7 +91,8 @@ std::u16string NupText(DriverContext* context) {
   const ImageRef option = combo ? FindOptionByItemId(combo->itemId, context) : ImageRef{};
   if (!option) return joined;
   int guard = 4096;  // a crafted item list cannot loop for ever
-  for (ImageRef item = GetOptionItems(combo->itemId, context); item && guard--; item = ItemNext(item)) {
+  // The values of the combo's own option (found by its item, not by a field id).
+  for (ImageRef item = OptionValues(option); item && guard--; item = ItemNext(item)) {
     const WORD value = ItemValueId(item);
     if (!value || IsItemDisabled(option, value, context)) continue;
     WCHAR text[kLineChars] = {};

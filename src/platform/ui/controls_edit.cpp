@@ -68,8 +68,11 @@ void Paint(HWND h, EditState& s) {
   SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
   SetBkMode(dc, TRANSPARENT);
   const int left = bordered ? 3 : 2;
+  // The text shows inside the edge and left of a scroll bar: what reaches further is cut.
+  RECT inner = r;
+  if (bordered) InflateRect(&inner, -2, -2);
   if (!(w->style & ES_MULTILINE)) {
-    TextOutW(dc, left, 2, shown.c_str(), static_cast<int>(shown.size()));
+    ExtTextOutW(dc, left, 2, ETO_CLIPPED, &inner, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
   } else {
     // A multi-line edit shows each line of its text under the one before, as far as it
     // reaches; the line breaks themselves show nothing.
@@ -88,12 +91,11 @@ void Paint(HWND h, EditState& s) {
     }
     // Only whole lines show, inside the edge; with WS_VSCROLL a scroll bar stands at the right
     // when the lines do not all show.
-    RECT inner = r;
-    if (bordered) InflateRect(&inner, -2, -2);
     const int fits = std::max(1, static_cast<int>((inner.bottom - inner.top - 2) / lineHeight));
     if (w->style & WS_VSCROLL) DrawOverflowBar(dc, inner, static_cast<int>(lines.size()), fits, 0);
     for (int i = 0; i < static_cast<int>(lines.size()) && i < fits; ++i)
-      TextOutW(dc, left, 2 + i * lineHeight, shown.c_str() + lines[i].first, static_cast<int>(lines[i].second));
+      ExtTextOutW(dc, left, 2 + i * lineHeight, ETO_CLIPPED, &inner, shown.c_str() + lines[i].first,
+                  static_cast<UINT>(lines[i].second), nullptr);
   }
   EndPaint(h, &ps);
 }

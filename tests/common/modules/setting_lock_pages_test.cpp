@@ -128,6 +128,42 @@ TEST_F(SettingLockPages, CheckBoxesSetTheLockBits) {
   EXPECT_EQ(Get(fid::kdmLock000InfoBitResolution), 0u);
 }
 
+// The pages-per-sheet text names the locked kind; under the all-kinds lock it names, one a
+// line, every kind the edit page's pages-per-sheet choice offers and its rule allows.
+TEST_F(SettingLockPages, PagesPerSheetTextNamesTheKindsInWords) {
+  UseModel(
+      "*OpenUI *KPD_IDC_NUPPOSTKIND: PickOne\r\n*DefaultKPD_IDC_NUPPOSTKIND: KDMNUPPOSTKIND_0\r\n"
+      "*KPD_IDC_NUPPOSTKIND: IDList { KDMNUPPOSTKIND_0 KDMNUPPOSTKIND_1 KDMNUPPOSTKIND_2 KDMNUPPOSTKIND_3 }\r\n"
+      "*CloseUI\r\n"
+      "*Judge 1=Always: 1\r\n"
+      "*Item 1=NoNine: {\r\n  {KDMNUPPOSTKIND_3 Always NULL NULL}\r\n}\r\n"
+      "*Exclusive: {\r\n  {KPD_IDC_NUPPOSTKIND NULL NULL NoNine NULL NULL NULL NULL}\r\n}\r\n");
+  root_.WriteFile(u"C:\\drv\\KOVAUIus.rc",
+                  FixtureText(kPrinterUiScript) +
+                      "\nSTRINGTABLE\nBEGIN\n  20128 \"1 page per sheet\"\n  20129 \"2 pages per sheet\"\n"
+                      "  20130 \"4 pages per sheet\"\n  20131 \"9 pages per sheet\"\nEND\n");
+  WritePrinterUiCursors(root_, u"C:\\drv\\");
+  ctx_->uiModule = LoadLibraryW(u"C:\\drv\\KOVAUIus.DLL");
+  ownUi_ = true;
+  ASSERT_NE(ctx_->uiModule, nullptr);
+  const struct {
+    DWORD allKinds, lockedKind;
+    const char16_t* shown;
+  } cases[] = {
+      {0, 1, u"2 pages per sheet"},
+      {1, 1, u"1 page per sheet\r\n2 pages per sheet\r\n4 pages per sheet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.allKinds);
+    Set(fid::kdmLock000InfoBitNupKindAll, c.allKinds);
+    Set(fid::wdmLock003Info, c.lockedKind);
+    EXPECT_EQ(Send(nullptr, WM_INITDIALOG, 0), 0);
+    WCHAR text[256] = {};
+    GetWindowTextW(GetDlgItem(frame_, kNupText), text, 256);
+    EXPECT_EQ(std::u16string(text), c.shown);
+  }
+}
+
 // The selected preset's name and comment reach their 37- and 513-byte fields whole when they
 // fit, cut before a double-byte character that does not; none selected leaves them empty.
 // kdmPresetNo holds the preset's number (its value id is another number).

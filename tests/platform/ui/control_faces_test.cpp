@@ -170,6 +170,49 @@ TEST_F(UiControlFaces, EachStandardControlShowsItsClassicShape) {
   DestroyWindow(dlg);
 }
 
+// An edit's text stops at its edge and, in a multi-line edit, at the left of its scroll bar:
+// the edge and the bar look the same whether the lines are short or run far past them.
+TEST_F(UiControlFaces, EditTextStopsAtTheEdgeAndTheScrollBar) {
+  HMODULE m = LoadScript(u"Faces", kScript);
+  HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(100), nullptr, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  const std::u16string wide = u"Paper source: Automatic selection with a long tail";
+  std::u16string shortLines, wideLines;
+  for (int i = 0; i < 8; ++i) {
+    shortLines += std::u16string(i ? u"\r\n" : u"") + u"A4";
+    wideLines += std::u16string(i ? u"\r\n" : u"") + wide;
+  }
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  const struct {
+    const char* name;
+    int id;
+    std::u16string shortText, wideText;
+    int band;  // how many columns left of the right edge keep their look
+  } cases[] = {
+      {"SingleLineEditKeepsItsRightEdge", 2005, u"A4", wide, 2},
+      {"MultiLineEditKeepsItsScrollBar", 2013, shortLines, wideLines, 2 + bar},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND control = GetDlgItem(dlg, c.id);
+    ASSERT_NE(control, nullptr);
+    RECT r{};
+    GetClientRect(control, &r);
+    auto band = [&](const std::u16string& text) {
+      SetWindowTextW(control, text.c_str());
+      InvalidateRect(control, nullptr, TRUE);
+      ui::RunPendingMessages();
+      std::vector<DWORD> pixels;
+      for (int y = 0; y < r.bottom; ++y)
+        for (int x = static_cast<int>(r.right) - c.band; x < r.right; ++x) pixels.push_back(ui::PixelAt(control, x, y));
+      return pixels;
+    };
+    const std::vector<DWORD> plain = band(c.shortText);
+    EXPECT_EQ(band(c.wideText), plain);
+  }
+  DestroyWindow(dlg);
+}
+
 TEST_F(UiControlFaces, GroupBoxLiesUnderTheControlsItFrames) {
   HMODULE m = LoadScript(u"Faces", kScript);
   HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(100), nullptr, nullptr, 0);
