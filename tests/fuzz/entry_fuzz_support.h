@@ -45,6 +45,7 @@
 #include "build_paths.h"
 #include "base/system_checks.h"
 #include "plat/paths.h"
+#include "plat/security.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "win/devmode.h"
@@ -251,6 +252,10 @@ class RootSnapshot {
       plat::NoteStoreFilesChanged();
       plat::NoteFilesCreated();
     }
+    // The platform's record of the security set on files grows with every call; nothing
+    // an input does reads it, and an input that leaves it longer looks to the fuzzer like
+    // a leak (which it runs again under the leak checker).
+    plat::ClearSecurityJournal();
     if (checkRestore_) CheckRestored();
   }
 
