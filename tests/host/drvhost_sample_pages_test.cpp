@@ -175,10 +175,12 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
       // A line of text does not stand apart repeating what a list of the page shows chosen.
       if (c.cls == "Static" && !c.text.empty() && !label) {
-        for (const Shown& list : shown)
-          if (list.cls == "ListBox" || list.cls == "ComboBox")
+        for (const Shown& list : shown) {
+          if (list.cls == "ListBox" || list.cls == "ComboBox") {
             EXPECT_FALSE(list.text == c.text || list.text.rfind(c.text + " ", 0) == 0)
                 << "the choice of " << list.id << " stands again apart from it";
+          }
+        }
       }
       if (!label) continue;
       EXPECT_TRUE(labels.insert(c.text).second) << "the label stands twice";
