@@ -22,7 +22,10 @@
 #include "entry_fuzz_support.h"
 #include "module_start.h"
 #include "plat/system.h"
+#include "stored/devmode_convert.h"
 #include "win/loader.h"
+#include "win/printer_interface.h"
+#include "win/spool.h"
 
 namespace get_devmode_ex_fuzz {
 
@@ -48,6 +51,7 @@ class System {
     // it; the time that passes between inputs ends what it keeps cached.
     panelis_ = LoadLibraryW(u"C:\\drv\\Panelis.dll");
     kovafuzz::FuzzRoot::InstallPrinter(u"Fuzz Api");
+    SpoolerSetsUpPrinter(u"Fuzz Api");
     DriverContext* handle = DoEnable(kPrinter);
     const ApiInitInfo info{0, kApiVersion};
     if (!handle || DoInit(1, &info) != 1) {
@@ -63,6 +67,31 @@ class System {
     DoDisable(handle);
     EvictContextCache(1);
     snapshot_.Take(root_.Host());
+  }
+
+  // What the spooler does with a new printer before any application sees it: the first
+  // driver default of the interface library (which creates the printer's stored settings
+  // with the rights of the spooler), stored as the printer's device-mode, then the
+  // initialise event. An application's handle, opened with a user's rights, cannot record
+  // a printer's set-up; without this every input would redo it.
+  void SpoolerSetsUpPrinter(const std::u16string& name) {
+    using ConvertDevModeFn = BOOL(WINAPI*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+    using PrinterEventFn = BOOL(WINAPI*)(LPWSTR, int, DWORD, LPARAM);
+    auto convert = ProcCast<ConvertDevModeFn>(GetProcAddress(panelis_, "DrvConvertDevMode"));
+    auto event = ProcCast<PrinterEventFn>(GetProcAddress(panelis_, "DrvPrinterEvent"));
+    std::vector<BYTE> devmode(kovafuzz::kWholeDevmodeBytes, 0);
+    LONG size = static_cast<LONG>(devmode.size());
+    std::u16string copy = name;
+    HANDLE printer = kovafuzz::FuzzRoot::Open(name);
+    PRINTER_INFO_8W defaults{reinterpret_cast<DEVMODEW*>(devmode.data())};
+    if (!convert || !event || !printer ||
+        !convert(copy.data(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), &size, CDM_DRIVER_DEFAULT) ||
+        !SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&defaults), 0) ||
+        !event(copy.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) {
+      std::fprintf(stderr, "fuzz set-up: the printer cannot be set up (%u)\n", static_cast<unsigned>(GetLastError()));
+      std::abort();
+    }
+    ClosePrinter(printer);
   }
 
   ~System() {

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/build_switches.h"
 #include "fields/devmode_header.h"
@@ -522,6 +525,50 @@ int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind) {
 
 // ---- save -------------------------------------------------------------------------------
 
+namespace {
+
+// The INI keys of one save, one batch per section of the per-printer INI: the file is
+// written once per section when the walk ends, not once per field, and a save that cannot
+// be written whole leaves the file as it was.
+class IniSaveBatches {
+ public:
+  explicit IniSaveBatches(DriverContext* context) : context_(context), file_(GetUserIniPath(context)) {}
+  // A field of INI storage, added to the batch of its section; false when no batch can be
+  // kept for it (no section, or no memory), and the caller writes the field alone.
+  bool Add(SettingField* field) {
+    const WCHAR* section = SectionOf(context_, field);
+    if (!section || !file_) return false;
+    IniKeyBatch* batch = nullptr;
+    for (auto& kept : batches_)
+      if (kept.section == section) batch = kept.batch.get();
+    if (!batch) {
+      try {
+        batches_.push_back(Kept{section, std::make_unique<IniKeyBatch>(file_, section)});
+      } catch (...) {
+        return false;
+      }
+      batch = batches_.back().batch.get();
+    }
+    AddFeatureToIniBatch(context_, field, *batch);
+    return true;
+  }
+  void Commit() {
+    for (auto& kept : batches_) kept.batch->Commit();
+    batches_.clear();
+  }
+
+ private:
+  struct Kept {
+    std::u16string section;
+    std::unique_ptr<IniKeyBatch> batch;
+  };
+  DriverContext* context_;
+  const WCHAR* file_;
+  std::vector<Kept> batches_;
+};
+
+}  // namespace
+
 int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD flags) {
   if (!context || !context->work || !context->settings || !context->fields.records) return 1;
   LockDriverMutex(context);
@@ -532,6 +579,7 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
   const bool compare = context->work->mode == 0 && area == 2 && context->work->savedSettings &&
                        !(flags & DSS_NO_COMPARE);
   SettingField* action = nullptr;
+  IniSaveBatches ini(context);
   for (int i = 0; i < context->fields.count; ++i) {
     SettingField* field = &context->fields.records[i];
     const WORD id = field->id;
@@ -564,8 +612,9 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
       if (id == fid::kdmActionSecurity) action = field;
       continue;
     }
-    WriteFeatureToStore(printer, context, field, nullptr);
+    if (field->storeKind != STORE_INI || !ini.Add(field)) WriteFeatureToStore(printer, context, field, nullptr);
   }
+  ini.Commit();
   if (action) SavePackedFeature(printer, context, action, action->storeKind, FT_U16, kActionName);
   if (customMedia && (flags & DSS_EXTENDED_ONLY) && context->fields.count > 0 &&
       context->fields.records[context->fields.count - 1].storeKind == STORE_PRINTER_DATA)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "win/registry.h"
 #include "stored/paths_and_names.h"
 #include "context/device_settings.h"
+#include "plat/paths.h"
+#include "plat/system.h"
 
 namespace kovatest {
 namespace {
@@ -213,6 +217,39 @@ TEST_F(DeviceSettings, IniWriteFormatsAndReadsBack) {
   // Only a drive-letter path is used.
   EXPECT_EQ(WriteFeatureToIni(printer_, ctx_, method, u"relative.ini", nullptr, nullptr), 0);
   EXPECT_EQ(ReadFeatureFromIni(ctx_, method, u"\\\\server\\x.ini", nullptr, nullptr), 0);
+}
+
+// The INI keys of a save are written with one write of the file: a save that does not fit
+// on the disk leaves the file as it was, not with the keys that happened to come first.
+TEST_F(DeviceSettings, ASaveThatDoesNotFitLeavesTheIniAsItWas) {
+  for (WORD id : {fid::kdmLogging, fid::kdmPrnMethod}) {
+    SettingField* field = F(id);
+    ASSERT_NE(field, nullptr);
+    field->storeKind = STORE_INI;
+    field->section = nullptr;
+  }
+  SetRaw(fid::kdmLogging, 1);
+  SetRaw(fid::kdmPrnMethod, 1);
+  SaveDeviceSettings(printer_, ctx_, -1, DSS_NO_COMPARE);
+  ASSERT_EQ(Ini(u"Logging"), u"1");
+  std::string host;
+  ASSERT_EQ(plat::MapPath(GetUserIniPath(ctx_), host), static_cast<DWORD>(ERROR_SUCCESS));
+  auto bytes = [&host] {
+    std::ostringstream text;
+    text << std::ifstream(host, std::ios::binary).rdbuf();
+    return text.str();
+  };
+  const std::string before = bytes();
+  // Each value grows by two characters: the first would still fit, the second not.
+  SetRaw(fid::kdmLogging, 100);
+  SetRaw(fid::kdmPrnMethod, 100);
+  plat::FailWritesPastSize(before.size() + 3);
+  SaveDeviceSettings(printer_, ctx_, -1, DSS_NO_COMPARE);
+  plat::FailWritesPastSize(0);
+  EXPECT_EQ(bytes(), before);
+  SaveDeviceSettings(printer_, ctx_, -1, DSS_NO_COMPARE);
+  EXPECT_EQ(Ini(u"Logging"), u"100");
+  EXPECT_EQ(Ini(u"PrnMethod"), u"100");
 }
 
 TEST_F(DeviceSettings, EmptyValueOfTheSignificantTextFieldIsStored) {
