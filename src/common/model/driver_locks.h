@@ -19,6 +19,20 @@ HANDLE CreateDriverMutex();
 void LockDriverMutex(const DriverContext* context);
 void UnlockDriverMutex(const DriverContext* context);
 
+// Holds the driver mutex for one scope: taken on construction, released when the scope is
+// left, by return or by an exception, so that a failure thrown inside never leaves the mutex
+// owned. Every lock of the driver mutex goes through it.
+class DriverMutexLock {
+ public:
+  explicit DriverMutexLock(const DriverContext* context) : context_(context) { LockDriverMutex(context_); }
+  ~DriverMutexLock() { UnlockDriverMutex(context_); }
+  DriverMutexLock(const DriverMutexLock&) = delete;
+  DriverMutexLock& operator=(const DriverMutexLock&) = delete;
+
+ private:
+  const DriverContext* context_;
+};
+
 // Guards the first creation of the mutex handle and the late set-up of a cache lock, so
 // that two threads arriving together make one handle and one initialisation.
 std::mutex& DriverLockSetupGuard();
