@@ -135,10 +135,12 @@ int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer,
     return written;
   }
   std::vector<BYTE> built(GetTotalDevmodeSize(), 0);
-  LockDriverMutex(nullptr);
-  const int initialised = InitializePrinterSettings(printer, reinterpret_cast<DEVMODEW*>(built.data()), kInitNewLocal,
-                                                    records.printer, records.driver);
-  UnlockDriverMutex(nullptr);
+  int initialised = 0;
+  {
+    DriverMutexLock lock(nullptr);
+    initialised = InitializePrinterSettings(printer, reinterpret_cast<DEVMODEW*>(built.data()), kInitNewLocal,
+                                            records.printer, records.driver);
+  }
   if (!initialised) return 0;
   installing.Clear();
   if (!output.Write(built.data(), nullptr)) return 0;
@@ -284,9 +286,8 @@ BOOL DoConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* outp
 
   if (printer && IsNt6OrLater()) {
     if (LacksSpoolerPrinterName(printer)) {
-      LockDriverMutex(nullptr);
+      DriverMutexLock lock(nullptr);
       RemoveCsrLeftovers(printer, records.printer, 0, kCsrCleanupConvert);
-      UnlockDriverMutex(nullptr);
     } else if (IsCsrPrinter(printer, records.printer)) {
       RemoveCsrLeftovers(printer, records.printer, 0, kCsrCleanupPrinterValues);
     }

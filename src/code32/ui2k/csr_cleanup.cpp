@@ -298,10 +298,8 @@ int RemoveCsrLeftovers(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int m
 }
 
 int RemoveCsrLeftoversLocked(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
-  LockDriverMutex(nullptr);
-  const int result = RemoveCsrLeftovers(printer, printerInfo, 0, kCsrCleanupEntry);
-  UnlockDriverMutex(nullptr);
-  return result;
+  DriverMutexLock lock(nullptr);
+  return RemoveCsrLeftovers(printer, printerInfo, 0, kCsrCleanupEntry);
 }
 
 int RemovePrinterJobCodeValues(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {

@@ -79,11 +79,8 @@ int RunUserCopies(HANDLE printer, int state, const PRINTER_INFO_2W* pi, const DR
 // Strips the CSR sections of the model INI of a kind when they were never stripped. 0 when
 // the strip failed.
 int CorrectCsrSections(HANDLE printer, const PRINTER_INFO_2W* pi, int kind) {
-  LockDriverMutex(nullptr);
-  int ok = 1;
-  if (NeedsCsrIniCorrection(printer, pi, kind) == 2 && StripCsrSectionsFromIniFiles(printer, pi, kind, 1) != 0) ok = 0;
-  UnlockDriverMutex(nullptr);
-  return ok;
+  DriverMutexLock lock(nullptr);
+  return NeedsCsrIniCorrection(printer, pi, kind) == 2 && StripCsrSectionsFromIniFiles(printer, pi, kind, 1) != 0 ? 0 : 1;
 }
 
 int CheckConnection(HANDLE printer, const PRINTER_INFO_2W* pi, const DRIVER_INFO_3W* di) {
@@ -135,14 +132,15 @@ int GetInstallTimeState(HANDLE printer, int* state, const PRINTER_INFO_2W* print
     *state = 1;
     return 1;
   }
-  LockDriverMutex(nullptr);
   WCHAR userTime[64] = {}, first[64] = {}, commonTime[64] = {};
-  ReadIniString(user.section, u"DrvInstTime", u"", userTime, 64, user.ini);
-  if (common.ok) {
-    ReadIniString(common.section, u"DrvFirstInstTime", u"", first, 64, common.ini);
-    ReadIniString(common.section, u"DrvInstTime", u"", commonTime, 64, common.ini);
+  {
+    DriverMutexLock lock(nullptr);
+    ReadIniString(user.section, u"DrvInstTime", u"", userTime, 64, user.ini);
+    if (common.ok) {
+      ReadIniString(common.section, u"DrvFirstInstTime", u"", first, 64, common.ini);
+      ReadIniString(common.section, u"DrvInstTime", u"", commonTime, 64, common.ini);
+    }
   }
-  UnlockDriverMutex(nullptr);
   if (!userTime[0] || CompareStamps(userTime, first) < 0) {
     *state = 1;
   } else if (commonTime[0] && CompareStamps(commonTime, userTime) > 0) {
@@ -210,16 +208,17 @@ int CheckPendingInstallWork(HANDLE printer, DWORD checkFlags, const PRINTER_INFO
       if (GetUserProfileDirNoFallback(profile, MAX_PATH, printer, printerInfo) != 0 && profile[0]) {
         if (IsNt6OrLater() && !CorrectCsrSections(printer, printerInfo, 1)) result = 0;
         if (result && IsNt6OrLater()) {
-          LockDriverMutex(nullptr);
+          DriverMutexLock lock(nullptr);
           result = CorrectLocalLowIni(printer, printerInfo);
-          UnlockDriverMutex(nullptr);
         }
         bool forceFull = false;
         if (result) {
-          LockDriverMutex(nullptr);
-          int correction = NeedsTsIniCorrection(printer, printerInfo);
-          if (correction == 2) correction = CorrectTsIni(printer, printerInfo);
-          UnlockDriverMutex(nullptr);
+          int correction = 0;
+          {
+            DriverMutexLock lock(nullptr);
+            correction = NeedsTsIniCorrection(printer, printerInfo);
+            if (correction == 2) correction = CorrectTsIni(printer, printerInfo);
+          }
           if (correction == 1) result = 0;
           forceFull = correction == 3;
         }

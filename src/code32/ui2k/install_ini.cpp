@@ -316,7 +316,7 @@ BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value) {
 void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
                         const PRINTER_INFO_2W* printerInfo, int keepTime) {
   if (!section || !iniPath || !PathExists(iniPath)) return;
-  LockDriverMutex(nullptr);
+  DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars];
   // A missing key leaves the settings root where it is: the value is machine-wide and other
   // printers' settings live there. Only a key that names a directory, or an empty key, sets it.
@@ -341,12 +341,11 @@ void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPa
   WCHAR client[kValueChars];
   if (InfoHasServerName(printerInfo) && TakeKey(iniPath, section, u"KOVADirectoryClient", client, kValueChars, keepTime))
     SetPrinterDataString(printer, client, (Length(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0);
-  UnlockDriverMutex(nullptr);
 }
 
 void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime) {
   if (!iniPath || !section || !context || !PathExists(iniPath)) return;
-  LockDriverMutex(nullptr);
+  DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars], all[16];
   ReadKey(iniPath, section, u"SpoolDirectory", directory, kValueChars);
   ReadKey(iniPath, section, u"SpoolDirectoryAll", all, 16);
@@ -369,7 +368,6 @@ void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverConte
   }
   DeleteKey(iniPath, section, u"SpoolDirectory", keepTime);
   DeleteKey(iniPath, section, u"SpoolDirectoryAll", keepTime);
-  UnlockDriverMutex(nullptr);
 }
 
 void ApplyUserCodeBatchKey(const WCHAR* iniPath, const WCHAR* section, int* changed, DriverContext* context) {

@@ -118,7 +118,7 @@ int IsSettingsVersionOtherSeries(const WCHAR* iniPath, const WCHAR*, int* absent
 
 int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int iniKind,
                        const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
-  LockDriverMutex(nullptr);
+  DriverMutexLock lock(nullptr);
   int result = 0;
   DriverContext* own = nullptr;
   if (!context) {
@@ -126,16 +126,12 @@ int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int ini
     GetSecondIniPathForPrinter(printer, second);
     WCHAR done[16] = {};
     if (second[0]) ReadIniString(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"", done, 16, second);
-    if (mode == kModelIniVersionOnly && done[0]) {
-      UnlockDriverMutex(nullptr);
-      return 1;
-    }
+    if (mode == kModelIniVersionOnly && done[0]) return 1;
     // The mutex is held: the context takes none of its own.
     context = own = CreateContextWithFlags(printer, printer, 0, 0x101, 0x80000000u, printerInfo, driverInfo);
   }
   if (context && context->work) result = CopyModelIniData(context, mode, iniKind);
   if (own) ReleaseContext(own, CTXR_DESTROY);
-  UnlockDriverMutex(nullptr);
   return result;
 }
 

@@ -79,9 +79,8 @@ struct Records {
 
 void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
   if (!IsNt6OrLater()) return;
-  LockDriverMutex(nullptr);
+  DriverMutexLock lock(nullptr);
   RemoveCsrLeftovers(printer, info, 0, type);
-  UnlockDriverMutex(nullptr);
 }
 
 void NotifyItems(DriverContext* context, const DWORD* items, std::size_t count) {
@@ -107,9 +106,8 @@ BOOL OnAddConnection(LPCWSTR name) {
     Records records(printer);
     {
       InstallInProgressScope installing;
-      LockDriverMutex(nullptr);
+      DriverMutexLock lock(nullptr);
       if (!InitializePrinterSettings(printer, nullptr, kInitConnection, records.printer, records.driver)) result = FALSE;
-      UnlockDriverMutex(nullptr);
     }
     if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
     if (result) {
@@ -160,9 +158,10 @@ BOOL OnInitializePrinter(LPCWSTR name) {
         installing.Clear();
         if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
       } else if (!HasBatchSettingsForPrinter(printer, records.printer, records.driver)) {
-        LockDriverMutex(nullptr);
-        if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;
-        UnlockDriverMutex(nullptr);
+        {
+          DriverMutexLock lock(nullptr);
+          if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;
+        }
         installing.Clear();
         if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
       }

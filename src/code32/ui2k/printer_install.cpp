@@ -116,23 +116,24 @@ int StampInstallTime(HANDLE printer, int stampKind, int iniKind, const PRINTER_I
   WCHAR section[261];
   InstallSectionName(printerInfo, section);
   int result = 0;
-  LockDriverMutex(nullptr);
-  if (section[0] && GetIniPathInSettingsDirFor(ini, 0, iniKind == 1 ? 1 : 0, printer, printerInfo) != 0 && ini[0]) {
-    WCHAR now[15];
-    FormatInstallTime(now);
-    WCHAR kind[16];
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", stampKind);
-    int i = 0;
-    for (; text[i]; ++i) kind[i] = static_cast<WCHAR>(text[i]);
-    kind[i] = 0;
-    bool ok = WriteIniString(section, u"DrvInstTime", now, ini) != FALSE;
-    if (iniKind == 2) ok = WriteIniString(section, u"DrvFirstInstTime", now, ini) != FALSE && ok;
-    ok = WriteIniString(section, u"DrvInstType", kind, ini) != FALSE && ok;
-    ok = WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini) != FALSE && ok;
-    result = ok ? 1 : 0;
+  {
+    DriverMutexLock lock(nullptr);
+    if (section[0] && GetIniPathInSettingsDirFor(ini, 0, iniKind == 1 ? 1 : 0, printer, printerInfo) != 0 && ini[0]) {
+      WCHAR now[15];
+      FormatInstallTime(now);
+      WCHAR kind[16];
+      char text[16];
+      std::snprintf(text, sizeof text, "%d", stampKind);
+      int i = 0;
+      for (; text[i]; ++i) kind[i] = static_cast<WCHAR>(text[i]);
+      kind[i] = 0;
+      bool ok = WriteIniString(section, u"DrvInstTime", now, ini) != FALSE;
+      if (iniKind == 2) ok = WriteIniString(section, u"DrvFirstInstTime", now, ini) != FALSE && ok;
+      ok = WriteIniString(section, u"DrvInstType", kind, ini) != FALSE && ok;
+      ok = WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini) != FALSE && ok;
+      result = ok ? 1 : 0;
+    }
   }
-  UnlockDriverMutex(nullptr);
   FreeMem(owned);
   return result;
 }

@@ -44,7 +44,7 @@ int HandlePrinterNameChange(DriverContext* context) {
       (GetConfigServerType(printer, name, &serverType) && serverType == 17))
     return 0;
   int result = 0;
-  LockDriverMutex(nullptr);
+  DriverMutexLock lock(nullptr);
   WCHAR old[261] = {};
   const bool known = ReadPrinterNameValue(printer, old, context) && old[0];
   if (!known || !SameNoCase(old, name)) {
@@ -76,6 +76,5 @@ int HandlePrinterNameChange(DriverContext* context) {
       result = 1;
     }
   }
-  UnlockDriverMutex(nullptr);
   return result;
 }

@@ -37,13 +37,6 @@ namespace {
 constexpr DWORD kSectionLimit = 61440;
 constexpr int kMostEntries = 0x7FFF;
 
-struct MutexHold {
-  MutexHold() { LockDriverMutex(nullptr); }
-  ~MutexHold() { UnlockDriverMutex(nullptr); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-};
-
 // Calls visit(index, file key, file) for each entry of one list of the common INI that
 // names a file; false when a visit answered false.
 template <typename Visit>
@@ -133,7 +126,7 @@ int CopyUserSettingFiles(HANDLE printer) {
   if (!places.ok) return 0;
   if (!CreateFoldersFor(places.userIni)) return 0;
   CreateDirectoryW(places.userDir, nullptr);
-  MutexHold hold;
+  DriverMutexLock hold(nullptr);
   const bool presets = CopyListedFiles(places, u"Count", "PresetList", u"ksd");
   const bool qualities = CopyListedFiles(places, u"QualityCount", "QualityList", u"ksq");
   return presets && qualities ? 1 : 0;
@@ -149,7 +142,7 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
     const WCHAR* language = GetLanguageSectionName(context);
     int user = 0xFFFF, common = 0xFFFF;
     if (places.ok) {
-      MutexHold hold;
+      DriverMutexLock hold(nullptr);
       user = ReadIniInt(language, u"KstVersion", 0xFFFF, places.userIni);
       common = ReadIniInt(language, u"KstVersion", 0xFFFF, places.commonIni);
     }
@@ -190,7 +183,7 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
 int CopyBatchDefaultsToUser(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
   UserCopyPlaces places(printer, printerInfo);
   if (!places.ok) return 1;
-  MutexHold hold;
+  DriverMutexLock hold(nullptr);
   WCHAR defaultKst[MAX_PATH + 1] = {};
   ReadIniString(places.section, u"DefaultKst", u"", defaultKst, MAX_PATH, places.commonIni);
   if (!defaultKst[0]) return 0;

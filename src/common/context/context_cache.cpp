@@ -6,7 +6,7 @@
 #include "context/context_create.h"
 #include "context/devmode_defaults.h"
 #include "base/driver_context.h"
-#include "model/driver_locks.h"
+#include "context/driver_locks.h"
 #include "fields/field_access.h"
 #include "context/kept_devmode.h"
 #include "base/memory.h"
@@ -92,16 +92,17 @@ DriverContext* FindCachedContext(HANDLE printer, HANDLE printer2, DWORD, WORD fl
 
   const int n = CacheForKind(kind);
   DriverContext* found = nullptr;
-  EnterCacheLock(n);
-  for (CacheSlot& slot : g_caches[n - 1]) {
-    if (Matches(slot.context, printer, flags, kind, docPropMode, name)) {
-      found = slot.context;
-      slot.context = nullptr;
-      slot.tick = 0;
-      break;
+  {
+    CacheLockHold hold(n);
+    for (CacheSlot& slot : g_caches[n - 1]) {
+      if (Matches(slot.context, printer, flags, kind, docPropMode, name)) {
+        found = slot.context;
+        slot.context = nullptr;
+        slot.tick = 0;
+        break;
+      }
     }
   }
-  LeaveCacheLock(n);
   if (found && (flags & CTXF_ANY_HANDLE)) {
     found->hPrinter = printer;
     found->hPrinter2 = printer2;
@@ -132,7 +133,7 @@ DriverContext* ReturnContextToCache(DriverContext* context, WORD type) {
   const DWORD tick = GetTickCount();
   const int n = type == CTXR_CACHE_CAPS ? 1 : 2;
   DriverContext* displaced = nullptr;
-  EnterCacheLock(n);
+  CacheLockHold hold(n);
   CacheSlot* slots = g_caches[n - 1];
   CacheSlot* target = nullptr;
   for (int i = 0; i < kContextCacheSlots && !target; ++i) {
@@ -147,7 +148,6 @@ DriverContext* ReturnContextToCache(DriverContext* context, WORD type) {
   }
   target->context = context;
   target->tick = tick;
-  LeaveCacheLock(n);
   return displaced;
 }
 
@@ -156,7 +156,7 @@ void EvictContextCache(int all) {
   DriverContext* victims[2 * kContextCacheSlots] = {};
   int count = 0;
   for (int n = 1; n <= 2; ++n) {
-    EnterCacheLock(n);
+    CacheLockHold hold(n);
     for (CacheSlot& slot : g_caches[n - 1]) {
       if (slot.context && (all || Expired(slot.tick, now))) {
         victims[count++] = slot.context;
@@ -164,16 +164,17 @@ void EvictContextCache(int all) {
         slot.tick = 0;
       }
     }
-    LeaveCacheLock(n);
   }
   for (int i = 0; i < count; ++i) DestroyContext(victims[i]);
 }
 
 DriverContext* PeekContextCacheSlot(int cache, int slot, DWORD* releaseTick) {
   if (cache < 1 || cache > 2 || slot < 0 || slot >= kContextCacheSlots) return nullptr;
-  EnterCacheLock(cache);
-  const CacheSlot s = g_caches[cache - 1][slot];
-  LeaveCacheLock(cache);
+  CacheSlot s{};
+  {
+    CacheLockHold hold(cache);
+    s = g_caches[cache - 1][slot];
+  }
   if (releaseTick) *releaseTick = s.tick;
   return s.context;
 }

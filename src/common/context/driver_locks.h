@@ -15,5 +15,18 @@ void DeleteDriverLocks();
 void EnterCacheLock(int n);
 void LeaveCacheLock(int n);
 
+// Holds cache lock n for one scope, left however the scope is left. Every entry of a cache
+// lock goes through it.
+class CacheLockHold {
+ public:
+  explicit CacheLockHold(int n) : n_(n) { EnterCacheLock(n_); }
+  ~CacheLockHold() { LeaveCacheLock(n_); }
+  CacheLockHold(const CacheLockHold&) = delete;
+  CacheLockHold& operator=(const CacheLockHold&) = delete;
+
+ private:
+  int n_;
+};
+
 // Test access to the state of cache lock n.
 int CacheLockState(int n);

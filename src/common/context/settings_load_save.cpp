@@ -192,47 +192,50 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
   NameBuffers names;
   if (!names.ok()) return 0;
   WorkArea* work = context->work;
-  LockDriverMutex(context);
-  CopyWide(names.saved, kNameChars, work->printerName);
-  CopyWide(names.model, kNameChars, GetModelName(context));
+  int result = 0;
+  {
+    DriverMutexLock lock(context);
+    CopyWide(names.saved, kNameChars, work->printerName);
+    CopyWide(names.model, kNameChars, GetModelName(context));
 
-  const bool plain = IsPlainLoad(flags);
-  bool redirected = false;
-  if (plain || (flags & SFT_PRESETSAVE)) {
-    GetPrivateProfileStringW(names.model, u"KstVersion", u"*", names.probe, kNameChars - 1, path);
-    if (!(names.probe[0] == u'*' && names.probe[1] == 0)) {
-      CopyWide(work->printerName, kNameChars, names.model);
-      redirected = true;
+    const bool plain = IsPlainLoad(flags);
+    bool redirected = false;
+    if (plain || (flags & SFT_PRESETSAVE)) {
+      GetPrivateProfileStringW(names.model, u"KstVersion", u"*", names.probe, kNameChars - 1, path);
+      if (!(names.probe[0] == u'*' && names.probe[1] == 0)) {
+        CopyWide(work->printerName, kNameChars, names.model);
+        redirected = true;
+      }
     }
-  }
-  DWORD osKind = 0;
-  DWORD special[16] = {};
-  if (plain) {
-    osKind = GetStateByte(context, 707);
-    for (WORD i = 0; i < 16; ++i) special[i] = ReadFieldRawById(context, static_cast<WORD>(1169 + i));
-  }
+    DWORD osKind = 0;
+    DWORD special[16] = {};
+    if (plain) {
+      osKind = GetStateByte(context, 707);
+      for (WORD i = 0; i < 16; ++i) special[i] = ReadFieldRawById(context, static_cast<WORD>(1169 + i));
+    }
 
-  int result = TransferSettingsSection(printer, path, flags | SFT_LOAD, context) ? 1 : 0;
-  const std::int32_t status = GetSettingsFileStatus(context);
-  BOOL extended = TRUE;
-  if (status != SFS_LOCKED_VALUE_DIFFERS)
-    extended = TransferExtendedSettings(path, flags | SFT_LOAD, context, kExtendedFirst, kExtendedLast);
-  if (result == 1) {
-    if (!extended) {
-      result = 0;
-    } else if (status == SFS_HEADER_MISMATCH && (flags & SFT_QUALITY)) {
-      WCHAR root[MAX_PATH] = {};
-      WCHAR named[MAX_PATH] = {};
-      WCHAR companion[MAX_PATH] = {};
-      if (GetSettingsDir(root, MAX_PATH, context) && ChangeExtension(named, FindFileName(path), u"ksq") &&
-          JoinPath(companion, MAX_PATH, root, named))
-        ImportSettingFile(path, companion, SFT_QUALITY, context);
-      result = 1;
+    result = TransferSettingsSection(printer, path, flags | SFT_LOAD, context) ? 1 : 0;
+    const std::int32_t status = GetSettingsFileStatus(context);
+    BOOL extended = TRUE;
+    if (status != SFS_LOCKED_VALUE_DIFFERS)
+      extended = TransferExtendedSettings(path, flags | SFT_LOAD, context, kExtendedFirst, kExtendedLast);
+    if (result == 1) {
+      if (!extended) {
+        result = 0;
+      } else if (status == SFS_HEADER_MISMATCH && (flags & SFT_QUALITY)) {
+        WCHAR root[MAX_PATH] = {};
+        WCHAR named[MAX_PATH] = {};
+        WCHAR companion[MAX_PATH] = {};
+        if (GetSettingsDir(root, MAX_PATH, context) && ChangeExtension(named, FindFileName(path), u"ksq") &&
+            JoinPath(companion, MAX_PATH, root, named))
+          ImportSettingFile(path, companion, SFT_QUALITY, context);
+        result = 1;
+      }
     }
+    if (plain && status != SFS_LOCKED_VALUE_DIFFERS)
+      BringInStep(printer, context, special, osKind, redirected, names.saved);
+    SetSettingsFileStatus(context, status);
   }
-  if (plain && status != SFS_LOCKED_VALUE_DIFFERS) BringInStep(printer, context, special, osKind, redirected, names.saved);
-  SetSettingsFileStatus(context, status);
-  UnlockDriverMutex(context);
   CopyWide(work->printerName, kNameChars, names.saved);
   return result;
 }
@@ -266,49 +269,50 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     CopyWide(names.probe, kNameChars, work->printerName);
   }
   CopyWide(work->printerName, kNameChars, names.probe);
-  LockDriverMutex(context);
-
-  if (copy) {
-    std::memcpy(copy, context->settings, size);
-    const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
-    if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
-    const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
-    if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
-    if (GetWatermarkIdIfEnabled(context) != -1)
-      ApplyStamp(context, static_cast<int>(ReadFieldRawById(context, fid::kdmWmID)));
-    CopyWide(work->printerName, kNameChars, names.saved);
-    const std::int32_t quality = GetUserMacroIndex(context);
-    if (quality != -1) ApplyQualityByIndex(context, quality);
-    CopyWide(work->printerName, kNameChars, names.probe);
-    QueryModulesYesNo(context);
-    ApplyDerivedFields(context->settings, context, kDerivedFieldsType);
-  }
-  // Every write goes into the copy; the file is replaced once all of them succeeded. The
-  // error reported is that of the first call that failed, whatever ran after it.
-  StagedFile staged;
-  const bool stage = SavesWholeFile(flags);
   DWORD error = ERROR_SUCCESS;
   int result = 0;
-  if (stage && !staged.Begin(path)) {
-    error = GetLastError();
-  } else {
-    const WCHAR* target = stage ? staged.Path() : path;
-    const BOOL section = TransferSettingsSection(printer, target, flags | SFT_SAVE, context);
-    if (!section) error = GetLastError();
-    const BOOL extended =
-        section ? TransferExtendedSettings(target, flags | SFT_SAVE, context, kExtendedFirst, kExtendedLast) : FALSE;
-    if (section && !extended) error = GetLastError();
-    result = section && extended ? 1 : 0;
-    if (result && stage && !staged.Commit()) {
+  {
+    DriverMutexLock lock(context);
+
+    if (copy) {
+      std::memcpy(copy, context->settings, size);
+      const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
+      if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
+      const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
+      if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
+      if (GetWatermarkIdIfEnabled(context) != -1)
+        ApplyStamp(context, static_cast<int>(ReadFieldRawById(context, fid::kdmWmID)));
+      CopyWide(work->printerName, kNameChars, names.saved);
+      const std::int32_t quality = GetUserMacroIndex(context);
+      if (quality != -1) ApplyQualityByIndex(context, quality);
+      CopyWide(work->printerName, kNameChars, names.probe);
+      QueryModulesYesNo(context);
+      ApplyDerivedFields(context->settings, context, kDerivedFieldsType);
+    }
+    // Every write goes into the copy; the file is replaced once all of them succeeded. The
+    // error reported is that of the first call that failed, whatever ran after it.
+    StagedFile staged;
+    const bool stage = SavesWholeFile(flags);
+    if (stage && !staged.Begin(path)) {
       error = GetLastError();
-      result = 0;
+    } else {
+      const WCHAR* target = stage ? staged.Path() : path;
+      const BOOL section = TransferSettingsSection(printer, target, flags | SFT_SAVE, context);
+      if (!section) error = GetLastError();
+      const BOOL extended =
+          section ? TransferExtendedSettings(target, flags | SFT_SAVE, context, kExtendedFirst, kExtendedLast) : FALSE;
+      if (section && !extended) error = GetLastError();
+      result = section && extended ? 1 : 0;
+      if (result && stage && !staged.Commit()) {
+        error = GetLastError();
+        result = 0;
+      }
+    }
+    if (copy) {
+      std::memcpy(context->settings, copy, size);
+      FreeMem(copy);
     }
   }
-  if (copy) {
-    std::memcpy(context->settings, copy, size);
-    FreeMem(copy);
-  }
-  UnlockDriverMutex(context);
   CopyWide(work->printerName, kNameChars, names.saved);
   if (protect) RestoreCustomMediaValues(context);
   if (!result) SetLastError(error);

@@ -99,7 +99,7 @@ ModelImage* LoadUnlisted(DriverContext* context, const WCHAR* path) {
 
 const ModelImage* LoadModelImage(DriverContext* context) {
   if (!context) return nullptr;
-  LockDriverMutex(context);
+  DriverMutexLock lock(context);
   const ModelImage* result = nullptr;
   if (WCHAR* path = GetDataFilePath(context->hPrinter)) {
     if (const ModelImageListNode* node = Find(path)) {
@@ -110,7 +110,6 @@ const ModelImage* LoadModelImage(DriverContext* context) {
     }
     FreeMem(path);
   }
-  UnlockDriverMutex(context);
   return result;
 }
 

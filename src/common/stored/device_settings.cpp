@@ -435,7 +435,7 @@ int SavePackedFeature(HANDLE printer, DriverContext* context, SettingField* fiel
 
 int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server) {
   if (!context || !context->work || !context->settings || !context->fields.records) return 1;
-  LockDriverMutex(context);
+  DriverMutexLock lock(context);
   const bool iniMode = (mode & ~DSL_FROM_SERVER) == DSL_INI_MODE;
   const bool readIni = ReadsIniFields(context);
   const bool customMedia = IsCustomMediaModel(context);
@@ -495,7 +495,6 @@ int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD m
   NotifyModules(context, MODEV_DEVICE_LOADED, &done);
   if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) LoadLockDefaultData(printer, context);
   if (userInformation) LoadUserInformation(context);
-  UnlockDriverMutex(context);
   return 1;
 }
 
@@ -571,7 +570,8 @@ class IniSaveBatches {
 
 int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD flags) {
   if (!context || !context->work || !context->settings || !context->fields.records) return 1;
-  LockDriverMutex(context);
+  // The INI-mode save of area 3 below runs under this lock too (the mutex is recursive).
+  DriverMutexLock lock(context);
   const DWORD low = flags & ~DSS_NO_COMPARE;
   const bool iniMode = low == DSS_INI_MODE;
   const bool customMedia = (context->work->specialModelMask & 1u) != 0;
@@ -621,7 +621,6 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     SaveCustomMedia(printer, context);
   DeviceWalkEvent done{area, low};
   NotifyModules(context, MODEV_DEVICE_SAVED, &done);
-  UnlockDriverMutex(context);
   if (area == 3 && low == 0) SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   return 1;
 }
