@@ -186,15 +186,17 @@ void StoreCallerPrinterName(DriverContext* context, HANDLE printer, const char* 
 }
 
 // The spooler's device-mode of the printer, so that the printer's interface library brings
-// the stored device-mode up to date before the context reads it. 0 when it cannot be had.
+// the stored device-mode up to date before the context reads it. 0 when it cannot be had,
+// or when the interface library failed to bring it up to date.
 int RefreshSpoolerDevmode(HANDLE printer, WCHAR* name) {
   const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
   if (size <= 0) return 0;
   void* buffer = AllocMem(static_cast<DWORD>(size));
   if (!buffer) return 0;
-  DocumentPropertiesW(nullptr, printer, name, static_cast<DEVMODEW*>(buffer), nullptr, DM_OUT_BUFFER);
+  const LONG filled =
+      DocumentPropertiesW(nullptr, printer, name, static_cast<DEVMODEW*>(buffer), nullptr, DM_OUT_BUFFER);
   FreeMem(buffer);
-  return 1;
+  return filled == IDOK ? 1 : 0;
 }
 
 }  // namespace
@@ -384,8 +386,8 @@ DriverContext* DoEnable(const char* printerName) {
   AnsiToWide(printerName, name, 262);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name, &printer, nullptr) || !printer) return nullptr;
-  // A printer whose device-mode size cannot be had is not enabled: nothing is allocated
-  // for an answer of 0 or less.
+  // A printer whose device-mode cannot be had or brought up to date is not enabled:
+  // nothing is allocated for an answer of 0 or less.
   if (!RefreshSpoolerDevmode(printer, name)) {
     ClosePrinter(printer);
     return nullptr;
@@ -457,10 +459,8 @@ std::int32_t DoGetLastError(DriverContext* handle) {
 }
 
 std::int32_t DoGetCaps(DriverContext* handle, DWORD id, void* buffer) {
-  LockDriverMutex(nullptr);
-  const std::int32_t answer = QueryCapability(handle, id, buffer);
-  UnlockDriverMutex(nullptr);
-  return answer;
+  DriverMutexLock lock(nullptr);
+  return QueryCapability(handle, id, buffer);
 }
 
 std::int32_t DoSetStatus(DriverContext* handle, DWORD id, void* record, BYTE* changed, std::int32_t mode) {
