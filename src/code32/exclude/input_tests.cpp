@@ -43,7 +43,8 @@ bool IsKpo(const char* extension) {
          (extension[2] | 0x20) == 'o';
 }
 
-int TrueTypeFamilyFound(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM found) {
+// Allocates nothing and calls nothing that throws: no guard is needed around it.
+int TrueTypeFamilyFound(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM found) noexcept {
   if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
   *reinterpret_cast<int*>(found) = 1;
   return 0;

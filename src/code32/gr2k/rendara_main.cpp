@@ -1,5 +1,6 @@
 // The exports of Rendara.so: DllMain, DrvQueryDriverInfo, DrvEnableDriver and
 // DrvDisableDriver.
+#include "base/export_guard.h"
 #include "context/context_cache.h"
 #include "model/driver_locks.h"
 #include "context/extension_modules.h"
@@ -19,26 +20,30 @@ namespace {
 // The engine's version is older than the driver needs.
 constexpr DWORD kErrorBadDriverLevel = 119;
 
-}  // namespace
-
-}  // namespace rendara
-
-KOVA_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+BOOL DoDllMain(HINSTANCE module, DWORD reason) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      rendara::SetRendaraModule(module);
-      rendara::RegisterFontResources(module);
+      SetRendaraModule(module);
+      RegisterFontResources(module);
       StartDriverLibrary(Deliverable::Rendering);
       break;
     case DLL_PROCESS_DETACH:
       EndDriverLibrary();
-      rendara::UnregisterFontResources(module);
-      rendara::SetRendaraModule(nullptr);
+      UnregisterFontResources(module);
+      SetRendaraModule(nullptr);
       break;
     default:
       break;
   }
   return TRUE;
+}
+
+}  // namespace
+
+}  // namespace rendara
+
+KOVA_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+  return GuardExport<BOOL>(FALSE, [&] { return rendara::DoDllMain(module, reason); });
 }
 
 KOVA_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {

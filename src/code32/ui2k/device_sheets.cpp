@@ -186,6 +186,6 @@ BOOL DoPrinterProperties(HWND window, HANDLE printer) {
     header.Flags = DPS_NOPERMISSION;
   // Preset to 1: without the common property-sheet host nothing writes over it.
   DWORD result = 1;
-  RunCommonPropertySheet(window, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  RunCommonPropertySheet(window, &GuardedDeviceSheets, reinterpret_cast<LPARAM>(&header), &result);
   return result != 0 ? TRUE : FALSE;
 }

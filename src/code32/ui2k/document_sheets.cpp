@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/export_guard.h"
 #include "context/caller_devmode.h"
 #include "context/context_create.h"
 #include "stored/devmode_checks.h"
@@ -315,6 +316,14 @@ LONG RunCommonPropertySheet(HWND window, PFNPROPSHEETUI callback, LPARAM lParam,
   return answer;
 }
 
+LONG GuardedDocumentSheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  return GuardExport<LONG>(-1, [&] { return DoDocumentPropertySheets(info, lParam); });
+}
+
+LONG GuardedDeviceSheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  return GuardExport<LONG>(-1, [&] { return DoDevicePropertySheets(info, lParam); });
+}
+
 int AddPropertyPages(DriverContext* context, DWORD mask) {
   if (!context || !context->work) return 0;
   PageEngineState& sheet = context->work->sheet;
@@ -461,8 +470,8 @@ LONG RequestDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, 
   header.fMode = mode;
   if (mode & DM_PROMPT) {
     DWORD result = 0;
-    const LONG run = RunCommonPropertySheet(window, &DoDocumentPropertySheets, reinterpret_cast<LPARAM>(&header),
-                                            &result);
+    const LONG run =
+        RunCommonPropertySheet(window, &GuardedDocumentSheets, reinterpret_cast<LPARAM>(&header), &result);
     return run < 0 ? -1 : static_cast<LONG>(result);
   }
   return DocumentPropertiesNoSheet(&header, printerInfo, driverInfo, 1);

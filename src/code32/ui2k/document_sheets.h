@@ -17,6 +17,11 @@ void CheckAndRepairDevmode(DriverContext* context);
 // the library or its function is missing. Only the host writes *result: without it the
 // caller's preset value stays.
 LONG RunCommonPropertySheet(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result);
+// The two sheet bodies as the common property-sheet host calls them back: each runs through
+// the guard of the exports, so that a failure thrown inside answers -1 and never crosses
+// the host.
+LONG GuardedDocumentSheets(PROPSHEETUI_INFO* info, LPARAM lParam);
+LONG GuardedDeviceSheets(PROPSHEETUI_INFO* info, LPARAM lParam);
 // Adds a page for every page of the context whose flags share a bit with the mask and whose
 // option is not disabled; the number added.
 int AddPropertyPages(DriverContext* context, DWORD mask);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/dictionary_pages.h"
+#include "base/export_guard.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
 #include "context/page_binding.h"
@@ -36,9 +37,7 @@ void CopyName(WCHAR* destination, const WCHAR* source) {
   for (; i < kFontNameChars; ++i) destination[i] = 0;
 }
 
-}  // namespace
-
-int AddFontFamilyLine(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM param) {
+int AddFontFamilyLineBody(const LOGFONTW* font, DWORD fontType, LPARAM param) {
   auto* walk = reinterpret_cast<FontFamilyWalk*>(param);
   if (!walk || !walk->line || !walk->list || !walk->list->window) return 1;
   if (!font || !(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
@@ -49,6 +48,13 @@ int AddFontFamilyLine(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, 
   MakeFontLine(face, printerFont, walk->line);
   SendMessageW(walk->list->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(walk->line));
   return 1;
+}
+
+}  // namespace
+
+// The enumeration's callback: a failure thrown inside ends the walk (0).
+int AddFontFamilyLine(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM param) {
+  return GuardExport<int>(0, [&] { return AddFontFamilyLineBody(font, fontType, param); });
 }
 
 bool SaveFontSubstitutions(DriverContext* context, HWND list) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/export_guard.h"
 #include "base/build_switches.h"
 #include "base/dictionary_pages.h"
 #include "base/driver_context.h"
@@ -96,7 +97,7 @@ struct FamilyWalk {
   int added;
 };
 
-int AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM param) {
+int AddFamilyBody(const LOGFONTW* font, DWORD fontType, LPARAM param) {
   auto* walk = reinterpret_cast<FamilyWalk*>(param);
   if (!walk || !font || !(fontType & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == u'@') return 1;
   WCHAR face[LF_FACESIZE + 1] = {};
@@ -105,6 +106,11 @@ int AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM p
   if (at >= 0) SendMessageW(walk->combo, CB_SETITEMDATA, static_cast<WPARAM>(at), at);
   ++walk->added;
   return 1;
+}
+
+// The enumeration's callback: a failure thrown inside ends the walk (0).
+int AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM param) {
+  return GuardExport<int>(0, [&] { return AddFamilyBody(font, fontType, param); });
 }
 
 // ---- the stamp list of the edit page ---------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "base/export_guard.h"
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "base/message_boxes.h"
@@ -593,7 +594,9 @@ static DriverContext* InitFileDialogHook(HWND window, LPARAM lParam) {
   return context;
 }
 
-UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     if (DriverContext* context = InitFileDialogHook(window, lParam)) {
       const PageRecord* page = DialogPage(context);
@@ -647,7 +650,15 @@ UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+}  // namespace
+
+UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardExport<UINT_PTR>(0, [&] { return FileDialogHookBody(window, message, wParam, lParam); });
+}
+
+namespace {
+
+UINT_PTR ProfileFileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     InitFileDialogHook(window, lParam);
     return TRUE;
@@ -689,6 +700,12 @@ UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM 
       return TRUE;
     default: return FALSE;
   }
+}
+
+}  // namespace
+
+UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardExport<UINT_PTR>(0, [&] { return ProfileFileDialogHookBody(window, message, wParam, lParam); });
 }
 
 int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {

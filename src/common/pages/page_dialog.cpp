@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/export_guard.h"
 #include "pages/slider_kinds.h"
 #include "fields/change_flags.h"
 #include "context/display_text.h"
@@ -431,7 +432,9 @@ bool IsButtonReportOtherThanClick(HWND dialog, WPARAM wParam, LPARAM lParam) {
   return sender && GetClassNameW(sender, cls, 8) == 6 && lstrcmpiW(cls, u"Button") == 0;
 }
 
-INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // A button's focus and double-click reports are no commands: neither the modules nor the
   // page act on them.
   if (message == WM_COMMAND && IsButtonReportOtherThanClick(window, wParam, lParam)) return FALSE;
@@ -587,6 +590,13 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+}  // namespace
+
+// A failure thrown inside the page's work answers FALSE: nothing crosses the dialog manager.
+INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardExport<INT_PTR>(FALSE, [&] { return PageDialogBody(window, message, wParam, lParam); });
+}
+
 void ExcludeSiblingsAbove(HWND window, HDC dc) {
   RECT own{};
   GetWindowRect(window, &own);
@@ -602,7 +612,9 @@ void ExcludeSiblingsAbove(HWND window, HDC dc) {
   }
 }
 
-LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   PageRecord* page = nullptr;
   DriverContext* context = nullptr;
   ControlRecord* control = ControlOfWindow(window, &page, &context);
@@ -760,4 +772,10 @@ LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     default: break;
   }
   return pass();
+}
+
+}  // namespace
+
+LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardExport<LRESULT>(0, [&] { return ControlSubclassBody(window, message, wParam, lParam); });
 }

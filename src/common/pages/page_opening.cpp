@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/export_guard.h"
 #include "stored/page_opening.h"
 #include "fields/change_flags.h"
 #include "base/driver_context.h"
@@ -192,7 +193,9 @@ int ShowPage(DriverContext* context, int mode, WORD pageId, void* parentWindow) 
   return static_cast<int>(result);
 }
 
-INT_PTR PropertySheetPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+INT_PTR PropertySheetPageBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_INITDIALOG) return PageDialogProc(window, message, wParam, lParam);
   const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
   auto* context = psp ? reinterpret_cast<DriverContext*>(psp->lParam) : nullptr;
@@ -202,4 +205,10 @@ INT_PTR PropertySheetPageProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if ((GetChangeFlags(context) & kPresetSaveBoth) && sheet && GetDlgItem(sheet, IDOK)) ArmPresetSaveMode(context, sheet);
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ShowWindow(c, SW_HIDE);
   return PageDialogProc(window, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(context));
+}
+
+}  // namespace
+
+INT_PTR PropertySheetPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardExport<INT_PTR>(FALSE, [&] { return PropertySheetPageBody(window, message, wParam, lParam); });
 }

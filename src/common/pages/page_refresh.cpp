@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "base/export_guard.h"
 #include "modules/page_refresh.h"
 #include "fields/change_flags.h"
 #include "fields/devmode_header.h"
@@ -380,7 +381,9 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
   sheet.refreshGuard = 0;
 }
 
-LRESULT LockMarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+LRESULT LockMarkerBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* control = reinterpret_cast<ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   HWND page = GetParent(window);
   DriverContext* context =
@@ -459,4 +462,10 @@ LRESULT LockMarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   }
   return g_staticProc ? CallWindowProcW(g_staticProc, window, message, wParam, lParam)
                       : DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT LockMarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return GuardExport<LRESULT>(0, [&] { return LockMarkerBody(window, message, wParam, lParam); });
 }
