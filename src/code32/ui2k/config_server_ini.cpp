@@ -1,6 +1,7 @@
 // The merge of a configuration server's lists into the user's per-printer INI.
 #include "config_server_ini.h"
 
+#include <string>
 #include <vector>
 
 #include "base/driver_context.h"
@@ -92,15 +93,34 @@ void CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vect
   for (WORD id : ids) CopyKey(section, section, GetFieldName(context, id), from, to);
 }
 
-// A list key's path rewritten to the settings root + its file part; false for a path
-// without any "\", one whose file part is not a plain file name (the entry is skipped) or
-// one that does not fit.
-bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* root,
-                     const WCHAR* from, const WCHAR* to) {
+// The INI files the driver keeps in a settings folder (the per-printer INIs, Fennic.ini,
+// Fennicb.ini) all end in ".ini"; no list file is ever stored under such a name.
+bool IsDriverIniName(const WCHAR* name) {
+  INT length = 0;
+  const WCHAR* extension = FindExtension(name, &length);
+  return extension && extension != name && EqualNoCase(extension, u"ini");
+}
+
+// A list key's path rewritten to the user's settings folder + its file part; false (the
+// entry is skipped and the key left as it is) for a path without any "\", one whose file
+// part is not a plain file name or does not fit, a name of one of the driver's INI files,
+// and a file that exists there and is neither this entry's own file nor new in this merge
+// (another printer's preset, a package, any file the driver keeps there). taken holds the
+// paths this merge already gave out, so that two entries never share one file.
+bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* folder,
+                     const WCHAR* from, const WCHAR* to, std::vector<std::u16string>& taken) {
   WCHAR path[kPathChars] = {};
   const WCHAR* name = ListEntryName(path, ReadIniString(fromSection, key, u"", path, kPathChars, from));
   WCHAR rewritten[kPathChars] = {};
-  if (!name || !JoinPath(rewritten, kPathChars, root, name)) return false;
+  if (!name || IsDriverIniName(name) || !JoinPath(rewritten, kPathChars, folder, name)) return false;
+  for (const std::u16string& other : taken)
+    if (EqualNoCase(other.c_str(), rewritten)) return false;
+  if (PathExists(rewritten)) {
+    WCHAR own[kPathChars] = {};
+    ReadIniString(toSection, key, u"", own, kPathChars, to);
+    if (!EqualNoCase(own, rewritten)) return false;
+  }
+  taken.emplace_back(rewritten);
   WriteIniString(toSection, key, rewritten, to);
   return true;
 }
@@ -158,10 +178,15 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   const WCHAR* userIni = GetUserIniPath(context);
   WCHAR root[kPathChars] = {};
   WCHAR rootIni[kPathChars] = {};
+  WCHAR userFolder[kPathChars] = {};
   const WCHAR* iniName = FilePart(userIni);
   if (!userIni || !userIni[0] || !iniName || !GetSettingsRoot(root, kPathChars, context) ||
       !JoinPath(rootIni, kPathChars, root, iniName) || EqualNoCase(userIni, rootIni))
     return 0;
+  // The fetched list files become the user's own, beside the user's per-printer INI.
+  const std::size_t folderChars = static_cast<std::size_t>(iniName - userIni);
+  if (folderChars < 2 || folderChars > kPathChars) return 0;
+  CopyWide(userFolder, folderChars, userIni);
   WCHAR folder[kPathChars] = {};
   if (!GetServerFolder(context, folder, kPathChars)) return 0;
 
@@ -192,10 +217,11 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   const WCHAR* own = GetPrinterSectionName(context);
   const int presets = CopyCount(serverPrinter, own, u"Count", kMaxPresets, serverIni, userIni);
   std::vector<bool> presetsMerged(static_cast<std::size_t>(presets), false);
+  std::vector<std::u16string> taken;
   for (int i = 0; i < presets; ++i) {
     WCHAR key[kPresetKeyChars] = {};
     MakePresetKey(key, i, PRESET_KEY_FILE);
-    if (!RewriteListPath(serverPrinter, own, key, root, serverIni, userIni)) continue;
+    if (!RewriteListPath(serverPrinter, own, key, userFolder, serverIni, userIni, taken)) continue;
     presetsMerged[static_cast<std::size_t>(i)] = true;
     MakePresetKey(key, i, PRESET_KEY_NAME);
     CopyKey(serverPrinter, own, key, serverIni, userIni);
@@ -207,7 +233,7 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   for (int i = 0; i < qualities; ++i) {
     WCHAR key[kListKeyChars] = {};
     MakeQualityKey(key, i);
-    if (!RewriteListPath(serverPrinter, own, key, root, serverIni, userIni)) continue;
+    if (!RewriteListPath(serverPrinter, own, key, userFolder, serverIni, userIni, taken)) continue;
     qualitiesMerged[static_cast<std::size_t>(i)] = true;
     WCHAR nameKey[kListKeyChars + 4] = {};
     CopyWide(nameKey, kListKeyChars + 4, key);

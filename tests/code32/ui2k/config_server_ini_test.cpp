@@ -11,6 +11,7 @@
 #include "base/settings_dirs.h"
 #include "build_paths.h"
 #include "config_server_ini.h"
+#include "install_check.h"
 #include "file_snapshot.h"
 #include "outside/bidi_cache.h"
 #include "context/context_create.h"
@@ -68,6 +69,11 @@ class ConfigServerIni : public TerminalServerPrinterTest {
     root_.WriteFile(serverIni_, serverIni);
     root_.WriteFile(folder_ + u"\\srv0.ksp", "[SRV-Office]\r\nKstVersion=1\r\n");
   }
+  // The folder of the user's per-printer INI, where the merged list files are stored.
+  std::u16string UserFolder() const {
+    const std::u16string user = GetUserIniPath(ctx_user_);
+    return user.substr(0, user.rfind(u'\\'));
+  }
   DWORD Marker(const char16_t* name) const {
     DWORD value = 0, type = 0, needed = 0;
     return GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE*>(&value), 4, &needed) ==
@@ -92,16 +98,16 @@ TEST_F(ConfigServerIni, FetchedListsAreMergedOnceWithBoundedCounts) {
   ASSERT_TRUE(as.ok());
   Prepare(kServerLists);
   const std::u16string user = GetUserIniPath(ctx_user_);
-  WCHAR root[MAX_PATH] = {};
-  ASSERT_TRUE(GetSettingsRoot(root, MAX_PATH, ctx_user_));
+  const std::u16string mine = UserFolder();
 
   EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 1);
   EXPECT_EQ(Read(user, u"Shared Printer", u"Count"), u"16");
-  EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0"), std::u16string(root) + u"\\srv0.ksp");
+  EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0"), mine + u"\\srv0.ksp");
+  EXPECT_NE(GetFileAttributesW((mine + u"\\srv0.ksp").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0Name"), u"Server preset");
   EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0Comment"), u"From the server");
   EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList1Name"), u"<none>") << "a path without \\ is skipped";
-  EXPECT_EQ(Read(user, u"Shared Printer", u"QualityList0"), std::u16string(root) + u"\\q0.ksq");
+  EXPECT_EQ(Read(user, u"Shared Printer", u"QualityList0"), mine + u"\\q0.ksq");
   EXPECT_EQ(Read(user, u"Shared Printer", u"QualityList0Name"), u"Fine");
   EXPECT_EQ(Read(user, u"us", u"FreeSizeCount"), u"10");
   EXPECT_EQ(Read(user, u"us", u"StampCount"), u"0");
@@ -149,14 +155,89 @@ TEST_F(ConfigServerIni, AHostileListEntryIsSkippedAndNothingOutsideTheTwoFolders
     ASSERT_TRUE(GetBidiCachePath(ctx_user_, cache, MAX_PATH));
     // Besides the two folders: the user's INI, the two-way cache and the driver package's
     // second model INI, where the install-time check keeps its state.
-    const std::vector<std::u16string> allowed = {folder_, root, user, cache, GetSecondIniPath(ctx_user_)};
+    const std::u16string mine = UserFolder();
+    ASSERT_EQ(CheckPendingInstallWork(printer_, 0, nullptr, nullptr), 1);
+    const std::vector<std::u16string> allowed = {folder_, mine, cache, GetSecondIniPath(ctx_user_)};
     const auto before = SnapshotFiles(root_, allowed);
 
     EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 1);
     EXPECT_EQ(SnapshotFiles(root_, allowed), before);
     EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0"),
-              c.name0 ? std::u16string(root) + u"\\" + c.name0 : std::u16string(u"<none>"));
-    EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList1"), std::u16string(root) + u"\\srv0.ksp");
+              c.name0 ? mine + u"\\" + c.name0 : std::u16string(u"<none>"));
+    EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList1"), mine + u"\\srv0.ksp");
+    DeleteFileW((mine + u"\\srv0.ksp").c_str());
+    if (c.name0) DeleteFileW((mine + u"\\" + c.name0).c_str());
+  }
+}
+
+// A served list entry is stored only in the user's settings folder, and never under the name
+// of a file the driver keeps there: the per-printer INI, Fennic.ini, Fennicb.ini, another
+// printer's preset. Such an entry is skipped and leaves every file as it was, outside the
+// printer's and the user's folders and inside them; a new name is stored beside the INI.
+TEST_F(ConfigServerIni, AServedNameNeverReplacesAFileTheDriverKeeps) {
+  struct Case {
+    const char* what;
+    std::u16string name;  // the file part served; empty: the user's per-printer INI's own name
+    bool stored;
+  };
+  const std::vector<Case> cases = {
+      {"the per-printer INI", u"", false},
+      {"the common INI", u"Fennic.ini", false},
+      {"the two-way cache", u"Fennicb.ini", false},
+      {"the common INI in other case", u"FENNIC.INI", false},
+      {"another printer's preset", u"user0000.kst", false},
+      {"a new name", u"x.ksp", true},
+  };
+  plat::AsUser as(u"Anna");
+  ASSERT_TRUE(as.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveConnection"));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveIni"));
+    if (ctx_user_) ReleaseContext(ctx_user_, CTXR_DESTROY);
+    Prepare("");
+    const std::u16string user = GetUserIniPath(ctx_user_);
+    const std::u16string mine = UserFolder();
+    const std::u16string name = c.name.empty() ? user.substr(user.rfind(u'\\') + 1) : c.name;
+    root_.WriteFile(serverIni_, "[zevive]\r\nZeviveFlg=1\r\n[SRV-Office]\r\nCount=1\r\nPresetList0=C:\\srv\\" +
+                                    U8(name) + "\r\nPresetList0Name=Plain name\r\nQualityCount=0\r\n");
+    // The fetched file; under the per-printer INI's name it is the server folder INI itself.
+    if (folder_ + u"\\" + name != serverIni_) root_.WriteFile(folder_ + u"\\" + name, "[SRV-Office]\r\nKstVersion=1\r\n");
+    // The user's files as the install-time check leaves them (it runs first in the sync), the
+    // driver's own files in the user's folder, and another printer's preset there.
+    ASSERT_EQ(CheckPendingInstallWork(printer_, 0, nullptr, nullptr), 1);
+    WritePrivateProfileStringW(u"Shared Printer", u"MergeKey", u"kept", user.c_str());
+    WritePrivateProfileStringW(u"Shared Printer", u"PresetList0", nullptr, user.c_str());
+    for (const char16_t* own : {u"Fennic.ini", u"Fennicb.ini"})
+      if (GetFileAttributesW((mine + u"\\" + own).c_str()) == INVALID_FILE_ATTRIBUTES)
+        root_.WriteFile(mine + u"\\" + own, "[Other Printer]\r\nKept=1\r\n");
+    root_.WriteFile(mine + u"\\user0000.kst", "[Other Printer]\r\nKstVersion=1\r\n");
+    WCHAR cache[MAX_PATH] = {};
+    ASSERT_TRUE(GetBidiCachePath(ctx_user_, cache, MAX_PATH));
+    const std::vector<std::u16string> places = {folder_, mine, cache, GetSecondIniPath(ctx_user_)};
+    const auto outside = SnapshotFiles(root_, places);
+    // Inside the user's folder: every file but the INI the merge writes its lists to.
+    auto inside = [&] {
+      auto all = SnapshotFiles(root_, {folder_, user, cache, GetSecondIniPath(ctx_user_)});
+      for (auto it = all.begin(); it != all.end();)
+        it = it->first.rfind(root_.HostPath(mine) + "/", 0) == 0 ? std::next(it) : all.erase(it);
+      return all;
+    };
+    const auto before = inside();
+
+    EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 1);
+    EXPECT_EQ(SnapshotFiles(root_, places), outside);
+    EXPECT_EQ(Read(user, u"Shared Printer", u"MergeKey"), u"kept") << "the printer's keys stay";
+    if (c.stored) {
+      EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0"), mine + u"\\" + name);
+      auto after = inside();
+      EXPECT_EQ(after.erase(root_.HostPath(mine + u"\\" + name)), 1u) << "the new file is stored beside the INI";
+      EXPECT_EQ(after, before);
+      DeleteFileW((mine + u"\\" + name).c_str());
+    } else {
+      EXPECT_EQ(Read(user, u"Shared Printer", u"PresetList0"), u"<none>");
+      EXPECT_EQ(inside(), before);
+    }
   }
 }
 
