@@ -12,6 +12,7 @@
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
+#include "stored/bidi_cache_calls.h"
 #include "stored/settings_file.h"
 #include "stored/settings_load_save.h"
 #include "win/errors.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr char16_t kFuncKey[] = u"BidiFunc";
-
 const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
 
 }  // namespace
@@ -37,7 +36,7 @@ int LoadBidiCacheFile(const WCHAR* path, DriverContext* context) {
   const int result = LoadSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
   const WCHAR* section = Section(context);
   if (section && section[0])
-    SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(ReadIniInt(section, kFuncKey, 0, path)));
+    SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(ReadIniInt(section, kBidiFuncKey, 0, path)));
   return result;
 }
 

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr char16_t kFuncKey[] = u"BidiFunc";
 constexpr char16_t kExFlagKey[] = u"BidiExFlag";
 
 bool IsConnection(DriverContext* context) { return GetStateByte(context, fid::KPD_kdmServerClientMode) == 1; }
@@ -68,9 +67,7 @@ int IsBidiFlagSet(HANDLE printer, DriverContext*) {
   return ReadBidiPrinterDword(printer, kBidiFlagKey, &value) && (value & 1u) ? 1 : 0;
 }
 void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kBidiFlagKey, value); }
-void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) {
-  if (printer) SetPrinterDataBinary(printer, &value, 1, kFuncKey, 0);
-}
+void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) { WriteBidiFlag(printer, kBidiFuncKey, value); }
 void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kExFlagKey, value); }
 
 // ---- the INI cache -----------------------------------------------------------------------
@@ -99,7 +96,7 @@ int SaveBidiCacheIni(DriverContext* context) {
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
   const int result = SaveSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
   WriteKey(context, kBidiFlagKey, 1);
-  WriteKey(context, kFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu);
+  WriteKey(context, kBidiFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu);
   WriteKey(context, kExFlagKey, 1);
   return result;
 }

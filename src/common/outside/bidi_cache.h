@@ -1,8 +1,9 @@
 // The two-way results cache and the printer-data flags of the two-way answers.
 //
-// Printer data (REG_BINARY): "BidiFlag" (4 bytes, bit 0: the printer-side settings hold the
-// answers of a successful query), "BidiFunc" (1 byte, the tray-function mask) and
-// "BidiExFlag" (4 bytes, bit 0: the reported default trays were copied into the document's
+// Printer data (4 bytes each, kept with the type install gave them): "BidiFlag" (bit 0: the
+// printer-side settings hold the answers of a successful query), "BidiFunc" (the low byte:
+// the tray-function mask) and
+// "BidiExFlag" (bit 0: the reported default trays were copied into the document's
 // tray settings). A user who may not write printer data keeps the answers in the shared
 // Fennicb.ini of the settings directory, a section per printer display name holding the
 // whole field table and the same three flags, until a context of someone who can write

@@ -37,6 +37,7 @@
 #include "model/value_sets.h"
 #include "outside/bidi_abi.h"
 #include "outside/bidi_cache.h"
+#include "stored/bidi_cache_calls.h"
 #include "outside/config_connector.h"
 #include "stored/custom_media.h"
 #include "stored/device_settings.h"
@@ -649,9 +650,9 @@ int RefreshBidiSettings(DriverContext* context, HWND parent) {
   if (IsBidiFlagSet(context->hPrinter, context)) NotifyModules(context, kEventBidiRequery, &requery);
   if (!IsBidiFlagSet(context->hPrinter, context) || requery != 0) return RequestBidiQueryFromModules(context, parent);
   SetBidiStateFromSupport(context);
-  BYTE func = 0;
-  GetPrinterDataValue(context->hPrinter, &func, 1, u"BidiFunc", 0);
-  SetStateByte(context, fid::KPD_kdmBidiFunc, func);
+  DWORD func = 0;
+  ReadBidiPrinterDword(context->hPrinter, kBidiFuncKey, &func);
+  SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(func & 0xFFu));
   return 1;
 }
 

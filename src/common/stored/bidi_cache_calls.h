@@ -9,6 +9,10 @@ struct DriverContext;
 
 // The printer-data value and the cache key of the two-way flags.
 inline constexpr char16_t kBidiFlagKey[] = u"BidiFlag";
+// The printer-data value and the cache key of the tray-function mask: in printer data a
+// 4-byte value like the flags (install writes it as REG_DWORD), of which the mask is the low
+// byte; written with WriteBidiFlag and read with ReadBidiPrinterDword.
+inline constexpr char16_t kBidiFuncKey[] = u"BidiFunc";
 // What ReadBidiCacheKey answers for a missing key or file.
 inline constexpr INT kBidiCacheAbsent = 7;
 

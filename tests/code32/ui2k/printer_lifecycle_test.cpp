@@ -16,6 +16,9 @@
 #include "base/install_services.h"
 #include "base/paths_and_names.h"
 #include "base/printer_data.h"
+#include "fields/devmode_header.h"
+#include "outside/bidi_cache.h"
+#include "outside/bidi_query.h"
 #include "panelis_fixture.h"
 #include "printer_lifecycle.h"
 #include "win/errors.h"
@@ -23,6 +26,7 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
+#include "win/registry.h"
 #include "win/printer_interface.h"
 #include "stored/paths_and_names.h"
 
@@ -276,6 +280,44 @@ TEST_F(PrinterLifecycleTest, EachPrinterEventAnswersAndKeepsItsBookkeeping) {
     EXPECT_EQ(ItemsInOpenPairs(log, "Set"), c.written) << c.what << "\n" << log;
     EXPECT_EQ(ItemsInOpenPairs(log, "Discard"), c.discarded) << c.what << "\n" << log;
     EXPECT_EQ(InstallInProgress, 0) << c.what;
+  }
+}
+
+// The tray-function mask of the two-way answers is a 4-byte value as install leaves it: a
+// query's write keeps the type install gave it, and the next sheet reads the mask back, on a
+// freshly installed printer whose value install wrote as a DWORD.
+TEST_F(PrinterLifecycleTest, TheTrayFunctionMaskOfAFreshPrinterKeepsItsTypeAndReadsBack) {
+  struct Case {
+    const char* what;
+    bool written;  // a query wrote the mask after install; else install's value is changed in place
+  } cases[] = {{"written by a query", true}, {"as install stored it", false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string name = u"Fresh " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    HANDLE printer = InstallWith(name, {});
+    ASSERT_EQ(DoPrinterEvent(name.c_str(), PRINTER_EVENT_INITIALIZE, 0, 0), TRUE);
+    DriverContext* context = Create(printer);
+    ASSERT_NE(context, nullptr);
+    SetBidiFlag(printer, 1, context);
+    if (c.written) {
+      SetBidiFunc(printer, 5, context);
+    } else {
+      const DWORD mask = 5;
+      SetPrinterDataW(printer, const_cast<LPWSTR>(u"BidiFunc"), REG_DWORD,
+                      reinterpret_cast<BYTE*>(const_cast<DWORD*>(&mask)), sizeof mask);
+    }
+    DWORD type = 0, value = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(u"BidiFunc"), &type, reinterpret_cast<BYTE*>(&value),
+                              sizeof value, &needed),
+              0u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(needed, 4u);
+    EXPECT_EQ(value, 5u);
+    SetStateByte(context, fid::KPD_kdmBidiFunc, 0);
+    EXPECT_EQ(RefreshBidiSettings(context, nullptr), 1);
+    EXPECT_EQ(GetStateByte(context, fid::KPD_kdmBidiFunc), 5u);
+    ReleaseContext(context, CTXR_DESTROY);
   }
 }
 

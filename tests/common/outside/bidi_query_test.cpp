@@ -322,10 +322,8 @@ class BidiCache : public BidiQuery {
     BidiQuery::SetUp();
     // Printer initialisation leaves the three flags in printer data, cleared.
     const DWORD zero = 0;
-    BYTE none = 0;
-    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFlag"), REG_BINARY, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&zero)), 4);
-    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiExFlag"), REG_BINARY, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&zero)), 4);
-    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFunc"), REG_BINARY, &none, 1);
+    for (const char16_t* name : {u"BidiFlag", u"BidiExFlag", u"BidiFunc"})
+      SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&zero)), 4);
     WCHAR path[MAX_PATH] = {};
     ASSERT_TRUE(GetBidiCachePath(ctx_, path, MAX_PATH));
     cache_ = path;
