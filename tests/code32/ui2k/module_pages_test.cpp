@@ -1,5 +1,7 @@
 // What the modules do on the open pages through the page engine: a summary edit shows its
 // summary, the alert of the control that sent the last command, the hidden-function page.
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "fields/devmode_header.h"
@@ -11,6 +13,7 @@
 #include "context/extension_modules.h"
 #include "pages/control_kinds.h"
 #include "pages/library_start.h"
+#include "pages/page_dialog.h"
 
 namespace kovatest {
 namespace module_pages_test {
@@ -207,6 +210,60 @@ TEST_F(ModulePagesTest, AControlAModuleOnlyRefreshedOnPaintIsPaintedByItsOwnProc
     SendMessageW(edit, WM_PAINT, 0, 0);
     EXPECT_EQ(g_ownPaints.size(), modulePaints ? 0u : 1u);
     EXPECT_FALSE(GetUpdateRect(edit, nullptr, FALSE));
+  }
+  control->window = nullptr;
+  page->window = nullptr;
+  DestroyWindow(window);
+}
+
+// A module whose message hook runs out of memory (a container that cannot grow throws).
+std::int32_t FailsOnEveryMessage(DriverContext*, PageRecord*, ControlRecord*, DWORD, WPARAM, LPARAM, void*) {
+  throw std::bad_alloc();
+}
+const ExtensionModule kFailingModule[1] = {{0, nullptr, NoItem, FailsOnEveryMessage, NoEvent}};
+const ExtensionModule* FailingModuleTable(std::int32_t* count) {
+  *count = 1;
+  return kFailingModule;
+}
+
+// A failure thrown inside the page's dialog procedure or a control's subclass procedure stays
+// in the driver: the procedure answers the message's failure value to the window system, which
+// the exception would otherwise unwind through up to the application.
+TEST_F(ModulePagesTest, AFailureInsideAProcedureHandedToTheSystemStaysInTheDriver) {
+  SetModuleTableSource(FailingModuleTable);
+  DriverContext* context = Bound();
+  ConnectDriverFloors();
+  ASSERT_NE(context, nullptr);
+  PageRecord* page = FindPageById(context, 1001);
+  ASSERT_TRUE(page && page->controlCount > 0);
+  ControlRecord* control = &page->controls[0];
+  HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 40, window, nullptr, nullptr,
+                              nullptr);
+  ASSERT_TRUE(window && edit);
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  page->window = window;
+  control->window = edit;
+  control->savedWindowProc =
+      reinterpret_cast<void*>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlSubclassProc)));
+  SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  struct Case {
+    const char* name;
+    std::function<LRESULT()> send;
+  };
+  const Case cases[] = {
+      {"the page's dialog procedure", [&] { return static_cast<LRESULT>(PageDialogProc(window, WM_TIMER, 1, 0)); }},
+      {"a control's subclass procedure", [&] {
+         InvalidateRect(edit, nullptr, FALSE);
+         return SendMessageW(edit, WM_PAINT, 0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LRESULT answer = -1;
+    EXPECT_NO_THROW(answer = c.send());
+    EXPECT_EQ(answer, 0);
   }
   control->window = nullptr;
   page->window = nullptr;
