@@ -283,6 +283,7 @@ class HollowJobControlForApi : public ApiPrinterTest {
     auto log = ProcCast<JobControlDoubleLogProc>(GetProcAddress(double_, "JobControlDoubleLog"));
     std::string text(log(nullptr, 0), '\0');
     log(text.data(), static_cast<DWORD>(text.size()));
+    if (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
   }
   HMODULE double_ = nullptr;

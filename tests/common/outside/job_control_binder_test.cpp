@@ -61,7 +61,10 @@ TEST_F(JobControlBinder, ATableWithoutAnOperationOfItsVersionIsRefusedFromEither
       EXPECT_EQ(bound.table, nullptr);
       EXPECT_EQ(bound.version, 0);
       // The first version answered decides: no lower one is asked, and its table goes back.
-      EXPECT_EQ(Log(), "GetInterface " + Hex(c.version) + " -> 0\nDispose hollow\n");
+      std::string expected;
+      for (WORD v = 0x105; v > c.version; --v) expected += "GetInterface " + Hex(v) + " -> 1\n";
+      expected += "GetInterface " + Hex(c.version) + " -> 0\nDispose hollow\n";
+      EXPECT_EQ(Log(), expected);
     }
   }
 }
