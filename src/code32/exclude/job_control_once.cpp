@@ -13,48 +13,25 @@
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "stored/job_control.h"
-#include "outside/job_control_library.h"
+#include "outside/job_control_binder.h"
 #include "win/kernel.h"
-#include "win/loader.h"
 #include "stored/paths_and_names.h"
 #include "outside/job_control.h"
 
 namespace {
 
-struct Library {
-  HMODULE module = nullptr;
-  JCGetInterfaceProc get = nullptr;
-  JCDisposeInterfaceProc dispose = nullptr;
-  const JobControlInterface* table = nullptr;
-
-  ~Library() {
-    if (table && dispose) dispose(const_cast<JobControlInterface*>(table));
-    if (module) FreeLibrary(module);
+// The library bound from the system directory for one call, released when it goes.
+struct OneShotLibrary {
+  BoundJobControl bound;
+  ~OneShotLibrary() { ReleaseJobControlLibrary(&bound); }
+  bool Bind(std::span<const WORD> versions) {
+    return BindJobControlLibrary(JobControlSource::SystemDirectory, versions, &bound) == 0;
   }
-  // Loads the library from the system directory and takes the first interface of versions
-  // that answers.
-  bool Bind(std::initializer_list<WORD> versions) {
-    WCHAR path[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    const std::size_t name = sizeof kJobControlLibrary / sizeof(WCHAR);
-    if (n == 0 || n + 1 + name > MAX_PATH) return false;
-    path[n] = u'\\';
-    std::memcpy(path + n + 1, kJobControlLibrary, sizeof kJobControlLibrary);
-    module = LoadLibraryW(path);
-    if (!module) return false;
-    get = ProcCast<JCGetInterfaceProc>(GetProcAddress(module, kJobControlGetInterface));
-    dispose = ProcCast<JCDisposeInterfaceProc>(GetProcAddress(module, kJobControlDisposeInterface));
-    if (!get || !dispose) return false;
-    for (WORD v : versions) {
-      void* t = nullptr;
-      if (get(v, &t) == JC_OK && t) {
-        table = static_cast<const JobControlInterface*>(t);
-        return true;
-      }
-    }
-    return false;
-  }
+  const JobControlInterface* Table() const { return bound.table; }
 };
+
+constexpr WORD kReadVersions[] = {JC_VERSION_102, JC_VERSION_101};
+constexpr WORD kWriteVersions[] = {JC_VERSION_101};
 
 struct ItemField {
   DWORD bit;
@@ -86,21 +63,22 @@ int ReadJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, WCHAR* buffer
   if (!info) return 0;
   int answer = 0;
   {
-    Library lib;
+    OneShotLibrary lib;
     DWORD handle = 0;
-    if (lib.Bind({JC_VERSION_102, JC_VERSION_101}) && lib.table->OpenPrinterItems && lib.table->GetItemValue) {
+    if (lib.Bind(kReadVersions)) {
+      const JobControlInterface* table = lib.Table();
       WCHAR name[261] = {};
       GetCsrPrinterNameCopy(printer, name, 261, info);
-      if (lib.table->OpenPrinterItems(name, &handle) == JC_OK) {
+      if (table->OpenPrinterItems(name, &handle) == JC_OK) {
         const DWORD capacity = JobControlItemCapacity(item);
         DWORD needed = 0;
-        const DWORD rc = lib.table->GetItemValue(handle, item, type, nullptr, 0, &needed);
+        const DWORD rc = table->GetItemValue(handle, item, type, nullptr, 0, &needed);
         if (rc != JC_NO_ITEM && needed != 0 && needed <= 0x10000) {
           if (needed <= capacity) {
-            answer = lib.table->GetItemValue(handle, item, type, buffer, capacity, &needed) == JC_OK;
+            answer = table->GetItemValue(handle, item, type, buffer, capacity, &needed) == JC_OK;
           } else {
             std::vector<BYTE> temporary(needed);
-            if (lib.table->GetItemValue(handle, item, type, temporary.data(), needed, &needed) == JC_OK) {
+            if (table->GetItemValue(handle, item, type, temporary.data(), needed, &needed) == JC_OK) {
               std::memcpy(buffer, temporary.data(), capacity);
               answer = 1;
             }
@@ -108,7 +86,7 @@ int ReadJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, WCHAR* buffer
           // The value ends inside the caller's buffer, whatever the library wrote.
           if (answer) buffer[capacity / sizeof(WCHAR) - 1] = 0;
         }
-        if (lib.table->ClosePrinterItems) lib.table->ClosePrinterItems(handle);
+        table->ClosePrinterItems(handle);
       }
     }
   }
@@ -121,12 +99,12 @@ int WriteJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, const WCHAR*
   if (!info) return 0;
   int answer = 0;
   {
-    Library lib;
+    OneShotLibrary lib;
     DWORD handle = 0;
-    if (lib.Bind({JC_VERSION_101}) && lib.table->OpenPrinterItems && lib.table->SetItemValue && info->pPrinterName &&
-        lib.table->OpenPrinterItems(info->pPrinterName, &handle) == JC_OK) {
-      answer = lib.table->SetItemValue(handle, item, type, text, size) == JC_OK ? 1 : 0;
-      if (lib.table->ClosePrinterItems) lib.table->ClosePrinterItems(handle);
+    if (info->pPrinterName && lib.Bind(kWriteVersions) &&
+        lib.Table()->OpenPrinterItems(info->pPrinterName, &handle) == JC_OK) {
+      answer = lib.Table()->SetItemValue(handle, item, type, text, size) == JC_OK ? 1 : 0;
+      lib.Table()->ClosePrinterItems(handle);
     }
   }
   FreeMem(info);

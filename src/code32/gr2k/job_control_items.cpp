@@ -12,11 +12,11 @@
 #include "base/paths_and_names.h"
 #include "base/printer_data.h"
 #include "model/units.h"
+#include "outside/job_control_binder.h"
 #include "base/wide_text.h"
 #include "job_text.h"
 #include "render_fields.h"
 #include "win/kernel.h"
-#include "win/loader.h"
 #include "win/spool.h"
 #include "context/units.h"
 #include "stored/paths_and_names.h"
@@ -50,7 +50,6 @@ constexpr ItemRow kItemRows[] = {
     {0x2000, 11, 66, fid::wdmAuthenticationNetworkKey},
 };
 
-constexpr WORD kMainVersions[] = {JC_VERSION_105, JC_VERSION_104, JC_VERSION_103, JC_VERSION_102, JC_VERSION_101};
 // A length the library reports beyond this is not believed.
 constexpr DWORD kMaxItemBytes = 0x10000;
 constexpr DWORD kMaxTextChars = 128;
@@ -84,8 +83,7 @@ bool ReadItemInto(const JobControlInterface* main, DWORD connection, DWORD item,
 // text of at most bufferSize / 2 bytes. False when the library has no such item.
 bool ReadJobItem(const JobControlInterface* main, DWORD connection, WORD version, DWORD item, DWORD bufferSize,
                  const WCHAR* user, bool forcePlain, WCHAR* wide, char* text, bool* cut) {
-  const bool useUser = version >= JC_VERSION_103 && !forcePlain && main->GetUserItemValue;
-  if (!useUser && !main->GetItemValue) return false;
+  const bool useUser = version >= JC_VERSION_103 && !forcePlain;
   DWORD length = 0;
   const DWORD result = useUser ? main->GetUserItemValue(connection, item, JC_TYPE_TEXT, user, nullptr, 0, &length)
                                : main->GetItemValue(connection, item, JC_TYPE_TEXT, nullptr, 0, &length);
@@ -145,28 +143,6 @@ DWORD ConvertOnce(const JobControlConversion* conversion, DWORD mode, const BYTE
   return result;
 }
 
-struct Library {
-  HMODULE module = nullptr;
-  JCGetInterfaceProc get = nullptr;
-  JCDisposeInterfaceProc dispose = nullptr;
-};
-
-bool LoadLibraryFromSystem(Library& lib) {
-  WCHAR path[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-  const std::size_t name = sizeof kJobControlLibrary / sizeof(WCHAR);
-  if (n == 0 || n + 1 + name > MAX_PATH) return false;
-  path[n] = u'\\';
-  std::memcpy(path + n + 1, kJobControlLibrary, sizeof kJobControlLibrary);
-  lib.module = LoadLibraryW(path);
-  if (!lib.module) return false;
-  lib.get = reinterpret_cast<JCGetInterfaceProc>(
-      reinterpret_cast<void (*)()>(GetProcAddress(lib.module, kJobControlGetInterface)));
-  lib.dispose = reinterpret_cast<JCDisposeInterfaceProc>(
-      reinterpret_cast<void (*)()>(GetProcAddress(lib.module, kJobControlDisposeInterface)));
-  return true;
-}
-
 // The job's user (JOB_INFO_1 pUserName unless "UNKNOWN"), else the logged-on user.
 bool JobUserName(HANDLE printer, DWORD jobId, WCHAR* user, DWORD chars) {
   user[0] = 0;
@@ -193,7 +169,7 @@ bool JobUserName(HANDLE printer, DWORD jobId, WCHAR* user, DWORD chars) {
 
 int ReadJobControlItemText(const JobControlInterface* main, DWORD item, DWORD bufferSize, WCHAR* text,
                            DWORD connection) {
-  if (!main || !text || bufferSize < sizeof(WCHAR) || !main->GetItemAttributes || !main->GetItemValue) return -1;
+  if (!main || !text || bufferSize < sizeof(WCHAR)) return -1;
   text[0] = 0;
   DWORD flags = 0;
   if (main->GetItemAttributes(connection, item, &flags) != JC_OK || !(flags & JC_ATTR_PRESENT)) return -1;
@@ -207,9 +183,7 @@ DWORD ConvertAuthenticationPassword(HANDLE printer, char* text, const JobControl
                                     const JobControlInterface* main, DWORD connection) {
   if (!text) return static_cast<DWORD>(-1);
   text[0] = 0;
-  if (!conversion || !conversion->Create || !conversion->Destroy || !conversion->Convert ||
-      !conversion->SetParameter)
-    return 0;
+  if (!conversion) return 0;
   DWORD secure = 0;
   const DWORD mode = GetPrinterDataValue(printer, &secure, sizeof secure, u"AuthenticationSecureMode", 0) &&
                              (secure & 1)
@@ -245,46 +219,32 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
   if (!context) return FALSE;
   BYTE* info = static_cast<BYTE*>(GetPrinterInfoForJobControl(printer, 2));
   if (!info) return FALSE;
-  Library lib;
-  if (!LoadLibraryFromSystem(lib)) {
+  BoundJobControl lib;
+  if (BindJobControlLibrary(JobControlSource::SystemDirectory, kJobControlAllVersions, &lib) != 0) {
     FreeMem(info);
     return FALSE;
   }
   const bool kind0 = IsFeatureKindSupported(context, 0, 0) != 0;
-  const JobControlInterface* main = nullptr;
+  const JobControlInterface* main = lib.table;
   const JobControlConversion* conversion = nullptr;
-  WORD version = 0;
+  const WORD version = lib.version;
   WCHAR user[257] = {};
   WCHAR printerName[261] = {};
   DWORD connection = 0;
   bool open = false;
-  if (lib.get && lib.dispose) {
-    for (WORD v : kMainVersions) {
-      void* table = nullptr;
-      if (lib.get(v, &table) == JC_OK && table) {
-        main = static_cast<const JobControlInterface*>(table);
-        version = v;
-        break;
-      }
-    }
-  }
-  bool go = main != nullptr;
-  if (go && kind0 && version >= JC_VERSION_104) {
-    void* table = nullptr;
-    if (lib.get(JC_VERSION_CONVERSION, &table) == JC_OK && table)
-      conversion = static_cast<const JobControlConversion*>(table);
-    else
-      go = false;
+  bool go = true;
+  if (kind0 && version >= JC_VERSION_104) {
+    conversion = AskJobControlConversion(lib);
+    go = conversion != nullptr;
   }
   if (go && version >= JC_VERSION_103) go = JobUserName(printer, jobId, user, 257);
-  if (go && main->OpenPrinterItems) {
+  if (go) {
     GetCsrPrinterNameCopy(printer, printerName, 261, reinterpret_cast<const PRINTER_INFO_2W*>(info));
     open = main->OpenPrinterItems(printerName, &connection) == JC_OK;
   }
   if (open) {
     DWORD capability = 0;
-    if (kind0 && ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationMode) != 0 && version >= JC_VERSION_105 &&
-        main->SetHandleMode && main->GetItemValueEx) {
+    if (kind0 && ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationMode) != 0 && version >= JC_VERSION_105) {
       main->SetHandleMode(connection, 2, 0);
       DWORD needed = 0;
       if (main->GetItemValueEx(connection, 9, 1, JC_TYPE_U32, &capability, sizeof capability, &needed) != JC_OK)
@@ -328,11 +288,13 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
       if (card && row.item == 9) userStored = true;
     }
     if (card) main->SetHandleMode(connection, 0, 2);
-    if (main->ClosePrinterItems) main->ClosePrinterItems(connection);
+    main->ClosePrinterItems(connection);
   }
-  if (main) lib.dispose(const_cast<JobControlInterface*>(main));
+  // The main table goes back before the conversion table, then the library.
+  lib.dispose(const_cast<JobControlInterface*>(main));
+  lib.table = nullptr;
   if (conversion) lib.dispose(const_cast<JobControlConversion*>(conversion));
-  FreeLibrary(lib.module);
+  ReleaseJobControlLibrary(&lib);
   FreeMem(info);
   return TRUE;
 }

@@ -17,8 +17,10 @@ constexpr DWORD kStartDocItemMask = 0x389F;
 // ReadJobControlItems with kStartDocItemMask. 1.
 int RunJobControlAtStartDoc(DriverContext* context, HANDLE printer, DWORD jobId);
 // Reads the masked items into their settings. FALSE when the printer information cannot be
-// read or the library cannot be loaded; TRUE otherwise (also when nothing could be read).
+// read or the library cannot be bound (job control absent); TRUE otherwise (also when
+// nothing could be read).
 BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DWORD mask);
+// The tables below are those the job-control binder handed out, whole for their versions.
 // The authentication password (item 10) converted for the printer into text (257 bytes);
 // empty when anything fails. 0, or the failing call's result.
 DWORD ConvertAuthenticationPassword(HANDLE printer, char* text, const JobControlConversion* conversion,

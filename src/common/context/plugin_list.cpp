@@ -145,15 +145,22 @@ PluginEntry* RegistryEntry(const char* category, const char* id, bool* failed) {
   return entry;
 }
 
+// An install path of KOVAPLUG.ini names a file in the driver directory or below it: no
+// drive, no leading separator, nothing with ".." (as a plain file name has none).
+bool StaysInDriverDirectory(const char* relative) {
+  return relative[0] != '\\' && relative[0] != '/' && !std::strchr(relative, ':') && !std::strstr(relative, "..");
+}
+
 PluginEntry* IniEntry(const char* id, const char* directory, const char* file, bool* failed) {
   auto* entry = static_cast<PluginEntry*>(GlobalAlloc(GPTR, sizeof(PluginEntry)));
   bool ok = entry && (entry->id = CopyText(id)) != nullptr;
   char text[kTextBuffer];
   if (ok && IniText(id, "Name", file, text)) ok = (entry->name = CopyText(text)) != nullptr;
-  if (ok && IniText(id, "InstallPath", file, text)) {
+  if (ok && IniText(id, "InstallPath", file, text) && StaysInDriverDirectory(text)) {
+    // A path the loader cannot take whole gives none: cut, it would name another file.
     char path[MAX_PATH + kTextBuffer + 2];
-    std::snprintf(path, sizeof path, "%s\\%s", directory, text);
-    ok = (entry->installPath = CopyText(path)) != nullptr;
+    const int n = std::snprintf(path, sizeof path, "%s\\%s", directory, text);
+    if (n > 0 && n < static_cast<int>(MAX_PATH)) ok = (entry->installPath = CopyText(path)) != nullptr;
   }
   if (!ok) {
     FreeEntry(entry);

@@ -28,7 +28,9 @@ struct StringList {
 void FreeStringEntries(StringList* list);
 
 // The plug-ins of a category for an ANSI driver directory without its trailing backslash:
-// registry entries first, then those of KOVAPLUG.ini not already listed. Null when neither
+// registry entries first, then those of KOVAPLUG.ini not already listed. An INI install path
+// is the directory, "\" and the value; a value that would leave the directory (a drive, a
+// leading separator, "..") or a path of MAX_PATH characters or more gives the entry none. Null when neither
 // source names a plug-in (or an allocation fails); a list of count 0 when ids were found
 // but no entry could be made.
 PluginList* BuildPluginList(const char* category, const char* directory);

@@ -18,10 +18,10 @@
 #include "model/model_tables.h"
 #include "model/option_lookup.h"
 #include "outside/job_control_abi.h"
+#include "outside/job_control_binder.h"
 #include "context/user_codes.h"
 #include "win/errors.h"
 #include "win/kernel.h"
-#include "win/loader.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
 #include "fields/printer_data.h"
@@ -68,34 +68,18 @@ bool IsJobItem(DWORD item) { return item >= 1 && item <= 11; }
 
 JobControlBinding* BindingOf(DriverContext* context) { return context && context->work ? &context->work->jobControl : nullptr; }
 
-template <class F>
-F Proc(HMODULE module, const char* name) {
-  return ProcCast<F>(GetProcAddress(module, name));
-}
-
-// Asks for 0x105 down to 0x101; the first answer 0 wins, else the last answer is the result.
-DWORD AskVersions(JCGetInterfaceProc get, const JobControlInterface** instance, WORD* version) {
-  DWORD result = JCERR_VERSION;
-  for (WORD v = JCVER_LAST; v >= JCVER_FIRST; --v) {
-    *version = v;
-    *instance = nullptr;
-    void* table = nullptr;
-    result = get(v, &table);
-    *instance = static_cast<const JobControlInterface*>(table);
-    if (result == 0 && *instance) return 0;
-    if (result == 0) result = JCERR_VERSION;
-  }
-  return result;
+// The binding's library as the binder hands it out and takes it back.
+BoundJobControl BoundOf(const JobControlBinding& b) {
+  return BoundJobControl{b.library, reinterpret_cast<JCGetInterfaceProc>(b.getInterface),
+                         reinterpret_cast<JCDisposeInterfaceProc>(b.disposeInterface), b.instance, b.version};
 }
 
 void Release(JobControlBinding* b) {
-  if (b->getInterface && b->disposeInterface && b->instance) {
-    reinterpret_cast<JCDisposeInterfaceProc>(b->disposeInterface)(const_cast<JobControlInterface*>(b->instance));
-  }
+  BoundJobControl bound = BoundOf(*b);
+  ReleaseJobControlLibrary(&bound);
   b->getInterface = nullptr;
   b->disposeInterface = nullptr;
   b->instance = nullptr;
-  if (b->library) FreeLibrary(b->library);
   b->library = nullptr;
   b->binds = 0;
 }
@@ -108,26 +92,14 @@ DWORD Bind(DriverContext* context) {
     return 0;
   }
   *b = JobControlBinding{};
-  b->library = LoadLibraryW(kJobControlLibrary);
-  if (!b->library) {
-    const DWORD code = GetLastError();
-    return code ? code : ERROR_MOD_NOT_FOUND;
-  }
-  auto get = Proc<JCGetInterfaceProc>(b->library, kJobControlGetInterface);
-  auto dispose = Proc<JCDisposeInterfaceProc>(b->library, kJobControlDisposeInterface);
-  if (!get || !dispose) {
-    const DWORD code = GetLastError();
-    Release(b);
-    return code ? code : ERROR_PROC_NOT_FOUND;
-  }
-  b->getInterface = reinterpret_cast<void*>(get);
-  b->disposeInterface = reinterpret_cast<void*>(dispose);
-  const DWORD result = AskVersions(get, &b->instance, &b->version);
-  if (result != 0) {
-    b->instance = nullptr;
-    Release(b);
-    return result;
-  }
+  BoundJobControl bound;
+  const DWORD result = BindJobControlLibrary(JobControlSource::BareName, kJobControlAllVersions, &bound);
+  if (result != 0) return result;
+  b->library = bound.module;
+  b->getInterface = reinterpret_cast<void*>(bound.get);
+  b->disposeInterface = reinterpret_cast<void*>(bound.dispose);
+  b->instance = bound.table;
+  b->version = bound.version;
   b->binds = 1;
   return 0;
 }
@@ -496,15 +468,10 @@ DWORD JobControlClearItems(DriverContext* context, DWORD mask) {
 void RunJobControlForDocument(HANDLE printer) {
   auto* name = static_cast<WCHAR*>(AllocMem(261 * sizeof(WCHAR)));
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoForJobControl(printer, 2));
-  HMODULE library = nullptr;
-  JCDisposeInterfaceProc dispose = nullptr;
-  const JobControlInterface* instance = nullptr;
-  if (name && info) library = LoadLibraryW(kJobControlLibrary);
-  if (library) {
-    auto get = Proc<JCGetInterfaceProc>(library, kJobControlGetInterface);
-    dispose = Proc<JCDisposeInterfaceProc>(library, kJobControlDisposeInterface);
-    WORD version = 0;
-    if (get && dispose && AskVersions(get, &instance, &version) == 0 && version >= 0x105) {
+  BoundJobControl bound;
+  if (name && info && BindJobControlLibrary(JobControlSource::BareName, kJobControlAllVersions, &bound) == 0) {
+    const JobControlInterface* instance = bound.table;
+    if (bound.version >= 0x105) {
       GetCsrPrinterNameCopy(printer, name, 261, info);
       DWORD handle = 0;
       if (instance->OpenPrinterItems(name, &handle) == 0 && handle != 0) {
@@ -517,8 +484,7 @@ void RunJobControlForDocument(HANDLE printer) {
         instance->ClosePrinterItems(handle);
       }
     }
-    if (dispose && instance) dispose(const_cast<JobControlInterface*>(instance));
-    FreeLibrary(library);
+    ReleaseJobControlLibrary(&bound);
   }
   FreeMem(info);
   FreeMem(name);

@@ -9,10 +9,17 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "constrix_fixture.h"
+#include "devmode_exports.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
+#include "hollow_job_control.h"
 #include "input_tests.h"
 #include "job_control_once.h"
 #include "plat/system.h"
 #include "win/files.h"
+#include "win/loader.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/paint.h"
@@ -245,6 +252,65 @@ TEST_F(JobControlOnceLibrary, AValueLongerThanItsSlotIsCutAndEnded) {
   // An item never written is not there.
   std::vector<WCHAR> owner(17, u'#');
   EXPECT_EQ(ReadJobControlItemOnce(printer, 2, 1, owner.data()), 0);
+}
+
+// A job-control library whose table lacks an operation of the version it claims is job
+// control absent for the settings API: the settings read of a device-mode request and the
+// one-shot read and write answer as without the library, and nothing of the table is called.
+class HollowJobControlForApi : public ApiPrinterTest {
+ protected:
+  void SetUp() override {
+    ApiPrinterTest::SetUp();
+    InstallApiPrinter();
+    WriteApiVersion(16);
+    double_ = LoadJobControlDouble();
+    ASSERT_NE(double_, nullptr);
+    handle_ = DoEnable(kPrinter);
+    ASSERT_NE(handle_, nullptr);
+    const ApiInitInfo info{0, 16};
+    ASSERT_EQ(DoInit(1, &info), 1);
+  }
+  void TearDown() override {
+    if (handle_) DoDisable(handle_);
+    if (double_) FreeLibrary(double_);
+    ApiPrinterTest::TearDown();
+  }
+  void Reset() {
+    ProcCast<JobControlDoubleResetProc>(GetProcAddress(double_, "JobControlDoubleReset"))();
+    ProcCast<JobControlDoubleSetItemProc>(GetProcAddress(double_, "JobControlDoubleSetItem"))(2, u"Intruder", nullptr);
+  }
+  std::string Log() {
+    auto log = ProcCast<JobControlDoubleLogProc>(GetProcAddress(double_, "JobControlDoubleLog"));
+    std::string text(log(nullptr, 0), '\0');
+    log(text.data(), static_cast<DWORD>(text.size()));
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+  }
+  HMODULE double_ = nullptr;
+  DriverContext* handle_ = nullptr;
+};
+
+TEST_F(HollowJobControlForApi, SettingsReadAndOneShotCallsAnswerAsWithoutTheLibrary) {
+  HANDLE printer = handle_->hPrinter;
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  for (const HollowJobControl& c : kHollowJobControls) {
+    SCOPED_TRACE(c.what);
+    HollowJobControlScope hollow(c);
+    Reset();
+    for (const std::int32_t mode : {1, 2}) {  // the defaults and the rebuilt settings read the items
+      std::vector<BYTE> out(size, 0);
+      EXPECT_EQ(DoGetDevmode(handle_, mode, reinterpret_cast<DEVMODEW*>(out.data())), size);
+      WCHAR owner[17] = {};
+      GetFieldString(handle_, FindFieldById(handle_, fid::kdmOwnerName), owner, 17);
+      EXPECT_NE(std::u16string(owner), u"Intruder") << mode;
+    }
+    WCHAR slot[17] = {};
+    EXPECT_EQ(ReadJobControlItemOnce(printer, 2, 1, slot), 0);
+    const std::u16string value = u"Owner";
+    EXPECT_EQ(WriteJobControlItemOnce(printer, 2, 1, value.c_str(), static_cast<DWORD>((value.size() + 1) * 2)), 0);
+    const std::string log = Log();
+    EXPECT_TRUE(OnlyBindingCalls(log)) << log;
+  }
 }
 
 }  // namespace

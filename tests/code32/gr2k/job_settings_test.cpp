@@ -9,6 +9,7 @@
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
+#include "hollow_job_control.h"
 #include "escapes.h"
 #include "in_process_job.h"
 #include "job_settings.h"
@@ -103,6 +104,30 @@ TEST_F(JobSettings, ItemsOfTheLibraryOverwriteTheirSettings) {
   EXPECT_EQ(log.rfind("GetInterface 0x105 -> 0\nGetInterface 0x181 -> 0\nOpen ", 0), 0u) << log;
   EXPECT_NE(log.find("GetUser 1 KovaUser"), std::string::npos) << log;
   EXPECT_NE(log.find("Close\nDispose main\nDispose conversion\n"), std::string::npos) << log;
+}
+
+// A library whose table lacks an operation of the version it claims is job control absent
+// for the job: no item reaches a setting and nothing of the table is called.
+TEST_F(JobSettings, AHollowLibraryIsJobControlAbsent) {
+  InstallLibrary();
+  Enable();
+  const std::string userCode = FieldText(fid::kdmUserCode);
+  const std::string owner = FieldText(fid::kdmOwnerName);
+  ASSERT_TRUE(engine_->EnableSurface());
+  DWORD job = 3;
+  for (const kovatest::HollowJobControl& c : kovatest::kHollowJobControls) {
+    SCOPED_TRACE(c.what);
+    kovatest::HollowJobControlScope hollow(c);
+    Control<JobControlDoubleResetProc>(library_, "JobControlDoubleReset")();
+    SetItem(1, u"UC-77");
+    SetItem(2, u"Intruder");
+    ASSERT_TRUE(engine_->StartDoc(u"Doc", job++));
+    EXPECT_EQ(FieldText(fid::kdmUserCode), userCode);
+    EXPECT_EQ(FieldText(fid::kdmOwnerName), owner);
+    const std::string log = Log();
+    EXPECT_TRUE(kovatest::OnlyBindingCalls(log)) << log;
+    EXPECT_TRUE(engine_->EndDoc());
+  }
 }
 
 TEST_F(JobSettings, AnOldLibraryIsAskedWithoutAUser) {

@@ -68,6 +68,39 @@ TEST_F(Plugins, RegistryFirstThenTheIniWithoutDoubles) {
   EXPECT_EQ(FreePluginList(list), 1);
 }
 
+// An INI install path names a file in the driver directory or below it, and one the loader
+// can take whole; anything else leaves the entry without a path, and so the plug-in out.
+TEST_F(Plugins, IniInstallPathsStayInsideTheDriverDirectory) {
+  const std::string drv = "C:\\drv";
+  const std::string deep = "C:\\" + std::string(200, 'd');
+  struct Case {
+    const char* what;
+    std::string directory;
+    std::string value;
+    std::string path;  // empty: none
+  } cases[] = {
+      {"a subfolder", drv, "sub\\p.dll", drv + "\\sub\\p.dll"},
+      {"a parent part", drv, "..\\evil.dll", ""},
+      {"a parent part further in", drv, "sub\\..\\..\\evil.dll", ""},
+      {"a parent part with slashes", drv, "sub/../../evil.dll", ""},
+      {"a drive", drv, "D:\\evil.dll", ""},
+      {"a leading separator", drv, "\\evil.dll", ""},
+      {"a long path that fits", deep, std::string(50, 'p') + ".dll", deep + "\\" + std::string(50, 'p') + ".dll"},
+      {"a path the loader would cut", deep, std::string(100, 'p') + ".dll", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.WriteFile(std::u16string(c.directory.begin(), c.directory.end()) + u"\\KOVAPLUG.ini",
+                    "[UIControl]\r\nCount=1\r\nPluginID0=one\r\n[one]\r\nInstallPath=" + c.value + "\r\n");
+    PluginList* list = BuildPluginList("UIControl", c.directory.c_str());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Ids(list), std::vector<std::string>{"one"});
+    const char* path = list->entries[0]->installPath;
+    EXPECT_EQ(path ? std::string(path) : std::string(), c.path);
+    FreePluginList(list);
+  }
+}
+
 TEST_F(Plugins, NoSourceGivesNoListAndHostileCountsAreBounded) {
   EXPECT_EQ(BuildPluginList("UIControl", "C:\\drv"), nullptr);
   Ini("[UIControl]\r\nCount=4000000000\r\nPluginID0=" + std::string(300, 'x') + "\r\nPluginID5=ok\r\n");

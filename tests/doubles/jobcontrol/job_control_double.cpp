@@ -3,6 +3,7 @@
 #include "job_control_double.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -152,6 +153,41 @@ JobControlInterface g_main{Prepare, Prepare, Open, Close, Attributes, Get, Set, 
                            GetUser, Mode, Ex};
 JobControlConversion g_conversion{Create, Destroy, Param, Convert};
 
+// The main table with the steered slots null (kJobControlDoubleSlotsVariable), handed out
+// instead of the whole one.
+JobControlInterface g_hollow{};
+constexpr std::size_t kMainSlots = sizeof(JobControlInterface) / sizeof(void*);
+static_assert(kMainSlots == 13);
+
+// The steering of the environment: the highest version offered and the slots to leave
+// null; false when it is not set.
+bool Steered(WORD* highest, DWORD* nullSlots) {
+  const char* text = std::getenv(kJobControlDoubleSlotsVariable);
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  *highest = static_cast<WORD>(std::strtoul(text, &end, 16));
+  *nullSlots = end && *end == ':' ? static_cast<DWORD>(std::strtoul(end + 1, nullptr, 16)) : 0;
+  return true;
+}
+
+const JobControlInterface* MainTable() {
+  WORD highest = 0;
+  DWORD nullSlots = 0;
+  if (!Steered(&highest, &nullSlots)) return &g_main;
+  void* slots[kMainSlots];
+  std::memcpy(slots, &g_main, sizeof slots);
+  for (std::size_t i = 0; i < kMainSlots; ++i)
+    if (nullSlots & (1u << i)) slots[i] = nullptr;
+  std::memcpy(&g_hollow, slots, sizeof slots);
+  return &g_hollow;
+}
+
+WORD HighestVersion() {
+  WORD highest = 0;
+  DWORD nullSlots = 0;
+  return Steered(&highest, &nullSlots) ? highest : g_config.highestVersion;
+}
+
 }  // namespace
 
 KOVA_EXPORT DWORD WINAPI JCGetInterface(WORD version, void** table) {
@@ -160,8 +196,8 @@ KOVA_EXPORT DWORD WINAPI JCGetInterface(WORD version, void** table) {
   if (version == JC_VERSION_CONVERSION && g_config.offerConversion) {
     if (table) *table = &g_conversion;
     result = 0;
-  } else if (version >= JC_VERSION_101 && version <= g_config.highestVersion && version < 0x180) {
-    if (table) *table = &g_main;
+  } else if (version >= JC_VERSION_101 && version <= HighestVersion() && version < 0x180) {
+    if (table) *table = const_cast<JobControlInterface*>(MainTable());
     result = 0;
   }
   Log("GetInterface " + Hex(version) + " -> " + std::to_string(result));
@@ -169,7 +205,7 @@ KOVA_EXPORT DWORD WINAPI JCGetInterface(WORD version, void** table) {
 }
 
 KOVA_EXPORT DWORD WINAPI JCDisposeInterface(void* table) {
-  Log(table == &g_conversion ? "Dispose conversion" : "Dispose main");
+  Log(table == &g_conversion ? "Dispose conversion" : table == &g_hollow ? "Dispose hollow" : "Dispose main");
   return 0;
 }
 

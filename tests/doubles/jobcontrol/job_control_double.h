@@ -9,9 +9,16 @@
 //   Get <item> <size> -> <result> / GetUser <item> <user> <size> -> <result>
 //   Mode <set> <clear> / Ex <item> / Create <mode> / Param <user>/<key> / Convert <input>
 // A conversion of mode m turns its input into "[m]" followed by the input.
+//
+// The environment variable below steers the double as a library that claims a version whose
+// operations it lacks: "<highest version>:<slot mask>", both hex, e.g. "105:1C00". The main
+// versions are then offered up to that version (over the configuration's), and the main table
+// handed out has slot n null for each bit n of the mask; it is disposed of as "Dispose hollow".
 #pragma once
 
 #include "win/types.h"
+
+inline constexpr char kJobControlDoubleSlotsVariable[] = "JOB_CONTROL_DOUBLE_NULL_SLOTS";
 
 struct JobControlDoubleConfig {
   WORD highestVersion;    // main versions from 0x101 up to this one are offered; 0: none
