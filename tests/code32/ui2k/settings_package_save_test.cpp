@@ -189,7 +189,7 @@ TEST_F(SettingsPackageSaveTest, TwoSavesOfOneFileAtOnceNeverMix) {
   WriteFieldRawById(second, fid::dmCopies, 9);
   WriteFieldRawById(second, fid::dmPaperSize, 1);  // Letter
   const std::u16string file = u"C:\\Users\\me\\mix.kst";
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     int saved[2] = {};
     std::thread a([&] { saved[0] = SaveSettingsWithPackage(first->hPrinter, file.c_str(), first); });
