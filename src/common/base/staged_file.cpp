@@ -71,7 +71,7 @@ void StagedFile::Discard() {
   open_ = false;
 }
 
-bool StagedFile::Begin(const WCHAR* path) {
+bool StagedFile::Begin(const WCHAR* path, bool keepBytes) {
   Discard();
   target_ = path;
   const WCHAR* name = path ? FindFileName(path) : nullptr;
@@ -97,6 +97,7 @@ bool StagedFile::Begin(const WCHAR* path) {
   std::string bytes;
   DWORD attributes = 0;
   if (!ReadAllBytes(path, bytes, &attributes)) return false;
+  if (!keepBytes) bytes.clear();
   HANDLE file = CreateFileW(temp_, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   open_ = true;

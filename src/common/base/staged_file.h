@@ -13,10 +13,11 @@ class StagedFile {
   // Removes a copy that was not committed; the last error stays as it was.
   ~StagedFile();
 
-  // Makes the copy: the file's bytes (none when the file is missing) in a new file of the
-  // same folder. False, with the failing call's error as the last error, when the file
-  // cannot be read, is read-only, or the copy cannot be written.
-  bool Begin(const WCHAR* path);
+  // Makes the copy: the file's bytes (none when the file is missing, or when the work writes
+  // the whole file anew: keepBytes false) in a new file of the same folder. False, with the
+  // failing call's error as the last error, when the file cannot be read, is read-only, or
+  // the copy cannot be written.
+  bool Begin(const WCHAR* path, bool keepBytes = true);
   // The copy's name while it exists.
   const WCHAR* Path() const { return temp_; }
   // Moves the copy over the file. False with the failing call's error.

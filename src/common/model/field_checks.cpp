@@ -185,6 +185,24 @@ int CheckOptionValue(SettingField* field, WORD id, DWORD value, DriverContext* c
   return OPTION_VALID;
 }
 
+bool IsValueOfOption(SettingField* field, WORD id, DWORD value, DriverContext* context, ImageRef option) {
+  if (!option || IsSettingsApiOnlyValue(id, value)) return true;
+  const WORD t = OptionTypeOf(option);
+  if (IsListType(t)) {
+    DWORD checked = 0, v = 0;
+    ImageRef items = OptionValues(option);
+    if (!MapListValue(context, field, value, &checked, &v)) {
+      if (!OtherMapListed(context, field, items, value, &checked)) return false;
+      v = checked;
+    }
+    if (!items) return v != 0;
+    return OptionListContains(items, checked) || OtherMapListed(context, field, items, value, &checked);
+  }
+  if (t == OPTTYPE_BOOLEAN) return IsBooleanValue(value) != 0;
+  if (t == OPTTYPE_NUMERIC) return IsInNumericRange(OptionValues(option), value) != 0;
+  return true;
+}
+
 int CheckOptionValueSimple(SettingField* field, WORD id, DWORD value, DriverContext* context) {
   ImageRef option = GetOptionForFeature(id, context);
   const WORD t = OptionTypeOf(option);

@@ -44,6 +44,7 @@
 #include "context/locale_text.h"
 #include "context/quality_list.h"
 #include "context/settings_load_save.h"
+#include "context/settings_package_save.h"
 #include "pages/page_wiring.h"
 #include "context/preset_list.h"
 #include "pages/change_handling.h"
@@ -79,7 +80,6 @@ constexpr DWORD kSeveralNamesFlags = 0x40264;  // and OFN_ALLOWMULTISELECT | OFN
 constexpr DWORD kTestLoadMode = 0x20004;
 // Each of several chosen names is only tried: loaded and put back, never saved again.
 constexpr DWORD kTryLoadMode = 4;
-constexpr DWORD kPackageSaveMode = 0x10000;
 constexpr int kMostPresetsOpened = 15;
 constexpr DWORD kNoErrorText = 82;  // ERROR_CANNOT_MAKE
 
@@ -723,22 +723,11 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
   if (chosen && !(page->flags & kFolderFlag)) {
     switch (sheet.fileCommand) {
       case kSaveButton: {
-        WCHAR package[MAX_PATH] = {};
-        const int made = MakePackageFileName(path, package, context);
-        if (made) {
-          SaveSettingsFile(printer, package, kPackageSaveMode, context);
-          if (!ExportSettingsPackage(path, package, context)) RemoveDirectoryTree(package);
-        } else if (package[0]) {
-          RemoveDirectoryTree(package);
-        }
-        SetLastError(0);
-        const int saved = SaveSettingsFile(printer, path, 0, context);
-        const DWORD error = GetLastError();
+        // The user's file, its list and its package in one save.
+        const int saved = SaveSettingsWithPackage(printer, path, context);
+        const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
         ClearDirtyOptions(context);
-        if (saved) {
-          SaveRsdSection(printer, path, 0, context);
-          ClearDirtyOptions(context);
-        } else if (page->pageId == 4009) {
+        if (!saved && page->pageId == 4009) {
           // The cause of this save's failure, not a status word that may read "success".
           ShowSystemErrorText(context, error ? error : kNoErrorText, parent);
         }

@@ -12,6 +12,7 @@
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "model/driver_locks.h"
+#include "model/field_checks.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
@@ -318,6 +319,15 @@ int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR*
   if (code == FT_S8 || code == FT_U8 || (IsBitFieldCode(code) && size == 1)) value &= 0xFFu;
   if (code == FT_S16 || code == FT_U16 || (IsBitFieldCode(code) && size == 2)) value &= 0xFFFFu;
   WriteFieldRaw(context, field, value);
+  // A value of the type that the field's option cannot hold (a stored value its map does not
+  // know, a number out of the range) takes the model's default, as the merge would give it:
+  // a load that no merge follows (a preset, a quality entry) never keeps it. The preset
+  // number has a rule of its own in the merge.
+  if (field->itemId != 0 && field->id != fid::kdmPresetNo) {
+    const ImageRef option = GetOptionForFeature(field->id, context);
+    if (option && !IsValueOfOption(field, field->id, ReadFieldRaw(context, field), context, option))
+      SetFieldValue(context, field, GetOptionDefaultValue(field->id, context));
+  }
   return 1;
 }
 

@@ -264,10 +264,8 @@ bool ExportQualityFile(const WCHAR* mainForQualities, int i, DriverContext* cont
   return WriteKey(file, language, u"qualityname", name) && WritePackageKeys(file, context);
 }
 
-bool ExportListFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainForQualities, int presets,
+bool ExportListFile(const WCHAR* list, const WCHAR* main, const WCHAR* mainForQualities, int presets,
                     int qualities, DriverContext* context) {
-  WCHAR list[MAX_PATH] = {};
-  if (!ChangeExtension(list, userFile, u"lst")) return false;
   if (!WriteKey(list, kPackageSection, u"VANTEKOVADriverFileList", u"1") ||
       !WriteKey(list, kPackageSection, u"DefaultKst", main))
     return false;
@@ -285,6 +283,29 @@ bool ExportListFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainF
   }
   return WritePackageKeys(list, context);
 }
+
+// The time one second later, with the carries of the calendar.
+void NextSecond(SYSTEMTIME& t) {
+  if (++t.wSecond < 60) return;
+  t.wSecond = 0;
+  if (++t.wMinute < 60) return;
+  t.wMinute = 0;
+  if (++t.wHour < 24) return;
+  t.wHour = 0;
+  static constexpr WORD kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (t.wYear % 4 == 0 && t.wYear % 100 != 0) || t.wYear % 400 == 0;
+  const WORD month = t.wMonth >= 1 && t.wMonth <= 12 ? t.wMonth : 1;
+  const WORD days = static_cast<WORD>(kDays[month - 1] + (month == 2 && leap ? 1 : 0));
+  if (++t.wDay <= days) return;
+  t.wDay = 1;
+  if (++t.wMonth <= 12) return;
+  t.wMonth = 1;
+  ++t.wYear;
+}
+
+// Saves that ask for a package folder within one second get the next free second's name;
+// past this many taken names the folder is not made.
+constexpr int kMostPackageNameTries = 3600;
 
 }  // namespace
 
@@ -327,6 +348,37 @@ void RetreatPackageSerial(WCHAR* serial) {
   }
 }
 
+namespace {
+
+// "<root>\<stamp><name>\K<serial>1.ksb" for the time into destination, and its folder into
+// directory when asked; false when it does not fit.
+bool FormPackagePath(const WCHAR* root, const WCHAR* name, std::size_t nameChars, const SYSTEMTIME& now,
+                     WCHAR* destination, WCHAR* directory = nullptr) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04u%02u%02u%02u%02u%02u", now.wYear % 10000u, now.wMonth % 100u,
+                now.wDay % 100u, now.wHour % 100u, now.wMinute % 100u, now.wSecond % 100u);
+  WCHAR path[MAX_PATH] = {};
+  Append(path, MAX_PATH, root);
+  Append(path, MAX_PATH, u"\\");
+  WCHAR wideStamp[32];
+  Widen(wideStamp, stamp);
+  Append(path, MAX_PATH, wideStamp);
+  const std::size_t at = WideLength(path);
+  if (at + nameChars + 1 > MAX_PATH) return false;
+  std::memcpy(path + at, name, nameChars * sizeof(WCHAR));
+  path[at + nameChars] = 0;
+  if (directory) std::memcpy(directory, path, (WideLength(path) + 1) * sizeof(WCHAR));
+  WCHAR file[16] = u"K";
+  MakePackageSerial(PackageTimeValue(now), file + 1);
+  file[1 + kPackageSerialChars] = 0;
+  Append(file, 16, u"1.ksb");
+  if (!Append(path, MAX_PATH, u"\\") || !Append(path, MAX_PATH, file)) return false;
+  std::memcpy(destination, path, (WideLength(path) + 1) * sizeof(WCHAR));
+  return true;
+}
+
+}  // namespace
+
 int MakePackageFileName(const WCHAR* userFile, WCHAR* destination, DriverContext* context) {
   if (!userFile || !destination || !context || !context->work) return 0;
   WCHAR settingsRoot[MAX_PATH] = {};
@@ -345,34 +397,31 @@ int MakePackageFileName(const WCHAR* userFile, WCHAR* destination, DriverContext
   if (nameChars > room) nameChars = room;
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04u%02u%02u%02u%02u%02u", now.wYear % 10000u, now.wMonth % 100u,
-                now.wDay % 100u, now.wHour % 100u, now.wMinute % 100u, now.wSecond % 100u);
-  WCHAR path[MAX_PATH] = {};
-  Append(path, MAX_PATH, root);
-  Append(path, MAX_PATH, u"\\");
-  WCHAR wideStamp[32];
-  Widen(wideStamp, stamp);
-  Append(path, MAX_PATH, wideStamp);
-  std::size_t at = WideLength(path);
-  if (at + nameChars + 1 > MAX_PATH) return 0;
-  std::memcpy(path + at, name, nameChars * sizeof(WCHAR));
-  path[at + nameChars] = 0;
-  WCHAR directory[MAX_PATH] = {};
-  std::memcpy(directory, path, (WideLength(path) + 1) * sizeof(WCHAR));
-  WCHAR file[16] = u"K";
-  MakePackageSerial(PackageTimeValue(now), file + 1);
-  file[1 + kPackageSerialChars] = 0;
-  Append(file, 16, u"1.ksb");
-  if (!Append(path, MAX_PATH, u"\\") || !Append(path, MAX_PATH, file)) return 0;
-  std::memcpy(destination, path, (WideLength(path) + 1) * sizeof(WCHAR));
-  if (!CreateSettingsRootForPrinter(context)) return 0;
-  if (!CreateDirectoryOk(root) || !CreateDirectoryOk(directory)) return 0;
-  return 1;
+  if (!CreateSettingsRootForPrinter(context) || !CreateDirectoryOk(root)) {
+    FormPackagePath(root, name, nameChars, now, destination);
+    return 0;
+  }
+  // The folder is made new: a name that another save took (one whose list names it, within
+  // the same second) is never written into again; the next second's name is tried instead.
+  for (int tries = 0; tries < kMostPackageNameTries; ++tries, NextSecond(now)) {
+    WCHAR directory[MAX_PATH] = {};
+    if (!FormPackagePath(root, name, nameChars, now, destination, directory)) return 0;
+    if (CreateDirectoryW(directory, nullptr)) return 1;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+  }
+  destination[0] = 0;  // every name was taken: none of them is this save's to remove
+  return 0;
 }
 
 int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, DriverContext* context) {
-  if (!userFile || !mainPackage || !context || !context->work) return 0;
+  WCHAR list[MAX_PATH] = {};
+  if (!userFile || !ChangeExtension(list, userFile, u"lst")) return 0;
+  return ExportSettingsPackageTo(userFile, userFile, list, mainPackage, context);
+}
+
+int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
+                            const WCHAR* mainPackage, DriverContext* context) {
+  if (!userFile || !userTarget || !listTarget || !mainPackage || !context || !context->work) return 0;
   const int presets = GetPresetCount(context);
   const int qualities = GetQualityCount(context);
   if (presets < 0 || presets > kMaxPresets || qualities < 0 || qualities > kMostPackageFiles) return 0;
@@ -384,7 +433,7 @@ int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, Drive
   WCHAR* serial = SerialOf(forQualities);
   if (!serial) return 0;
   AdvancePackageSerial(serial);
-  if (!WritePackageKeys(userFile, context)) return 0;
+  if (!WritePackageKeys(userTarget, context)) return 0;
   if (!ExportMainFile(userFile, main, forQualities, presets, qualities, context)) return 0;
   for (int i = 0; i < presets; ++i)
     if (!ExportPresetFile(main, i, context)) return 0;
@@ -393,7 +442,7 @@ int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, Drive
   for (int i = 0; i < qualities; ++i)
     if (!ExportQualityFile(forQualities, i, context)) return 0;
   if (AnyLockBitSet(context)) NotifyModules(context, MODEV_PACKAGE_QUALITIES, main);
-  return ExportListFile(userFile, main, forQualities, presets, qualities, context) ? 1 : 0;
+  return ExportListFile(listTarget, main, forQualities, presets, qualities, context) ? 1 : 0;
 }
 
 int ReadPackageFileNames(const WCHAR* listFile, WCHAR (*names)[MAX_PATH], int count, DriverContext* context) {

@@ -26,12 +26,18 @@ void AdvancePackageSerial(WCHAR* serial);
 void RetreatPackageSerial(WCHAR* serial);
 
 // The main package path into destination (MAX_PATH characters) and its directories made.
-// 0 when the settings root cannot be found (destination untouched) or a directory cannot
-// be made (the path is still built).
+// The package's own folder is always a new one: when the time stamp's name is taken, the
+// name of the next second is tried, and so on. 0 when the settings root cannot be found
+// (destination untouched) or a directory cannot be made (the path is still built; empty
+// when every name tried was taken).
 int MakePackageFileName(const WCHAR* userFile, WCHAR* destination, DriverContext* context);
 // The package keys, the main package file's lists and copies, the preset and quality files
 // and the list file; every step must succeed for the next. 1 or 0.
 int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, DriverContext* context);
+// The same with the package keys written into userTarget and the list into listTarget (the
+// copies a save commits later); userFile is the name the package files give the user's file.
+int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
+                            const WCHAR* mainPackage, DriverContext* context);
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under
 // "<settings root>\kova" (or climbs with "..") removes nothing but the list file. 1, or 0

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <iterator>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "context_fixture.h"
 #include "fields/change_flags.h"
 #include "fields/devmode_header.h"
@@ -15,6 +17,7 @@
 #include "base/paths_and_names.h"
 #include "fields/product_record.h"
 #include "field_ids.h"
+#include "model/option_lookup.h"
 #include "stored/settings_file.h"
 #include "stored/settings_load_save.h"
 #include "stored/stamp_list.h"
@@ -185,6 +188,67 @@ TEST_F(SettingsLoadSave, OutOfRangeNumbersOfAFileAreNotTaken) {
   root_.WriteFile(kFile, hostile);
   LoadSettingsFile(printer_, kFile, 0, ctx_);
   for (std::size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(Raw(ids[i]), clean[i]) << ids[i];
+}
+
+// A printer of the sample model, whose options the loads check values against.
+class SettingsLoadOfTheSample : public SettingsLoadSave {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    std::ifstream in(SourceDir() + "/samples/KOVA1.KMD", std::ios::binary);
+    root_.WriteFile(kDataFile, std::string(std::istreambuf_iterator<char>(in), {}));
+    root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+    StartContext(u"Office");
+    ASSERT_NE(ctx_->model, nullptr);
+  }
+};
+
+// A value of the field's type that the field's value map does not know, read from a settings
+// file, takes the model's default (a value of the map stays), whether a merge follows the load (a plain load) or not (a
+// preset's load, whose choices the sheet keeps).
+TEST_F(SettingsLoadOfTheSample, OutOfMapValuesOfAFileTakeTheDefault) {
+  struct Case {
+    WORD id;
+    const char16_t* key;
+    const char16_t* value;
+    DWORD kept;  // the stored value a value of the map keeps; 0: the default
+  } const cases[] = {
+      {fid::kdmMediaType, u"kdmMediaType", u"1000", 0},
+      {fid::kdmMediaType, u"kdmMediaType", u"4294967295", 0},
+      {fid::kdmMediaType, u"kdmMediaType", u"2", 2},
+      {fid::dmDefaultSource, u"dmDefaultSource", u"999", 0},
+      {fid::dmDefaultSource, u"dmDefaultSource", u"4294967295", 0},
+      {fid::dmDefaultSource, u"dmDefaultSource", u"257", 257},
+      {fid::kdmOutputTrayID, u"kdmOutputTrayID", u"999", 0},
+      {fid::kdmOutputTrayID, u"kdmOutputTrayID", u"4294967295", 0},
+      {fid::kdmOutputTrayID, u"kdmOutputTrayID", u"1", 1},
+  };
+  const struct Load {
+    const char* name;
+    DWORD flags;
+  } loads[] = {{"plain", 0}, {"preset", SFT_PRESET | SFT_QUIET}};
+  const std::u16string model = GetModelName(ctx_);
+  for (const Load& load : loads) {
+    // A preset's file is saved as a preset, in the printer's section.
+    const DWORD save = load.flags & SFT_PRESET;
+    const std::u16string section = save ? Cached() : model;
+    DeleteFileW(kFile);
+    for (const Case& c : cases) SetFieldValueById(ctx_, c.id, GetOptionDefaultValue(c.id, ctx_));
+    ASSERT_EQ(SaveSettingsFile(printer_, kFile, save, ctx_), 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << load.name << " " << c.id << "=" << U8(c.value));
+      // The stored value of the model's default, through the field's map.
+      SetFieldValueById(ctx_, c.id, GetOptionDefaultValue(c.id, ctx_));
+      const DWORD byDefault = Raw(c.id);
+      const std::u16string saved = Value(section.c_str(), c.key);
+      ASSERT_NE(saved, u"<missing>");
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), c.key, c.value, kFile));
+      SetRaw(c.id, 12345);
+      LoadSettingsFile(printer_, kFile, load.flags, ctx_);
+      EXPECT_EQ(Raw(c.id), c.kept ? c.kept : byDefault);
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), c.key, saved.c_str(), kFile));
+    }
+  }
 }
 
 // A full disk refuses a save: the file stays as it was (or absent) and the error shown is

@@ -1,0 +1,42 @@
+// A step run with one folder on a small real file system of its own: in a child process,
+// inside a new user and mount namespace, a tmpfs is mounted over the folder, the folder's
+// files are copied onto it and its room is filled so that only a few bytes stay free (or it
+// is made read-only). Writes into the folder then fail as they do on a full (or read-only)
+// disk: a real ENOSPC (EROFS), not the platform's switch. Everything outside the folder is
+// the machine's own file system, shared with the test.
+//
+// The child's answer and the folder's files as the step left them come back to the test;
+// the mount ends with the child. Where the machine allows no user namespace or no tmpfs,
+// nothing runs and the reason is given (the test skips).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace kovatest {
+
+struct SmallFileSystemRun {
+  bool ran = false;
+  std::string skipped;                       // why the machine did not let the step run
+  std::string failed;                        // why the run failed (a child that died...)
+  std::string answer;                        // what the step answered
+  std::map<std::string, std::string> files;  // path below the folder -> bytes, after the step
+};
+
+struct SmallFileSystem {
+  std::size_t freeBytes = 8192;  // room left once the folder's files are on it: two pages
+  bool readOnly = false;         // the file system takes no write at all
+};
+
+// The regular files below a host folder (path below it -> bytes).
+std::map<std::string, std::string> FolderFiles(const std::string& hostFolder);
+
+// Runs the step in a child process with hostFolder on the small file system. The step must
+// not use the test framework's assertions (they would fail in the child only): it answers
+// what the test is to check.
+SmallFileSystemRun RunOnSmallFileSystem(const std::string& hostFolder, const SmallFileSystem& disk,
+                                        const std::function<std::string()>& step);
+
+}  // namespace kovatest
