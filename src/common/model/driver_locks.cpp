@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/driver_context.h"
+#include "win/kernel.h"
 #include "win/security.h"
 #include "win/sync.h"
 
@@ -48,7 +49,11 @@ void UnlockDriverMutex(const DriverContext* context) {
     std::lock_guard<std::mutex> g(DriverLockSetupGuard());
     mutex = g_mutex;
   }
+  // The release answers nothing the caller asked: the last error stays the one of the work
+  // done under the lock (a release that fails, as in a forked child, would overwrite it).
+  const DWORD kept = GetLastError();
   if (mutex) ReleaseMutex(mutex);
+  SetLastError(kept);
 }
 
 std::mutex& DriverLockSetupGuard() {

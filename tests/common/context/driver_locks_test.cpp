@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "base/driver_context.h"
 #include "model/driver_locks.h"
 #include "test_root.h"
 #include "win/errors.h"
+#include "win/kernel.h"
 #include "win/sync.h"
 #include "context/driver_locks.h"
 
@@ -85,6 +87,26 @@ TEST_F(DriverLocks, NullContextAlwaysTakesTheMutexAndNests) {
   UnlockDriverMutex(nullptr);
   EXPECT_FALSE(FreeForOtherThread());  // still held once
   UnlockDriverMutex(nullptr);
+  EXPECT_TRUE(FreeForOtherThread());
+}
+
+// The scoped lock: a failure thrown under it leaves the mutex free, and the release keeps the
+// last error of the work done under the lock even when the release itself fails (here the
+// mutex was given up early, so the scope's release is refused).
+TEST_F(DriverLocks, TheScopedLockIsReleasedByUnwindingAndKeepsTheLastError) {
+  try {
+    DriverMutexLock lock(nullptr);
+    EXPECT_FALSE(FreeForOtherThread());
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  EXPECT_TRUE(FreeForOtherThread());
+  {
+    DriverMutexLock lock(nullptr);
+    UnlockDriverMutex(nullptr);
+    SetLastError(ERROR_DISK_FULL);
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_TRUE(FreeForOtherThread());
 }
 
