@@ -1,7 +1,9 @@
 #include "print_text.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "host_text.h"
@@ -72,16 +74,21 @@ DeviceText MakeDeviceText(plat::engine::Device& device, const DrawCall& call, PO
     std::vector<USHORT> advance(handles.size(), 0);
     widths(device.pdev(), out.font->get(), QAW_GETWIDTHS, handles.data(), advance.data(),
            static_cast<ULONG>(handles.size()));
+    // Positions are summed in 64 bits: the string stops before the first glyph whose
+    // advance would carry it out of the engine's 32-bit coordinates.
     std::vector<GLYPHPOS> glyphs;
-    LONG x = at.x;
+    std::int64_t x = at.x;
     for (std::size_t i = 0; i < handles.size(); ++i) {
-      glyphs.push_back(GLYPHPOS{handles[i], nullptr, POINTL{x, at.y}});
-      x += (advance[i] + 8) >> 4;
+      const std::int64_t next = x + ((advance[i] + 8) >> 4);
+      if (next > std::numeric_limits<LONG>::max()) break;
+      glyphs.push_back(GLYPHPOS{handles[i], nullptr, POINTL{static_cast<LONG>(x), at.y}});
+      x = next;
     }
     const LONG ascent = static_cast<LONG>(ifi->fwdWinAscender * s + 0.5f);
     const LONG descent = static_cast<LONG>(ifi->fwdWinDescender * s + 0.5f);
-    out.string = std::make_unique<plat::gdi::StringObject>(call.text, std::move(glyphs), out.font.get(), SO_HORIZONTAL,
-                                                           0, RECTL{at.x, at.y - ascent, x, at.y + descent}, true);
+    out.string = std::make_unique<plat::gdi::StringObject>(
+        call.text.substr(0, glyphs.size()), std::move(glyphs), out.font.get(), SO_HORIZONTAL, 0,
+        RECTL{at.x, at.y - ascent, static_cast<LONG>(x), at.y + descent}, true);
     return out;
   }
   return out;

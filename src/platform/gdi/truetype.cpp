@@ -5,8 +5,11 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace plat::gdi {
@@ -176,19 +179,20 @@ RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_
         FT_Outline_Decompose(&slot->outline, &funcs, &sink);
         if (!path.records().empty()) path.CloseFigure();
       }
-      std::vector<BYTE> rows;
-      SIZEL size{0, 0};
-      POINTL origin{0, 0};
       if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
         const FT_Bitmap& bm = slot->bitmap;
-        size = SIZEL{static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
-        origin = POINTL{slot->bitmap_left, -slot->bitmap_top};
+        const SIZEL size{static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
+        const POINTL origin{slot->bitmap_left, -slot->bitmap_top};
         const std::size_t rowBytes = (bm.width + 7) / 8;
-        rows.resize(rowBytes * bm.rows);
+        std::vector<BYTE> rows(rowBytes * bm.rows);
         for (unsigned y = 0; y < bm.rows; ++y)
           std::memcpy(rows.data() + y * rowBytes, bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, rowBytes);
+        out.font->AddGlyph(hg, origin, size, rows, advance * 16);
+      } else {
+        // A glyph FreeType cannot raster (one too large for its rasterizer) has no bitmap
+        // at all, not an empty one: the engine answers no bits for it.
+        out.font->AddGlyphWithoutBits(hg, advance * 16);
       }
-      out.font->AddGlyph(hg, origin, size, rows, advance * 16);
       // AddGlyph resets the glyph's data: the outline keeps its own copy.
       out.font->GlyphOutline(hg);
     }
@@ -201,12 +205,22 @@ RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_
 std::unique_ptr<StringObject> LayOutString(const RealizedText& text, std::u16string characters, POINTL origin,
                                            bool positionsInRecord) {
   std::vector<GLYPHPOS> glyphs;
-  LONG x = origin.x;
+  // Positions are summed in 64 bits: the string stops before the first glyph whose
+  // advance would carry it out of the engine's 32-bit coordinates.
+  constexpr std::int64_t kLowest = std::numeric_limits<LONG>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<LONG>::max();
+  std::int64_t x = origin.x;
   for (std::size_t i = 0; i < text.glyphs.size(); ++i) {
-    glyphs.push_back(GLYPHPOS{text.glyphs[i], nullptr, POINTL{x, origin.y}});
-    x += i < text.advances.size() ? text.advances[i] : 0;
+    const std::int64_t next = x + (i < text.advances.size() ? text.advances[i] : 0);
+    if (next < kLowest || next > kHighest) break;
+    glyphs.push_back(GLYPHPOS{text.glyphs[i], nullptr, POINTL{static_cast<LONG>(x), origin.y}});
+    x = next;
   }
-  const RECTL background{origin.x, origin.y - text.ascent, x, origin.y + text.descent};
+  characters.resize(std::min(characters.size(), glyphs.size()));
+  const std::int64_t top = static_cast<std::int64_t>(origin.y) - text.ascent;
+  const std::int64_t bottom = static_cast<std::int64_t>(origin.y) + text.descent;
+  const RECTL background{origin.x, static_cast<LONG>(std::max(top, kLowest)), static_cast<LONG>(x),
+                         static_cast<LONG>(std::min(bottom, kHighest))};
   return std::make_unique<StringObject>(std::move(characters), std::move(glyphs), text.font.get(), SO_HORIZONTAL, 0,
                                         background, positionsInRecord);
 }
