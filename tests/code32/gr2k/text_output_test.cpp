@@ -234,8 +234,10 @@ TEST_F(TextCallTest, GlyphHandlesAboveSixteenBitsAreNeverKeptUnderAnotherCode) {
     }
     EXPECT_EQ(sent, (std::vector<std::vector<BYTE>>{low, high}));
     const auto uncached = WithOp(records, 0x57);
-    ASSERT_EQ(uncached.size(), 1u);
-    EXPECT_EQ(U32(uncached[0], 8), 110u);  // the second glyph's box
+    EXPECT_EQ(uncached.size(), 1u);
+    if (!uncached.empty()) {
+      EXPECT_EQ(U32(uncached[0], 8), 110u);  // the second glyph's box
+    }
   }
 }
 
