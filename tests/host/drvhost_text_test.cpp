@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "hostile_fonts.h"
 
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,62 @@ TEST_F(DrvhostTextTest, TextAsBitmapsDownloadsEachGlyphOncePerPage) {
     EXPECT_EQ(count(std::string("glyph definition ") + g.name), g.definitions) << g.name << "\n" << dump.out;
   EXPECT_EQ(count("glyph positions: 5 glyphs"), 2u) << dump.out;
   EXPECT_EQ(count("glyph positions: 4 glyphs"), 1u) << dump.out;
+}
+
+// The text roads a job file reaches with its text options (glyph indexes, a character-
+// spacing array, a turned font, a clip that misses the string) and hostile copies of the
+// installed face (every advance 65535 with an em of 16 units, so that a string's advances
+// pass 2^31; an em of 16 units at 4096 pixels, whose glyph FreeType cannot raster), printed
+// on the font road and the downloaded-glyph road, and decoded undamaged.
+TEST_F(DrvhostTextTest, TextOptionsAndHostileFacesOnBothRoads) {
+  kovatest::HostileFonts fonts;
+  if (!fonts.ok()) GTEST_SKIP() << fonts.why();
+  const std::string wide = fonts.Make("wide.ttf", {65535, 16});
+  const std::string smallEm = fonts.Make("small-em.ttf", {std::nullopt, 16});
+  const std::string root = (dir_ / "root").string();
+  ASSERT_EQ(Host({"install", root, "Kova Sample Printer", kSamples}).exitCode, 0);
+  fs::copy_file(kovatest::SourceDir() + "/tests/fixtures/host/text-as-bitmaps.dm", dir_ / "bitmaps.dm");
+  std::string spaces;  // no-break spaces: advances without ink
+  for (int i = 0; i < 2100; ++i) spaces += "\xC2\xA0";
+  const std::string page = "page\n"
+                           "text 100 900 DejaVuSans.ttf 48 0 glyphs AB\n"
+                           "text 100 1100 DejaVuSans.ttf 48 0 dx=100,10 ABC\n"
+                           "text 1000 1300 DejaVuSans.ttf 48 0 angle=90 -- Up\n"
+                           "text 100 1500 DejaVuSans.ttf 48 0 clip=0,0,10,10 Hidden\n"
+                           "text 100 1700 " + wide + " 256 0 " + spaces + "\n"
+                           "text 100 1900 " + smallEm + " 4096 0 W\n";
+  const struct {
+    const char* road;
+    std::string devmode;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"font road", "",
+       {"flags 0x2210 (glyph-indexes outlines not-resident)", "character box U+0024 at (100, 865)",
+        "character run of 3 at (100, 1055), an advance each, background (100, 1055)-(244, 1112)",
+        "escapement 90, 47 x 48 pixels", "character box U+0055 at (955, 1300)", "clip rectangle (0, 0)-(10, 10)"}},
+      {"downloaded-glyph road", "devmode bitmaps.dm\n",
+       {"flags 0x2010 (glyph-indexes not-resident)", "glyph definition U+0024, flags 0x04",
+        "glyph positions: 3 glyphs from (100, 1065)", "escapement 90, 47 x 48 pixels",
+        "glyph image (kept) U+0055, flags 0x08, cell (955, 1300)", "clip rectangle (0, 0)-(10, 10)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    HostRun print = Host({"print", root, "Kova Sample Printer", Write("job.txt", c.devmode + page)});
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    for (const char* line : {"DrvTextOut (TrueType face DejaVu Sans, glyph indexes): drawn by the driver",
+                             "DrvTextOut (TrueType face DejaVu Sans, turned 90 degrees): drawn by the driver"})
+      EXPECT_NE(print.out.find(line), std::string::npos) << line << "\n" << print.out;
+    HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.out;
+    EXPECT_EQ(dump.out.find("!"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("page end"), std::string::npos) << dump.out;
+    for (const std::string& line : c.shown) EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+  }
+  // An option out of its range is an error of the job file, named by its line.
+  HostRun refused = Host({"print", root, "Kova Sample Printer",
+                          Write("bad.txt", "page\ntext 1 2 DejaVuSans.ttf 20 0 angle=360 x\n")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("line 2: angle= wants whole degrees from 0 to 359"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "named_settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -122,6 +123,59 @@ bool ParseEscape(const std::string& line, std::istringstream& words, DrawCall& c
 // Coordinates stay well inside 32 bits so that the engine's 28.4 fixed point holds them.
 constexpr long kMaxCoord = 1L << 26;
 
+// Numbers separated by commas, each from low to high; false on any other word.
+bool ParseNumberList(const std::string& word, long low, long high, std::vector<LONG>& out) {
+  std::size_t at = 0;
+  while (at <= word.size()) {
+    const std::size_t comma = std::min(word.find(',', at), word.size());
+    long v = 0;
+    if (!ParseNumber(word.substr(at, comma - at), v) || v < low || v > high) return false;
+    out.push_back(static_cast<LONG>(v));
+    at = comma + 1;
+  }
+  return !out.empty();
+}
+
+// The words of a text statement between its colour and its characters: glyphs, angle=<n>,
+// dx=<n>,<n>... and clip=<l>,<t>,<r>,<b>; "--" ends them. Answers the rest of the line, or
+// sets error.
+std::string ParseTextOptions(std::istringstream& words, DrawCall& call, std::string& error) {
+  std::string rest;
+  std::getline(words, rest);
+  for (;;) {
+    rest = std::string(Trim(rest));
+    const std::string word = rest.substr(0, rest.find(' '));
+    const std::string after = word.size() < rest.size() ? rest.substr(word.size()) : std::string();
+    if (word == "--") return std::string(Trim(after));
+    if (word == "glyphs") {
+      call.glyphIndexes = true;
+    } else if (word.rfind("angle=", 0) == 0) {
+      long v = 0;
+      if (!ParseNumber(word.substr(6), v) || v < 0 || v > 359) {
+        error = "angle= wants whole degrees from 0 to 359";
+        return {};
+      }
+      call.escapement = static_cast<int>(v);
+    } else if (word.rfind("dx=", 0) == 0) {
+      call.spacing.clear();
+      if (!ParseNumberList(word.substr(3), -kMaxCoord, kMaxCoord, call.spacing)) {
+        error = "dx= wants advances in pixels, separated by commas";
+        return {};
+      }
+    } else if (word.rfind("clip=", 0) == 0) {
+      call.clip.clear();
+      if (!ParseNumberList(word.substr(5), -kMaxCoord, kMaxCoord, call.clip) || call.clip.size() != 4 ||
+          call.clip[0] > call.clip[2] || call.clip[1] > call.clip[3]) {
+        error = "clip= wants <left>,<top>,<right>,<bottom>, left not past right nor top past bottom";
+        return {};
+      }
+    } else {
+      return rest;
+    }
+    rest = after;
+  }
+}
+
 }  // namespace
 
 bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
@@ -189,9 +243,10 @@ bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
         return fail("bad text position");
       if (!ParseNumber(size, vs) || vs < 1 || vs > 4096) return fail("the text size is 1 to 4096 pixels");
       if (!ParseNumber(colour, vc) || vc < 0 || vc > 0xFFFFFFL) return fail("the colour is a number from 0 to 0xFFFFFF");
-      std::string rest;
-      std::getline(words, rest);
-      call.text = U16(Trim(rest));
+      std::string why;
+      const std::string rest = ParseTextOptions(words, call, why);
+      if (!why.empty()) return fail(why);
+      call.text = U16(rest);
       if (call.text.empty()) return fail("text without characters");
       call.coords = {static_cast<LONG>(vx), static_cast<LONG>(vy)};
       call.size = static_cast<LONG>(vs);

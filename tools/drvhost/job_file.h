@@ -18,6 +18,14 @@ struct DrawCall {
   std::string font;           // text: a TrueType font file or a device font's name (UTF-8)
   LONG size = 0;              // text: the em height in device pixels
   std::u16string text;        // text: the characters
+  // Text options: glyph indexes instead of characters (a TrueType face's own), the
+  // escapement in whole degrees (a turned TrueType font), the advance of each character in
+  // pixels in place of the font's (as a character-spacing array gives it), and a rectangle
+  // clip (left, top, right, bottom; one that misses the string clips it to nothing).
+  bool glyphIndexes = false;
+  int escapement = 0;
+  std::vector<LONG> spacing;
+  std::vector<LONG> clip;
   int lineNumber = 0;
   // An escape: its code, its input bytes and the size of the output it is given (0: none).
   ULONG escapeCode = 0;

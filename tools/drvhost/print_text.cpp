@@ -1,7 +1,9 @@
 #include "print_text.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "host_text.h"
@@ -27,9 +29,12 @@ std::string FontFile(const std::string& name) {
   return {};
 }
 
-// The engine's unique value of a realized font: the same font and size give the same value.
-ULONG UniqueOf(const std::string& font, LONG size) {
-  return static_cast<ULONG>(std::hash<std::string>{}(font + "/" + std::to_string(size)) & 0x7FFFFFFF) | 1;
+// The engine's unique value of a realized font: the same font, size and escapement give
+// the same value.
+ULONG UniqueOf(const std::string& font, LONG size, int escapement = 0) {
+  std::string key = font + "/" + std::to_string(size);
+  if (escapement != 0) key += "/" + std::to_string(escapement);
+  return static_cast<ULONG>(std::hash<std::string>{}(key) & 0x7FFFFFFF) | 1;
 }
 
 // A string in a device font of the driver, or null when the driver has no font of that
@@ -72,16 +77,21 @@ DeviceText MakeDeviceText(plat::engine::Device& device, const DrawCall& call, PO
     std::vector<USHORT> advance(handles.size(), 0);
     widths(device.pdev(), out.font->get(), QAW_GETWIDTHS, handles.data(), advance.data(),
            static_cast<ULONG>(handles.size()));
+    // Positions are summed in 64 bits: the string stops before the first glyph whose
+    // advance would carry it out of the engine's 32-bit coordinates.
     std::vector<GLYPHPOS> glyphs;
-    LONG x = at.x;
+    std::int64_t x = at.x;
     for (std::size_t i = 0; i < handles.size(); ++i) {
-      glyphs.push_back(GLYPHPOS{handles[i], nullptr, POINTL{x, at.y}});
-      x += (advance[i] + 8) >> 4;
+      const std::int64_t next = x + (i < call.spacing.size() ? call.spacing[i] : (advance[i] + 8) >> 4);
+      if (next < std::numeric_limits<LONG>::min() || next > std::numeric_limits<LONG>::max()) break;
+      glyphs.push_back(GLYPHPOS{handles[i], nullptr, POINTL{static_cast<LONG>(x), at.y}});
+      x = next;
     }
     const LONG ascent = static_cast<LONG>(ifi->fwdWinAscender * s + 0.5f);
     const LONG descent = static_cast<LONG>(ifi->fwdWinDescender * s + 0.5f);
-    out.string = std::make_unique<plat::gdi::StringObject>(call.text, std::move(glyphs), out.font.get(), SO_HORIZONTAL,
-                                                           0, RECTL{at.x, at.y - ascent, x, at.y + descent}, true);
+    out.string = std::make_unique<plat::gdi::StringObject>(
+        call.text.substr(0, glyphs.size()), std::move(glyphs), out.font.get(), SO_HORIZONTAL, 0,
+        RECTL{at.x, at.y - ascent, static_cast<LONG>(x), at.y + descent}, true);
     return out;
   }
   return out;
@@ -96,7 +106,10 @@ std::string DrawText(plat::engine::Device& device, const DrawCall& call, std::st
   const POINTL o = device.bandOrigin();
   const POINTL at{call.coords[0] - o.x, call.coords[1] - o.y};
   const RECTL area{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
-  auto clip = plat::gdi::ClipObject::Trivial(area);
+  // A clip of the job file is a rectangle clip object, even one that misses the string.
+  auto clip = call.clip.size() == 4 ? plat::gdi::ClipObject::Rect(RECTL{call.clip[0] - o.x, call.clip[1] - o.y,
+                                                                         call.clip[2] - o.x, call.clip[3] - o.y})
+                                    : plat::gdi::ClipObject::Trivial(area);
   plat::gdi::BrushObject brush(call.color);
   POINTL brushOrg{0, 0};
   constexpr MIX kTransparent = 0x0B0D;  // copy pen, background left
@@ -105,6 +118,10 @@ std::string DrawText(plat::engine::Device& device, const DrawCall& call, std::st
   STROBJ* string = nullptr;
   std::string kind;
   DeviceText deviceText = MakeDeviceText(device, call, at);
+  if (deviceText.font && (call.glyphIndexes || call.escapement != 0)) {
+    error = "line " + std::to_string(call.lineNumber) + ": glyphs and angle= want a TrueType font file";
+    return "DrvTextOut: glyph indexes and turned text want a TrueType font file";
+  }
   plat::gdi::RealizedText trueType;
   std::unique_ptr<plat::gdi::StringObject> trueTypeString;
   std::unique_ptr<plat::gdi::TrueTypeFace> face;
@@ -119,12 +136,23 @@ std::string DrawText(plat::engine::Device& device, const DrawCall& call, std::st
       error = "line " + std::to_string(call.lineNumber) + ": no device font or font file \"" + call.font + "\"";
       return "DrvTextOut: no device font or font file \"" + call.font + "\"";
     }
-    trueType = face->Realize(UniqueOf(file, call.size), call.size, call.text);
+    trueType = face->Realize(UniqueOf(file, call.size, call.escapement), call.size, call.text, {}, call.escapement);
     if (!trueType.font) return "DrvTextOut: the face cannot be had at this size";
-    trueTypeString = plat::gdi::LayOutString(trueType, call.text, at);
+    for (std::size_t i = 0; i < call.spacing.size() && i < trueType.advances.size(); ++i)
+      trueType.advances[i] = call.spacing[i];
+    // Glyph-index text: the string holds the face's glyph indexes in place of the characters.
+    std::u16string characters = call.text;
+    if (call.glyphIndexes) {
+      characters.clear();
+      for (HGLYPH hg : trueType.glyphs) characters.push_back(static_cast<char16_t>(hg));
+    }
+    trueTypeString = plat::gdi::LayOutString(trueType, std::move(characters), at);
+    if (call.glyphIndexes) trueTypeString->get()->flAccel |= SO_GLYPHINDEX_TEXTOUT;
     font = trueType.font->get();
     string = trueTypeString->get();
     kind = "TrueType face " + U8(face->familyName());
+    if (call.glyphIndexes) kind += ", glyph indexes";
+    if (call.escapement != 0) kind += ", turned " + std::to_string(call.escapement) + " degrees";
   }
 
   const bool hasBits = so->pvScan0 != nullptr;

@@ -100,9 +100,12 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
     const LONG cellX = static_cast<LONG>(at.x - ((ascent * sinA) >> 14));
     const LONG cellY = static_cast<LONG>(at.y - ((ascent * cosA) >> 14));
     const WCHAR character = CharacterOf(string, i, glyphs.items[i]);
+    // The printer keeps a glyph under its 16-bit code: one whose code is not its own alone
+    // is sent with its bitmap and not kept.
+    const bool keep = caching && CodeNamesGlyph(string, glyphs.items[i]);
     const DWORD identity = font->iUniq;
     const DWORD bucket = GlyphBucket(identity, device->glyphs.generation, character);
-    if (caching && FindGlyph(device, bucket, identity, device->glyphs.generation, character, indexFlag)) {
+    if (keep && FindGlyph(device, bucket, identity, device->glyphs.generation, character, indexFlag)) {
       flags |= GLYPH_FROM_CACHE;
       if (!EmitGlyphImage(&device->records, TRUE, box, flags, character, cellX, cellY, box.left, box.top,
                           static_cast<DWORD>(bits->sizlBitmap.cx), static_cast<DWORD>(bits->sizlBitmap.cy), nullptr,
@@ -119,7 +122,7 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
         break;
       }
     }
-    const BYTE* record = EmitGlyphImage(&device->records, caching ? TRUE : FALSE, box, flags, character, cellX, cellY,
+    const BYTE* record = EmitGlyphImage(&device->records, keep ? TRUE : FALSE, box, flags, character, cellX, cellY,
                                         box.left, box.top, static_cast<DWORD>(bits->sizlBitmap.cx),
                                         static_cast<DWORD>(bits->sizlBitmap.cy), prepared.buffer,
                                         prepared.paddedLength, prepared.byteCount, prepared.encoding);
@@ -129,7 +132,7 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
       answer = FALSE;
       continue;
     }
-    if (caching && !AddGlyph(device, GlyphBucket(identity, device->glyphs.generation, character), identity,
+    if (keep && !AddGlyph(device, GlyphBucket(identity, device->glyphs.generation, character), identity,
                              device->glyphs.generation, character, indexFlag))
       ClearGlyphCache(device);
   }
@@ -146,7 +149,7 @@ BOOL WriteGlyphDefinitions(RenderDevice* device, FONTOBJ* font, STROBJ* string) 
   BOOL answer = TRUE;
   for (ULONG i = 0; i < glyphs.count && answer; ++i) {
     const GLYPHBITS* bits = BitsOf(font, glyphs.items[i].hg);
-    if (!bits) continue;
+    if (!bits || !CodeNamesGlyph(string, glyphs.items[i])) continue;  // the latter is placed as an image
     const WCHAR character = CharacterOf(string, i, glyphs.items[i]);
     const WORD generation = device->glyphs.generation;
     const DWORD bucket = GlyphBucket(identity, generation, character);
@@ -194,6 +197,11 @@ BOOL WriteGlyphPositions(RenderDevice* device, FONTOBJ* font, STROBJ* string, st
     e = GlyphPosition{0, 0, CharacterOf(string, i, glyphs.items[i])};
     const GLYPHBITS* bits = BitsOf(font, glyphs.items[i].hg);
     if (!bits) continue;
+    // A glyph the printer cannot keep under its code is not defined: the string goes as images.
+    if (!CodeNamesGlyph(string, glyphs.items[i])) {
+      fits = false;
+      break;
+    }
     const POINTL at = PlacedPosition(string, glyphs, i);
     const std::int64_t x = static_cast<std::int64_t>(at.x) + bits->ptlOrigin.x;
     const std::int64_t y = static_cast<std::int64_t>(at.y) + bits->ptlOrigin.y;
@@ -218,7 +226,8 @@ BOOL WriteGlyphPositions(RenderDevice* device, FONTOBJ* font, STROBJ* string, st
                  ? TRUE
                  : FALSE;
   } else {
-    // The glyphs are defined and cached: placed one by one, they go without bitmaps.
+    // The glyphs are defined and cached: placed one by one, they go without bitmaps (but
+    // for those that could not be kept).
     answer = WriteGlyphImages(device, font, string, ascent, escapement, true);
   }
   DeviceFree(device->heap, entries);

@@ -269,6 +269,8 @@ WCHAR CharacterOf(const STROBJ* string, ULONG i, const GLYPHPOS& glyph) {
   return static_cast<WCHAR>(glyph.hg);
 }
 
+bool CodeNamesGlyph(const STROBJ* string, const GLYPHPOS& glyph) { return string->pwszOrg || glyph.hg <= 0xFFFF; }
+
 POINTL PlacedPosition(const STROBJ* string, const GlyphList& glyphs, ULONG i) {
   if ((string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc != 0 && glyphs.count > 0) {
     const POINTL first = glyphs.items[0].ptl;

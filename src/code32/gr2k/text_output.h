@@ -40,6 +40,9 @@ void FreeGlyphs(RenderDevice* device, GlyphList* list);
 // The character the string holds for glyph i: its UTF-16 code (or glyph index), or the
 // glyph handle when the string carries no text.
 WCHAR CharacterOf(const STROBJ* string, ULONG i, const GLYPHPOS& glyph);
+// Whether that 16-bit code names glyph i alone: the string's own code does, and so does a
+// handle the code holds whole; a handle above 0xFFFF would share its code with another.
+bool CodeNamesGlyph(const STROBJ* string, const GLYPHPOS& glyph);
 // The position glyph i is drawn at: with default placement and a character increment the
 // first glyph's position plus i increments (along x for horizontal strings, else along y),
 // else its own.

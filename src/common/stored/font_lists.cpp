@@ -50,13 +50,20 @@ std::u16string ChunkName(const WCHAR* stem, int index) {
   return name;
 }
 
-// The 2-byte count value; false when it is missing.
+// The 2-byte count value as stored; false when it is missing.
 bool ReadCount(HANDLE printer, const WCHAR* name, WORD* count) {
   *count = 0;
   return GetPrinterDataValue(printer, count, sizeof(WORD), name, 0) != FALSE;
 }
 
-short FieldCount(DriverContext* context, WORD id) { return static_cast<short>(ReadFieldRawById(context, id) & 0xFFFF); }
+// The count of a list to load: the stored value held to what a list can hold.
+bool ReadHeldCount(HANDLE printer, const WCHAR* name, WORD* count) {
+  const bool found = ReadCount(printer, name, count);
+  *count = static_cast<WORD>(HeldFontCount(*count));
+  return found;
+}
+
+int FieldCount(DriverContext* context, WORD id) { return HeldFontCount(ReadFieldRawById(context, id)); }
 
 void FreeFieldBlock(DriverContext* context, WORD id) {
   const DWORD handle = ReadFieldRawById(context, id);
@@ -78,7 +85,7 @@ bool SnapshotHolds(DriverContext* context, WORD countField, WORD listField, cons
                    DWORD recordSize) {
   WorkArea* work = context->work;
   if (!work || work->mode != 0 || !work->savedSettings) return false;
-  if (static_cast<short>(ReadSnapshotRawById(context, countField) & 0xFFFF) != count) return false;
+  if (HeldFontCount(ReadSnapshotRawById(context, countField)) != count) return false;
   const void* saved = ResolveFieldBlock(ReadSnapshotRawById(context, listField));
   const SIZE_T bytes = static_cast<SIZE_T>(count) * recordSize;
   if (!saved || GlobalSize(const_cast<void*>(saved)) < bytes) return false;
@@ -100,10 +107,10 @@ int LoadFontList(HANDLE printer, DriverContext* context, const ListKind& kind, i
   WriteFieldRawById(context, kind.countField, 0);
   WriteFieldRawById(context, kind.listField, 0);
   WORD count = 0;
-  if (!ReadCount(printer, kind.countName, &count)) {
+  if (!ReadHeldCount(printer, kind.countName, &count)) {
     // No stored list: the model's own list is stored first; a model without one (or a
     // list that could not be stored) leaves the context without a list.
-    if (save(printer, context, kFontSaveModel) == 0 || !ReadCount(printer, kind.countName, &count)) return 1;
+    if (save(printer, context, kFontSaveModel) == 0 || !ReadHeldCount(printer, kind.countName, &count)) return 1;
   }
   void* block = nullptr;
   if (count > 0) {
@@ -126,7 +133,7 @@ int SaveFontList(HANDLE printer, DriverContext* context, DWORD flags, const List
     DWORD n = 0;
     exported = kind.exportList(context, &n);
     records = exported;
-    count = exported && n <= 0x7FFF ? static_cast<int>(n) : 0;
+    count = exported && n <= static_cast<DWORD>(kMostFontRecords) ? static_cast<int>(n) : 0;
   } else {
     records = ContextList(context, kind.countField, kind.listField, sizeof(FontListRecord), &count);
   }
@@ -148,8 +155,10 @@ int SaveFontList(HANDLE printer, DriverContext* context, DWORD flags, const List
 }
 
 // Loads count rows of the chunk values into a new block stored in 10004/10005; 1 done
-// (or a count of 0), 0 when the rows could not be read.
-int LoadTableRows(HANDLE printer, DriverContext* context, WORD count, DWORD flags) {
+// (or a count of 0), 0 when the rows could not be read. A count past what the table can
+// hold loads the rows it can.
+int LoadTableRows(HANDLE printer, DriverContext* context, WORD stored, DWORD flags) {
+  const WORD count = static_cast<WORD>(HeldFontCount(stored));
   if (count == 0) return 1;
   auto* rows = static_cast<FontSubstitutionRecord*>(AllocMem(static_cast<DWORD>(count) * sizeof(FontSubstitutionRecord)));
   if (rows && ReadFontTableChunks(printer, rows, count, flags) == 0 &&
@@ -163,7 +172,7 @@ int LoadTableRows(HANDLE printer, DriverContext* context, WORD count, DWORD flag
 
 const void* ContextList(DriverContext* context, WORD countField, WORD listField, DWORD recordSize, int* count) {
   *count = 0;
-  const short declared = FieldCount(context, countField);
+  const int declared = FieldCount(context, countField);
   void* block = GetFieldBlockById(context, listField);
   if (declared <= 0 || !block || recordSize == 0) return nullptr;
   const SIZE_T fits = GlobalSize(block) / recordSize;
@@ -230,7 +239,7 @@ int SaveFontTables(HANDLE printer, DriverContext* context, DWORD flags) {
     exported = ExportFontSubstitutionTable(context, &n);
     if (!exported) return 1;
     rows = exported;
-    count = n <= 0x7FFF ? static_cast<int>(n) : 0;
+    count = n <= static_cast<DWORD>(kMostFontRecords) ? static_cast<int>(n) : 0;
   } else {
     rows = static_cast<const FontSubstitutionRecord*>(
         ContextList(context, fid::kdmFontTableNum, fid::kdmFontTable, sizeof(FontSubstitutionRecord), &count));

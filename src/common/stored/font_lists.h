@@ -14,6 +14,15 @@ constexpr DWORD kFontSaveModel = 0x1;      // write the model's list instead of 
 constexpr DWORD kFontSaveIfChanged = 0x2;  // skip the write when the saved snapshot holds the same list
 constexpr DWORD kFontSaveDefault = 0x100;  // the default substitution table's value names
 
+// The most records a font list or the substitution table holds: their counts are 16-bit
+// signed fields.
+constexpr int kMostFontRecords = 0x7FFF;
+// A count as printer data or a count field holds it (its low 16 bits), held to what a list
+// can hold: a stored count of 0x8000 or more never reads back negative.
+constexpr int HeldFontCount(DWORD value) {
+  return static_cast<int>(value & 0xFFFF) < kMostFontRecords ? static_cast<int>(value & 0xFFFF) : kMostFontRecords;
+}
+
 // One list each. A printer without the count value first gets the model's list written.
 // 1 when the list was loaded (or there is nothing to load); 0 when a count was stored but
 // no list could be loaded.

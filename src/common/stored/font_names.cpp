@@ -43,9 +43,8 @@ bool SameFace(const WCHAR* a, const WCHAR* b) {
 
 int GetDeviceFontCount(DriverContext* context) {
   if (!context || !context->settings) return 0;
-  const auto devices = static_cast<short>(ReadFieldRawById(context, fid::kdmDeviceFontNum) & 0xFFFF);
-  const auto options = static_cast<short>(ReadFieldRawById(context, fid::kdmOptionFontNum) & 0xFFFF);
-  return devices + options;
+  return HeldFontCount(ReadFieldRawById(context, fid::kdmDeviceFontNum)) +
+         HeldFontCount(ReadFieldRawById(context, fid::kdmOptionFontNum));
 }
 
 void GetDeviceFontName(DriverContext* context, int n, WCHAR* destination) {
@@ -56,8 +55,7 @@ void GetDeviceFontName(DriverContext* context, int n, WCHAR* destination) {
   const int deviceCount = ListCount(context, fid::kdmDeviceFontNum, fid::kdmDeviceFont, &devices);
   if (n < deviceCount) return CopyFace(devices[n].name, destination);
   // Option fonts count on from the number of device fonts the count field names.
-  const auto declared = static_cast<short>(ReadFieldRawById(context, fid::kdmDeviceFontNum) & 0xFFFF);
-  const int k = n - (declared > 0 ? declared : 0);
+  const int k = n - HeldFontCount(ReadFieldRawById(context, fid::kdmDeviceFontNum));
   if (k < 0) return;
   const FontListRecord* options = nullptr;
   const int optionCount = ListCount(context, fid::kdmOptionFontNum, fid::kdmOptionFont, &options);
@@ -91,7 +89,7 @@ void SetFontTable(DriverContext* context, int count, FontSubstitutionRecord* tab
   FontBlockScope scope(context);
   if (work->savedFontTable == 0) {
     work->savedFontTable = ReadFieldRawById(context, fid::kdmFontTable);
-    work->savedFontTableCount = static_cast<short>(ReadFieldRawById(context, fid::kdmFontTableNum) & 0xFFFF);
+    work->savedFontTableCount = HeldFontCount(ReadFieldRawById(context, fid::kdmFontTableNum));
     WriteFieldRawById(context, fid::kdmFontTable, 0);
     WriteFieldRawById(context, fid::kdmFontTableNum, 0);
   }
@@ -102,7 +100,7 @@ void SetFontTable(DriverContext* context, int count, FontSubstitutionRecord* tab
   WriteFieldRawById(context, fid::kdmFontTable, 0);
   WriteFieldRawById(context, fid::kdmFontTableNum, 0);
   // A count the block cannot hold, or a full handle table, leaves the settings without a table.
-  if (count <= 0 || count > 0x7FFF || GlobalSize(table) < static_cast<SIZE_T>(count) * sizeof(FontSubstitutionRecord) ||
+  if (count <= 0 || count > kMostFontRecords || GlobalSize(table) < static_cast<SIZE_T>(count) * sizeof(FontSubstitutionRecord) ||
       !SetFieldBlockById(context, fid::kdmFontTable, table)) {
     FreeMem(table);
     return;

@@ -34,7 +34,7 @@ void FontObject::AddGlyph(HGLYPH hg, POINTL origin, SIZEL size, const std::vecto
   auto* gb = reinterpret_cast<GLYPHBITS*>(g.bits.data());
   gb->ptlOrigin = origin;
   gb->sizlBitmap = size;
-  std::memcpy(gb->aj, rows.data(), std::min(need, rows.size()));
+  if (const std::size_t n = std::min(need, rows.size()); n > 0) std::memcpy(gb->aj, rows.data(), n);
   g.def.pgb = gb;
   g.data.gdf.pgb = gb;
   g.data.hg = hg;
@@ -46,6 +46,16 @@ void FontObject::AddGlyph(HGLYPH hg, POINTL origin, SIZEL size, const std::vecto
   g.data.rclInk = RECTL{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
   g.data.ptqD.x.QuadPart = static_cast<LONGLONG>(advance) << 32;
   if (size.cx > static_cast<LONG>(obj_.cxMax)) obj_.cxMax = static_cast<ULONG>(size.cx);
+}
+
+void FontObject::AddGlyphWithoutBits(HGLYPH hg, FIX advance) {
+  Glyph& g = glyphs_[hg];
+  g.bits.clear();
+  g.def.pgb = nullptr;
+  g.data = GLYPHDATA{};
+  g.data.hg = hg;
+  g.data.fxD = advance;
+  g.data.ptqD.x.QuadPart = static_cast<LONGLONG>(advance) << 32;
 }
 
 PathObject& FontObject::GlyphOutline(HGLYPH hg) {

@@ -5,8 +5,12 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace plat::gdi {
@@ -28,6 +32,8 @@ std::size_t AppendName(std::vector<BYTE>& blob, std::u16string_view name) {
   std::memcpy(blob.data() + at, name.data(), name.size() * 2);
   return at;
 }
+
+constexpr double kPi = 3.14159265358979323846;
 
 // 26.6 FreeType coordinates to 28.4 device points, y turned to grow downward.
 POINTFIX Fix(const FT_Vector* v) { return POINTFIX{static_cast<FIX>(v->x / 4), static_cast<FIX>(-v->y / 4)}; }
@@ -98,11 +104,18 @@ std::u16string TrueTypeFace::familyName() const {
 }
 
 RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_view text,
-                                   std::u16string_view familyName) {
+                                   std::u16string_view familyName, int escapement) {
   RealizedText out;
   FT_Face face = impl_->face;
-  if (pixelHeight < 1 || pixelHeight > 4096) return out;
+  if (pixelHeight < 1 || pixelHeight > 4096 || escapement < 0 || escapement > 359) return out;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return out;
+  const double radians = escapement * kPi / 180;
+  const double cosA = escapement == 0 ? 1 : std::cos(radians), sinA = escapement == 0 ? 0 : std::sin(radians);
+  // FreeType's y grows upward: a counterclockwise turn on the page is one there too.
+  FT_Matrix turn{static_cast<FT_Fixed>(std::lround(cosA * 0x10000)), static_cast<FT_Fixed>(std::lround(-sinA * 0x10000)),
+                 static_cast<FT_Fixed>(std::lround(sinA * 0x10000)), static_cast<FT_Fixed>(std::lround(cosA * 0x10000))};
+  FT_Set_Transform(face, escapement == 0 ? nullptr : &turn, nullptr);
+  out.escapement = escapement;
 
   const std::u16string family = familyName.empty() ? this->familyName() : std::u16string(familyName);
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -151,8 +164,10 @@ RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_
   std::memcpy(blob.data(), &m, sizeof m);
 
   const float scale = static_cast<float>(pixelHeight) / static_cast<float>(face->units_per_EM);
+  // Font units to the page, y downward: the em turned counterclockwise by the escapement.
+  const auto c = static_cast<float>(cosA), sn = static_cast<float>(sinA);
   out.font = std::make_unique<FontObject>(uniq, 0, FO_TYPE_TRUETYPE, blob.data(), static_cast<ULONG>(blob.size()),
-                                          XFORML{scale, 0, 0, scale, 0, 0});
+                                          XFORML{scale * c, -scale * sn, scale * sn, scale * c, 0, 0});
   out.ascent = static_cast<LONG>((face->size->metrics.ascender + 63) >> 6);
   out.descent = static_cast<LONG>((-face->size->metrics.descender + 63) >> 6);
 
@@ -169,26 +184,28 @@ RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_
     LONG advance = 0;
     if (FT_Load_Glyph(face, static_cast<FT_UInt>(hg), FT_LOAD_TARGET_MONO) == 0) {
       FT_GlyphSlot slot = face->glyph;
-      advance = static_cast<LONG>((slot->advance.x + 32) >> 6);
+      // The advance along the baseline (a turned glyph's advance vector is turned as well).
+      advance = static_cast<LONG>(((escapement == 0 ? slot->advance.x : slot->metrics.horiAdvance) + 32) >> 6);
       PathObject& path = out.font->GlyphOutline(hg);
       if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         OutlineSink sink{&path, FT_Vector{0, 0}};
         FT_Outline_Decompose(&slot->outline, &funcs, &sink);
         if (!path.records().empty()) path.CloseFigure();
       }
-      std::vector<BYTE> rows;
-      SIZEL size{0, 0};
-      POINTL origin{0, 0};
       if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
         const FT_Bitmap& bm = slot->bitmap;
-        size = SIZEL{static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
-        origin = POINTL{slot->bitmap_left, -slot->bitmap_top};
+        const SIZEL size{static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
+        const POINTL origin{slot->bitmap_left, -slot->bitmap_top};
         const std::size_t rowBytes = (bm.width + 7) / 8;
-        rows.resize(rowBytes * bm.rows);
+        std::vector<BYTE> rows(rowBytes * bm.rows);
         for (unsigned y = 0; y < bm.rows; ++y)
           std::memcpy(rows.data() + y * rowBytes, bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch, rowBytes);
+        out.font->AddGlyph(hg, origin, size, rows, advance * 16);
+      } else {
+        // A glyph FreeType cannot raster (one too large for its rasterizer) has no bitmap
+        // at all, not an empty one: the engine answers no bits for it.
+        out.font->AddGlyphWithoutBits(hg, advance * 16);
       }
-      out.font->AddGlyph(hg, origin, size, rows, advance * 16);
       // AddGlyph resets the glyph's data: the outline keeps its own copy.
       out.font->GlyphOutline(hg);
     }
@@ -201,14 +218,42 @@ RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_
 std::unique_ptr<StringObject> LayOutString(const RealizedText& text, std::u16string characters, POINTL origin,
                                            bool positionsInRecord) {
   std::vector<GLYPHPOS> glyphs;
-  LONG x = origin.x;
+  // Positions are summed in 64 bits: the string stops before the first glyph whose
+  // advance would carry it out of the engine's 32-bit coordinates.
+  constexpr std::int64_t kLowest = std::numeric_limits<LONG>::min();
+  constexpr std::int64_t kHighest = std::numeric_limits<LONG>::max();
+  const double radians = text.escapement * kPi / 180;
+  const double cosA = text.escapement == 0 ? 1 : std::cos(radians), sinA = text.escapement == 0 ? 0 : std::sin(radians);
+  // The page point `along` pixels down the baseline and `below` pixels under it (y downward).
+  auto at = [&](std::int64_t along, std::int64_t below) {
+    return std::pair<std::int64_t, std::int64_t>{
+        origin.x + std::llround(static_cast<double>(along) * cosA + static_cast<double>(below) * sinA),
+        origin.y + std::llround(static_cast<double>(below) * cosA - static_cast<double>(along) * sinA)};
+  };
+  auto inside = [&](const std::pair<std::int64_t, std::int64_t>& p) {
+    return p.first >= kLowest && p.first <= kHighest && p.second >= kLowest && p.second <= kHighest;
+  };
+  std::int64_t along = 0;
   for (std::size_t i = 0; i < text.glyphs.size(); ++i) {
-    glyphs.push_back(GLYPHPOS{text.glyphs[i], nullptr, POINTL{x, origin.y}});
-    x += i < text.advances.size() ? text.advances[i] : 0;
+    const std::int64_t next = along + (i < text.advances.size() ? text.advances[i] : 0);
+    if (!inside(at(next, 0))) break;
+    const auto p = at(along, 0);
+    glyphs.push_back(GLYPHPOS{text.glyphs[i], nullptr, POINTL{static_cast<LONG>(p.first), static_cast<LONG>(p.second)}});
+    along = next;
   }
-  const RECTL background{origin.x, origin.y - text.ascent, x, origin.y + text.descent};
-  return std::make_unique<StringObject>(std::move(characters), std::move(glyphs), text.font.get(), SO_HORIZONTAL, 0,
-                                        background, positionsInRecord);
+  characters.resize(std::min(characters.size(), glyphs.size()));
+  // The box of the string's cell: its four corners, each held inside the coordinates.
+  std::int64_t left = kHighest, top = kHighest, right = kLowest, bottom = kLowest;
+  for (const auto& corner : {at(0, -text.ascent), at(along, -text.ascent), at(0, text.descent), at(along, text.descent)}) {
+    left = std::min(left, std::clamp(corner.first, kLowest, kHighest));
+    right = std::max(right, std::clamp(corner.first, kLowest, kHighest));
+    top = std::min(top, std::clamp(corner.second, kLowest, kHighest));
+    bottom = std::max(bottom, std::clamp(corner.second, kLowest, kHighest));
+  }
+  const RECTL background{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                         static_cast<LONG>(bottom)};
+  return std::make_unique<StringObject>(std::move(characters), std::move(glyphs), text.font.get(),
+                                        text.escapement == 0 ? SO_HORIZONTAL : 0, 0, background, positionsInRecord);
 }
 
 }  // namespace plat::gdi

@@ -200,6 +200,47 @@ TEST_F(TextCallTest, RotatedTextGoesAsImagesKeptOncePerPage) {
   EXPECT_GT(again[0].size(), 64u);  // sent with its bitmap again
 }
 
+// Two glyph-index glyphs whose handles differ only above bit 15, in a string without
+// characters: the printer keeps glyphs under a 16-bit code, so the one above 0xFFFF is never
+// kept (nor found) under the other's code but goes with its own bitmap, uncached.
+TEST_F(TextCallTest, GlyphHandlesAboveSixteenBitsAreNeverKeptUnderAnotherCode) {
+  device_->textAsBitmap = 1;
+  const std::vector<BYTE> low{0xF0, 0x0F}, high{0xAA, 0x55};  // 8 x 2 each, raw (too short to compress)
+  const struct {
+    const char* name;
+    FLONG accel;
+    std::vector<BYTE> ops;
+  } cases[] = {
+      {"defined glyphs placed as a string", SO_HORIZONTAL, {0x56, 0x54, 0x53, 0x57}},
+      {"images (vertical text)", SO_VERTICAL, {0x56, 0x53, 0x57}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewPage();
+    auto realized = face_->Realize(14, 40, u"");
+    realized.font->AddGlyph(0x00024, POINTL{0, -2}, SIZEL{8, 2}, low, 16 * 10);
+    realized.font->AddGlyph(0x10024, POINTL{0, -2}, SIZEL{8, 2}, high, 16 * 10);
+    const std::vector<GLYPHPOS> glyphs{{0x00024, nullptr, POINTL{100, 200}}, {0x10024, nullptr, POINTL{110, 200}}};
+    plat::gdi::StringObject string(u"", glyphs, realized.font.get(), c.accel | SO_GLYPHINDEX_TEXTOUT, 0,
+                                   RECTL{100, 190, 120, 205}, true);
+    ASSERT_EQ(Draw(realized, string), TRUE);
+    const auto records = Written();
+    EXPECT_EQ(TextOps(records), c.ops);
+    // Each glyph's own bitmap is in the stream once.
+    std::vector<std::vector<BYTE>> sent;
+    for (const auto& r : records) {
+      if (r[0] == 0x54) sent.emplace_back(r.begin() + 28, r.begin() + 30);
+      if ((r[0] == 0x53 || r[0] == 0x57) && U32(r, 32) == 64) sent.emplace_back(r.begin() + 64, r.begin() + 66);
+    }
+    EXPECT_EQ(sent, (std::vector<std::vector<BYTE>>{low, high}));
+    const auto uncached = WithOp(records, 0x57);
+    EXPECT_EQ(uncached.size(), 1u);
+    if (!uncached.empty()) {
+      EXPECT_EQ(U32(uncached[0], 8), 110u);  // the second glyph's box
+    }
+  }
+}
+
 // The glyph bitmaps of the definitions, compressed or not, are the engine's own.
 TEST_F(TextCallTest, DefinedGlyphsExpandToTheEnginesBitmaps) {
   device_->textAsBitmap = 1;

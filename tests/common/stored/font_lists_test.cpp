@@ -136,6 +136,60 @@ TEST_F(FontLists, CountBeyondTheBlockReadsOnlyWhatTheBlockHolds) {
   EXPECT_EQ(Substitute(u"Wingdings"), u"Courier");
 }
 
+// A stored count past what a table can hold (its field is 16-bit signed) is held to
+// 0x7FFF: the rows the table can hold are loaded and the count never reads back negative.
+// The printer is installed with 0x8000 rows in its printer data: rows 1, 0x7FFF and 0x8000
+// named, the others empty names (a chunk of one NUL, so that the table stays small).
+TEST_F(FontLists, StoredCountsPastTheTableAreHeldToWhatItHolds) {
+  PrinterSpec spec;
+  const std::vector<BYTE> empty(2, 0);
+  for (int i = 1; i <= 0x8000; ++i) {
+    const std::string digits = std::to_string(i);
+    const std::u16string n(digits.begin(), digits.end());
+    std::vector<BYTE> trueType = empty, device = empty;
+    if (i == 1 || i == 0x7FFF || i == 0x8000) {
+      trueType.assign(64, 0);
+      device.assign(64, 0);
+      trueType[0] = 'T';
+      device[0] = 'D';
+      for (std::size_t k = 0; k < n.size(); ++k) trueType[2 * k + 2] = device[2 * k + 2] = static_cast<BYTE>(n[k]);
+    }
+    spec.data.push_back(plat::spooler::BinaryValue(u"TTFontTable" + n, std::move(trueType)));
+    spec.data.push_back(plat::spooler::BinaryValue(u"DevFontTable" + n, std::move(device)));
+  }
+  HANDLE printer = InstallPrinter(u"Large table", std::move(spec));
+  const struct {
+    WORD stored;
+    DWORD loaded;
+  } cases[] = {{0x7FFF, 0x7FFF}, {0x8000, 0x7FFF}, {0xFFFF, 0x7FFF}, {2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const WORD n = c.stored;
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"FontTableNum"), REG_BINARY,
+                              reinterpret_cast<BYTE*>(const_cast<WORD*>(&n)), sizeof n),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(LoadFontTables(printer, ctx_), 1);
+    EXPECT_EQ(Raw(fid::kdmFontTableNum), c.loaded);
+    EXPECT_EQ(Substitute(u"T1"), u"D1");
+    EXPECT_EQ(Substitute(u"T32767") == u"D32767", c.loaded == 0x7FFF);
+    EXPECT_NE(Substitute(u"T32768"), u"D32768");  // a row past the table is not read
+  }
+}
+
+// Count fields past 0x7FFF are held the same way where they are read.
+TEST_F(FontLists, CountFieldsPastTheTableReadHeld) {
+  const struct {
+    DWORD devices, options;
+    int total;
+  } cases[] = {{0x7FFF, 1, 0x8000}, {0x8000, 0, 0x7FFF}, {0xFFFF, 0xFFFF, 0xFFFE}, {3, 2, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.devices);
+    WriteFieldRawById(ctx_, fid::kdmDeviceFontNum, c.devices);
+    WriteFieldRawById(ctx_, fid::kdmOptionFontNum, c.options);
+    EXPECT_EQ(GetDeviceFontCount(ctx_), c.total);
+  }
+}
+
 TEST_F(FontLists, MissingCountWithoutModelFontsWritesNothing) {
   Drop(u"DeviceFontNum");
   Drop(u"OptionFontNum");

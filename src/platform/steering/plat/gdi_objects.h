@@ -167,6 +167,9 @@ class FontObject {
   // A glyph: its bitmap (rows of width bits padded to bytes, top row first) and metrics,
   // and optionally an outline.
   void AddGlyph(HGLYPH hg, POINTL origin, SIZEL size, const std::vector<BYTE>& rows, FIX advance);
+  // A glyph with an advance and no bitmap (one that could not be rastered): the engine
+  // answers no bits for it; an outline may still be given it.
+  void AddGlyphWithoutBits(HGLYPH hg, FIX advance);
   PathObject& GlyphOutline(HGLYPH hg);
   void SetGlyphSet(std::vector<BYTE> glyphSetBlob);  // an FD_GLYPHSET in native layout
 

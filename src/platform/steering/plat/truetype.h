@@ -25,6 +25,7 @@ struct RealizedText {
   std::vector<LONG> advances;  // whole pixels, one per glyph
   LONG ascent = 0;             // whole pixels above the baseline
   LONG descent = 0;            // whole pixels below it
+  int escapement = 0;          // the baseline's angle, whole degrees counterclockwise
 };
 
 class TrueTypeFace {
@@ -39,8 +40,11 @@ class TrueTypeFace {
   // A font object of the face with an em of pixelHeight pixels, holding the glyphs of
   // text (bitmaps and outlines) and its IFIMETRICS; null for a size below 1 or above 4096.
   // A non-empty familyName stands for the face's own family and face names (as a font
-  // the application renamed).
-  RealizedText Realize(ULONG uniq, LONG pixelHeight, std::u16string_view text, std::u16string_view familyName = {});
+  // the application renamed). A non-zero escapement (whole degrees, 0 to 359) turns the
+  // font: its transform, bitmaps and outlines are rotated counterclockwise by it on the
+  // page; the advances stay lengths along the baseline.
+  RealizedText Realize(ULONG uniq, LONG pixelHeight, std::u16string_view text, std::u16string_view familyName = {},
+                       int escapement = 0);
 
  private:
   TrueTypeFace();
@@ -49,8 +53,10 @@ class TrueTypeFace {
 };
 
 // A string of the realized text with its baseline starting at origin: glyph positions
-// from the advances, the background rectangle from the ascent and descent, horizontal
-// placement; positionsInRecord as for StringObject.
+// from the advances along the baseline's angle, the background rectangle the box of the
+// ascent and descent along it, horizontal placement when the angle is 0; positionsInRecord
+// as for StringObject. Positions are summed in 64 bits: the string stops before the first
+// glyph whose advance would carry it out of the engine's 32-bit coordinates.
 std::unique_ptr<StringObject> LayOutString(const RealizedText& text, std::u16string characters, POINTL origin,
                                            bool positionsInRecord = true);
 
