@@ -11,7 +11,9 @@
 // read; a change takes a kind past the newest as the newest and kind 0 as the oldest. The
 // changed-items bitmap has the 64 bytes of the newest API versions (32 below version 6).
 // Each input gets a handle of its own, and the system root is put back as it was after the
-// set-up when the input ends.
+// set-up when the input ends. With KOVA_FUZZ_WIN98 set in the environment the root is a
+// Windows 98 machine from its set-up on (the printer installed and first enabled there) and
+// every input runs on it, whatever its flags say.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,9 +84,16 @@ std::size_t CallerRecordBytes(DWORD item, DWORD kind, bool set) {
   return bytes < 4 ? 4 : bytes;
 }
 
+void UseWindows98() {
+  plat::Machine().platformId = 1;
+  plat::Machine().majorVersion = 4;
+  plat::Machine().minorVersion = 10;
+}
+
 class System {
  public:
   System() {
+    if (allWin98_) UseWindows98();
     plat::SetTestTickCount(100000);
     plat::SetTestLocalTime(SYSTEMTIME{2024, 5, 5, 17, 10, 30, 0, 0});
     DoDllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
@@ -115,11 +124,7 @@ class System {
   void BeginInput(std::uint8_t machine, bool win98) {
     plat::AdvanceTestClock(kovafuzz::kTimeBetweenInputs);
     machine_.Apply(machine);
-    if (win98) {
-      plat::Machine().platformId = 1;
-      plat::Machine().majorVersion = 4;
-      plat::Machine().minorVersion = 10;
-    }
+    if (win98 || allWin98_) UseWindows98();
   }
   void EndInput() {
     EvictContextCache(1);
@@ -132,6 +137,7 @@ class System {
   kovafuzz::MachineChoice machine_;
   kovafuzz::RootSnapshot snapshot_;
   HMODULE panelis_ = nullptr;
+  const bool allWin98_ = std::getenv("KOVA_FUZZ_WIN98") != nullptr;
 };
 
 System& TheSystem() {

@@ -32,8 +32,14 @@ int RunDump(const std::vector<std::string>& args);
 int RunTwoWay(const std::vector<std::string>& args);
 // drvhost server <root folder> <printer name> <server folder>|off
 int RunServer(const std::vector<std::string>& args);
-// drvhost machine <root folder> [terminal-server=on|off] [administrator=on|off] [user=NAME]
+// drvhost machine <root folder> [windows=98|nt] [terminal-server=on|off] [administrator=on|off]
+// [user=NAME]
 int RunMachine(const std::vector<std::string>& args);
+// On a root whose machine is Windows 9x, the driver files of the driver folder are also put
+// where such a machine keeps them, its system folder (the driver looks there for its second
+// model INI). Nothing to do on another machine. False with the reason when a file cannot be
+// placed.
+bool PlaceDriverFilesForWin9x(std::string& error);
 // drvhost event <root folder> <printer name> <event>
 int RunEvent(const std::vector<std::string>& args);
 // drvhost upgrade <root folder> <printer name>

@@ -232,6 +232,11 @@ int RunInstall(const std::vector<std::string>& given) {
     plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
   }
 
+  if (!PlaceDriverFilesForWin9x(error)) {
+    std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s\n", error.c_str());
+    return kExitFailed;
+  }
+
   if (!RegisterFonts(manifest)) {
     std::fprintf(stderr, "drvhost: cannot write the fonts of the manifest into the fonts key\n");
     return kExitFailed;

@@ -1,13 +1,18 @@
 // drvhost machine: shows and sets the machine settings a system root keeps for every
-// process that opens it: the terminal-server switch and the user the processes run as.
+// process that opens it: the Windows version, the terminal-server switch and the user the
+// processes run as.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "plat/system.h"
+#include "plat/paths.h"
 #include "plat/users.h"
+#include "win/errors.h"
 
 namespace drvhost {
 namespace {
@@ -24,9 +29,33 @@ bool ParseSwitch(const std::string& value, bool& on) {
   return false;
 }
 
+bool IsWin9xMachine(const plat::MachineSettings& m) { return m.platformId == 1; }
+
+// The Windows versions a root can play: Windows 98 (the 9x family) or Windows 10.
+bool ParseWindows(const std::string& value, plat::MachineSettings& m) {
+  if (value == "98") {
+    m.platformId = 1;
+    m.majorVersion = 4;
+    m.minorVersion = 10;
+    m.buildNumber = 2222;
+    return true;
+  }
+  if (value == "nt" || value == "10") {
+    const plat::MachineSettings fresh;
+    m.platformId = fresh.platformId;
+    m.majorVersion = fresh.majorVersion;
+    m.minorVersion = fresh.minorVersion;
+    m.buildNumber = fresh.buildNumber;
+    return true;
+  }
+  return false;
+}
+
 void Show() {
   const plat::MachineSettings& m = plat::Machine();
   std::printf("machine of %s\n", plat::SystemRoot().c_str());
+  std::printf("  windows:          %s %lu.%lu\n", IsWin9xMachine(m) ? "9x" : "NT", static_cast<unsigned long>(m.majorVersion),
+              static_cast<unsigned long>(m.minorVersion));
   std::printf("  terminal server:  %s\n", m.terminalServer ? "on" : "off");
   std::printf("  user:             %s\n", U8(m.userName).c_str());
   std::string profiles;
@@ -37,21 +66,54 @@ void Show() {
 
 }  // namespace
 
+bool PlaceDriverFilesForWin9x(std::string& error) {
+  if (!IsWin9xMachine(plat::Machine())) return true;
+  std::string driverDir, systemDir;
+  if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
+      plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
+    error = "cannot map the driver and system folders";
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(driverDir, ec)) return true;  // no driver installed yet
+  std::filesystem::create_directories(systemDir, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(driverDir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    // A hard link where both lie on one file system (driver files are never written in
+    // place), else a copy that appears whole.
+    const std::filesystem::path target = std::filesystem::path(systemDir) / entry.path().filename();
+    std::error_code linked;
+    std::filesystem::remove(target, linked);
+    if (!linked) std::filesystem::create_hard_link(entry.path(), target, linked);
+    if (linked && !CopyWholeFile(entry.path().string(), target.string(), error)) return false;
+  }
+  if (ec) {
+    error = "cannot list the driver folder: " + FileErrorText(ec);
+    return false;
+  }
+  plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
+  return true;
+}
+
 int RunMachine(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fprintf(stderr,
-                 "usage: drvhost machine <root folder> [terminal-server=on|off] [administrator=on|off] "
-                 "[user=NAME]\n");
+                 "usage: drvhost machine <root folder> [windows=98|nt] [terminal-server=on|off] "
+                 "[administrator=on|off] [user=NAME]\n");
     return kExitUsage;
   }
   bool terminal = false, setTerminal = false;
   bool administrator = true, setAdministrator = false;
   std::u16string user;
+  plat::MachineSettings windows;
+  bool setWindows = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     const std::size_t eq = a.find('=');
     const std::string key = a.substr(0, eq), value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
-    if (key == "terminal-server" && eq != std::string::npos && ParseSwitch(value, terminal)) {
+    if (key == "windows" && eq != std::string::npos && ParseWindows(value, windows)) {
+      setWindows = true;
+    } else if (key == "terminal-server" && eq != std::string::npos && ParseSwitch(value, terminal)) {
       setTerminal = true;
     } else if (key == "administrator" && eq != std::string::npos && ParseSwitch(value, administrator)) {
       setAdministrator = true;
@@ -59,8 +121,8 @@ int RunMachine(const std::vector<std::string>& args) {
       user = U16(value);
     } else {
       std::fprintf(stderr,
-                   "drvhost: unknown machine setting \"%s\" (terminal-server=on|off, administrator=on|off, "
-                   "user=NAME)\n",
+                   "drvhost: unknown machine setting \"%s\" (windows=98|nt, terminal-server=on|off, "
+                   "administrator=on|off, user=NAME)\n",
                    a.c_str());
       return kExitUsage;
     }
@@ -70,8 +132,14 @@ int RunMachine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  if (setTerminal || setAdministrator || !user.empty()) {
+  if (setWindows || setTerminal || setAdministrator || !user.empty()) {
     plat::MachineSettings& m = plat::Machine();
+    if (setWindows) {
+      m.platformId = windows.platformId;
+      m.majorVersion = windows.majorVersion;
+      m.minorVersion = windows.minorVersion;
+      m.buildNumber = windows.buildNumber;
+    }
     if (!user.empty()) {
       // The user's profile is made with the setting, as a user's first logon makes it.
       if (!plat::AddUserProfile(user)) {
@@ -84,6 +152,10 @@ int RunMachine(const std::vector<std::string>& args) {
     if (setAdministrator) m.administrator = administrator;
     if (!plat::SaveMachineSettings()) {
       std::fprintf(stderr, "drvhost: cannot write the machine settings of %s\n", args[0].c_str());
+      return kExitFailed;
+    }
+    if (setWindows && !PlaceDriverFilesForWin9x(error)) {
+      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s\n", error.c_str());
       return kExitFailed;
     }
   }

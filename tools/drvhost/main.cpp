@@ -32,10 +32,12 @@ constexpr CommandHelp kHelp[] = {
      "  upgrade <root folder> <printer name>\n"
      "      the driver upgrade of the printer, then its stored device-mode converted\n"},
     {"machine",
-     "  machine <root folder> [terminal-server=on|off] [administrator=on|off] [user=NAME]\n"
-     "      show or set the machine the root plays for every process: the terminal-server\n"
-     "      switch, whether the user is an administrator and the user the processes run\n"
-     "      as (whose profile is made)\n"},
+     "  machine <root folder> [windows=98|nt] [terminal-server=on|off] [administrator=on|off]\n"
+     "          [user=NAME]\n"
+     "      show or set the machine the root plays for every process: the Windows version\n"
+     "      (on Windows 98 the installed driver files go into the system folder too, where\n"
+     "      that system keeps them), the terminal-server switch, whether the user is an\n"
+     "      administrator and the user the processes run as (whose profile is made)\n"},
     {"twoway",
      "  twoway <root folder> <printer name> <answers file>|off\n"
      "      give the printer a printer to ask: the two-way library that answers from a\n"

@@ -165,7 +165,7 @@ std::int32_t FinishDevmode(DriverContext* context, DWORD uiModeChange, DEVMODEW*
 // handle's. An older private block is read as it came in, before the model's conversion.
 DWORD SortSwitchOfMerge(DriverContext* context, const DEVMODEW* in) {
   const DWORD own = Raw(context, fid::kdmFuncSelectSort);
-  if (!in || !context || !context->settings || !IsKnownPublicSize(in->dmSize)) return own;
+  if (!in || !context || !context->settings || !IsReadablePublicSize(in->dmSize)) return own;
   std::vector<BYTE> copy(context->settings, context->settings + GetSettingsBufferSize());
   const int imported = ImportDevmode(in, reinterpret_cast<DEVMODEW*>(copy.data()));
   if (!MergeKeepsIncomingPrivateBlock(copy.data(), in, imported, context)) return own;
@@ -416,7 +416,11 @@ std::int32_t DoGetDriverDevmode(const char* printerName, std::int32_t mode, std:
       const DWORD extra = dm->dmDriverExtra;
       constexpr DWORD kWideLogPixels = 166;   // offset of dmLogPixels in the wide form
       constexpr DWORD kAnsiLogPixels = 102;   // and in the ANSI form
-      if (publicSize >= kWideLogPixels && publicSize + extra <= total) {
+      constexpr DWORD kAnsiFormName = 70;     // offset of dmFormName in the ANSI form
+      // The public part holds every member through dmCollate and more (the Windows 9x one
+      // ends inside the form name, at 148).
+      if (publicSize >= kAnsiFormName + kAnsiDevmodeShrink && publicSize + extra >= kWideLogPixels &&
+          publicSize + extra <= total) {
         std::memset(out, 0, static_cast<std::size_t>(need));
         dm->dmSize = static_cast<WORD>(publicSize - kAnsiDevmodeShrink);
         std::memcpy(out + 32, wide.data() + 64, 38);  // dmSpecVersion .. dmCollate
@@ -425,6 +429,12 @@ std::int32_t DoGetDriverDevmode(const char* printerName, std::int32_t mode, std:
         WideToAnsiText(form, reinterpret_cast<char*>(out + 70), 32);
         const DWORD tail = publicSize + extra - kWideLogPixels;
         std::memcpy(out + kAnsiLogPixels, wide.data() + kWideLogPixels, tail);
+        // A public part that ends before dmLogPixels: the private bytes between its end and
+        // dmLogPixels follow the shortened public part as they are, so the private block
+        // stays whole at its new start.
+        if (publicSize < kWideLogPixels) {
+          std::memcpy(out + publicSize - kAnsiDevmodeShrink, wide.data() + publicSize, kWideLogPixels - publicSize);
+        }
         char device[32] = {};
         WideToAnsiText(name, device, 32);  // at most 31 bytes, never half a character
         std::memcpy(out, device, 32);

@@ -18,6 +18,8 @@
 #include "win/profile.h"
 #include "stored/paths_and_names.h"
 
+static_assert(kSnapshotDevmodeBytes == kArea2Offset, "the snapshot ends where area 2 begins");
+
 namespace {
 
 // The offset of area 3 in the settings buffer when the whole area lies inside it, else 0.
@@ -33,14 +35,14 @@ DWORD WorkFieldsOffset(DriverContext* context) {
 
 BYTE* SnapshotDevmode(DriverContext* context) {
   if (!context || !context->settings) return nullptr;
-  const DWORD size = GetTotalDevmodeSize();
+  const DWORD size = kSnapshotDevmodeBytes;
   auto* copy = static_cast<BYTE*>(AllocMem(size));
   if (copy) std::memcpy(copy, context->settings, size);
   return copy;
 }
 
 void RestoreDevmodeSnapshot(DriverContext* context, BYTE* copy, int putBack) {
-  if (copy && putBack && context && context->settings) std::memcpy(context->settings, copy, GetTotalDevmodeSize());
+  if (copy && putBack && context && context->settings) std::memcpy(context->settings, copy, kSnapshotDevmodeBytes);
   FreeMem(copy);
 }
 

@@ -185,6 +185,15 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
   return kindAnswer == 1 ? static_cast<std::int32_t>(row->recordKind) : 0;
 }
 
+// What a handler wrote into its copy of the caller's record goes back byte by byte where it
+// differs: a record the handler only read is never written (the caller may keep it in
+// read-only memory), and one it changed takes only the bytes that changed.
+void CopyBackChangedBytes(BYTE* record, const BYTE* work, DWORD bytes) {
+  for (DWORD i = 4; i < bytes; ++i) {
+    if (record[i] != work[i]) record[i] = work[i];
+  }
+}
+
 }  // namespace
 
 int ItemNeedsPrinterHandle(DWORD) { return 1; }
@@ -349,7 +358,7 @@ std::int32_t SetStatusItem(DriverContext* handle, DWORD id, void* record, BYTE* 
   alignas(8) BYTE work[kWorkRecordBytes] = {};
   std::memcpy(work, record, bytes > 4 ? bytes : 4);
   const std::int32_t answer = RunChange(handle, printer, row, work, changed, mode, kind);
-  if (bytes > 4) std::memcpy(static_cast<BYTE*>(record) + 4, work + 4, bytes - 4);
+  CopyBackChangedBytes(static_cast<BYTE*>(record), work, bytes);
   if (answer == -1) RollBack(handle, printer, &snapshots, changed);
   Release(handle, &snapshots);
   CloseItemPrinter(handle, printer, &saved);

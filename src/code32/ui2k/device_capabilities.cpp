@@ -44,8 +44,8 @@ namespace {
 constexpr DWORD kFailed = static_cast<DWORD>(-1);
 constexpr DWORD kMergeFlags = 0x1000008;
 
-// The driver's whole device-mode: the public part and the private block.
-constexpr DWORD kPublicSize = sizeof(DEVMODEW);
+// A buffer that holds the driver's whole device-mode on every system (the public part and
+// the private block).
 constexpr DWORD kWholeSize = kDevmodeTotalSize;
 constexpr DWORD kNupKindOffset = 446;  // kdmNUPPOSTKind
 
@@ -260,9 +260,9 @@ DWORD DoDeviceCapabilities(HANDLE printer, LPCWSTR, WORD capability, LPWSTR outp
     case DC_DUPLEX:
       return GetDuplexCapability(printer);
     case DC_SIZE:
-      return kPublicSize;
+      return GetPublicDevmodeSize();
     case DC_EXTRA:
-      return kWholeSize - kPublicSize;
+      return GetTotalDevmodeSize() - GetPublicDevmodeSize();
     case DC_VERSION:
       return product->specVersion;
     case DC_DRIVER:

@@ -67,6 +67,10 @@
 
 namespace {
 
+// The size of the driver's whole device-mode on the running system, the answer of a size
+// query: what a call that fills one writes.
+LONG WholeDevmodeSize() { return static_cast<LONG>(GetTotalDevmodeSize()); }
+
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kMergeDocument = 0x2000000;
 constexpr DWORD kMergeNotify = 0x2400000;
@@ -353,8 +357,8 @@ int AddPropertyPages(DriverContext* context, DWORD mask) {
 LONG DocumentPropertiesNoSheet(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* printerInfo,
                                const DRIVER_INFO_3W* driverInfo, int renamed) {
   const CallerDevmodes caller = CheckCallerDevmodes(header);  // before cbOut is answered
-  header->cbOut = kWholeDevmodeSize;
-  if (header->fMode == 0 || !header->pdmOut) return kWholeDevmodeSize;
+  header->cbOut = WholeDevmodeSize();
+  if (header->fMode == 0 || !header->pdmOut) return WholeDevmodeSize();
   if (!caller.outputFits) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return -1;
@@ -412,8 +416,8 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
   if (!info) {
     // A call that carries no device-mode to fill only asks for the size: no frame.
     if (header->fMode == 0 || !header->pdmOut) {
-      header->cbOut = kWholeDevmodeSize;
-      return kWholeDevmodeSize;
+      header->cbOut = WholeDevmodeSize();
+      return WholeDevmodeSize();
     }
     EntryFrame frame;
     frame.Begin(header->hPrinter, true);
@@ -479,7 +483,7 @@ LONG RequestDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, 
 
 LONG DoDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMODEW* output, const DEVMODEW* input,
                           DWORD mode) {
-  if (mode == 0 || !output) return kWholeDevmodeSize;
+  if (mode == 0 || !output) return WholeDevmodeSize();
   EntryFrame frame;
   frame.Begin(printer, false);
   CheckPendingInstallWork(printer, 1, frame.printerInfo(), frame.driverInfo());
@@ -490,7 +494,7 @@ LONG DoDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMO
 
 LONG DoAdvancedDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMODEW* output,
                                   const DEVMODEW* input) {
-  if (!output) return kWholeDevmodeSize;
+  if (!output) return WholeDevmodeSize();
   EntryFrame frame;
   frame.Begin(printer, false);
   CheckPendingInstallWork(printer, 1, frame.printerInfo(), frame.driverInfo());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ void TakeForm(const FORM_INFO_1W& form, DWORD index, DEVMODEW* devmode, FormMatc
   devmode->dmPaperWidth = static_cast<short>(form.Size.cx / 100);
   devmode->dmPaperLength = static_cast<short>(form.Size.cy / 100);
   devmode->dmPaperSize = static_cast<short>(index + 1);
+  // The name goes only into a public part that holds it (the Windows 9x one ends before it).
+  if (devmode->dmSize < offsetof(DEVMODEW, dmFormName) + sizeof(devmode->dmFormName)) return;
   devmode->dmFields |= DM_FORMNAME;
   std::memset(devmode->dmFormName, 0, sizeof(devmode->dmFormName));
   if (form.pName) lstrcpynW(devmode->dmFormName, form.pName, 32);

@@ -33,8 +33,8 @@ BOOL CheckJobForm(DEVQUERYPRINT_INFO* info, DEVMODEW* devmode, DriverContext* co
 // Ties the job's paper to a form by its size (within 1 mm), its paper-size index or its
 // form name, writing the form's size, index and name back into the device-mode (kFormMatched);
 // a size that matches no form fills the record as a custom size (kFormCustomSize); no forms
-// or no match leaves the device-mode as it was (kFormNone). The device-mode holds at least
-// the public part of version 0x320 (kCallerPublicMinimum), where every member used lies.
+// or no match leaves the device-mode as it was (kFormNone). The device-mode's public part
+// passed the shared caller check: the form's name is written only into one that holds it.
 int MatchJobForm(HANDLE printer, DEVMODEW* devmode, FormMatchRecord* record);
 // EnumFormsW level 1 in a buffer of the needed size (freed with FreeMem); null when the
 // printer has no forms or the call fails.

@@ -14,6 +14,3 @@ LONG DoDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMO
 LONG DoAdvancedDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMODEW* output,
                                   const DEVMODEW* input);
 BOOL DoPrinterProperties(HWND window, HANDLE printer);
-
-// The size of the driver's whole device-mode, the answer of a size query.
-constexpr LONG kWholeDevmodeSize = 1236;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "context/devmode_convert.h"
 #include "fields/product_record.h"
 #include "win/spool.h"
 
@@ -31,7 +32,7 @@ DWORD ReadableCallerDevmode(const DEVMODEW* devmode, DWORD callerSize) {
   // With a size the check runs first: the header is read only once the size holds it.
   if (!IsValidDevmodeW(checked, limit)) return 0;
   const DWORD publicSize = HeaderWord(devmode, offsetof(DEVMODEW, dmSize));
-  if (publicSize < kCallerPublicMinimum) return 0;
+  if (!IsReadablePublicSize(publicSize)) return 0;
   return publicSize + HeaderWord(devmode, offsetof(DEVMODEW, dmDriverExtra));
 }
 

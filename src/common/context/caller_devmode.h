@@ -12,15 +12,19 @@
 // device-mode whose size the call answers first.
 constexpr DWORD kCallerSizeNotGiven = 0xFFFFFFFFu;
 
-// The smallest public part the driver takes from a caller: the DEVMODEW of version 0x320,
-// which holds every public member the driver reads or writes in a caller's device-mode.
+// The smallest public part the driver takes from a caller of another system: the DEVMODEW
+// of version 0x320, which holds every public member the driver reads or writes in a
+// caller's device-mode. The driver's own public part of the running system (148 bytes on
+// Windows 9x) is taken too.
 constexpr DWORD kCallerPublicMinimum = DEVMODEW_SIZE_0320;
 
 // The bytes of a device-mode a caller hands in that may be read (its dmSize +
 // dmDriverExtra), or 0 when it is not to be used at all: null, refused by IsValidDevmodeW
 // against the caller's size (against its own dmSize + dmDriverExtra when the call carries
-// no size), or a dmSize below kCallerPublicMinimum. The repairs IsValidDevmodeW makes stay
-// in the caller's device-mode (the entry points receive it writable).
+// no size), or a dmSize the driver cannot read (IsReadablePublicSize: a known public size,
+// the running system's own among them, or one above the newest). The repairs
+// IsValidDevmodeW makes stay in the caller's device-mode (the entry points receive it
+// writable).
 DWORD ReadableCallerDevmode(const DEVMODEW* devmode, DWORD callerSize);
 // The device-mode when ReadableCallerDevmode allows it, else null: what a call goes on with.
 const DEVMODEW* UsableCallerDevmode(const DEVMODEW* devmode, DWORD callerSize);

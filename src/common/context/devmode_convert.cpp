@@ -22,15 +22,11 @@ const BYTE* Bytes(const DEVMODEW* d) { return reinterpret_cast<const BYTE*>(d); 
 // The area offsets of a private block of the driver's private size that follows a public
 // part of dmSize bytes: at the header position of the private block.
 void RewriteAreaOffsets(DEVMODEW* devmode) {
-  if (devmode->dmSize == kDevmodePublicSize) {
-    WriteAreaOffsets(Bytes(devmode));
-    return;
-  }
-  // Another public size: the header sits at the same distance from the private block's
-  // start, not at the fixed device-mode positions (which would land inside the block).
-  BYTE* header = Bytes(devmode) + devmode->dmSize + (kDmArea1OffsetPos - kDevmodePublicSize);
-  const WORD offsets[3] = {kArea1Offset, static_cast<WORD>(GetTotalDevmodeSize()),
-                           static_cast<WORD>(GetTotalDevmodeSize() + GetArea2Size())};
+  // Another public size than the driver's own: the header sits at the same distance from the
+  // private block's start, not at the fixed device-mode positions (which would land inside
+  // the block).
+  BYTE* header = Bytes(devmode) + PrivateHeaderPosition(devmode->dmSize, kDmArea1OffsetPos);
+  const WORD offsets[3] = {kArea1Offset, kArea2Offset, kArea3Offset};
   std::memcpy(header, offsets, sizeof offsets);
 }
 
@@ -47,8 +43,17 @@ WORD VersionBySize(WORD size, WORD other) {
 }  // namespace
 
 bool IsKnownPublicSize(DWORD dmSize) {
-  return dmSize == DEVMODEW_SIZE_0320 || dmSize == DEVMODEW_SIZE_0400 || dmSize == DEVMODEW_SIZE_0401;
+  if (dmSize == DEVMODEW_SIZE_0320 || dmSize == DEVMODEW_SIZE_0400 || dmSize == DEVMODEW_SIZE_0401) return true;
+  // The driver's own public part on this system (Windows 9x has one of its own).
+  return dmSize == GetPublicDevmodeSize();
 }
+
+DWORD PrivateHeaderPosition(WORD dmSize, DWORD position) {
+  if (dmSize == kDevmodePublicSize || dmSize == GetPublicDevmodeSize()) return position;
+  return position - kDevmodePublicSize + dmSize;
+}
+
+bool IsReadablePublicSize(DWORD dmSize) { return IsKnownPublicSize(dmSize) || dmSize > DEVMODEW_SIZE_0401; }
 
 WORD GetDevmodeSpecVersion(const DEVMODEW* devmode) {
   if (!devmode) return 0;

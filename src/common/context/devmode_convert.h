@@ -7,8 +7,20 @@
 // The public version by dmSize: 188 -> 0x320, 212 -> 0x400, 220 -> 0x401, any other size
 // the device-mode's own dmSpecVersion; 0 for null.
 WORD GetDevmodeSpecVersion(const DEVMODEW* devmode);
-// 1 for the public sizes 188, 212 and 220.
+// 1 for the public sizes 188, 212 and 220, and for the driver's own public size on the
+// running system (148 on Windows 9x).
 bool IsKnownPublicSize(DWORD dmSize);
+// 1 for a public part whose members the driver can read: a known size, or one larger than
+// the newest known (220), of which the members up to 220 are read. Any other size is
+// refused, never read as if it were absent.
+bool IsReadablePublicSize(DWORD dmSize);
+
+// Where a header word that the driver's device-mode holds at `position` (on the NT family's
+// layout: 220 + its place in the private block) lies in a device-mode whose public part has
+// dmSize bytes: at the same position for 220 and for the driver's own public size on the
+// running system (after the 148-byte public part of Windows 9x the private fields keep their
+// positions), else at the same distance from the private block's start.
+DWORD PrivateHeaderPosition(WORD dmSize, DWORD position);
 
 // Copies the public part (min of the two dmSize) and the private part (min of the two
 // dmDriverExtra) of source into destination; the destination keeps its dmSpecVersion (by

@@ -371,6 +371,7 @@ void AdoptPrinterDevmode(DriverContext* context) {
     if (sameShape && static_cast<DWORD>(stored->dmSize) + stored->dmDriverExtra == GetTotalDevmodeSize() &&
         CheckDevmodeVersion(reinterpret_cast<const BYTE*>(stored))) {
       std::memcpy(context->settings, stored, GetTotalDevmodeSize());
+      WriteAreaOffsets(context->settings);  // where this buffer has its areas
     }
   }
   FreeMem(info);

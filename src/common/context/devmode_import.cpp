@@ -37,7 +37,7 @@ bool IsIncomingDevmodeReadable(const void* buffer, DWORD size) {
 bool AreIncomingAreaOffsetsInside(const DEVMODEW* devmode) {
   if (!devmode || devmode->dmDriverExtra != GetPrivateDevmodeSize()) return false;
   WORD offsets[3] = {};
-  std::memcpy(offsets, Bytes(devmode) + devmode->dmSize + (kDmArea1OffsetPos - kDevmodePublicSize), sizeof offsets);
+  std::memcpy(offsets, Bytes(devmode) + PrivateHeaderPosition(devmode->dmSize, kDmArea1OffsetPos), sizeof offsets);
   const DWORD total = GetTotalDevmodeSize();
   return offsets[0] == 0 && offsets[1] >= total && offsets[2] >= static_cast<DWORD>(offsets[1]) + GetArea2Size() &&
          static_cast<DWORD>(offsets[2]) + GetArea3Size() <= GetSettingsBufferSize();

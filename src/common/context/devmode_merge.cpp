@@ -169,7 +169,7 @@ bool MergeKeepsIncomingPrivateBlock(const BYTE* copy, const DEVMODEW* in, int im
 int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   if (!(flags & (MERGE_IN_BUFFER | MERGE_DOCUMENT_ROAD))) return 1;
   if (!context || !context->settings || !context->work) return 1;
-  if (in && !IsKnownPublicSize(in->dmSize)) in = nullptr;
+  if (in && !IsReadablePublicSize(in->dmSize)) in = nullptr;
   WorkArea* work = context->work;
   work->mergeFlags = flags;
   if (!(flags & MERGE_LOADING_SETTINGS_FILE)) {

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr DWORD kVersionInPrivate = kDmVersionPos - kDevmodePublicSize;   // 137
 constexpr const char* kConversionItem = "KPD_ConvertDevmode";
 
 }  // namespace
@@ -33,9 +32,10 @@ int CompareDevmodeVersion(const BYTE* devmode) {
   if (!IsKnownPublicSize(dmSize)) return VERSION_TOO_OLD;
   // A private part too short to hold the version word carries no version of this driver:
   // the bytes after it are not the device-mode's.
-  if (dmDriverExtra < kVersionInPrivate + sizeof(DWORD)) return -1;
+  const DWORD at = PrivateHeaderPosition(dmSize, kDmVersionPos);
+  if (at < dmSize || at + sizeof(DWORD) > DWORD{dmSize} + dmDriverExtra) return -1;
   DWORD version = 0;
-  std::memcpy(&version, devmode + dmSize + kVersionInPrivate, sizeof version);
+  std::memcpy(&version, devmode + at, sizeof version);
   return CompareVersions(version, GetProductRecord()->devmodeVersion);
 }
 
@@ -44,10 +44,14 @@ int UpgradeDevmodeIfOlder(const BYTE* devmode, DriverContext* context) {
   WORD dmSize = 0;
   std::memcpy(&dmSize, devmode + offsetof(DEVMODEW, dmSize), sizeof dmSize);
   DWORD from = 0;
-  std::memcpy(&from, devmode + dmSize + kVersionInPrivate, sizeof from);
+  std::memcpy(&from, devmode + PrivateHeaderPosition(dmSize, kDmVersionPos), sizeof from);
   const DWORD to = GetProductRecord()->devmodeVersion;
   const int result = RunDevmodeConversion(from, to, context);
-  if (BYTE* own = GetPrivateDevmode(context)) std::memcpy(own + kVersionInPrivate, &to, sizeof to);
+  if (BYTE* own = GetContextDevmode(context)) {
+    WORD ownSize = 0;
+    std::memcpy(&ownSize, own + offsetof(DEVMODEW, dmSize), sizeof ownSize);
+    std::memcpy(own + PrivateHeaderPosition(ownSize, kDmVersionPos), &to, sizeof to);
+  }
   return result;
 }
 

@@ -76,11 +76,12 @@ void WritePrivateIdentity(BYTE* devmode, const ProductRecord* product, bool comm
 
 void WriteAreaOffsets(BYTE* devmode) {
   if (!devmode) return;
-  // The areas follow the device-mode of the system's size (0, 1236, 6500; 0, 1172, 6436 on
-  // Windows 9x).
+  // The areas follow the last field of area 1 on every system (0, 1236, 6500): on Windows 9x
+  // the device-mode ends at 1172, but area 1 holds fields up to byte 1235 there too, and no
+  // byte of the buffer may belong to two fields.
   PutU16(devmode + kDmArea1OffsetPos, kArea1Offset);
-  PutU16(devmode + kDmArea2OffsetPos, static_cast<WORD>(GetTotalDevmodeSize()));
-  PutU16(devmode + kDmArea3OffsetPos, static_cast<WORD>(GetTotalDevmodeSize() + GetArea2Size()));
+  PutU16(devmode + kDmArea2OffsetPos, kArea2Offset);
+  PutU16(devmode + kDmArea3OffsetPos, kArea3Offset);
 }
 
 WORD ReadAreaOffset(const BYTE* devmode, int area) {

@@ -19,7 +19,7 @@ constexpr DWORD kDevmodePublicSize = 220;
 constexpr DWORD kDevmodePrivateSize = 1016;
 constexpr DWORD kDevmodeTotalSize = 1236;
 constexpr WORD kArea1Offset = 0;
-constexpr WORD kArea2Offset = 1236;          // the device-mode size
+constexpr WORD kArea2Offset = 1236;          // after the last area-1 field, on every system
 constexpr WORD kArea3Offset = 1236 + 5264;   // 6500
 
 // Header positions.
@@ -69,7 +69,7 @@ void WritePrivateHeader(BYTE* devmode, const ProductRecord* product);
 // "KCOMMON" and 5 when the common-settings block is in use (else an empty mark and 0),
 // then bytes 285-348 zeroed.
 void WritePrivateIdentity(BYTE* devmode, const ProductRecord* product, bool commonBlockInUse);
-// Step 3: bytes 361-366 := 0, 1236, 6500.
+// Step 3: bytes 361-366 := 0, 1236, 6500 (on every system).
 void WriteAreaOffsets(BYTE* devmode);
 // The area offset n (1-3) the buffer's own header holds; 0 for a null buffer or n outside.
 WORD ReadAreaOffset(const BYTE* devmode, int area);

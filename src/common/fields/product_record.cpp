@@ -137,7 +137,10 @@ DWORD GetPrivateDevmodeSize() { return IsWin9x() ? 1024 : 1016; }
 DWORD GetTotalDevmodeSize() { return IsWin9x() ? 1172 : 1236; }
 DWORD GetArea2Size() { return 5264; }
 DWORD GetArea3Size() { return 3580; }
-DWORD GetSettingsBufferSize() { return IsWin9x() ? 10016 : 10080; }
+// Area 2 begins after the last area-1 field on every system (the fields of area 1 keep their
+// positions up to byte 1235, also where the device-mode handed out ends at 1172), so the
+// buffer has one size.
+DWORD GetSettingsBufferSize() { return 10080; }
 
 BYTE* GetContextDevmode(DriverContext* context) { return context ? context->settings : nullptr; }
 

@@ -154,7 +154,9 @@ const ProductRecord* ProductOf(const DriverContext* context);
 const WCHAR* GetProductString(ProductRef ref);
 const SpecialModelList* GetSpecialModelList(const ProductRecord* record);
 
-// Size accessors; each asks IsWin9x at every call.
+// Size accessors; each that differs between the systems asks IsWin9x at every call. The
+// settings buffer holds area 1 (every field up to byte 1235, of which the device-mode is the
+// first GetTotalDevmodeSize bytes), area 2 and area 3 at the same offsets on every system.
 DWORD GetPublicDevmodeSize();
 DWORD GetPrivateDevmodeSize();
 DWORD GetTotalDevmodeSize();

@@ -7,6 +7,7 @@
 #include "stored/devmode_convert.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
+#include "fields/devmode_header.h"
 #include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "win/devmode.h"
@@ -28,6 +29,9 @@ BOOL CopyPrinterDefaultDevmode(DriverContext* context, const PRINTER_INFO_2W* pr
   if (stored && IsKnownSpecVersion(stored->dmSpecVersion) && stored->dmSize == GetPublicDevmodeSize() &&
       stored->dmDriverExtra == GetPrivateDevmodeSize()) {
     std::memcpy(context->settings, stored, GetTotalDevmodeSize());
+    // The areas lie where this buffer has them, whatever a stored device-mode of an earlier
+    // layout names (a Windows 9x one put area 2 at its own end, 1172).
+    WriteAreaOffsets(context->settings);
     copied = TRUE;
   }
   FreeMem(read);

@@ -246,6 +246,94 @@ TEST_F(DevmodeExports, Win9xDefaultsCarryTheirOwnHeader) {
   DoDisable(handle);
 }
 
+// A caller's public part of any size the driver can read keeps the caller's settings through
+// the extended mode, with or without a private part behind it: the known sizes, and a larger
+// one of a newer system read for the members the driver knows. A size that is not a whole
+// number of characters is refused; none answers success with the caller's settings dropped.
+TEST_F(DevmodeExports, ExtendedModeKeepsTheSettingsOfEveryPublicSizeItTakes) {
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  const WORD sizes[] = {188, 212, 220, 221, 300};
+  const WORD extras[] = {0, static_cast<WORD>(GetPrivateDevmodeSize())};
+  for (WORD publicSize : sizes) {
+    for (WORD extra : extras) {
+      SCOPED_TRACE(testing::Message() << "dmSize " << publicSize << ", dmDriverExtra " << extra);
+      ASSERT_EQ(DoGetDevmode(handle_, 1, nullptr), size);  // portrait, 1 copy
+      // The handle's own device-mode, its public part cut or padded to publicSize and its
+      // private block behind it.
+      std::vector<BYTE> in(static_cast<std::size_t>(publicSize) + extra, 0);
+      std::memcpy(in.data(), handle_->settings, publicSize < 220 ? publicSize : 220);
+      if (extra) std::memcpy(in.data() + publicSize, handle_->settings + 220, extra);
+      auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+      dm->dmSize = publicSize;
+      dm->dmDriverExtra = extra;
+      dm->dmOrientation = DMORIENT_LANDSCAPE;
+      dm->dmCopies = 3;
+      dm->dmFields |= DM_ORIENTATION | DM_COPIES;
+      std::vector<BYTE> out(size, 0);
+      const std::int32_t answer = DoGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm);
+      const auto* got = reinterpret_cast<const DEVMODEW*>(out.data());
+      if (publicSize % 2) {
+        EXPECT_EQ(answer, -1);
+        EXPECT_EQ(DoGetLastError(handle_), 5);
+        continue;
+      }
+      ASSERT_EQ(answer, size);
+      EXPECT_EQ(got->dmOrientation, DMORIENT_LANDSCAPE);
+      EXPECT_EQ(got->dmCopies, 3);
+    }
+  }
+}
+
+// On Windows 9x the device-mode the driver made there (148-byte public part) is taken back by
+// the extended mode with its settings, and the command base's ANSI form of it keeps the
+// private block whole behind the shortened public part.
+TEST_F(DevmodeExports, Win9xOwnDevmodeIsTakenBackAndConverted) {
+  struct Win9x {
+    Win9x() {
+      plat::Machine().platformId = 1;
+      plat::Machine().majorVersion = 4;
+      plat::Machine().minorVersion = 10;
+    }
+    ~Win9x() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  } win9x;
+  WCHAR system[MAX_PATH] = {};
+  ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  root_.WriteFile(std::u16string(system) + u"\\Dorvale2.ini", "[KOVAAPI]\r\nKOVAAPIVer=16\r\n");
+  DriverContext* handle = DoEnable(kPrinter);
+  ASSERT_NE(handle, nullptr);
+  std::vector<BYTE> own(1172, 0);
+  ASSERT_EQ(DoGetDevmode(handle, 1, reinterpret_cast<DEVMODEW*>(own.data())), 1172);
+  auto* dm = reinterpret_cast<DEVMODEW*>(own.data());
+  ASSERT_EQ(dm->dmSize, 148);
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  dm->dmCopies = 3;
+  dm->dmFields |= DM_ORIENTATION | DM_COPIES;
+  std::vector<BYTE> out(1172, 0);
+  ASSERT_EQ(DoGetDevmodeEx(handle, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), 1172);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, 3);
+  DoDisable(handle);
+
+  std::int32_t needed = 0;
+  std::vector<BYTE> ansi(1108 + 16, 0xEE);
+  ASSERT_EQ(DoGetDriverDevmode(kPrinter, 1, 1108, ansi.data(), &needed), 0);
+  EXPECT_EQ(needed, 1108);
+  for (std::size_t i = 1108; i < ansi.size(); ++i) ASSERT_EQ(ansi[i], 0xEE) << i;
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, ansi.data() + 36, 2);
+  std::memcpy(&extra, ansi.data() + 38, 2);
+  EXPECT_EQ(size, 84);
+  EXPECT_EQ(extra, 1024);
+  // The private block as the wide printer defaults hold it.
+  std::vector<BYTE> wide(1172, 0);
+  handle = DoEnable(kPrinter);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(DoGetDevmode(handle, 1, reinterpret_cast<DEVMODEW*>(wide.data())), 1172);
+  DoDisable(handle);
+  EXPECT_EQ(std::vector<BYTE>(ansi.begin() + 84, ansi.begin() + 1108), std::vector<BYTE>(wide.begin() + 148, wide.end()));
+}
+
 TEST_F(DevmodeExports, CommandBaseDevmodeFitsTheCallersAnsiBuffer) {
   const auto need = static_cast<std::int32_t>(GetTotalDevmodeSize() - 64);
   std::int32_t needed = 0;

@@ -1,6 +1,8 @@
 // The status items' engine: row lookup, record kinds, the checks before a change, the
 // snapshots a refusal rolls back to, the changed-items bitmap, and reading an item.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -362,6 +364,53 @@ TEST_F(StatusEngine, ItemStatesRecordDisabledAndHiddenFields) {
   EXPECT_EQ(word(3, 0, 1), 1u);  // media type hidden
   EXPECT_EQ(word(9, 0, 0), 0u);
   DoDisable(handle);
+}
+
+// A change writes into the caller's record only the bytes its handler changed: a record kept
+// in read-only memory that the handler only reads is taken (a write would end the caller's
+// process), and a record the handler rewrites (a custom size given length first) takes the
+// swapped words and nothing else.
+TEST_F(StatusEngine, ChangeWritesOnlyTheBytesItsHandlerChanged) {
+  struct Case {
+    const char* name;
+    DWORD id;
+    std::vector<std::pair<DWORD, DWORD>> words;
+    bool readOnly;
+    std::int32_t answer;
+    std::vector<std::pair<DWORD, DWORD>> after;  // the record's words after the call
+  };
+  const Case cases[] = {
+      {"copies on a read-only page", 9, {{0, 1}, {4, 3}}, true, 0, {{4, 3}}},
+      {"refused copies on a read-only page", 9, {{0, 1}, {4, 5000}}, true, -1, {{4, 5000}}},
+      {"custom size in order on a read-only page", 7, {{0, 1}, {4, 256}, {8, 2100}, {12, 2970}}, true, 0,
+       {{8, 2100}, {12, 2970}}},
+      {"custom size length first", 7, {{0, 1}, {4, 256}, {8, 2970}, {12, 2100}, {20, 0xA5A5A5A5u}}, false, 0,
+       {{8, 2100}, {12, 2970}, {20, 0xA5A5A5A5u}}},
+  };
+  const long page = sysconf(_SC_PAGESIZE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverContext* handle = EnableEdited(16);
+    ASSERT_NE(handle, nullptr);
+    void* mapped = mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    // The record ends where the page ends.
+    BYTE* record = static_cast<BYTE*>(mapped) + page - 32;
+    for (const auto& [offset, value] : c.words) std::memcpy(record + offset, &value, 4);
+    if (c.readOnly) {
+      ASSERT_EQ(mprotect(mapped, static_cast<std::size_t>(page), PROT_READ), 0);
+    }
+    BYTE changed[64] = {};
+    EXPECT_EQ(DoSetStatus(handle, c.id, record, changed, 0), c.answer);
+    for (const auto& [offset, value] : c.after) {
+      DWORD word = 0;
+      std::memcpy(&word, record + offset, 4);
+      EXPECT_EQ(word, value) << "offset " << offset;
+    }
+    munmap(mapped, static_cast<std::size_t>(page));
+    DoDisable(handle);
+  }
 }
 
 }  // namespace

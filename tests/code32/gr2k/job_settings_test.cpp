@@ -15,6 +15,7 @@
 #include "job_settings.h"
 #include "paper_substitution.h"
 #include "plat/spooler_setup.h"
+#include "plat/system.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
@@ -250,6 +251,32 @@ TEST_F(JobSettings, JobStringsSurviveTheReMergeWithinTheirLimits) {
 
 // A copy count the application sets before the document starts outlives the re-merge of
 // the job's device-mode, whichever device-mode the job has.
+// On Windows 9x the job's device-mode the driver made there (148-byte public part) is the
+// job's: the device takes its orientation and copies, and keeps a copy of it.
+TEST_F(JobSettings, AWin9xJobDevmodeOfTheDriverIsTheJobs) {
+  struct MachineBack {
+    ~MachineBack() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
+  plat::Machine().platformId = 1;
+  plat::Machine().majorVersion = 4;
+  plat::Machine().minorVersion = 10;
+  EnableWithFullDevmode();  // a device-mode of the system's sizes: 148 + 1024
+  ASSERT_EQ(full_.size(), 1172u);
+  auto* dm = reinterpret_cast<DEVMODEW*>(full_.data());
+  ASSERT_EQ(dm->dmSize, 148);
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  dm->dmCopies = 3;
+  dm->dmFields |= DM_ORIENTATION | DM_COPIES;
+  engine_.reset();
+  EvictContextCache(1);
+  Enable(dm);
+  ASSERT_NE(Device()->jobDevmode, nullptr);
+  EXPECT_EQ(Field(7), 2u);   // dmOrientation
+  EXPECT_EQ(Field(12), 3u);  // dmCopies
+  EXPECT_EQ(Device()->copies, 3);
+}
+
 TEST_F(JobSettings, ACopyCountSetBeforeTheDocumentOutlivesTheReMerge) {
   DEVMODEW publicOnly{};
   publicOnly.dmSize = sizeof(DEVMODEW);

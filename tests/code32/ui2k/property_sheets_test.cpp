@@ -3,16 +3,19 @@
 // rules as they flip, the sheet's snapshot goes with the sheet, and the device sheet's
 // apply writes the printer's data.
 #include <algorithm>
+#include <functional>
 
 #include "context/context_cache.h"
 #include "base/paths_and_names.h"
 #include "fields/product_record.h"
 #include "base/system_checks.h"
 #include "base/ui_strings.h"
+#include "device_capabilities.h"
 #include "device_sheets.h"
 #include "document_sheets.h"
 #include "page_engine_fixture.h"
 #include "pages/page_dialog.h"
+#include "printer_lifecycle.h"
 #include "model/module_dispatch.h"
 #include "modules/page_refresh.h"
 #include "pages/picture_hit_test.h"
@@ -792,6 +795,108 @@ TEST_F(PropertySheetsTest, SizeQueriesTouchNothing) {
   EXPECT_EQ(DoDocumentProperties(nullptr, printer, u"Sheet Printer", nullptr, nullptr, 0), 1236);
   EXPECT_EQ(DoAdvancedDocumentProperties(nullptr, printer, u"Sheet Printer", nullptr, nullptr), 1236);
   EXPECT_EQ(DoDevicePropertySheets(nullptr, 0), -1);
+}
+
+// The sizes a caller asks before it makes room for a device-mode are the running system's:
+// the public part (DC_SIZE), the private part (DC_EXTRA) and the whole device-mode that the
+// document properties write.
+TEST_F(PropertySheetsTest, SizeQueriesAnswerTheRunningSystemsSizes) {
+  HANDLE printer = Install(u"Sheet Printer");
+  struct System {
+    const char* name;
+    DWORD platformId, major, minor;
+    DWORD publicSize, privateSize;
+  };
+  const System systems[] = {{"Windows 10", 2, 10, 0, 220, 1016}, {"Windows 98", 1, 4, 10, 148, 1024}};
+  struct MachineBack {
+    ~MachineBack() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.name);
+    plat::Machine().platformId = system.platformId;
+    plat::Machine().majorVersion = system.major;
+    plat::Machine().minorVersion = system.minor;
+    const LONG whole = static_cast<LONG>(system.publicSize + system.privateSize);
+    EXPECT_EQ(DoDeviceCapabilities(printer, u"Sheet Printer", DC_SIZE, nullptr, nullptr), system.publicSize);
+    EXPECT_EQ(DoDeviceCapabilities(printer, u"Sheet Printer", DC_EXTRA, nullptr, nullptr), system.privateSize);
+    EXPECT_EQ(DoDocumentProperties(nullptr, printer, u"Sheet Printer", nullptr, nullptr, 0), whole);
+    EXPECT_EQ(DoAdvancedDocumentProperties(nullptr, printer, u"Sheet Printer", nullptr, nullptr), whole);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = const_cast<LPWSTR>(u"Sheet Printer");
+    EXPECT_EQ(DoDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), whole);
+    EXPECT_EQ(header.cbOut, static_cast<DWORD>(whole));
+    // What a call that fills a device-mode writes is that size.
+    std::vector<BYTE> output(1300, 0xEE);
+    ASSERT_EQ(DoDocumentProperties(nullptr, printer, u"Sheet Printer", reinterpret_cast<DEVMODEW*>(output.data()),
+                                   nullptr, DM_COPY),
+              IDOK);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(output.data());
+    EXPECT_EQ(dm->dmSize + dm->dmDriverExtra, whole);
+  }
+}
+
+// On Windows 9x a device-mode the driver made there (148-byte public part) keeps its
+// settings through the doors of the interface library that take one: the document
+// properties without a sheet and the spooler's conversion.
+TEST_F(PropertySheetsTest, Win9xOwnDevmodeKeepsItsSettingsThroughEachDoor) {
+  HANDLE printer = Install(u"Sheet Printer");
+  struct MachineBack {
+    ~MachineBack() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
+  plat::Machine().platformId = 1;
+  plat::Machine().majorVersion = 4;
+  plat::Machine().minorVersion = 10;
+  std::vector<BYTE> own(1172, 0);
+  ASSERT_EQ(DoDocumentProperties(nullptr, printer, u"Sheet Printer", reinterpret_cast<DEVMODEW*>(own.data()), nullptr,
+                                 DM_COPY),
+            IDOK);
+  auto* in = reinterpret_cast<DEVMODEW*>(own.data());
+  ASSERT_EQ(in->dmSize, 148);
+  ASSERT_EQ(in->dmDriverExtra, 1024);
+  in->dmOrientation = DMORIENT_LANDSCAPE;
+  in->dmCopies = 3;
+  in->dmFields |= DM_ORIENTATION | DM_COPIES;
+  struct Door {
+    const char* name;
+    std::function<bool(DEVMODEW* input, DEVMODEW* output)> call;
+  };
+  const Door doors[] = {
+      {"document properties",
+       [&](DEVMODEW* input, DEVMODEW* output) {
+         DOCUMENTPROPERTYHEADER header{};
+         header.cbSize = sizeof header;
+         header.hPrinter = printer;
+         header.pszPrinterName = const_cast<LPWSTR>(u"Sheet Printer");
+         header.pdmIn = input;
+         header.pdmOut = output;
+         header.cbOut = 1172;
+         header.fMode = DM_COPY | DM_MODIFY;
+         return DoDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)) == 1;
+       }},
+      {"conversion", [&](DEVMODEW* input, DEVMODEW* output) {
+         std::memcpy(output, input, 1172);  // the output in the driver's own shape
+         reinterpret_cast<DEVMODEW*>(output)->dmOrientation = DMORIENT_PORTRAIT;
+         reinterpret_cast<DEVMODEW*>(output)->dmCopies = 1;
+         LONG size = 1172;
+         return DoConvertDevMode(u"Sheet Printer", input, output, &size, CDM_CONVERT) == TRUE && size == 1172;
+       }},
+  };
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.name);
+    std::vector<BYTE> input = own;
+    std::vector<BYTE> output(1172 + 64, 0xEE);
+    ASSERT_TRUE(door.call(reinterpret_cast<DEVMODEW*>(input.data()), reinterpret_cast<DEVMODEW*>(output.data())))
+        << GetLastError();
+    const auto* out = reinterpret_cast<const DEVMODEW*>(output.data());
+    EXPECT_EQ(out->dmSize, 148);
+    EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(out->dmCopies, 3);
+    for (size_t i = 1172; i < output.size(); ++i) ASSERT_EQ(output[i], 0xEE) << "byte " << i;
+  }
 }
 
 // Without a sheet: the input device-mode merged and written to the output.

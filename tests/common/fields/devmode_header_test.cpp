@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "field_fixture.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
+#include "fields/field_table.h"
+#include "plat/system.h"
 
 namespace {
 
@@ -62,6 +65,53 @@ TEST(DevmodeHeader, CommonBlockMarkerAndAreaOffsets) {
   EXPECT_EQ(ReadAreaOffset(dm.data(), 4), 0);
   EXPECT_EQ(dm[360], 0xAA);
   EXPECT_EQ(dm[367], 0xAA);
+}
+
+// The settings buffer laid out by the header's area offsets on each system: every field of the
+// field table has bytes of its own, inside the buffer. Bits of one word share it; the one
+// byte two fields share by design is the watermark position, whose bit 6 is the tiling switch.
+TEST(DevmodeHeader, EveryFieldHasBytesOfItsOwnOnEachSystem) {
+  struct System {
+    const char* name;
+    DWORD platformId, major, minor;
+    DWORD devmodeSize;
+  };
+  const System systems[] = {{"Windows 98", 1, 4, 10, 1172}, {"Windows 10", 2, 10, 0, 1236}};
+  struct MachineBack {
+    ~MachineBack() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
+  for (const System& system : systems) {
+    SCOPED_TRACE(system.name);
+    plat::Machine().platformId = system.platformId;
+    plat::Machine().majorVersion = system.major;
+    plat::Machine().minorVersion = system.minor;
+    ASSERT_EQ(GetTotalDevmodeSize(), system.devmodeSize);
+    kovatest::FieldContext fc;
+    WriteAreaOffsets(fc.settings());
+    // byte -> {field id, bit field}
+    std::map<DWORD, std::pair<WORD, bool>> owners;
+    const FieldTable& table = fc.get()->fields;
+    ASSERT_EQ(table.count, kBuiltInFieldCount);
+    for (int i = 0; i < table.count; ++i) {
+      const SettingField& field = table.records[i];
+      if (FieldAreaOf(field.type) == 0) continue;
+      const BYTE* at = GetFieldAddress(fc.get(), &field);
+      ASSERT_NE(at, nullptr) << "field " << field.id;
+      const DWORD first = static_cast<DWORD>(at - fc.settings());
+      const DWORD size = FieldSizeOf(field.type);
+      const bool bit = IsBitFieldCode(FieldCodeOf(field.type));
+      EXPECT_LE(first + size, GetSettingsBufferSize()) << "field " << field.id;
+      for (DWORD b = first; b < first + size; ++b) {
+        const auto [it, fresh] = owners.emplace(b, std::make_pair(field.id, bit));
+        if (fresh) continue;
+        const WORD other = it->second.first;
+        const bool sharedWord = bit && it->second.second;
+        const bool positionTile = (other == 939 && field.id == 940) || (other == 940 && field.id == 939);
+        EXPECT_TRUE(sharedWord || positionTile) << "byte " << b << " of fields " << other << " and " << field.id;
+      }
+    }
+  }
 }
 
 TEST(DevmodeHeader, TextLengthChecks) {

@@ -222,8 +222,11 @@ TEST(ProductRecord, SizesFollowThePlatform) {
   EXPECT_EQ(GetPublicDevmodeSize(), 148u);
   EXPECT_EQ(GetPrivateDevmodeSize(), 1024u);
   EXPECT_EQ(GetTotalDevmodeSize(), 1172u);
-  EXPECT_EQ(GetSettingsBufferSize(), 10016u);
-  EXPECT_EQ(GetPublicDevmodeSize() + GetPrivateDevmodeSize() + GetArea2Size(), 6436u);
+  // Area 1 keeps its fields up to byte 1235 past the shorter device-mode: areas 2 and 3, and
+  // so the buffer, are where they are on the NT family.
+  EXPECT_EQ(GetSettingsBufferSize(), 10080u);
+  fc.settings()[68] = 148;
+  EXPECT_EQ(GetPrivateDevmode(fc.get()), fc.settings() + 148);
 }
 
 }  // namespace
