@@ -122,7 +122,7 @@ TEST_F(DrvhostTest, CopiesPresentFilesAndDecodesEveryValueType) {
   const fs::path driverDir = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
   EXPECT_EQ(Slurp(driverDir / "Panelis.so"), "shared object");
   EXPECT_TRUE(fs::exists(driverDir / "Extra.ini"));
-  // On one file system a driver file is linked, not copied.
+  // The tests ask for links: on one file system a driver file is linked, not copied.
   EXPECT_TRUE(fs::equivalent(driverDir / "Panelis.so", sample / "Panelis.so"));
 
   HostRun list = Host({"printers", root});
@@ -166,6 +166,27 @@ TEST_F(DrvhostTest, DriverFilesFromAnotherFileSystemAreCopied) {
   const fs::path copied = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/Panelis.so";
   EXPECT_EQ(Slurp(copied), "shared object");
   EXPECT_EQ(fs::hard_link_count(copied), 1u);
+}
+
+// A root owns its files: without the tests' setting every driver file is a copy of its own,
+// so that editing the root's model changes neither the sample folder nor another root.
+TEST_F(DrvhostTest, DriverFilesAreCopiesOfTheirOwn) {
+  const fs::path sample = dir_ / "samples";
+  fs::copy(kSamples, sample, fs::copy_options::recursive);
+  const std::string root = (dir_ / "root").string();
+  HostRun install = Host({"install", root, "P", sample.string()}, std::string("env -u ") + kovatest::kLinkDriverFiles);
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  const fs::path driverDir = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(driverDir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(fs::hard_link_count(entry.path()), 1u) << entry.path();
+  }
+  EXPECT_GE(files, 5);
+  const std::string model = Slurp(sample / "KOVA1.KMD");
+  std::ofstream(driverDir / "KOVA1.KMD", std::ios::app) << "; changed in the root\n";
+  EXPECT_EQ(Slurp(sample / "KOVA1.KMD"), model);
 }
 
 TEST_F(DrvhostTest, BadArgumentsAndFoldersGetClearMessages) {

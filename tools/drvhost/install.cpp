@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "commands.h"
 #include "host_text.h"
@@ -102,18 +104,28 @@ bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
   return true;
 }
 
-// Puts a driver file into the driver folder: a hard link to the source where both lie on
-// one file system (a driver file is large and never written in place: a test that changes
-// one replaces it), a copy otherwise. An existing target is removed first, so that neither
-// road writes through it into another file.
+// Whether driver files may be hard links to the files they were installed from: only where
+// the environment asks for it (the tests, which install many roots from one build), never by
+// default, since a root owns its files and an edit in one would change the source and every
+// other root linked to it.
+bool LinkDriverFiles() {
+  const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
+  return env && std::string(env) == "1";
+}
+
+// Puts a driver file into the driver folder: a copy of its own, or a hard link to the source
+// where LinkDriverFiles allows it and both lie on one file system. An existing target is
+// removed first, so that neither road writes through it into another file.
 bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::error_code& ec) {
   ec.clear();
   fs::remove(target, ec);
   if (ec) return false;
-  const fs::path file = fs::canonical(source, ec);
-  if (!ec) fs::create_hard_link(file, target, ec);
-  if (!ec) return true;
-  ec.clear();
+  if (LinkDriverFiles()) {
+    const fs::path file = fs::canonical(source, ec);
+    if (!ec) fs::create_hard_link(file, target, ec);
+    if (!ec) return true;
+    ec.clear();
+  }
   fs::copy_file(source, target, ec);
   return !ec;
 }
