@@ -1,5 +1,6 @@
 // drvhost install: creates the system root, copies the sample's driver files into the
 // driver folder and installs the printer with its printer data.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -148,6 +150,59 @@ bool RegisterFonts(const Manifest& manifest) {
   return ok;
 }
 
+// Holds back the signals that interrupt a command (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while
+// the install changes the root, so that an interrupt finds the install whole or undone:
+// Came() tells whether one came meanwhile; the destructor puts the signal mask back, and a
+// signal held back then ends the process as it would have.
+class HeldInterrupts {
+ public:
+  HeldInterrupts() {
+    sigemptyset(&held_);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, sig);
+    blocked_ = ::sigprocmask(SIG_BLOCK, &held_, &before_) == 0;
+  }
+  ~HeldInterrupts() {
+    if (blocked_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+  bool Came() const {
+    sigset_t pending;
+    if (!blocked_ || ::sigpending(&pending) != 0) return false;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      if (sigismember(&pending, sig) == 1) return true;
+    return false;
+  }
+
+ private:
+  sigset_t held_{}, before_{};
+  bool blocked_ = false;
+};
+
+// Adding or replacing a printer is an administrator's: a standard user's install is refused
+// before anything changes (the spooler would refuse the printer's set-up half way).
+bool MayAdministerPrinters(const std::string& root) {
+  if (plat::Machine().administrator) return true;
+  const std::string user = U8(plat::Machine().userName);
+  std::fprintf(stderr,
+               "drvhost: adding or replacing a printer needs an administrator, and %s runs as the standard user "
+               "%s; nothing was changed. drvhost machine %s administrator=on makes the user an administrator\n",
+               root.c_str(), user.c_str(), root.c_str());
+  return false;
+}
+
+// Takes back what the install did to the spooler: the printer it replaced is put back as it
+// was, a printer it added is removed.
+void UndoPrinter(const std::u16string& name, const std::optional<plat::spooler::SavedPrinter>& kept) {
+  if (kept) {
+    if (const DWORD rc = plat::spooler::PutBackPrinter(*kept); rc != ERROR_SUCCESS)
+      std::fprintf(stderr, "drvhost: the printer \"%s\" that was replaced could not be put back (%s)\n",
+                   U8(name).c_str(), ErrorText(rc).c_str());
+  } else {
+    plat::spooler::RemovePrinter(name);
+  }
+}
+
 }  // namespace
 
 int RunInstall(const std::vector<std::string>& given) {
@@ -184,8 +239,10 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder\n", rootArg.c_str());
     return kExitFailed;
   }
-  // A root this install makes is removed again when the install fails (a full disk), so
-  // that no half-made root is left behind.
+  // From here on an interrupt waits until the install has been done whole or undone.
+  const HeldInterrupts interrupts;
+  // A root this install makes is removed again when the install fails (a full disk) or is
+  // interrupted, so that no half-made root is left behind.
   struct NewRoot {
     fs::path path;
     bool made;
@@ -201,6 +258,7 @@ int RunInstall(const std::vector<std::string>& given) {
                  ec ? ec.message().c_str() : "");
     return kExitFailed;
   }
+  if (!MayAdministerPrinters(rootArg)) return kExitFailed;
   plat::spooler::PrinterSetup setup = manifest.printer;
   setup.name = U16(printerName);
   // As the spooler refuses to add a printer that exists: the printer, its stored settings and
@@ -249,6 +307,9 @@ int RunInstall(const std::vector<std::string>& given) {
     return kExitFailed;
   }
 
+  // The printer this one replaces stays at hand until the new one is set up.
+  const std::optional<plat::spooler::SavedPrinter> kept =
+      replace ? plat::spooler::SavePrinter(setup.name) : std::nullopt;
   const DWORD rc = plat::spooler::InstallPrinter(setup);
   if (rc != ERROR_SUCCESS) {
     std::fprintf(stderr, "drvhost: the spooler refused the printer \"%s\" (%s)\n", printerName.c_str(),
@@ -258,7 +319,15 @@ int RunInstall(const std::vector<std::string>& given) {
   std::printf("installed printer \"%s\" with driver \"%s\" and %zu printer-data values\n", printerName.c_str(),
               U8(setup.driver.name).c_str(), setup.data.size());
   if (!SpoolerSetsUpPrinter(setup.name)) {
-    std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"\n", printerName.c_str());
+    std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"; %s\n", printerName.c_str(),
+                 kept ? "the printer it replaced was put back" : "it was not installed");
+    UndoPrinter(setup.name, kept);
+    return kExitFailed;
+  }
+  if (interrupts.Came()) {
+    UndoPrinter(setup.name, kept);
+    std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(),
+                 kept ? "put back as it was" : newRoot.made ? "not installed and the new root removed" : "not installed");
     return kExitFailed;
   }
   newRoot.kept = true;

@@ -131,6 +131,22 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
 
 DWORD RemovePrinter(std::u16string_view name) { return store::DeletePrinter(name); }
 
+std::optional<SavedPrinter> SavePrinter(std::u16string_view name) {
+  auto record = store::LoadPrinter(name);
+  if (!record) return std::nullopt;
+  return SavedPrinter{record, store::LoadDriver(record->setup.driver.name)};
+}
+
+DWORD PutBackPrinter(const SavedPrinter& kept) {
+  if (!kept.printer) return ERROR_INVALID_PARAMETER;
+  if (kept.driver) {
+    const DWORD rc = store::WriteDriver(*kept.driver);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  // One file per name without regard to case: the record replaces whatever spelling stands.
+  return store::WritePrinter(*kept.printer);
+}
+
 std::vector<std::u16string> ListPrinters() {
   std::vector<std::u16string> names;
   for (const auto& r : store::LoadAllPrinters()) names.push_back(r->setup.name);

@@ -11,6 +11,7 @@
 // Exported by the platform library (built with hidden visibility otherwise).
 #pragma GCC visibility push(default)
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,18 @@ DWORD InstallPrinter(const PrinterSetup& setup);
 // Removes a printer with its data and jobs (its driver record stays). ERROR_INVALID_PRINTER_NAME
 // when unknown.
 DWORD RemovePrinter(std::u16string_view name);
+
+// A printer's records as the store holds them (the printer's own, with its printer data,
+// stored device-modes and jobs, and its driver's), kept before the printer is installed
+// again, so that a replacement that fails or is interrupted can put them back.
+struct PrinterRecord;
+struct SavedPrinter {
+  std::shared_ptr<const PrinterRecord> printer;
+  std::shared_ptr<const DriverSetup> driver;  // null when the store has no driver record
+};
+std::optional<SavedPrinter> SavePrinter(std::u16string_view name);
+// Writes the kept records back in place of the printer's present ones.
+DWORD PutBackPrinter(const SavedPrinter& kept);
 // Names of every installed printer, sorted without regard to case.
 std::vector<std::u16string> ListPrinters();
 
