@@ -1,6 +1,7 @@
 // The set-up side of the spooler: installing and removing printers, jobs and forms.
 #include "plat/spooler_setup.h"
 
+#include "job_owner.h"
 #include "plat/wstr.h"
 #include "spooler_store.h"
 #include "win/errors.h"
@@ -178,7 +179,11 @@ std::optional<Level7Record> ReadLevel7(std::u16string_view printerName) {
 DWORD AddJob(std::u16string_view printerName, const JobSetup& job) {
   if (!job.devmode.empty() && !ValidDevmodeBytes(job.devmode)) return 0;
   DWORD id = 0;
+  JobSetup added = job;
+  OwnJob(added);
   DWORD rc = store::UpdatePrinter(printerName, [&](PrinterRecord& r) -> DWORD {
+    // The jobs of processes that have ended go, and their ids with them.
+    std::erase_if(r.jobs, [](const JobSetup& j) { return !JobLive(j); });
     id = job.id;
     if (id == 0) {
       id = r.nextJobId;
@@ -192,7 +197,6 @@ DWORD AddJob(std::u16string_view printerName, const JobSetup& job) {
     if (id == 0) return ERROR_INVALID_PARAMETER;
     for (const auto& j : r.jobs)
       if (j.id == id) return ERROR_INVALID_PARAMETER;
-    JobSetup added = job;
     added.id = id;
     // The spooler keeps a document name of up to its limit; a longer one is cut.
     if (added.document.size() > kMaxDocumentName) added.document.resize(kMaxDocumentName);

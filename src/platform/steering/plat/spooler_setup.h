@@ -134,7 +134,8 @@ struct Level7Record {
 std::optional<Level7Record> ReadLevel7(std::u16string_view printerName);
 
 // A print job (GetJobW). Id 0 takes the next free id; the answer is the job's id, or 0
-// when the printer is unknown or the id is taken.
+// when the printer is unknown or the id is taken. A job belongs to the process that added
+// it: once that process has ended (interrupted, killed) the job is gone, and its id free.
 struct JobSetup {
   DWORD id = 0;
   std::u16string machineName = u"\\\\KOVAHOST";
@@ -156,6 +157,10 @@ struct JobSetup {
   DWORD time = 0;
   DWORD pagesPrinted = 0;
   SYSTEMTIME submitted{};
+  // The process that added the job and when it started (AddJob fills both): a job whose
+  // process has ended is no longer the spooler's.
+  DWORD ownerProcess = 0;
+  ULONGLONG ownerStarted = 0;
 };
 DWORD AddJob(std::u16string_view printerName, const JobSetup& job);
 // Removes one job; false when it was not there.
