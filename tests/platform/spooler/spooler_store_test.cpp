@@ -256,6 +256,32 @@ TEST(SpoolerRecords, AJobGoesWithTheProcessThatAddedIt) {
   }
 }
 
+// Job ids count up and wrap from the highest to 1, skipping ids in use; a record whose next
+// id reads 0 starts again at 1.
+TEST(SpoolerRecords, JobIdsWrapToOneAndSkipIdsInUse) {
+  kovatest::TempRoot root;
+  ASSERT_EQ(plat::spooler::InstallPrinter(Printer()), ERROR_SUCCESS);
+  const auto add = [](DWORD id) {
+    plat::spooler::JobSetup job;
+    job.id = id;
+    return plat::spooler::AddJob(u"Shared Printer", job);
+  };
+  EXPECT_EQ(add(1), 1u);
+  EXPECT_EQ(add(2), 2u);
+  EXPECT_EQ(add(0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(add(0), 3u);  // after the highest id: 1, but 1 and 2 are in use
+  EXPECT_EQ(add(0), 4u);
+  ASSERT_TRUE(plat::spooler::RemoveJob(u"Shared Printer", 1));
+  const std::string file = PrinterFilePath();
+  std::string text = ReadHost(file);
+  const std::size_t next = text.find("nextjob=5\n");
+  ASSERT_NE(next, std::string::npos) << text;
+  WriteHost(file, text.replace(next, 10, "nextjob=0\n"));
+  EXPECT_EQ(add(0), 1u);
+  EXPECT_EQ(add(0), 5u);
+  EXPECT_EQ(add(2), 0u);  // in use
+}
+
 TEST(SpoolerRecords, ABadFieldNeverLosesThePrinter) {
   struct Case {
     const char* name;
