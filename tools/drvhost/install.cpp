@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "manifest.h"
 #include "plat/paths.h"
@@ -118,18 +119,21 @@ bool LinkDriverFiles() {
 // Puts a driver file into the driver folder: a copy of its own, or a hard link to the source
 // where LinkDriverFiles allows it and both lie on one file system. An existing target is
 // removed first, so that neither road writes through it into another file.
-bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::error_code& ec) {
-  ec.clear();
+bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::string& error) {
+  std::error_code ec;
   fs::remove(target, ec);
-  if (ec) return false;
+  if (ec) {
+    error = "cannot replace " + target.string() + ": " + FileErrorText(ec);
+    return false;
+  }
   if (LinkDriverFiles()) {
     const fs::path file = fs::canonical(source, ec);
     if (!ec) fs::create_hard_link(file, target, ec);
     if (!ec) return true;
-    ec.clear();
   }
-  fs::copy_file(source, target, ec);
-  return !ec;
+  // Written whole under a temporary name: a full file system leaves no part of the file and
+  // says so.
+  return CopyWholeFile(source.string(), target.string(), error);
 }
 
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
@@ -294,8 +298,9 @@ int RunInstall(const std::vector<std::string>& given) {
     }
     fs::create_directories(hostDir, ec);
     const fs::path target = fs::path(hostDir) / source.filename();
-    if (!PlaceDriverFile(source, target, ec)) {
-      std::fprintf(stderr, "drvhost: cannot copy %s to %s: %s\n", source.c_str(), target.c_str(), ec.message().c_str());
+    if (std::string placed; !PlaceDriverFile(source, target, placed)) {
+      std::fprintf(stderr, "drvhost: cannot copy the driver file %s into the root: %s\n", windowsName.c_str(),
+                   placed.c_str());
       return kExitFailed;
     }
     std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());

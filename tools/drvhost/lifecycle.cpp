@@ -220,8 +220,17 @@ int RunUpgrade(const std::vector<std::string>& args) {
         LONG size = static_cast<LONG>(out.size());
         converted = out.size() >= sizeof(DEVMODEW) && convert(copy.data(), reinterpret_cast<PDEVMODEW>(stored.data()),
                                             reinterpret_cast<PDEVMODEW>(out.data()), &size, kConvert);
-        if (converted) converted = StoreDevmode(printer, out);
         std::printf("stored device-mode converted: %s\n", converted ? "TRUE" : "FALSE");
+        if (!converted) {
+          std::fprintf(stderr, "drvhost: the interface library did not convert the stored device-mode (%s)\n",
+                       ErrorText(GetLastError()).c_str());
+        } else if (!StoreDevmode(printer, out)) {
+          const DWORD error = GetLastError();
+          const std::string place = PlaceError(error, args[0]);
+          std::fprintf(stderr, "drvhost: cannot store the converted device-mode: %s\n",
+                       (place.empty() ? ErrorText(error) : place).c_str());
+          converted = false;
+        }
       }
       rc = upgraded && converted ? kExitOk : kExitFailed;
     }

@@ -207,6 +207,7 @@ DWORD AddJob(std::u16string_view printerName, const JobSetup& job) {
     if (job.id == 0 || id >= r.nextJobId) r.nextJobId = following(id);
     return ERROR_SUCCESS;
   });
+  if (rc != ERROR_SUCCESS) SetLastError(rc);
   return rc == ERROR_SUCCESS ? id : 0;
 }
 

@@ -134,7 +134,8 @@ struct Level7Record {
 std::optional<Level7Record> ReadLevel7(std::u16string_view printerName);
 
 // A print job (GetJobW). Id 0 takes the next free id; the answer is the job's id, or 0
-// when the printer is unknown or the id is taken. A job belongs to the process that added
+// when the printer is unknown or the id is taken (the last error ERROR_INVALID_PARAMETER), or
+// the store cannot be written (its error: ERROR_DISK_FULL, ERROR_WRITE_PROTECT...). A job belongs to the process that added
 // it: once that process has ended (interrupted, killed) the job is gone, and its id free.
 struct JobSetup {
   DWORD id = 0;
