@@ -9,9 +9,10 @@ cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 targets=(drvhost Rendara Spoolane)
 # The other deliverables and the package's terminal-server test library join the
-# installation once they are built.
+# installation once they are built; the two-way library and the configuration server's
+# library are what "drvhost twoway" and "drvhost server" give a printer.
 available=$(cmake --build --preset default --target help 2>/dev/null || true)
-for optional in Panelis Constrix Termsvc; do
+for optional in Panelis Constrix Termsvc Bidiman4NT Srvbidi; do
   if grep -q "^${optional}:" <<<"$available"; then targets+=("$optional"); fi
 done
 cmake --build --preset default --target "${targets[@]}" >/dev/null

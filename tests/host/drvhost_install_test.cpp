@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,7 +124,7 @@ TEST_F(DrvhostTest, CopiesPresentFilesAndDecodesEveryValueType) {
   const fs::path driverDir = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
   EXPECT_EQ(Slurp(driverDir / "Panelis.so"), "shared object");
   EXPECT_TRUE(fs::exists(driverDir / "Extra.ini"));
-  // On one file system a driver file is linked, not copied.
+  // The tests ask for links: on one file system a driver file is linked, not copied.
   EXPECT_TRUE(fs::equivalent(driverDir / "Panelis.so", sample / "Panelis.so"));
 
   HostRun list = Host({"printers", root});
@@ -166,6 +168,92 @@ TEST_F(DrvhostTest, DriverFilesFromAnotherFileSystemAreCopied) {
   const fs::path copied = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/Panelis.so";
   EXPECT_EQ(Slurp(copied), "shared object");
   EXPECT_EQ(fs::hard_link_count(copied), 1u);
+}
+
+// A root owns its files: without the tests' setting every driver file is a copy of its own,
+// so that editing the root's model changes neither the sample folder nor another root.
+TEST_F(DrvhostTest, DriverFilesAreCopiesOfTheirOwn) {
+  const fs::path sample = dir_ / "samples";
+  fs::copy(kSamples, sample, fs::copy_options::recursive);
+  const std::string root = (dir_ / "root").string();
+  HostRun install = Host({"install", root, "P", sample.string()}, std::string("env -u ") + kovatest::kLinkDriverFiles);
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  const fs::path driverDir = fs::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(driverDir)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(fs::hard_link_count(entry.path()), 1u) << entry.path();
+  }
+  EXPECT_GE(files, 5);
+  const std::string model = Slurp(sample / "KOVA1.KMD");
+  std::ofstream(driverDir / "KOVA1.KMD", std::ios::app) << "; changed in the root\n";
+  EXPECT_EQ(Slurp(sample / "KOVA1.KMD"), model);
+}
+
+// Every file under a folder with its size and a hash of its bytes, by path.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = Slurp(entry.path());
+    files[entry.path().string()] = std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+// Adding or replacing a printer is an administrator's: a standard user's install is refused
+// before anything changes, so the printer keeps its stored settings and no half-made printer
+// is left.
+TEST_F(DrvhostTest, AStandardUsersInstallChangesNothing) {
+  const std::string root = (dir_ / "root").string();
+  ASSERT_EQ(Host({"install", root, "P", kSamples}).exitCode, 0);
+  ASSERT_EQ(Host({"machine", root, "administrator=off"}).exitCode, 0);
+  const auto before = FilesUnder(root);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"install", "--replace", root, "P", kSamples},
+                                               std::vector<std::string>{"install", root, "Second", kSamples}}) {
+    HostRun install = Host(args);
+    EXPECT_EQ(install.exitCode, 1) << args[2];
+    EXPECT_NE(install.err.find("needs an administrator, and " + root + " runs as the standard user KovaUser; nothing "
+                               "was changed. drvhost machine " + root + " administrator=on"),
+              std::string::npos)
+        << install.err;
+    EXPECT_EQ(FilesUnder(root), before) << args[2];
+  }
+}
+
+// An install that an interrupt reaches (SIGINT held back and pending as drvhost starts, so
+// that it comes in the middle of the install whatever the machine's speed) is undone: a new
+// root goes, a new printer is not left half made, a replaced printer is put back with its
+// stored settings.
+TEST_F(DrvhostTest, AnInterruptedInstallIsUndone) {
+  const std::string interrupted =
+      "python3 -c " + Quote("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT}); "
+                            "os.kill(os.getpid(), signal.SIGINT); os.execv(sys.argv[1], sys.argv[1:])");
+  const std::string root = (dir_ / "root").string();
+  const std::string fresh = (dir_ / "fresh").string();
+  ASSERT_EQ(Host({"install", root, "P", kSamples}).exitCode, 0);
+  ASSERT_EQ(Host({"sheet", root, "P", "document", "--select", "2017=A3", "--ok", "--store"}).exitCode, 0);
+  const auto before = FilesUnder(fs::path(root) / "store/spooler");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"install", fresh, "P", kSamples}, "\"P\" was not installed and the new root removed"},
+      {{"install", root, "Second", kSamples}, "\"Second\" was not installed"},
+      {{"install", "--replace", root, "P", kSamples}, "\"P\" was put back as it was"},
+  };
+  for (const Case& c : cases) {
+    HostRun install = Host(c.args, interrupted);
+    EXPECT_EQ(install.exitCode, 1) << c.message << "\n" << install.out;
+    EXPECT_NE(install.err.find(std::string("drvhost: interrupted; the printer ") + c.message), std::string::npos)
+        << install.err;
+  }
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(FilesUnder(fs::path(root) / "store/spooler"), before);
+  HostRun list = Host({"printers", root});
+  EXPECT_NE(list.out.find("1 printer in "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("A3"), std::string::npos) << list.out;
 }
 
 TEST_F(DrvhostTest, BadArgumentsAndFoldersGetClearMessages) {

@@ -121,12 +121,22 @@ TEST_F(DrvhostLifecycleTest, EventsByNameAndTheirAnswers) {
       << unknown.err;
 }
 
+// The line of the stored device-mode's sizes and versions.
+std::string VersionLine(const std::string& shown) {
+  const std::size_t at = shown.find("dmSpecVersion");
+  return at == std::string::npos ? shown : shown.substr(at, shown.find('\n', at) - at);
+}
+
 TEST_F(DrvhostLifecycleTest, UpgradeStoresTheDriverFileNames) {
+  const std::string before = VersionLine(Host({"devmode", root_, "Kova Sample Printer"}).out);
+  EXPECT_EQ(before.find("dmDriverVersion 0x00000000"), std::string::npos) << before;
   HostRun run = Host({"upgrade", root_, "Kova Sample Printer"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("driver upgrade: TRUE"), std::string::npos) << run.out;
   HostRun printers = Host({"printers", root_});
   EXPECT_NE(printers.out.find("DriverIniFileName"), std::string::npos) << printers.out;
+  // The converted device-mode keeps the driver's version, which the output was filled with.
+  EXPECT_EQ(VersionLine(Host({"devmode", root_, "Kova Sample Printer"}).out), before);
   EXPECT_EQ(Host({"upgrade", root_, "Missing Printer"}).exitCode, 1);
 }
 

@@ -321,3 +321,52 @@ TEST_F(DrvhostUserErrorsTest, TheSampleJobsDeviceFontIsWrittenInItsCodePage) {
 }
 
 }  // namespace drvhost_user_errors_test
+
+namespace drvhost_user_errors_test {
+
+// Runs the command with one folder on a small file system of its own (a 1 MiB tmpfs mounted
+// over it in a user and mount namespace, holding a copy of its files), filled up or made
+// read-only first; the tmpfs goes with the namespace. "$1" the folder, "$2" full or ro.
+const char* const kSmallFileSystem =
+    "dir=$1; kind=$2; shift 2; keep=$(mktemp -d) && cp -a \"$dir/.\" \"$keep/\" &&"
+    " mount -t tmpfs -o size=1m tmpfs \"$dir\" && cp -a \"$keep/.\" \"$dir/\" && rm -rf \"$keep\" || exit 99;"
+    " if [ \"$kind\" = full ]; then dd if=/dev/zero of=\"$dir/fill\" bs=4k >/dev/null 2>&1;"
+    " else mount -o remount,ro \"$dir\" || exit 99; fi; exec \"$@\"";
+
+// A full or read-only place is named as such, with what to do, by each command that writes
+// there, and a refused command leaves what it wrote before undone.
+TEST_F(DrvhostUserErrorsTest, FullAndReadOnlyPlacesAreNamed) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
+  const std::string store = (fs::path(root_) / "store/spooler").string();
+  const std::string empty = (dir_ / "empty").string();
+  fs::create_directories(empty);
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there";
+  struct Case {
+    std::string folder;
+    const char* kind;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {store, "full", {"print", root_, kPrinter, kSamples + "/job-two-pages.txt"},
+       "the spooler cannot record the job: " + full},
+      {store, "ro", {"print", root_, kPrinter, kSamples + "/job-two-pages.txt"},
+       "the spooler cannot record the job: " + root_ + " lies on a read-only file system"},
+      {store, "full", {"upgrade", root_, kPrinter}, "cannot store the converted device-mode: " + full},
+      {store, "full", {"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"},
+       "refused the two-way attribute of \"Kova Sample Printer\" (" + full},
+      {empty, "full", {"install", empty + "/root", kPrinter, kSamples}, ": no space left on the device"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = Host(c.args, "unshare -rm sh -c " + kovatest::Quote(kSmallFileSystem) + " sh " +
+                                   kovatest::Quote(c.folder) + " " + c.kind);
+    ASSERT_NE(run.exitCode, 99) << "the small file system could not be made";
+    EXPECT_EQ(run.exitCode, 1) << Joined(c.args) << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << Joined(c.args) << c.kind << "\n" << run.err;
+  }
+  // The refused two-way command left no answers.
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "drives/c/Windows/Bidiman4NT.ini"));
+}
+
+}  // namespace drvhost_user_errors_test

@@ -30,9 +30,14 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// Puts a copy of a file where a driver file lies in a root. A root's driver files are links
-// to the files they were installed from, so the file there is removed first: writing
-// through it would change the original.
+// The tests' installs link a root's driver files to the files they were installed from
+// (the sample folder and the build), which saves a copy per root: drvhost does so only where
+// this environment setting asks for it, and copies otherwise.
+inline constexpr const char* kLinkDriverFiles = "KOVA_INSTALL_LINKS_DRIVER_FILES";
+
+// Puts a copy of a file where a driver file lies in a root. In the tests a root's driver
+// files are links to the files they were installed from, so the file there is removed
+// first: writing through it would change the original.
 inline void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::filesystem::remove(to);
   std::filesystem::copy_file(from, to);
@@ -49,6 +54,7 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kHost)) << "drvhost is not built: " << kHost;
+    ::setenv(kLinkDriverFiles, "1", 1);
     dir_ = NewTestFolder("host");
     ASSERT_FALSE(dir_.empty()) << "no test folder under " << RunFolder::Path();
   }
@@ -56,9 +62,10 @@ class HostTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  // Runs drvhost with the arguments; its exit code and what it wrote.
-  HostRun Host(const std::vector<std::string>& args) {
-    std::string cmd = Quote(kHost);
+  // Runs drvhost with the arguments; its exit code and what it wrote. `prefix` goes before
+  // the command in the shell's line (such as "env -u NAME").
+  HostRun Host(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string cmd = (prefix.empty() ? "" : prefix + " ") + Quote(kHost);
     for (const auto& a : args) cmd += " " + Quote(a);
     const std::filesystem::path out = dir_ / "out.txt", err = dir_ / "err.txt";
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());

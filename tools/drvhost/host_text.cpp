@@ -137,4 +137,12 @@ std::string PrinterOpenError(const std::string& printer, const std::string& root
   return text;
 }
 
+std::string PlaceError(DWORD error, const std::string& root) {
+  if (error == ERROR_DISK_FULL || error == 39 /* ERROR_HANDLE_DISK_FULL */)
+    return "there is no space left on the device that holds " + root + "; make room there and try again";
+  if (error == ERROR_WRITE_PROTECT)
+    return root + " lies on a read-only file system, where nothing can be written; make it writable and try again";
+  return "";
+}
+
 }  // namespace drvhost

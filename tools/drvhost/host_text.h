@@ -34,5 +34,9 @@ std::string ErrorText(DWORD error);
 // "cannot open the printer "Nope" (error 1801: The printer name is invalid.); it is not
 // installed in ROOT: drvhost printers ROOT lists the printers, drvhost install adds one".
 std::string PrinterOpenError(const std::string& printer, const std::string& root, DWORD error);
+// The sentence for a write a root refused because of where it lies, with what to do: a full
+// file system ("there is no space left on the device that holds ROOT; ...") or a read-only
+// one; empty for any other error.
+std::string PlaceError(DWORD error, const std::string& root);
 
 }  // namespace drvhost

@@ -1,13 +1,18 @@
 // drvhost install: creates the system root, copies the sample's driver files into the
 // driver folder and installs the printer with its printer data.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "manifest.h"
 #include "plat/paths.h"
@@ -102,20 +107,33 @@ bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
   return true;
 }
 
-// Puts a driver file into the driver folder: a hard link to the source where both lie on
-// one file system (a driver file is large and never written in place: a test that changes
-// one replaces it), a copy otherwise. An existing target is removed first, so that neither
-// road writes through it into another file.
-bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::error_code& ec) {
-  ec.clear();
+// Whether driver files may be hard links to the files they were installed from: only where
+// the environment asks for it (the tests, which install many roots from one build), never by
+// default, since a root owns its files and an edit in one would change the source and every
+// other root linked to it.
+bool LinkDriverFiles() {
+  const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
+  return env && std::string(env) == "1";
+}
+
+// Puts a driver file into the driver folder: a copy of its own, or a hard link to the source
+// where LinkDriverFiles allows it and both lie on one file system. An existing target is
+// removed first, so that neither road writes through it into another file.
+bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::string& error) {
+  std::error_code ec;
   fs::remove(target, ec);
-  if (ec) return false;
-  const fs::path file = fs::canonical(source, ec);
-  if (!ec) fs::create_hard_link(file, target, ec);
-  if (!ec) return true;
-  ec.clear();
-  fs::copy_file(source, target, ec);
-  return !ec;
+  if (ec) {
+    error = "cannot replace " + target.string() + ": " + FileErrorText(ec);
+    return false;
+  }
+  if (LinkDriverFiles()) {
+    const fs::path file = fs::canonical(source, ec);
+    if (!ec) fs::create_hard_link(file, target, ec);
+    if (!ec) return true;
+  }
+  // Written whole under a temporary name: a full file system leaves no part of the file and
+  // says so.
+  return CopyWholeFile(source.string(), target.string(), error);
 }
 
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
@@ -134,6 +152,59 @@ bool RegisterFonts(const Manifest& manifest) {
   }
   RegCloseKey(key);
   return ok;
+}
+
+// Holds back the signals that interrupt a command (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while
+// the install changes the root, so that an interrupt finds the install whole or undone:
+// Came() tells whether one came meanwhile; the destructor puts the signal mask back, and a
+// signal held back then ends the process as it would have.
+class HeldInterrupts {
+ public:
+  HeldInterrupts() {
+    sigemptyset(&held_);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, sig);
+    blocked_ = ::sigprocmask(SIG_BLOCK, &held_, &before_) == 0;
+  }
+  ~HeldInterrupts() {
+    if (blocked_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+  bool Came() const {
+    sigset_t pending;
+    if (!blocked_ || ::sigpending(&pending) != 0) return false;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      if (sigismember(&pending, sig) == 1) return true;
+    return false;
+  }
+
+ private:
+  sigset_t held_{}, before_{};
+  bool blocked_ = false;
+};
+
+// Adding or replacing a printer is an administrator's: a standard user's install is refused
+// before anything changes (the spooler would refuse the printer's set-up half way).
+bool MayAdministerPrinters(const std::string& root) {
+  if (plat::Machine().administrator) return true;
+  const std::string user = U8(plat::Machine().userName);
+  std::fprintf(stderr,
+               "drvhost: adding or replacing a printer needs an administrator, and %s runs as the standard user "
+               "%s; nothing was changed. drvhost machine %s administrator=on makes the user an administrator\n",
+               root.c_str(), user.c_str(), root.c_str());
+  return false;
+}
+
+// Takes back what the install did to the spooler: the printer it replaced is put back as it
+// was, a printer it added is removed.
+void UndoPrinter(const std::u16string& name, const std::optional<plat::spooler::SavedPrinter>& kept) {
+  if (kept) {
+    if (const DWORD rc = plat::spooler::PutBackPrinter(*kept); rc != ERROR_SUCCESS)
+      std::fprintf(stderr, "drvhost: the printer \"%s\" that was replaced could not be put back (%s)\n",
+                   U8(name).c_str(), ErrorText(rc).c_str());
+  } else {
+    plat::spooler::RemovePrinter(name);
+  }
 }
 
 }  // namespace
@@ -172,8 +243,10 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder\n", rootArg.c_str());
     return kExitFailed;
   }
-  // A root this install makes is removed again when the install fails (a full disk), so
-  // that no half-made root is left behind.
+  // From here on an interrupt waits until the install has been done whole or undone.
+  const HeldInterrupts interrupts;
+  // A root this install makes is removed again when the install fails (a full disk) or is
+  // interrupted, so that no half-made root is left behind.
   struct NewRoot {
     fs::path path;
     bool made;
@@ -189,6 +262,7 @@ int RunInstall(const std::vector<std::string>& given) {
                  ec ? ec.message().c_str() : "");
     return kExitFailed;
   }
+  if (!MayAdministerPrinters(rootArg)) return kExitFailed;
   plat::spooler::PrinterSetup setup = manifest.printer;
   setup.name = U16(printerName);
   // As the spooler refuses to add a printer that exists: the printer, its stored settings and
@@ -224,8 +298,9 @@ int RunInstall(const std::vector<std::string>& given) {
     }
     fs::create_directories(hostDir, ec);
     const fs::path target = fs::path(hostDir) / source.filename();
-    if (!PlaceDriverFile(source, target, ec)) {
-      std::fprintf(stderr, "drvhost: cannot copy %s to %s: %s\n", source.c_str(), target.c_str(), ec.message().c_str());
+    if (std::string placed; !PlaceDriverFile(source, target, placed)) {
+      std::fprintf(stderr, "drvhost: cannot copy the driver file %s into the root: %s\n", windowsName.c_str(),
+                   placed.c_str());
       return kExitFailed;
     }
     std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());
@@ -242,6 +317,9 @@ int RunInstall(const std::vector<std::string>& given) {
     return kExitFailed;
   }
 
+  // The printer this one replaces stays at hand until the new one is set up.
+  const std::optional<plat::spooler::SavedPrinter> kept =
+      replace ? plat::spooler::SavePrinter(setup.name) : std::nullopt;
   const DWORD rc = plat::spooler::InstallPrinter(setup);
   if (rc != ERROR_SUCCESS) {
     std::fprintf(stderr, "drvhost: the spooler refused the printer \"%s\" (%s)\n", printerName.c_str(),
@@ -251,7 +329,15 @@ int RunInstall(const std::vector<std::string>& given) {
   std::printf("installed printer \"%s\" with driver \"%s\" and %zu printer-data values\n", printerName.c_str(),
               U8(setup.driver.name).c_str(), setup.data.size());
   if (!SpoolerSetsUpPrinter(setup.name)) {
-    std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"\n", printerName.c_str());
+    std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"; %s\n", printerName.c_str(),
+                 kept ? "the printer it replaced was put back" : "it was not installed");
+    UndoPrinter(setup.name, kept);
+    return kExitFailed;
+  }
+  if (interrupts.Came()) {
+    UndoPrinter(setup.name, kept);
+    std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(),
+                 kept ? "put back as it was" : newRoot.made ? "not installed and the new root removed" : "not installed");
     return kExitFailed;
   }
   newRoot.kept = true;

@@ -214,21 +214,23 @@ int RunUpgrade(const std::vector<std::string>& args) {
       std::vector<BYTE> stored = StoredDevmode(printer);
       if (!stored.empty()) {
         // The stored device-mode is brought to the new driver as the spooler does after
-        // an upgrade.
-        // The output carries the driver's sizes, as the spooler's does.
-        LONG size = 0;
-        convert(copy.data(), nullptr, nullptr, &size, kDriverDefault);
-        std::vector<BYTE> out(size > 0 ? static_cast<std::size_t>(size) : 0);
-        if (out.size() >= sizeof(DEVMODEW)) {
-          auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-          dm->dmSize = sizeof(DEVMODEW);
-          dm->dmDriverExtra = static_cast<WORD>(out.size() - sizeof(DEVMODEW));
-        }
-        size = static_cast<LONG>(out.size());
+        // an upgrade: the output is first the driver's default (its sizes and version,
+        // which the conversion keeps), then the stored settings are converted into it.
+        std::vector<BYTE> out = DriverDefault(convert, copy);
+        LONG size = static_cast<LONG>(out.size());
         converted = out.size() >= sizeof(DEVMODEW) && convert(copy.data(), reinterpret_cast<PDEVMODEW>(stored.data()),
                                             reinterpret_cast<PDEVMODEW>(out.data()), &size, kConvert);
-        if (converted) converted = StoreDevmode(printer, out);
         std::printf("stored device-mode converted: %s\n", converted ? "TRUE" : "FALSE");
+        if (!converted) {
+          std::fprintf(stderr, "drvhost: the interface library did not convert the stored device-mode (%s)\n",
+                       ErrorText(GetLastError()).c_str());
+        } else if (!StoreDevmode(printer, out)) {
+          const DWORD error = GetLastError();
+          const std::string place = PlaceError(error, args[0]);
+          std::fprintf(stderr, "drvhost: cannot store the converted device-mode: %s\n",
+                       (place.empty() ? ErrorText(error) : place).c_str());
+          converted = false;
+        }
       }
       rc = upgraded && converted ? kExitOk : kExitFailed;
     }

@@ -202,8 +202,11 @@ std::string Draw(Device& device, const DrawCall& call, std::string& error) {
 
 // Why the spooler refused a job: for a job file that fixes its id, which job holds it and what
 // to do.
-std::string JobRefused(HANDLE printer, DWORD wantedId, const std::string& jobFile) {
-  if (wantedId == 0) return "the spooler refused the job";
+std::string JobRefused(HANDLE printer, DWORD wantedId, const std::string& jobFile, DWORD error,
+                       const std::string& root) {
+  if (std::string place = PlaceError(error, root); !place.empty())
+    return "the spooler cannot record the job: " + place;
+  if (wantedId == 0 || error != ERROR_INVALID_PARAMETER) return "the spooler refused the job (" + ErrorText(error) + ")";
   std::string holder = "another job";
   DWORD needed = 0;
   GetJobW(printer, wantedId, 1, nullptr, 0, &needed);
@@ -305,7 +308,8 @@ int RunPrint(const std::vector<std::string>& args) {
   spoolJob.totalPages = static_cast<DWORD>(job.pages.size());
   const DWORD jobId = plat::spooler::AddJob(printerName, spoolJob);
   if (jobId == 0) {
-    std::fprintf(stderr, "drvhost: %s\n", JobRefused(printer, job.jobId, args[2]).c_str());
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "drvhost: %s\n", JobRefused(printer, job.jobId, args[2], error, args[0]).c_str());
     plat::engine::UnloadRenderingDriver(driver);
     ClosePrinter(printer);
     return kExitFailed;

@@ -5,10 +5,14 @@
 // removes the printer's answers and the attribute.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "outside_setup.h"
 #include "plat/paths.h"
@@ -30,11 +34,15 @@ std::u16string WindowsFolderFile(const char16_t* name) {
   return std::u16string(folder, n) + u"\\" + name;
 }
 
-// The printer's two-way attribute on or off; false when the spooler refuses.
-bool SetTwoWayAttribute(const std::u16string& printer, bool on) {
+// The printer's two-way attribute on or off; false when the spooler refuses, with its error.
+bool SetTwoWayAttribute(const std::u16string& printer, bool on, DWORD& error) {
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &access)) return false;
+  error = ERROR_SUCCESS;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &access)) {
+    error = GetLastError();
+    return false;
+  }
   DWORD needed = 0;
   GetPrinterW(h, 2, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed ? needed : 1);
@@ -45,9 +53,30 @@ bool SetTwoWayAttribute(const std::u16string& printer, bool on) {
                           : (info->Attributes & ~static_cast<DWORD>(PRINTER_ATTRIBUTE_ENABLE_BIDI));
     ok = SetPrinterW(h, 2, buffer.data(), 0) != FALSE;
   }
+  if (!ok) error = GetLastError();
   ClosePrinter(h);
   return ok;
 }
+
+// The answers file as it was before the command, put back when a later step fails, so that
+// a refused command leaves no answers written.
+class KeptFile {
+ public:
+  explicit KeptFile(std::string path) : path_(std::move(path)) {
+    std::ifstream in(path_, std::ios::binary);
+    if (in) bytes_.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void PutBack() const {
+    std::string error;
+    std::error_code ec;
+    if (bytes_) WriteWholeFile(path_, bytes_->data(), bytes_->size(), error);
+    else fs::remove(path_, ec);
+  }
+
+ private:
+  std::string path_;
+  std::optional<std::string> bytes_;
+};
 
 }  // namespace
 
@@ -90,9 +119,16 @@ int RunTwoWay(const std::vector<std::string>& args) {
     plat::NoteFilesCreated();
   }
 
-  if (!WritePrinterSection(answers, printer, lines, "answers")) return kExitFailed;
-  if (!SetTwoWayAttribute(printer, !off)) {
-    std::fprintf(stderr, "drvhost: the spooler refused the two-way attribute of \"%s\"\n", args[1].c_str());
+  const KeptFile before(HostFolder(answers));
+  if (!WritePrinterSection(answers, printer, lines, "answers")) {
+    before.PutBack();
+    return kExitFailed;
+  }
+  if (DWORD refused = ERROR_SUCCESS; !SetTwoWayAttribute(printer, !off, refused)) {
+    before.PutBack();
+    const std::string place = PlaceError(refused, args[0]);
+    std::fprintf(stderr, "drvhost: the spooler refused the two-way attribute of \"%s\" (%s); the answers were left as "
+                 "they were\n", args[1].c_str(), (place.empty() ? ErrorText(refused) : place).c_str());
     return kExitFailed;
   }
   if (off) {

@@ -46,9 +46,11 @@ const Mapping* MapRoot(std::uint64_t root) {
   const std::string path = StoreFolder("changes") + "/counters";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd >= 0) {
-    struct stat st {};
-    // Growing the file is safe while another process maps it: the new bytes are zeros.
-    if (::fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(kFileBytes) || ::ftruncate(fd, kFileBytes) == 0)) {
+    // Growing the file is safe while another process maps it: the new bytes are zeros. Its
+    // blocks are allocated before it is mapped: a page of a shared mapping that a full file
+    // system cannot give would end the process at its first touch (SIGBUS), where an
+    // unmapped counter only costs re-reading.
+    if (::posix_fallocate(fd, 0, static_cast<off_t>(kFileBytes)) == 0) {
       void* p = ::mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (p != MAP_FAILED) m->counters = static_cast<std::atomic<std::uint64_t>*>(p);
     }

@@ -1,5 +1,6 @@
 // Forms and jobs: EnumFormsW, GetFormW, GetJobW.
 #include "plat/wstr.h"
+#include "job_owner.h"
 #include "spooler_calls.h"
 
 namespace plat::spooler {
@@ -131,7 +132,7 @@ KOVA_EXPORT BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYT
     }
     if (!CheckBufferArgs(pJob, cbBuf, pcbNeeded)) return FALSE;
     for (const auto& j : record->jobs) {
-      if (j.id != JobId) continue;
+      if (j.id != JobId || !JobLive(j)) continue;  // a job whose process ended is gone
       if (Level == 1)
         return PackIntoBuffer(pJob, cbBuf, pcbNeeded, sizeof(JOB_INFO_1W), [&](Packer& p) { FillJob1(p, *record, j); });
       return PackIntoBuffer(pJob, cbBuf, pcbNeeded, sizeof(JOB_INFO_2W), [&](Packer& p) { FillJob2(p, *record, j); });

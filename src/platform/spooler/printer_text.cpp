@@ -1,5 +1,6 @@
 #include "printer_text.h"
 
+#include <charconv>
 #include <unordered_set>
 
 #include "plat/wstr.h"
@@ -106,6 +107,17 @@ bool ParseJobField(JobSetup& j, std::string_view k, std::string_view v) {
   if (k == "time") return NumberField(v, j.time);
   if (k == "pagesprinted") return NumberField(v, j.pagesPrinted);
   if (k == "submitted") return ParseSystemTime(v, j.submitted);
+  if (k == "owner") {
+    auto parts = text::Split(v, '|');
+    ULONGLONG started = 0;
+    if (parts.size() != 2 || parts[1].empty() ||
+        std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), started).ptr !=
+            parts[1].data() + parts[1].size())
+      return false;
+    if (!NumberField(parts[0], j.ownerProcess)) return false;
+    j.ownerStarted = started;
+    return true;
+  }
   return true;
 }
 
@@ -230,6 +242,7 @@ bool SerializePrinter(const PrinterRecord& r, std::string& out) {
     num("time", j.time);
     num("pagesprinted", j.pagesPrinted);
     s += "submitted=" + SystemTimeText(j.submitted) + "\n";
+    s += "owner=" + Number(j.ownerProcess) + "|" + std::to_string(j.ownerStarted) + "\n";
   }
   out = std::move(s);
   return true;

@@ -4,6 +4,7 @@
 
 #include "plat/system.h"
 #include "plat/wstr.h"
+#include "job_owner.h"
 #include "spooler_calls.h"
 
 namespace plat::spooler {
@@ -66,7 +67,7 @@ void FillPrinter2(Packer& p, std::size_t at, const PrinterRecord& r) {
   info.StartTime = s.startTime;
   info.UntilTime = s.untilTime;
   info.Status = s.status;
-  info.cJobs = static_cast<DWORD>(r.jobs.size());
+  info.cJobs = static_cast<DWORD>(std::count_if(r.jobs.begin(), r.jobs.end(), JobLive));
   info.AveragePPM = 0;
   p.Put(at, info);
 }

@@ -1,6 +1,9 @@
 // The set-up side of the spooler: installing and removing printers, jobs and forms.
 #include "plat/spooler_setup.h"
 
+#include <unordered_set>
+
+#include "job_owner.h"
 #include "plat/wstr.h"
 #include "spooler_store.h"
 #include "win/errors.h"
@@ -131,6 +134,22 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
 
 DWORD RemovePrinter(std::u16string_view name) { return store::DeletePrinter(name); }
 
+std::optional<SavedPrinter> SavePrinter(std::u16string_view name) {
+  auto record = store::LoadPrinter(name);
+  if (!record) return std::nullopt;
+  return SavedPrinter{record, store::LoadDriver(record->setup.driver.name)};
+}
+
+DWORD PutBackPrinter(const SavedPrinter& kept) {
+  if (!kept.printer) return ERROR_INVALID_PARAMETER;
+  if (kept.driver) {
+    const DWORD rc = store::WriteDriver(*kept.driver);
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  // One file per name without regard to case: the record replaces whatever spelling stands.
+  return store::WritePrinter(*kept.printer);
+}
+
 std::vector<std::u16string> ListPrinters() {
   std::vector<std::u16string> names;
   for (const auto& r : store::LoadAllPrinters()) names.push_back(r->setup.name);
@@ -162,28 +181,33 @@ std::optional<Level7Record> ReadLevel7(std::u16string_view printerName) {
 DWORD AddJob(std::u16string_view printerName, const JobSetup& job) {
   if (!job.devmode.empty() && !ValidDevmodeBytes(job.devmode)) return 0;
   DWORD id = 0;
+  JobSetup added = job;
+  OwnJob(added);
   DWORD rc = store::UpdatePrinter(printerName, [&](PrinterRecord& r) -> DWORD {
+    // The jobs of processes that have ended go, and their ids with them.
+    std::erase_if(r.jobs, [](const JobSetup& j) { return !JobLive(j); });
+    std::unordered_set<DWORD> used;
+    for (const auto& j : r.jobs) used.insert(j.id);
+    // Ids count up from the record's next id and wrap from the highest to 1 (0 is no id),
+    // skipping the ids of jobs that are there.
+    const auto following = [](DWORD at) -> DWORD { return at == 0xFFFFFFFFu ? 1 : at + 1; };
     id = job.id;
     if (id == 0) {
-      id = r.nextJobId;
-      for (bool taken = true; taken;) {
-        taken = false;
-        for (const auto& j : r.jobs)
-          if (j.id == id) taken = true;
-        if (taken) ++id;
+      id = r.nextJobId == 0 ? 1 : r.nextJobId;
+      for (std::size_t tried = 0; used.count(id); ++tried) {
+        if (tried > used.size()) return ERROR_INVALID_PARAMETER;
+        id = following(id);
       }
     }
-    if (id == 0) return ERROR_INVALID_PARAMETER;
-    for (const auto& j : r.jobs)
-      if (j.id == id) return ERROR_INVALID_PARAMETER;
-    JobSetup added = job;
+    if (id == 0 || used.count(id)) return ERROR_INVALID_PARAMETER;
     added.id = id;
     // The spooler keeps a document name of up to its limit; a longer one is cut.
     if (added.document.size() > kMaxDocumentName) added.document.resize(kMaxDocumentName);
     r.jobs.push_back(added);
-    if (id >= r.nextJobId) r.nextJobId = id + 1;
+    if (job.id == 0 || id >= r.nextJobId) r.nextJobId = following(id);
     return ERROR_SUCCESS;
   });
+  if (rc != ERROR_SUCCESS) SetLastError(rc);
   return rc == ERROR_SUCCESS ? id : 0;
 }
 

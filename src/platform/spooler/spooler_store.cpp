@@ -262,7 +262,7 @@ DWORD ChangeValue(std::u16string_view name, const std::string& line, const std::
                   const std::function<void(PrinterRecord&)>& apply) {
   if (name.empty() || name.size() > kMaxPrinterName) return ERROR_INVALID_PRINTER_NAME;
   text::StoreLock lock;
-  if (!lock.Held()) return ERROR_CANTWRITE;
+  if (!lock.Held()) return lock.Error();
   View& v = view();
   std::lock_guard<std::mutex> g(v.lock);
   std::string path;
@@ -327,7 +327,7 @@ std::vector<std::shared_ptr<const PrinterRecord>> LoadAllPrinters() {
 DWORD UpdatePrinter(std::u16string_view name, const std::function<DWORD(PrinterRecord&)>& change) {
   if (name.empty() || name.size() > kMaxPrinterName) return ERROR_INVALID_PRINTER_NAME;
   text::StoreLock lock;
-  if (!lock.Held()) return ERROR_CANTWRITE;
+  if (!lock.Held()) return lock.Error();
   View& v = view();
   std::shared_ptr<PrinterRecord> record;
   {
@@ -365,7 +365,7 @@ DWORD WritePrinter(const PrinterRecord& record) {
   std::string bytes;
   if (!SerializePrinter(record, bytes)) return ERROR_INVALID_PARAMETER;
   text::StoreLock lock;
-  if (!lock.Held()) return ERROR_CANTWRITE;
+  if (!lock.Held()) return lock.Error();
   EnsureDir(PrintersDir());
   const std::string path = PrinterFile(record.setup.name);
   DWORD rc = text::ReplaceFile(path, bytes);
@@ -396,7 +396,7 @@ std::shared_ptr<const DriverSetup> LoadDriver(std::u16string_view name) {
 
 DWORD WriteDriver(const DriverSetup& driver) {
   text::StoreLock lock;
-  if (!lock.Held()) return ERROR_CANTWRITE;
+  if (!lock.Held()) return lock.Error();
   EnsureDir(DriversDir());
   const std::string path = DriverFile(driver.name);
   DWORD rc = text::ReplaceFile(path, SerializeDriver(driver));
@@ -419,7 +419,7 @@ std::vector<FormSetup> LoadForms() {
 
 DWORD WriteForms(const std::vector<FormSetup>& forms) {
   text::StoreLock lock;
-  if (!lock.Held()) return ERROR_CANTWRITE;
+  if (!lock.Held()) return lock.Error();
   DWORD rc = text::ReplaceFile(FormsFile(), SerializeForms(forms));
   NoteWrite();
   return rc;

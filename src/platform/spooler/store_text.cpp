@@ -172,25 +172,38 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return data;
 }
 
+DWORD WriteError(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
 DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
   std::string tmp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ERROR_CANTWRITE;
+  if (fd < 0) return WriteError(errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      const int err = n < 0 ? errno : ENOSPC;
       ::close(fd);
       ::unlink(tmp.c_str());
-      return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+      return WriteError(err);
     }
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
     ::unlink(tmp.c_str());
-    return ERROR_CANTWRITE;
+    return WriteError(err);
   }
   return ERROR_SUCCESS;
 }
@@ -217,7 +230,7 @@ DWORD AppendToFile(const std::string& path, std::size_t size, const std::string&
   if (err != 0) (void)::ftruncate(fd, static_cast<off_t>(size));  // a part of a line is not left behind
   if (::close(fd) != 0 && err == 0) err = errno ? errno : EIO;
   if (err == 0) return ERROR_SUCCESS;
-  return err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+  return WriteError(err);
 }
 
 std::string FileKey(std::u16string_view name) {
@@ -244,9 +257,13 @@ std::string FileKey(std::u16string_view name) {
 StoreLock::StoreLock() {
   std::string path = StoreFolder("spooler") + "/.lock";
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    error_ = WriteError(errno);
+    return;
+  }
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
+      error_ = WriteError(errno);
       ::close(fd_);
       fd_ = -1;
       return;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win/errors.h"
 #include "win/types.h"
 
 namespace plat::spooler::text {
@@ -55,6 +56,9 @@ bool BytesField(std::string_view v, std::vector<BYTE>& out, std::size_t limit);
 
 // The file's bytes, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// The error of a failed write's errno: a full file system ERROR_DISK_FULL, a read-only one
+// ERROR_WRITE_PROTECT, a refused one ERROR_ACCESS_DENIED, else ERROR_WRITE_FAULT.
+DWORD WriteError(int err);
 // Writes the bytes to a temporary file beside the target and renames it into place.
 DWORD ReplaceFile(const std::string& path, const std::string& bytes);
 // Appends the bytes to a file that must be `size` bytes long; a failed write is cut off
@@ -74,9 +78,12 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  // Why the lock is not held (the store cannot be written), as WriteError gives it.
+  DWORD Error() const { return error_; }
 
  private:
   int fd_ = -1;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 }  // namespace plat::spooler::text

@@ -35,6 +35,8 @@ const SystemText kTexts[] = {
     {13, u"The data is invalid."},
     {14, u"Not enough memory resources are available to complete this operation."},
     {15, u"The system cannot find the drive specified."},
+    {19, u"The media is write protected."},
+    {29, u"The system cannot write to the specified device."},
     {32, u"The process cannot access the file because it is being used by another process."},
     {33, u"The process cannot access the file because another process has locked a portion of the file."},
     {39, u"The disk is full."},

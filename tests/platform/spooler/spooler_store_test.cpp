@@ -192,6 +192,96 @@ TEST(SpoolerRecords, ALongDocumentNameIsCutAndThePrinterStays) {
             0);
 }
 
+// The jobs of the one printer (GetJobW on ids 1-20) and the count PRINTER_INFO_2 gives.
+std::pair<std::vector<DWORD>, DWORD> JobsSeen() {
+  std::pair<std::vector<DWORD>, DWORD> seen;
+  HANDLE h = OpenAdmin();
+  if (!h) return seen;
+  for (DWORD id = 1; id <= 20; ++id) {
+    DWORD needed = 0;
+    GetJobW(h, id, 1, nullptr, 0, &needed);
+    if (needed) seen.first.push_back(id);
+  }
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed && GetPrinterW(h, 2, info.data(), needed, &needed))
+    seen.second = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->cJobs;
+  ClosePrinter(h);
+  return seen;
+}
+
+// A job belongs to the process that added it: when that process ends without removing it
+// (interrupted, killed), the job is gone and its id free; a job of a live process keeps it.
+TEST(SpoolerRecords, AJobGoesWithTheProcessThatAddedIt) {
+  kovatest::TempRoot root;
+  ASSERT_EQ(plat::spooler::InstallPrinter(Printer()), ERROR_SUCCESS);
+  EXPECT_EQ(InChild([] {
+              plat::spooler::JobSetup fixed, next;
+              fixed.id = 7;
+              return plat::spooler::AddJob(u"Shared Printer", fixed) == 7 &&
+                     plat::spooler::AddJob(u"Shared Printer", next) != 0;
+            }),
+            0);
+  EXPECT_EQ(JobsSeen(), (std::pair<std::vector<DWORD>, DWORD>{{}, 0}));
+  plat::spooler::JobSetup again;
+  again.id = 7;
+  EXPECT_EQ(plat::spooler::AddJob(u"Shared Printer", again), 7u);
+  EXPECT_EQ(plat::spooler::AddJob(u"Shared Printer", again), 0u);  // this process's job holds it
+  EXPECT_EQ(JobsSeen(), (std::pair<std::vector<DWORD>, DWORD>{{7}, 1}));
+  const std::string file = PrinterFilePath();
+  const std::string kept = ReadHost(file);
+  EXPECT_EQ(InChild([] { return JobsSeen() == std::pair<std::vector<DWORD>, DWORD>{{7}, 1}; }), 0);
+
+  // The owner as the record holds it: a process id that another process took later (another
+  // start time) is not the owner; a job written without an owner is kept.
+  const std::string self = std::to_string(::getpid());
+  const std::size_t owner = kept.find("owner=" + self + "|");
+  ASSERT_NE(owner, std::string::npos) << kept;
+  const std::size_t end = kept.find('\n', owner);
+  struct Case {
+    const char* name;
+    std::string line;
+    bool live;
+  } cases[] = {
+      {"the process that added it", kept.substr(owner, end - owner), true},
+      {"its id taken by a later process", "owner=" + self + "|1", false},
+      {"no owner", "", true},
+  };
+  for (const Case& c : cases) {
+    WriteHost(file, kept.substr(0, owner) + c.line + kept.substr(end));
+    const auto seen = c.live ? std::pair<std::vector<DWORD>, DWORD>{{7}, 1} : std::pair<std::vector<DWORD>, DWORD>{{}, 0};
+    EXPECT_EQ(JobsSeen(), seen) << c.name;
+    EXPECT_EQ(plat::spooler::AddJob(u"Shared Printer", again), c.live ? 0u : 7u) << c.name;
+  }
+}
+
+// Job ids count up and wrap from the highest to 1, skipping ids in use; a record whose next
+// id reads 0 starts again at 1.
+TEST(SpoolerRecords, JobIdsWrapToOneAndSkipIdsInUse) {
+  kovatest::TempRoot root;
+  ASSERT_EQ(plat::spooler::InstallPrinter(Printer()), ERROR_SUCCESS);
+  const auto add = [](DWORD id) {
+    plat::spooler::JobSetup job;
+    job.id = id;
+    return plat::spooler::AddJob(u"Shared Printer", job);
+  };
+  EXPECT_EQ(add(1), 1u);
+  EXPECT_EQ(add(2), 2u);
+  EXPECT_EQ(add(0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(add(0), 3u);  // after the highest id: 1, but 1 and 2 are in use
+  EXPECT_EQ(add(0), 4u);
+  ASSERT_TRUE(plat::spooler::RemoveJob(u"Shared Printer", 1));
+  const std::string file = PrinterFilePath();
+  std::string text = ReadHost(file);
+  const std::size_t next = text.find("nextjob=5\n");
+  ASSERT_NE(next, std::string::npos) << text;
+  WriteHost(file, text.replace(next, 10, "nextjob=0\n"));
+  EXPECT_EQ(add(0), 1u);
+  EXPECT_EQ(add(0), 5u);
+  EXPECT_EQ(add(2), 0u);  // in use
+}
+
 TEST(SpoolerRecords, ABadFieldNeverLosesThePrinter) {
   struct Case {
     const char* name;

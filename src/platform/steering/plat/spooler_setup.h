@@ -11,6 +11,7 @@
 // Exported by the platform library (built with hidden visibility otherwise).
 #pragma GCC visibility push(default)
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,18 @@ DWORD InstallPrinter(const PrinterSetup& setup);
 // Removes a printer with its data and jobs (its driver record stays). ERROR_INVALID_PRINTER_NAME
 // when unknown.
 DWORD RemovePrinter(std::u16string_view name);
+
+// A printer's records as the store holds them (the printer's own, with its printer data,
+// stored device-modes and jobs, and its driver's), kept before the printer is installed
+// again, so that a replacement that fails or is interrupted can put them back.
+struct PrinterRecord;
+struct SavedPrinter {
+  std::shared_ptr<const PrinterRecord> printer;
+  std::shared_ptr<const DriverSetup> driver;  // null when the store has no driver record
+};
+std::optional<SavedPrinter> SavePrinter(std::u16string_view name);
+// Writes the kept records back in place of the printer's present ones.
+DWORD PutBackPrinter(const SavedPrinter& kept);
 // Names of every installed printer, sorted without regard to case.
 std::vector<std::u16string> ListPrinters();
 
@@ -121,7 +134,9 @@ struct Level7Record {
 std::optional<Level7Record> ReadLevel7(std::u16string_view printerName);
 
 // A print job (GetJobW). Id 0 takes the next free id; the answer is the job's id, or 0
-// when the printer is unknown or the id is taken.
+// when the printer is unknown or the id is taken (the last error ERROR_INVALID_PARAMETER), or
+// the store cannot be written (its error: ERROR_DISK_FULL, ERROR_WRITE_PROTECT...). A job belongs to the process that added
+// it: once that process has ended (interrupted, killed) the job is gone, and its id free.
 struct JobSetup {
   DWORD id = 0;
   std::u16string machineName = u"\\\\KOVAHOST";
@@ -143,6 +158,10 @@ struct JobSetup {
   DWORD time = 0;
   DWORD pagesPrinted = 0;
   SYSTEMTIME submitted{};
+  // The process that added the job and when it started (AddJob fills both): a job whose
+  // process has ended is no longer the spooler's.
+  DWORD ownerProcess = 0;
+  ULONGLONG ownerStarted = 0;
 };
 DWORD AddJob(std::u16string_view printerName, const JobSetup& job);
 // Removes one job; false when it was not there.
