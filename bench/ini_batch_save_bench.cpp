@@ -1,7 +1,8 @@
 // A device-settings save of a section that comes first in a large INI file: [P] with
 // `keys` keys before `tail` small sections of three keys each. A commit of a batch changes
-// 100 keys of [P]; the same file read from disk (read and parsed, nothing kept) is timed in
-// the same run, and the counter save_per_read gives the one against the other.
+// 100 keys of [P] (and with `adds` set, also adds a key that the next round removes, so that
+// lines move); the same file read from disk (read and parsed, nothing kept) is timed in the
+// same run, and the counter save_per_read gives the one against the other.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -66,6 +67,7 @@ void BM_BatchSaveOfAFirstSection(benchmark::State& state) {
   SetUpRoot();
   const int keys = static_cast<int>(state.range(0));
   const int tail = static_cast<int>(state.range(1));
+  const bool adds = state.range(2) != 0;
   const std::string text = FileText(keys, tail);
   const char16_t* file = u"C:\\cfg\\saved.ini";
   WriteHostFile(file, text);
@@ -84,6 +86,7 @@ void BM_BatchSaveOfAFirstSection(benchmark::State& state) {
     const double start = kovabench::ThreadMicros();
     IniKeyBatch batch(file, u"P");
     for (const std::u16string& name : names) batch.Add(name.c_str(), wide.c_str());
+    if (adds) batch.Add(u"Added", round % 2 ? u"1" : nullptr);
     if (!batch.Commit()) std::abort();
     saveMicros += kovabench::ThreadMicros() - start;
 
@@ -103,8 +106,8 @@ void BM_BatchSaveOfAFirstSection(benchmark::State& state) {
   for (int n = 0; n < kReadCopies; ++n) DeleteFileW(CopyName(n).c_str());
 }
 BENCHMARK(BM_BatchSaveOfAFirstSection)
-    ->ArgNames({"keys", "tail"})
-    ->ArgsProduct({{1000, 4000, 16000}, {1000, 4000, 16000}})
+    ->ArgNames({"keys", "tail", "adds"})
+    ->ArgsProduct({{1000, 4000, 16000}, {1000, 4000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "profile_doc.h"
 
-#include <deque>
 #include <unordered_set>
 
 #include "plat/codepage.h"
@@ -297,7 +296,8 @@ void Document::DeleteSection(std::u16string_view section) {
   }
 }
 
-void Document::Splice(std::size_t from, std::size_t to, std::vector<Line> added) {
+void Document::Splice(std::size_t from, std::size_t to, std::vector<Line> added, std::size_t header) {
+  const std::size_t count = added.size();
   std::vector<Line> out;
   out.reserve(lines_.size() - (to - from) + added.size());
   // A line that ended the file without a line end gets one when a line follows it.
@@ -321,7 +321,23 @@ void Document::Splice(std::size_t from, std::size_t to, std::vector<Line> added)
   }
   lines_ = std::move(out);
   changed_ = true;
-  Reindex();
+  const SectionIndex* own = header == npos ? nullptr : Indexed(lines_[header].name);
+  if (!own || own->header != header) {
+    Reindex();
+    return;
+  }
+  // The section's own keys are indexed again; every line after the splice moved by the same
+  // distance, and a section before it has all its lines before it.
+  for (auto& [name, indexed] : index_) {
+    if (indexed.header == header) {
+      indexed.keys.clear();
+      for (std::size_t i = from; i < from + count; ++i)
+        if (lines_[i].kind == LineKind::Entry) indexed.keys.try_emplace(UpperCase(lines_[i].name), i);
+    } else if (indexed.header >= to) {
+      indexed.header = indexed.header + from + count - to;
+      for (auto& [key, line] : indexed.keys) line = line + from + count - to;
+    }
+  }
 }
 
 bool Document::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& content) {
@@ -338,8 +354,13 @@ bool Document::ReplaceSection(std::u16string_view section, const std::vector<std
   while (end > h + 1 && lines_[end - 1].kind == LineKind::Blank) --end;
   std::vector<Line> added;
   added.reserve(content.size());
-  for (const auto& text : content) added.push_back(ParseLine(text));
-  Splice(h + 1, end, std::move(added));
+  bool headers = false;
+  for (const auto& text : content) {
+    added.push_back(ParseLine(text));
+    headers = headers || added.back().kind == LineKind::Section;
+  }
+  // A line of the content that is a section header starts a section of its own.
+  Splice(h + 1, end, std::move(added), headers ? npos : h);
   return true;
 }
 
@@ -366,34 +387,58 @@ bool Document::SetValues(std::u16string_view section, const std::vector<KeyChang
   };
   std::vector<Slot> slots(n);
   std::vector<Added> added;
-  std::unordered_map<std::u16string, std::deque<std::size_t>> where;
-  for (std::size_t j = 0; j < n; ++j) {
-    const Line& line = lines_[first + j];
-    if (line.kind == LineKind::Entry) where[UpperCase(line.name)].push_back(j);
-  }
+  // The slot a write of a key finds: the section's index answers until a key's first line is
+  // removed or added; `moved` holds those keys (npos: none left). After a removal the next
+  // line of the same key is found through `nextSame`, built at the first removal.
+  const SectionIndex* indexed = h == npos ? nullptr : Indexed(lines_[h].name);
+  std::unordered_map<std::u16string, std::size_t> moved;
+  std::vector<std::size_t> nextSame;
+  auto findSlot = [&](const std::u16string& folded) -> std::size_t {
+    auto m = moved.find(folded);
+    if (m != moved.end()) return m->second;
+    if (!indexed) return npos;
+    auto k = indexed->keys.find(folded);
+    return k == indexed->keys.end() ? npos : k->second - first;
+  };
+  auto nextOf = [&](std::size_t j) {
+    if (nextSame.empty()) {
+      nextSame.assign(n, npos);
+      std::unordered_map<std::u16string, std::size_t> later;
+      for (std::size_t i = n; i-- > 0;) {
+        const Line& line = lines_[first + i];
+        if (line.kind != LineKind::Entry) continue;
+        auto [it, fresh] = later.try_emplace(UpperCase(line.name), i);
+        if (!fresh) {
+          nextSame[i] = it->second;
+          it->second = i;
+        }
+      }
+    }
+    return nextSame[j];
+  };
   // New lines go after the section's last non-blank line: before slot `anchor`. Lines after
   // the anchor are blank or removed; it moves only while no added line is live.
   std::size_t anchor = n;
   std::size_t liveAdded = 0;
   bool changed = false;
   for (const KeyChange& change : changes) {
-    auto it = where.find(UpperCase(change.key));
-    const bool found = it != where.end() && !it->second.empty();
+    const std::u16string folded = UpperCase(change.key);
+    const std::size_t at = findSlot(folded);
+    const bool found = at != npos;
     if (!change.value) {
       if (!found) continue;
-      const std::size_t at = it->second.front();
-      it->second.pop_front();
       if (at < n) {
         slots[at].removed = true;
+        moved[folded] = nextOf(at);
       } else {
         added[at - n].live = false;
         --liveAdded;
+        moved[folded] = npos;  // a key is added only when the section has no line of it
       }
       changed = true;
       continue;
     }
     if (found) {
-      const std::size_t at = it->second.front();
       const bool isAdded = at >= n;
       // The line keeps its name as the file spells it.
       std::u16string name = isAdded ? ParseLine(added[at - n].text).name : lines_[first + at].name;
@@ -418,7 +463,7 @@ bool Document::SetValues(std::u16string_view section, const std::vector<KeyChang
       while (anchor > 0 && (slots[anchor - 1].removed || lines_[first + anchor - 1].kind == LineKind::Blank))
         --anchor;
     }
-    where[UpperCase(parsed.name)].push_back(n + added.size());
+    moved[UpperCase(parsed.name)] = n + added.size();
     added.push_back(Added{std::move(text), true});
     ++liveAdded;
     changed = true;
@@ -451,7 +496,7 @@ bool Document::SetValues(std::u16string_view section, const std::vector<KeyChang
       sectionLines.push_back(std::move(lines_[first + j]));
   }
   if (anchor == n) addNew();
-  Splice(first, first + n, std::move(sectionLines));
+  Splice(first, first + n, std::move(sectionLines), h);
   return true;
 }
 

@@ -80,9 +80,12 @@ class Document {
   std::size_t SectionEnd(std::size_t h) const;
   std::size_t FindKey(std::size_t h, std::u16string_view key) const;
   void Insert(std::size_t at, Line line);
-  // Replaces lines [from, to) by `added` in one move of the lines after them, ends the line
-  // before the new ones when it had no line end, and rebuilds the index.
-  void Splice(std::size_t from, std::size_t to, std::vector<Line> added);
+  // Replaces lines [from, to) by `added` in one move of the lines after them and ends the line
+  // before the new ones when it had no line end. `header`: the header line of the indexed
+  // section whose whole content [from, to) is (its keys are indexed again and the index of
+  // the lines after it moves), or npos when the lines added hold a header (the index is
+  // rebuilt).
+  void Splice(std::size_t from, std::size_t to, std::vector<Line> added, std::size_t header);
   void AppendSection(std::u16string_view section);
   // Rebuilds the index after lines were added or removed.
   void Reindex();
