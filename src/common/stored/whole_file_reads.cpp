@@ -39,9 +39,10 @@ struct Store {
   unsigned long long clock = 0;
 };
 
+// Freed with the library that holds it (a driver library is unloaded and loaded again).
 Store& Files() {
-  static Store* store = new Store;  // used until the process ends
-  return *store;
+  static Store store;
+  return store;
 }
 
 std::atomic<unsigned long long> g_diskReads{0};
