@@ -37,15 +37,20 @@ struct Store {
   std::mutex lock;
   std::vector<Kept> files;
   unsigned long long clock = 0;
+  unsigned long long diskReads = 0;
 };
 
-// Freed with the library that holds it (a driver library is unloaded and loaded again).
-Store& Files() {
-  static Store store;
-  return store;
-}
+// Made at the first read and freed by ForgetKeptFileReads, so that the library's storage is
+// as it was loaded once it is detached.
+std::atomic<Store*> g_store{nullptr};
 
-std::atomic<unsigned long long> g_diskReads{0};
+Store& Files() {
+  if (Store* have = g_store.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<Store>();
+  Store* expected = nullptr;
+  if (g_store.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
+}
 
 ULONGLONG Value(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
@@ -113,7 +118,11 @@ bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
           if (!ReadFile(file, read->data() + total, info.nFileSizeLow - total, &got, nullptr) || got == 0) break;
           total += got;
         }
-        g_diskReads.fetch_add(1, std::memory_order_relaxed);
+        {
+          Store& store = Files();
+          std::lock_guard<std::mutex> hold(store.lock);
+          ++store.diskReads;
+        }
         if (total == info.nFileSizeLow) {
           bytes = *read;
           ok = true;
@@ -128,4 +137,10 @@ bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
   return ok;
 }
 
-unsigned long long WholeFileDiskReads() { return g_diskReads.load(std::memory_order_relaxed); }
+unsigned long long WholeFileDiskReads() {
+  Store& store = Files();
+  std::lock_guard<std::mutex> hold(store.lock);
+  return store.diskReads;
+}
+
+void ForgetKeptFileReads() { delete g_store.exchange(nullptr); }

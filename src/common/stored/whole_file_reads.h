@@ -12,5 +12,8 @@
 // The bytes of the whole file. False when it cannot be opened (the open's error is the last
 // error), sized, or read whole.
 bool ReadWholeFileKept(const WCHAR* path, std::string& bytes);
-// How many times ReadWholeFileKept read a file from disk in this process.
+// How many times ReadWholeFileKept read a file from disk since the library started.
 unsigned long long WholeFileDiskReads();
+// Forgets the files kept and the count (the library's detach calls it, when no other thread
+// can be reading one).
+void ForgetKeptFileReads();
