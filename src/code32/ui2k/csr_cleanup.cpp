@@ -15,6 +15,7 @@
 #include "win/profile.h"
 #include "win/registry.h"
 #include "stored/paths_and_names.h"
+#include "stored/whole_file_reads.h"
 
 namespace {
 
@@ -31,21 +32,6 @@ bool StartsLine(const std::string& text, size_t i) { return i == 0 || text[i - 1
 
 bool IsCsrHeader(const std::string& text, size_t i) {
   return text[i] == '[' && StartsLine(text, i) && text.compare(i + 1, kCsrPrefixLength, kCsrPrefixBytes) == 0;
-}
-
-bool ReadWholeFile(const WCHAR* path, std::string& out) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = false;
-  DWORD high = 0;
-  const DWORD size = GetFileSize(file, &high);
-  if (size != 0xFFFFFFFFu && high == 0) {
-    out.assign(size, '\0');
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, out.data(), size, &read, nullptr) && read == size);
-  }
-  CloseHandle(file);
-  return ok;
 }
 
 // Writes the bytes to a temporary file beside the target and moves it over the target, so
@@ -137,7 +123,7 @@ int StripCsrSections(const WCHAR* file) {
   if (!file || !file[0]) return 0;
   try {
     std::string text;
-    if (!ReadWholeFile(file, text)) return 0;
+    if (!ReadWholeFileKept(file, text)) return 0;
     bool dropped = false;
     std::string kept = StripCsrSectionText(text, &dropped);
     if (dropped && !ReplaceWholeFile(file, kept)) return 0;

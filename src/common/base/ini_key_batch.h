@@ -1,16 +1,11 @@
 // Many keys of one section of one INI file written with one write of the file.
 //
-// Commit reads the section, sets each key in it as a write of that key alone would (a key
-// already there keeps its line and the spelling of its name, a new key goes after the
-// section's last line, in the order added; a null value removes the key) and writes the
-// section back whole through WritePrivateProfileSectionW, which replaces the file atomically.
-// The file's other sections are left byte for byte; the section's own lines come back as the
-// profile calls read them ("name=value" without blanks around either, comments kept, blank
-// lines between its lines dropped), which is how the driver writes them anyway.
-//
-// The section is read and written in two calls: a key another process writes into the same
-// section between them is lost. Use a batch for a save that owns its section (the settings
-// saves), not for keys other processes keep writing.
+// Commit hands the keys to WritePrivateProfileKeysW: the file afterwards is the one a write
+// of each key alone would leave, in the order added (a key already there keeps its line and
+// the spelling of its name, a new key goes after the section's last line, a null value
+// removes the key), and every other line of the file, of the section too, stays byte for
+// byte. The batch is saved whole or not at all: the file is replaced atomically, and a
+// commit that fails leaves it as it was.
 #pragma once
 
 #include <string>
@@ -32,7 +27,7 @@ class IniKeyBatch {
   // then fails.
   bool Add(const WCHAR* key, const WCHAR* value);
   // Writes the keys added since the last commit: TRUE when all were written (and when there
-  // were none). A section too large to read whole is written key by key.
+  // were none); FALSE with the file unchanged otherwise.
   BOOL Commit();
 
  private:
@@ -41,11 +36,6 @@ class IniKeyBatch {
     std::u16string value;
     bool remove = false;
   };
-  // The section's lines; false when its content cannot be known (too large, or a file
-  // that exists but could not be read).
-  bool ReadSection(std::vector<std::u16string>& lines) const;
-  BOOL CommitKeyByKey();
-
   const WCHAR* file_;
   std::u16string section_;
   std::vector<Change> changes_;

@@ -6,6 +6,7 @@
 #include "model/model_reader.h"
 #include "model/model_names.h"
 #include "model/model_cache_file.h"
+#include "stored/whole_file_reads.h"
 #include "fields/field_table.h"
 #include "fields/field_handles.h"
 #include "fields/change_flags.h"
@@ -60,6 +61,7 @@ void EndDriverLibrary() {
   FreePrinterOptionTables();
   FreeFieldHandles();
   ForgetKeptModelCacheFiles();
+  ForgetKeptFileReads();
   FreeNameIndexes();
   FreeAnsiLeadBytes();
   ForgetFieldIdGap();

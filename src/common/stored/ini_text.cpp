@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "stored/whole_file_reads.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/security.h"
@@ -76,33 +78,16 @@ DWORD CopyDefault(WCHAR* destination, WORD capacity, const WCHAR* defaultValue) 
 
 char* ReadIniFileToMemory(const WCHAR* path) {
   if (!path || !path[0] || path[1] != u':') return nullptr;
-  HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  std::string bytes;
+  if (!ReadWholeFileKept(path, bytes)) {
     // A missing file reads as an empty text, in which no section is found.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
     return static_cast<char*>(AllocMem(1));
   }
-  char* buffer = nullptr;
-  DWORD high = 0;
-  const DWORD size = GetFileSize(file, &high);
   // A size that cannot be held with its NUL in one block is not a settings file.
-  if (high == 0 && size != INVALID_FILE_SIZE) {
-    buffer = static_cast<char*>(AllocMem(size + 1));
-    if (buffer) {
-      DWORD total = 0;
-      while (total < size) {
-        DWORD read = 0;
-        if (!ReadFile(file, buffer + total, size - total, &read, nullptr) || read == 0) break;
-        total += read;
-      }
-      if (total < size) {
-        FreeMem(buffer);
-        buffer = nullptr;
-      }
-    }
-  }
-  CloseHandle(file);
+  if (bytes.size() >= 0xFFFFFFFFu) return nullptr;
+  char* buffer = static_cast<char*>(AllocMem(static_cast<DWORD>(bytes.size() + 1)));
+  if (buffer) std::memcpy(buffer, bytes.data(), bytes.size());
   return buffer;
 }
 

@@ -18,7 +18,8 @@ constexpr DWORD kIniTextBufferBytes = 0x8000;
 constexpr DWORD kIniNameBytes = 522;
 
 // The whole file in a fresh buffer (free it with FreeIniBuffer), or null when the path is
-// not a drive-letter path or the file cannot be opened, sized or fully read. A missing
+// not a drive-letter path or the file cannot be opened, sized or fully read. A file read
+// before and unchanged since is not read again (ReadWholeFileKept). A missing
 // file (its folder there) gives a buffer holding only the NUL; reading never creates it.
 char* ReadIniFileToMemory(const WCHAR* path);
 // Frees a buffer of ReadIniFileToMemory (null does nothing); 1.

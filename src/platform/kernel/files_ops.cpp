@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "kernel/attributes.h"
@@ -60,19 +62,74 @@ std::u16string Wide(LPCSTR s) { return AnsiToWide(s, 0); }
 DWORD CopyContents(int from, int to) {
   std::vector<char> buf(1 << 16);
   if (::lseek(from, 0, SEEK_SET) < 0) return ErrnoToWin(errno);
+  ULONGLONG at = 0;
   for (;;) {
     ssize_t n = ::read(from, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ERROR_READ_FAULT;
     if (n == 0) return ERROR_SUCCESS;
+    // A full disk (tests): what still fits is written, then the copy fails as on a full disk.
+    const ssize_t fits = static_cast<ssize_t>(BytesThatFitOnDisk(at, static_cast<ULONGLONG>(n)));
     ssize_t done = 0;
     while (done < n) {
-      ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(n - done));
+      if (done == fits) return ERROR_DISK_FULL;
+      ssize_t w = ::write(to, buf.data() + done, static_cast<std::size_t>(fits - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return (w < 0 && errno != ENOSPC && errno != EDQUOT) ? ERROR_WRITE_FAULT : ERROR_DISK_FULL;
       done += w;
     }
+    at += static_cast<ULONGLONG>(n);
   }
+}
+
+// The copy's content, times and attributes on an open file that `hostPath` names.
+DWORD FillCopy(int from, const struct stat& srcSt, DWORD srcBits, int to, const std::string& hostPath) {
+  DWORD err = CopyContents(from, to);
+  if (err != ERROR_SUCCESS) return err;
+  // The copy keeps the source's last-write time; its last access is now.
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_NOW;
+  times[1] = srcSt.st_mtim;
+  if (::futimens(to, times) != 0) return ErrnoToWin(errno);
+  struct stat outSt;
+  if (::fstat(to, &outSt) != 0) return ErrnoToWin(errno);
+  if (!StoreAttributes(hostPath, outSt, srcBits)) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+std::atomic<unsigned> g_copySerial{0};
+
+// A copy over an existing file: the copy is made under a temporary name on the target's file
+// system and renamed over the target, so that a copy that fails (a full disk) leaves the old
+// file as it was. The target is held open for writing meanwhile: an open that denies writing
+// refuses the copy, as an overwrite in place would be refused.
+DWORD ReplaceByCopy(int from, const struct stat& srcSt, DWORD srcBits, LPCWSTR target, const std::string& dstHost,
+                    const struct stat& dstSt) {
+  std::shared_ptr<FileObject> hold;
+  DWORD err = OpenFileObject(target, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, hold, nullptr);
+  if (err != ERROR_SUCCESS) return err;
+  if (IsFileMapped(hold->dev, hold->ino)) return ERROR_USER_MAPPED_FILE;
+  // The platform's store keeps the temporary file out of the target's folder when both lie
+  // on one file system; else it sits beside the target.
+  std::string folder = StoreFolder("copies");
+  struct stat folderSt;
+  if (::stat(folder.c_str(), &folderSt) != 0 || folderSt.st_dev != dstSt.st_dev) folder = HostParent(dstHost);
+  const std::string temp =
+      folder + "/.kvcopy-" + std::to_string(::getpid()) + "-" + std::to_string(++g_copySerial);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, dstSt.st_mode & 07777);
+  if (fd < 0) return ErrnoToWin(errno);
+  err = FillCopy(from, srcSt, srcBits, fd, temp);
+  if (::close(fd) != 0 && err == ERROR_SUCCESS) err = ErrnoToWin(errno);
+  if (err == ERROR_SUCCESS && ::rename(temp.c_str(), dstHost.c_str()) != 0) err = ErrnoToWin(errno);
+  if (err != ERROR_SUCCESS) {
+    ::unlink(temp.c_str());
+    ForgetAttributes(temp);
+    return err;
+  }
+  RenameAttributes(temp, dstHost);
+  plat::changes::Bump(plat::changes::Store::FileWrites);
+  return ERROR_SUCCESS;
 }
 
 DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
@@ -92,24 +149,16 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
   if (dstFound) {
     if (failIfExists) return ERROR_FILE_EXISTS;
     if (S_ISDIR(dstSt.st_mode)) return ERROR_ACCESS_DENIED;
-    if (StoredAttributes(dstHost, dstSt) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) return ERROR_ACCESS_DENIED;
+    // A hidden or system file is not overwritten by a copy of a normal one.
+    if (StoredAttributes(dstHost, dstSt) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+      return ERROR_ACCESS_DENIED;
+    return ReplaceByCopy(src->fd, srcSt, srcBits, target, dstHost, dstSt);
   }
   std::shared_ptr<FileObject> dst;
   err = OpenFileObject(target, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, dst,
                        nullptr);
   if (err != ERROR_SUCCESS) return err;
-  err = CopyContents(src->fd, dst->fd);
-  struct stat outSt;
-  if (err == ERROR_SUCCESS) {
-    // The copy keeps the source's last-write time; its last access is now.
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_NOW;
-    times[1] = srcSt.st_mtim;
-    if (::futimens(dst->fd, times) != 0) err = ErrnoToWin(errno);
-  }
-  if (err == ERROR_SUCCESS && ::fstat(dst->fd, &outSt) != 0) err = ErrnoToWin(errno);
-  if (err == ERROR_SUCCESS && !StoreAttributes(dst->hostPath, outSt, srcBits)) err = ERROR_ACCESS_DENIED;
+  err = FillCopy(src->fd, srcSt, srcBits, dst->fd, dst->hostPath);
   if (err != ERROR_SUCCESS) {
     // A failed copy leaves no partial target behind.
     ::unlink(dst->hostPath.c_str());

@@ -368,6 +368,39 @@ KOVA_EXPORT BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, 
   }
 }
 
+KOVA_EXPORT BOOL WritePrivateProfileKeysW(LPCWSTR lpAppName, const PROFILE_KEY_W* pKeys, DWORD cKeys,
+                                          LPCWSTR lpFileName) {
+  try {
+    if (!lpAppName || (!pKeys && cKeys > 0)) return Finish(ERROR_INVALID_PARAMETER);
+    std::u16string section(plat::View(lpAppName));
+    if (section.size() + 2 > plat::profile::kMaxLineChars) return Finish(ERROR_INVALID_PARAMETER);
+    auto breaks = [](std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; };
+    std::vector<Document::KeyChange> changes;
+    changes.reserve(cKeys);
+    for (DWORD i = 0; i < cKeys; ++i) {
+      if (!pKeys[i].pszKey) return Finish(ERROR_INVALID_PARAMETER);
+      Document::KeyChange change;
+      change.key = plat::View(pKeys[i].pszKey);
+      const plat::profile::Line line = plat::profile::ParseLine(change.key + u"=");
+      if (breaks(change.key) || line.kind != plat::profile::LineKind::Entry || line.name != change.key)
+        return Finish(ERROR_INVALID_PARAMETER);
+      if (pKeys[i].pszValue) {
+        change.value.emplace(plat::View(pKeys[i].pszValue));
+        if (breaks(*change.value) || change.key.size() + 1 + change.value->size() > plat::profile::kMaxLineChars)
+          return Finish(ERROR_INVALID_PARAMETER);
+      }
+      changes.push_back(std::move(change));
+    }
+    if (changes.empty()) return TRUE;
+    bool fits = true;
+    DWORD rc = Edit(lpFileName, true, [&](Document& d) { fits = d.SetValues(section, changes); });
+    if (rc == ERROR_SUCCESS && !fits) rc = ERROR_INVALID_PARAMETER;
+    return Finish(rc);
+  } catch (...) {
+    return Finish(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
 KOVA_EXPORT DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
   return GetPrivateProfileStringW(nullptr, nullptr, nullptr, lpszReturnBuffer, nSize, lpFileName);
 }

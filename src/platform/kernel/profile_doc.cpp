@@ -296,6 +296,50 @@ void Document::DeleteSection(std::u16string_view section) {
   }
 }
 
+void Document::Splice(std::size_t from, std::size_t to, std::vector<Line> added, std::size_t header) {
+  const std::size_t count = added.size();
+  std::vector<Line> out;
+  out.reserve(lines_.size() - (to - from) + added.size());
+  // A line that ended the file without a line end gets one when a line follows it.
+  auto push = [&](Line&& line) {
+    if (!out.empty()) {
+      Line& prev = out.back();
+      if (!prev.raw.empty() && !EndsWithEol(prev.raw, encoding_)) {
+        if (encoding_ == Encoding::Utf16)
+          AppendUtf16(prev.raw, u"\r\n");
+        else
+          prev.raw += "\r\n";
+      }
+    }
+    out.push_back(std::move(line));
+  };
+  for (std::size_t i = 0; i < from; ++i) out.push_back(std::move(lines_[i]));
+  for (Line& line : added) push(std::move(line));
+  for (std::size_t i = to; i < lines_.size(); ++i) {
+    if (i == to) push(std::move(lines_[i]));
+    else out.push_back(std::move(lines_[i]));
+  }
+  lines_ = std::move(out);
+  changed_ = true;
+  const SectionIndex* own = header == npos ? nullptr : Indexed(lines_[header].name);
+  if (!own || own->header != header) {
+    Reindex();
+    return;
+  }
+  // The section's own keys are indexed again; every line after the splice moved by the same
+  // distance, and a section before it has all its lines before it.
+  for (auto& [name, indexed] : index_) {
+    if (indexed.header == header) {
+      indexed.keys.clear();
+      for (std::size_t i = from; i < from + count; ++i)
+        if (lines_[i].kind == LineKind::Entry) indexed.keys.try_emplace(UpperCase(lines_[i].name), i);
+    } else if (indexed.header >= to) {
+      indexed.header = indexed.header + from + count - to;
+      for (auto& [key, line] : indexed.keys) line = line + from + count - to;
+    }
+  }
+}
+
 bool Document::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& content) {
   if (section.size() + 2 > kMaxLineChars) return false;
   for (const auto& text : content)
@@ -308,14 +352,151 @@ bool Document::ReplaceSection(std::u16string_view section, const std::vector<std
   // Blank lines that separate the section from the next one stay.
   std::size_t end = SectionEnd(h);
   while (end > h + 1 && lines_[end - 1].kind == LineKind::Blank) --end;
-  if (end > h + 1) {
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(h + 1), lines_.begin() + static_cast<std::ptrdiff_t>(end));
-    changed_ = true;
+  std::vector<Line> added;
+  added.reserve(content.size());
+  bool headers = false;
+  for (const auto& text : content) {
+    added.push_back(ParseLine(text));
+    headers = headers || added.back().kind == LineKind::Section;
   }
-  std::size_t at = h + 1;
-  for (const auto& text : content) Insert(at++, ParseLine(text));
-  changed_ = true;
-  Reindex();
+  // A line of the content that is a section header starts a section of its own.
+  Splice(h + 1, end, std::move(added), headers ? npos : h);
+  return true;
+}
+
+bool Document::SetValues(std::u16string_view section, const std::vector<KeyChange>& changes) {
+  std::size_t h = FindSection(section);
+  if (h == npos) {
+    bool sets = false;
+    for (const KeyChange& change : changes) sets = sets || change.value.has_value();
+    if (!sets) return true;  // removals from a missing section
+    if (section.size() + 2 > kMaxLineChars) return false;
+  }
+  const std::size_t first = h == npos ? lines_.size() : h + 1;
+  const std::size_t n = h == npos ? 0 : SectionEnd(h) - first;
+
+  // Slots 0..n-1 are the section's lines, n and up the lines added. Each key (folded) has
+  // the slots of its lines in order: the first is the one a write finds.
+  struct Slot {
+    std::optional<std::u16string> text;  // a changed line's text
+    bool removed = false;
+  };
+  struct Added {
+    std::u16string text;
+    bool live = true;
+  };
+  std::vector<Slot> slots(n);
+  std::vector<Added> added;
+  // The slot a write of a key finds: the section's index answers until a key's first line is
+  // removed or added; `moved` holds those keys (npos: none left). After a removal the next
+  // line of the same key is found through `nextSame`, built at the first removal.
+  const SectionIndex* indexed = h == npos ? nullptr : Indexed(lines_[h].name);
+  std::unordered_map<std::u16string, std::size_t> moved;
+  std::vector<std::size_t> nextSame;
+  auto findSlot = [&](const std::u16string& folded) -> std::size_t {
+    auto m = moved.find(folded);
+    if (m != moved.end()) return m->second;
+    if (!indexed) return npos;
+    auto k = indexed->keys.find(folded);
+    return k == indexed->keys.end() ? npos : k->second - first;
+  };
+  auto nextOf = [&](std::size_t j) {
+    if (nextSame.empty()) {
+      nextSame.assign(n, npos);
+      std::unordered_map<std::u16string, std::size_t> later;
+      for (std::size_t i = n; i-- > 0;) {
+        const Line& line = lines_[first + i];
+        if (line.kind != LineKind::Entry) continue;
+        auto [it, fresh] = later.try_emplace(UpperCase(line.name), i);
+        if (!fresh) {
+          nextSame[i] = it->second;
+          it->second = i;
+        }
+      }
+    }
+    return nextSame[j];
+  };
+  // New lines go after the section's last non-blank line: before slot `anchor`. Lines after
+  // the anchor are blank or removed; it moves only while no added line is live.
+  std::size_t anchor = n;
+  std::size_t liveAdded = 0;
+  bool changed = false;
+  for (const KeyChange& change : changes) {
+    const std::u16string folded = UpperCase(change.key);
+    const std::size_t at = findSlot(folded);
+    const bool found = at != npos;
+    if (!change.value) {
+      if (!found) continue;
+      if (at < n) {
+        slots[at].removed = true;
+        moved[folded] = nextOf(at);
+      } else {
+        added[at - n].live = false;
+        --liveAdded;
+        moved[folded] = npos;  // a key is added only when the section has no line of it
+      }
+      changed = true;
+      continue;
+    }
+    if (found) {
+      const bool isAdded = at >= n;
+      // The line keeps its name as the file spells it.
+      std::u16string name = isAdded ? ParseLine(added[at - n].text).name : lines_[first + at].name;
+      std::u16string text = std::move(name) + u"=" + *change.value;
+      if (text.size() > kMaxLineChars) return false;
+      const std::u16string& current =
+          isAdded ? added[at - n].text : (slots[at].text ? *slots[at].text : lines_[first + at].text);
+      if (text == current) continue;
+      if (isAdded)
+        added[at - n].text = std::move(text);
+      else
+        slots[at].text = std::move(text);
+      changed = true;
+      continue;
+    }
+    std::u16string text = change.key + u"=" + *change.value;
+    if (text.size() > kMaxLineChars) return false;
+    const Line parsed = ParseLine(text);
+    if (parsed.kind != LineKind::Entry) return false;  // a key that would not read back as one
+    if (liveAdded == 0) {
+      // No added line is live: the section's last non-blank line may lie further up now.
+      while (anchor > 0 && (slots[anchor - 1].removed || lines_[first + anchor - 1].kind == LineKind::Blank))
+        --anchor;
+    }
+    moved[UpperCase(parsed.name)] = n + added.size();
+    added.push_back(Added{std::move(text), true});
+    ++liveAdded;
+    changed = true;
+  }
+  if (!changed) return true;
+  if (h != npos && liveAdded == 0) {
+    bool removed = false;
+    for (const Slot& slot : slots) removed = removed || slot.removed;
+    if (!removed) {
+      // Values changed in place: every line keeps its name, the index stays as it is.
+      for (std::size_t j = 0; j < n; ++j)
+        if (slots[j].text) lines_[first + j] = ParseLine(std::move(*slots[j].text));
+      changed_ = true;
+      return true;
+    }
+  }
+  std::vector<Line> sectionLines;
+  sectionLines.reserve(n + liveAdded + 1);
+  if (h == npos) sectionLines.push_back(ParseLine(u"[" + std::u16string(section) + u"]"));
+  auto addNew = [&] {
+    for (Added& a : added)
+      if (a.live) sectionLines.push_back(ParseLine(std::move(a.text)));
+  };
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j == anchor) addNew();
+    if (slots[j].removed) continue;
+    if (slots[j].text)
+      sectionLines.push_back(ParseLine(std::move(*slots[j].text)));
+    else
+      sectionLines.push_back(std::move(lines_[first + j]));
+  }
+  if (anchor == n) addNew();
+  Splice(first, first + n, std::move(sectionLines), h);
   return true;
 }
 

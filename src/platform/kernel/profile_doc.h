@@ -64,6 +64,14 @@ class Document {
   void DeleteSection(std::u16string_view section);
   // Replaces the section's content by the given lines (the section is added when missing).
   bool ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines);
+  // Sets keys of a section (a null value removes the key) and leaves the document as
+  // SetValue and DeleteKey for each in turn would, in time linear in the document; every
+  // other line stays as it was. False, the document unchanged, when a line would be too long.
+  struct KeyChange {
+    std::u16string key;
+    std::optional<std::u16string> value;
+  };
+  bool SetValues(std::u16string_view section, const std::vector<KeyChange>& changes);
 
  private:
   // Index of the first header line of the section; npos when missing.
@@ -72,6 +80,12 @@ class Document {
   std::size_t SectionEnd(std::size_t h) const;
   std::size_t FindKey(std::size_t h, std::u16string_view key) const;
   void Insert(std::size_t at, Line line);
+  // Replaces lines [from, to) by `added` in one move of the lines after them and ends the line
+  // before the new ones when it had no line end. `header`: the header line of the indexed
+  // section whose whole content [from, to) is (its keys are indexed again and the index of
+  // the lines after it moves), or npos when the lines added hold a header (the index is
+  // rebuilt).
+  void Splice(std::size_t from, std::size_t to, std::vector<Line> added, std::size_t header);
   void AppendSection(std::u16string_view section);
   // Rebuilds the index after lines were added or removed.
   void Reindex();

@@ -17,6 +17,7 @@
 #include "win/profile.h"
 #include "win/registry.h"
 #include "stored/paths_and_names.h"
+#include "stored/whole_file_reads.h"
 
 namespace kovatest {
 namespace csr_cleanup_test {
@@ -76,6 +77,20 @@ TEST_F(CsrCleanup, AFileWithoutCsrSectionsIsNotRewritten) {
   EXPECT_EQ(StripCsrSections(ini.c_str()), 1);
   EXPECT_EQ(std::filesystem::last_write_time(path), old);
   EXPECT_EQ(StripCsrSections(u"C:\\nowhere\\missing.ini"), 0);
+}
+
+// The strips of one sheet's calls read an unchanged file once (a long line makes every read
+// of it costly).
+TEST_F(CsrCleanup, AnUnchangedFileIsReadOnceByRepeatedStrips) {
+  HANDLE printer = Install(u"Sample");
+  const std::u16string ini = CommonIni(printer);
+  ASSERT_FALSE(ini.empty());
+  root_.WriteFile(ini, "[A]\r\nk=" + std::string(300000, 'x') + "\r\n");
+  const auto path = root_.HostPath(ini);
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
+  const unsigned long long before = WholeFileDiskReads();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(StripCsrSections(ini.c_str()), 1);
+  EXPECT_EQ(WholeFileDiskReads() - before, 1u);
 }
 
 TEST_F(CsrCleanup, RewriteReplacesTheFileAndLeavesNoTemporary) {

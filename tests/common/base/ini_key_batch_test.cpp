@@ -9,6 +9,7 @@
 
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
+#include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/files.h"
@@ -167,6 +168,35 @@ TEST(IniKeyBatch, ASectionLargerThanTheFirstReadIsMergedWhole) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(batch.Commit());
   EXPECT_EQ(root.ReadFile(kBatched), root.ReadFile(kOneByOne));
+}
+
+// However large the section, a batch that cannot be written whole writes nothing.
+TEST(IniKeyBatch, ABatchIsSavedWholeOrNotAtAll) {
+  TempRoot root;
+  std::string start = "[s]\r\n";
+  for (int i = 0; i < 66; ++i) start += "Wide" + std::to_string(i) + "=" + std::string(65000, 'v') + "\r\n";
+  start += "a=1\r\n[t]\r\nz=9\r\n";
+  root.WriteFile(kBatched, start);
+  IniKeyBatch batch(kBatched, u"s");
+  // The first key still fits on the disk, the second not.
+  ASSERT_TRUE(batch.Add(u"a", u"2"));
+  ASSERT_TRUE(batch.Add(u"b", u"22"));
+  plat::FailWritesPastSize(start.size() + 2);
+  EXPECT_FALSE(batch.Commit());
+  plat::FailWritesPastSize(0);
+  EXPECT_EQ(root.ReadFile(kBatched), start);
+}
+
+// A line too long for the profile calls to read is kept where it was.
+TEST(IniKeyBatch, KeepsALineTooLongToRead) {
+  TempRoot root;
+  const std::string longLine = "LongKey=" + std::string(70000, 'x') + "\r\n";
+  root.WriteFile(kBatched, "[s]\r\na=1\r\n" + longLine + "b=1\r\n[t]\r\nz=9\r\n");
+  IniKeyBatch batch(kBatched, u"s");
+  ASSERT_TRUE(batch.Add(u"b", u"2"));
+  ASSERT_TRUE(batch.Add(u"c", u"3"));
+  ASSERT_TRUE(batch.Commit());
+  EXPECT_EQ(root.ReadFile(kBatched), "[s]\r\na=1\r\n" + longLine + "b=2\r\nc=3\r\n[t]\r\nz=9\r\n");
 }
 
 TEST(IniKeyBatch, AFileThatCannotBeReadIsNeverReplacedByTheKeysAlone) {

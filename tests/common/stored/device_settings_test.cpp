@@ -252,6 +252,38 @@ TEST_F(DeviceSettings, ASaveThatDoesNotFitLeavesTheIniAsItWas) {
   EXPECT_EQ(Ini(u"PrnMethod"), u"100");
 }
 
+// A save rewrites only the keys it writes: a line of the printer's section too long for the
+// profile calls to read stays in the file as it was.
+TEST_F(DeviceSettings, ASaveKeepsALineTooLongToRead) {
+  SettingField* field = F(fid::kdmLogging);
+  ASSERT_NE(field, nullptr);
+  field->storeKind = STORE_INI;
+  field->section = nullptr;
+  SetRaw(fid::kdmLogging, 1);
+  SaveDeviceSettings(printer_, ctx_, -1, DSS_NO_COMPARE);
+  ASSERT_EQ(Ini(u"Logging"), u"1");
+  std::string host;
+  ASSERT_EQ(plat::MapPath(GetUserIniPath(ctx_), host), static_cast<DWORD>(ERROR_SUCCESS));
+  std::string text;
+  {
+    std::ostringstream read;
+    read << std::ifstream(host, std::ios::binary).rdbuf();
+    text = read.str();
+  }
+  const std::string longLine = "LongKey=" + std::string(70000, 'x') + "\r\n";
+  const std::size_t header = text.find("]\r\n");
+  ASSERT_NE(header, std::string::npos);
+  text.insert(header + 3, longLine);
+  std::ofstream(host, std::ios::binary | std::ios::trunc) << text;
+  SetRaw(fid::kdmLogging, 2);
+  SaveDeviceSettings(printer_, ctx_, -1, DSS_NO_COMPARE);
+  EXPECT_EQ(Ini(u"Logging"), u"2");
+  std::ostringstream after;
+  after << std::ifstream(host, std::ios::binary).rdbuf();
+  EXPECT_NE(after.str().find(longLine), std::string::npos);
+  EXPECT_EQ(after.str().size(), text.size());
+}
+
 TEST_F(DeviceSettings, EmptyValueOfTheSignificantTextFieldIsStored) {
   const WCHAR* path = GetUserIniPath(ctx_);
   SettingField* field = F(fid::kdmCopyProtectChar);

@@ -46,6 +46,22 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 // extra NUL (the section is added when missing); a null lpString deletes the section.
 BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
 BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
+// Our own extension of the profile calls; nothing of Windows' own carries these names.
+// Sets many keys of one section with one write of the file: the file afterwards is the one
+// WritePrivateProfileStringW would leave after a write of each key in turn (a key already
+// there keeps its line and the spelling of its name, a new one goes after the section's last
+// non-blank line, a null pszValue removes the key), and every other line stays byte for byte,
+// lines too long for the profile calls to read included. All or nothing: TRUE when every key
+// was written (or nothing needed writing), else FALSE with the file as it was. A key must
+// read back as itself (no '=', no line break, no blanks around it, not starting with ';' or
+// '['), a value holds no line break, and no line may grow past the longest line the calls
+// read: else ERROR_INVALID_PARAMETER and nothing written.
+typedef struct _PROFILE_KEY_W {
+  LPCWSTR pszKey;
+  LPCWSTR pszValue;
+} PROFILE_KEY_W;
+BOOL WritePrivateProfileKeysW(LPCWSTR lpAppName, const PROFILE_KEY_W* pKeys, DWORD cKeys, LPCWSTR lpFileName);
+
 // The section names of a file, as GetPrivateProfileStringW with a null lpAppName.
 DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName);
 

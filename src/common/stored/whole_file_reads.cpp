@@ -1,0 +1,146 @@
+#include "stored/whole_file_reads.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
+
+namespace {
+
+constexpr std::size_t kKeptFiles = 4;
+// A last-write time this close to the clock (100 ns units: 50 ms) may still change within
+// one tick: the version is not kept.
+constexpr ULONGLONG kSettleTime = 500000;
+
+struct Version {
+  DWORD volume = 0;
+  ULONGLONG index = 0;
+  ULONGLONG size = 0;
+  ULONGLONG lastWrite = 0;
+  bool operator==(const Version& o) const {
+    return volume == o.volume && index == o.index && size == o.size && lastWrite == o.lastWrite;
+  }
+};
+
+struct Kept {
+  std::u16string path;
+  Version version;
+  std::shared_ptr<const std::string> bytes;
+  unsigned long long use = 0;
+};
+
+struct Store {
+  std::mutex lock;
+  std::vector<Kept> files;
+  unsigned long long clock = 0;
+  unsigned long long diskReads = 0;
+};
+
+// Made at the first read and freed by ForgetKeptFileReads, so that the library's storage is
+// as it was loaded once it is detached.
+std::atomic<Store*> g_store{nullptr};
+
+Store& Files() {
+  if (Store* have = g_store.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<Store>();
+  Store* expected = nullptr;
+  if (g_store.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
+}
+
+ULONGLONG Value(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+std::u16string Folded(const WCHAR* path) {
+  std::u16string s;
+  for (; *path; ++path) s.push_back(*path >= u'a' && *path <= u'z' ? static_cast<WCHAR>(*path - 32) : *path);
+  return s;
+}
+
+std::shared_ptr<const std::string> Find(const std::u16string& path, const Version& version) {
+  Store& store = Files();
+  std::lock_guard<std::mutex> hold(store.lock);
+  for (Kept& kept : store.files) {
+    if (kept.path == path && kept.version == version) {
+      kept.use = ++store.clock;
+      return kept.bytes;
+    }
+  }
+  return nullptr;
+}
+
+void Keep(std::u16string path, const Version& version, std::shared_ptr<const std::string> bytes) {
+  Store& store = Files();
+  std::lock_guard<std::mutex> hold(store.lock);
+  Kept* slot = nullptr;
+  for (Kept& kept : store.files)
+    if (kept.path == path) slot = &kept;
+  if (!slot && store.files.size() < kKeptFiles) slot = &store.files.emplace_back();
+  if (!slot) {
+    slot = &store.files[0];
+    for (Kept& kept : store.files)
+      if (kept.use < slot->use) slot = &kept;
+  }
+  *slot = Kept{std::move(path), version, std::move(bytes), ++store.clock};
+}
+
+}  // namespace
+
+bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = false;
+  try {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info)) {
+      const Version version{info.dwVolumeSerialNumber,
+                            (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                            (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                            Value(info.ftLastWriteTime)};
+      const std::u16string key = Folded(path);
+      if (auto kept = Find(key, version)) {
+        bytes = *kept;
+        ok = true;
+      } else if (info.nFileSizeHigh == 0 && info.nFileSizeLow != 0xFFFFFFFFu) {
+        auto read = std::make_shared<std::string>(info.nFileSizeLow, '\0');
+        DWORD total = 0;
+        while (total < info.nFileSizeLow) {
+          DWORD got = 0;
+          if (!ReadFile(file, read->data() + total, info.nFileSizeLow - total, &got, nullptr) || got == 0) break;
+          total += got;
+        }
+        {
+          Store& store = Files();
+          std::lock_guard<std::mutex> hold(store.lock);
+          ++store.diskReads;
+        }
+        if (total == info.nFileSizeLow) {
+          bytes = *read;
+          ok = true;
+          if (version.lastWrite + kSettleTime < Value(now)) Keep(key, version, std::move(read));
+        }
+      }
+    }
+  } catch (...) {
+    ok = false;
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+unsigned long long WholeFileDiskReads() {
+  Store& store = Files();
+  std::lock_guard<std::mutex> hold(store.lock);
+  return store.diskReads;
+}
+
+void ForgetKeptFileReads() { delete g_store.exchange(nullptr); }

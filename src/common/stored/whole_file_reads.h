@@ -1,0 +1,19 @@
+// Whole files read once and kept: a file read again while it is still the version that was
+// read is answered from memory. A version is known by the file's volume, index, size and
+// last-write time, and is kept only when it was last written before the clock's current
+// tick (a later write in place then changes its last-write time), so a file rewritten in
+// any way is read again. The last few files read are kept.
+#pragma once
+
+#include <string>
+
+#include "win/types.h"
+
+// The bytes of the whole file. False when it cannot be opened (the open's error is the last
+// error), sized, or read whole.
+bool ReadWholeFileKept(const WCHAR* path, std::string& bytes);
+// How many times ReadWholeFileKept read a file from disk since the library started.
+unsigned long long WholeFileDiskReads();
+// Forgets the files kept and the count (the library's detach calls it, when no other thread
+// can be reading one).
+void ForgetKeptFileReads();
