@@ -75,7 +75,7 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   SeedPresets();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
                       "--click-item", "2139=120", "--click", "2144", "--answer", "ok", "--click", "2140", "--file",
-                      "C:\\_kova\\Office.kst", "--click", "2142", "--ok", "--ok"});
+                      "C:\\_kova\\Office.kst", "--click", "2142", "--click", "8", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "3") << run.out;
   EXPECT_EQ(Key("PresetList0Name"), "Alpha");
@@ -97,7 +97,7 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
 TEST_F(DrvhostPresetPagesTest, MaintenanceDeleteCancelledKeepsThePreset) {
   SeedPresets();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
-                      "--click-item", "2139=120", "--answer", "cancel", "--click", "2140", "--ok", "--ok"});
+                      "--click-item", "2139=120", "--answer", "cancel", "--click", "2140", "--click", "8", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"Delete this preset?\" (type 0x21, answer 2)"), std::string::npos) << run.out;
   EXPECT_EQ(Key("Count"), "3") << run.out;
@@ -194,7 +194,7 @@ TEST_F(DrvhostPresetPagesTest, LoadingSeveralFilesLeavesThemAsTheyWere) {
   WriteImports(Kova(), documents, {"ImportA.kst", "ImportB.kst"});
   const std::string a = ReadAll(documents / "ImportA.kst"), b = ReadAll(documents / "ImportB.kst");
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
-                      "--files", "ImportA.kst,ImportB.kst", "--click", "2142", "--cancel", "--cancel"});
+                      "--files", "ImportA.kst,ImportB.kst", "--click", "2142", "--click", "8", "--cancel"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "5") << run.out;
   EXPECT_EQ(Key("PresetList3"), "C:\\Users\\KovaUser\\Documents\\ImportA.kst");
@@ -220,7 +220,7 @@ TEST_F(DrvhostPresetPagesTest, LoadingIntoAListWithANegativeCountStartsAtTheFirs
   const std::string before = ReadAll(Ini());
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
                       "--file", "C:\\_kova\\One.kst", "--click", "2142", "--file", "C:\\_kova\\Two.kst",
-                      "--click", "2142", "--file", "C:\\_kova\\Three.kst", "--click", "2142", "--ok", "--ok"});
+                      "--click", "2142", "--file", "C:\\_kova\\Three.kst", "--click", "2142", "--click", "8", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "3") << run.out;
   EXPECT_EQ(Key("PresetList0"), "C:\\_kova\\One.kst");

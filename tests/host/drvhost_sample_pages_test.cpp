@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,6 +82,14 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
+// The text of a string of the sample's UI script.
+std::string SampleString(int id) {
+  const std::string script = Slurp(std::filesystem::path(kovatest::kSamples) / "KOVAUIus.rc");
+  std::smatch m;
+  const std::regex line("\\n\\s*" + std::to_string(id) + "\\s+\"([^\"]*)\"");
+  return std::regex_search(script, m, line) ? m[1].str() : std::string();
+}
+
 class DrvhostSamplePagesTest : public kovatest::SampleHostTest {};
 
 TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsControl) {
@@ -91,6 +100,7 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
     const char* opener = nullptr;
     const char* title = nullptr;
     bool tab = false;  // the opener opens a sheet: the page is its tab id
+    const char* closer = nullptr;  // the button that closes the dialog, when it has no Cancel
   };
   // Every page of both sheets, and the dialogs their buttons open.
   const Page pages[] = {{"document", 1001},
@@ -104,7 +114,7 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
                         {"device", 1011},
                         {"device", 1008},
                         {"device", 4019},
-                        {"document", 1007, 1001, "2002", "Preset Maintenance"},
+                        {"document", 1007, 1001, "2002", "Preset Maintenance", false, "8"},
                         {"document", 1019, 1001, "2033", "Print Type"},
                         {"document", 1032, 1002, "2038", "Save Preset"},
                         {"document", 1022, 1003, "2091", "Text Stamp"},
@@ -120,6 +130,22 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
                         {"device", 1041, 1011, "3463", "Custom Size"},
                         {"document", 1021, 1006, "2136", nullptr, true},
                         {"document", 1038, 1006, "2136", nullptr, true}};
+  // What a button does, in the words its label must say.
+  const struct {
+    int page, id;
+    const char* label;
+  } meanings[] = {{1007, 2140, "Delete"},       {1007, 2141, "Refresh"}, {1007, 2142, "Load..."},
+                  {1007, 2143, "Move Up"},      {1007, 2144, "Move Down"}, {1007, 8, "Close"},
+                  {1001, 2002, "Edit Presets..."}, {1001, 2034, "Restore Defaults"},
+                  {1001, 2033, "Print Type..."}, {1002, 2038, "Save Preset..."}};
+  // The owner-drawn buttons draw a string of their own in place of their window text.
+  const struct {
+    int id, string;
+  } drawn[] = {{2143, 13189}, {2144, 13190}, {2140, 13191}};
+  for (const auto& d : drawn) {
+    for (const auto& m : meanings)
+      if (m.id == d.id) EXPECT_EQ(SampleString(d.string), m.label) << d.string;
+  }
   for (const Page& p : pages) {
     SCOPED_TRACE(std::to_string(p.id));
     std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id)};
@@ -129,7 +155,12 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
               "--click", p.opener, "--page", std::to_string(p.id), "--cancel"};
     } else if (p.opener) {
       args = {"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.openedFrom), "--click",
-              p.opener, "--cancel"};
+              p.opener};
+      if (p.closer) {
+        args.insert(args.end(), {"--click", p.closer});
+      } else {
+        args.push_back("--cancel");
+      }
       head = "dialog " + std::to_string(p.id) + " \"" + p.title + "\" (opened)";
     }
     args.push_back("--cancel");
@@ -140,6 +171,16 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
     for (const Shown& c : all)
       if (c.visible) shown.push_back(c);
     ASSERT_FALSE(shown.empty()) << run.out;
+    for (const auto& m : meanings) {
+      if (m.page != p.id) continue;
+      bool found = false;
+      for (const Shown& c : shown)
+        if (c.id == m.id) {
+          found = true;
+          EXPECT_EQ(c.text, m.label) << m.id;
+        }
+      EXPECT_TRUE(found) << m.id;
+    }
     std::set<std::string> labels;
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const Shown& c = shown[i];
@@ -377,6 +418,38 @@ TEST_F(DrvhostSamplePagesTest, ThePaperListsOfferTheFreeSizes) {
     SCOPED_TRACE(n);
     EXPECT_NE(codes.find("  " + std::to_string(384 + n) + "\n"), std::string::npos);
     EXPECT_NE(texts.find("  \"Free size " + std::to_string(n + 1) + "(210.0 x 297.0mm)\"\n"), std::string::npos);
+  }
+}
+
+// A value typed on the first page stays after OK, with the first preset selected (the change
+// drops the selection) and without one.
+TEST_F(DrvhostSamplePagesTest, AValueTypedOnTheFirstPageStays) {
+  const std::string noPreset = (dir_ / "no-preset.dm").string();
+  HostRun made = Host({"devmode", root_, "Kova Sample Printer", "--set", "kdmPresetNo=-1", "--out", noPreset});
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  const struct {
+    bool preset;
+    const char* typed;  // CONTROL=TEXT
+    const char* field;  // a line of the returned device-mode
+  } cases[] = {
+      {true, "2415=50", "kdmScaleV                        500\n"},
+      {true, "2417=60", "kdmScaleH                        600\n"},
+      {true, "2020=80", "scale        80 %\n"},
+      {false, "2415=50", "kdmScaleV                        500\n"},
+      {false, "2417=250", "kdmScaleH                        2500\n"},
+  };
+  const std::string out = (dir_ / "out.dm").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.preset ? "preset " : "no preset ") + c.typed);
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document"};
+    if (!c.preset) args.insert(args.end(), {"--devmode", noPreset});
+    args.insert(args.end(), {"--type", c.typed, "--ok", "--out", out});
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_NE(run.out.find("sheet: OK, result 1"), std::string::npos) << run.out;
+    HostRun shown = Host({"devmode", out});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find(c.field), std::string::npos) << shown.out;
   }
 }
 

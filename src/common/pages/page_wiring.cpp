@@ -457,6 +457,20 @@ void RunPresetPageStep(DriverContext* context, PageRecord* page) {
   ApplyPresetByIndex(context, -1);
 }
 
+void DeselectPresetForOwnChange(DriverContext* context, PageRecord* page, ControlRecord* control) {
+  if (!context || !context->work || !page || !control || !page->window) return;
+  if (!GetDlgItem(page->window, kPresetIconList) || context->work->sheet.refreshGuard) return;
+  const DWORD preset = PresetNo(context);
+  if (preset < kFirstPreset || preset - kFirstPreset >= static_cast<DWORD>(kMaxPresets)) return;
+  const SettingField* field = GetControlField(context, control);
+  if (!field || GetFieldChangeMark(field) != 1 || OutsidePresetComparison(field->id)) return;
+  // The person changed a setting the preset holds: the document is no longer the preset, so
+  // the step that follows finds no preset to apply over what was typed or chosen.
+  SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+  ReinitPresetNameControls(context, page);
+  ApplyPresetByIndex(context, -1);
+}
+
 namespace {
 
 struct TrayLabelRow {

@@ -463,9 +463,11 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   if (PresetNo(context) > kNoPreset) {
     if (i < 0) i = current;
     else if (i != current) refusal = kMsgDuplicateName;
+    // The first preset is never written: a save into it would save nothing.
+    if (!refusal && i == 0) refusal = kMsgNotWritable;
   } else if (count > kMaxPresets - 1 && i < 0) {
     refusal = kMsgListFull;
-  } else if (i >= 0 && !IsPresetWritable(context, i)) {
+  } else if (i == 0 || (i >= 0 && !IsPresetWritable(context, i))) {
     refusal = kMsgNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
     if (ShowMessageBoxFlags(context, page->window, kMsgOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
