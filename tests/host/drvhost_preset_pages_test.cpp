@@ -132,16 +132,16 @@ TEST_F(DrvhostPresetPagesTest, ClickedPresetStaysSelectedWithItsSettings) {
 TEST_F(DrvhostPresetPagesTest, PresetListMenuAndDoubleClick) {
   SeedPresets();
   HostRun menu = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--menu", "20003",
-                       "--rclick-item", "2001=120", "--cancel", "--cancel"});
+                       "--rclick-item", "2001=120", "--click", "8", "--cancel"});
   ASSERT_EQ(menu.exitCode, 0) << menu.out << menu.err;
   EXPECT_NE(menu.out.find("menu at"), std::string::npos) << menu.out;
   EXPECT_NE(menu.out.find("20003 \"&Maintenance...\" 20002 \"&Change settings...\" -> 20003"), std::string::npos)
       << menu.out;
-  // The maintenance page opened inside the right click (after its menu) and was cancelled there.
+  // The maintenance page opened inside the right click (after its menu) and was closed there.
   const std::size_t click = menu.out.find("--rclick-item 2001=120\nmenu at ");
   const std::size_t opened = menu.out.find("\ndialog 1007 \"Preset Maintenance\" opened\n", click);
-  const std::size_t cancel = menu.out.find("\n--cancel \n", opened);
-  EXPECT_NE(menu.out.find("\ndialog 1007 \"Preset Maintenance\" closed\n", cancel), std::string::npos) << menu.out;
+  const std::size_t close = menu.out.find("\n--click 8\n", opened);
+  EXPECT_NE(menu.out.find("\ndialog 1007 \"Preset Maintenance\" closed\n", close), std::string::npos) << menu.out;
   HostRun twice = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--dblclick-item",
                         "2001=121", "--cancel", "--cancel"});
   ASSERT_EQ(twice.exitCode, 0) << twice.out << twice.err;

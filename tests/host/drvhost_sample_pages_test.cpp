@@ -143,8 +143,11 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
     int id, string;
   } drawn[] = {{2143, 13189}, {2144, 13190}, {2140, 13191}};
   for (const auto& d : drawn) {
-    for (const auto& m : meanings)
-      if (m.id == d.id) EXPECT_EQ(SampleString(d.string), m.label) << d.string;
+    for (const auto& m : meanings) {
+      if (m.id == d.id) {
+        EXPECT_EQ(SampleString(d.string), m.label) << d.string;
+      }
+    }
   }
   for (const Page& p : pages) {
     SCOPED_TRACE(std::to_string(p.id));
@@ -451,6 +454,25 @@ TEST_F(DrvhostSamplePagesTest, AValueTypedOnTheFirstPageStays) {
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.out.find(c.field), std::string::npos) << shown.out;
   }
+}
+
+// OK on the custom sizes writes back the sizes nobody edited exactly as they were stored.
+TEST_F(DrvhostSamplePagesTest, OkOnTheCustomSizesKeepsEveryStoredSize) {
+  const std::filesystem::path ini = dir_ / "root" / "drives" / "c" / "_kova" / "Dorvale.ini";
+  // The free-size sections' size keys, in file order.
+  auto sizes = [&] {
+    std::istringstream lines(Slurp(ini));
+    std::string line, kept;
+    while (std::getline(lines, line))
+      if (line.rfind("wdmFreeSizeWidth=", 0) == 0 || line.rfind("wdmFreeSizeLength=", 0) == 0) kept += line + "\n";
+    return kept;
+  };
+  const std::string before = sizes();
+  ASSERT_NE(before.find("wdmFreeSizeLength=14031"), std::string::npos) << before;
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--page", "1011", "--click", "3461", "--ok",
+                      "--ok"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(sizes(), before);
 }
 
 }  // namespace
