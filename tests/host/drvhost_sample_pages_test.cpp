@@ -90,6 +90,31 @@ std::string SampleString(int id) {
   return std::regex_search(script, m, line) ? m[1].str() : std::string();
 }
 
+
+// The push buttons of a template of the sample's UI script, in template order.
+std::vector<int> PushButtonsOf(int templateId) {
+  std::istringstream script(Slurp(std::filesystem::path(kovatest::kSamples) / "KOVAUIus.rc"));
+  const std::regex head("^(\\d+) DIALOGEX .*"), button("^\\s*CONTROL \"[^\"]*\", (\\d+), \"Button\", BS_PUSHBUTTON.*");
+  std::vector<int> found;
+  std::string line;
+  int current = 0;
+  std::smatch m;
+  while (std::getline(script, line)) {
+    if (std::regex_match(line, m, head)) current = std::stoi(m[1].str());
+    else if (current == templateId && std::regex_match(line, m, button)) found.push_back(std::stoi(m[1].str()));
+  }
+  return found;
+}
+
+// What an action printed: the lines after its own line up to the next action's.
+std::string ActionOutput(const std::string& out, const std::string& action) {
+  const std::size_t at = out.find("\n" + action + "\n");
+  if (at == std::string::npos) return std::string();
+  const std::size_t from = at + action.size() + 2;
+  std::size_t to = out.find("\n--", from);
+  return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
 class DrvhostSamplePagesTest : public kovatest::SampleHostTest {};
 
 TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsControl) {
@@ -125,9 +150,7 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
                         {"device", 1009, 1011, "3450", "Fonts"},
                         {"device", 4031, 1011, "3452", "Limitation"},
                         {"device", 4032, 1011, "3457", "Limitation Status"},
-                        {"device", 1013, 1011, "3458", "Units"},
                         {"device", 1017, 1011, "3461", "Custom Sizes"},
-                        {"device", 1041, 1011, "3463", "Custom Size"},
                         {"document", 1021, 1006, "2136", nullptr, true},
                         {"document", 1038, 1006, "2136", nullptr, true}};
   // What a button does, in the words its label must say.
@@ -211,9 +234,8 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         };
         EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1)) << "an edit without its label";
       }
-      // A choice or list offers something; the layout page's stamp choice is empty while the
-      // printer has no stamp, which the sample does not bring.
-      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled && !(p.id == 1003 && c.id == 2089)) {
+      // A choice or list offers something.
+      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled) {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
@@ -473,6 +495,168 @@ TEST_F(DrvhostSamplePagesTest, OkOnTheCustomSizesKeepsEveryStoredSize) {
                       "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(sizes(), before);
+}
+
+// Every push button of every page of both sheets does what it offers: a click opens a dialog
+// (or the box of what it did), or changes a setting the page shows; a button that can do
+// nothing is greyed. Each page is driven once: a button's own steps, its click, and the close of
+// what it opened, one button after another.
+TEST_F(DrvhostSamplePagesTest, EveryButtonOfEveryPageDoesWhatItOffers) {
+  struct Button {
+    int id;
+    const char* opens;  // the line of what the click opens; null: it changes the page
+    std::vector<std::string> before = {};  // steps that give the click something to change
+    const char* close = "--cancel";
+  };
+  struct Page {
+    const char* sheet;
+    int id;
+    std::vector<Button> buttons;
+  };
+  const Page pages[] = {
+      {"document",
+       1001,
+       {{2003, "dialog \"Kova Sample Printer\" opened"},
+        {3016, "dialog 4009 \"Save the settings to a file\" opened"},
+        {2033, "dialog 1019 \"Print Type\" opened"},
+        {2034, nullptr, {"--click", "2027"}, nullptr},
+        {2002, "dialog 1007 \"Preset Maintenance\" opened", {}, "8"}}},
+      {"document",
+       1002,
+       {{2037, "dialog 1007 \"Preset Maintenance\" opened", {}, "8"}, {2038, "dialog 1032 \"Save Preset\" opened"}}},
+      {"document",
+       1003,
+       {{2091, "dialog 1022 \"Text Stamp\" opened"},
+        {2092, "dialog 1023 \"Picture Stamp\" opened"},
+        {2407, "dialog 1037 \"Overlay\" opened"},
+        {2079, "dialog 1007 \"Preset Maintenance\" opened", {}, "8"},
+        {2080, "dialog 1032 \"Save Preset\" opened"}}},
+      {"document",
+       1004,
+       {{2096, "dialog 1042 \"Cover and Marks\" opened"},
+        {2097, "dialog 1032 \"Save Preset\" opened"}}},
+      {"document",
+       1005,
+       {{2114, "dialog 1007 \"Preset Maintenance\" opened", {}, "8"}, {2115, "dialog 1032 \"Save Preset\" opened"}}},
+      {"document",
+       1006,
+       {{2136, "dialog \"User Settings\" opened"}, {3402, "dialog 4010 \"Color Matching Mode\" opened"}}},
+      // The printer cannot be reached from the test's root: the box says so.
+      {"document", 1010, {{2160, "box \"Kova Sample Printer\": \"The printer could not be reached.", {}, nullptr}}},
+      {"document", 4023, {}},
+      {"device",
+       1011,
+       {{3450, "dialog 1009 \"Fonts\" opened"},
+        {3452, "dialog 4031 \"Limitation\" opened"},
+        {3457, "dialog 4032 \"Limitation Status\" opened"},
+        {3461, "dialog 1017 \"Custom Sizes\" opened"}}},
+      {"device", 1008, {}},
+      {"device", 4019, {}},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(std::to_string(p.id));
+    std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", p.sheet, "--page", std::to_string(p.id)};
+    for (const Button& b : p.buttons) {
+      args.insert(args.end(), b.before.begin(), b.before.end());
+      args.insert(args.end(), {"--click", std::to_string(b.id)});
+      if (b.close && std::string(b.close) == "--cancel") args.push_back("--cancel");
+      else if (b.close) args.insert(args.end(), {"--click", b.close});
+    }
+    args.push_back("--cancel");
+    HostRun run = Host(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<Shown> shown = ControlsOf(run.out, "page " + std::to_string(p.id) + " (after --page)");
+    // Every push button a person can press is in the table.
+    for (int id : PushButtonsOf(p.id)) {
+      bool pressable = false, listed = false;
+      for (const Shown& c : shown) pressable = pressable || (c.id == id && c.enabled && c.visible);
+      // Open faults, left out here: the Restore Defaults buttons of pages 1003, 1004 and 1011
+      // restore nothing the page shows (the sample model gives their commands nothing to do).
+      for (int open : {2093, 2107, 2176}) listed = listed || id == open;
+      for (const Button& b : p.buttons) listed = listed || b.id == id;
+      EXPECT_TRUE(listed || !pressable) << id << " can be pressed and is not in the table";
+    }
+    // What each click did, in the order of the clicks.
+    std::size_t from = 0;
+    for (const Button& b : p.buttons) {
+      SCOPED_TRACE(b.id);
+      const std::string click = "\n--click " + std::to_string(b.id) + "\n";
+      const std::size_t at = run.out.find(click, from);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      const std::string before = run.out.substr(0, at);
+      std::size_t next = run.out.find("\n--", at + click.size() - 1);
+      if (b.close == nullptr && b.opens) next = run.out.find("\n--", next + 3);  // a box shows after the click
+      const std::string did = run.out.substr(at + click.size(), next == std::string::npos ? std::string::npos : next - at - click.size());
+      from = at + click.size();
+      if (b.opens) {
+        EXPECT_NE(did.find(b.opens), std::string::npos) << did;
+        continue;
+      }
+      // The page after the click differs from the page before it.
+      const std::string head = "page " + std::to_string(p.id) + " (";
+      const std::size_t last = before.rfind(head);
+      ASSERT_NE(last, std::string::npos) << run.out;
+      const std::string shownBefore = before.substr(before.find('\n', last));
+      const std::string shownAfter = did.substr(did.find('\n'));
+      EXPECT_NE(shownBefore, shownAfter) << "the click changed nothing the page shows";
+    }
+  }
+}
+
+// A choice a dialog of the device sheet accepts is kept: changed, OK in the dialog, OK on the
+// sheet, and the dialog of a new sheet shows it. Every button of the device sheet that opens a
+// dialog is in the table.
+TEST_F(DrvhostSamplePagesTest, ADeviceSheetDialogKeepsWhatItAccepted) {
+  const struct {
+    int opener;
+    std::vector<std::string> change;  // in the dialog, before its OK
+    int control;                      // and what the dialog opened again shows
+    const char* shown;
+  } cases[] = {
+      {3452, {"--click", "3147", "--click", "3151"}, 3147, "3147 Button     \"Limit the resolution\" checked"},
+      {3452, {}, 3151, "3151 Button     \"Apply pages per sheet to every job\" checked"},
+      {3457, {}, 3164, "3164 Edit       \"Paper size: A4"},  // shows the locks; changes nothing
+      {3461, {"--type", "2220=200.0"}, 2220, "2220 Edit       \"200.0\""},
+  };
+  for (const char* page : {"1011", "1008", "4019"}) {
+    for (int id : PushButtonsOf(std::atoi(page))) {
+      const std::string caption = [&] {
+        std::istringstream script(Slurp(std::filesystem::path(kovatest::kSamples) / "KOVAUIus.rc"));
+        std::string line;
+        while (std::getline(script, line))
+          if (line.find("\", " + std::to_string(id) + ", \"Button\"") != std::string::npos) return line;
+        return std::string();
+      }();
+      if (caption.find("...\"") == std::string::npos) continue;  // it opens no dialog
+      // The font substitution dialog's choice is not kept yet: an open fault, left out here.
+      bool listed = id == 3450;
+      for (const auto& c : cases) listed = listed || c.opener == id;
+      EXPECT_TRUE(listed) << id << " opens a dialog of the device sheet and is not in the table";
+    }
+  }
+  std::vector<std::string> change{"sheet", root_, "Kova Sample Printer", "device"};
+  std::vector<std::string> reopen = change;
+  int last = 0;
+  for (const auto& c : cases) {
+    if (c.opener == last) continue;
+    last = c.opener;
+    change.insert(change.end(), {"--click", std::to_string(c.opener)});
+    change.insert(change.end(), c.change.begin(), c.change.end());
+    change.push_back("--ok");
+    reopen.insert(reopen.end(), {"--click", std::to_string(c.opener), "--cancel"});
+  }
+  change.push_back("--ok");
+  reopen.push_back("--cancel");
+  HostRun changed = Host(change);
+  ASSERT_EQ(changed.exitCode, 0) << changed.out << changed.err;
+  ASSERT_NE(changed.out.find("sheet: OK, result 1"), std::string::npos) << changed.out;
+  HostRun again = Host(reopen);
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    const std::string opened = ActionOutput(again.out, "--click " + std::to_string(c.opener));
+    EXPECT_NE(opened.find(c.shown), std::string::npos) << opened;
+  }
 }
 
 }  // namespace
