@@ -234,8 +234,9 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         };
         EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1)) << "an edit without its label";
       }
-      // A choice or list offers something.
-      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled) {
+      // A choice or list offers something; the layout page's stamp choice is empty while the
+      // printer has no stamp, which the sample does not bring.
+      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled && !(p.id == 1003 && c.id == 2089)) {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';

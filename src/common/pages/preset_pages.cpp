@@ -463,8 +463,9 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   if (PresetNo(context) > kNoPreset) {
     if (i < 0) i = current;
     else if (i != current) refusal = kMsgDuplicateName;
-    // The first preset is never written: a save into it would save nothing.
-    if (!refusal && i == 0) refusal = kMsgNotWritable;
+    // The first preset is never written: a save into it would save nothing (beyond an
+    // empty list the save appends the first preset).
+    if (!refusal && i == 0 && count > 0) refusal = kMsgNotWritable;
   } else if (count > kMaxPresets - 1 && i < 0) {
     refusal = kMsgListFull;
   } else if (i == 0 || (i >= 0 && !IsPresetWritable(context, i))) {
