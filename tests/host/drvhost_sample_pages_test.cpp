@@ -207,10 +207,23 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         }
       EXPECT_TRUE(found) << m.id;
     }
-    std::set<std::string> labels;
+    std::set<std::string> labels, texts;
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const Shown& c = shown[i];
       SCOPED_TRACE(std::to_string(c.id) + " \"" + c.text + "\"");
+      // A line of text (a tray's name among them) stands once on a page.
+      if (c.cls == "Static" && !c.text.empty()) {
+        EXPECT_TRUE(texts.insert(c.text).second) << "the text stands twice";
+      }
+      // A choice of a page is named by a label right before it or after it.
+      if (c.cls == "ComboBox" && c.enabled && !p.opener) {
+        auto labelAt = [&](std::size_t k) {
+          return k < shown.size() && shown[k].cls == "Static" && !shown[k].text.empty() && shown[k].text.back() == ':';
+        };
+        // Or by the check box right before it that switches it on.
+        const bool switched = i > 0 && shown[i - 1].cls == "Button" && !shown[i - 1].text.empty();
+        EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1) || switched) << "a choice without its label";
+      }
       for (const char* symbol : {"KPD_", "IDC_", "IDD_"}) EXPECT_EQ(c.text.find(symbol), std::string::npos);
       if (c.cls != "Edit") {
         EXPECT_FALSE(IsBareNumber(c.text));
