@@ -75,7 +75,7 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   SeedPresets();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
                       "--click-item", "2139=120", "--click", "2144", "--answer", "ok", "--click", "2140", "--file",
-                      "C:\\_kova\\Office.kst", "--click", "2142", "--ok", "--ok"});
+                      "C:\\_kova\\Office.kst", "--click", "2142", "--click", "8", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "3") << run.out;
   EXPECT_EQ(Key("PresetList0Name"), "Alpha");
@@ -97,7 +97,7 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
 TEST_F(DrvhostPresetPagesTest, MaintenanceDeleteCancelledKeepsThePreset) {
   SeedPresets();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
-                      "--click-item", "2139=120", "--answer", "cancel", "--click", "2140", "--ok", "--ok"});
+                      "--click-item", "2139=120", "--answer", "cancel", "--click", "2140", "--click", "8", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"Delete this preset?\" (type 0x21, answer 2)"), std::string::npos) << run.out;
   EXPECT_EQ(Key("Count"), "3") << run.out;
@@ -132,16 +132,16 @@ TEST_F(DrvhostPresetPagesTest, ClickedPresetStaysSelectedWithItsSettings) {
 TEST_F(DrvhostPresetPagesTest, PresetListMenuAndDoubleClick) {
   SeedPresets();
   HostRun menu = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--menu", "20003",
-                       "--rclick-item", "2001=120", "--cancel", "--cancel"});
+                       "--rclick-item", "2001=120", "--click", "8", "--cancel"});
   ASSERT_EQ(menu.exitCode, 0) << menu.out << menu.err;
   EXPECT_NE(menu.out.find("menu at"), std::string::npos) << menu.out;
   EXPECT_NE(menu.out.find("20003 \"&Maintenance...\" 20002 \"&Change settings...\" -> 20003"), std::string::npos)
       << menu.out;
-  // The maintenance page opened inside the right click (after its menu) and was cancelled there.
+  // The maintenance page opened inside the right click (after its menu) and was closed there.
   const std::size_t click = menu.out.find("--rclick-item 2001=120\nmenu at ");
   const std::size_t opened = menu.out.find("\ndialog 1007 \"Preset Maintenance\" opened\n", click);
-  const std::size_t cancel = menu.out.find("\n--cancel \n", opened);
-  EXPECT_NE(menu.out.find("\ndialog 1007 \"Preset Maintenance\" closed\n", cancel), std::string::npos) << menu.out;
+  const std::size_t close = menu.out.find("\n--click 8\n", opened);
+  EXPECT_NE(menu.out.find("\ndialog 1007 \"Preset Maintenance\" closed\n", close), std::string::npos) << menu.out;
   HostRun twice = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--dblclick-item",
                         "2001=121", "--cancel", "--cancel"});
   ASSERT_EQ(twice.exitCode, 0) << twice.out << twice.err;
@@ -194,7 +194,7 @@ TEST_F(DrvhostPresetPagesTest, LoadingSeveralFilesLeavesThemAsTheyWere) {
   WriteImports(Kova(), documents, {"ImportA.kst", "ImportB.kst"});
   const std::string a = ReadAll(documents / "ImportA.kst"), b = ReadAll(documents / "ImportB.kst");
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
-                      "--files", "ImportA.kst,ImportB.kst", "--click", "2142", "--cancel", "--cancel"});
+                      "--files", "ImportA.kst,ImportB.kst", "--click", "2142", "--click", "8", "--cancel"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "5") << run.out;
   EXPECT_EQ(Key("PresetList3"), "C:\\Users\\KovaUser\\Documents\\ImportA.kst");
@@ -220,7 +220,7 @@ TEST_F(DrvhostPresetPagesTest, LoadingIntoAListWithANegativeCountStartsAtTheFirs
   const std::string before = ReadAll(Ini());
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
                       "--file", "C:\\_kova\\One.kst", "--click", "2142", "--file", "C:\\_kova\\Two.kst",
-                      "--click", "2142", "--file", "C:\\_kova\\Three.kst", "--click", "2142", "--ok", "--ok"});
+                      "--click", "2142", "--file", "C:\\_kova\\Three.kst", "--click", "2142", "--click", "8", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Key("Count"), "3") << run.out;
   EXPECT_EQ(Key("PresetList0"), "C:\\_kova\\One.kst");

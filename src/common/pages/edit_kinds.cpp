@@ -492,6 +492,14 @@ LRESULT OnNumericEditCommand(DriverContext* context, PageRecord*, ControlRecord*
     if (!IsNumberFieldCode(FieldCodeOf(control->field->type))) return 1;
     WCHAR text[kTextChars] = {};
     GetWindowTextW(control->window, text, kTextChars);
+    if (InUserUnits(control)) {
+      // The text the field's own value shows: nothing new was typed, and reading it back
+      // through the shown unit would move a size by the digits the unit leaves out.
+      WCHAR formatted[kTextChars] = {};
+      const auto current = static_cast<std::int32_t>(GetControlFieldValue(context, control));
+      FormatValue(context, control, ToUserUnits(context, 0, current), formatted);
+      if (WideEquals(text, formatted)) return 0;
+    }
     BOOL overflow = FALSE;
     long long integerPart = 0;
     const long long v = TypedValue(context, control, text, &overflow, &integerPart);

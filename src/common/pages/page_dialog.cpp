@@ -242,7 +242,10 @@ INT_PTR OnCommand(DriverContext* context, PageRecord* page, HWND window, WPARAM 
     ControlRecord* c = &page->controls[i];
     if (!c->window) continue;
     if (!RouteControlCommand(context, page, c, wParam, lParam)) continue;
-    if (page->pageId == 1001) RunPresetPageStep(context, page);
+    if (page->pageId == 1001) {
+      DeselectPresetForOwnChange(context, page, c);
+      RunPresetPageStep(context, page);
+    }
     if (AnyFieldChanged(context)) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
     RefreshPage(context, page, 0);
     return TRUE;

@@ -3,6 +3,7 @@
 // step of the first page and the closing checks of some sub-dialogs.
 #include "pages/page_wiring.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "base/ui_strings.h"
 #include "context/module_events.h"
 #include "context/ui_picture_paint.h"
+#include "context/ui_picture_sources.h"
 #include "context/page_binding.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -457,6 +459,20 @@ void RunPresetPageStep(DriverContext* context, PageRecord* page) {
   ApplyPresetByIndex(context, -1);
 }
 
+void DeselectPresetForOwnChange(DriverContext* context, PageRecord* page, ControlRecord* control) {
+  if (!context || !context->work || !page || !control || !page->window) return;
+  if (!GetDlgItem(page->window, kPresetIconList) || context->work->sheet.refreshGuard) return;
+  const DWORD preset = PresetNo(context);
+  if (preset < kFirstPreset || preset - kFirstPreset >= static_cast<DWORD>(kMaxPresets)) return;
+  const SettingField* field = GetControlField(context, control);
+  if (!field || GetFieldChangeMark(field) != 1 || OutsidePresetComparison(field->id)) return;
+  // The person changed a setting the preset holds: the document is no longer the preset, so
+  // the step that follows finds no preset to apply over what was typed or chosen.
+  SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+  ReinitPresetNameControls(context, page);
+  ApplyPresetByIndex(context, -1);
+}
+
 namespace {
 
 struct TrayLabelRow {
@@ -569,6 +585,17 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
   x += Extent(dc, text).cx;
   if (mode == 0 || mode == 1) {
     const int height = Extent(dc, u"/").cy;
+    // The orientation picture's slot: the text height at least, else the picture's own
+    // width with a little room either side, so that it covers neither the paper nor the media.
+    const WORD picture = TrayOrientationPicture(context, tray);
+    SIZE pictureSize{0, 0};
+    if (picture) {
+      LoadedPicture loaded;
+      if (LoadPicture(context, MAKEINTRESOURCEW(picture), false, false, loaded))
+        pictureSize = SIZE{loaded.width, loaded.height};
+    }
+    constexpr int kPictureRoom = 2;
+    const int slot = picture ? std::max(height, static_cast<int>(pictureSize.cx) + 2 * kPictureRoom) : 0;
     WCHAR media[kTextChars] = {};
     if (mode == 0 && FindControlById(context, nullptr, kMediaChoice))
       TrayChoiceText(context, kMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
@@ -578,7 +605,7 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
     if (FindControlById(context, nullptr, kPaperSizeChoice)) {
       WCHAR paper[kTextChars] = {};
       TrayChoiceText(context, kPaperSizeChoice, static_cast<WORD>(kTrayPaperBase + tray), paper);
-      int reserve = tray != kExternalTray ? height : 0;
+      int reserve = picture ? slot : 0;
       if (withMedia) {
         WCHAR slashMedia[kTextChars + 1] = {u'/'};
         for (int i = 0; media[i] && i < kTextChars - 1; ++i) slashMedia[i + 1] = media[i];
@@ -593,11 +620,12 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
       }
     }
     // 3. The orientation picture, then the media.
-    if (const WORD picture = TrayOrientationPicture(context, tray)) {
-      RECT area{x, client.top, x + height, client.bottom};
-      DrawPicture(context, page, label, dc, &area, x, client.top + (client.bottom - client.top - height) / 2,
-                  MAKEINTRESOURCEW(picture), 0, FALSE);
-      x += height;
+    if (picture) {
+      // Over the label's own background, centred in its slot.
+      RECT area{x, client.top, x + slot, client.bottom};
+      DrawPicture(context, page, label, dc, &area, x + slot / 2, (client.top + client.bottom) / 2,
+                  MAKEINTRESOURCEW(picture), kPictureTransparent | kPictureCentreX | kPictureCentreY, FALSE);
+      x += slot;
       if (withMedia) {
         DrawPart(dc, u"/", x, client.right, client, 0);
         x += Extent(dc, u"/").cx;

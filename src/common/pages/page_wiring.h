@@ -28,6 +28,9 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
 // The preset step of page 1001 after a handled command: the preset applied again with the
 // tray, media, output tray and colour choices kept.
 void RunPresetPageStep(DriverContext* context, PageRecord* page);
+// Before that step: a command that changed a setting the preset holds (one the step does not
+// keep) drops the selection, so the step leaves what the person set.
+void DeselectPresetForOwnChange(DriverContext* context, PageRecord* page, ControlRecord* control);
 
 // Tray status labels: what paper lies in a tray. Mode 0 shows the tray name, paper size,
 // orientation and media, mode 1 the tray name, paper size and orientation, mode 2 the tray

@@ -463,9 +463,12 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   if (PresetNo(context) > kNoPreset) {
     if (i < 0) i = current;
     else if (i != current) refusal = kMsgDuplicateName;
+    // The selected preset itself closes the dialog: the save that follows leaves the first
+    // preset unwritten.
   } else if (count > kMaxPresets - 1 && i < 0) {
     refusal = kMsgListFull;
-  } else if (i >= 0 && !IsPresetWritable(context, i)) {
+  } else if (i == 0 || (i >= 0 && !IsPresetWritable(context, i))) {
+    // A new save named like the first preset would overwrite it, writable file or not.
     refusal = kMsgNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
     if (ShowMessageBoxFlags(context, page->window, kMsgOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {

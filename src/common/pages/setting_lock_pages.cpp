@@ -151,6 +151,14 @@ std::int32_t LockPageMessage(DriverContext* context, PageRecord* page, ControlRe
       // The controls have no windows yet: the texts go to the page's children.
       LoadPresetTexts(context);
       ShowLockTexts(context, page);
+      // The two choices show the lock bits as stored (their rows carry no field to show).
+      const struct {
+        WORD control, field;
+      } choices[] = {{kResolutionChoice, fid::kdmLock000InfoBitResolution},
+                     {kAllNupChoice, fid::kdmLock000InfoBitNupKindAll}};
+      for (const auto& c : choices)
+        if (HWND box = PageChild(page, c.control))
+          SendMessageW(box, BM_SETCHECK, ReadFieldRawById(context, c.field) ? BST_CHECKED : BST_UNCHECKED, 0);
       return 0;
     }
     if (message != WM_COMMAND || command != IDOK) return 0;

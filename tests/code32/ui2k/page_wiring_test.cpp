@@ -1,6 +1,7 @@
 // Steps of particular pages: the save-preset commands, the closing checks of the sub-dialogs,
 // the labels set at WM_INITDIALOG and the re-initialisation of the preset lists.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,12 @@ std::vector<std::string> DrawnTexts(HWND window) {
 }
 
 TEST_F(PageWiringTest, TrayStatusLabelsShowWhatLiesInTheTray) {
+  // The orientation pictures, 16 x 16.
+  root_.WriteFile(u"C:\\drv\\KOVAUIUS.rc", ReadFixtureFile("pages/page_engine.rc") + "\n" +
+                                              ReadFixtureFile("pages/page_wiring.rc") +
+                                              "\n6193 BITMAP \"feed_short_edge.bmp\"\n6194 BITMAP \"feed_long_edge.bmp\"\n");
+  root_.WriteFile(u"C:\\drv\\feed_short_edge.bmp", ReadFixtureFile("ui/feed_short_edge.bmp"));
+  root_.WriteFile(u"C:\\drv\\feed_long_edge.bmp", ReadFixtureFile("ui/feed_long_edge.bmp"));
   DriverContext* context = Start();
   ASSERT_NE(context, nullptr);
   PageRecord* page = FindPageById(context, 1010);
@@ -473,6 +480,38 @@ TEST_F(PageWiringTest, TrayStatusLabelsShowWhatLiesInTheTray) {
     std::vector<std::string> drawn = DrawnTexts(labelWindow);
     drawn.erase(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(before));
     EXPECT_EQ(drawn, c.texts);
+  }
+  // The orientation picture is copied whole between the paper
+  // and the "/" and within the label's height.
+  {
+    HWND labelWindow = GetDlgItem(window, 2410);
+    SetWindowTextW(labelWindow, u"Tray 1");
+    ControlRecord label{};
+    label.controlId = 2410;
+    label.window = labelWindow;
+    const std::size_t before = plat::ui::PaintLog(labelWindow).size();
+    EXPECT_EQ(PaintTrayStatusLabel(context, page, &label, WM_PAINT, 0, 0), 1);
+    const std::vector<std::string> log = plat::ui::PaintLog(labelWindow);
+    RECT picture{};
+    int paperAt = -1, slashAt = -1, blts = 0;
+    for (std::size_t i = before; i < log.size(); ++i) {
+      int a = 0, b = 0, c = 0, d = 0;
+      if (std::sscanf(log[i].c_str(), "blt %d,%d,%d,%d", &a, &b, &c, &d) == 4) {
+        picture = RECT{a, b, c, d};
+        ++blts;
+      } else if (std::sscanf(log[i].c_str(), "text %d,%d", &a, &b) == 2) {
+        if (log[i].ends_with(" A4")) paperAt = a;
+        if (log[i].ends_with(" /")) slashAt = a;
+      }
+    }
+    RECT client{};
+    GetClientRect(labelWindow, &client);
+    ASSERT_EQ(blts, 1) << ::testing::PrintToString(log);
+    EXPECT_GE(picture.right - picture.left, 16);
+    EXPECT_GT(picture.left, paperAt);
+    EXPECT_GE(slashAt, picture.right);
+    EXPECT_GE(picture.top, client.top);
+    EXPECT_LE(picture.bottom, client.bottom);
   }
   // By id: the table names the tray; a control it does not name, or a hidden label, is not
   // painted; other messages are not handled.

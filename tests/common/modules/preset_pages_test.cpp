@@ -337,6 +337,11 @@ TEST_F(PresetPages, SaveDialogChecksTheName) {
       {"own name", 3, 120, u"B", false, 0, 0, 120, {}},
       {"new name, list full", 16, 118, u"new", false, 0, 1, 118, {u"List full"}},
       {"read-only preset", 3, 118, u"A", true, 0, 1, 118, {u"Not writable"}},
+      // The first preset is never written, writable file or not.
+      {"first preset's name", 3, 118, u"A", false, 0, 1, 118, {u"Not writable"}},
+      // With the first preset selected its own name closes the dialog; the save then leaves it
+      // unwritten.
+      {"first preset's own name", 3, 119, u"A", false, 0, 0, 119, {}},
       {"overwrite, yes", 3, 118, u"B", false, IDYES, 0, 120, {u"Overwrite?"}},
       {"overwrite, no", 3, 118, u"B", false, IDNO, 1, 118, {u"Overwrite?"}},
       {"new name", 3, 118, u"new", false, 0, 0, 118, {}},

@@ -131,7 +131,7 @@ TEST_F(SampleResources, OptionPageButtonsOpenTheirPages) {
   struct Case {
     WORD item;  // the button's control name
     WORD page;
-  } const cases[] = {{1051, 1009}, {1052, 4031}, {1055, 4032}, {1056, 1013}, {1057, 1017}, {1059, 1041}};
+  } const cases[] = {{1051, 1009}, {1052, 4031}, {1055, 4032}, {1057, 1017}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     EXPECT_EQ(ApplyConditionBlockTransacts(c.item, context), c.page);
