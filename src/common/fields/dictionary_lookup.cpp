@@ -1,7 +1,9 @@
-// Lookups into the shared dictionary's name tables: linear, first match in table order.
+// Lookups into the shared dictionary's name tables: first match in table order (by item id
+// through an index built once, the rest row by row).
 #include "fields/dictionary_lookup.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "base/driver_context.h"
 
@@ -47,11 +49,15 @@ const MessageTable* MessagesOf(DriverContext* context) {
 }  // namespace
 
 const ControlNameEntry* FindNameEntryByKey(WORD itemId) {
-  const ControlNameTable* t = GetControlNameTable();
-  for (DWORD i = 0; i < t->count; ++i) {
-    if (t->entries[i].itemId == itemId) return &t->entries[i];
-  }
-  return nullptr;
+  // The table is the library's own constant data: its first entry of each item id is found once.
+  static const std::unordered_map<WORD, const ControlNameEntry*> entries = [] {
+    std::unordered_map<WORD, const ControlNameEntry*> built;
+    const ControlNameTable* t = GetControlNameTable();
+    for (DWORD i = 0; i < t->count; ++i) built.emplace(t->entries[i].itemId, &t->entries[i]);
+    return built;
+  }();
+  const auto it = entries.find(itemId);
+  return it == entries.end() ? nullptr : it->second;
 }
 
 const ControlNameEntry* FindNameEntryByName(const char* name) {

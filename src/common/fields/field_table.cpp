@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <new>
+#include <unordered_map>
 
 #include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
@@ -31,6 +32,20 @@ BYTE* AddressIn(BYTE* buffer, const SettingField* field) {
   const DWORD end = start + field->offset + FieldSizeOf(field->type);
   if (end > GetSettingsBufferSize()) return nullptr;
   return buffer + start + field->offset;
+}
+
+// The first row of the built-in table with each item id, built on the first lookup. A
+// context's table is a copy of the built-in one (its count, order and item ids), so the row
+// found here is the context's row too; pages look fields up by item id on every fill.
+const std::unordered_map<WORD, int>& BuiltInRowsByItemId() {
+  static const std::unordered_map<WORD, int> rows = [] {
+    std::unordered_map<WORD, int> built;
+    const SettingFieldDef* defs = GetBuiltInFields();
+    for (int i = 0; i < kBuiltInFieldCount; ++i)
+      if (defs[i].itemId != 0) built.emplace(defs[i].itemId, i);
+    return built;
+  }();
+  return rows;
 }
 
 }  // namespace
@@ -116,7 +131,18 @@ SettingField* FindFieldByKeyword(DriverContext* context, std::int16_t itemId) {
   // Key 0 is "no item id": it would otherwise find the first field without one.
   if (!context || !context->fields.records || itemId == 0) return nullptr;
   const WORD key = static_cast<WORD>(itemId);
-  for (int i = 0; i < context->fields.count; ++i) {
+  bool scan = true;
+  if (context->fields.count == kBuiltInFieldCount) {
+    const auto& rows = BuiltInRowsByItemId();
+    const auto row = rows.find(key);
+    if (row == rows.end()) {
+      scan = false;  // no row of the copy holds the key
+    } else if (context->fields.records[row->second].itemId == key) {
+      return &context->fields.records[row->second];
+    }
+  }
+  // Any other table is read row by row.
+  for (int i = 0; scan && i < context->fields.count; ++i) {
     if (context->fields.records[i].itemId == key) return &context->fields.records[i];
   }
   const ControlNameEntry* entry = FindNameEntryByKey(key);
