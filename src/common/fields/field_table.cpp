@@ -2,6 +2,7 @@
 #include "fields/field_table.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -34,18 +35,23 @@ BYTE* AddressIn(BYTE* buffer, const SettingField* field) {
   return buffer + start + field->offset;
 }
 
-// The first row of the built-in table with each item id, built on the first lookup. A
-// context's table is a copy of the built-in one (its count, order and item ids), so the row
-// found here is the context's row too; pages look fields up by item id on every fill.
-const std::unordered_map<WORD, int>& BuiltInRowsByItemId() {
-  static const std::unordered_map<WORD, int> rows = [] {
-    std::unordered_map<WORD, int> built;
-    const SettingFieldDef* defs = GetBuiltInFields();
-    for (int i = 0; i < kBuiltInFieldCount; ++i)
-      if (defs[i].itemId != 0) built.emplace(defs[i].itemId, i);
-    return built;
-  }();
-  return rows;
+// The first row of the built-in table with each item id, built on the first lookup and
+// freed by ForgetFieldRowIndex (the library's detach), so that the library's storage is as it
+// was loaded once it is detached. A context's table is a copy of the built-in one (its
+// count, order and item ids), so the row found here is the context's row too; pages look
+// fields up by item id on every fill.
+using RowIndex = std::unordered_map<WORD, int>;
+std::atomic<const RowIndex*> g_rowsByItemId{nullptr};
+
+const RowIndex& BuiltInRowsByItemId() {
+  if (const RowIndex* have = g_rowsByItemId.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<RowIndex>();
+  const SettingFieldDef* defs = GetBuiltInFields();
+  for (int i = 0; i < kBuiltInFieldCount; ++i)
+    if (defs[i].itemId != 0) made->emplace(defs[i].itemId, i);
+  const RowIndex* expected = nullptr;
+  if (g_rowsByItemId.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
 }
 
 }  // namespace
@@ -167,3 +173,5 @@ BYTE* GetFieldAddressInSnapshot(DriverContext* context, const SettingField* fiel
 BYTE* GetFieldAddressInLockDefaults(DriverContext* context, const SettingField* field) {
   return context && context->work ? AddressIn(context->work->lockDefaults, field) : nullptr;
 }
+
+void ForgetFieldRowIndex() { delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel); }
