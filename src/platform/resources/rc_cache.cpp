@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "plat/rc_script.h"
 #include "rc_lexer.h"
@@ -86,7 +87,8 @@ Stamp StampOf(const std::string& path) {
 
 // A script's parse: its table, or null with the error when the parse failed. A failure is
 // kept as long as its files are unchanged, so a broken script is not parsed again on every
-// resource load.
+// resource load. Each file is listed once however often the script names it (a bitmap
+// shared by thirty controls is one stamp to check at the next load).
 struct Parsed {
   std::vector<std::pair<std::string, Stamp>> files;
   std::shared_ptr<const ResourceTable> table;
@@ -97,6 +99,7 @@ struct Cache {
   std::mutex lock;
   std::map<std::string, Parsed> scripts;
   std::size_t parses = 0;
+  std::size_t stampChecks = 0;
 };
 
 Cache& cache() {
@@ -104,9 +107,12 @@ Cache& cache() {
   return *c;
 }
 
-bool Unchanged(const Parsed& p) {
-  for (const auto& [path, stamp] : p.files)
+// Called under the cache's lock.
+bool Unchanged(Cache& c, const Parsed& p) {
+  for (const auto& [path, stamp] : p.files) {
+    ++c.stampChecks;
     if (!(StampOf(path) == stamp)) return false;
+  }
   return true;
 }
 
@@ -117,7 +123,7 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   {
     std::lock_guard<std::mutex> g(c.lock);
     auto it = c.scripts.find(hostPath);
-    if (it != c.scripts.end() && Unchanged(it->second)) {
+    if (it != c.scripts.end() && Unchanged(c, it->second)) {
       if (!it->second.table) error = it->second.error;
       return it->second.table;
     }
@@ -134,8 +140,9 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
     files = recorder.Files();
     parsed.files.emplace_back(hostPath, script);
   }
+  std::set<std::string> listed{hostPath};
   for (const std::string& f : files)
-    if (f != hostPath) parsed.files.emplace_back(f, StampOf(f));
+    if (listed.insert(f).second) parsed.files.emplace_back(f, StampOf(f));
   std::lock_guard<std::mutex> g(c.lock);
   ++c.parses;
   if (ok) parsed.table = std::move(table);
@@ -148,6 +155,12 @@ std::size_t ResourceScriptParses() {
   auto& c = cache();
   std::lock_guard<std::mutex> g(c.lock);
   return c.parses;
+}
+
+std::size_t ResourceScriptStampChecks() {
+  auto& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  return c.stampChecks;
 }
 
 void ForgetParsedResourceScripts() {

@@ -99,4 +99,24 @@ TEST_F(ParsedScripts, AFailedParseIsKeptUntilTheScriptChanges) {
   EXPECT_EQ(plat::ResourceScriptParses() - parses, 2u);
 }
 
+// A file the script names many times is one stamp to check at each later load, and a change
+// to it is still noticed at the next load.
+TEST_F(ParsedScripts, AFileNamedManyTimesIsCheckedOncePerLoad) {
+  Write(dir_ / "page.bmp", std::string("BM") + std::string(60, '\x01'));
+  std::string script = "#include \"ids.h\"\n";
+  for (int i = 0; i < 30; ++i) script += std::to_string(100 + i) + " BITMAP \"page.bmp\"\n";
+  Write(dir_ / "ui.rc", script);
+  const auto first = Load();
+  const std::size_t parses = plat::ResourceScriptParses();
+  const std::size_t checks = plat::ResourceScriptStampChecks();
+  EXPECT_EQ(Load(), first);
+  // The script, its include and the bitmap.
+  EXPECT_EQ(plat::ResourceScriptStampChecks() - checks, 3u);
+  EXPECT_EQ(plat::ResourceScriptParses(), parses);
+  Write(dir_ / "page.bmp", std::string("BM") + std::string(61, '\x02'));
+  const auto second = Load();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(plat::ResourceScriptParses() - parses, 1u);
+}
+
 }  // namespace rc_cache_test

@@ -100,6 +100,8 @@ bool ParseResourceScriptText(std::string_view bytes, const std::string& includeD
 std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error);
 // How many scripts were parsed through ParsedResourceScript, and forgetting what it keeps.
 std::size_t ResourceScriptParses();
+// How many file stamps the check of kept parses has taken (one per listed file per check).
+std::size_t ResourceScriptStampChecks();
 void ForgetParsedResourceScripts();
 
 // The string-table block of strings id & ~15 ... id | 15 in the documented layout: for each
