@@ -25,6 +25,7 @@
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "../core/absent_paths.h"
+#include "../core/store_changes.h"
 #include "win/errors.h"
 
 namespace plat {
@@ -141,6 +142,8 @@ DWORD AcquireShare(FileObject& file) {
   SetLock(fd, F_UNLCK, kGate, 1, false);
   file.shareFd = fd;
   file.sharePath = path;
+  // Readers that remember what they read look again once an open keeps them out.
+  if (mark[kHasDelete] || mark[kDenyRead]) changes::Bump(changes::Store::Sharing);
   return ERROR_SUCCESS;
 }
 
@@ -301,6 +304,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   if (fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
     if (::ftruncate(file->fd, 0) != 0) return ErrnoToWin(errno);
+    changes::Bump(changes::Store::FileWrites);
   }
   if ((created || (fileExisted && disposition == CREATE_ALWAYS)) && ::fstat(file->fd, &st) == 0) {
     if (!StoreAttributes(host, st, newAttributes) && created) {
