@@ -215,7 +215,8 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   const DWORD newAttributes = (flagsAndAttributes & kStorableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 
   std::string host;
-  DWORD err = MapPath(winPath, host);
+  StatProbe probe;  // the look that maps the path stats it too, for the first attempt
+  DWORD err = MapPathAndStat(winPath, host, probe);
   if (err != ERROR_SUCCESS) return err;
 
   auto file = std::make_shared<FileObject>();
@@ -228,7 +229,9 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   for (int attempt = 0;; ++attempt) {
     if (attempt > 10) return ERROR_ACCESS_DENIED;
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
+    const bool probed = attempt == 0 && probe.found;
+    if (probed) st = probe.st;
+    if (!probed && ::stat(host.c_str(), &st) != 0) {
       if (errno != ENOENT) return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin(errno);
       if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return MissingPathError(host);
       DWORD missing = MissingPathError(host);
