@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api_frame.h"
@@ -31,19 +32,30 @@
 
 namespace {
 
-// "Sample": the printer of these benchmarks. "Bench": context_bench's printer (a model file
-// of its version line alone) in the same root, whose cold context the ratio line divides by.
+// "Sample": the printer of these benchmarks, in a root of its own as drvhost installs it.
+// "Bench": context_bench's printer (a model file of its version line alone) in a root set up
+// as context_bench sets up its own, whose cold context the ratio line divides by (in the
+// sample's root it would load the sample's UI module from the driver folder).
 constexpr const char* kSample = "Sample";
 HANDLE g_sample = nullptr;
 HANDLE g_bench = nullptr;
+std::string g_sampleRoot, g_benchRoot;
 
 void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
   g_bench = bench::SetUpBenchPrinter("constrix");
-  g_sample = bench::InstallSamplePrinter(kSample);
+  g_benchRoot = plat::SystemRoot();
+  std::tie(g_sampleRoot, g_sample) = bench::InstallSamplePrinter("constrix-sample", kSample);
   SetDeliverable(Deliverable::SettingsApi);
+}
+
+// Plays in the root, with one untimed call that reads its stores afresh.
+template <class Warm>
+void EnterRoot(const std::string& root, Warm warm) {
+  if (!plat::SetSystemRoot(root)) std::abort();
+  warm();
 }
 
 void BM_EnableDisable(benchmark::State& state) {
@@ -75,9 +87,9 @@ double ColdContextMicros(HANDLE printer, int rounds) {
 // Enable + disable of the settings API against creating a driver context cold, in one run,
 // so that their ratio is read off one line (the goal: within 10 times).
 //   enable_disable_us   one enable + disable of "Sample" (as BM_EnableDisable)
-//   cold_context_us     one cold context of "Bench" in the interface library's deliverable:
-//                       the printer, the context and the deliverable of context_bench's
-//                       BM_CreateContextCold (the divisor of the ratio)
+//   cold_context_us     one cold context of "Bench" in its root and the interface library's
+//                       deliverable: the printer, root, context and deliverable of
+//                       context_bench's BM_CreateContextCold (the divisor of the ratio)
 //   enable_per_cold     enable_disable_us / cold_context_us
 //   sample_cold_us      one cold context of "Sample" itself in the settings API's
 //                       deliverable, for comparison with cold_context_us (goal: within 2
@@ -109,10 +121,12 @@ void BM_EnableDisableRatio(benchmark::State& state) {
     }
     const double t1 = ThreadMicros();
     calls += kovabench::SystemCalls() - c0;
-    // context_bench's cold context runs in the interface library's deliverable.
+    // context_bench's cold context runs in its root and the interface library's deliverable.
     SetDeliverable(Deliverable::Interface);
+    EnterRoot(g_benchRoot, [] { ColdContextMicros(g_bench, 1); });
     const double benchCold = ColdContextMicros(g_bench, kRounds);
     SetDeliverable(Deliverable::SettingsApi);
+    EnterRoot(g_sampleRoot, [] { DoDisable(DoEnable(kSample)); });
     const double ownCold = ColdContextMicros(g_sample, kRounds);
     if (benchCold < 0 || ownCold < 0) {
       state.SkipWithError("no context");

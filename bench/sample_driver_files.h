@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plat/system.h"
 #include "win/spool.h"
@@ -38,23 +41,31 @@ inline void WriteSampleDriverFiles() {
   }
 }
 
-// Installs the sample printer under `name` into the benchmark's root (made by
-// SetUpBenchPrinter) as an application finds it: `drvhost install` copies the driver files
-// its printer.ini lists into the driver folder, adds the printer and lets the interface
-// library set it up (its settings folders and INI files). Answers an open handle.
-inline HANDLE InstallSamplePrinter(const char* name) {
-  const std::string command = std::string("'") + kovatest::BuiltFile("drvhost") + "' install '" + plat::SystemRoot() +
-                              "' '" + name + "' '" + kovatest::SourceDir() + "/samples' >/dev/null";
-  if (std::system(command.c_str()) != 0) std::abort();
-  // Written by another process: this one reads the stores and looks at the files again.
-  plat::NoteStoreFilesChanged();
-  plat::NoteFilesCreated();
+// Installs the sample printer under `name` into a root of its own (removed at exit) as an
+// application finds it: `drvhost install` copies the driver files its printer.ini lists into
+// the driver folder, adds the printer and lets the interface library set it up (its settings
+// folders and INI files). The process then plays in that root; answers the root and an open
+// handle of the printer.
+inline std::pair<std::string, HANDLE> InstallSamplePrinter(const char* tag, const char* name) {
+  std::string pattern = std::string("/tmp/kova-") + tag + "-bench-XXXXXX";
+  const char* dir = mkdtemp(pattern.data());
+  if (!dir) std::abort();
+  static std::vector<std::string> roots;
+  if (roots.empty())
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string& root : roots) std::filesystem::remove_all(root, ignored);
+    });
+  roots.push_back(dir);
+  const std::string command = std::string("'") + kovatest::BuiltFile("drvhost") + "' install '" + dir + "' '" + name +
+                              "' '" + kovatest::SourceDir() + "/samples' >/dev/null";
+  if (std::system(command.c_str()) != 0 || !plat::SetSystemRoot(dir)) std::abort();
   const std::string narrow(name);
   std::u16string wide(narrow.begin(), narrow.end());
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(wide.data(), &h, &defaults)) std::abort();
-  return h;
+  return {dir, h};
 }
 
 }  // namespace bench
