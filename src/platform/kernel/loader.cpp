@@ -60,6 +60,9 @@ struct Module final : plat::KernelObject {
   DllMainProc dllMain = nullptr;
   bool attached = false;
   std::shared_ptr<const plat::ResourceTable> resources;
+  std::string script;       // host path of the resource script; empty without one
+  bool dataChecked = false;  // its resources' data files were checked in this load
+  std::vector<std::shared_ptr<const plat::ResourceTable>> retired;  // tables answered before
   std::u16string builtinName;
   long refs = 1;
   HMODULE handle = nullptr;
@@ -463,6 +466,7 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
   } else {
     if (!r.rc.empty()) {
       m->resources = ParseScript(r.rc, err);
+      m->script = r.rc;
       if (!m->resources) {
         SetLastError(err);
         return nullptr;
@@ -550,12 +554,34 @@ UnloadReport LastUnload() {
   return l.lastUnload;
 }
 
-std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule) {
+std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule, bool dataFiles) {
   auto& l = loader();
   Guard g(l.lock);
   auto m = ByHandleLocked(l, module);
   if (knownModule) *knownModule = m != nullptr;
-  return m ? m->resources : nullptr;
+  if (!m) return nullptr;
+  if (dataFiles && !m->dataChecked && m->resources && !m->script.empty()) {
+    m->dataChecked = true;
+    if (!plat::ResourceDataUnchanged(m->script, m->resources)) {
+      DWORD err = ERROR_SUCCESS;
+      if (auto fresh = ParseScript(m->script, err)) {
+        m->retired.push_back(m->resources);
+        m->resources = std::move(fresh);
+      }
+    }
+  }
+  return m->resources;
+}
+
+bool ModuleOwnsResource(HMODULE module, const void* entry) {
+  auto& l = loader();
+  Guard g(l.lock);
+  auto m = ByHandleLocked(l, module);
+  if (!m || !entry) return false;
+  if (m->resources && m->resources->Owns(entry)) return true;
+  for (const auto& t : m->retired)
+    if (t->Owns(entry)) return true;
+  return false;
 }
 
 }  // namespace plat

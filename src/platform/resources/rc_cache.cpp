@@ -24,12 +24,12 @@ thread_local FileReadRecorder* t_recorder = nullptr;
 FileReadRecorder::FileReadRecorder() : outer_(t_recorder) { t_recorder = this; }
 FileReadRecorder::~FileReadRecorder() { t_recorder = outer_; }
 
-void NoteFileRead(const std::string& hostPath) {
-  if (t_recorder) t_recorder->files_.push_back(hostPath);
+void NoteFileRead(const std::string& hostPath, bool data) {
+  if (t_recorder) t_recorder->files_.emplace_back(hostPath, data);
 }
 
-bool ReadNotedFile(const std::string& hostPath, std::string& bytes) {
-  NoteFileRead(hostPath);
+bool ReadNotedFile(const std::string& hostPath, std::string& bytes, bool dataFile) {
+  NoteFileRead(hostPath, dataFile);
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -88,9 +88,12 @@ Stamp StampOf(const std::string& path) {
 // A script's parse: its table, or null with the error when the parse failed. A failure is
 // kept as long as its files are unchanged, so a broken script is not parsed again on every
 // resource load. Each file is listed once however often the script names it (a bitmap
-// shared by thirty controls is one stamp to check at the next load).
+// shared by thirty controls is one stamp to check). The script and its includes (files)
+// decide the table and are checked at every load; the files resources' bytes come from
+// (data) only when a resource that may come from one is looked for (ResourceDataUnchanged).
 struct Parsed {
   std::vector<std::pair<std::string, Stamp>> files;
+  std::vector<std::pair<std::string, Stamp>> data;
   std::shared_ptr<const ResourceTable> table;
   std::string error;
 };
@@ -108,13 +111,16 @@ Cache& cache() {
 }
 
 // Called under the cache's lock.
-bool Unchanged(Cache& c, const Parsed& p) {
-  for (const auto& [path, stamp] : p.files) {
+bool Unchanged(Cache& c, const std::vector<std::pair<std::string, Stamp>>& files) {
+  for (const auto& [path, stamp] : files) {
     ++c.stampChecks;
     if (!(StampOf(path) == stamp)) return false;
   }
   return true;
 }
+
+// A failed parse has no resources to look for later: all its files decide.
+bool Unchanged(Cache& c, const Parsed& p) { return Unchanged(c, p.files) && (p.table || Unchanged(c, p.data)); }
 
 }  // namespace
 
@@ -131,7 +137,7 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   // Stamps taken before reading: a file written during the parse is parsed again next time.
   Parsed parsed;
   auto table = std::make_shared<ResourceTable>();
-  std::vector<std::string> files;
+  std::vector<std::pair<std::string, bool>> files;
   bool ok = false;
   {
     rc::FileReadRecorder recorder;
@@ -141,14 +147,24 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
     parsed.files.emplace_back(hostPath, script);
   }
   std::set<std::string> listed{hostPath};
-  for (const std::string& f : files)
-    if (listed.insert(f).second) parsed.files.emplace_back(f, StampOf(f));
+  for (const auto& [f, data] : files)
+    if (listed.insert(f).second) (data ? parsed.data : parsed.files).emplace_back(f, StampOf(f));
   std::lock_guard<std::mutex> g(c.lock);
   ++c.parses;
   if (ok) parsed.table = std::move(table);
   else parsed.error = error;
   c.scripts[hostPath] = parsed;
   return parsed.table;
+}
+
+bool ResourceDataUnchanged(const std::string& hostPath, const std::shared_ptr<const ResourceTable>& table) {
+  auto& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  auto it = c.scripts.find(hostPath);
+  if (it == c.scripts.end() || it->second.table != table) return false;
+  if (Unchanged(c, it->second.data)) return true;
+  c.scripts.erase(it);  // parsed again at the next load
+  return false;
 }
 
 std::size_t ResourceScriptParses() {

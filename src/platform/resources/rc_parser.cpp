@@ -209,7 +209,7 @@ class Parser {
       host += "/" + entry;
     }
     std::string s;
-    if (!ok || !rc::ReadNotedFile(host, s)) {
+    if (!ok || !rc::ReadNotedFile(host, s, true)) {
       error_ = rc::Where(nameTok) + "cannot open file " + name;
       return false;
     }
