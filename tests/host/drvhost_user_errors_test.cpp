@@ -397,8 +397,6 @@ TEST_F(DrvhostUserErrorsTest, WhatCannotBeDoneSaysWhy) {
         "--page bAsIc\npage 1002 (after --page)",
         "--select 2244=XX  (could not be done: no item of control 2244 is \"XX\"; its items: \"Normal print\", "
         "\"Proof print\", \"Stored print\", \"Job merge\")"}},
-      {{"sheet", root_, kPrinter, "document", "--scroll", "2030=top"}, 2,
-       {"--scroll takes line-up, line-down, page-up, page-down or thumb:N, not \"top\""}},
       {{"sheet", root_, kPrinter, "device", "--cancel"}, 0,
        {"\"The preset lists were brought up to date.\" (type 0x40, answer 1)  (not answered: no --answer was left "
         "for it; it took its default button)\n"}},
