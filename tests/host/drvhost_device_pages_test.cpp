@@ -101,7 +101,7 @@ TEST_F(DrvhostDevicePagesTest, CancelOnTheLockQuestionKeepsThePageOpen) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "3452", "--answer", "cancel", "--ok",
                       "--wait", "1", "--cancel", "--ok"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("Lock them?\" (type 0x31, answer 2)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Lock them?\" (type 0x31, answer 2)\n"), std::string::npos) << run.out;
   // After the refused question the lock page is still the page shown.
   const std::size_t waited = run.out.find("--wait 1");
   ASSERT_NE(waited, std::string::npos) << run.out;

@@ -498,9 +498,13 @@ TEST_F(DrvhostSheetTest, SpinArrowAndOrientationPictureChangeTheSettings) {
                        "--click", "2025", "--ok", "--out", out});
   ASSERT_EQ(back.exitCode, 0) << back.out << back.err;
   EXPECT_EQ(OrientationIn("spin.dm"), 1);
-  EXPECT_EQ(Host({"sheet", root_, "Kova Sample Printer", "document", "--scroll", "2030=sideways", "--cancel"})
-                .out.find("could not be done") == std::string::npos,
-            false);
+  // A part a scroll bar does not have is a wrong argument, refused before the sheet opens.
+  HostRun sideways = Host({"sheet", root_, "Kova Sample Printer", "document", "--scroll", "2030=sideways", "--cancel"});
+  EXPECT_EQ(sideways.exitCode, 2);
+  EXPECT_NE(sideways.err.find("--scroll takes line-up, line-down, page-up, page-down or thumb:N, not \"sideways\""),
+            std::string::npos)
+      << sideways.err;
+  EXPECT_EQ(sideways.out, "");
 }
 
 // F1 and a right-click print the help request with the control's ids; a hovered control's

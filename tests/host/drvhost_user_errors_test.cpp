@@ -370,3 +370,58 @@ TEST_F(DrvhostUserErrorsTest, FullAndReadOnlyPlacesAreNamed) {
 }
 
 }  // namespace drvhost_user_errors_test
+
+namespace drvhost_user_errors_test {
+
+// What a person could not do, or did without choosing, is said with the reason and the way
+// on: a point or thumb position out of range, an item or a page named otherwise than the
+// sheet names it, a box left to its default button, a value in the words devmode shows it
+// with, an answer that an INI line cannot hold; and the sheet's help lists every action.
+TEST_F(DrvhostUserErrorsTest, WhatCannotBeDoneSaysWhy) {
+  const std::string nul = Write("nul-answers.txt", std::string("Kind82=Plain\0Glossy\n", 20));
+  const std::string dm = (dir_ / "words.dm").string();
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> said;  // in what it printed or its errors
+  } cases[] = {
+      {{"sheet", root_, kPrinter, "document", "--hover", "2020=-99999,99999999", "--scroll", "2030=thumb:-5",
+        "--scroll", "2030=thumb:5", "--page", "bAsIc", "--page", "1001", "--click", "2033", "--select", "2244=XX",
+        "--cancel", "--cancel"},
+       1,
+       {"--hover 2020=-99999,99999999  (could not be done: the point -99999,99999999 lies outside the window "
+        "control 2020 is in; its client area runs from 0,0 to ",
+        "--scroll 2030=thumb:-5  (could not be done: the thumb position -5 lies outside the range of scroll bar "
+        "2030, 1 to 999)",
+        "--scroll 2030=thumb:5  (could not be done: scroll bar 2030 shows no thumb to drag",
+        "--page bAsIc\npage 1002 (after --page)",
+        "--select 2244=XX  (could not be done: no item of control 2244 is \"XX\"; its items: \"Normal print\", "
+        "\"Proof print\", \"Stored print\", \"Job merge\")"}},
+      {{"sheet", root_, kPrinter, "device", "--cancel"}, 0,
+       {"\"The preset lists were brought up to date.\" (type 0x40, answer 1)  (not answered: no --answer was left "
+        "for it; it took its default button)\n"}},
+      {{"sheet", "--help"}, 0, {"--menu ID", "--scroll", "--key", "--dblclick-item", "--rclick-item", "--png"}},
+      {{"devmode", root_, kPrinter, "--set", "kdmMediaType=transparency", "--out", dm}, 0,
+       {" 2 KDMMEDIATYPE_2 \"Transparency\"\n"}},
+      {{"devmode", root_, kPrinter, "--set", "kdmMediaType=Glossy", "--out", dm}, 2,
+       {"\"Glossy\" is no value of kdmMediaType (KDMMEDIATYPE_1, ", "\"Plain paper\", \"Transparency\""}},
+      {{"twoway", root_, kPrinter, nul}, 2,
+       {"line 1 of the answers file " + nul + " holds a NUL character, which an INI value cannot hold"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    HostRun r = Host(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    for (const std::string& said : c.said)
+      EXPECT_NE((r.out + r.err).find(said), std::string::npos) << said << "\n" << r.out << r.err;
+  }
+  // Every action the sheet's usage lists is in its help.
+  const std::string usage = Host({"sheet", root_}).err, help = Host({"sheet", "--help"}).out;
+  for (std::size_t at = usage.find(" --"); at != std::string::npos; at = usage.find(" --", at + 1)) {
+    const std::string action = usage.substr(at + 1, usage.find_first_of(" =\n", at + 1) - at - 1);
+    EXPECT_NE(help.find(action), std::string::npos) << action << "\n" << help;
+  }
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "drives/c/Windows/Bidiman4NT.ini"));
+}
+
+}  // namespace drvhost_user_errors_test

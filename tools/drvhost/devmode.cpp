@@ -201,8 +201,10 @@ bool ParseLong(const std::string& text, long long& out) {
   }
 }
 
-// Sets a private field by its dictionary name to a number, a value name or a text.
-bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value, std::string& error) {
+// Sets a private field by its dictionary name to a number, a value name, the UI's words for
+// a value (those a printer's device-mode is shown with; a file alone has none) or a text.
+bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value, HMODULE strings,
+                std::string& error) {
   const SettingFieldDef& d = *f.def;
   const std::size_t at = FieldAt(bytes, d);
   if (!at) {
@@ -251,6 +253,15 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
       }
       break;
     }
+    // The UI's words for a value of the map, as the device-mode is shown ("Plain paper").
+    for (const ValueMapEntry* m = d.valueMap; !found && m && m->valueId != 0; ++m) {
+      const std::string words = ValueWords(strings, m->valueId);
+      if (words.empty()) continue;
+      names.push_back(Quoted(U16(words)));
+      if (Lower(words) != Lower(value)) continue;
+      v = m->stored;
+      found = true;
+    }
     if (!found) {
       std::string list;
       for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
@@ -282,7 +293,7 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
   return true;
 }
 
-bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, std::string& error) {
+bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, HMODULE strings, std::string& error) {
   const std::size_t eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
     error = "--set takes NAME=VALUE, not \"" + pair + "\"";
@@ -299,7 +310,7 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, std::string& er
   }
   const std::vector<PrivateField> fields = PrivateFields(dm->dmSize);
   for (const PrivateField& f : fields)
-    if (Lower(f.name) == Lower(name)) return SetPrivate(bytes, f, value, error);
+    if (Lower(f.name) == Lower(name)) return SetPrivate(bytes, f, value, strings, error);
   std::vector<std::string> known = PublicSettingNames();
   for (const PrivateField& f : fields) known.push_back(f.name);
   const std::vector<std::string> near = NearNames(name, known);
@@ -387,7 +398,7 @@ int RunDevmode(const std::vector<std::string>& args) {
     what = "of the printer \"" + places[1] + "\"";
   }
   for (const std::string& s : sets)
-    if (!ApplySet(bytes, s, error)) {
+    if (!ApplySet(bytes, s, strings, error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
       return kExitUsage;
     }

@@ -65,17 +65,21 @@ constexpr CommandHelp kHelp[] = {
      "      play an outside program calling the settings API library, one call per line\n"},
     {"sheet",
      "  sheet <root folder> <printer name> document|device [--devmode FILE] [actions...]\n"
-     "        [--out FILE] [--store]\n"
+     "        [--out FILE] [--store] [--png FILE]\n"
      "      open the printer's document or device property sheet and play a person's\n"
-     "      actions (--page ID, --click CONTROL, --select CONTROL=VALUE, --type\n"
-     "      CONTROL=TEXT, --click-item CONTROL=ITEM, --focus CONTROL, --help CONTROL,\n"
-     "      --context-menu CONTROL, --hover CONTROL[=X,Y], --wait MS, --paste\n"
-     "      CONTROL=TEXT, --keys CONTROL=TEXT, --answer\n"
-     "      ok|cancel|yes|no, --ok, --cancel, --apply, and the next file dialog's choice:\n"
-     "      --file PATH, --files A,B, --file-cancel); print what each page shows, the\n"
-     "      help requests, tips, boxes and file dialogs that appeared; --out writes the\n"
-     "      device-mode the sheet returned, --store keeps an accepted document sheet's\n"
-     "      result as the printer's default, --png FILE pictures the sheet as shown\n"},
+     "      actions: --page ID, --click CONTROL, --select CONTROL=VALUE, --type\n"
+     "      CONTROL=TEXT, --click-item CONTROL=ITEM, --dblclick-item CONTROL=ITEM,\n"
+     "      --rclick-item CONTROL=ITEM, --menu ID (the next pop-up menu's pick), --focus\n"
+     "      CONTROL, --paste CONTROL=TEXT, --keys CONTROL=TEXT, --answer ok|cancel|yes|no\n"
+     "      (the next message box's answer), --ok, --cancel, --apply, --help CONTROL,\n"
+     "      --context-menu CONTROL, --hover CONTROL[=X,Y], --wait MS, --scroll\n"
+     "      CONTROL=line-up|line-down|page-up|page-down|thumb:N, --key CONTROL=up|down|space,\n"
+     "      and the next file dialog's choice: --file PATH, --files A,B, --file-cancel;\n"
+     "      print what each page shows, the help requests, tips, menus, boxes (a box no\n"
+     "      --answer was given for takes its default button, said so) and file dialogs\n"
+     "      that appeared; --out writes the device-mode the sheet returned, --store keeps\n"
+     "      an accepted document sheet's result as the printer's default, --png FILE\n"
+     "      pictures the sheet as shown\n"},
     {"devmode",
      "  devmode <device-mode file> [--set NAME=VALUE ...] [--out FILE]\n"
      "  devmode <root folder> <printer name> [--set NAME=VALUE ...] [--out FILE]\n"

@@ -36,8 +36,14 @@ int ReadKeyValueLines(const fs::path& file, const std::string& what, KeyValueLin
   }
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line)) {
+  for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A value is written as an INI line, which ends at a NUL: what follows one would be lost.
+    if (line.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "drvhost: line %d of %s holds a NUL character, which an INI value cannot hold (the rest "
+                   "of the line would be lost); remove it\n", number, shown.c_str());
+      return kExitUsage;
+    }
     if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) {

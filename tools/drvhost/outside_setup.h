@@ -20,7 +20,8 @@ std::string HostFolder(const std::u16string& windowsPath);
 
 // Reads the Key=Value lines of `file`, skipping empty lines, comments (';', '#') and
 // section heads. Answers kExitOk, kExitFailed when the file cannot be read (or is no
-// regular file), or kExitUsage for a line that is not Key=Value; the reason goes to stderr,
+// regular file), or kExitUsage for a line that is not Key=Value or holds a NUL character
+// (which the INI line written from it could not hold); the reason goes to stderr,
 // naming the file as "the <what> <file>".
 int ReadKeyValueLines(const std::filesystem::path& file, const std::string& what, KeyValueLines& lines);
 

@@ -140,6 +140,12 @@ void ShowPage(const char* when) {
   }
 }
 
+// A whole number, with a sign or without.
+bool ParseSigned(const std::string& text) {
+  const std::size_t digits = text.rfind('-', 0) == 0 ? 1 : 0;
+  return text.size() > digits && text.size() <= digits + 9 && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
 // Checks an action's argument before anything opens; empty when it is sound, else what is wrong.
 std::string CheckAction(const Action& a) {
   int id = 0;
@@ -152,6 +158,11 @@ std::string CheckAction(const Action& a) {
   if ((a.name == "--scroll" || a.name == "--key") && !SplitPair(a.value, id, value))
     return a.name + " needs CONTROL=" + (a.name == "--scroll" ? "PART" : "KEY") + " with a control id, not \"" +
            a.value + "\"";
+  if (a.name == "--scroll" && value != "line-up" && value != "line-down" && value != "page-up" &&
+      value != "page-down" && (value.rfind("thumb:", 0) != 0 || !ParseSigned(value.substr(6))))
+    return "--scroll takes line-up, line-down, page-up, page-down or thumb:N, not \"" + value + "\"";
+  if (a.name == "--key" && value != "up" && value != "down" && value != "space")
+    return "--key takes up, down or space, not \"" + value + "\"";
   if ((a.name == "--click-item" || a.name == "--dblclick-item" || a.name == "--rclick-item") &&
       !SplitPair(a.value, id, value))
     return a.name + " needs CONTROL=ITEM with a control id, not \"" + a.value + "\"";
@@ -171,23 +182,6 @@ std::string CheckAction(const Action& a) {
   if (a.name == "--wait" && (a.value.empty() || a.value.size() > 9 || a.value.find_first_not_of("0123456789") != std::string::npos))
     return "--wait needs a number of milliseconds, not \"" + a.value + "\"";
   return {};
-}
-
-// The text as the clipboard's only data (its wide text).
-bool PutOnClipboard(const std::u16string& text) {
-  if (!OpenClipboard(nullptr)) return false;
-  EmptyClipboard();
-  const SIZE_T bytes = (text.size() + 1) * sizeof(WCHAR);
-  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  void* at = data ? GlobalLock(data) : nullptr;
-  if (at) {
-    std::memcpy(at, text.c_str(), bytes);
-    GlobalUnlock(data);
-  }
-  const bool set = at && SetClipboardData(CF_UNICODETEXT, data);
-  if (!set && data) GlobalFree(data);
-  CloseClipboard();
-  return set;
 }
 
 // The help requests since the last action and the tips shown now.
@@ -295,8 +289,12 @@ std::string WhyNotDone(const Action& a, HWND modal, HWND page) {
   if (!plat::ui::Enabled(c)) return "control " + std::to_string(id) + " is greyed";
   if (a.name == "--type" || a.name == "--paste" || a.name == "--keys")
     return TakesTyping(c) ? std::string() : "control " + std::to_string(id) + " (" + KindOf(c) + ") takes no typing";
+  const std::string value = a.value.find('=') == std::string::npos ? std::string() : a.value.substr(a.value.find('=') + 1);
+  int x = 0, y = 0;
+  if (a.name == "--hover" && std::sscanf(value.c_str(), "%d,%d", &x, &y) == 2) return PointRefusal(c, id, x, y);
+  if (a.name == "--scroll") return ScrollRefusal(c, id, value);
   if (a.value.find('=') != std::string::npos && (ClassOf(c) == "ComboBox" || ClassOf(c) == "ListBox"))
-    return "no item of control " + std::to_string(id) + " is " + Quoted(U16(a.value.substr(a.value.find('=') + 1)));
+    return "no item of control " + std::to_string(id) + " is " + Quoted(U16(value)) + "; its items: " + ItemList(c);
   return {};
 }
 
@@ -378,8 +376,10 @@ void Perform(const Action& a) {
     else if (value == "line-down") code = SB_LINEDOWN;
     else if (value == "page-up") code = SB_PAGEUP;
     else if (value == "page-down") code = SB_PAGEDOWN;
-    else if (value.rfind("thumb:", 0) == 0 && std::sscanf(value.c_str() + 6, "%d", &position) == 1)
-      code = SB_THUMBPOSITION;
+    else if (int low = 0, high = 0; value.rfind("thumb:", 0) == 0 &&
+                                    std::sscanf(value.c_str() + 6, "%d", &position) == 1 &&
+                                    ThumbRange(bar, low, high) && position >= low && position <= high)
+      code = SB_THUMBPOSITION;  // a position outside the range is refused, not moved to its end
     else ok = false;
     ok = ok && plat::ui::ClickScrollBar(bar, code, position);
     plat::ui::RunPendingMessages();
@@ -693,8 +693,9 @@ int RunSheet(const std::vector<std::string>& args) {
                     d.answered ? "answered" : "not answered");
       }
       for (const plat::ui::MessageBoxRecord& box : plat::ui::MessageBoxes())
-        std::printf("box %s: %s (type 0x%X, answer %d)\n", Quoted(box.caption).c_str(), Quoted(box.text).c_str(),
-                    box.type, box.answer);
+        std::printf("box %s: %s (type 0x%X, answer %d)%s\n", Quoted(box.caption).c_str(), Quoted(box.text).c_str(),
+                    box.type, box.answer,
+                    box.answered ? "" : "  (not answered: no --answer was left for it; it took its default button)");
       std::printf("sheet: %s, result %lu\n", answer == CPSUI_OK ? "OK" : answer == CPSUI_CANCEL ? "Cancel" : "failed",
                   static_cast<unsigned long>(result));
       if (answer < 0) rc = kExitFailed;

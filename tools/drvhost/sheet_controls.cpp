@@ -1,9 +1,14 @@
 #include "sheet_controls.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "host_text.h"
 #include "plat/ui_driver.h"
 #include "win/commctrl.h"
 #include "win/controls.h"
+#include "win/kernel.h"
 #include "win/prsht.h"
 
 namespace drvhost {
@@ -205,9 +210,20 @@ std::string SheetPages(HWND modal) {
   return list.empty() ? "none" : list;
 }
 
+namespace {
+
+// A text with its letters A-Z made small, as a title is matched without regard to case.
+std::u16string Folded(std::u16string text) {
+  for (char16_t& c : text)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return text;
+}
+
+}  // namespace
+
 bool PageIdOfTitle(HWND modal, const std::string& title, int& id) {
   for (const auto& [pageId, tabTitle] : PagesOf(modal))
-    if (tabTitle == U16(title)) {
+    if (Folded(tabTitle) == Folded(U16(title))) {
       id = pageId;
       return true;
     }
@@ -235,6 +251,71 @@ std::vector<std::string> ControlList(HWND page) {
     list.push_back(std::to_string(GetDlgCtrlID(c)) + " " + KindOf(c) + " " + Quoted(plat::ui::Text(c)) +
                    (plat::ui::Visible(c) ? plat::ui::Enabled(c) ? "" : " (greyed)" : " (hidden)"));
   return list;
+}
+
+std::string ItemList(HWND w) {
+  std::string list;
+  for (const std::u16string& item : plat::ui::ItemsAsDrawn(w)) list += (list.empty() ? "" : ", ") + Quoted(item);
+  return list.empty() ? "none" : list;
+}
+
+bool ThumbRange(HWND bar, int& low, int& high) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  if (!bar || !GetScrollInfo(bar, SB_CTL, &info)) return false;
+  low = info.nMin;
+  high = std::max(info.nMin, info.nMax - std::max(0, static_cast<int>(info.nPage) - 1));
+  return true;
+}
+
+std::string ScrollRefusal(HWND bar, int id, const std::string& part) {
+  const std::string name = "scroll bar " + std::to_string(id);
+  int low = 0, high = 0;
+  if (ClassOf(bar) != "ScrollBar") return "control " + std::to_string(id) + " (" + KindOf(bar) + ") is no scroll bar";
+  if (part.rfind("thumb:", 0) == 0) {
+    int position = 0;
+    if (!ThumbRange(bar, low, high)) return {};
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    if (std::sscanf(part.c_str() + 6, "%d", &position) == 1 && (position < low || position > high))
+      return "the thumb position " + part.substr(6) + " lies outside the range of " + name + ", " + range;
+    return name + " shows no thumb to drag (it is too short for a track); line-up and line-down move it in its range, " +
+           range;
+  }
+  if (part == "page-up" || part == "page-down")
+    return name + " has no track " + (part == "page-up" ? "before" : "after") +
+           " its thumb (the thumb is at that end, or the bar is too short for a track)";
+  return {};
+}
+
+std::string PointRefusal(HWND c, int id, int x, int y) {
+  RECT client{}, window{};
+  GetClientRect(c, &client);
+  HWND root = GetAncestor(c, GA_ROOT);
+  POINT at{x, y};
+  ClientToScreen(c, &at);
+  if (!root || !GetWindowRect(root, &window) || (at.x >= window.left && at.x < window.right && at.y >= window.top &&
+                                                 at.y < window.bottom))
+    return {};
+  return "the point " + std::to_string(x) + "," + std::to_string(y) + " lies outside the window control " +
+         std::to_string(id) + " is in; its client area runs from 0,0 to " + std::to_string(client.right - 1) + "," +
+         std::to_string(client.bottom - 1);
+}
+
+bool PutOnClipboard(const std::u16string& text) {
+  if (!OpenClipboard(nullptr)) return false;
+  EmptyClipboard();
+  const SIZE_T bytes = (text.size() + 1) * sizeof(WCHAR);
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  void* at = data ? GlobalLock(data) : nullptr;
+  if (at) {
+    std::memcpy(at, text.c_str(), bytes);
+    GlobalUnlock(data);
+  }
+  const bool set = at && SetClipboardData(CF_UNICODETEXT, data);
+  if (!set && data) GlobalFree(data);
+  CloseClipboard();
+  return set;
 }
 
 }  // namespace drvhost

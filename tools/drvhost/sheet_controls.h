@@ -34,12 +34,25 @@ bool RightClickItem(HWND w, const std::string& value);
 bool SelectSheetPage(HWND modal, int pageId);
 // The sheet's pages as a person can name them: id and tab title, `1001 "Setup", ...`.
 std::string SheetPages(HWND modal);
-// The id of the sheet's page whose tab title is `title`; false when none is.
+// The id of the sheet's page whose tab title is `title`, without regard to case; false when
+// none is.
 bool PageIdOfTitle(HWND modal, const std::string& title, int& id);
 // A control's kind in words: "push button", "check box", "radio button", "group box", or
 // its window class.
 std::string KindOf(HWND w);
 // The controls of a page or dialog, one per entry: `2017 ComboBox "A4"`.
 std::vector<std::string> ControlList(HWND page);
+// The items of a list or combo box as drawn, quoted and comma-separated ("none" for none).
+std::string ItemList(HWND w);
+// The lowest and highest position a scroll bar's thumb takes.
+bool ThumbRange(HWND bar, int& low, int& high);
+// Why a click on a part of a scroll bar (line-up... thumb:N) could not be done; empty when
+// the host cannot tell.
+std::string ScrollRefusal(HWND bar, int id, const std::string& part);
+// Why the pointer could not be moved to (x, y) of a control's client area: the point lies
+// outside the window the control sits in; empty when it lies inside.
+std::string PointRefusal(HWND c, int id, int x, int y);
+// The text as the clipboard's only data (its wide text).
+bool PutOnClipboard(const std::u16string& text);
 
 }  // namespace drvhost

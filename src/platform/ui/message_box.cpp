@@ -78,6 +78,7 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
   if (!b.answers.empty()) {
     answer = b.answers.front();
     b.answers.pop_front();
+    record.answered = true;
   } else {
     const std::size_t def = (type & MB_DEFMASK) >> 8;
     answer = buttons[def < buttons.size() ? def : 0];

@@ -173,6 +173,8 @@ struct MessageBoxRecord {
   std::u16string caption;
   UINT type;
   int answer;
+  // The answer was one queued for it; a box without one took its default button.
+  bool answered = false;
 };
 // The answers of the next message boxes, in order. Without one a box answers with its
 // default button.
