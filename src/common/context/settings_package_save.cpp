@@ -1,5 +1,6 @@
 #include "context/settings_package_save.h"
 
+#include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/staged_file.h"
 #include "context/settings_load_save.h"

@@ -9,10 +9,16 @@
 // The locks are open-file-description locks, released by the kernel when a process dies.
 // While the mutex is owned the file holds an "owned" marker, cleared on release; an owner
 // that finds the marker still set took over from an owner that died: WAIT_ABANDONED.
+// Each process maps the marker shared, so reading and writing it under the ownership lock
+// takes no system call (the pages are the file's own: other processes see the writes, and a
+// marker left by a process that died stays); where the mapping fails it is read and written
+// through the file.
 // An owner thread that ends while holding mutexes abandons them the same way.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +49,14 @@ using Clock = std::chrono::steady_clock;
 // Bumped in a forked child: states inherited from the parent belong to the parent.
 std::atomic<unsigned> g_generation{0};
 
+struct Marker {
+  char tag[4];
+  std::uint32_t owned;
+  std::uint32_t pid;
+  std::uint32_t tid;
+};
+static_assert(sizeof(Marker) == 16);
+
 struct MutexState {
   std::mutex m;
   std::condition_variable cv;
@@ -52,21 +66,16 @@ struct MutexState {
   bool abandoned = false;   // the owner thread ended while holding it
   std::string path;         // lock file of a named mutex; empty for an unnamed one
   int fd = -1;
+  Marker* marker = nullptr;  // the lock file's marker mapped shared; null: through the file
   const unsigned generation = g_generation.load();
 
   ~MutexState() {
-    if (fd >= 0 && generation == g_generation.load()) ::close(fd);
+    if (generation != g_generation.load()) return;
+    if (marker) ::munmap(marker, sizeof(Marker));
+    if (fd >= 0) ::close(fd);
   }
   bool Current() const { return generation == g_generation.load(); }
 };
-
-struct Marker {
-  char tag[4];
-  std::uint32_t owned;
-  std::uint32_t pid;
-  std::uint32_t tid;
-};
-static_assert(sizeof(Marker) == 16);
 
 bool ReadOwnedMarker(int fd) {
   Marker mk{};
@@ -86,11 +95,37 @@ std::uint32_t ThisProcessId() {
   return pid;
 }
 
+Marker MakeMarker(bool owned) {
+  return Marker{{'K', 'M', 'X', 0}, owned ? 1u : 0u, owned ? ThisProcessId() : 0u,
+                owned ? GetCurrentThreadId() : 0u};
+}
+
 void WriteMarker(int fd, bool owned) {
-  Marker mk{{'K', 'M', 'X', 0}, owned ? 1u : 0u, owned ? ThisProcessId() : 0u,
-            owned ? GetCurrentThreadId() : 0u};
+  const Marker mk = MakeMarker(owned);
   ssize_t n = ::pwrite(fd, &mk, sizeof mk, 0);
   (void)n;
+}
+
+// The marker of a mutex whose ownership byte the caller holds.
+bool ReadOwnedMarker(const MutexState& s) {
+  if (!s.marker) return ReadOwnedMarker(s.fd);
+  Marker mk;
+  std::memcpy(&mk, s.marker, sizeof mk);
+  return std::memcmp(mk.tag, "KMX", 4) == 0 && mk.owned != 0;
+}
+
+void WriteMarker(MutexState& s, bool owned) {
+  if (!s.marker) return WriteMarker(s.fd, owned);
+  const Marker mk = MakeMarker(owned);
+  std::memcpy(s.marker, &mk, sizeof mk);
+}
+
+// Maps the marker of a lock file at least a marker long; null when it cannot be mapped.
+Marker* MapMarker(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Marker))) return nullptr;
+  void* p = ::mmap(nullptr, sizeof(Marker), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<Marker*>(p);
 }
 
 int RangeLock(int fd, short type, off_t start, bool wait) {
@@ -208,8 +243,8 @@ DWORD Acquire(const std::shared_ptr<MutexState>& s, DWORD ms) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    abandoned = ReadOwnedMarker(s->fd);
-    WriteMarker(s->fd, true);
+    abandoned = ReadOwnedMarker(*s);
+    WriteMarker(*s, true);
   }
   if (s->abandoned) {
     abandoned = true;
@@ -236,7 +271,7 @@ BOOL Release(const std::shared_ptr<MutexState>& s) {
     }
     if (--s->recursion > 0) return TRUE;
     if (s->fd >= 0) {
-      WriteMarker(s->fd, false);
+      WriteMarker(*s, false);
       DropFileLock(s->fd);
     }
     s->owner = 0;
@@ -354,10 +389,12 @@ DWORD OpenNamed(std::u16string_view name, bool create, std::shared_ptr<MutexStat
   // Nobody else has it open, so nobody owns it: a marker left by a process that died
   // belongs to an object that no longer exists.
   if (!existed) WriteMarker(fd, false);
+  Marker* marker = MapMarker(fd);
   RangeLock(fd, F_UNLCK, 2, false);
   auto s = std::make_shared<MutexState>();
   s->path = path;
   s->fd = fd;
+  s->marker = marker;
   reg.byPath[path] = s;
   out = std::move(s);
   return ERROR_SUCCESS;

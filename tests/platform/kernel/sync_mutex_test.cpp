@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plat/system.h"
 #include "test_root.h"
@@ -294,6 +298,37 @@ TEST_F(SyncMutex, ALeftOverMarkerDoesNotOutliveTheObject) {
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
   ReleaseMutex(h);
+  CloseHandle(h);
+}
+
+// The owner marker other processes read is in the lock file itself: set with the owner's
+// process and thread while the mutex is owned, cleared by the release, and a marker written
+// to the file by someone else is what the next owner finds.
+TEST_F(SyncMutex, TheOwnerMarkerIsTheLockFiles) {
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\KovaMutexTse");
+  ASSERT_NE(h, nullptr);
+  const std::string path = plat::StoreFolder("mutex") + "/Global-KovaMutexTse.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto marker = [&] {
+    std::uint32_t words[4] = {};
+    EXPECT_EQ(::pread(fd, words, sizeof words, 0), 16);
+    EXPECT_EQ(std::memcmp(words, "KMX", 4), 0);
+    return std::vector<std::uint32_t>(words + 1, words + 4);
+  };
+  EXPECT_EQ(marker(), (std::vector<std::uint32_t>{0, 0, 0}));
+  ASSERT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(marker(), (std::vector<std::uint32_t>{1, static_cast<std::uint32_t>(::getpid()), GetCurrentThreadId()}));
+  ASSERT_TRUE(ReleaseMutex(h));
+  EXPECT_EQ(marker(), (std::vector<std::uint32_t>{0, 0, 0}));
+  // An owner that died left its marker set.
+  const std::uint32_t left[4] = {0x00584D4B, 1, 1, 1};
+  ASSERT_EQ(::pwrite(fd, left, sizeof left, 0), 16);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(h));
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(h));
+  ::close(fd);
   CloseHandle(h);
 }
 
