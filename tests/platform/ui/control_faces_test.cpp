@@ -6,6 +6,7 @@
 
 #include "ui_fixture.h"
 #include "win/commctrl.h"
+#include "win/resources.h"
 
 namespace {
 
