@@ -10,7 +10,8 @@ label right after its control (a row order that names the
 control first) joins the cell of that control. A group box and the radio buttons after it
 go into one cell, the box framing the buttons (or the lines of text after it, or a label
 and its control); a spin bar after an edit sits at the edit's
-right end, a horizontal scroll bar after an edit under it. Cells fill the rows left to right; a row is as tall as its tallest cell. The
+right end, a horizontal scroll bar after an edit under it; a list view's cell takes two columns. Cells fill
+the rows left to right; a row is as tall as its tallest cell. The
 standard buttons (OK, Cancel) stand in a row of their own at the bottom right. The dialog
 is as tall as what it holds. Templates with a statement other than CONTROL, PUSHBUTTON or
 DEFPUSHBUTTON are left as they are. The result does not change when run twice.
@@ -121,8 +122,13 @@ def cells_of(controls):
     return cells
 
 
-def place_cell(cell, x, y):
-    """Places a cell's controls from (x, y); answers its height."""
+def span_of(cell):
+    # A list view shows its columns side by side: its cell takes two columns of the page.
+    return 2 if any(c["cls"] == "SysListView32" for c in cell) else 1
+
+
+def place_cell(cell, x, y, width=WIDTH):
+    """Places a cell's controls from (x, y), the cell as wide as width; answers its height."""
     top = y
     if is_group(cell[0]):
         group, inner = cell[0], cell[1:]
@@ -153,7 +159,7 @@ def place_cell(cell, x, y):
             edit["w"] = WIDTH - SPIN - 2
             c["x"], c["y"], c["w"], c["h"] = x + WIDTH - SPIN, edit["y"], SPIN, edit["h"]
             continue
-        c["x"], c["y"], c["w"] = x, top, WIDTH
+        c["x"], c["y"], c["w"] = x, top, width
         if is_label(c) and len(cell) > 1 and c is cell[0]:
             c["h"] = LABEL
         top += shown_height(c)
@@ -163,8 +169,13 @@ def place_cell(cell, x, y):
 def place(cells):
     y, column, row_height = TOP, 0, 0
     for cell in cells:
-        row_height = max(row_height, place_cell(cell, COLUMNS[column], y))
-        column += 1
+        span = span_of(cell)
+        if column + span > len(COLUMNS):
+            y += row_height + GAP
+            column, row_height = 0, 0
+        width = COLUMNS[column + span - 1] + WIDTH - COLUMNS[column]
+        row_height = max(row_height, place_cell(cell, COLUMNS[column], y, width))
+        column += span
         if column == len(COLUMNS):
             y += row_height + GAP
             column, row_height = 0, 0

@@ -197,6 +197,15 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
     for (const Shown& c : all)
       if (c.visible) shown.push_back(c);
     ASSERT_FALSE(shown.empty()) << run.out;
+    // The tray lines of the first settings page name the sample printer's trays that keep a
+    // paper (trays 1 to 3), not trays it does not have, whose lines showed no paper.
+    if (p.id == 1010) {
+      std::set<int> trays;
+      for (const Shown& c : shown)
+        for (int line : {2410, 2411, 2412, 2413, 2538, 2539, 2540, 2770})
+          if (c.id == line) trays.insert(line);
+      EXPECT_EQ(trays, (std::set<int>{2410, 2412, 2413}));
+    }
     for (const auto& m : meanings) {
       if (m.page != p.id) continue;
       bool found = false;

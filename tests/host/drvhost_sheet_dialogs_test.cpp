@@ -173,14 +173,18 @@ TEST_F(DrvhostSheetDialogsTest, APictureShowsTheOpenDialogOverTheSheet) {
   for (unsigned y = static_cast<unsigned>(bar); y < static_cast<unsigned>(bar) + 14 && y < shown.height; ++y)
     for (unsigned x = 0; x < 80; ++x) title += shown.At(x, y) == 0x000000;
   EXPECT_GT(title, 20);
-  // Below the bar stands the dialog, not the sheet: the picture spans the dialog's frame too,
-  // so the sheet's pixel (x, y) is the shown picture's (x + dx, y + dy).
-  const unsigned dx = shown.width - sheet.width, dy = shown.height - sheet.height;
-  ASSERT_GT(dy, 10u);
+  // The sheet stands where its picture alone shows it: the dialog over its top, and its last
+  // rows (the sheet's buttons, below the dialog) as they were, not moved.
+  ASSERT_EQ(shown.width, sheet.width);
+  ASSERT_EQ(shown.height, sheet.height);
   int differ = 0;
   for (unsigned y = 0; y < 150; ++y)
-    for (unsigned x = 0; x < 400; ++x) differ += sheet.At(x, y) != shown.At(x + dx, y + dy);
+    for (unsigned x = 0; x < 400; ++x) differ += sheet.At(x, y) != shown.At(x, y);
   EXPECT_GT(differ, 2000);
+  int moved = 0;
+  for (unsigned y = sheet.height - 40; y < sheet.height; ++y)
+    for (unsigned x = 0; x < sheet.width; ++x) moved += sheet.At(x, y) != shown.At(x, y);
+  EXPECT_EQ(moved, 0);
 }
 
 }  // namespace drvhost_sheet_dialogs_test

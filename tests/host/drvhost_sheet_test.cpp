@@ -568,7 +568,8 @@ TEST_F(DrvhostSheetTest, ItemClicksAndFocus) {
   EXPECT_EQ(Host({"sheet", root_, "Kova Sample Printer", "document", "--focus"}).exitCode, 2);
 }
 
-// On the installable-options page the tray list draws each tray with its paper and media;
+// On the installable-options page the tray list draws each tray with its paper and media (the
+// second tray starts with A4, the third with none);
 // choosing a tray and a paper for it stores the paper's code as that tray's paper in printer
 // data, leaves the other trays' papers as they were, and makes the tray's bin a bin of the
 // printer.
@@ -580,7 +581,7 @@ TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   const std::size_t opened = run.out.find("page 1011 (opened)");
   ASSERT_NE(opened, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("drawn: \"Tray\" \"Paper\" \"Feed\" \"Media type\" \"Tray 1\" \"A4\" \"Plain paper\" "
-                         "\"Tray 2\" \"Plain paper\" \"Tray 3\" \"Plain paper\"\n",
+                         "\"Tray 2\" \"A4\" \"Plain paper\" \"Tray 3\" \"Plain paper\"\n",
                          opened),
             std::string::npos)
       << run.out;
@@ -589,7 +590,7 @@ TEST_F(DrvhostSheetTest, ATrayTakesThePaperChosenForIt) {
   EXPECT_NE(run.out.find("\"Tray 3\" \"A5\" \"Plain paper\"\n", chosen), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("sheet: OK"), std::string::npos) << run.out;
   const std::string data = Host({"printers", root_}).out;
-  for (const char* stored : {"Tray1Paper  REG_BINARY  09 00", "Tray2Paper  REG_BINARY  00 00",
+  for (const char* stored : {"Tray1Paper  REG_BINARY  09 00", "Tray2Paper  REG_BINARY  09 00",
                              "Tray3Paper  REG_BINARY  0b 00", "Tray3Field  REG_BINARY  01 00 00 00"})
     EXPECT_NE(data.find(stored), std::string::npos) << stored << "\n" << data;
   // The third tray's bin is fitted once its tray has a paper: applications now see it.

@@ -32,6 +32,7 @@
 #include "stored/locale_text.h"
 #include "modules/module_matrix.h"
 #include "pages/change_handling.h"
+#include "pages/page_dialog.h"
 
 void FieldTypeRange(const SettingField* field, long long* low, long long* high) {
   switch (field ? FieldCodeOf(field->type) : 0) {
@@ -162,6 +163,25 @@ void ShowFieldValue(DriverContext* context, ControlRecord* control) {
   WCHAR text[kTextChars] = {};
   FormatValue(context, control, InUserUnits(control) ? ToUserUnits(context, 0, value) : value, text);
   ShowText(control->window, text);
+}
+
+// A text that is only a minus sign so far (no digit yet): a negative number being begun.
+bool LoneSign(const WCHAR* text) {
+  bool sign = false;
+  for (const WCHAR* p = text; *p; ++p) {
+    if (*p >= u'0' && *p <= u'9') return false;
+    if (*p == u'-') sign = true;
+  }
+  return sign;
+}
+
+// The lowest value the numeric edit's field takes: its type's, raised to its option's minimum.
+long long LowestValue(DriverContext* context, ControlRecord* control) {
+  long long low = 0, high = 0;
+  FieldTypeRange(control->field, &low, &high);
+  long long optionLow = 0, optionHigh = 0;
+  if (OptionRange(context, control, &optionLow, &optionHigh) && optionLow > low) low = optionLow;
+  return low;
 }
 
 bool IsMultiLine(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE) != 0; }
@@ -410,6 +430,19 @@ bool TextEditRefusesPaste(DriverContext* context, ControlRecord* control) {
 
 // ---- numeric edits ---------------------------------------------------------------------------
 
+bool NumericEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c) {
+  if (c != u'-') return !IsNumericKey(context, c);
+  // A minus sign begins a negative number: first in the text, where the field goes below 0.
+  if (!HasField(context, control) || !control->window || InUserUnits(control)) return true;
+  if (LowestValue(context, control) >= 0) return true;
+  WCHAR text[kTextChars] = {};
+  const int length = GetWindowTextW(control->window, text, kTextChars);
+  DWORD start = 0, end = 0;
+  SendMessageW(control->window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  if (end > static_cast<DWORD>(length)) end = static_cast<DWORD>(length);
+  return start != 0 || text[end] == u'-';
+}
+
 bool NumericValueFits(DriverContext* context, ControlRecord* control, long long value) {
   long long low = 0, high = 0;
   FieldTypeRange(control ? control->field : nullptr, &low, &high);
@@ -460,6 +493,7 @@ void UpdateNumericEdit(DriverContext* context, PageRecord*, ControlRecord* contr
   // has the focus before anything was typed (the first edit of a page just opened) is filled.
   const bool emptiedByHand = focused && SendMessageW(control->window, EM_GETMODIFY, 0, 0) != 0;
   if ((text[0] || emptiedByHand) && (!justChanged || focused) && equal) return;
+  if (focused && LoneSign(text)) return;
   // A number still being typed that the field cannot take yet (not written) stays as typed
   // while the edit has the focus; leaving the edit decides on it.
   if (focused && text[0] && !overflow && !NumericValueFits(context, control, typed)) return;
@@ -492,6 +526,8 @@ LRESULT OnNumericEditCommand(DriverContext* context, PageRecord*, ControlRecord*
     if (!IsNumberFieldCode(FieldCodeOf(control->field->type))) return 1;
     WCHAR text[kTextChars] = {};
     GetWindowTextW(control->window, text, kTextChars);
+    // A minus sign with no digit after it yet is a number still being begun: not written.
+    if (LoneSign(text)) return 0;
     if (InUserUnits(control)) {
       // The text the field's own value shows: nothing new was typed, and reading it back
       // through the shown unit would move a size by the digits the unit leaves out.
@@ -558,7 +594,10 @@ LRESULT OnNumericEditMessage(DriverContext* context, PageRecord* page, ControlRe
     ControlValueEventBlock show{control, 0};
     NotifyModules(context, MODEV_EDIT_SHOW2, &show);
     const long long m = show.value ? FromUserUnits(context, 0, show.value) : current;
-    if (v != m) {
+    if (LoneSign(text)) {
+      // A minus sign left without a number: the field's value is shown again.
+      ShowFieldValue(context, control);
+    } else if (v != m) {
       // The same test as while typing, with the whole range: a value the field or the
       // option cannot take is not written, and the field's value is shown again.
       if (overflow || !NumericValueFits(context, control, v)) {

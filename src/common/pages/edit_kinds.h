@@ -37,6 +37,10 @@ bool TextEditRefusesCharacter(DriverContext* context, ControlRecord* control, WC
 // fills its field, or the clipboard holds a character that could not be typed.
 bool TextEditRefusesPaste(DriverContext* context, ControlRecord* control);
 // Kind 63.
+// A typed character the numeric edit does not take: anything but digits, the decimal
+// separator and Backspace, save a minus sign typed first into the text of a field whose
+// lowest value is below 0 (and not shown in the user's length unit).
+bool NumericEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c);
 void InitNumericEdit(DriverContext* context, PageRecord* page, ControlRecord* control);
 void UpdateNumericEdit(DriverContext* context, PageRecord* page, ControlRecord* control);
 LRESULT OnNumericEditCommand(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam,

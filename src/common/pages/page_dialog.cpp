@@ -722,7 +722,8 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
     case WM_CHAR:
       if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 63 && context && !IsNumericKey(context, static_cast<WCHAR>(wParam))) return 0;
+      if (control->kind == 63 && context && NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
+        return 0;
       if (control->kind == 61 && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
       break;
     case WM_PASTE:

@@ -137,7 +137,12 @@ Picture ComposeScreen(HWND window) {
   RunPendingMessages();
   // The shown dialogs owned by it, directly or through one another, in the order they were
   // made: an owned window stands over its owner, a later one over an earlier one.
+  // The picture starts at the window's own corner, so that it stands where a picture of it
+  // alone shows it. A dialog whose frame would reach above or left of that corner is drawn
+  // moved in by as much, as the window manager keeps a dialog's frame and caption on the
+  // screen; the picture reaches right and down as far as the dialogs do.
   std::vector<HWND> over;
+  std::vector<POINT> shift;
   RECT span = b->rect;
   for (HWND h : AllWindows()) {
     auto w = Find(h);
@@ -145,11 +150,12 @@ Picture ComposeScreen(HWND window) {
     HWND top = h;
     for (auto o = w; o && o->owner; o = Find(top)) top = o->owner;
     if (top != base) continue;
-    over.push_back(h);
     RECT r = w->rect;
     if (Framed(*w)) r = RECT{r.left - kFrame, r.top - kFrame - kCaption, r.right + kFrame, r.bottom + kFrame};
-    span = RECT{std::min(span.left, r.left), std::min(span.top, r.top), std::max(span.right, r.right),
-                std::max(span.bottom, r.bottom)};
+    const POINT in{std::max<LONG>(0, b->rect.left - r.left), std::max<LONG>(0, b->rect.top - r.top)};
+    over.push_back(h);
+    shift.push_back(in);
+    span = RECT{span.left, span.top, std::max(span.right, r.right + in.x), std::max(span.bottom, r.bottom + in.y)};
   }
   Picture out;
   out.width = std::max<int>(0, static_cast<int>(span.right - span.left));
@@ -159,10 +165,13 @@ Picture ComposeScreen(HWND window) {
   // Each window's area is filled as Compose fills it, then its pixels are copied over it.
   std::vector<HWND> order{base};
   order.insert(order.end(), over.begin(), over.end());
-  for (HWND h : order) {
+  shift.insert(shift.begin(), POINT{0, 0});
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const HWND h = order[i];
     auto w = Find(h);
     if (!w) continue;
-    const int x = static_cast<int>(w->rect.left - span.left), y = static_cast<int>(w->rect.top - span.top);
+    const int x = static_cast<int>(w->rect.left + shift[i].x - span.left);
+    const int y = static_cast<int>(w->rect.top + shift[i].y - span.top);
     const int right = std::min<int>(out.width, x + static_cast<int>(w->rect.right - w->rect.left));
     const int bottom = std::min<int>(out.height, y + static_cast<int>(w->rect.bottom - w->rect.top));
     if (h != base && Framed(*w)) DrawFrameAround(out, *w, x, y);

@@ -268,8 +268,9 @@ TEST_F(SampleResources, EveryOfferedValueHasItsText) {
 
 // The pictures the pages show come from the resource modules: the page previews (a portrait
 // and a landscape page), the orientation marks of the tray labels and the orientation values'
-// pictures from the UI module, the check boxes of the installable-options list, the padlock
-// of the locks and the last portrait preview from the language-neutral module, each at its
+// pictures from the UI module, the check boxes of the installable-options list (as tall as
+// its rows, 24, which it draws from their top: a lower box stood at the top of its row, its
+// edge under the focus frame), the padlock of the locks and the last portrait preview from the language-neutral module, each at its
 // size.
 TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
   HANDLE printer = Install(u"Sample", true, {plat::spooler::StringValue(u"HelpFileName", u"KOVAUS.HLP")});
@@ -281,7 +282,7 @@ TEST_F(SampleResources, ThePagesPicturesLoadAtTheirSizes) {
   };
   for (const Case& c : {Case{6001, 50, 69}, Case{6046, 50, 69}, Case{6002, 68, 50}, Case{6044, 68, 50},
                         Case{6193, 16, 16}, Case{6194, 16, 16}, Case{2026, 30, 40}, Case{2027, 40, 30},
-                        Case{7001, 13, 13}, Case{7004, 13, 13}, Case{7006, 20, 20}, Case{7414, 50, 69}}) {
+                        Case{7001, 16, 24}, Case{7004, 16, 24}, Case{7006, 20, 20}, Case{7414, 50, 69}}) {
     SCOPED_TRACE(c.id);
     HBITMAP bitmap = LoadPictureBitmap(context, c.id);
     ASSERT_NE(bitmap, nullptr);

@@ -155,8 +155,10 @@ struct Picture {
 Picture Compose(HWND topLevel);
 // What the screen shows of a window and the dialogs over it: the top of its owner chain
 // composed as Compose does, then each shown dialog it owns (directly or through another)
-// over it at its screen position, in the order they were made. The picture spans them all,
-// the desktop's colour where none stands; empty as Compose is.
+// over it at its screen position, in the order they were made. The picture starts at the
+// window's own corner (a dialog whose frame would reach above or left of it is moved in) and
+// reaches as far right and down as the dialogs do, the desktop's colour where none stands;
+// empty as Compose is.
 Picture ComposeScreen(HWND window);
 // A device context of a printer for ExtEscape: each escape goes to `route` (the host passes
 // it to the rendering driver's DrvEscape) and its answer is the escape's answer.
