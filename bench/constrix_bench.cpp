@@ -1,6 +1,7 @@
-// The settings API's item handles: enable + disable of a handle (alone, and against creating
-// a driver context cold in one run), and the current device-mode of an enabled handle, on the
-// sample model with its interface library in the driver folder.
+// The settings API's item handles on the sample printer installed as `drvhost install`
+// installs it (its driver folder, driver files and settings folders as an application meets
+// them): enable + disable of a handle (alone, and against creating a driver context cold in
+// one run), and the current device-mode of an enabled handle.
 // The capability record built and given back, and capability 5 (media type names) asked as a
 // caller asks it. The copies status item set and read. The command base: a base of 40 lines set, one line updated, and the PJL line parser.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api_frame.h"
@@ -23,31 +25,43 @@
 #include "build_paths.h"
 #include "context/context_create.h"
 #include "base/driver_context.h"
+#include "call_counter.h"
 #include "cpu_clock.h"
 #include "win/lowmem.h"
 #include "plat/builtin_modules.h"
 
 namespace {
 
-HANDLE g_printer = nullptr;
+// "Sample": the printer of these benchmarks, in a root of its own as drvhost installs it.
+// "Bench": context_bench's printer (a model file of its version line alone) in a root set up
+// as context_bench sets up its own, whose cold context the ratio line divides by (in the
+// sample's root it would load the sample's UI module from the driver folder).
+constexpr const char* kSample = "Sample";
+HANDLE g_sample = nullptr;
+HANDLE g_bench = nullptr;
+std::string g_sampleRoot, g_benchRoot;
 
 void SetUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
-  g_printer = bench::SetUpBenchPrinter("constrix", [] {
-    bench::WriteSampleDriverFiles();
-    bench::WriteWinFile(u"C:\\drv\\Dorvale2.ini", "[KOVAAPI]\r\nKOVAAPIVer=16\r\n");
-    std::ifstream panelis(kovatest::BuiltFile("Panelis"), std::ios::binary);
-    bench::WriteWinFile(u"C:\\drv\\Panelis.so", std::string(std::istreambuf_iterator<char>(panelis), {}));
-  });
+  g_bench = bench::SetUpBenchPrinter("constrix");
+  g_benchRoot = plat::SystemRoot();
+  std::tie(g_sampleRoot, g_sample) = bench::InstallSamplePrinter("constrix-sample", kSample);
   SetDeliverable(Deliverable::SettingsApi);
+}
+
+// Plays in the root, with one untimed call that reads its stores afresh.
+template <class Warm>
+void EnterRoot(const std::string& root, Warm warm) {
+  if (!plat::SetSystemRoot(root)) std::abort();
+  warm();
 }
 
 void BM_EnableDisable(benchmark::State& state) {
   SetUpOnce();
   for (auto _ : state) {
-    DriverContext* handle = DoEnable("Bench");
+    DriverContext* handle = DoEnable(kSample);
     if (!handle) {
       state.SkipWithError("the printer cannot be enabled");
       break;
@@ -58,19 +72,47 @@ void BM_EnableDisable(benchmark::State& state) {
 }
 BENCHMARK(BM_EnableDisable)->Unit(benchmark::kMillisecond);
 
-// Enable + disable of the settings API against creating the printer's driver context cold,
-// in one run, so that their ratio is read off one line (the goal: within 10 times). Each
-// enable loads and frees the interface library; it stays mapped between loads while its
-// storage is left as loaded.
+// Each of `rounds` cold driver contexts of the printer created and destroyed; answers the
+// thread's microseconds per context, or a negative number when one could not be created.
+double ColdContextMicros(HANDLE printer, int rounds) {
+  const double t0 = kovabench::ThreadMicros();
+  for (int i = 0; i < rounds; ++i) {
+    DriverContext* context = CreateContext(printer, printer, 0, 0, CTXK_INTERFACE, 0, nullptr, nullptr);
+    if (!context) return -1;
+    ReleaseContext(context, CTXR_DESTROY);
+  }
+  return (kovabench::ThreadMicros() - t0) / rounds;
+}
+
+// Enable + disable of the settings API against creating a driver context cold, in one run,
+// so that their ratio is read off one line (the goal: within 10 times).
+//   enable_disable_us   one enable + disable of "Sample" (as BM_EnableDisable)
+//   cold_context_us     one cold context of "Bench" in its root and the interface library's
+//                       deliverable: the printer, root, context and deliverable of
+//                       context_bench's BM_CreateContextCold (the divisor of the ratio)
+//   enable_per_cold     enable_disable_us / cold_context_us
+//   sample_cold_us      one cold context of "Sample" itself in the settings API's
+//                       deliverable, for comparison with cold_context_us (goal: within 2
+//                       times). It does more than the context of "Bench": the sample's model
+//                       has its fields, pages and constraints where "Bench" has a version
+//                       line, and its UI resource module is loaded (once per context; it
+//                       was once 60 times dearer when a picture the module's script names
+//                       was missing from the driver folder: the module then failed to load,
+//                       and every UI string of the context asked for it again)
+//   syscalls_per_enable the calls into the system of one enable + disable
+//   interface_kept      1 when the interface library stayed mapped after its last free
+//                       (see plat::LastUnload); each enable loads and frees it
 void BM_EnableDisableRatio(benchmark::State& state) {
   using kovabench::ThreadMicros;
   SetUpOnce();
   constexpr int kRounds = 10;
-  double enable = 0, cold = 0;
+  double enable = 0, cold = 0, sampleCold = 0;
+  std::uint64_t calls = 0;
   for (auto _ : state) {
+    const std::uint64_t c0 = kovabench::SystemCalls();
     const double t0 = ThreadMicros();
     for (int i = 0; i < kRounds; ++i) {
-      DriverContext* handle = DoEnable("Bench");
+      DriverContext* handle = DoEnable(kSample);
       if (!handle) {
         state.SkipWithError("the printer cannot be enabled");
         return;
@@ -78,30 +120,35 @@ void BM_EnableDisableRatio(benchmark::State& state) {
       DoDisable(handle);
     }
     const double t1 = ThreadMicros();
-    for (int i = 0; i < kRounds; ++i) {
-      DriverContext* context = CreateContext(g_printer, g_printer, 0, 0, CTXK_INTERFACE, 0, nullptr, nullptr);
-      if (!context) {
-        state.SkipWithError("no context");
-        return;
-      }
-      ReleaseContext(context, CTXR_DESTROY);
+    calls += kovabench::SystemCalls() - c0;
+    // context_bench's cold context runs in its root and the interface library's deliverable.
+    SetDeliverable(Deliverable::Interface);
+    EnterRoot(g_benchRoot, [] { ColdContextMicros(g_bench, 1); });
+    const double benchCold = ColdContextMicros(g_bench, kRounds);
+    SetDeliverable(Deliverable::SettingsApi);
+    EnterRoot(g_sampleRoot, [] { DoDisable(DoEnable(kSample)); });
+    const double ownCold = ColdContextMicros(g_sample, kRounds);
+    if (benchCold < 0 || ownCold < 0) {
+      state.SkipWithError("no context");
+      return;
     }
-    const double t2 = ThreadMicros();
     enable += (t1 - t0) / kRounds;
-    cold += (t2 - t1) / kRounds;
+    cold += benchCold;
+    sampleCold += ownCold;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["enable_disable_us"] = enable / n;
   state.counters["cold_context_us"] = cold / n;
   state.counters["enable_per_cold"] = cold > 0 ? enable / cold : 0;
-  // 1 when the interface library stayed mapped after its last free (see plat::LastUnload).
+  state.counters["sample_cold_us"] = sampleCold / n;
+  state.counters["syscalls_per_enable"] = static_cast<double>(calls) / (n * kRounds);
   state.counters["interface_kept"] = plat::LastUnload().kept ? 1 : 0;
 }
 BENCHMARK(BM_EnableDisableRatio)->Unit(benchmark::kMillisecond);
 
 void BM_GetCurrentDevmode(benchmark::State& state) {
   SetUpOnce();
-  DriverContext* handle = DoEnable("Bench");
+  DriverContext* handle = DoEnable(kSample);
   if (!handle) {
     state.SkipWithError("the printer cannot be enabled");
     return;
@@ -120,7 +167,7 @@ BENCHMARK(BM_GetCurrentDevmode)->Unit(benchmark::kMicrosecond);
 
 // An enabled handle at API version 16, or null with the benchmark marked.
 DriverContext* EnableAt16(benchmark::State& state) {
-  DriverContext* handle = DoEnable("Bench");
+  DriverContext* handle = DoEnable(kSample);
   if (!handle) {
     state.SkipWithError("the printer cannot be enabled");
     return nullptr;
@@ -214,7 +261,7 @@ std::string FortyLineBase() {
 
 void BM_SetCommandBase40(benchmark::State& state) {
   SetUpOnce();
-  ExcBaseRecord* handle = DoExcGetExclusive("Bench");
+  ExcBaseRecord* handle = DoExcGetExclusive(kSample);
   if (!handle) {
     state.SkipWithError("no command-base handle");
     return;
@@ -234,7 +281,7 @@ BENCHMARK(BM_SetCommandBase40)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateCommand(benchmark::State& state) {
   SetUpOnce();
-  ExcBaseRecord* handle = DoExcGetExclusive("Bench");
+  ExcBaseRecord* handle = DoExcGetExclusive(kSample);
   std::int32_t change = 0;
   if (!handle || DoExcSetCommandBase(handle, FortyLineBase().c_str(), &change) < 0) {
     state.SkipWithError("no command base");

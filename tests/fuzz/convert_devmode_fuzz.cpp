@@ -3,7 +3,7 @@
 // panelis_fuzz_system.h: set up, never set up, known, a connection, renamed, and a name no
 // printer has.
 //
-// Input: u8 mode, u8 printer, u8 flags (1: an input device-mode, 2: an output buffer,
+// Input: u8 printer (ChoosePanelisPrinter), u8 mode, u8 flags (1: an input device-mode, 2: an output buffer,
 // 4: no common settings INI, so that no local printer counts as set up), u8 machine
 // (MachineChoice), u16 output size (bit 15: the size is negative), then the input and the
 // output device-mode as entry_fuzz_support.h reads them. The input lies in a buffer of its
@@ -34,8 +34,8 @@ constexpr const char16_t* kSettingsIni = u"C:\\_kova\\Dorvale.ini";
 void RunInput(const std::uint8_t* data, std::size_t size) {
   kovafuzz::PanelisSystem& system = kovafuzz::ThePanelisSystem();
   kovafuzz::ByteReader in(data, size);
+  const char16_t* printer = kovafuzz::PanelisPrinterName(kovafuzz::ChoosePanelisPrinter(in.U8()));
   const DWORD mode = kModes[in.U8() % std::size(kModes)];
-  const char16_t* printer = kovafuzz::PanelisPrinterName(in.U8());
   const std::uint8_t flags = in.U8();
   const std::uint8_t machine = in.U8();
   const std::uint16_t sizeWord = in.U16();

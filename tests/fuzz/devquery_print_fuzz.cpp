@@ -2,7 +2,7 @@
 // device-mode, error-text buffer and spooler form list, on the printers of
 // panelis_fuzz_system.h.
 //
-// Input: u8 printer, u8 flags (1: a job device-mode, 2: an error-text buffer, 4: no
+// Input: u8 printer (ChoosePanelisPrinter), u8 flags (1: a job device-mode, 2: an error-text buffer, 4: no
 // DEVQUERYPRINT_INFO at all, 8: the spooler's forms replaced by the list below, 16: no
 // printer handle), u8 machine (MachineChoice), u16 error-text buffer size in characters,
 // u8 form count (up to 4), per form {u8 flags, u8 name length, u32 cx, u32 cy} (0.001 mm),
@@ -46,7 +46,7 @@ std::vector<plat::spooler::FormSetup> ReadForms(kovafuzz::ByteReader& in) {
 void RunInput(const std::uint8_t* data, std::size_t size) {
   kovafuzz::PanelisSystem& system = kovafuzz::ThePanelisSystem();
   kovafuzz::ByteReader in(data, size);
-  const int printerIndex = in.U8();
+  const int printerIndex = kovafuzz::ChoosePanelisPrinter(in.U8());
   const std::uint8_t flags = in.U8();
   const std::uint8_t machine = in.U8();
   const std::size_t errorChars = in.U16() % (kMaxErrorChars + 1);

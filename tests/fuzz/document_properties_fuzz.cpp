@@ -2,7 +2,7 @@
 // PROPSHEETUI_INFO, the header in its LPARAM) with fuzzed input and output device-modes and
 // document mode, on the printers of panelis_fuzz_system.h.
 //
-// Input: u8 printer, u8 fMode (DM_UPDATE 1, DM_COPY 2, DM_PROMPT 4, DM_MODIFY 8, ...),
+// Input: u8 printer (ChoosePanelisPrinter), u8 fMode (DM_UPDATE 1, DM_COPY 2, DM_PROMPT 4, DM_MODIFY 8, ...),
 // u8 flags (1: an input device-mode, 2: an output device-mode, 4: no header, 8: no printer
 // handle; bits 4-5 the output buffer: 0 the driver's whole device-mode size, which the
 // driver answers for a size query, 1 a buffer shaped like the input (its declared size),
@@ -32,7 +32,7 @@ enum OutputShape { kWholeSize, kShapedLikeInput, kInputBuffer };
 void RunInput(const std::uint8_t* data, std::size_t size) {
   kovafuzz::PanelisSystem& system = kovafuzz::ThePanelisSystem();
   kovafuzz::ByteReader in(data, size);
-  const int printerIndex = in.U8();
+  const int printerIndex = kovafuzz::ChoosePanelisPrinter(in.U8());
   const DWORD mode = in.U8();
   const std::uint8_t flags = in.U8();
   const std::uint8_t machine = in.U8();

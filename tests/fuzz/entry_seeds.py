@@ -55,13 +55,17 @@ def write(folder, target, name, data):
 
 # ---- DrvConvertDevMode --------------------------------------------------------------------
 CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT, CDM_UNKNOWN = 0, 1, 2, 3
-LOCAL, FRESH, KNOWN, SHARED, RENAMED, MISSING = 0, 1, 2, 3, 4, 5
+# The first byte of an input that picks each printer (ChoosePanelisPrinter in
+# panelis_fuzz_system.h): the printers met for the first time when the low three bits are
+# clear, bits 3-4 saying which.
+FRESH, KNOWN, RENAMED, SHARED = 0x00, 0x08, 0x10, 0x18
+LOCAL, MISSING = 0x01, 0x19
 WITH_INPUT, WITH_OUTPUT, WITHOUT_SETTINGS_INI = 1, 2, 4
 WIN10, VISTA, XP, WIN2000_SP4 = 0, 1, 2, 3
 
 
 def convert(mode, printer, flags, size, inp=devmode(), out=devmode(), machine=WIN10):
-    return bytes([mode, printer, flags, machine]) + struct.pack("<H", size) + inp + out
+    return bytes([printer, mode, flags, machine]) + struct.pack("<H", size) + inp + out
 
 
 def convert_seeds():

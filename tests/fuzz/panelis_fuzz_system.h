@@ -32,6 +32,19 @@ enum PanelisPrinter {
   kPanelisPrinterCount
 };
 
+// The printer of an input, from its first byte (so that a finding reproduces from its file
+// alone). A printer met for the first time (never set up, batch-installed and never opened,
+// renamed, a new connection) sets itself up on the call, which costs many times the call
+// itself: one input in eight meets one (the byte's low three bits clear; bits 3-4 say which).
+// The others call on the printer set up by its first driver default, or (bits 3-4 both set)
+// on the name no printer has.
+inline int ChoosePanelisPrinter(std::uint8_t first) {
+  static constexpr int kFirstUse[] = {kFreshPrinter, kKnownPrinter, kRenamedPrinter, kSharedPrinter};
+  const int which = (first >> 3) & 3;
+  if ((first & 7) == 0) return kFirstUse[which];
+  return which == 3 ? kMissingPrinter : kLocalPrinter;
+}
+
 inline const char16_t* PanelisPrinterName(int printer) {
   static const char16_t* const kNames[kPanelisPrinterCount] = {
       u"Fuzz Local", u"Fuzz Fresh", u"Fuzz Known", u"\\\\SERVER\\Fuzz Shared", u"Fuzz Renamed", u"Fuzz Missing"};

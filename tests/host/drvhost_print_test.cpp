@@ -184,18 +184,26 @@ TEST_F(DrvhostPrintTest, NamedSettingsReachThePages) {
   const std::size_t second = dump.out.find("@PJL SET PAPER=A3");
   ASSERT_NE(second, std::string::npos) << dump.out;
   EXPECT_LT(dump.out.find("@PJL SET PAPER=A4"), second) << dump.out;
-  // Bad names and values are refused before anything prints.
+  // Bad names and values are refused before anything prints, and so is a value the printer
+  // does not list (its driver would put the default in its place), with the values it lists.
+  const std::string resetBad = Write("reset-bad.txt", "page\nreset source=99\npage\n");
   const struct {
+    const std::string& job;
     const char* setting;
     const char* said;
   } bad[] = {
-      {"paper=Z9", "\"Z9\" is no value of paper (Letter"},
-      {"copies=0", "\"0\" is no value of copies"},
-      {"staple=on", "unknown setting \"staple\""},
-      {"A3", "a setting is NAME=VALUE"},
+      {job, "paper=Z9", "\"Z9\" is no value of paper (Letter"},
+      {job, "copies=0", "\"0\" is no value of copies"},
+      {job, "staple=on", "unknown setting \"staple\""},
+      {job, "A3", "a setting is NAME=VALUE"},
+      {job, "quality=12345", "\"12345\" is no resolution of this printer (300, 600, 1200 dots per inch"},
+      {job, "source=99", "\"99\" is no source of this printer (the sources: Automatic selection 7, Manual feed 4"},
+      {job, "paper=200", "\"200\" is no paper of this printer (the papers: Letter 1, Legal 5"},
+      {job, "copies=5000", "\"5000\" is no count of copies of this printer (a count from 1 to 999)"},
+      {resetBad, "paper=A4", "the reset before page 2: \"99\" is no source of this printer"},
   };
   for (const auto& b : bad) {
-    HostRun r = Host({"print", root_, "Kova Sample Printer", job, b.setting});
+    HostRun r = Host({"print", root_, "Kova Sample Printer", b.job, b.setting});
     EXPECT_EQ(r.exitCode, 2) << b.setting;
     EXPECT_NE(r.err.find(b.said), std::string::npos) << b.setting << "\n" << r.err;
     EXPECT_EQ(r.out, "") << b.setting;

@@ -18,6 +18,7 @@
 #include "job_file.h"
 #include "named_settings.h"
 #include "print_text.h"
+#include "printer_ranges.h"
 #include "plat/engine.h"
 #include "plat/gdi_objects.h"
 #include "plat/paths.h"
@@ -265,6 +266,24 @@ int RunPrint(const std::vector<std::string>& args) {
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
+  }
+  // A value the printer does not list (paper=200, source=99, quality=12345) would be put
+  // back to the driver's default without a word: it is refused here with what the printer has.
+  {
+    InterfaceLibrary library(printer);
+    const PrinterRanges ranges = QueryPrinterRanges(library, printer);
+    std::string refused;
+    for (const ResetField& f : named)
+      if (refused.empty()) refused = OutOfRange(ranges, f);
+    for (std::size_t i = 0; i < job.pages.size() && refused.empty(); ++i)
+      for (const ResetField& f : job.pages[i].reset)
+        if (std::string why = OutOfRange(ranges, f); refused.empty() && !why.empty())
+          refused = args[2] + ": the reset before page " + std::to_string(i + 1) + ": " + why;
+    if (!refused.empty()) {
+      std::fprintf(stderr, "drvhost: %s\n", refused.c_str());
+      ClosePrinter(printer);
+      return kExitUsage;
+    }
   }
   const std::u16string driverPath = DriverPath(printer);
   const std::u16string port = PrinterPort(printer);

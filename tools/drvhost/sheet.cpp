@@ -88,12 +88,12 @@ bool OwnerDrawnListView(HWND w, const std::string& cls) {
 
 // The texts drawn on a window when it paints now, in drawing order.
 std::vector<std::string> DrawnTexts(HWND w) {
-  const std::size_t before = plat::ui::PaintLog(w).size();
+  const std::size_t before = plat::ui::PaintLogLength(w);
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
-  const std::vector<std::string> log = plat::ui::PaintLog(w);
+  const std::vector<std::string> log = plat::ui::PaintLogFrom(w, before);
   std::vector<std::string> texts;
-  for (std::size_t i = before; i < log.size(); ++i) {
+  for (std::size_t i = 0; i < log.size(); ++i) {
     if (log[i].rfind("text ", 0) != 0) continue;
     const std::size_t at = log[i].find(' ', 5);
     if (at != std::string::npos && at + 1 < log[i].size()) texts.push_back(log[i].substr(at + 1));

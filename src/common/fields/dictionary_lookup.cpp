@@ -1,7 +1,11 @@
-// Lookups into the shared dictionary's name tables: linear, first match in table order.
+// Lookups into the shared dictionary's name tables: first match in table order (by item id
+// through an index built once, the rest row by row).
 #include "fields/dictionary_lookup.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "base/driver_context.h"
 
@@ -44,15 +48,32 @@ const MessageTable* MessagesOf(DriverContext* context) {
   return context && context->messages ? context->messages : GetMessageTable();
 }
 
+// The first entry of each item id of the control-name table (the library's own constant
+// data), built on the first lookup and freed by ForgetNameEntryIndex (the library's detach),
+// so that the library's storage is as it was loaded once it is detached.
+using NameEntryIndex = std::unordered_map<WORD, const ControlNameEntry*>;
+std::atomic<const NameEntryIndex*> g_nameEntriesByItemId{nullptr};
+
+const NameEntryIndex& NameEntriesByItemId() {
+  if (const NameEntryIndex* have = g_nameEntriesByItemId.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<NameEntryIndex>();
+  const ControlNameTable* t = GetControlNameTable();
+  for (DWORD i = 0; i < t->count; ++i) made->emplace(t->entries[i].itemId, &t->entries[i]);
+  const NameEntryIndex* expected = nullptr;
+  if (g_nameEntriesByItemId.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+    return *made.release();
+  return *expected;  // another thread made it first
+}
+
 }  // namespace
 
 const ControlNameEntry* FindNameEntryByKey(WORD itemId) {
-  const ControlNameTable* t = GetControlNameTable();
-  for (DWORD i = 0; i < t->count; ++i) {
-    if (t->entries[i].itemId == itemId) return &t->entries[i];
-  }
-  return nullptr;
+  const auto& entries = NameEntriesByItemId();
+  const auto it = entries.find(itemId);
+  return it == entries.end() ? nullptr : it->second;
 }
+
+void ForgetNameEntryIndex() { delete g_nameEntriesByItemId.exchange(nullptr, std::memory_order_acq_rel); }
 
 const ControlNameEntry* FindNameEntryByName(const char* name) {
   if (!name) return nullptr;

@@ -66,6 +66,8 @@ constexpr WORD kMessageCount = 65;
 
 // All lookups are linear and return the first match in table order, or null.
 const ControlNameEntry* FindNameEntryByKey(WORD itemId);
+// Frees the index FindNameEntryByKey builds on first use (the library's detach).
+void ForgetNameEntryIndex();
 const ControlNameEntry* FindNameEntryByName(const char* name);
 const ValueNameEntry* FindValueSymbol(WORD fieldId, DWORD value);
 const ValueNameEntry* FindValueSymbolByName(const char* symbol);

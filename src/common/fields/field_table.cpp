@@ -2,7 +2,9 @@
 #include "fields/field_table.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
@@ -31,6 +33,25 @@ BYTE* AddressIn(BYTE* buffer, const SettingField* field) {
   const DWORD end = start + field->offset + FieldSizeOf(field->type);
   if (end > GetSettingsBufferSize()) return nullptr;
   return buffer + start + field->offset;
+}
+
+// The first row of the built-in table with each item id, built on the first lookup and
+// freed by ForgetFieldRowIndex (the library's detach), so that the library's storage is as it
+// was loaded once it is detached. A context's table is a copy of the built-in one (its
+// count, order and item ids), so the row found here is the context's row too; pages look
+// fields up by item id on every fill.
+using RowIndex = std::unordered_map<WORD, int>;
+std::atomic<const RowIndex*> g_rowsByItemId{nullptr};
+
+const RowIndex& BuiltInRowsByItemId() {
+  if (const RowIndex* have = g_rowsByItemId.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<RowIndex>();
+  const SettingFieldDef* defs = GetBuiltInFields();
+  for (int i = 0; i < kBuiltInFieldCount; ++i)
+    if (defs[i].itemId != 0) made->emplace(defs[i].itemId, i);
+  const RowIndex* expected = nullptr;
+  if (g_rowsByItemId.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
 }
 
 }  // namespace
@@ -116,7 +137,18 @@ SettingField* FindFieldByKeyword(DriverContext* context, std::int16_t itemId) {
   // Key 0 is "no item id": it would otherwise find the first field without one.
   if (!context || !context->fields.records || itemId == 0) return nullptr;
   const WORD key = static_cast<WORD>(itemId);
-  for (int i = 0; i < context->fields.count; ++i) {
+  bool scan = true;
+  if (context->fields.count == kBuiltInFieldCount) {
+    const auto& rows = BuiltInRowsByItemId();
+    const auto row = rows.find(key);
+    if (row == rows.end()) {
+      scan = false;  // no row of the copy holds the key
+    } else if (context->fields.records[row->second].itemId == key) {
+      return &context->fields.records[row->second];
+    }
+  }
+  // Any other table is read row by row.
+  for (int i = 0; scan && i < context->fields.count; ++i) {
     if (context->fields.records[i].itemId == key) return &context->fields.records[i];
   }
   const ControlNameEntry* entry = FindNameEntryByKey(key);
@@ -141,3 +173,5 @@ BYTE* GetFieldAddressInSnapshot(DriverContext* context, const SettingField* fiel
 BYTE* GetFieldAddressInLockDefaults(DriverContext* context, const SettingField* field) {
   return context && context->work ? AddressIn(context->work->lockDefaults, field) : nullptr;
 }
+
+void ForgetFieldRowIndex() { delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel); }

@@ -23,6 +23,9 @@ void FreeFieldTable(FieldTable& table);
 
 SettingField* FindFieldById(DriverContext* context, WORD id);
 SettingField* FindFieldByKeyword(DriverContext* context, std::int16_t itemId);
+// Frees the index of the built-in table's rows by item id that the lookup above builds on
+// first use (the library's detach).
+void ForgetFieldRowIndex();
 const WCHAR* GetFieldName(DriverContext* context, WORD id);
 
 // Address of a field's value, or null when the field is null, its area is 0, the buffer

@@ -7,6 +7,7 @@
 #include "model/model_names.h"
 #include "model/model_cache_file.h"
 #include "stored/whole_file_reads.h"
+#include "fields/dictionary_lookup.h"
 #include "fields/field_table.h"
 #include "fields/field_handles.h"
 #include "fields/change_flags.h"
@@ -63,6 +64,8 @@ void EndDriverLibrary() {
   ForgetKeptModelCacheFiles();
   ForgetKeptFileReads();
   FreeNameIndexes();
+  ForgetFieldRowIndex();
+  ForgetNameEntryIndex();
   FreeAnsiLeadBytes();
   ForgetFieldIdGap();
   ForgetFieldGenerations();

@@ -209,6 +209,7 @@ KOVA_EXPORT BOOL SetEndOfFile(HANDLE hFile) {
   if (cur < st.st_size && IsFileMapped(f->dev, f->ino)) return Fail(ERROR_USER_MAPPED_FILE);
   if (::ftruncate(f->fd, cur) != 0) return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ErrnoToWin(errno));
   MarkArchived(*f);
+  plat::changes::Bump(plat::changes::Store::FileWrites);
   return TRUE;
 }
 

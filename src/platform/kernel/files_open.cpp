@@ -25,6 +25,7 @@
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "../core/absent_paths.h"
+#include "../core/store_changes.h"
 #include "win/errors.h"
 
 namespace plat {
@@ -141,6 +142,8 @@ DWORD AcquireShare(FileObject& file) {
   SetLock(fd, F_UNLCK, kGate, 1, false);
   file.shareFd = fd;
   file.sharePath = path;
+  // Readers that remember what they read look again once an open keeps them out.
+  if (mark[kHasDelete] || mark[kDenyRead]) changes::Bump(changes::Store::Sharing);
   return ERROR_SUCCESS;
 }
 
@@ -212,7 +215,8 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   const DWORD newAttributes = (flagsAndAttributes & kStorableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 
   std::string host;
-  DWORD err = MapPath(winPath, host);
+  StatProbe probe;  // the look that maps the path stats it too, for the first attempt
+  DWORD err = MapPathAndStat(winPath, host, probe);
   if (err != ERROR_SUCCESS) return err;
 
   auto file = std::make_shared<FileObject>();
@@ -225,7 +229,9 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   for (int attempt = 0;; ++attempt) {
     if (attempt > 10) return ERROR_ACCESS_DENIED;
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0) {
+    const bool probed = attempt == 0 && probe.found;
+    if (probed) st = probe.st;
+    if (!probed && ::stat(host.c_str(), &st) != 0) {
       if (errno != ENOENT) return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin(errno);
       if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return MissingPathError(host);
       DWORD missing = MissingPathError(host);
@@ -301,6 +307,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   if (fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
     if (::ftruncate(file->fd, 0) != 0) return ErrnoToWin(errno);
+    changes::Bump(changes::Store::FileWrites);
   }
   if ((created || (fileExisted && disposition == CREATE_ALWAYS)) && ::fstat(file->fd, &st) == 0) {
     if (!StoreAttributes(host, st, newAttributes) && created) {

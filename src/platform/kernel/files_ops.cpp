@@ -37,8 +37,15 @@ DWORD NoAttributes(DWORD err) {
 DWORD MapAndStat(LPCWSTR path, std::string& host, struct stat& st, bool& found) {
   found = false;
   if (!path) return ERROR_INVALID_PARAMETER;
-  DWORD err = MapPath(path, host);
+  // The look that maps the path stats it too: one system call when the file exists.
+  StatProbe probe;
+  DWORD err = MapPathAndStat(path, host, probe);
   if (err != ERROR_SUCCESS) return err;
+  if (probe.found) {
+    st = probe.st;
+    found = true;
+    return ERROR_SUCCESS;
+  }
   if (::stat(host.c_str(), &st) == 0) {
     found = true;
     return ERROR_SUCCESS;

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "../core/absent_paths.h"
+#include "../core/store_changes.h"
 #include "plat/builtin_modules.h"
 #include "plat/codepage.h"
 #include "core/handles.h"
@@ -58,6 +60,9 @@ struct Module final : plat::KernelObject {
   DllMainProc dllMain = nullptr;
   bool attached = false;
   std::shared_ptr<const plat::ResourceTable> resources;
+  std::string script;       // host path of the resource script; empty without one
+  bool dataChecked = false;  // its resources' data files were checked in this load
+  std::vector<std::shared_ptr<const plat::ResourceTable>> retired;  // tables answered before
   std::u16string builtinName;
   long refs = 1;
   HMODULE handle = nullptr;
@@ -133,7 +138,63 @@ struct Resolved {
   std::string so;  // host paths of the serving files; empty when absent
   std::string rc;
   std::u16string winPath;
+  std::string real;  // the real host path of the file that keys the module (so, else rc)
 };
+
+// Modules found in a folder, remembered while no file or folder of the root was created,
+// renamed, replaced or removed since (by this process or another one): a warm LoadLibrary
+// of a module found before walks no folder and reads no link.
+struct FoundModules {
+  std::mutex lock;
+  plat::changes::Mark names = plat::changes::kNeverRead, writes = plat::changes::kNeverRead;
+  std::unordered_map<std::u16string, Resolved> found;
+};
+
+FoundModules& foundModules() {
+  static FoundModules* f = new FoundModules;  // used until the process ends
+  return *f;
+}
+
+struct FileMarks {
+  plat::changes::Mark names, writes;
+};
+
+FileMarks CurrentFileMarks() {
+  return FileMarks{plat::changes::Current(plat::changes::Store::Files),
+                   plat::changes::Current(plat::changes::Store::FileWrites)};
+}
+
+bool FoundBefore(const std::u16string& key, Resolved& out) {
+  const FileMarks now = CurrentFileMarks();
+  FoundModules& f = foundModules();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.names != now.names || f.writes != now.writes) {
+    f.found.clear();
+    f.names = now.names;
+    f.writes = now.writes;
+    return false;
+  }
+  auto it = f.found.find(key);
+  if (it == f.found.end()) return false;
+  out = it->second;
+  return true;
+}
+
+// Remembers a module found by a look-up that began at `before`; ignored when files changed
+// since then.
+void NoteFound(const std::u16string& key, const FileMarks& before, const Resolved& r) {
+  FoundModules& f = foundModules();
+  std::lock_guard<std::mutex> g(f.lock);
+  if (f.names != before.names || f.writes != before.writes) {
+    const FileMarks now = CurrentFileMarks();
+    if (now.names != before.names || now.writes != before.writes) return;
+    f.found.clear();
+    f.names = before.names;
+    f.writes = before.writes;
+  }
+  if (f.found.size() >= 256) f.found.clear();
+  f.found[key] = r;
+}
 
 // Looks for the files that serve `file` (a Windows file name) in a Windows folder. A module
 // found missing is not looked for again until a file or folder appears in the root.
@@ -143,6 +204,11 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   const std::u16string stem = StemOf(file);
   const std::u16string key = plat::absent::KeyOf((full + u"\\" + stem).c_str(), u'm');
   if (plat::absent::Known(key)) return false;
+  const std::u16string foundKey = key + u'|' + ExtensionOf(file);
+  // A file removed by hand (not through the platform's calls) is looked for afresh.
+  if (FoundBefore(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so)) return true;
+  out = Resolved{};
+  const FileMarks marks = CurrentFileMarks();
   const plat::changes::Mark before = plat::absent::Before();
   std::string hostDir;
   if (plat::MapPath(full.c_str(), hostDir) != ERROR_SUCCESS) return false;
@@ -164,6 +230,8 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   if (dir.empty()) dir = full;
   if (dir.back() != u'\\') dir.push_back(u'\\');
   out.winPath = dir + (so ? soStem : rcStem) + ExtensionOf(file);
+  out.real = RealPath(so ? out.so : out.rc);
+  NoteFound(foundKey, marks, out);
   return true;
 }
 
@@ -378,7 +446,7 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
   const bool asData = (flags & (LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE |
                                 LOAD_LIBRARY_AS_IMAGE_RESOURCE)) != 0;
   const std::string key = r.builtin ? "builtin:" + plat::ToUtf8(plat::UpperCase(r.builtinName))
-                                    : RealPath(r.so.empty() ? r.rc : r.so);
+                                    : r.real;
   // The same file loaded before: one more reference. A module loaded with its code also
   // serves a request for its resources only.
   for (int pass = 0; pass < (asData ? 2 : 1); ++pass) {
@@ -398,6 +466,7 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
   } else {
     if (!r.rc.empty()) {
       m->resources = ParseScript(r.rc, err);
+      m->script = r.rc;
       if (!m->resources) {
         SetLastError(err);
         return nullptr;
@@ -485,12 +554,34 @@ UnloadReport LastUnload() {
   return l.lastUnload;
 }
 
-std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule) {
+std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule, bool dataFiles) {
   auto& l = loader();
   Guard g(l.lock);
   auto m = ByHandleLocked(l, module);
   if (knownModule) *knownModule = m != nullptr;
-  return m ? m->resources : nullptr;
+  if (!m) return nullptr;
+  if (dataFiles && !m->dataChecked && m->resources && !m->script.empty()) {
+    m->dataChecked = true;
+    if (!plat::ResourceDataUnchanged(m->script, m->resources)) {
+      DWORD err = ERROR_SUCCESS;
+      if (auto fresh = ParseScript(m->script, err)) {
+        m->retired.push_back(m->resources);
+        m->resources = std::move(fresh);
+      }
+    }
+  }
+  return m->resources;
+}
+
+bool ModuleOwnsResource(HMODULE module, const void* entry) {
+  auto& l = loader();
+  Guard g(l.lock);
+  auto m = ByHandleLocked(l, module);
+  if (!m || !entry) return false;
+  if (m->resources && m->resources->Owns(entry)) return true;
+  for (const auto& t : m->retired)
+    if (t->Owns(entry)) return true;
+  return false;
 }
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/store_changes.h"
 #include "kernel/files_internal.h"
 #include "win/errors.h"
 
@@ -67,6 +68,7 @@ struct View {
   std::shared_ptr<MappingObject> mapping;
   bool keepable;       // a read-only shared view of a file, small enough to keep
   ULONGLONG offset;
+  bool writesFile = false;  // a writable shared view of a file
 };
 
 // Read-only views of files that were unmapped, kept mapped for the next view of the same
@@ -228,6 +230,8 @@ KOVA_EXPORT LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAcces
     }
     void* p = ::mmap(nullptr, static_cast<std::size_t>(length), prot, flags, mapping->Fd(), static_cast<off_t>(offset));
     if (p == MAP_FAILED) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    view.writesFile = mapping->file && (prot & PROT_WRITE) && flags == MAP_SHARED;
+    if (view.writesFile) plat::changes::Bump(plat::changes::Store::FileWrites);
     {
       std::lock_guard<std::mutex> g(ViewLock());
       Views()[reinterpret_cast<std::uintptr_t>(p)] = std::move(view);
@@ -262,5 +266,7 @@ KOVA_EXPORT BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
     }
   }
   ::munmap(const_cast<void*>(lpBaseAddress), view.length);
+  // What was written through the view is in the file: readers that remember files look again.
+  if (view.writesFile) plat::changes::Bump(plat::changes::Store::FileWrites);
   return TRUE;  // the mapping object goes with the last view when its handle is closed
 }

@@ -9,6 +9,7 @@
 #include "plat/wstr.h"
 #include "profile_doc.h"
 #include "profile_io.h"
+#include "profile_memo.h"
 #include "../core/absent_paths.h"
 #include "win/errors.h"
 #include "win/profile.h"
@@ -41,13 +42,20 @@ std::shared_ptr<const Document> EmptyDocument() {
   return *empty;
 }
 
-// A file found missing is not looked for again until a file or folder appears in the root.
+// A file found missing is not looked for again until a file or folder appears in the root;
+// a file read is not looked at again until a file changes or is taken from readers.
 std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found) {
   const std::u16string key = plat::profile::IniMemoKey(file);
   if (plat::absent::Known(key)) {
     *found = false;
     return EmptyDocument();
   }
+  const UINT cp = plat::ResolveCodePage(0);
+  if (auto doc = plat::profile::RememberedDocument(key, cp)) {
+    *found = true;
+    return doc;
+  }
+  const plat::profile::ReadMarks marks = plat::profile::CurrentReadMarks();
   const plat::changes::Mark before = plat::absent::Before();
   std::string host;
   plat::StatProbe probe;
@@ -58,6 +66,7 @@ std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found) {
   bool missing = false;
   auto doc = plat::profile::ReadDocument(host, probe.found ? &probe.st : nullptr, found, &missing);
   if (missing) plat::absent::Note(key, before);
+  if (*found) plat::profile::RememberDocument(key, cp, marks, doc);
   return doc;
 }
 

@@ -74,8 +74,20 @@ bool ReadOwnedMarker(int fd) {
   return std::memcmp(mk.tag, "KMX", 4) == 0 && mk.owned != 0;
 }
 
+// The process id, asked of the kernel once per thread and again only in a forked child (a
+// new generation).
+std::uint32_t ThisProcessId() {
+  thread_local unsigned generation = 0;
+  thread_local std::uint32_t pid = 0;
+  if (pid == 0 || generation != g_generation.load()) {
+    generation = g_generation.load();
+    pid = static_cast<std::uint32_t>(::getpid());
+  }
+  return pid;
+}
+
 void WriteMarker(int fd, bool owned) {
-  Marker mk{{'K', 'M', 'X', 0}, owned ? 1u : 0u, owned ? static_cast<std::uint32_t>(::getpid()) : 0u,
+  Marker mk{{'K', 'M', 'X', 0}, owned ? 1u : 0u, owned ? ThisProcessId() : 0u,
             owned ? GetCurrentThreadId() : 0u};
   ssize_t n = ::pwrite(fd, &mk, sizeof mk, 0);
   (void)n;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "plat/rc_script.h"
 #include "rc_lexer.h"
@@ -23,12 +24,12 @@ thread_local FileReadRecorder* t_recorder = nullptr;
 FileReadRecorder::FileReadRecorder() : outer_(t_recorder) { t_recorder = this; }
 FileReadRecorder::~FileReadRecorder() { t_recorder = outer_; }
 
-void NoteFileRead(const std::string& hostPath) {
-  if (t_recorder) t_recorder->files_.push_back(hostPath);
+void NoteFileRead(const std::string& hostPath, bool data) {
+  if (t_recorder) t_recorder->files_.emplace_back(hostPath, data);
 }
 
-bool ReadNotedFile(const std::string& hostPath, std::string& bytes) {
-  NoteFileRead(hostPath);
+bool ReadNotedFile(const std::string& hostPath, std::string& bytes, bool dataFile) {
+  NoteFileRead(hostPath, dataFile);
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -86,9 +87,13 @@ Stamp StampOf(const std::string& path) {
 
 // A script's parse: its table, or null with the error when the parse failed. A failure is
 // kept as long as its files are unchanged, so a broken script is not parsed again on every
-// resource load.
+// resource load. Each file is listed once however often the script names it (a bitmap
+// shared by thirty controls is one stamp to check). The script and its includes (files)
+// decide the table and are checked at every load; the files resources' bytes come from
+// (data) only when a resource that may come from one is looked for (ResourceDataUnchanged).
 struct Parsed {
   std::vector<std::pair<std::string, Stamp>> files;
+  std::vector<std::pair<std::string, Stamp>> data;
   std::shared_ptr<const ResourceTable> table;
   std::string error;
 };
@@ -97,6 +102,7 @@ struct Cache {
   std::mutex lock;
   std::map<std::string, Parsed> scripts;
   std::size_t parses = 0;
+  std::size_t stampChecks = 0;
 };
 
 Cache& cache() {
@@ -104,11 +110,17 @@ Cache& cache() {
   return *c;
 }
 
-bool Unchanged(const Parsed& p) {
-  for (const auto& [path, stamp] : p.files)
+// Called under the cache's lock.
+bool Unchanged(Cache& c, const std::vector<std::pair<std::string, Stamp>>& files) {
+  for (const auto& [path, stamp] : files) {
+    ++c.stampChecks;
     if (!(StampOf(path) == stamp)) return false;
+  }
   return true;
 }
+
+// A failed parse has no resources to look for later: all its files decide.
+bool Unchanged(Cache& c, const Parsed& p) { return Unchanged(c, p.files) && (p.table || Unchanged(c, p.data)); }
 
 }  // namespace
 
@@ -117,7 +129,7 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   {
     std::lock_guard<std::mutex> g(c.lock);
     auto it = c.scripts.find(hostPath);
-    if (it != c.scripts.end() && Unchanged(it->second)) {
+    if (it != c.scripts.end() && Unchanged(c, it->second)) {
       if (!it->second.table) error = it->second.error;
       return it->second.table;
     }
@@ -125,7 +137,7 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   // Stamps taken before reading: a file written during the parse is parsed again next time.
   Parsed parsed;
   auto table = std::make_shared<ResourceTable>();
-  std::vector<std::string> files;
+  std::vector<std::pair<std::string, bool>> files;
   bool ok = false;
   {
     rc::FileReadRecorder recorder;
@@ -134,8 +146,9 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
     files = recorder.Files();
     parsed.files.emplace_back(hostPath, script);
   }
-  for (const std::string& f : files)
-    if (f != hostPath) parsed.files.emplace_back(f, StampOf(f));
+  std::set<std::string> listed{hostPath};
+  for (const auto& [f, data] : files)
+    if (listed.insert(f).second) (data ? parsed.data : parsed.files).emplace_back(f, StampOf(f));
   std::lock_guard<std::mutex> g(c.lock);
   ++c.parses;
   if (ok) parsed.table = std::move(table);
@@ -144,10 +157,26 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   return parsed.table;
 }
 
+bool ResourceDataUnchanged(const std::string& hostPath, const std::shared_ptr<const ResourceTable>& table) {
+  auto& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  auto it = c.scripts.find(hostPath);
+  if (it == c.scripts.end() || it->second.table != table) return false;
+  if (Unchanged(c, it->second.data)) return true;
+  c.scripts.erase(it);  // parsed again at the next load
+  return false;
+}
+
 std::size_t ResourceScriptParses() {
   auto& c = cache();
   std::lock_guard<std::mutex> g(c.lock);
   return c.parses;
+}
+
+std::size_t ResourceScriptStampChecks() {
+  auto& c = cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  return c.stampChecks;
 }
 
 void ForgetParsedResourceScripts() {

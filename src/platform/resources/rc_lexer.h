@@ -23,12 +23,13 @@ struct Token {
   std::shared_ptr<const std::string> file;
 };
 
-// Tells the parse running on this thread that it read a host file (its script, an include,
-// a resource's file), so a parsed table can be kept while its files stay unchanged.
-void NoteFileRead(const std::string& hostPath);
+// Tells the parse running on this thread that it read a host file (its script or an include;
+// with `data`, a file a resource's bytes come from), so a parsed table can be kept while its
+// files stay unchanged.
+void NoteFileRead(const std::string& hostPath, bool data = false);
 // Notes a host file as read and reads it whole with one read of its size; false when it
 // cannot be opened or read.
-bool ReadNotedFile(const std::string& hostPath, std::string& bytes);
+bool ReadNotedFile(const std::string& hostPath, std::string& bytes, bool data = false);
 // Collects the files noted on this thread while it lives.
 class FileReadRecorder {
  public:
@@ -36,11 +37,12 @@ class FileReadRecorder {
   ~FileReadRecorder();
   FileReadRecorder(const FileReadRecorder&) = delete;
   FileReadRecorder& operator=(const FileReadRecorder&) = delete;
-  const std::vector<std::string>& Files() const { return files_; }
+  // Each file read, with whether it was a resource's data file.
+  const std::vector<std::pair<std::string, bool>>& Files() const { return files_; }
 
  private:
-  friend void NoteFileRead(const std::string& hostPath);
-  std::vector<std::string> files_;
+  friend void NoteFileRead(const std::string& hostPath, bool data);
+  std::vector<std::pair<std::string, bool>> files_;
   FileReadRecorder* outer_;
 };
 

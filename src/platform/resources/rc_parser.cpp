@@ -186,6 +186,11 @@ class Parser {
     std::string name = ToUtf8(nameTok.text);
     for (auto& c : name)
       if (c == '\\') c = '/';
+    // A file the script names again (a bitmap shared by many controls) is read once.
+    if (auto it = read_.find(name); it != read_.end()) {
+      bytes = it->second;
+      return true;
+    }
     std::string host = baseDir_;
     bool ok = !baseDir_.empty() && !name.empty() && name[0] != '/';
     std::size_t p = 0;
@@ -204,11 +209,12 @@ class Parser {
       host += "/" + entry;
     }
     std::string s;
-    if (!ok || !rc::ReadNotedFile(host, s)) {
+    if (!ok || !rc::ReadNotedFile(host, s, true)) {
       error_ = rc::Where(nameTok) + "cannot open file " + name;
       return false;
     }
     bytes.assign(s.begin(), s.end());
+    read_.emplace(name, bytes);
     return true;
   }
 
@@ -458,6 +464,7 @@ class Parser {
   std::string baseDir_;
   ResourceTable& out_;
   std::string& error_;
+  std::map<std::string, std::vector<BYTE>> read_;  // the files read so far, by the name written
   WORD nextIconId_ = 1;
   WORD nextCursorId_ = 1;
   LANGID language_ = 0x0409;  // the resource compiler's default: English (United States)

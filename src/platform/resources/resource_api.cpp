@@ -15,10 +15,11 @@ using plat::ResourceTable;
 constexpr WORD kStringType = 6;
 constexpr DWORD kErrorResourceEnumUserStop = 15106;  // ERROR_RESOURCE_ENUM_USER_STOP
 
-// The module's table, or null with the error set.
-std::shared_ptr<const ResourceTable> TableOf(HMODULE module) {
+// The module's table, or null with the error set. With dataFiles, for a look-up of a
+// resource that may come from a file: a changed file is seen (once per module load).
+std::shared_ptr<const ResourceTable> TableOf(HMODULE module, bool dataFiles = false) {
   bool known = false;
-  auto table = plat::ModuleResources(module, &known);
+  auto table = plat::ModuleResources(module, &known, dataFiles);
   if (!known) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -145,7 +146,8 @@ HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WO
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto table = TableOf(hModule);
+  // A string table never comes from a file.
+  auto table = TableOf(hModule, !(type == ResId::Int(kStringType)));
   if (!table) return nullptr;
   const ResourceEntry* e = Find(*table, type, name, wLanguage == 0, wLanguage);
   return e ? const_cast<ResourceEntry*>(e) : nullptr;
@@ -158,7 +160,7 @@ HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
 HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo) {
   auto table = TableOf(hModule);
   if (!table) return nullptr;
-  if (!hResInfo || !table->Owns(hResInfo)) {
+  if (!hResInfo || !plat::ModuleOwnsResource(hModule, hResInfo)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
@@ -173,7 +175,7 @@ LPVOID WINAPI LockResource(HGLOBAL hResData) { return hResData; }
 DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo) {
   auto table = TableOf(hModule);
   if (!table) return 0;
-  if (!hResInfo || !table->Owns(hResInfo)) {
+  if (!hResInfo || !plat::ModuleOwnsResource(hModule, hResInfo)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }

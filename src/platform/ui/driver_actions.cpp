@@ -220,7 +220,7 @@ std::vector<std::u16string> ItemsAsDrawn(HWND list) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     HDC dc = GetDC(list);
     if (!dc) break;
-    const std::size_t before = PaintLog(list).size();
+    const std::size_t before = PaintLogLength(list);
     DRAWITEMSTRUCT di{};
     di.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
     di.CtlID = static_cast<UINT>(GetDlgCtrlID(list));
@@ -234,12 +234,11 @@ std::vector<std::u16string> ItemsAsDrawn(HWND list) {
     SendMessageW(owner, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
     ReleaseDC(list, dc);
     // The log's text lines: "text X,Y WORDS".
-    const std::vector<std::string> log = PaintLog(list);
     std::string drawn;
-    for (std::size_t k = before; k < log.size(); ++k) {
-      if (log[k].rfind("text ", 0) != 0) continue;
-      const std::size_t words = log[k].find(' ', 5);
-      if (words != std::string::npos) drawn += (drawn.empty() ? "" : " ") + log[k].substr(words + 1);
+    for (const std::string& line : PaintLogFrom(list, before)) {
+      if (line.rfind("text ", 0) != 0) continue;
+      const std::size_t words = line.find(' ', 5);
+      if (words != std::string::npos) drawn += (drawn.empty() ? "" : " ") + line.substr(words + 1);
     }
     if (!drawn.empty()) items[i] = plat::FromUtf8(drawn);
   }

@@ -294,11 +294,21 @@ WindowSystemCounts Counts() {
   return c;
 }
 
-std::vector<std::string> PaintLog(HWND window) {
+std::vector<std::string> PaintLog(HWND window) { return PaintLogFrom(window, 0); }
+
+std::size_t PaintLogLength(HWND window) {
   auto& o = objects();
   std::lock_guard<std::recursive_mutex> g(o.lock);
   auto it = o.log.find(window);
-  return it == o.log.end() ? std::vector<std::string>{} : it->second;
+  return it == o.log.end() ? 0 : it->second.size();
+}
+
+std::vector<std::string> PaintLogFrom(HWND window, std::size_t from) {
+  auto& o = objects();
+  std::lock_guard<std::recursive_mutex> g(o.lock);
+  auto it = o.log.find(window);
+  if (it == o.log.end() || from >= it->second.size()) return {};
+  return std::vector<std::string>(it->second.begin() + static_cast<std::ptrdiff_t>(from), it->second.end());
 }
 
 DWORD PixelAt(HWND window, int x, int y) {

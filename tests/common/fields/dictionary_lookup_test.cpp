@@ -71,6 +71,39 @@ TEST(FieldLookup, ByKeyword) {
   EXPECT_EQ(GetFieldValueByKeyword(fc.get(), 618), 119u);  // raw 0 through the preset map
 }
 
+// Every item id finds what reading the table row by row finds: the first field that carries
+// it, else the field the name table maps it to; a table of another size is read row by row.
+TEST(FieldLookup, ByKeywordFindsTheFirstRowOfEveryItemId) {
+  FieldContext fc;
+  auto rowByRow = [](DriverContext* c, WORD key) -> SettingField* {
+    for (int i = 0; i < c->fields.count; ++i)
+      if (c->fields.records[i].itemId == key) return &c->fields.records[i];
+    const ControlNameEntry* entry = FindNameEntryByKey(key);
+    return entry ? FindFieldById(c, entry->fieldId) : nullptr;
+  };
+  const ControlNameTable* names = GetControlNameTable();
+  int found = 0;
+  for (int key = 1; key < 0x8000; ++key) {
+    const ControlNameEntry* byScan = nullptr;
+    for (DWORD i = 0; i < names->count && !byScan; ++i)
+      if (names->entries[i].itemId == key) byScan = &names->entries[i];
+    ASSERT_EQ(FindNameEntryByKey(static_cast<WORD>(key)), byScan) << key;
+    SettingField* expected = rowByRow(fc.get(), static_cast<WORD>(key));
+    ASSERT_EQ(FindFieldByKeyword(fc.get(), static_cast<std::int16_t>(key)), expected) << key;
+    found += expected != nullptr;
+  }
+  EXPECT_GT(found, 500);
+  FieldTable& t = fc.get()->fields;
+  const std::int16_t whole = t.count;
+  t.count = 40;
+  for (int i = 0; i < 40; ++i) {
+    if (t.records[i].itemId == 0) continue;
+    EXPECT_EQ(FindFieldByKeyword(fc.get(), static_cast<std::int16_t>(t.records[i].itemId)),
+              rowByRow(fc.get(), t.records[i].itemId));
+  }
+  t.count = whole;
+}
+
 std::string Narrow(const WCHAR* s) {
   std::string out;
   for (; s && *s; ++s) out.push_back(static_cast<char>(*s));

@@ -3,12 +3,54 @@
 #include <string>
 
 #include "plat/builtin_modules.h"
+#include "plat/rc_script.h"
 #include "plat/wstr.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/loader.h"
+#include "win/resources.h"
 
 namespace {
+
+// A module's data file is looked at once per load of the module, when a resource that may
+// come from a file is first looked for (strings alone never look at it); a changed file is
+// seen by the next load, and what the module handed out before stays readable.
+TEST(LoaderModule, ResourceDataFilesAreCheckedOncePerLoadWhenAskedFor) {
+  kovatest::TempRoot root;
+  root.WriteFile(u"C:\\Drv\\pic.bmp", "BM-one");
+  root.WriteFile(u"C:\\Drv\\Pics.rc", "STRINGTABLE BEGIN 1 \"one\" END\n7 RCDATA \"pic.bmp\"\n8 RCDATA \"pic.bmp\"\n");
+  auto dataOf = [](HMODULE h, WORD id) {
+    HRSRC r = FindResourceW(h, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));
+    if (!r) return std::string("(none)");
+    return std::string(static_cast<const char*>(LockResource(LoadResource(h, r))), SizeofResource(h, r));
+  };
+  HMODULE h = LoadLibraryW(u"C:\\Drv\\Pics.dll");
+  ASSERT_NE(h, nullptr);
+  std::size_t checks = plat::ResourceScriptStampChecks();
+  WCHAR text[16];
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(LoadStringW(h, 1, text, 16), 3);
+  EXPECT_EQ(plat::ResourceScriptStampChecks(), checks);
+  HRSRC string = FindResourceW(h, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(6));
+  ASSERT_NE(string, nullptr);
+  EXPECT_EQ(dataOf(h, 7), "BM-one");
+  EXPECT_EQ(dataOf(h, 8), "BM-one");
+  EXPECT_EQ(plat::ResourceScriptStampChecks() - checks, 1u);
+  root.WriteFile(u"C:\\Drv\\pic.bmp", "BM-two!");
+  EXPECT_EQ(dataOf(h, 7), "BM-one");  // checked once in this load
+  HMODULE again = LoadLibraryW(u"C:\\Drv\\Pics.dll");
+  EXPECT_EQ(again, h);  // one more reference: the same load
+  FreeLibrary(again);
+  EXPECT_TRUE(FreeLibrary(h));
+  h = LoadLibraryW(u"C:\\Drv\\Pics.dll");
+  ASSERT_NE(h, nullptr);
+  string = FindResourceW(h, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(6));
+  ASSERT_NE(string, nullptr);
+  EXPECT_EQ(dataOf(h, 7), "BM-two!");
+  // The string found before the module took the new parse still loads.
+  EXPECT_NE(LoadResource(h, string), nullptr);
+  EXPECT_EQ(SizeofResource(h, string), 38u);  // 16 lengths and "one"
+  EXPECT_TRUE(FreeLibrary(h));
+}
 
 TEST(LoaderModule, FileNameTruncation) {
   kovatest::TempRoot root;

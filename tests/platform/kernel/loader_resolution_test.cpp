@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "plat/paths.h"
@@ -9,6 +10,7 @@
 #include "plat/system.h"
 #include "win/env.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/loader.h"
 #include "win/resources.h"
 
@@ -70,6 +72,46 @@ TEST(LoaderResolution, SearchOrderForBareNames) {
   EXPECT_EQ(LoadLibraryW(u"probe.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   plat::SetHostExecutablePath(u"");
+}
+
+// A module found before is remembered only while no call (of this process or another)
+// makes a file appear, renames, replaces or removes one: each such change of a search place
+// is seen by the next load.
+TEST(LoaderResolution, AModuleFoundBeforeGivesWayToChangesOfTheSearchPlaces) {
+  kovatest::TempRoot root;
+  plat::ResetEnvironment();
+  plat::SetCurrentDirectoryPath(u"C:\\Work");
+  ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", u"C:\\Tools"));
+  PutModule(root, u"C:\\Tools\\Probe.rc", "tools");
+  PutModule(root, u"C:\\Spare\\Probe.rc", "spare");
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Work", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  auto loadedFrom = [] {
+    HMODULE h = LoadLibraryW(u"probe.dll");
+    std::u16string where = h ? String1(h) : u"(none)";
+    if (h) FreeLibrary(h);
+    return where;
+  };
+  EXPECT_EQ(loadedFrom(), u"tools");
+  EXPECT_EQ(loadedFrom(), u"tools");
+  struct Step {
+    const char* name;
+    std::function<bool()> change;
+    const char16_t* expected;
+  };
+  const Step steps[] = {
+      {"copied into an earlier place", [] { return CopyFileW(u"C:\\Spare\\Probe.rc", u"C:\\Work\\Probe.rc", TRUE) != 0; },
+       u"spare"},
+      {"removed there", [] { return DeleteFileW(u"C:\\Work\\Probe.rc") != 0; }, u"tools"},
+      {"moved into an earlier place", [] { return MoveFileW(u"C:\\Spare\\Probe.rc", u"C:\\Work\\Probe.rc") != 0; },
+       u"spare"},
+      {"renamed away", [] { return MoveFileW(u"C:\\Work\\Probe.rc", u"C:\\Work\\Other.rc") != 0; }, u"tools"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(step.change());
+    EXPECT_EQ(loadedFrom(), step.expected);
+    EXPECT_EQ(loadedFrom(), step.expected);
+  }
 }
 
 TEST(LoaderResolution, PathWithFolderLoadsFromThereOnly) {

@@ -99,4 +99,28 @@ TEST_F(ParsedScripts, AFailedParseIsKeptUntilTheScriptChanges) {
   EXPECT_EQ(plat::ResourceScriptParses() - parses, 2u);
 }
 
+// A file the script names many times is one stamp to check, and only when the resources'
+// data files are asked about; a change to it is seen then, and the next load parses again.
+TEST_F(ParsedScripts, AFileNamedManyTimesIsCheckedOnceAndOnlyForItsData) {
+  Write(dir_ / "page.bmp", std::string("BM") + std::string(60, '\x01'));
+  std::string script = "#include \"ids.h\"\n";
+  for (int i = 0; i < 30; ++i) script += std::to_string(100 + i) + " BITMAP \"page.bmp\"\n";
+  Write(dir_ / "ui.rc", script);
+  const auto first = Load();
+  const std::string path = (dir_ / "ui.rc").string();
+  const std::size_t parses = plat::ResourceScriptParses();
+  std::size_t checks = plat::ResourceScriptStampChecks();
+  EXPECT_EQ(Load(), first);
+  EXPECT_EQ(plat::ResourceScriptStampChecks() - checks, 2u);  // the script and its include
+  checks = plat::ResourceScriptStampChecks();
+  EXPECT_TRUE(plat::ResourceDataUnchanged(path, first));
+  EXPECT_EQ(plat::ResourceScriptStampChecks() - checks, 1u);  // the bitmap, once
+  Write(dir_ / "page.bmp", std::string("BM") + std::string(61, '\x02'));
+  EXPECT_FALSE(plat::ResourceDataUnchanged(path, first));
+  const auto second = Load();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(plat::ResourceScriptParses() - parses, 1u);
+  EXPECT_TRUE(plat::ResourceDataUnchanged(path, second));
+}
+
 }  // namespace rc_cache_test

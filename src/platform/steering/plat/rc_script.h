@@ -94,12 +94,19 @@ bool ParseResourceScriptText(std::string_view bytes, const std::string& includeD
                              ResourceTable& out, std::string& error);
 
 // A script file parsed once per process: later calls share the table while the script and
-// every file its parse read (includes, resources' files) keep their identity, size and
-// write time; a changed or replaced file is parsed again. Null with the message on failure
-// (failures are not kept).
+// its includes keep their identity, size and write time; a changed or replaced one is parsed
+// again. The files resources' bytes came from (bitmaps, icons, cursors...) are checked by
+// ResourceDataUnchanged, when a resource that may come from one is looked for. Null with the
+// message on failure (a failure is kept while every file its parse read is unchanged).
 std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error);
+// Whether the files the resources of the kept parse `table` of the script came from are
+// unchanged; when one changed (or the table is no longer the kept one) false, and the next
+// ParsedResourceScript parses the script again.
+bool ResourceDataUnchanged(const std::string& hostPath, const std::shared_ptr<const ResourceTable>& table);
 // How many scripts were parsed through ParsedResourceScript, and forgetting what it keeps.
 std::size_t ResourceScriptParses();
+// How many file stamps the check of kept parses has taken (one per listed file per check).
+std::size_t ResourceScriptStampChecks();
 void ForgetParsedResourceScripts();
 
 // The string-table block of strings id & ~15 ... id | 15 in the documented layout: for each
@@ -109,7 +116,13 @@ std::vector<BYTE> BuildStringBlock(const std::map<WORD, std::u16string>& strings
 // The resources attached to a loaded module (its resource script); null for an unknown
 // handle or a module without resources. NULL stands for the host executable's module.
 // Defined by the loader.
-std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule = nullptr);
+// With `dataFiles`, once per load of the module: when a file its resources' bytes came from
+// changed since its script was parsed, the script is parsed again and the module answers
+// the new table (the old one stays with the module, for the resources handed out from it).
+std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule = nullptr,
+                                                     bool dataFiles = false);
+// True when the entry belongs to a table the module answers or answered.
+bool ModuleOwnsResource(HMODULE module, const void* entry);
 
 }  // namespace plat
 

@@ -55,10 +55,14 @@ std::string StoreFolder(const char* name);
 // store only when a writer marked it changed. A tool or test that edits a store's files by
 // hand calls this afterwards so that every process of the root reads them again.
 void NoteStoreFilesChanged();
-// The platform remembers names it looked for and did not find until a call of its own makes
-// a file or folder appear. A tool or test that creates files in the root by hand (not through
-// the platform's calls) calls this afterwards, so that every process looks for them again.
+// The platform remembers names it looked for and did not find, and the INI files it read,
+// until a call of its own makes a file or folder appear or changes a file. A tool or test that
+// creates or changes files in the root by hand (not through the platform's calls) calls this
+// afterwards, so that every process looks at them again.
 void NoteFilesCreated();
+// How many INI reads of this process were answered from what it remembered, without a look
+// at the file.
+std::size_t ProfileReadsFromMemory();
 
 // The machine's settings. A root keeps them in its store (store/machine/settings.ini):
 // SetSystemRoot takes them from there, or the defaults when the root has none, and every

@@ -130,6 +130,10 @@ DWORD PixelAt(HWND window, int x, int y);
 // ("text 4,2 Hello", "fill 0,0,10,10 #F0F0F0", "icon 0,0 101" ...); empty once the window
 // is destroyed.
 std::vector<std::string> PaintLog(HWND window);
+// The number of lines of a window's paint log, and its lines from line `from` on: what one
+// painting added, without copying what came before it.
+std::size_t PaintLogLength(HWND window);
+std::vector<std::string> PaintLogFrom(HWND window, std::size_t from);
 // What the window system holds: windows, painting objects other than stock ones, device
 // contexts and lines of paint logs.
 struct WindowSystemCounts {

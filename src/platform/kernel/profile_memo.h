@@ -1,0 +1,30 @@
+// INI documents remembered between profile calls. A read answers from memory while no call
+// of any process of the root has written, replaced, removed, renamed or created a file, nor
+// opened one in a way that keeps others from reading it, since the document was read: three
+// counter loads and no system call. Any such change sends the next read to the file again.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "../core/store_changes.h"
+#include "profile_doc.h"
+#include "win/types.h"
+
+namespace plat::profile {
+
+// Where the file system stood when a read began; take it before looking at the file.
+struct ReadMarks {
+  changes::Mark names, writes, sharing;
+  bool operator==(const ReadMarks&) const = default;
+};
+ReadMarks CurrentReadMarks();
+
+// The document remembered for the INI key (IniMemoKey) read in code page cp, when nothing
+// changed since it was read; null otherwise.
+std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp);
+// Remembers the document of a file found and read under `before`; ignored when something
+// changed meanwhile.
+void RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before, std::shared_ptr<const Document> doc);
+
+}  // namespace plat::profile
