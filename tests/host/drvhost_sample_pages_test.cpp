@@ -256,9 +256,8 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         };
         EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1)) << "an edit without its label";
       }
-      // A choice or list offers something; the layout page's stamp choice is empty while the
-      // printer has no stamp, which the sample does not bring.
-      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled && !(p.id == 1003 && c.id == 2089)) {
+      // A choice or list a person can open offers something.
+      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled) {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
