@@ -635,6 +635,9 @@ TEST_F(DrvhostSamplePagesTest, ADeviceSheetDialogKeepsWhatItAccepted) {
     int control;                      // and what the dialog opened again shows
     const char* shown;
   } cases[] = {
+      // A printer font other than the default one (Mincho, which the table does not store: a
+      // font mapped to it shows it again by default).
+      {3450, {"--select", "2384=Gothic"}, 2385, "2385 ListBox    \"Arial Gothic\""},
       {3452, {"--click", "3147", "--click", "3151"}, 3147, "3147 Button     \"Limit the resolution\" checked"},
       {3452, {}, 3151, "3151 Button     \"Apply pages per sheet to every job\" checked"},
       {3457, {}, 3164, "3164 Edit       \"Paper size: A4"},  // shows the locks; changes nothing
@@ -650,8 +653,7 @@ TEST_F(DrvhostSamplePagesTest, ADeviceSheetDialogKeepsWhatItAccepted) {
         return std::string();
       }();
       if (caption.find("...\"") == std::string::npos) continue;  // it opens no dialog
-      // The font substitution dialog's choice is not kept yet: an open fault, left out here.
-      bool listed = id == 3450;
+      bool listed = false;
       for (const auto& c : cases) listed = listed || c.opener == id;
       EXPECT_TRUE(listed) << id << " opens a dialog of the device sheet and is not in the table";
     }
