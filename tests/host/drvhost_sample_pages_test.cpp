@@ -592,9 +592,6 @@ TEST_F(DrvhostSamplePagesTest, EveryButtonOfEveryPageDoesWhatItOffers) {
     for (int id : PushButtonsOf(p.id)) {
       bool pressable = false, listed = false;
       for (const Shown& c : shown) pressable = pressable || (c.id == id && c.enabled && c.visible);
-      // Open faults, left out here: the Restore Defaults buttons of pages 1003, 1004 and 1011
-      // restore nothing the page shows (the sample model gives their commands nothing to do).
-      for (int open : {2093, 2107, 2176}) listed = listed || id == open;
       for (const Button& b : p.buttons) listed = listed || b.id == id;
       EXPECT_TRUE(listed || !pressable) << id << " can be pressed and is not in the table";
     }
