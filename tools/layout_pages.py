@@ -11,7 +11,8 @@ control first) joins the cell of that control. A group box and the radio buttons
 go into one cell, the box framing the buttons (or the lines of text after it, or a label
 and its control); a spin bar after an edit sits at the edit's
 right end, a horizontal scroll bar after an edit under it; a list view's cell takes two columns. Cells fill
-the rows left to right; a row is as tall as its tallest cell. The
+the rows left to right; a row is as tall as its tallest cell. Each column leaves room at its
+left for the lock marker that the driver puts beside a locked control. The
 standard buttons (OK, Cancel) stand in a row of their own at the bottom right. The dialog
 is as tall as what it holds. Templates with a statement other than CONTROL, PUSHBUTTON or
 DEFPUSHBUTTON are left as they are. The result does not change when run twice.
@@ -19,14 +20,19 @@ DEFPUSHBUTTON are left as they are. The result does not change when run twice.
 With --check nothing is written. The check fails (exit status 1) when a template is not
 laid out, or when what a person sees is wrong on a laid-out template: measured on the
 controls' rectangles as the dialog shows them (a drop-down combo by its closed field), a
-label with no control directly under it or directly at its right, two controls that
-overlap (other than a group box and the buttons it frames), or a control outside its dialog.
+label with no control directly under it or at its right (the room of a lock marker between), two controls that
+overlap (other than a group box and the buttons it frames), a control outside its dialog, or
+a control that a lock marker at its left would cover another control with (or put outside
+the dialog).
 """
 import re
 import sys
 
-COLUMNS = (7, 111, 215)
-WIDTH = 96
+# The lock marker beside a locked control is 20 pixels square (10 dialog units), at the
+# control's left, level with its bottom when the control is lower than the marker.
+MARKER = 10
+COLUMNS = (MARKER, MARKER + 94 + MARKER, MARKER + 2 * (94 + MARKER))
+WIDTH = 94
 TOP = 7
 GAP = 4
 LABEL = 10
@@ -270,10 +276,22 @@ def faults(page, width, height, controls):
         if is_label(c):
             below = [d for d in controls if d is not c and is_field(d) and rect(d)[1] == r[3]
                      and rect(d)[0] < r[2] and r[0] < rect(d)[2]]
-            beside = [d for d in controls if d is not c and is_field(d) and 0 <= rect(d)[0] - r[2] <= GAP
+            beside = [d for d in controls if d is not c and is_field(d) and 0 <= rect(d)[0] - r[2] <= GAP + MARKER
                       and rect(d)[1] < r[3] and r[1] < rect(d)[3]]
             if not below and not beside:
                 found.append('%d: label "%s" has no control under it or at its right' % (page, c["caption"]))
+    for c in controls:
+        # The lock marker of a control that holds a setting (or of the label of one, which has
+        # an id) stands at the control's left.
+        if not (is_field(c) or is_check(c) or is_radio(c) or (is_label(c) and c["id"] != "-1")) or is_spin(c):
+            continue
+        r = rect(c)
+        top = r[3] - MARKER if r[3] - r[1] <= MARKER else r[1]
+        marker = (r[0] - MARKER, top, r[0], top + MARKER)
+        covered = [d["id"] for d in controls if d is not c and not is_group(d) and overlap(marker, rect(d))]
+        if marker[0] < 0 or covered:
+            found.append("%d: the lock marker of control %s covers %s" %
+                         (page, c["id"], ", ".join(covered) or "the dialog's edge"))
     for n, a in enumerate(controls):
         for b in controls[n + 1:]:
             ra, rb = rect(a), rect(b)

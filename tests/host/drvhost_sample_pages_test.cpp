@@ -256,9 +256,8 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         };
         EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1)) << "an edit without its label";
       }
-      // A choice or list offers something; the layout page's stamp choice is empty while the
-      // printer has no stamp, which the sample does not bring.
-      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled && !(p.id == 1003 && c.id == 2089)) {
+      // A choice or list a person can open offers something.
+      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled) {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
@@ -593,9 +592,6 @@ TEST_F(DrvhostSamplePagesTest, EveryButtonOfEveryPageDoesWhatItOffers) {
     for (int id : PushButtonsOf(p.id)) {
       bool pressable = false, listed = false;
       for (const Shown& c : shown) pressable = pressable || (c.id == id && c.enabled && c.visible);
-      // Open faults, left out here: the Restore Defaults buttons of pages 1003, 1004 and 1011
-      // restore nothing the page shows (the sample model gives their commands nothing to do).
-      for (int open : {2093, 2107, 2176}) listed = listed || id == open;
       for (const Button& b : p.buttons) listed = listed || b.id == id;
       EXPECT_TRUE(listed || !pressable) << id << " can be pressed and is not in the table";
     }
@@ -636,6 +632,9 @@ TEST_F(DrvhostSamplePagesTest, ADeviceSheetDialogKeepsWhatItAccepted) {
     int control;                      // and what the dialog opened again shows
     const char* shown;
   } cases[] = {
+      // A printer font other than the default one (Mincho, which the table does not store: a
+      // font mapped to it shows it again by default).
+      {3450, {"--select", "2384=Gothic"}, 2385, "2385 ListBox    \"Arial Gothic\""},
       {3452, {"--click", "3147", "--click", "3151"}, 3147, "3147 Button     \"Limit the resolution\" checked"},
       {3452, {}, 3151, "3151 Button     \"Apply pages per sheet to every job\" checked"},
       {3457, {}, 3164, "3164 Edit       \"Paper size: A4"},  // shows the locks; changes nothing
@@ -651,8 +650,7 @@ TEST_F(DrvhostSamplePagesTest, ADeviceSheetDialogKeepsWhatItAccepted) {
         return std::string();
       }();
       if (caption.find("...\"") == std::string::npos) continue;  // it opens no dialog
-      // The font substitution dialog's choice is not kept yet: an open fault, left out here.
-      bool listed = id == 3450;
+      bool listed = false;
       for (const auto& c : cases) listed = listed || c.opener == id;
       EXPECT_TRUE(listed) << id << " opens a dialog of the device sheet and is not in the table";
     }

@@ -34,12 +34,12 @@ TEST(SampleSheetButtons, TheRelabelledOkShowsItsWholeText) {
                                   kHeight, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(button, nullptr);
     UpdateWindow(button);
-    // The text is centred: it starts clear of the button's 2-pixel 3-D edge, or it is cut at
-    // both ends.
+    // The text is centred: it starts clear of the button's 2-pixel 3-D edge with a margin of
+    // at least 4 pixels, or it fills the button edge to edge (or is cut at both ends).
     int left = -1;
     for (const std::string& op : plat::ui::PaintLog(button))
       if (op.rfind("text ", 0) == 0) left = std::atoi(op.c_str() + 5);
-    EXPECT_GE(left, 3);
+    EXPECT_GE(left, 2 + 4);
     DestroyWindow(button);
   }
   plat::ui::Reset();
