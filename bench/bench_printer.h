@@ -11,7 +11,7 @@
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/spool.h"
-#include "context/driver_locks.h"
+#include "context/cache_lock.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "bench_printer.h"
 #include "build_paths.h"
 #include "context/context_create.h"
@@ -18,7 +18,7 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 #include "stored/paths_and_names.h"
 
 namespace {

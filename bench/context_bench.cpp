@@ -17,7 +17,7 @@
 #include "context/context_cache.h"
 #include "context/context_create.h"
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "model/driver_locks.h"
 #include "plat/system.h"
 #include "win/spool.h"

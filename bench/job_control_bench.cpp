@@ -11,7 +11,7 @@
 #include "context/context_create.h"
 #include "base/driver_context.h"
 #include "model/driver_locks.h"
-#include "stored/job_control.h"
+#include "stored/job_control_events.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "win/files.h"

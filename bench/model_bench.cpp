@@ -28,7 +28,7 @@
 #include "win/files.h"
 #include "win/spool.h"
 #include "build_paths.h"
-#include "context/driver_locks.h"
+#include "context/cache_lock.h"
 
 namespace {
 

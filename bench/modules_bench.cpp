@@ -10,11 +10,11 @@
 #include <string>
 
 #include "context/context_create.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "model/driver_locks.h"
 #include "model/module_dispatch.h"
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 #include "context/module_events.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"

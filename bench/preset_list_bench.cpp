@@ -9,14 +9,14 @@
 #include <string>
 
 #include "base/deliverable.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "bench_printer.h"
 #include "sample_driver_files.h"
 #include "build_paths.h"
 #include "context/context_create.h"
-#include "context/page_binding.h"
+#include "context/page_flags.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -28,7 +28,7 @@
 #include "win/paint.h"
 #include "win/window.h"
 #include "pages/page_binding.h"
-#include "context/preset_list.h"
+#include "context/preset_apply.h"
 
 namespace {
 

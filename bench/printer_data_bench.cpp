@@ -14,7 +14,7 @@
 #include "printer_install.h"
 #include "printer_lifecycle.h"
 #include "sample_driver_files.h"
-#include "stored/devmode_convert.h"
+#include "stored/conversion_modes.h"
 #include "win/registry.h"
 #include "win/spool.h"
 

@@ -24,7 +24,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "bidi_stand_in.h"
 #include "context/context_create.h"
 #include "entry_fuzz_support.h"
@@ -38,9 +38,9 @@
 #include "outside/bidi_query.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 #include "stored/paths_and_names.h"
-#include "context/driver_locks.h"
+#include "context/cache_lock.h"
 
 namespace bidi_query_fuzz {
 

@@ -14,8 +14,8 @@
 #include <iterator>
 #include <vector>
 
-#include "stored/devmode_convert.h"
-#include "base/install_services.h"
+#include "stored/conversion_modes.h"
+#include "base/install_scope.h"
 #include "entry_fuzz_support.h"
 #include "panelis_fuzz_system.h"
 #include "printer_lifecycle.h"

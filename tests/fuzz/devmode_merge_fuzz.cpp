@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "stored/devmode_convert.h"
+#include "stored/conversion_modes.h"
 #include "fields/devmode_header.h"
 #include "context/devmode_import.h"
-#include "stored/devmode_merge.h"
+#include "stored/merge_flags.h"
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "base/memory.h"

@@ -22,7 +22,7 @@
 #include "entry_fuzz_support.h"
 #include "module_start.h"
 #include "plat/system.h"
-#include "stored/devmode_convert.h"
+#include "stored/conversion_modes.h"
 #include "win/loader.h"
 #include "win/printer_interface.h"
 #include "win/spool.h"

@@ -14,7 +14,7 @@
 #include "base/memory.h"
 #include "model/model_image.h"
 #include "model/option_lookup.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "model/rule_eval.h"
 #include "context/rule_apply.h"
 

@@ -20,7 +20,7 @@
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/spool.h"
-#include "context/driver_locks.h"
+#include "context/cache_lock.h"
 
 namespace kovatest {
 

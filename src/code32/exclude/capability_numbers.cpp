@@ -3,7 +3,7 @@
 #include "model/field_checks.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
-#include "context/field_checks.h"
+#include "context/field_value_checks.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "field_ids.h"
 #include "model/option_lookup.h"
 #include "model/resolution_choices.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "api_printer.h"
 #include "context/rule_apply.h"
-#include "context/resolution_choices.h"
+#include "context/resolution_limit_apply.h"
 
 namespace {
 

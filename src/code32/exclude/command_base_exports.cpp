@@ -10,7 +10,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "field_ids.h"
 #include "job_control_once.h"
@@ -20,7 +20,7 @@
 #include "stored/stamp_list.h"
 #include "settings_snapshots.h"
 #include "win/spool.h"
-#include "context/stamp_list.h"
+#include "context/stamp_apply.h"
 #include "stored/paths_and_names.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "fields/field_table.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "base/memory.h"
 #include "fields/product_record.h"
 #include "field_ids.h"
-#include "model/capability_trial.h"
+#include "model/tried_option_kind.h"
 #include "model/option_lookup.h"
 #include "model/resolution_choices.h"
-#include "context/resolution_choices.h"
+#include "context/resolution_limit_apply.h"
 #include "context/capability_trial.h"
 
 namespace {

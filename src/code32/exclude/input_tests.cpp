@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "api_printer.h"
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 #include "fields/neighbour_tables.h"
 #include "win/errors.h"
 #include "win/files.h"

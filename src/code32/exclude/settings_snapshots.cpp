@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "fields/devmode_header.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "modules/profile_list.h"
 #include "fields/field_table.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/system_checks.h"
 #include "field_ids.h"

@@ -7,7 +7,7 @@
 #include "api_printer.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 #include "context/context_create.h"
 #include "field_ids.h"
 #include "fields/field_access.h"

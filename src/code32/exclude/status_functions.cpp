@@ -8,18 +8,18 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields.h"
+#include "model/derived_fields_event.h"
 #include "model/field_checks.h"
 #include "model/option_rules.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
 #include "status_propagation.h"
 #include "stored/quality_list.h"
-#include "context/quality_list.h"
+#include "context/quality_apply.h"
 #include "context/derived_fields.h"
-#include "stored/units.h"
+#include "stored/user_units.h"
 
 namespace {
 

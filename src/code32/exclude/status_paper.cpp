@@ -12,12 +12,12 @@
 #include "fields/field_table.h"
 #include "model/field_checks.h"
 #include "model/option_rules.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "option_services.h"
 #include "status_engine.h"
 #include "win/devmode.h"
 #include "context/units.h"
-#include "stored/units.h"
+#include "stored/user_units.h"
 
 namespace {
 

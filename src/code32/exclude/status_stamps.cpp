@@ -16,7 +16,7 @@
 #include "model/option_lookup.h"
 #include "model/option_rules.h"
 #include "model/rule_eval.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/value_sets.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
@@ -25,9 +25,9 @@
 #include "status_propagation.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
-#include "context/stamp_list.h"
-#include "context/field_checks.h"
-#include "stored/units.h"
+#include "context/stamp_apply.h"
+#include "context/field_value_checks.h"
+#include "stored/user_units.h"
 
 namespace {
 

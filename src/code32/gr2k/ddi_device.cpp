@@ -4,7 +4,7 @@
 
 #include "context/caller_devmode.h"
 #include "context/context_create.h"
-#include "stored/devmode_merge.h"
+#include "stored/merge_flags.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "ddi.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stored/devmode_merge.h"
+#include "stored/merge_flags.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "ddi.h"
 #include "model/model_parse.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stored/devmode_merge.h"
+#include "stored/merge_flags.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -13,7 +13,7 @@
 #include "render_fields.h"
 #include "stored/device_settings.h"
 #include "stored/bidi_cache_calls.h"
-#include "context/bidi_cache.h"
+#include "context/bidi_cache_load.h"
 #include "context/devmode_merge.h"
 
 namespace rendara {

@@ -2,7 +2,7 @@
 
 #include "base/driver_context.h"
 #include "fields/field_access.h"
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "field_ids.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"

@@ -5,9 +5,9 @@
 
 #include "model/driver_locks.h"
 #include "base/file_names.h"
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "win/files.h"

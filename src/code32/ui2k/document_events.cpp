@@ -1,7 +1,7 @@
 #include "document_events.h"
 
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "entry_frame.h"

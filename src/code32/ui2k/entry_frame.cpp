@@ -12,7 +12,7 @@
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/loader.h"
-#include "outside/spooler_info.h"
+#include "outside/printer_rename.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "win/kernel.h"
 #include "win/process.h"
 #include "stored/paths_and_names.h"

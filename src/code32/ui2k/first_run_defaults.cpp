@@ -9,8 +9,8 @@
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "fields/languages.h"
-#include "fields/locale_text.h"
-#include "base/paths_and_names.h"
+#include "fields/wide_to_ansi.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "context/locale_text.h"
 

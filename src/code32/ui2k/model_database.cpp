@@ -4,12 +4,12 @@
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "stored/settings_package.h"
 #include "win/kernel.h"
 #include "stored/paths_and_names.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 
 namespace {
 

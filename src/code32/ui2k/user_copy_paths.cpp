@@ -5,7 +5,7 @@
 #include "base/file_times.h"
 #include "base/file_names.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "printer_install.h"

@@ -8,7 +8,7 @@
 #include "base/file_times.h"
 #include "base/ini_files.h"
 #include "base/ini_section_copy.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/settings_dirs.h"
 #include "stored/list_sections.h"

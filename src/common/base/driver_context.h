@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/settings_field.h"
 #include "base/ui_paint_state.h"
 #include "win/devmode.h"

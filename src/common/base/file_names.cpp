@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"

@@ -5,7 +5,7 @@
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/wide_text.h"
 #include "win/kernel.h"
 

@@ -5,8 +5,8 @@
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
-#include "base/printer_data.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
@@ -14,13 +14,13 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "base/ini_files.h"
-#include "base/install_services.h"
+#include "base/install_scope.h"
 #include "field_ids.h"
 #include "win/errors.h"
 #include "win/registry.h"
 #include "win/security.h"
 #include "win/spool.h"
-#include "base/bidi_cache.h"
+#include "base/bidi_cache_path.h"
 
 namespace {
 

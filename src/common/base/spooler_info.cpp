@@ -1,10 +1,10 @@
 #include "base/spooler_info.h"
 
 #include "base/driver_context.h"
-#include "base/install_services.h"
+#include "base/install_scope.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
-#include "base/printer_data.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
 #include "base/wide_text.h"
 #include "win/kernel.h"
 #include "win/errors.h"

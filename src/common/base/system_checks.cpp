@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/security.h"

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "model/capability_trial.h"
+#include "model/tried_option_kind.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "base/memory.h"
 #include "fields/product_record.h"
-#include "model/work_area.h"
+#include "model/field_state_block.h"
 #include "model/option_lookup.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "context/rule_apply.h"
-#include "stored/work_area.h"
+#include "stored/field_state_save.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Whether a capability value may be set now, tried on the context's settings and undone.
 #pragma once
 
-#include "model/capability_trial.h"
+#include "model/tried_option_kind.h"
 
 // 1 when the value may be set now, else 0. For an option of kind kTriedOptionKind the value
 // is written into the option's field (unless it is an alias or the field is not part of

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/derived_fields.h"
+#include "model/derived_fields_event.h"
 #include "context/devmode_defaults.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
@@ -17,15 +17,15 @@
 #include "model/model_tables.h"
 #include "model/option_lookup.h"
 #include "model/printer_option_table.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "model/rule_eval.h"
 #include "stored/device_settings.h"
 #include "context/derived_fields.h"
-#include "stored/field_access.h"
-#include "context/field_checks.h"
-#include "model/judge_items.h"
-#include "stored/capability_lists.h"
-#include "context/capability_lists.h"
+#include "stored/field_value_or_string.h"
+#include "context/field_value_checks.h"
+#include "model/tray_matches.h"
+#include "stored/bin_name_lists.h"
+#include "context/paper_name_lists.h"
 #include "context/rule_apply.h"
 #include "context/bidi_hooks.h"
 

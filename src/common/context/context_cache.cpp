@@ -6,11 +6,11 @@
 #include "context/context_create.h"
 #include "context/devmode_defaults.h"
 #include "base/driver_context.h"
-#include "context/driver_locks.h"
+#include "context/cache_lock.h"
 #include "fields/field_access.h"
 #include "context/kept_devmode.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
@@ -18,8 +18,8 @@
 #include "field_ids.h"
 #include "win/kernel.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
-#include "context/driver_locks.h"
+#include "stored/field_value_or_string.h"
+#include "context/cache_lock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stored/devmode_checks.h"
+#include "stored/devmode_version_tag.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -10,20 +10,20 @@
 #include "fields/field_table.h"
 #include "base/memory.h"
 #include "model/module_dispatch.h"
-#include "model/paper_map.h"
+#include "model/paper_map_rows.h"
 #include "fields/product_record.h"
-#include "model/work_area.h"
+#include "model/field_state_block.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "model/value_sets.h"
-#include "stored/field_access.h"
-#include "context/field_checks.h"
+#include "stored/field_value_or_string.h"
+#include "context/field_value_checks.h"
 #include "context/rule_apply.h"
-#include "context/module_dispatch.h"
+#include "context/module_loading.h"
 #include "stored/paper_map.h"
-#include "stored/work_area.h"
-#include "context/work_area.h"
+#include "stored/field_state_save.h"
+#include "context/custom_function_fields.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // device-mode's shape and version, and the option state refresh they lead to.
 #pragma once
 
-#include "stored/devmode_checks.h"
+#include "stored/devmode_version_tag.h"
 
 // Public DEVMODE values (value, context) -> 1 acceptable, 0 not: the model decides first
 // (IsFieldValueAcceptableSimple); where it does not, the field's fixed rule.

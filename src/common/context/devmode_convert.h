@@ -2,7 +2,7 @@
 // parts, the shaped copy into a caller's output and the spooler's conversion.
 #pragma once
 
-#include "stored/devmode_convert.h"
+#include "stored/conversion_modes.h"
 
 // The public version by dmSize: 188 -> 0x320, 212 -> 0x400, 220 -> 0x401, any other size
 // the device-mode's own dmSpecVersion; 0 for null.

@@ -1,7 +1,7 @@
 // Merging an incoming device-mode into a context's settings, and the text fields' clean-up.
 #pragma once
 
-#include "stored/devmode_merge.h"
+#include "stored/merge_flags.h"
 
 // Whether a merge keeps the private block of the incoming device-mode `in`, imported into
 // `copy` (a copy of the settings buffer; `imported` is ImportDevmode's answer), upgraded

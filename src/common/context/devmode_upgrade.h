@@ -1,7 +1,7 @@
 // Comparing a device-mode's version with the product's and upgrading an older one.
 #pragma once
 
-#include "stored/devmode_upgrade.h"
+#include "stored/version_compare.h"
 
 // -1 for null; else CompareVersions(the device-mode's version, the product's). The version
 // is the u32 at offset 137 of the private block, which starts at dmSize; a device-mode

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "win/types.h"
-#include "stored/display_text.h"
+#include "stored/decimal_comma.h"
 
 struct DriverContext;
 

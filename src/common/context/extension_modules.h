@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "model/module_dispatch.h"
-#include "context/module_dispatch.h"
+#include "context/module_loading.h"
 
 constexpr std::int32_t kModuleCount = 10;
 // Table index of each module (0-based).

@@ -11,7 +11,7 @@
 #include "fields/product_record.h"
 #include "base/deliverable.h"
 #include "base/settings_field.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "stored/ui_strings.h"
 
 struct FieldDefaultsMemo {

@@ -3,7 +3,7 @@
 // package test and the "DefaultKst" and "BatchInstKst" values of the install INIs.
 #pragma once
 
-#include "base/install_services.h"
+#include "base/install_scope.h"
 
 // The name of the system install INI (in the system directory).
 const WCHAR* GetSystemKovaIniName();

@@ -2,7 +2,7 @@
 // default settings package.
 #pragma once
 
-#include "stored/installed_presets.h"
+#include "stored/preset_entries.h"
 
 // Registers (and copies) the install INI section's shipped presets; 1 or 0 (see the flags).
 int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWORD flags, DriverContext* context,

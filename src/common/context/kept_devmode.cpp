@@ -9,7 +9,7 @@
 #include "fields/change_flags.h"
 #include "base/driver_context.h"
 #include "context/field_defaults_memo.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/settings_field.h"
 #include "base/system_checks.h"

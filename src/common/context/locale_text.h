@@ -2,7 +2,7 @@
 // conversions, typed numbers, and the bitmap file test.
 #pragma once
 
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 
 // The user's country code when it starts with 1, 2 or 5 (that digit alone), else 0.
 int GetLocaleCountryCode(DriverContext* context);

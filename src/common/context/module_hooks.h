@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "model/module_dispatch.h"
-#include "context/module_dispatch.h"
+#include "context/module_loading.h"
 
 // The chapter module's private data: one pointer, its saved chapter list (a block freed
 // with FreeMem).

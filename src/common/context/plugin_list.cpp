@@ -6,13 +6,13 @@
 #include <strings.h>
 
 #include "base/driver_context.h"
-#include "fields/locale_text.h"
-#include "base/paths_and_names.h"
-#include "base/printer_data.h"
+#include "fields/wide_to_ansi.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/locale_text.h"
+#include "stored/scaled_number_text.h"
 #include "stored/paths_and_names.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The paper geometry and printable area derived from a paper value.
 #pragma once
 
-#include "model/printable_area.h"
+#include "model/paper_size_event.h"
 
 // Source fields and public paper fields from a paper value of field `fieldId`. The
 // oriented form swaps a free size in landscape. The device-mode is the context's own or

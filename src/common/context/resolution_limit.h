@@ -1,7 +1,7 @@
 // The resolution limit that the paper and the locked resolution impose.
 #pragma once
 
-#include "model/resolution_limit.h"
+#include "model/scaled_source_checks.h"
 
 // The core: with privateMode 1 the private resolution field leads, with 0 dmPrintQuality
 // (and explicit public paper dimensions count). compareMode 1 drops the limit when the

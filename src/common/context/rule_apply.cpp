@@ -1,20 +1,20 @@
 #include "context/rule_apply.h"
 
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "fields/change_flags.h"
 #include "base/deliverable.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "win/window.h"
 #include "context/units.h"
 #include "fields/dictionary_pages.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

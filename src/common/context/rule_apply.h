@@ -2,7 +2,7 @@
 // asks for.
 #pragma once
 
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 
 // Runs the transact entries whose rules hold and their actions: a page target ends the run
 // and gives its page id; field 1018 runs a built-in function; any other target sets its

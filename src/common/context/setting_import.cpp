@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stored/setting_import.h"
+#include "stored/setting_file_checks.h"
 #include "fields/change_flags.h"
 #include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
@@ -13,9 +13,9 @@
 #include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/ini_section_copy.h"
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/settings_dirs.h"
 #include "stored/snapshot_ring.h"
@@ -26,7 +26,7 @@
 #include "model/rule_eval.h"
 #include "stored/list_sections.h"
 #include "stored/settings_file.h"
-#include "stored/settings_load_save.h"
+#include "stored/custom_media_guard.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "stored/paths_and_names.h"

@@ -2,7 +2,7 @@
 // acceptable as a preset.
 #pragma once
 
-#include "stored/setting_import.h"
+#include "stored/setting_file_checks.h"
 
 // Copies [condition] and [disable] of the source into the target (each replaced whole),
 // then the source's settings (flags | SFT_IMPORT) into the target and a non-empty

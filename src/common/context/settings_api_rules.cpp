@@ -8,10 +8,10 @@
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "base/system_checks.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 #include "win/kernel.h"
-#include "stored/units.h"
+#include "stored/user_units.h"
 #include "context/units.h"
 
 bool LockedDefaults::Contains(WORD id) const {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "win/types.h"
-#include "model/settings_api_rules.h"
+#include "model/settings_api_values.h"
 
 struct DriverContext;
 

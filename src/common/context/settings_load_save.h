@@ -1,7 +1,7 @@
 // Loading and saving a settings file to and from the context's settings.
 #pragma once
 
-#include "stored/settings_load_save.h"
+#include "stored/custom_media_guard.h"
 
 // Loads the file into the context's settings; 1 or 0. The settings-file status tells why a
 // load did nothing; it is the section transfer's.

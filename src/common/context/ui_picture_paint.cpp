@@ -15,7 +15,7 @@
 #include "field_ids.h"
 #include "model/ui_tables.h"
 #include "win/resources.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "context/ui_pictures.h"
 #include "win/loader.h"

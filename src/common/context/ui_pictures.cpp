@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 #include "context/ui_picture_paint.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"

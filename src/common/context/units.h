@@ -3,7 +3,7 @@
 // character filter and the resolution accessors.
 #pragma once
 
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 
 // A negative value gives 0; with a field id the result is also stored there.
 int FromUserUnits(DriverContext* context, WORD fieldId, int value);

@@ -7,10 +7,10 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/file_ops.h"
-#include "base/install_services.h"
-#include "fields/locale_text.h"
-#include "base/paths_and_names.h"
-#include "base/printer_data.h"
+#include "base/install_scope.h"
+#include "fields/wide_to_ansi.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
 #include "base/spooler_info.h"
 #include "field_ids.h"
 #include "model/model_tables.h"
@@ -19,7 +19,7 @@
 #include "win/loader.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/locale_text.h"
+#include "stored/scaled_number_text.h"
 #include "stored/printer_data.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 #include "fields/product_record.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "base/deliverable.h"
 #include "fields/dictionary_lookup.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "fields/dictionary_pages.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
 

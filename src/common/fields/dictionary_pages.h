@@ -2,7 +2,7 @@
 // the context's own copy of that table.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 
 // The context's deep copy: each page with its own copy of its control array.
 bool CopyBuiltInPageTable(PageTable& table);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fields/change_flags.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "fields/field_table.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "fields/value_maps.h"
 #include "field_ids.h"
 #include "win/kernel.h"

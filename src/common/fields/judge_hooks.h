@@ -12,7 +12,7 @@ struct DriverContext;
 struct JudgeHooks {
   // The value of a judge item (context/judge_items.h).
   DWORD (*computeJudgeItem)(DriverContext* context, WORD id);
-  // The modules' answer for a judge-hook item (modules/module_dispatch.h).
+  // The modules' answer for a judge-hook item (modules/judge_hook_dispatch.h).
   std::int32_t (*evaluateJudgeHook)(DriverContext* context, WORD itemId);
 };
 

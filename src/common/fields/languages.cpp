@@ -3,11 +3,11 @@
 #include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
 #include "win/kernel.h"
-#include "fields/printer_data.h"
+#include "fields/help_file_name.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "field_ids.h"
-#include "fields/judge_items.h"
+#include "fields/tray_auto.h"
 #include "fields/judge_hooks.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "field_ids.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
-#include "model/settings_api_rules.h"
+#include "model/settings_api_values.h"
 
 namespace {
 

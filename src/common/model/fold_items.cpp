@@ -2,11 +2,11 @@
 #include "model/fold_items.h"
 
 #include "fields/field_access.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
-#include "fields/judge_items.h"
+#include "fields/tray_auto.h"
 #include "model/setting_getters.h"
-#include "model/judge_items.h"
+#include "model/tray_matches.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "model/media_items.h"
 
 #include "fields/field_access.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/memory.h"
 #include "fields/dictionary_pages.h"
 

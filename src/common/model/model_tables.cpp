@@ -6,7 +6,7 @@
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Same-size and same-paper items.
 #include "model/paper_source_items.h"
 
-#include "model/units.h"
-#include "fields/judge_items.h"
+#include "model/paper_and_lock_bits.h"
+#include "fields/tray_auto.h"
 #include "model/setting_getters.h"
-#include "model/judge_items.h"
+#include "model/tray_matches.h"
 
 int SameSizeInTray(DriverContext* context, WORD trayCode) {
   return TrayHoldsPaper(context, trayCode, static_cast<DWORD>(GetEffectivePaperSize(context)));

@@ -9,10 +9,10 @@
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
-#include "model/units.h"
+#include "base/printer_paths.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 
 const WCHAR kPrinterOptionModelA[] = u"KOVA Pro C9500";
 const WCHAR kPrinterOptionModelB[] = u"KOVA Pro C9600";

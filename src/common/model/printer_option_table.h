@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "win/types.h"
 
 struct DriverContext;

@@ -3,15 +3,15 @@
 
 #include <cstdint>
 
-#include "model/derived_fields.h"
+#include "model/derived_fields_event.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "base/memory.h"
-#include "model/printable_area.h"
+#include "model/paper_size_event.h"
 #include "fields/product_record.h"
 #include "field_ids.h"
 #include "model/capability_lists.h"
-#include "model/resolution_limit.h"
+#include "model/scaled_source_checks.h"
 #include "model/resolution_table.h"
 
 namespace {

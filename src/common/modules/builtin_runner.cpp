@@ -2,12 +2,12 @@
 
 #include "base/deliverable.h"
 #include "model/module_dispatch.h"
-#include "model/units.h"
-#include "model/rule_apply.h"
+#include "model/paper_and_lock_bits.h"
+#include "model/capability_conditions.h"
 #include "context/rule_apply.h"
-#include "context/module_dispatch.h"
-#include "modules/module_dispatch.h"
-#include "stored/units.h"
+#include "context/module_loading.h"
+#include "modules/judge_hook_dispatch.h"
+#include "stored/user_units.h"
 #include "context/units.h"
 
 void RunSettingsApiBuiltIn(DriverContext* context, WORD number) {

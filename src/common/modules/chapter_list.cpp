@@ -4,25 +4,25 @@
 #include <new>
 #include <vector>
 
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "fields/languages.h"
 #include "stored/module_services.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "modules/module_text.h"
 #include "modules/tray_tables.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "modules/custom_paper_module.h"
 #include "modules/chapter_module.h"
 #include "modules/profile_list.h"
-#include "modules/print_type_module.h"
-#include "context/custom_paper_module.h"
-#include "context/module_services.h"
+#include "modules/copies_judge_hook.h"
+#include "context/custom_paper_limits.h"
+#include "context/module_chapter_services.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // page lists.
 #pragma once
 
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 
 int ChapterTrayMaxOf(DriverContext* context);
 

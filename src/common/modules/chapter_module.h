@@ -2,7 +2,7 @@
 // event hooks.
 #pragma once
 
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 #include "context/module_hooks.h"
 
 // Removes entry n (later entries move up); the entry to select afterwards, -1 when n names

@@ -1,12 +1,12 @@
 // The font substitution module: the grey state of the printer font list.
 #include "modules/font_substitution_module.h"
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "fields/dictionary_pages.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "modules/module_matrix.h"
 #include "modules/preset_module.h"
 #include "modules/stamp_module.h"

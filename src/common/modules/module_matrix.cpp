@@ -2,7 +2,7 @@
 #include "modules/module_matrix.h"
 
 #include "context/extension_modules.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "context/module_events.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "modules/module_ui.h"
 
 #include "base/deliverable.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "base/message_boxes.h"
-#include "modules/page_refresh.h"
+#include "base/system_error_text.h"
+#include "modules/lock_marker_ids.h"
 #include "win/msgbox.h"
 #include "win/window.h"
 #include "fields/dictionary_pages.h"

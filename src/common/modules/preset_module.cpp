@@ -4,18 +4,18 @@
 
 #include <initializer_list>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "modules/module_text.h"
 #include "stored/preset_list.h"
 #include "fields/dictionary_pages.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "modules/module_matrix.h"
 #include "modules/stamp_module.h"
 #include "modules/custom_paper_module.h"
@@ -25,7 +25,7 @@
 #include "modules/summary_module.h"
 #include "modules/setting_lock_module.h"
 #include "modules/no_control_messages.h"
-#include "context/preset_list.h"
+#include "context/preset_apply.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "fields/dictionary_pages.h"
 #include "context/module_hooks.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/driver_context.h"
-#include "context/page_binding.h"
+#include "context/page_flags.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
 #include "field_ids.h"
@@ -15,8 +15,8 @@
 #include "model/option_lookup.h"
 #include "modules/preview_geometry.h"
 #include "win/window.h"
-#include "stored/field_access.h"
-#include "modules/page_binding.h"
+#include "stored/field_value_or_string.h"
+#include "modules/control_extra_data.h"
 
 namespace {
 

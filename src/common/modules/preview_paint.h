@@ -2,7 +2,7 @@
 // off-screen picture of the paint state (or the given device context without one).
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/paint.h"
 #include "fields/dictionary_pages.h"
 

@@ -5,13 +5,13 @@
 
 #include <initializer_list>
 
-#include "stored/devmode_merge.h"
+#include "stored/merge_flags.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "fields/languages.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "stored/snapshot_ring.h"
 #include "field_ids.h"
 #include "model/resolution_table.h"
@@ -25,7 +25,7 @@
 #include "stored/settings_package.h"
 #include "stored/stamp_list.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "context/devmode_merge.h"
 #include "modules/module_matrix.h"
 #include "modules/preset_module.h"
@@ -36,10 +36,10 @@
 #include "modules/font_substitution_module.h"
 #include "modules/summary_module.h"
 #include "modules/no_control_messages.h"
-#include "context/quality_list.h"
-#include "context/stamp_list.h"
-#include "context/preset_list.h"
-#include "context/list_sections.h"
+#include "context/quality_apply.h"
+#include "context/stamp_apply.h"
+#include "context/preset_apply.h"
+#include "context/list_section_load_save.h"
 
 namespace {
 

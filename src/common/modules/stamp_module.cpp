@@ -2,14 +2,14 @@
 // and the grey state of the stamp buttons; its pages are in stamp_pages.cpp.
 #include "modules/stamp_module.h"
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "modules/preview_paint.h"
 #include "stored/stamp_list.h"
 #include "fields/dictionary_pages.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "modules/module_matrix.h"
 #include "modules/preset_module.h"
 #include "modules/custom_paper_module.h"
@@ -19,7 +19,7 @@
 #include "modules/summary_module.h"
 #include "modules/setting_lock_module.h"
 #include "modules/no_control_messages.h"
-#include "context/stamp_list.h"
+#include "context/stamp_apply.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "fields/field_access.h"
 #include "field_ids.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "fields/change_flags.h"
-#include "stored/devmode_checks.h"
-#include "base/dictionary_pages.h"
+#include "stored/devmode_version_tag.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -15,7 +15,7 @@
 #include "base/ini_files.h"
 #include "fields/languages.h"
 #include "stored/module_services.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "stored/snapshot_ring.h"
 #include "field_ids.h"
 #include "context/module_events.h"
@@ -25,8 +25,8 @@
 #include "stored/quality_list.h"
 #include "fields/dictionary_pages.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
-#include "context/field_checks.h"
+#include "stored/field_value_or_string.h"
+#include "context/field_value_checks.h"
 #include "context/devmode_checks.h"
 #include "modules/module_matrix.h"
 #include "modules/preset_module.h"
@@ -38,10 +38,10 @@
 #include "modules/summary_module.h"
 #include "modules/setting_lock_module.h"
 #include "modules/no_control_messages.h"
-#include "modules/print_type_module.h"
-#include "context/custom_paper_module.h"
-#include "context/module_services.h"
-#include "context/quality_list.h"
+#include "modules/copies_judge_hook.h"
+#include "context/custom_paper_limits.h"
+#include "context/module_chapter_services.h"
+#include "context/quality_apply.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "base/settings_dirs.h"
 #include "stored/bidi_cache_calls.h"
 #include "win/types.h"
-#include "context/bidi_cache.h"
-#include "base/bidi_cache.h"
+#include "context/bidi_cache_load.h"
+#include "base/bidi_cache_path.h"
 
 struct DriverContext;
 

@@ -10,8 +10,8 @@
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
-#include "base/printer_data.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
@@ -29,9 +29,9 @@
 #include "win/spool.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
-#include "fields/printer_data.h"
-#include "context/quality_list.h"
-#include "context/preset_list.h"
+#include "fields/help_file_name.h"
+#include "context/quality_apply.h"
+#include "context/preset_apply.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // Printer data "ZeviveConnection" (4 bytes) is 1 once the printer was filled from its server.
 #pragma once
 
-#include "base/install_services.h"
+#include "base/install_scope.h"
 #include "win/types.h"
 #include "context/install_services.h"
-#include "stored/install_services.h"
+#include "stored/default_kst.h"
 #include "stored/printer_ini_keys.h"
 
 struct DriverContext;

@@ -2,7 +2,7 @@
 // settings.
 #pragma once
 
-#include "context/device_output.h"
+#include "context/device_sheet_finish.h"
 
 // Nothing unless the caller's mode has DOCMODE_UPDATE or DOCMODE_COPY. With DOCMODE_COPY
 // the capability block is filled first; the job-control items of mask 14495 are cleared;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stored/job_control.h"
+#include "stored/job_control_events.h"
 #include "fields/devmode_header.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
@@ -12,8 +12,8 @@
 #include "fields/languages.h"
 #include "base/memory.h"
 #include "model/module_dispatch.h"
-#include "base/paths_and_names.h"
-#include "base/printer_data.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
 #include "field_ids.h"
 #include "model/model_tables.h"
 #include "model/option_lookup.h"
@@ -24,10 +24,10 @@
 #include "win/kernel.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
-#include "fields/printer_data.h"
-#include "stored/field_access.h"
-#include "context/module_dispatch.h"
-#include "outside/user_codes.h"
+#include "fields/help_file_name.h"
+#include "stored/field_value_or_string.h"
+#include "context/module_loading.h"
+#include "outside/user_code_init.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // card authentication and the items kept in printer data.
 #pragma once
 
-#include "stored/job_control.h"
+#include "stored/job_control_events.h"
 
 // The dispatcher; the wrappers below call it only while the job-control switch is on.
 DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask);

@@ -2,15 +2,15 @@
 
 #include "base/driver_context.h"
 #include "fields/field_access.h"
-#include "fields/locale_text.h"
-#include "base/paths_and_names.h"
+#include "fields/wide_to_ansi.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "context/locale_text.h"
-#include "stored/locale_text.h"
+#include "stored/scaled_number_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The tool-bar UI plug-in and its page on the device sheet.
 #pragma once
 
-#include "context/ui_plugins.h"
+#include "context/ui_control_plugins.h"
 
 // Binds the tool-bar plug-in and adds its page to the device sheet; 1 when added.
 int AttachToolbarUiPlugin(DriverContext* context);

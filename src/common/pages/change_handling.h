@@ -2,7 +2,7 @@
 // changed and dirty state.
 #pragma once
 
-#include "modules/change_handling.h"
+#include "modules/page_messages.h"
 
 // 1 when the change was refused. Mode 1 writes `value` into the control's field first (the
 // old value goes back when refused); any other mode takes the field as already written.

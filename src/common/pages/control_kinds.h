@@ -2,11 +2,11 @@
 // of a control's commands and messages to its kind and subclassing.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "win/window.h"
 #include "fields/dictionary_pages.h"
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 
 struct DriverContext;
 

@@ -2,7 +2,7 @@
 // (lengths shown in the user's unit with the language's decimal mark).
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "fields/dictionary_pages.h"
 

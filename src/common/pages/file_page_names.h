@@ -2,7 +2,7 @@
 // that name a file share with the file dialog.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 
 struct DriverContext;

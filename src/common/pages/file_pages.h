@@ -2,7 +2,7 @@
 // own, and the file-name checks they share with the pages that name a file.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "fields/dictionary_pages.h"
 #include "pages/file_page_names.h"

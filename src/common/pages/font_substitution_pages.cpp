@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "context/page_binding.h"
+#include "context/page_flags.h"
 #include "model/option_lookup.h"
 #include "modules/font_lines.h"
 #include "modules/module_text.h"
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 #include "stored/font_names.h"
 #include "win/controls.h"
 #include "win/paint.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "base/driver_context.h"
-#include "base/ui_strings.h"
-#include "context/page_binding.h"
+#include "base/ui_string_completion.h"
+#include "context/page_flags.h"
 #include "context/ui_picture_paint.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
@@ -15,7 +15,7 @@
 #include "win/controls.h"
 #include "win/resources.h"
 #include "stored/ui_strings.h"
-#include "modules/page_binding.h"
+#include "modules/control_extra_data.h"
 #include "pages/page_binding.h"
 
 namespace {

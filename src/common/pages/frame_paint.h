@@ -2,7 +2,7 @@
 // control painters.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/paint.h"
 #include "win/window.h"
 #include "fields/dictionary_pages.h"

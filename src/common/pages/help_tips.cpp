@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
-#include "base/ui_strings.h"
-#include "context/page_binding.h"
+#include "base/printer_paths.h"
+#include "base/ui_string_completion.h"
+#include "context/page_flags.h"
 #include "model/ui_tables.h"
 #include "modules/preset_module.h"
 #include "pages/page_dialog.h"
@@ -20,7 +20,7 @@
 #include "fields/dictionary_pages.h"
 #include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
-#include "modules/page_binding.h"
+#include "modules/control_extra_data.h"
 #include "pages/page_binding.h"
 #include "pages/preset_pages.h"
 

@@ -2,7 +2,7 @@
 // the value table, and the host workaround for subclassed controls.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "win/window.h"
 #include "fields/dictionary_pages.h"

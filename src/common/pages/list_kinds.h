@@ -3,7 +3,7 @@
 // each switch a field of their own, and the preset list drawn as page pictures.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "fields/dictionary_pages.h"
 

@@ -2,7 +2,7 @@
 // data blocks the wiring points controls at.
 #pragma once
 
-#include "context/page_binding.h"
+#include "context/page_flags.h"
 
 bool IsFilePage(const PageRecord* page);
 bool IsNotFilePage(const PageRecord* page);

@@ -3,7 +3,7 @@
 #include "pages/page_cursors.h"
 
 #include "base/driver_context.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "win/resources.h"
 #include "stored/ui_strings.h"
 

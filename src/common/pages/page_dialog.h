@@ -2,7 +2,7 @@
 // code's own handler, the extension modules, then the controls' kinds.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "win/window.h"
 #include "fields/dictionary_pages.h"

@@ -2,7 +2,7 @@
 // page procedure.
 #pragma once
 
-#include "stored/page_opening.h"
+#include "stored/show_page_modes.h"
 
 // The sub-dialog's closing command (1 OK, 2 Cancel, ...), the property sheet's result, or
 // the file dialog's; 0 when no page has the id; -1 when the UI resource DLL cannot be had,

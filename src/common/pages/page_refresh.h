@@ -1,7 +1,7 @@
 // Refreshing a page: its controls' grey and hidden state and their lock markers.
 #pragma once
 
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 
 // `full` 1 treats every setting as changed.
 void RefreshPage(DriverContext* context, PageRecord* page, int full);

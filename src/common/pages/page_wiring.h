@@ -2,7 +2,7 @@
 // labels.
 #pragma once
 
-#include "context/page_wiring.h"
+#include "context/known_page_messages.h"
 
 // Every listed control whose page has a window and which exists on it is filled again.
 void ReinitControls(DriverContext* context, const PageControlPair* list);

@@ -1,7 +1,7 @@
 // Spin bars, sliders built on scroll bars (one of them painted by the driver) and trackbars.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/types.h"
 #include "fields/dictionary_pages.h"
 

@@ -3,7 +3,7 @@
 // tab controls that show one group of controls at a time, and the settings tree.
 #pragma once
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "win/paint.h"
 #include "win/types.h"
 #include "fields/dictionary_pages.h"

@@ -21,7 +21,7 @@
 #include "base/memory.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "field_ids.h"
 #include "stored/custom_media.h"
@@ -35,7 +35,7 @@
 #include "win/registry.h"
 #include "win/spool.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "stored/config_server_hooks.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "base/memory.h"
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "stored/snapshot_ring.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
@@ -16,8 +16,8 @@
 #include "win/kernel.h"
 #include "win/spool.h"
 #include "stored/printer_data.h"
-#include "fields/printer_data.h"
-#include "stored/field_access.h"
+#include "fields/help_file_name.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "base/memory.h"
 #include "model/option_lookup.h"
 #include "stored/font_lists.h"
 #include "win/kernel.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the records and the settings fields.
 #pragma once
 
-#include "model/free_size_list.h"
+#include "model/free_size_entries.h"
 
 // 10, and 12 with the two records of the paper map.
 int GetFreeSizeCount(DriverContext* context);

@@ -1,7 +1,7 @@
 #include "stored/list_keys.h"
 
 #include "base/driver_context.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "stored/paths_and_names.h"
 

@@ -8,8 +8,8 @@
 #include "fields/languages.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
-#include "stored/settings_load_save.h"
-#include "stored/field_access.h"
+#include "stored/custom_media_guard.h"
+#include "stored/field_value_or_string.h"
 
 const WCHAR* ListLanguageSection(DriverContext* context) {
   return GetLanguageCodeById(ReadFieldRawById(context, fid::kdmLanguageID));

@@ -7,9 +7,9 @@
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "model/module_dispatch.h"
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "fields/product_record.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
@@ -17,9 +17,9 @@
 #include "win/errors.h"
 #include "win/spool.h"
 #include "stored/printer_data.h"
-#include "fields/printer_data.h"
-#include "stored/field_access.h"
-#include "stored/units.h"
+#include "fields/help_file_name.h"
+#include "stored/field_value_or_string.h"
+#include "stored/user_units.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/message_boxes.h"
-#include "base/paths_and_names.h"
-#include "base/ui_strings.h"
+#include "base/system_error_text.h"
+#include "base/printer_paths.h"
+#include "base/ui_string_completion.h"
 #include "win/kernel.h"
 #include "win/msgbox.h"
 #include "win/systext.h"

@@ -1,7 +1,7 @@
 // The driver's message boxes: formatted messages, warnings and information.
 #pragma once
 
-#include "base/message_boxes.h"
+#include "base/system_error_text.h"
 
 // Shows the box; its answer, or 0 when the request is refused (missing, an argument
 // without a kind, kind 2 without a count) or memory runs out. The message's inserts are

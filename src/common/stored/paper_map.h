@@ -1,7 +1,7 @@
 // The paper map between free-size list indexes and paper ids, and the user paper names.
 #pragma once
 
-#include "model/paper_map.h"
+#include "model/paper_map_rows.h"
 
 // True for the free-size paper ids 384-393.
 bool IsCustomPaperId(DWORD paperId);

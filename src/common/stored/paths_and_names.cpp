@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/driver_context.h"
 #include "fields/languages.h"
 #include "base/memory.h"
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "fields/product_record.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
@@ -16,7 +16,7 @@
 #include "win/kernel.h"
 #include "win/registry.h"
 #include "stored/printer_data.h"
-#include "fields/printer_data.h"
+#include "fields/help_file_name.h"
 
 void MakeDriverPath(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer) {
   MakeDriverPathFor(buffer, size, name, printer, nullptr);

@@ -2,7 +2,7 @@
 // codes, the driver and settings directories, the INI and resource DLL paths.
 #pragma once
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 
 // The directory part of the driver path followed by the name; the buffer is left unchanged
 // when the record or its driver path is missing, and empty when the result would not fit.

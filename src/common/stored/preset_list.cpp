@@ -10,9 +10,9 @@
 #include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
-#include "base/message_boxes.h"
+#include "base/system_error_text.h"
 #include "model/module_dispatch.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "stored/snapshot_ring.h"
 #include "base/system_checks.h"
@@ -21,12 +21,12 @@
 #include "stored/list_keys.h"
 #include "stored/module_services.h"
 #include "stored/settings_file.h"
-#include "stored/settings_load_save.h"
+#include "stored/custom_media_guard.h"
 #include "stored/stamp_list.h"
 #include "win/files.h"
 #include "stored/paths_and_names.h"
 #include "stored/message_boxes.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "base/driver_context.h"
 #include "fields/field_table.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
@@ -16,7 +16,7 @@
 #include "win/kernel.h"
 #include "win/registry.h"
 #include "stored/paths_and_names.h"
-#include "fields/printer_data.h"
+#include "fields/help_file_name.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // name, driver file names, printer names and log settings.
 #pragma once
 
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 
 BOOL SetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName, DWORD reserved);
 BOOL SetPrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName,

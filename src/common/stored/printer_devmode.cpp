@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "stored/devmode_checks.h"
-#include "stored/devmode_convert.h"
+#include "stored/devmode_version_tag.h"
+#include "stored/conversion_modes.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
 #include "fields/devmode_header.h"

@@ -1,7 +1,7 @@
 // Copying the per-printer install keys of the per-printer INI.
 #pragma once
 
-#include "base/install_services.h"
+#include "base/install_scope.h"
 
 // Copies the per-printer install keys between the model and printer sections of the
 // per-printer INI; mode 0-4 selects the keys and the direction, value (or null) is the

@@ -8,18 +8,18 @@
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 #include "stored/device_settings.h"
 #include "stored/bidi_cache_calls.h"
 #include "stored/section_transfer.h"
 #include "stored/settings_file.h"
 #include "stored/paths_and_names.h"
-#include "model/paths_and_names.h"
-#include "stored/field_access.h"
-#include "stored/units.h"
+#include "model/model_name_lookup.h"
+#include "stored/field_value_or_string.h"
+#include "stored/user_units.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "stored/progress_window.h"
 
-#include "base/progress_window.h"
-#include "base/paths_and_names.h"
-#include "base/ui_strings.h"
+#include "base/progress_window_close.h"
+#include "base/printer_paths.h"
+#include "base/ui_string_completion.h"
 #include "win/resources.h"
 #include "win/window.h"
 #include "stored/ui_strings.h"

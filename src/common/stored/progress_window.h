@@ -1,7 +1,7 @@
 // The progress window: a dialog of the UI resource module showing one UI string.
 #pragma once
 
-#include "base/progress_window.h"
+#include "base/progress_window_close.h"
 
 // Dialog template 4006 of the UI resource module, owned by the active window, titled with
 // the printer's display name, item 5005 showing UI string `stringId`. Null without the

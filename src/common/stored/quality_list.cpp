@@ -8,19 +8,19 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "stored/snapshot_ring.h"
 #include "base/system_checks.h"
 #include "field_ids.h"
-#include "stored/setting_import.h"
+#include "stored/setting_file_checks.h"
 #include "stored/list_keys.h"
 #include "stored/settings_file.h"
-#include "stored/settings_load_save.h"
+#include "stored/custom_media_guard.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fields/field_table.h"
 #include "base/memory.h"
 #include "model/module_dispatch.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 #include "stored/device_settings.h"
 #include "stored/ini_text.h"
@@ -14,8 +14,8 @@
 #include "stored/settings_file.h"
 #include "win/kernel.h"
 #include "win/profile.h"
-#include "stored/field_access.h"
-#include "stored/units.h"
+#include "stored/field_value_or_string.h"
+#include "stored/user_units.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "stored/snapshot_ring.h"
 #include "field_ids.h"
 #include "stored/list_sections.h"
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
 #include "stored/paths_and_names.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

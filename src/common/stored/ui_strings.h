@@ -2,7 +2,7 @@
 // release of both, and the UI string completion table.
 #pragma once
 
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 
 // The context's uiModule, loaded from GetUiResourcePath on first use (a failed load is
 // tried again at the next call).

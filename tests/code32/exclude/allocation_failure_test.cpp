@@ -16,7 +16,7 @@
 #include "constrix_fixture.h"
 #include "model/driver_locks.h"
 #include "plat/engine.h"
-#include "stored/devmode_convert.h"
+#include "stored/conversion_modes.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/printer_interface.h"

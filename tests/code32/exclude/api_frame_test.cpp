@@ -6,7 +6,7 @@
 
 #include "api_printer.h"
 #include "constrix_fixture.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/settings_field.h"
 #include "win/lowmem.h"

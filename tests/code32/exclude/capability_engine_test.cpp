@@ -19,7 +19,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "modules/profile_list.h"
 #include "option_services.h"
 #include "base/ini_files.h"
@@ -31,9 +31,9 @@
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/lowmem.h"
-#include "stored/units.h"
+#include "stored/user_units.h"
 #include "context/units.h"
-#include "context/stamp_list.h"
+#include "context/stamp_apply.h"
 
 namespace kovatest {
 namespace capability_engine_test {

@@ -15,13 +15,13 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "field_ids.h"
 #include "settings_snapshots.h"
 #include "stored/stamp_list.h"
 #include "stored/paths_and_names.h"
-#include "context/stamp_list.h"
+#include "context/stamp_apply.h"
 
 namespace kovatest {
 namespace {

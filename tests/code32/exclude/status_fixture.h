@@ -11,7 +11,7 @@
 
 #include "api_frame.h"
 #include "constrix_fixture.h"
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"

@@ -12,7 +12,7 @@
 #include "stored/list_keys.h"
 #include "stored/stamp_list.h"
 #include "win/files.h"
-#include "context/stamp_list.h"
+#include "context/stamp_apply.h"
 
 namespace kovatest {
 namespace status_functions_test {

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "status_fixture.h"
 #include "status_jobs.h"
 #include "status_lists.h"
 #include "stored/list_keys.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "stored/preset_list.h"
-#include "stored/settings_load_save.h"
+#include "stored/custom_media_guard.h"
 #include "win/files.h"
 #include "win/profile.h"
-#include "context/preset_list.h"
+#include "context/preset_apply.h"
 #include "context/settings_load_save.h"
 
 namespace kovatest {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "status_fixture.h"
 #include "status_paper.h"
 #include "win/devmode.h"

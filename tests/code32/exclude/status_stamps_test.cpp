@@ -13,8 +13,8 @@
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/files.h"
-#include "base/paths_and_names.h"
-#include "context/stamp_list.h"
+#include "base/printer_paths.h"
+#include "context/stamp_apply.h"
 #include "stored/paths_and_names.h"
 
 namespace kovatest {

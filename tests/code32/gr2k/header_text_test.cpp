@@ -22,7 +22,7 @@
 #include "win/registry.h"
 #include "win/spool.h"
 #include "render_fields.h"
-#include "context/module_services.h"
+#include "context/module_chapter_services.h"
 
 namespace rendara::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "render_device.h"
 #include "render_fields.h"
 #include "build_paths.h"
-#include "context/driver_locks.h"
+#include "context/cache_lock.h"
 
 namespace rendara::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "build_paths.h"
 #include "config_server_ini.h"

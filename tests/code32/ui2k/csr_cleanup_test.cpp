@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/settings_dirs.h"
 #include "csr_cleanup.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fields/field_access.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "device_capabilities.h"
 #include "field_ids.h"
 #include "panelis_fixture.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "page_engine_fixture.h"
 #include "pages/file_pages.h"
-#include "stored/page_opening.h"
+#include "stored/show_page_modes.h"
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
-#include "stored/settings_load_save.h"
+#include "stored/custom_media_guard.h"
 #include "stored/settings_package.h"
 #include "stored/snapshot_ring.h"
 #include "win/spool.h"
@@ -18,7 +18,7 @@
 #include "win/profile.h"
 #include "stored/paths_and_names.h"
 #include "context/settings_load_save.h"
-#include "context/snapshot_ring.h"
+#include "context/snapshot_release.h"
 #include "pages/page_opening.h"
 
 namespace kovatest {

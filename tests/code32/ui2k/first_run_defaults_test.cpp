@@ -8,7 +8,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "first_run_defaults.h"
 #include "panelis_fixture.h"

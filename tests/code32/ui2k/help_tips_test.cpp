@@ -2,16 +2,16 @@
 // id and help id; hidden controls and controls that keep their right-clicks ask for none.
 #include "page_engine_fixture.h"
 #include "pages/page_dialog.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "pages/help_tips.h"
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 #include "plat/system.h"
 #include "stored/snapshot_ring.h"
 #include "win/controls.h"
 #include "win/commdlg.h"
 #include "stored/paths_and_names.h"
 #include "pages/page_refresh.h"
-#include "context/snapshot_ring.h"
+#include "context/snapshot_release.h"
 
 namespace help_tips_test {
 

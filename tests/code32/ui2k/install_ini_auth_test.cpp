@@ -11,7 +11,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "base/ini_files.h"
-#include "base/install_services.h"
+#include "base/install_scope.h"
 #include "field_ids.h"
 #include "install_ini.h"
 #include "panelis_fixture.h"

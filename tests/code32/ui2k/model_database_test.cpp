@@ -5,10 +5,10 @@
 
 #include "context/context_create.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "model_database.h"
 #include "panelis_fixture.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 
 namespace kovatest {
 namespace {

@@ -3,7 +3,7 @@
 #include "field_ids.h"
 #include "modules/module_ui.h"
 #include "page_engine_fixture.h"
-#include "pages/module_ui.h"
+#include "pages/open_page_refresh.h"
 
 namespace kovatest {
 namespace module_refresh_test {

@@ -5,16 +5,16 @@
 #include "stored/snapshot_ring.h"
 #include "win/profile.h"
 #include "stored/preset_list.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "page_engine_fixture.h"
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 #include "pages/page_binding.h"
-#include "modules/page_binding.h"
+#include "modules/control_extra_data.h"
 #include "stored/paths_and_names.h"
 #include "pages/page_refresh.h"
-#include "context/snapshot_ring.h"
+#include "context/snapshot_release.h"
 
 namespace kovatest {
 namespace {

@@ -11,7 +11,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "field_ids.h"
-#include "context/page_binding.h"
+#include "context/page_flags.h"
 #include "panelis_fixture.h"
 #include "plat/ui_driver.h"
 #include "build_paths.h"

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "base/paths_and_names.h"
-#include "context/page_wiring.h"
+#include "base/printer_paths.h"
+#include "context/known_page_messages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
 #include "context/module_events.h"
 #include "model/model_load.h"
 #include "model/module_dispatch.h"
-#include "modules/change_handling.h"
-#include "modules/page_refresh.h"
+#include "modules/page_messages.h"
+#include "modules/lock_marker_ids.h"
 #include "pages/page_dialog.h"
 #include "page_engine_fixture.h"
 #include "stored/preset_list.h"
@@ -26,7 +26,7 @@
 #include "stored/paths_and_names.h"
 #include "pages/page_wiring.h"
 #include "pages/page_refresh.h"
-#include "context/preset_list.h"
+#include "context/preset_apply.h"
 
 namespace kovatest {
 namespace page_wiring_test {

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "base/dictionary_pages.h"
-#include "context/page_binding.h"
+#include "base/page_records.h"
+#include "context/page_flags.h"
 #include "modules/preview_paint.h"
 #include "win/paint.h"
-#include "modules/page_binding.h"
+#include "modules/control_extra_data.h"
 
 namespace preview_paint_test {
 

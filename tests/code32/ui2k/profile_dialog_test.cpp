@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "modules/profile_list.h"
 #include "page_engine_fixture.h"
 #include "pages/file_pages.h"
-#include "stored/page_opening.h"
+#include "stored/show_page_modes.h"
 #include "win/files.h"
 #include "win/profile.h"
 #include "stored/paths_and_names.h"

@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "context/context_cache.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "base/system_checks.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "device_capabilities.h"
 #include "device_sheets.h"
 #include "document_sheets.h"
@@ -17,7 +17,7 @@
 #include "pages/page_dialog.h"
 #include "printer_lifecycle.h"
 #include "model/module_dispatch.h"
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 #include "pages/picture_hit_test.h"
 #include "plat/builtin_modules.h"
 #include "plat/spooler_setup.h"

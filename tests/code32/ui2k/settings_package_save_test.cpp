@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/settings_dirs.h"
-#include "context/free_size_list.h"
+#include "context/free_size_load_save.h"
 #include "context/settings_package_save.h"
 #include "page_engine_fixture.h"
 #include "plat/system.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "panelis_fixture.h"
 #include "plat/users.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "panelis_fixture.h"
 #include "terminal_server_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "context/context_create.h"
 #include "base/ini_files.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "panelis_fixture.h"
 #include "user_list_repair.h"
 #include "win/files.h"

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_field.h"
 #include "context/module_events.h"
 #include "model/model_load.h"
 #include "model/module_dispatch.h"
-#include "modules/page_refresh.h"
+#include "modules/lock_marker_ids.h"
 #include "fields/product_record.h"
 #include "pages/control_kinds.h"
 #include "pages/edit_kinds.h"
@@ -27,7 +27,7 @@
 #include "win/paint.h"
 #include "win/profile.h"
 #include "win/prsht.h"
-#include "modules/page_binding.h"
+#include "modules/control_extra_data.h"
 #include "stored/paths_and_names.h"
 #include "pages/page_refresh.h"
 

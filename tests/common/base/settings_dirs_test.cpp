@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/memory.h"
-#include "base/printer_data.h"
+#include "base/printer_data_read.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "paths_fixture.h"
@@ -13,8 +13,8 @@
 #include "plat/security.h"
 #include "win/security.h"
 #include "stored/printer_data.h"
-#include "outside/spooler_info.h"
-#include "fields/printer_data.h"
+#include "outside/printer_rename.h"
+#include "fields/help_file_name.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fields/field_access.h"
-#include "base/install_services.h"
+#include "base/install_scope.h"
 #include "fields/product_record.h"
 #include "context_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "stored/devmode_checks.h"
+#include "stored/devmode_version_tag.h"
 #include "model_context.h"
 #include "context/devmode_checks.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "stored/devmode_convert.h"
+#include "stored/conversion_modes.h"
 #include "fields/devmode_header.h"
 #include "context/devmode_import.h"
 #include "base/system_checks.h"

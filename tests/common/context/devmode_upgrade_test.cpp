@@ -12,10 +12,10 @@
 
 #include "context_fixture.h"
 #include "model_test_util.h"
-#include "stored/devmode_checks.h"
+#include "stored/devmode_version_tag.h"
 #include "fields/devmode_header.h"
-#include "stored/devmode_merge.h"
-#include "stored/devmode_upgrade.h"
+#include "stored/merge_flags.h"
+#include "stored/version_compare.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_access.h"
 #include "base/memory.h"

@@ -4,7 +4,7 @@
 #include "context/display_text.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "model/model_parse.h"
 #include "paths_fixture.h"
 #include "win/loader.h"

@@ -17,13 +17,13 @@
 #include "context/kept_devmode.h"
 #include "fields/languages.h"
 #include "base/memory.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "fields/product_record.h"
 #include "field_ids.h"
 #include "win/devmode.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 #include "stored/paths_and_names.h"
 
 namespace {

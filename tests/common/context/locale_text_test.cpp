@@ -6,11 +6,11 @@
 
 #include "field_fixture.h"
 #include "fields/field_access.h"
-#include "fields/locale_text.h"
+#include "fields/wide_to_ansi.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
-#include "stored/locale_text.h"
+#include "stored/scaled_number_text.h"
 #include "context/locale_text.h"
 
 namespace locale_text_test {

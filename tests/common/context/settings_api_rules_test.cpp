@@ -14,7 +14,7 @@
 #include "context/settings_api_rules.h"
 #include "fields/field_table.h"
 #include "base/settings_field.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_rules.h"

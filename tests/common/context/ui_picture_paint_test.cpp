@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
-#include "base/ui_strings.h"
+#include "base/ui_string_completion.h"
 #include "field_ids.h"
 #include "paths_fixture.h"
 #include "plat/ui_driver.h"

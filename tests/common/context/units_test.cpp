@@ -2,9 +2,9 @@
 
 #include "field_fixture.h"
 #include "fields/field_access.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "context/units.h"
-#include "stored/units.h"
+#include "stored/user_units.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fields/dictionary_copy.h"
 #include "fields/dictionary_lookup.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fields/dictionary_lookup.h"
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "fields/field_table.h"
 #include "field_fixture.h"
 #include "modules/summary_lists.h"

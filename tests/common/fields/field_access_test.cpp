@@ -14,7 +14,7 @@
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/loader.h"
-#include "stored/field_access.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fields/neighbour_tables.h"
-#include "model/paper_map.h"
+#include "model/paper_map_rows.h"
 #include "stored/paper_map.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
 #include "field_fixture.h"
-#include "model/judge_items.h"
+#include "model/tray_matches.h"
 
 namespace {
 

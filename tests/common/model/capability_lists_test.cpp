@@ -7,14 +7,14 @@
 #include "model_context.h"
 #include "fields/devmode_header.h"
 #include "model/module_dispatch.h"
-#include "model/units.h"
+#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
 #include "model/capability_lists.h"
 #include "win/devmode.h"
-#include "stored/units.h"
+#include "stored/user_units.h"
 #include "context/units.h"
-#include "context/capability_lists.h"
-#include "stored/capability_lists.h"
+#include "context/paper_name_lists.h"
+#include "stored/bin_name_lists.h"
 
 namespace kovatest {
 namespace capability_lists_test {

@@ -5,7 +5,7 @@
 #include "field_fixture.h"
 #include "fields/field_access.h"
 #include "field_ids.h"
-#include "fields/judge_items.h"
+#include "fields/tray_auto.h"
 #include "context/judge_items.h"
 
 namespace kovatest {

@@ -7,7 +7,7 @@
 #include "field_ids.h"
 #include "model/resolution_choices.h"
 #include "win/devmode.h"
-#include "context/resolution_choices.h"
+#include "context/resolution_limit_apply.h"
 
 namespace kovatest {
 namespace {

@@ -14,7 +14,7 @@
 #include "field_ids.h"
 #include "image_fixture.h"
 #include "model/option_lookup.h"
-#include "model/rule_apply.h"
+#include "model/capability_conditions.h"
 #include "context/rule_apply.h"
 
 namespace rule_eval_test {

@@ -8,7 +8,7 @@
 #include "field_ids.h"
 #include "modules/builtin_runner.h"
 #include "modules_fixture.h"
-#include "context/module_dispatch.h"
+#include "context/module_loading.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "stored/module_services.h"
 #include "stored/snapshot_ring.h"
 #include "field_ids.h"
-#include "context/chapter_list.h"
+#include "context/chapter_entries.h"
 #include "context/module_events.h"
 #include "modules_fixture.h"
 #include "stored/device_settings.h"
@@ -16,8 +16,8 @@
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
 #include "fields/dictionary_pages.h"
-#include "context/module_services.h"
-#include "context/snapshot_ring.h"
+#include "context/module_chapter_services.h"
+#include "context/snapshot_release.h"
 
 namespace chapter_list_test {
 

@@ -8,7 +8,7 @@
 
 #include "stored/module_services.h"
 #include "fields/languages.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "modules/font_lines.h"
 #include "context/module_events.h"

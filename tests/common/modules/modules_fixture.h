@@ -12,8 +12,8 @@
 #include "paths_fixture.h"
 #include "base/deliverable.h"
 #include "base/memory.h"
-#include "base/ui_strings.h"
-#include "base/dictionary_pages.h"
+#include "base/ui_string_completion.h"
+#include "base/page_records.h"
 #include "fields/field_access.h"
 #include "model/model_image_build.h"
 #include "model/module_dispatch.h"
@@ -22,8 +22,8 @@
 #include "win/loader.h"
 #include "win/window.h"
 #include "fields/dictionary_pages.h"
-#include "context/module_dispatch.h"
-#include "context/snapshot_ring.h"
+#include "context/module_loading.h"
+#include "context/snapshot_release.h"
 #include "stored/ui_strings.h"
 
 namespace kovatest {

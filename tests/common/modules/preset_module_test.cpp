@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/module_dispatch.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "modules/preset_module.h"

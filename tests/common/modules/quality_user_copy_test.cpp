@@ -7,10 +7,10 @@
 #include "context_fixture.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "stored/quality_list.h"
-#include "stored/setting_import.h"
+#include "stored/setting_file_checks.h"
 #include "win/profile.h"
 #include "stored/paths_and_names.h"
 

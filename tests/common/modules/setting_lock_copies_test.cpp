@@ -10,7 +10,7 @@
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "model/module_dispatch.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "modules_fixture.h"
@@ -18,7 +18,7 @@
 #include "stored/stamp_list.h"
 #include "win/profile.h"
 #include "stored/paths_and_names.h"
-#include "context/stamp_list.h"
+#include "context/stamp_apply.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/dictionary_pages.h"
+#include "base/page_records.h"
 #include "field_ids.h"
 #include "model_context.h"
 #include "modules/summary_lists.h"

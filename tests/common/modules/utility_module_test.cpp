@@ -7,7 +7,7 @@
 #include "field_ids.h"
 #include "context/module_events.h"
 #include "modules_fixture.h"
-#include "modules/print_type_module.h"
+#include "modules/copies_judge_hook.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "build_paths.h"
 #include "fields/devmode_header.h"
 #include "fields/languages.h"
@@ -24,7 +24,7 @@
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 #include "stored/paths_and_names.h"
 
 namespace kovatest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "bidi_stand_in.h"
 #include "fields/devmode_header.h"
 #include "fields/product_record.h"
@@ -18,7 +18,7 @@
 #include "outside_fixture.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/paths_and_names.h"
+#include "model/model_name_lookup.h"
 #include "stored/paths_and_names.h"
 
 namespace kovatest {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "base/build_switches.h"
-#include "base/install_services.h"
+#include "base/install_scope.h"
 #include "base/system_checks.h"
 #include "build_paths.h"
 #include "file_snapshot.h"
 #include "fields/product_record.h"
 #include "outside/bidi_cache.h"
 #include "outside/config_connector.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "fields/field_access.h"
 #include "outside/config_connector_abi.h"
@@ -27,7 +27,7 @@
 #include "win/profile.h"
 #include "win/spool.h"
 #include "stored/paths_and_names.h"
-#include "outside/build_switches.h"
+#include "outside/server_connector_switch.h"
 
 namespace kovatest {
 namespace config_connector_test {

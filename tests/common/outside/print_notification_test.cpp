@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "outside/print_notification.h"
 #include "outside_fixture.h"
 #include "build_paths.h"

@@ -12,8 +12,8 @@
 #include "model/capability_lists.h"
 #include "model/printer_option_table.h"
 #include "build_paths.h"
-#include "stored/capability_lists.h"
-#include "context/capability_lists.h"
+#include "stored/bin_name_lists.h"
+#include "context/paper_name_lists.h"
 
 namespace kovatest {
 namespace {

@@ -5,7 +5,7 @@
 #include "context_fixture.h"
 #include "base/build_switches.h"
 #include "fields/field_access.h"
-#include "base/paths_and_names.h"
+#include "base/printer_paths.h"
 #include "field_ids.h"
 #include "stored/user_info.h"
 #include "win/profile.h"

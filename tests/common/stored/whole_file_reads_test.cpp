@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "context/free_size_list.h"
+#include "context/free_size_load_save.h"
 #include "context_fixture.h"
 #include "fields/change_flags.h"
-#include "model/free_size_list.h"
+#include "model/free_size_entries.h"
 #include "stored/ini_text.h"
 #include "stored/paths_and_names.h"
 #include "stored/whole_file_reads.h"

@@ -1,9 +1,0 @@
-#include "base/progress_window.h"
-
-#include "win/resources.h"
-#include "win/window.h"
-
-namespace {
-}  // namespace
-
-BOOL CloseProgressWindow(HWND progress) { return progress ? DestroyWindow(progress) : FALSE; }

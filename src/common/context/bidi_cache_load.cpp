@@ -1,0 +1,47 @@
+#include "context/bidi_cache_load.h"
+
+#include <cstring>
+
+#include "base/driver_context.h"
+#include "base/file_ops.h"
+#include "base/ini_files.h"
+#include "base/install_scope.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
+#include "base/settings_dirs.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "stored/bidi_cache_calls.h"
+#include "stored/settings_file.h"
+#include "stored/custom_media_guard.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/registry.h"
+#include "win/security.h"
+#include "win/spool.h"
+#include "base/bidi_cache_path.h"
+#include "context/settings_load_save.h"
+
+namespace {
+
+const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
+
+}  // namespace
+
+int LoadBidiCacheFile(const WCHAR* path, DriverContext* context) {
+  // A cache that does not exist holds no answers: the load reads nothing (and the settings
+  // file's read would create the file empty and answer as if it had loaded it).
+  if (!context || !path || !path[0] || !PathExists(path)) return 0;
+  const int result = LoadSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
+  const WCHAR* section = Section(context);
+  if (section && section[0])
+    SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(ReadIniInt(section, kBidiFuncKey, 0, path)));
+  return result;
+}
+
+int LoadBidiCacheIni(DriverContext* context) {
+  WCHAR path[MAX_PATH] = {};
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
+  return LoadBidiCacheFile(path, context);
+}

@@ -1,0 +1,76 @@
+#include "context/custom_paper_limits.h"
+
+#include <cstdint>
+
+#include "fields/change_flags.h"
+#include "base/page_records.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/wide_to_ansi.h"
+#include "stored/module_services.h"
+#include "base/system_checks.h"
+#include "model/paper_and_lock_bits.h"
+#include "field_ids.h"
+#include "model/custom_paper_ranges.h"
+#include "context/module_events.h"
+#include "model/free_size_entries.h"
+#include "model/field_checks.h"
+#include "model/option_lookup.h"
+#include "model/paper_map_rows.h"
+#include "base/id_lists.h"
+
+namespace {
+
+constexpr WORD kFreeSizePage = 1017;
+
+constexpr WORD kInputPage = 1041;
+
+// Size controls of the two pages.
+constexpr WORD kFreeSizeLength[] = {2220, 2221, 2392, 2393, 2400, 2401};
+
+constexpr WORD kFreeSizeWidth[] = {2224, 2225, 2394, 2395, 2398, 2399};
+
+constexpr WORD kLengthEdits[] = {2682, 2683, 2684};
+
+constexpr WORD kLengthSpins[] = {2685, 2686, 2687};
+
+constexpr WORD kWidthEdits[] = {2689, 2690, 2691};
+
+constexpr WORD kWidthSpins[] = {2692, 2693, 2694};
+
+// Which inch field an edit or spin of page 1041 stands for; 0 for other controls.
+WORD InchFieldOf(WORD id, bool spins) {
+  if (spins ? In(kLengthSpins, id) : In(kLengthEdits, id)) return fid::kdmPaperINCHLength;
+  if (spins ? In(kWidthSpins, id) : In(kWidthEdits, id)) return fid::kdmPaperINCHWidth;
+  return 0;
+}
+
+}  // namespace
+
+int GetCustomPaperLimitsForPage(DriverContext* context, WORD pageId, ControlRecord* control, int* maximum,
+                                int* minimum) {
+  if (!context || !control) return 0;
+  const WORD id = control->controlId;
+  bool length;
+  if (pageId == kFreeSizePage && (In(kFreeSizeLength, id) || In(kFreeSizeWidth, id))) {
+    length = In(kFreeSizeLength, id);
+  } else if (pageId == kInputPage && (InchFieldOf(id, false) || InchFieldOf(id, true))) {
+    length = InchFieldOf(id, false) == fid::kdmPaperINCHLength || InchFieldOf(id, true) == fid::kdmPaperINCHLength;
+  } else {
+    return 0;
+  }
+  WORD tray, orient;
+  if (pageId == kFreeSizePage) {
+    tray = fid::wdmFreeSizeTray;
+    orient = fid::wdmFreeSizeOrient;
+  } else if (ReadFieldRawById(context, fid::wdmInputFreeSizeType) == 1) {
+    tray = fid::kdmPaperFreeSizeTray;
+    orient = fid::kdmPaperFreeSizeOrient;
+  } else {
+    tray = fid::kdmPrintFreeSizeTray;
+    orient = fid::kdmPrintFreeSizeOrient;
+  }
+  return FindCustomPaperEntry(context, ReadFieldRawById(context, tray), ReadFieldRawById(context, orient), maximum,
+                              minimum, length ? 1 : 0);
+}

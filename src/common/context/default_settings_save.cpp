@@ -1,0 +1,76 @@
+#include "context/default_settings_save.h"
+
+#include <cstring>
+
+#include "stored/default_section.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "model/field_checks.h"
+#include "base/ini_files.h"
+#include "base/install_scope.h"
+#include "base/memory.h"
+#include "base/printer_paths.h"
+#include "fields/product_record.h"
+#include "base/spooler_info.h"
+#include "base/wide_text.h"
+#include "stored/device_settings.h"
+#include "model/free_size_entries.h"
+#include "stored/lock_data.h"
+#include "stored/preset_list.h"
+#include "stored/prn_section.h"
+#include "stored/quality_list.h"
+#include "stored/section_transfer.h"
+#include "stored/settings_file.h"
+#include "stored/stamp_list.h"
+#include "context/field_value_checks.h"
+#include "stored/printer_ini_keys.h"
+#include "context/quality_apply.h"
+#include "context/free_size_load_save.h"
+#include "context/stamp_apply.h"
+#include "context/preset_apply.h"
+
+namespace {
+
+bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
+
+}  // namespace
+
+int SaveDefaultSettings(DriverContext* context) {
+  if (!context || !context->work || !context->settings) return 0;
+  const DWORD size = GetSettingsBufferSize();
+  auto* saved = static_cast<BYTE*>(AllocMem(size));
+  if (!saved) return 0;
+  std::memcpy(saved, context->settings, size);
+  if (!ReadDefaultSection(context)) {
+    // Without stored locked defaults the current settings stand in for them rather than an
+    // empty buffer.
+    if (context->work->lockDefaults && LoadLockDefaultData(context->hPrinter, context))
+      std::memcpy(context->settings, context->work->lockDefaults, size);
+    for (int i = 0; i < context->fields.count; ++i) {
+      const WORD id = context->fields.records[i].id;
+      if (InRange(id, 35, 696) || InRange(id, 10001, 10434) || InRange(id, 1453, 1543))
+        CheckFieldValue(id, ReadFieldRawById(context, id), context);
+    }
+  }
+  if (context->work->lockDefaults) {
+    std::memcpy(context->work->lockDefaults, context->settings, size);
+    WriteLockDefaultData(context->hPrinter, context);
+  }
+  WriteDefaultSection(context);
+  std::memcpy(context->settings, saved, size);
+  FreeMem(saved);
+  return 1;
+}
+
+int InitUserLists(HANDLE printer, DriverContext* context) {
+  if (!context || !context->work) return 1;
+  if (!IsPrinterConnection(context)) {
+    SaveDeviceSettingsWithModelFonts(printer, context);
+  }
+  CopyPrinterIniKeys(context, 2, nullptr);
+  RewritePresetFiles(context);
+  RefreshQualityEntries(context);
+  RewriteAllStamps(context);
+  RewriteAllFreeSizes(context);
+  return 1;
+}

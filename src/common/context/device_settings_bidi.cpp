@@ -1,0 +1,43 @@
+#include "context/device_settings_bidi.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "stored/device_settings.h"
+#include "base/build_switches.h"
+#include "base/deliverable.h"
+#include "fields/devmode_header.h"
+#include "base/driver_context.h"
+#include "model/driver_locks.h"
+#include "fields/field_access.h"
+#include "fields/field_handles.h"
+#include "fields/field_table.h"
+#include "model/module_dispatch.h"
+#include "model/option_lookup.h"
+#include "base/printer_paths.h"
+#include "base/spooler_info.h"
+#include "field_ids.h"
+#include "stored/custom_media.h"
+#include "stored/font_lists.h"
+#include "stored/lock_data.h"
+#include "stored/bidi_cache_calls.h"
+#include "stored/user_info.h"
+#include "win/errors.h"
+#include "win/kernel.h"
+#include "win/registry.h"
+#include "win/spool.h"
+#include "context/bidi_cache_load.h"
+
+int LoadDeviceSettingsWithBidiCache(DriverContext* context) {
+  if (!context) return 1;
+  LoadDeviceSettingsByKind(context->hPrinter, context, -1);
+  if (!context->settings || GetStateByte(context, 714) == 1 || !IsBidiCacheIniSet(context)) return 1;
+  LoadBidiCacheIni(context);
+  // The rendering build reads the cache only: it neither moves it into printer data nor
+  // clears it.
+  if (!IsRenderingBuild() && CanWriteBidiPrinterData(context)) {
+    SaveDeviceSettings(context->hPrinter, context, 2, DSS_NO_COMPARE | DSS_EXTENDED_ONLY);
+    ClearBidiCacheIni(context);
+  }
+  return 1;
+}

@@ -1,0 +1,136 @@
+#include "context/free_size_load_save.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/free_size_entries.h"
+#include "fields/change_flags.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/ini_files.h"
+#include "fields/wide_to_ansi.h"
+#include "base/printer_paths.h"
+#include "base/settings_field.h"
+#include "stored/snapshot_ring.h"
+#include "base/ui_string_completion.h"
+#include "field_ids.h"
+#include "stored/device_settings.h"
+#include "stored/list_sections.h"
+#include "stored/settings_file.h"
+#include "stored/free_size_list.h"
+#include "stored/paths_and_names.h"
+#include "context/list_section_load_save.h"
+
+namespace {
+
+bool IsEntry(int n) { return n >= 0 && n < kFreeSizeEntries; }
+
+// The five fields from `first` run name, width, length, tray, orientation: 915-919 for the
+// features, 920-924 for the current paper.
+void ClearFields(DriverContext* context, WORD first) {
+  for (WORD id = first; id <= first + 4; ++id) WriteFieldRawById(context, id, 0);
+}
+
+const WCHAR* UserIni(DriverContext* context) { return context && context->work ? GetUserIniPath(context) : nullptr; }
+
+// The five keys of an entry section are named by fields 915-919; the current fields
+// 920-924 take their values from those keys.
+void ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WCHAR* section) {
+  for (WORD k = 0; k < 5; ++k) {
+    SettingField* entry = FindFieldById(context, static_cast<WORD>(fid::wdmFreeSizeName + k));
+    SettingField* current = FindFieldById(context, static_cast<WORD>(fid::wdmSrcFreeSizeName + k));
+    if (!entry || !current || !entry->side || !entry->side->name) continue;
+    const WCHAR* ownSection = current->section;
+    const WCHAR* ownKey = current->key;
+    current->section = section;
+    current->key = entry->side->name;
+    ReadFeatureFromIni(context, current, ini, nullptr, nullptr);
+    current->section = ownSection;
+    current->key = ownKey;
+  }
+}
+
+bool FieldsHaveSize(DriverContext* context, WORD first) {
+  return ReadFieldRawById(context, static_cast<WORD>(first + 1)) != 0 &&
+         ReadFieldRawById(context, static_cast<WORD>(first + 2)) != 0;
+}
+
+}  // namespace
+
+void ReadFreeSize(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return;
+  ClearFields(context, fid::wdmFreeSizeName);
+  WCHAR section[kListSectionChars];
+  MakeFreeSizeSection(section, n, context);
+  LoadListSection(context, UserIni(context), section, SFT_FREESIZE);
+  CopyFreeSizeToListFields(context, section);
+}
+
+void ReadCurrentFreeSize(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return;
+  ClearFields(context, fid::wdmSrcFreeSizeName);
+  WCHAR section[kListSectionChars];
+  MakeFreeSizeSection(section, n, context);
+  const WCHAR* ini = UserIni(context);
+  LoadListSection(context, ini, section, SFT_CURFREESIZE);
+  // An entry section is written under the names of fields 915-919, never under those of
+  // 920-924: without this step the current free size would always read as empty and a
+  // saved file would carry no size for its paper.
+  if (ini && ini[0]) ReadEntryKeysIntoCurrent(context, ini, section);
+}
+
+void WriteFreeSizeSection(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return;
+  WCHAR section[kListSectionChars];
+  MakeFreeSizeSection(section, n, context);
+  SaveListSection(context, UserIni(context), section, SFT_FREESIZE);
+  CopyFreeSizeToListFields(context, section);
+}
+
+void InitFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return;
+  if (GetChangeFlags(context) & kFreeSizesLoadedFlag) return;
+  PushSettingsSnapshot(context);
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    ReadFreeSize(context, i);
+    FeaturesToFreeSizeRecord(context, i);
+  }
+  PopSettingsSnapshot(context, 1);
+  for (int i = 0; i < kFreeSizeEntries; ++i) LoadFreeSizeFeatures(context, i);
+  SetChangeFlags(context, kFreeSizesLoadedFlag);
+}
+
+void WriteAllFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return;
+  PushSettingsSnapshot(context);
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    const FreeSizeRecord& record = context->work->freeSizes[i];
+    // A record of no size would store whatever the fields held before.
+    if (record.width == 0 || record.length == 0) continue;
+    FreeSizeRecordToFeatures(context, i);
+    WriteFreeSizeSection(context, i);
+  }
+  PopSettingsSnapshot(context, 1);
+}
+
+void RewriteAllFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return;
+  PushSettingsSnapshot(context);
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    ReadFreeSize(context, i);
+    // An entry that is not stored is left out rather than written empty.
+    if (FieldsHaveSize(context, fid::wdmFreeSizeName)) WriteFreeSizeSection(context, i);
+  }
+  PopSettingsSnapshot(context, 1);
+}
+
+void ClearFreeSize(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return;
+  WriteFieldRawById(context, fid::wdmFreeSizeName, 0);
+  WriteFieldRawById(context, fid::wdmFreeSizeWidth, 0);
+  WriteFieldRawById(context, fid::wdmFreeSizeLength, 0);
+  WCHAR section[kListSectionChars];
+  MakeFreeSizeSection(section, n, context);
+  LoadListSection(context, GetSecondIniPath(context), section, SFT_FREESIZE);
+}

@@ -1,0 +1,25 @@
+// The free sizes of a context: reading, writing and rewriting the ten entries of the
+// per-printer INI through the settings fields.
+#pragma once
+
+#include "model/free_size_entries.h"
+
+// Fields 915-919 cleared, then entry n of the per-printer INI loaded into them and copied
+// into entry n's list fields. An index outside 0-9 changes nothing.
+void ReadFreeSize(DriverContext* context, int n);
+// Fields 920-924 cleared, then entry n's name, width, length, tray and orientation loaded
+// into them.
+void ReadCurrentFreeSize(DriverContext* context, int n);
+// Fields 915-919 into entry n's section, then into entry n's list fields.
+void WriteFreeSizeSection(DriverContext* context, int n);
+
+// The ten records from the per-printer INI, once per change-flag generation (bit
+// kFreeSizesLoadedFlag), then into the list fields. The settings are unchanged otherwise.
+void InitFreeSizes(DriverContext* context);
+// Every record with a size into its entry's section; the settings are unchanged.
+void WriteAllFreeSizes(DriverContext* context);
+// Every stored entry rewritten in the current format; the settings are unchanged.
+void RewriteAllFreeSizes(DriverContext* context);
+
+// wdmFreeSizeName, Width and Length cleared, then entry n of the second model INI loaded.
+void ClearFreeSize(DriverContext* context, int n);

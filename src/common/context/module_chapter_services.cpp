@@ -1,0 +1,41 @@
+#include "context/module_chapter_services.h"
+
+#include <cstdio>
+
+#include "stored/module_services.h"
+#include "base/page_records.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "base/memory.h"
+#include "base/printer_paths.h"
+#include "field_ids.h"
+#include "context/chapter_entries.h"
+#include "stored/preset_list.h"
+#include "fields/dictionary_pages.h"
+#include "stored/paths_and_names.h"
+#include "stored/field_value_or_string.h"
+#include "context/custom_paper_limits.h"
+#include "context/preset_apply.h"
+
+ChapterEntry* GetChapterEntry(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0) return nullptr;
+  if (n >= static_cast<int>(ReadFieldRawById(context, fid::wdmChapterNum))) return nullptr;
+  int capacity = 0;
+  ChapterEntry* list = ChapterArray(context, &capacity);
+  // The array holds wdmChapterMax + 1 entries (within the chapter lists' bound); an index
+  // beyond it has no entry.
+  if (!list || n >= capacity) return nullptr;
+  return list + n;
+}
+
+void FreeChapterEntries(DriverContext* context) {
+  if (!context || !context->work) return;
+  FreeMem(context->work->chapterEntries);
+  context->work->chapterEntries = nullptr;
+  context->work->chapterCapacity = 0;
+}
+
+ControlRecord* FindProfilePathControl(DriverContext* context) {
+  PageRecord* page = FindPageById(context, 4011);
+  return page ? FindControlById(context, page, 2825) : nullptr;
+}

@@ -1,0 +1,224 @@
+#include "context/preset_apply.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "stored/preset_list.h"
+#include "fields/change_flags.h"
+#include "base/deliverable.h"
+#include "base/driver_context.h"
+#include "base/file_names.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/ini_files.h"
+#include "base/system_error_text.h"
+#include "model/module_dispatch.h"
+#include "base/printer_paths.h"
+#include "base/settings_dirs.h"
+#include "stored/snapshot_ring.h"
+#include "base/system_checks.h"
+#include "base/wide_text.h"
+#include "field_ids.h"
+#include "stored/list_keys.h"
+#include "stored/module_services.h"
+#include "stored/settings_file.h"
+#include "stored/custom_media_guard.h"
+#include "stored/stamp_list.h"
+#include "win/files.h"
+#include "context/stamp_apply.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+#include "stored/message_boxes.h"
+
+namespace {
+
+constexpr DWORD kPathChars = 261;
+
+constexpr DWORD kCompanionChars = 1025;
+
+constexpr DWORD kNameChars = 1025;
+
+constexpr DWORD kReadonlyChars = 16;
+
+constexpr DWORD kEventPresetApplied = 11;
+
+// The name and comment keys of the preset key into the two text fields.
+void LoadNameAndComment(DriverContext* context, const WCHAR* key) {
+  WCHAR suffixed[kPresetKeyChars];
+  WCHAR text[kNameChars];
+  if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name")) {
+    ReadUserListValue(context, suffixed, text, kNameChars);
+    if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, text);
+  }
+  if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment")) {
+    ReadUserListValue(context, suffixed, text, kNameChars);
+    if (SettingField* field = FindFieldById(context, fid::wdmPresetComment)) SetFieldString(context, field, text);
+  }
+}
+
+// Keeps the stamp selection only when it names an entry of the stamp list.
+void CheckStampSelection(DriverContext* context) {
+  const DWORD stamp = ReadFieldRawById(context, fid::kdmWmID);
+  const int count = GetStampCount(context);
+  if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0 && count > 0 &&
+      stamp < static_cast<DWORD>(count)) {
+    const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
+    if (kind >= 1 && kind <= 3) {
+      ApplyStamp(context, static_cast<int>(stamp));
+      WriteFieldRawById(context, fid::kdmWmID, stamp);
+    }
+    return;
+  }
+  WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 0);
+  WriteFieldRawById(context, fid::kdmWmID, 0);
+}
+
+// Steps after the values are in place: stamps, capture, event 11.
+void FinishPresetApply(DriverContext* context, const WCHAR* key) {
+  CheckStampSelection(context);
+  UpdatePresetChangeCache(context, key, PCC_CAPTURE);
+}
+
+void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  ReadUserListValue(context, key, file, kPathChars);
+}
+
+// Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
+// cannot be loaded gives the first preset's settings but is neither dropped from the list
+// nor warned about, and the change cache keeps what it holds.
+void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
+  if (!context || !context->work || !key) return;
+  // The settings API loads the preset's file every time and leaves a refused file refused
+  // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
+  const bool settingsApi = IsSettingsApiBuild();
+  if (!settingsApi && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
+  WCHAR file[kPathChars];
+  ReadUserListValue(context, key, file, kPathChars);
+  SetSettingsFileStatus(context, SFS_OK);
+  WCHAR first[kPathChars];
+  FileOfPreset(context, 0, first);
+  LoadSettingsFile(context->hPrinter, file[0] ? file : first, SFT_PRESET | SFT_QUIET, context);
+  bool warn = false;
+  if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
+    warn = !showOnly;
+    if (!showOnly) WriteUserListValue(context, key, u"");
+    SetSettingsFileStatus(context, SFS_OK);
+    LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
+  }
+  if (!settingsApi) LoadNameAndComment(context, key);
+  if (showOnly) CheckStampSelection(context);
+  else FinishPresetApply(context, key);
+  // The warning names the file that was refused.
+  if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, file[0] ? file : first);
+  NotifyModules(context, kEventPresetApplied, nullptr);
+}
+
+}  // namespace
+
+void ApplyPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, false); }
+
+void ShowPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, true); }
+
+void ApplyPresetByIndex(DriverContext* context, int n) {
+  if (!context) return;
+  if (n < 0 || n >= kMaxPresets) {
+    if (IsSettingsApiBuild()) return;  // the settings API leaves name and comment as they are
+    static const WCHAR empty[] = u"";
+    if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, empty);
+    if (SettingField* field = FindFieldById(context, fid::wdmPresetComment)) SetFieldString(context, field, empty);
+    return;
+  }
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  ApplyPresetByKey(context, key);
+}
+
+void ApplyShippedPreset(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  WCHAR file[kPathChars];
+  ReadUserListValue(context, key, file, kPathChars);
+  SetSettingsFileStatus(context, SFS_OK);
+  if (!file[0]) return;
+  // The file's own name, then its extension replaced by "ksd".
+  const WCHAR* name = nullptr;
+  const std::size_t stem = FileStemWithDot(file, &name);
+  if (stem == 0) return;
+  WCHAR companion[kCompanionChars];
+  const DWORD dirChars = GetSettingsDir(companion, kCompanionChars, context);
+  if (dirChars == 0 || dirChars >= kCompanionChars) return;
+  if (!AppendStemAndExtension(companion, kCompanionChars, name, stem, u"ksd")) return;
+  if (GetFileAttributesW(companion) == INVALID_FILE_ATTRIBUTES) return;
+  if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
+
+  WorkArea* work = context->work;
+  WCHAR saved[kPathChars];
+  std::memcpy(saved, work->printerName, sizeof saved);
+  const WCHAR* language = GetLanguageCode(context);
+  std::size_t i = 0;
+  for (; language && language[i] && i + 1 < kPathChars; ++i) work->printerName[i] = language[i];
+  work->printerName[i] = 0;
+  LoadSettingsFile(context->hPrinter, companion, SFT_PRESET | SFT_QUIET, context);
+  std::memcpy(work->printerName, saved, sizeof saved);
+
+  LoadNameAndComment(context, key);
+  FinishPresetApply(context, key);
+  NotifyModules(context, kEventPresetApplied, nullptr);
+}
+
+void SavePresetByKey(DriverContext* context, const WCHAR* key) {
+  if (!context || !context->work || !key) return;
+  WCHAR file[kPathChars];
+  ReadUserListValue(context, key, file, kPathChars);
+  SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
+  WCHAR suffixed[kPresetKeyChars];
+  WCHAR text[kNameChars];
+  SettingField* field = FindFieldById(context, fid::wdmPresetName);
+  if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name") &&
+      GetFieldString(context, field, text, kNameChars))
+    WriteUserListValue(context, suffixed, text);
+  field = FindFieldById(context, fid::wdmPresetComment);
+  if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment") &&
+      GetFieldString(context, field, text, kNameChars))
+    WriteUserListValue(context, suffixed, text);
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+}
+
+void SavePresetByIndex(DriverContext* context, int n) {
+  if (n < 0 || n >= kMaxPresets) return;
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  SavePresetByKey(context, key);
+}
+
+void SavePresetFileByIndex(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
+  WCHAR file[kPathChars];
+  FileOfPreset(context, n, file);
+  SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+}
+
+void RewritePresetFiles(DriverContext* context) {
+  if (!context || !context->work || !context->settings) return;
+  PushSettingsSnapshot(context);
+  const int count = GetPresetCount(context);
+  for (int i = 0; i < count && i < kMaxPresets; ++i) {
+    WCHAR file[kPathChars];
+    FileOfPreset(context, i, file);
+    WCHAR readonly[kReadonlyChars] = {};
+    bool remembered = false;
+    if (file[0]) {
+      ReadIniString(GetPrinterSectionName(context), u"Readonly", u"", readonly, kReadonlyChars, file);
+      remembered = readonly[0] != 0;
+    }
+    ApplyShippedPreset(context, i);
+    ApplyPresetByIndex(context, i);
+    SavePresetByIndex(context, i);
+    if (remembered) WriteIniString(GetPrinterSectionName(context), u"Readonly", readonly, file);
+  }
+  PopSettingsSnapshot(context, 1);
+}

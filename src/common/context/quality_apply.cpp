@@ -1,0 +1,96 @@
+#include "context/quality_apply.h"
+
+#include <cstdio>
+
+#include "stored/quality_list.h"
+#include "base/deliverable.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/ini_files.h"
+#include "base/printer_paths.h"
+#include "base/settings_dirs.h"
+#include "stored/snapshot_ring.h"
+#include "base/system_checks.h"
+#include "field_ids.h"
+#include "stored/setting_file_checks.h"
+#include "stored/list_keys.h"
+#include "stored/settings_file.h"
+#include "stored/custom_media_guard.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "context/settings_load_save.h"
+
+namespace {
+
+constexpr DWORD kPathChars = 261;
+
+constexpr DWORD kNameChars = 1025;
+
+}  // namespace
+
+void ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
+  WCHAR file[kPathChars];
+  if (!QualityEntryFile(context, key, file)) return;
+  LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+  LoadQualityName(context, key);
+}
+
+void ApplyQualityByIndex(DriverContext* context, int n) {
+  WCHAR key[kListKeyChars];
+  MakeQualityKey(key, n);
+  ApplyQualityByKey(context, key);
+}
+
+void SaveQualityByKey(DriverContext* context, const WCHAR* key) {
+  WCHAR file[kPathChars];
+  if (!QualityEntryFile(context, key, file)) return;
+  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+  WCHAR nameKey[kListKeyChars];
+  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
+  if (!field || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name")) return;
+  WCHAR name[kNameChars] = {};
+  if (!GetFieldString(context, field, name, kNameChars)) return;
+  WriteIniString(GetPrinterSectionName(context), nameKey, name, GetUserIniPath(context));
+}
+
+void SaveQualityEntry(DriverContext* context, int n) {
+  // The settings API writes the entry's file only, not its name key.
+  if (IsSettingsApiBuild()) {
+    SaveQualityFileByIndex(context, n);
+    return;
+  }
+  WCHAR key[kListKeyChars];
+  MakeQualityKey(key, n);
+  SaveQualityByKey(context, key);
+}
+
+void SaveQualityFileByIndex(DriverContext* context, int n) {
+  WCHAR key[kListKeyChars];
+  MakeQualityKey(key, n);
+  WCHAR file[kPathChars];
+  if (!QualityEntryFile(context, key, file)) return;
+  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+}
+
+void LoadShippedQualityValues(DriverContext* context, int n) {
+  WCHAR companion[kPathChars];
+  if (!QualityShippedCompanion(context, n, companion)) return;
+  LoadSettingsFile(context->hPrinter, companion, SFT_QUALITY | SFT_IMPORT, context);
+  WCHAR key[kListKeyChars];
+  MakeQualityKey(key, n);
+  LoadQualityName(context, key);
+}
+
+void RefreshQualityEntries(DriverContext* context) {
+  if (!context || !context->work || !context->settings) return;
+  PushSettingsSnapshot(context);
+  const int count = GetQualityCount(context);
+  for (int i = 0; i < count; ++i) {
+    LoadShippedQualityValues(context, i);
+    ApplyQualityByIndex(context, i);
+    SaveQualityEntry(context, i);
+  }
+  PopSettingsSnapshot(context, 1);
+}

@@ -1,0 +1,29 @@
+#include "context/resolution_limit_apply.h"
+
+#include <cstdint>
+
+#include "model/resolution_choices.h"
+#include "model/derived_fields_event.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "model/paper_size_event.h"
+#include "fields/product_record.h"
+#include "field_ids.h"
+#include "model/capability_lists.h"
+#include "model/scaled_source_checks.h"
+#include "context/printable_area.h"
+#include "context/resolution_limit.h"
+#include "context/derived_fields.h"
+
+WORD ApplyResolutionLimit(DriverContext* context) {
+  if (!context || !context->settings) return 0;
+  const WORD limit = GetResolutionLimit(context);
+  if (limit == 0) return 0;
+  WriteFieldRawById(context, fid::dmPrintQuality, limit);
+  BYTE* devmode = GetContextDevmode(context);
+  if (!devmode) devmode = context->settings;
+  SyncResolutionFromPublic(devmode, context);
+  DerivePaperGeometry(ReadFieldRawById(context, fid::dmPaperSize), fid::dmPaperSize, context, devmode);
+  DeriveImageableArea(ReadFieldRawById(context, fid::kdmOutPaperSize), fid::kdmOutPaperSize, context, devmode);
+  return limit;
+}

@@ -1,0 +1,14 @@
+// The help file name, from the driver record or from printer data.
+#pragma once
+
+#include "base/printer_data_read.h"
+
+// The file part of pHelpFile (help) or pDriverPath of the context's driver record (or of one
+// read now) into the buffer (size in characters); 0 when the record is missing, the path has
+// no '\' or the name does not fit.
+BOOL DriverRecordFileName(DriverContext* context, WCHAR* buffer, DWORD size, bool help);
+
+BOOL GetHelpFileName(const WCHAR* modelName, WCHAR* buffer, DWORD size, DriverContext* context);
+// "HelpFileName" into a buffer of size bytes.
+BOOL ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context);
+BOOL ReadHelpFileNameValueOfPrinter(HANDLE printer, WCHAR* buffer, DWORD size);

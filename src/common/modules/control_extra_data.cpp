@@ -1,0 +1,21 @@
+#include "modules/control_extra_data.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "fields/change_flags.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "model/module_dispatch.h"
+#include "field_ids.h"
+#include "win/paint.h"
+#include "win/window.h"
+
+const void* GetControlExtraData(const ControlRecord* control, WORD type) {
+  if (!control || !control->extraData) return nullptr;
+  WORD first;
+  std::memcpy(&first, control->extraData, sizeof first);
+  return first == type ? control->extraData : nullptr;
+}

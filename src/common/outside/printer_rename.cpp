@@ -1,0 +1,26 @@
+#include "outside/printer_rename.h"
+
+#include "base/spooler_info.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
+#include "win/kernel.h"
+#include "win/errors.h"
+#include "outside/config_connector.h"
+#include "context/install_services.h"
+#include "stored/printer_data.h"
+
+namespace {
+
+bool HasText(const WCHAR* s) { return s && s[0]; }
+
+}  // namespace
+
+BOOL IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info) {
+  if (!info || !info->pPrinterName || info->pServerName) return FALSE;
+  BYTE serverType = 0;
+  if (HasClientName(printer) || (GetConfigServerType(printer, info->pPrinterName, &serverType) && serverType == 17))
+    return FALSE;
+  WCHAR recorded[261] = {};
+  if (!ReadPrinterNameValueInto(printer, recorded)) return TRUE;
+  return HasText(recorded) && lstrcmpiW(recorded, info->pPrinterName) == 0 ? FALSE : TRUE;
+}

@@ -1,0 +1,121 @@
+#include "outside/user_code_init.h"
+
+#include <cstring>
+
+#include "context/user_codes.h"
+#include "fields/devmode_header.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/file_ops.h"
+#include "base/install_scope.h"
+#include "fields/wide_to_ansi.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
+#include "base/spooler_info.h"
+#include "field_ids.h"
+#include "model/model_tables.h"
+#include "stored/device_settings.h"
+#include "win/errors.h"
+#include "win/loader.h"
+#include "win/profile.h"
+#include "win/registry.h"
+#include "outside/config_connector.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "context/install_services.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/field_value_or_string.h"
+#include "context/locale_text.h"
+#include "stored/scaled_number_text.h"
+
+namespace {
+
+template <class F>
+F Proc(HMODULE module, const char* name) {
+  return ProcCast<F>(GetProcAddress(module, name));
+}
+
+}  // namespace
+
+int LoadLocalUserCode(DriverContext* context) {
+  if (!context || !context->work || IsPrinterConnection(context)) return 0;
+  BYTE serverUse = 0;
+  if (GetPrinterDataValue(context->hPrinter, &serverUse, 1, u"ServerUse", 0) && serverUse != 0) {
+    BYTE use = 0;
+    char code[kUserCodeFieldChars + 1] = {};
+    GetPrinterDataValue(context->hPrinter, &use, 1, u"UserCodeUse", 0);
+    GetPrinterDataValue(context->hPrinter, code, kUserCodeFieldChars, u"UserCode", 0);
+    code[kUserCodeFieldChars - 1] = 0;  // the stored bytes end inside the slot
+    WCHAR wide[kUserCodeFieldChars] = {};
+    AnsiToWide(wide, code, kUserCodeFieldChars);
+    wide[kUserCodeFieldChars - 1] = 0;
+    WriteFieldRawById(context, fid::kdmLogCodeUse, use);
+    SetUserCodeField(context, fid::kdmLogCode, wide);
+    return 1;
+  }
+  LoadUserCodeFromIni(context);
+  return 1;
+}
+
+void InitUserCodeKeys(DriverContext* context) {
+  if (!context || !context->work) return;
+  UserCodeIniPlace place;
+  if (!UserCodeIniPlaceOf(context, &place)) return;
+  auto resetAll = [&] {
+    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+    WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
+    WriteUserCodeText(place.section, u"UserCodeString", u"", place.file);
+    WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file);
+  };
+  if (IsPrinterConnection(context)) {
+    if (ReadFieldRawById(context, fid::kdmServerLogCode) == 0) {
+      WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
+      SetUserCodeField(context, fid::kdmLogCode, u"");
+    }
+    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+    WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
+    return;
+  }
+  WCHAR code[kUserCodeFieldChars];
+  if (GetStateByte(context, 709) != 0) {
+    GetUserCodeField(context, fid::kdmLogCode, code);
+    WriteUserCodeText(place.section, u"UserCode", u"1", place.file);
+    WriteUserCodeText(place.section, u"UserCodeFIX", u"1", place.file);
+    WriteUserCodeText(place.section, u"UserCodeString", code, place.file);
+    if (code[0] != 0) WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file);
+    return;
+  }
+  if (!PathExists(place.file)) {
+    resetAll();
+    return;
+  }
+  WCHAR printerCode[kUserCodeFieldChars] = {};
+  WCHAR recent[kUserCodeFieldChars] = {};
+  ReadUserCodeText(place.section, u"UserCodeString", printerCode, kUserCodeFieldChars, place.file);
+  ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file);
+  if (printerCode[0] == 0) {
+    if (recent[0] == 0) {
+      resetAll();
+      return;
+    }
+    WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
+    SetUserCodeField(context, fid::kdmLogCode, recent);
+    WriteUserCodeText(place.section, u"UserCodeString", recent, place.file);
+    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+    WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
+    return;
+  }
+  const WCHAR* installIni = GetSystemKovaIniPath(context);
+  if (installIni && PathExists(installIni) && context->work->userCodeInstalled) return;
+  WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+  WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
+  SetUserCodeField(context, fid::kdmLogCode, printerCode);
+  WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
+  WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", printerCode, place.file);
+}
+
+int InitUserCodeIni(DriverContext* context) {
+  if (UserCodeProviderSwitchOn()) InitUserCodeKeys(context);
+  return 1;
+}

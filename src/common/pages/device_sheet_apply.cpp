@@ -1,0 +1,70 @@
+#include "pages/device_sheet_apply.h"
+
+#include "context/device_sheet_finish.h"
+#include "context/common_settings_block.h"
+#include "context/context_create.h"
+#include "model/derived_fields_event.h"
+#include "stored/devmode_version_tag.h"
+#include "stored/conversion_modes.h"
+#include "fields/devmode_header.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/system_checks.h"
+#include "model/paper_and_lock_bits.h"
+#include "field_ids.h"
+#include "stored/job_control_events.h"
+#include "context/user_codes.h"
+#include "stored/device_settings.h"
+#include "stored/preset_entries.h"
+#include "win/compstui.h"
+#include "win/devmode.h"
+#include "win/spool.h"
+#include "win/window.h"
+#include "outside/device_output.h"
+#include "outside/job_control.h"
+#include "pages/preset_pack_refresh.h"
+
+namespace {
+
+constexpr DWORD kJobControlClearMask = 14495;
+
+constexpr DWORD kDocumentItems = 6302;
+
+}  // namespace
+
+int ApplyDeviceSheetChanges(DriverContext* context) {
+  if (!context || !context->work) return 0;
+  WorkArea* work = context->work;
+  const DWORD presentMode = GetStateByte(context, fid::KPD_kdmPresentUIMode);
+  work->sheet.applied = 1;
+  ApplyDeviceSettings(context);
+  FreeSavedFontTables(context);
+  SaveSettingsCopy(context);
+  JobControlReadMask(context, kJobControlClearMask);
+  SetStateByte(context, fid::KPD_kdmPresentUIMode, presentMode);
+  auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(work->sheet.pfnComPropSheet);
+  if (!pfn) return 1;
+  if (work->sheet.sheetKind == 2) {
+    PRINTER_INFO_7W info{nullptr, DSPRINT_UPDATE};
+    SetPrinterW(context->hPrinter, 7, reinterpret_cast<LPBYTE>(&info), 0);
+    pfn(work->sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+  } else if (work->docPropMode & (DOCMODE_UPDATE | DOCMODE_COPY)) {
+    pfn(work->sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
+  }
+  return 1;
+}
+
+int ApplyDeviceSettings(DriverContext* context) {
+  if (!context || !context->work) return 0;
+  if (context->work->sheet.sheetKind == 2) {
+    ExchangeNetworkKey(context);
+    RefreshPresetsAfterPackInstall(context, 1);
+    return FinishDeviceSheet(context);
+  }
+  JobControlOpen(context);
+  JobControlWrite(context, kDocumentItems);
+  JobControlRead(context, 1);
+  JobControlClose(context);
+  return FinishDevmode(context, 4);
+}

@@ -1,0 +1,11 @@
+// Applying the device property sheet's changes.
+#pragma once
+
+#include "context/device_sheet_finish.h"
+
+// The device property sheet's apply: the device settings applied and saved, a new saved
+// snapshot, the result reported through the sheet's callback.
+int ApplyDeviceSheetChanges(DriverContext* context);
+// The settings of the device sheet written through job control and saved; on any other
+// sheet the job items exchanged and the device-mode finished.
+int ApplyDeviceSettings(DriverContext* context);

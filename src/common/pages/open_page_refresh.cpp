@@ -1,0 +1,20 @@
+#include "pages/open_page_refresh.h"
+
+#include "modules/module_ui.h"
+#include "base/page_records.h"
+#include "base/driver_context.h"
+#include "base/system_error_text.h"
+#include "modules/lock_marker_ids.h"
+#include "win/msgbox.h"
+#include "win/window.h"
+#include "pages/page_refresh.h"
+
+void RefreshOpenPage(DriverContext* context) {
+  if (!context || !context->pages.records) return;
+  // Every page of the context that has its window now is brought in line with the settings,
+  // all of them counted as changed.
+  for (int i = 0; i < context->pages.count; ++i) {
+    PageRecord* page = &context->pages.records[i];
+    if (page->window) RefreshPage(context, page, 1);
+  }
+}

@@ -1,0 +1,81 @@
+#include "pages/preset_pack_refresh.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "stored/preset_entries.h"
+#include "fields/devmode_header.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "base/install_scope.h"
+#include "base/file_sync.h"
+#include "base/file_names.h"
+#include "base/folder_snapshot.h"
+#include "base/ini_files.h"
+#include "base/ini_list.h"
+#include "base/system_error_text.h"
+#include "stored/module_services.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
+#include "fields/product_record.h"
+#include "base/system_checks.h"
+#include "field_ids.h"
+#include "stored/show_page_modes.h"
+#include "stored/device_settings.h"
+#include "stored/list_sections.h"
+#include "stored/preset_list.h"
+#include "stored/quality_list.h"
+#include "stored/setting_file_checks.h"
+#include "stored/settings_file.h"
+#include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "context/installed_presets.h"
+#include "stored/printer_data.h"
+#include "stored/message_boxes.h"
+#include "pages/page_opening.h"
+
+namespace {
+
+constexpr DWORD MSG_PRESETS_REFRESHED = 7004;
+
+constexpr WORD kFirstUseOptionsPage = 1011;
+
+bool IsWorkstation() {
+  OSVERSIONINFOEXW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return false;
+  return info.wProductType == VER_NT_WORKSTATION;
+}
+
+}  // namespace
+
+int RefreshPresetsAfterPackInstall(DriverContext* context, int kind) {
+  if (!context || !context->work) return 1;
+  const WCHAR* ini = GetUserIniPath(context);
+  if (!ini || !IsDriveLetterPath(ini)) return 1;
+  const WCHAR* section = GetPrinterSectionName(context);
+  const INT done = ReadIniInt(section, u"PackInstallDone", 0, ini);
+  if (kind == 2 && done == 1) return 1;
+  if (kind == 0 && (GetStateByte(context, 710) == 1 || done == 1)) kind = 1;
+  if (ReadIniInt(section, u"PresetRefresh", 0, ini) != 0) return 1;
+  const bool terminal = IsTerminalServer(context->hPrinter) != 0;
+  if (kind == 0 && !terminal) {
+    ShowInformationMessage(context, MSG_PRESETS_REFRESHED);
+    context->work->sheet.optionsCheckShowing = 1;
+    const int shown = ShowPage(context, 4, kFirstUseOptionsPage, nullptr);
+    context->work->sheet.optionsCheckShowing = 0;
+    if (shown != 1) return 1;
+    SaveDeviceSettingsBoth(context->hPrinter, context);
+  } else if (kind == 1) {
+  } else if (kind == 2 && IsWorkstation() && !terminal) {
+    ShowInformationMessage(context, MSG_PRESETS_REFRESHED);
+  } else {
+    return 1;
+  }
+  InstallDefaultPresets(context, 0);
+  WriteIniString(section, u"PresetRefresh", u"1", ini);
+  const DWORD one = 1;
+  SetPrinterDataBinary(context->hPrinter, &one, sizeof one, u"PresetRefresh", 0);
+  return 1;
+}

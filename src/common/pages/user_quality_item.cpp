@@ -1,0 +1,223 @@
+#include "pages/user_quality_item.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "fields/change_flags.h"
+#include "base/deliverable.h"
+#include "stored/devmode_version_tag.h"
+#include "base/page_records.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "model/field_checks.h"
+#include "fields/languages.h"
+#include "stored/module_services.h"
+#include "base/printer_paths.h"
+#include "stored/snapshot_ring.h"
+#include "field_ids.h"
+#include "context/module_events.h"
+#include "modules/module_text.h"
+#include "modules/module_ui.h"
+#include "modules/profile_list.h"
+#include "stored/quality_list.h"
+#include "context/quality_apply.h"
+#include "fields/dictionary_pages.h"
+#include "pages/open_page_refresh.h"
+
+namespace {
+
+// Colour-adjustment controls and the field each shows for all objects, text, line art and
+// image.
+struct Binding {
+  WORD page;
+  WORD control;
+  WORD fields[4];
+};
+
+constexpr Binding kBindings[] = {
+    {1021, 2258, {137, 967, 968, 969}},    {1021, 2256, {133, 961, 962, 963}},
+    {1021, 2260, {134, 964, 965, 966}},    {1021, 2574, {132, 958, 959, 960}},
+    {1021, 2820, {163, 1043, 1059, 1075}}, {1038, 2264, {138, 970, 971, 972}},
+    {1038, 2263, {138, 970, 971, 972}},    {1038, 2267, {139, 973, 974, 975}},
+    {1038, 2266, {139, 973, 974, 975}},    {1038, 2270, {140, 976, 977, 978}},
+    {1038, 2269, {140, 976, 977, 978}},    {1038, 2273, {141, 979, 980, 981}},
+    {1038, 2272, {141, 979, 980, 981}},    {1038, 2275, {142, 982, 983, 984}},
+    {1038, 2274, {142, 982, 983, 984}},    {1038, 2277, {143, 985, 986, 987}},
+    {1038, 2276, {143, 985, 986, 987}},    {1038, 2249, {0, 0, 0, 0}},
+    {4010, 2256, {133, 961, 962, 963}},    {4010, 2574, {132, 958, 959, 960}},
+};
+static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 20);
+
+constexpr int kAll = 0;
+
+constexpr WORD kModeCombo = 2632;
+
+constexpr WORD kIntentCombo = 2574;
+
+constexpr WORD kDensityTypeCombo = 3029;
+
+constexpr WORD kBalancePicture = 2249;
+
+constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
+                                     fid::wdmColorMatchingImage};
+
+SettingField* Field(DriverContext* context, WORD id) { return id ? FindFieldById(context, id) : nullptr; }
+
+void Bind(DriverContext* context, ControlRecord* control, WORD fieldId) {
+  SettingField* field = Field(context, fieldId);
+  if (!control || !field) return;
+  control->field = field;
+  SetFieldChangeMark(field, 1);
+}
+
+// The colour-balance picture shows six fields: its data (nine words: type, 0, 0, six field
+// ids) is copied per object kind into the context, so that two contexts never share it.
+void BindBalancePicture(DriverContext* context, ControlRecord* control, int kind) {
+  if (!control || !control->extraData || !context->work) return;
+  WORD* data = context->work->colourBalanceData[kind];
+  std::memcpy(data, control->extraData, sizeof context->work->colourBalanceData[kind]);
+  if (data[0] != 1) return;  // not picture data
+  for (int k = 0; k < 6; ++k)
+    data[3 + k] = static_cast<WORD>(kind == kAll ? 138 + k : 970 + 3 * k + (kind - 1));
+  control->extraData = data;
+}
+
+// 101-103 and 107: every control of the table shows the fields of one object kind.
+void BindObjectKind(DriverContext* context, int kind) {
+  for (const Binding& b : kBindings) {
+    PageRecord* page = FindPageById(context, b.page);
+    ControlRecord* control = page ? FindControlById(context, page, b.control) : nullptr;
+    if (!control) continue;
+    if (b.control == kBalancePicture) BindBalancePicture(context, control, kind);
+    else Bind(context, control, b.fields[kind]);
+  }
+}
+
+void ClearCombo(DriverContext* context, WORD controlId, WORD fallbackField) {
+  ControlRecord* control = FindControlById(context, nullptr, controlId);
+  SettingField* field = control ? GetControlField(context, control) : Field(context, fallbackField);
+  if (field) WriteFieldRaw(context, field, static_cast<DWORD>(-1));
+}
+
+// 110: the intent combo shows kdmICMIntent, or with the matching types 1 and 2 the intent of
+// the selected object kind.
+void BindIntent(DriverContext* context) {
+  ClearCombo(context, kModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE);
+  if (ReadFieldRawById(context, fid::kdmAdjustMode) == 0) return;
+  WORD field = fid::kdmICMIntent;
+  if (ReadFieldRawById(context, fid::kdmICMType) != 0) {
+    const DWORD object = ReadFieldRawById(context, fid::kdmAdjustObject);
+    if (object > 2) return;
+    field = static_cast<WORD>(fid::wdmICMIntentText + object);
+  }
+  for (const Binding& b : kBindings) {
+    if (b.control != kIntentCombo) continue;
+    PageRecord* page = FindPageById(context, b.page);
+    Bind(context, page ? FindControlById(context, page, b.control) : nullptr, field);
+  }
+}
+
+bool UserMacroSelected(DriverContext* context, int* entry) {
+  const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
+  if (ReadFieldRawById(context, fid::kdmUseUserMacro) != 1 || macro < 32 || macro > 39) return false;
+  *entry = static_cast<int>(macro - 32);
+  return true;
+}
+
+void AddProfile(DriverContext* context) {
+  const int n = GetProfileCount(context);
+  if (n >= GetProfileMax(context)) {
+    if (CurrentDeliverable() == Deliverable::Interface) ShowModuleWarning(context, 10079, false);
+    return;
+  }
+  SetProfileCount(context, n + 1);
+  StoreProfile(context, n);
+}
+
+bool KdmAdjustModeAllowed(DriverContext* context) {
+  SettingField* field = Field(context, fid::kdmAdjustMode);
+  if (!field) return false;
+  const int r = CheckOptionValueSimple(field, fid::kdmAdjustMode, ReadFieldRaw(context, field), context);
+  return r == OPTION_VALID || r == OPTION_HIDDEN;
+}
+
+}  // namespace
+
+std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
+  if (!context || !context->work) return 0;
+  const bool pages = CurrentDeliverable() == Deliverable::Interface;
+  switch (number) {
+    case 100: ClearCombo(context, kModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE); break;
+    case 101: case 102: case 103: BindObjectKind(context, number - 100); break;
+    case 107: BindObjectKind(context, kAll); break;
+    case 104: case 105: case 106:
+      BindObjectKind(context, number - 103);
+      BindIntent(context);
+      break;
+    case 108:
+      BindObjectKind(context, kAll);
+      BindIntent(context);
+      break;
+    case 109: {
+      const DWORD object = ReadFieldRawById(context, fid::kdmAdjustObject);
+      if (object <= 2) BindObjectKind(context, static_cast<int>(object) + 1);
+      BindIntent(context);
+      break;
+    }
+    case 110: BindIntent(context); break;
+    case 111: AddProfile(context); break;
+    case 112: {
+      const int i = SelectedProfileIndex(context);
+      DeleteProfile(context, i);
+      if (i >= GetProfileCount(context)) SelectProfile(context, -1);
+      SaveColorMatchingState(context);
+      NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
+      if (pages) RefreshOpenPage(context);
+      break;
+    }
+    case 113: StoreProfile(context, SelectedProfileIndex(context)); break;
+    case 114: case 115: case 116: case 117:
+      ShowProfileInControls(context, ProfileIndexOfField(context, kMatchingFields[number - 114]));
+      break;
+    case 118: case 119: case 120: case 121:
+      StoreProfile(context, ProfileIndexOfField(context, kMatchingFields[number - 118]));
+      break;
+    case 122:
+      CallModuleItemHooks(context, 113);
+      if (pages) RefreshOpenPage(context);
+      break;
+    case 123:
+      CallModuleItemHooks(context, 111);
+      SelectProfile(context, GetProfileCount(context) - 1);
+      if (pages) RefreshOpenPage(context);
+      break;
+    case 124:
+      if (KdmAdjustModeAllowed(context)) {
+        const WORD field = CurrentColorMatchingField(context);
+        const int i = field ? ProfileIndexOfField(context, field) : -1;
+        if (i >= 0) ShowProfileInControls(context, i);
+      }
+      break;
+    case 308: ClearCombo(context, kDensityTypeCombo, 0); break;
+    case 310: {
+      int entry = 0;
+      const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
+      if (macro >= 32 && macro <= 39 && UserMacroSelected(context, &entry)) ApplyQualityByIndex(context, entry);
+      RefreshOpenPage(context);
+      break;
+    }
+    case 311: {
+      int entry = 0;
+      if (UserMacroSelected(context, &entry)) CopyQualityEntryFile(context, entry);
+      break;
+    }
+    case 325: {
+      int entry = 0;
+      if (UserMacroSelected(context, &entry)) SaveQualityEntry(context, entry);
+      break;
+    }
+    default: return 0;
+  }
+  return 1;
+}

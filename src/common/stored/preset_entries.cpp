@@ -1,0 +1,129 @@
+// Registering the shipped presets and qualities of the driver package.
+#include "stored/preset_entries.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fields/devmode_header.h"
+#include "base/driver_context.h"
+#include "fields/field_access.h"
+#include "base/install_scope.h"
+#include "base/file_ops.h"
+#include "base/file_sync.h"
+#include "base/file_names.h"
+#include "base/folder_snapshot.h"
+#include "base/ini_files.h"
+#include "base/ini_list.h"
+#include "base/system_error_text.h"
+#include "stored/module_services.h"
+#include "base/printer_paths.h"
+#include "base/printer_data_read.h"
+#include "fields/product_record.h"
+#include "base/system_checks.h"
+#include "base/wide_text.h"
+#include "field_ids.h"
+#include "stored/show_page_modes.h"
+#include "stored/device_settings.h"
+#include "stored/list_sections.h"
+#include "stored/preset_list.h"
+#include "stored/quality_list.h"
+#include "stored/setting_file_checks.h"
+#include "stored/settings_file.h"
+#include "win/kernel.h"
+#include "stored/paths_and_names.h"
+#include "stored/message_boxes.h"
+#include "stored/printer_data.h"
+#include "fields/help_file_name.h"
+#include "stored/printer_ini_keys.h"
+#include "stored/field_value_or_string.h"
+
+namespace {
+
+constexpr DWORD kTitleChars = 260;
+
+void Widen(WCHAR* out, const char* text) {
+  int i = 0;
+  for (; text[i]; ++i) out[i] = static_cast<WCHAR>(text[i]);
+  out[i] = 0;
+}
+
+// A shipped preset that applies here. The model test keeps the refresh of InstallDefaultPresets
+// from adding back at once a preset it has just dropped as not for this model.
+bool PassesConditions(const WCHAR* file, DriverContext* context) {
+  return IsSettingFileEnabled(file, context) && EvaluateSettingFileConditions(file, context) &&
+         IsSettingFileForThisModel(file, context) && IsFileStampFreeUnderTintBlock(file, context);
+}
+
+}  // namespace
+
+void ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
+  if (name) name[0] = 0;
+  if (comment) comment[0] = 0;
+  if (!file || !section) return;
+  if (name) ReadIniString(section, u"setname", u"", name, kTitleChars, file);
+  if (comment) ReadIniString(section, u"setcomment", u"", comment, kTitleChars, file);
+}
+
+int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* name, const WCHAR* comment, DWORD flags,
+                        DriverContext* context) {
+  if (!context || !context->work || !copy || !copy[0] || !userIni || !IsDriveLetterPath(userIni)) return 0;
+  if ((flags & RIP_CONDITIONS) && PathExists(copy) && !PassesConditions(copy, context)) return 0;
+  const int count = GetPresetCount(context);
+  if (count < 0 || count >= kInstalledPresetLimit) return 0;
+  const WCHAR* section = GetPrinterSectionName(context);
+  for (int i = 0; i < count; ++i) {
+    WCHAR key[kPresetKeyChars];
+    MakePresetKey(key, i, PRESET_KEY_FILE);
+    WCHAR listed[MAX_PATH] = {};
+    ReadIniString(section, key, u"", listed, MAX_PATH, userIni);
+    if (listed[0] && lstrcmpiW(listed, copy) == 0) return 0;
+  }
+  return AppendPreset(context, copy, name && name[0] ? name : u"NoName", comment ? comment : u"") ? 1 : 0;
+}
+
+void MakeQualityListKey(WCHAR* buffer, int n, bool withName) {
+  if (!buffer) return;
+  char narrow[40];
+  std::snprintf(narrow, sizeof narrow, "QualityList%d%s", n, withName ? "Name" : "");
+  Widen(buffer, narrow);
+}
+
+void AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name) {
+  if (!context || !context->work) return;
+  const WCHAR* ini = GetUserIniPath(context);
+  const WCHAR* section = GetPrinterSectionName(context);
+  if (!ini || !IsDriveLetterPath(ini) || !section) return;
+  const int n = GetQualityCount(context);
+  // A count from the file that is negative or beyond any list names no entry.
+  if (n < 0 || n >= 0x7FFF) return;
+  WCHAR key[kListKeyChars];
+  MakeQualityListKey(key, n, false);
+  WriteIniString(section, key, file ? file : u"", ini);
+  MakeQualityListKey(key, n, true);
+  WriteIniString(section, key, name ? name : u"", ini);
+  WriteIniInt(ini, section, n + 1, u"QualityCount");
+}
+
+void RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name) {
+  AppendQualityEntry(context, file, name ? name : u"NoName");
+}
+
+void ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name) {
+  if (!name) return;
+  name[0] = 0;
+  if (file && section) ReadIniString(section, u"qualityname", u"", name, kTitleChars, file);
+}
+
+void ClearQualityList(DriverContext* context) {
+  if (!context || !context->work) return;
+  const WCHAR* ini = GetUserIniPath(context);
+  if (ini && IsDriveLetterPath(ini)) WriteIniString(GetPrinterSectionName(context), u"QualityCount", u"0", ini);
+}
+
+namespace {
+
+constexpr DWORD kRefreshFlags = RIP_REGISTER | RIP_CONDITIONS | RIP_ADD;
+static_assert(kRefreshFlags == 193, "the refresh registers with conditions, adding to the list");
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "build_paths.h"
+#include "context_fixture.h"
+#include "fields/change_flags.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "base/printer_paths.h"
+#include "fields/product_record.h"
+#include "field_ids.h"
+#include "model/option_lookup.h"
+#include "stored/settings_file.h"
+#include "stored/custom_media_guard.h"
+#include "stored/stamp_list.h"
+#include "win/devmode.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "plat/system.h"
+#include "win/profile.h"
+#include "model/model_name_lookup.h"
+#include "context/settings_load_save.h"
+#include "context/stamp_apply.h"
+
+namespace kovatest {
+namespace settings_load_save_test {
+namespace {
+
+constexpr const char16_t* kFile = u"C:\\Users\\me\\mine.kst";
+
+class SettingsLoadSave : public ContextTest {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+    root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+    // An installed printer holds a cleared "BidiFlag": its data can be written back.
+    PrinterSpec spec;
+    spec.data.push_back({u"PrinterDriverData", u"BidiFlag", plat::spooler::kRegBinary, {0, 0, 0, 0}});
+    StartContext(u"Office", std::move(spec));
+  }
+  DWORD Raw(WORD id) { return ReadFieldRawById(ctx_, id); }
+  void SetRaw(WORD id, DWORD value) { WriteFieldRawById(ctx_, id, value); }
+  static std::u16string Value(const char16_t* section, const char16_t* key) {
+    WCHAR value[300] = {};
+    GetPrivateProfileStringW(section, key, u"<missing>", value, 300, kFile);
+    return value;
+  }
+  std::u16string Cached() { return ctx_->work->printerName; }
+  std::vector<std::string> FolderNames(const std::u16string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_.HostPath(folder)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+};
+
+TEST_F(SettingsLoadSave, PlainSaveWritesTheModelSectionAndLeavesTheSettings) {
+  const std::u16string printerName = Cached();
+  const std::u16string model = GetModelName(ctx_);
+  ASSERT_FALSE(model.empty());
+  SetRaw(fid::dmCopies, 7);
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+  EXPECT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  EXPECT_NE(Value(model.c_str(), u"KstVersion"), u"<missing>");
+  EXPECT_EQ(Value(model.c_str(), u"dmCopies"), u"7");
+  if (model != printerName) {
+    EXPECT_EQ(Value(printerName.c_str(), u"KstVersion"), u"<missing>");
+  }
+  EXPECT_EQ(std::vector<BYTE>(ctx_->settings, ctx_->settings + GetSettingsBufferSize()), before);
+  EXPECT_EQ(Cached(), printerName);
+}
+
+TEST_F(SettingsLoadSave, FileOfTheModelLoadsOnAnotherPrinterOfTheModel) {
+  SetRaw(fid::dmCopies, 9);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  HANDLE other = Install(u"Branch");
+  DriverContext* second = Create(other);
+  ASSERT_NE(second, nullptr);
+  WriteFieldRawById(second, fid::dmCopies, 1);
+  const std::u16string name = second->work->printerName;
+  // Empty text values count as missing keys, so the answer is not asserted here.
+  LoadSettingsFile(other, kFile, 0, second);
+  EXPECT_EQ(GetSettingsFileStatus(second), SFS_OK);
+  EXPECT_EQ(ReadFieldRawById(second, fid::dmCopies), 9u);
+  EXPECT_EQ(ReadFieldRawById(second, fid::kdmPresetNo) & 0xFFu, 255u);
+  EXPECT_EQ(std::u16string(second->work->printerName), name);
+  ReleaseContext(second, CTXR_DESTROY);
+}
+
+TEST_F(SettingsLoadSave, FileWithThePrintersSectionStillLoads) {
+  const std::u16string printerName = Cached();
+  // A section named after the printer, as files had before model sections.
+  SetRaw(fid::dmCopies, 4);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  std::string text = root_.ReadFile(kFile);
+  const std::string modelSection = "[" + U8(GetModelName(ctx_)) + "]";
+  ASSERT_EQ(text.find(modelSection), 0u);
+  text.replace(0, modelSection.size(), "[" + U8(printerName) + "]");
+  root_.WriteFile(kFile, text);
+  SetRaw(fid::dmCopies, 2);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  EXPECT_EQ(Raw(fid::dmCopies), 4u);
+  EXPECT_EQ(Raw(fid::kdmPresetNo) & 0xFFu, 255u);
+  EXPECT_EQ(Cached(), printerName);
+}
+
+TEST_F(SettingsLoadSave, MissingFileGivesZeroAndKeepsTheTransfersStatus) {
+  SetRaw(fid::kdmPresetNo, 3);
+  EXPECT_EQ(LoadSettingsFile(printer_, u"C:\\Users\\me\\none.kst", 0, ctx_), 0);
+  EXPECT_NE(GetSettingsFileStatus(ctx_), SFS_OK);  // the transfer's status is kept
+  EXPECT_EQ(Raw(fid::kdmPresetNo) & 0xFFu, 255u);   // and the follow-up ran
+}
+
+// A plain load keeps the stamp the file names when the stamp list holds it.
+TEST_F(SettingsLoadSave, PlainLoadKeepsTheStampSelection) {
+  SetRaw(fid::kdmFuncSelectWaterMark, 1);
+  SetRaw(fid::kdmWmID, 3);
+  SaveStamp(ctx_, 3);  // the list now holds entries 0 to 3
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  SetRaw(fid::kdmWmID, 0);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  EXPECT_EQ(Raw(fid::kdmFuncSelectWaterMark), 1u);
+  EXPECT_EQ(Raw(fid::kdmWmID), 3u);
+}
+
+TEST_F(SettingsLoadSave, OldSystemKindForcesTheColourMatchingDefaults) {
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  WritePrivateProfileStringW(GetModelName(ctx_), u"dmICMMethod", u"3", kFile);
+  WritePrivateProfileStringW(GetModelName(ctx_), u"kdmColorMatching", u"1", kFile);
+  SetStateByte(ctx_, 707, 1);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  EXPECT_EQ(Raw(fid::dmICMMethod), 1u);
+  EXPECT_EQ(Raw(28), 1u);
+  EXPECT_EQ(Raw(fid::kdmColorMatching), 0u);
+  EXPECT_EQ(Raw(fid::dmFields) & (DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE), 0u);
+  EXPECT_EQ(GetStateByte(ctx_, 707), 1u);
+}
+
+// Without the copy that undoes the pre-save work nothing is saved and nothing is touched.
+TEST_F(SettingsLoadSave, SaveWithoutItsCopyLeavesTheSettingsAlone) {
+  SetRaw(fid::dmCopies, 7);
+  SetRaw(fid::dmPaperSize, 0);  // inconsistent with the form: the pre-save work derives it
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+  plat::FailAllocationsOfSize(GetSettingsBufferSize());
+  const int saved = SaveSettingsFile(printer_, kFile, 0, ctx_);
+  plat::FailAllocationsOfSize(0);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(std::vector<BYTE>(ctx_->settings, ctx_->settings + GetSettingsBufferSize()), before);
+  EXPECT_EQ(Value(GetModelName(ctx_), u"dmCopies"), u"<missing>");
+}
+
+// A file whose numbers are all out of range loads no value beyond its field's type or value
+// map: the settings come out as a load of the file as it was saved leaves them.
+TEST_F(SettingsLoadSave, OutOfRangeNumbersOfAFileAreNotTaken) {
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  const std::string saved = root_.ReadFile(kFile);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  const WORD ids[] = {fid::kdmUIModeChange,     fid::kdmLanguageID,    fid::dmCopies,
+                      fid::kdmFuncSelectDuplex, fid::kdmFuncSelectNup, fid::kdmFuncSelectWaterMark,
+                      fid::kdmFuncSelectStaple, fid::kdmMediaType,     fid::dmPaperSize};
+  std::vector<DWORD> clean;
+  for (WORD id : ids) clean.push_back(Raw(id));
+  // Every number but the header's becomes 99999999999999999999.
+  std::string hostile;
+  std::size_t at = 0;
+  while (at < saved.size()) {
+    std::size_t end = saved.find('\n', at);
+    end = end == std::string::npos ? saved.size() : end + 1;
+    std::string line = saved.substr(at, end - at);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && line.compare(0, 3, "Kst") != 0 && line.size() > equals + 1 &&
+        (std::isdigit(static_cast<unsigned char>(line[equals + 1])) || line[equals + 1] == '-'))
+      line = line.substr(0, equals + 1) + "99999999999999999999\r\n";
+    hostile += line;
+    at = end;
+  }
+  root_.WriteFile(kFile, hostile);
+  LoadSettingsFile(printer_, kFile, 0, ctx_);
+  for (std::size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(Raw(ids[i]), clean[i]) << ids[i];
+}
+
+// A printer of the sample model, whose options the loads check values against.
+class SettingsLoadOfTheSample : public SettingsLoadSave {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    std::ifstream in(SourceDir() + "/samples/KOVA1.KMD", std::ios::binary);
+    root_.WriteFile(kDataFile, std::string(std::istreambuf_iterator<char>(in), {}));
+    root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+    StartContext(u"Office");
+    ASSERT_NE(ctx_->model, nullptr);
+  }
+};
+
+// A value of the field's type that the field's value map does not know, read from a settings
+// file, takes the model's default (a value of the map stays), whether a merge follows the load (a plain load) or not (a
+// preset's load, whose choices the sheet keeps).
+TEST_F(SettingsLoadOfTheSample, OutOfMapValuesOfAFileTakeTheDefault) {
+  struct Case {
+    WORD id;
+    const char16_t* key;
+    const char16_t* value;
+    DWORD kept;  // the stored value a value of the map keeps; 0: the default
+  } const cases[] = {
+      {fid::kdmMediaType, u"kdmMediaType", u"1000", 0},
+      {fid::kdmMediaType, u"kdmMediaType", u"4294967295", 0},
+      {fid::kdmMediaType, u"kdmMediaType", u"2", 2},
+      {fid::dmDefaultSource, u"dmDefaultSource", u"999", 0},
+      {fid::dmDefaultSource, u"dmDefaultSource", u"4294967295", 0},
+      {fid::dmDefaultSource, u"dmDefaultSource", u"257", 257},
+      {fid::kdmOutputTrayID, u"kdmOutputTrayID", u"999", 0},
+      {fid::kdmOutputTrayID, u"kdmOutputTrayID", u"4294967295", 0},
+      {fid::kdmOutputTrayID, u"kdmOutputTrayID", u"1", 1},
+  };
+  const struct Load {
+    const char* name;
+    DWORD flags;
+  } loads[] = {{"plain", 0}, {"preset", SFT_PRESET | SFT_QUIET}};
+  const std::u16string model = GetModelName(ctx_);
+  for (const Load& load : loads) {
+    // A preset's file is saved as a preset, in the printer's section.
+    const DWORD save = load.flags & SFT_PRESET;
+    const std::u16string section = save ? Cached() : model;
+    DeleteFileW(kFile);
+    for (const Case& c : cases) SetFieldValueById(ctx_, c.id, GetOptionDefaultValue(c.id, ctx_));
+    ASSERT_EQ(SaveSettingsFile(printer_, kFile, save, ctx_), 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << load.name << " " << c.id << "=" << U8(c.value));
+      // The stored value of the model's default, through the field's map.
+      SetFieldValueById(ctx_, c.id, GetOptionDefaultValue(c.id, ctx_));
+      const DWORD byDefault = Raw(c.id);
+      const std::u16string saved = Value(section.c_str(), c.key);
+      ASSERT_NE(saved, u"<missing>");
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), c.key, c.value, kFile));
+      SetRaw(c.id, 12345);
+      LoadSettingsFile(printer_, kFile, load.flags, ctx_);
+      EXPECT_EQ(Raw(c.id), c.kept ? c.kept : byDefault);
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), c.key, saved.c_str(), kFile));
+    }
+  }
+}
+
+// A full disk refuses a save: the file stays as it was (or absent) and the error shown is
+// the disk's, not that of whatever call ran after the failing write.
+TEST_F(SettingsLoadSave, SaveOnAFullDiskLeavesTheFileAndReportsTheDiskFull) {
+  struct Case {
+    const char* name;
+    bool existing;
+  } const cases[] = {{"an older file", true}, {"no file yet", false}};
+  const std::string old = "[Other]\r\nKeep=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.existing) root_.WriteFile(kFile, old);
+    else DeleteFileW(kFile);
+    SetRaw(fid::dmCopies, 7);
+    // Room for the keys written one by one, not for the whole settings section.
+    plat::FailWritesPastSize(4096);
+    SetLastError(0);
+    const int saved = SaveSettingsFile(printer_, kFile, 0, ctx_);
+    const DWORD error = GetLastError();
+    plat::FailWritesPastSize(0);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(error, ERROR_DISK_FULL);
+    if (c.existing) EXPECT_EQ(root_.ReadFile(kFile), old);
+    else EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+    // No copy is left beside the file.
+    const std::vector<std::string> names =
+        c.existing ? std::vector<std::string>{"keep.txt", "mine.kst"} : std::vector<std::string>{"keep.txt"};
+    EXPECT_EQ(FolderNames(u"C:\\Users\\me"), names);
+  }
+  // With room again the same save goes through.
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  EXPECT_EQ(Value(GetModelName(ctx_), u"dmCopies"), u"7");
+}
+
+TEST_F(SettingsLoadSave, CustomMediaIdsAreSavedAsPlainMediaAndKept) {
+  ctx_->work->specialModelMask |= 1u;
+  SetRaw(fid::kdmHidden2Func21, 0);
+  SetRaw(fid::kdmMediaType, 1030);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  EXPECT_EQ(Raw(fid::kdmMediaType), 1030u);
+  EXPECT_NE(Value(GetModelName(ctx_), u"kdmMediaType"), u"1030");
+  // Without the model bit the value goes as it is.
+  ctx_->work->specialModelMask &= ~1u;
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  EXPECT_EQ(Value(GetModelName(ctx_), u"kdmMediaType"), u"1030");
+}
+
+TEST_F(SettingsLoadSave, ProtectAndRestorePutBackOnlyTheReplacedRows) {
+  SetRaw(fid::kdmMediaType, 1025);
+  SetRaw(fid::kdmCoverMediaType, 1041);
+  ASSERT_EQ(ProtectCustomMediaValues(ctx_), 1);
+  EXPECT_NE(Raw(fid::kdmMediaType), 1025u);
+  EXPECT_EQ(Raw(fid::kdmCoverMediaType), 1041u);
+  SetRaw(fid::kdmCoverMediaType, 5);
+  RestoreCustomMediaValues(ctx_);
+  EXPECT_EQ(Raw(fid::kdmMediaType), 1025u);
+  EXPECT_EQ(Raw(fid::kdmCoverMediaType), 5u);
+  RestoreCustomMediaValues(ctx_);  // nothing held: nothing changes
+  EXPECT_EQ(Raw(fid::kdmMediaType), 1025u);
+}
+
+TEST_F(SettingsLoadSave, LanguageSectionSaveUsesTheLanguageCode) {
+  SetRaw(fid::kdmLanguageID, 1);
+  SetRaw(fid::dmCopies, 3);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, SFT_LANGSECTION, ctx_), 1);
+  EXPECT_EQ(Value(u"us", u"dmCopies"), u"3");
+}
+
+}  // namespace
+}  // namespace settings_load_save_test
+}  // namespace kovatest

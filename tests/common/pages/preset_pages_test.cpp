@@ -1,0 +1,440 @@
+// The preset module's pages: the maintenance page's buttons on the preset list of the INI,
+// files loaded as presets, a stale re-selection, the save-preset dialog's checks, the preset
+// page's double click and menu, and the preset combos keyed by index.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/page_records.h"
+#include "base/driver_context.h"
+#include "base/printer_paths.h"
+#include "context/module_hooks.h"
+#include "context/page_flags.h"
+#include "context_fixture.h"
+#include "test_root.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "model/option_lookup.h"
+#include "modules/page_messages.h"
+#include "modules/preset_module.h"
+#include "plat/system.h"
+#include "plat/ui_driver.h"
+#include "stored/preset_list.h"
+#include "win/controls.h"
+#include "win/files.h"
+#include "win/loader.h"
+#include "win/msgbox.h"
+#include "win/profile.h"
+#include "win/window.h"
+#include "pages/page_binding.h"
+#include "stored/paths_and_names.h"
+#include "pages/preset_pages.h"
+#include "context/preset_apply.h"
+
+namespace kovatest {
+namespace preset_pages_test {
+namespace {
+
+constexpr WORD kMaintenancePage = 1007;
+constexpr WORD kList = 2139;
+constexpr WORD kDelete = 2140;
+constexpr WORD kMoveBack = 2143;
+constexpr WORD kMoveNext = 2144;
+
+// The module's messages and the preset menu in the UI resource module of the test.
+const char kScript[] =
+    "STRINGTABLE\nBEGIN\n"
+    "  564 \"Copy of \"\n"
+    "  10024 \"Not writable\"\n"
+    "  10031 \"Empty name\"\n"
+    "  10032 \"Overwrite?\"\n"
+    "  10049 \"List full\"\n"
+    "  10052 \"Same name\"\n"
+    "  119 \"PresetList0\"\n  120 \"PresetList1\"\n  121 \"PresetList2\"\n  122 \"PresetList3\"\n"
+    "  123 \"PresetList4\"\n  124 \"PresetList5\"\n  125 \"PresetList6\"\n  126 \"PresetList7\"\n"
+    "  127 \"PresetList8\"\n  128 \"PresetList9\"\n  129 \"PresetList10\"\n  130 \"PresetList11\"\n"
+    "  131 \"PresetList12\"\n  132 \"PresetList13\"\n  133 \"PresetList14\"\n  134 \"PresetList15\"\n"
+    "END\n"
+    "20001 MENU\nBEGIN\n"
+    "  POPUP \"Preset\"\n  BEGIN\n"
+    "    MENUITEM \"Maintenance\", 20003\n"
+    "    MENUITEM \"Change\", 20002\n"
+    "  END\n"
+    "END\n";
+
+// The options of the preset lists: the sixteen presets.
+std::string PresetOptions() {
+  std::string text = "\n";
+  for (const char* feature : {"KPD_IDC_PRESET_ICONLIST", "KPD_IDC_MAINTENANCE_ICONLIST"}) {
+    text += std::string("*OpenUI *") + feature + ": PickOne\n";
+    text += std::string("*Default") + feature + ": KDMPRESETNO_0\n";
+    for (int i = 0; i < 16; ++i) text += std::string("*") + feature + " KDMPRESETNO_" + std::to_string(i) + ": \"x\"\n";
+    text += "*CloseUI\n";
+  }
+  return text;
+}
+
+std::u16string Letter(int i) { return std::u16string(1, static_cast<char16_t>(u'A' + i)); }
+
+class PresetPages : public ContextTest {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+    root_.WriteFile(u"C:\\drv\\Presets.rc", kScript);
+    root_.WriteFile(kDataFile, FixtureText(kPrinterModel) + PresetOptions());
+    StartContext(u"Office");
+    ctx_->uiModule = LoadLibraryW(u"C:\\drv\\Presets.dll");
+    ASSERT_NE(ctx_->uiModule, nullptr);
+    ini_ = GetUserIniPath(ctx_);
+    section_ = GetPrinterSectionName(ctx_);
+    ASSERT_FALSE(ini_.empty());
+    frame_ = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame_, nullptr);
+    BindPageControls(ctx_, nullptr);
+  }
+  void TearDown() override {
+    plat::ui::ClearMessageBoxes();
+    plat::ui::ClearMenus();
+    for (PageRecord* page : pages_) {
+      for (int i = 0; i < page->controlCount; ++i) page->controls[i].window = nullptr;
+      page->window = nullptr;
+    }
+    if (frame_) DestroyWindow(frame_);
+    ContextTest::TearDown();
+  }
+
+  void SetKey(const std::u16string& key, const std::u16string& value) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), key.c_str(), value.c_str(), ini_.c_str()));
+  }
+  std::u16string Key(const std::u16string& key) {
+    WCHAR value[1100] = {};
+    GetPrivateProfileStringW(section_.c_str(), key.c_str(), u"<missing>", value, 1100, ini_.c_str());
+    return value;
+  }
+  static std::u16string File(int i) { return u"C:\\_kova\\p" + Letter(i) + u".kst"; }
+
+  // Presets named A, B, C ... each with a settings file of its own.
+  void StorePresets(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::u16string key = u"PresetList" + std::u16string(i >= 10 ? u"1" : u"") +
+                                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+      SetKey(key, File(i));
+      SetKey(key + u"Name", Letter(i));
+      SetKey(key + u"Comment", u"about " + Letter(i));
+      SetKey(u"Count", std::u16string(i >= 9 ? u"1" : u"") + std::u16string(1, static_cast<char16_t>(u'0' + (i + 1) % 10)));
+      SavePresetFileByIndex(ctx_, i);
+    }
+  }
+  // The names of the list in order.
+  std::u16string Names() {
+    std::u16string names;
+    for (int i = 0; i < GetPresetCount(ctx_); ++i) {
+      WCHAR name[1025] = {};
+      ReadPresetListText(ctx_, i, 1, name);
+      names += name[0] ? name : u"_";
+    }
+    return names;
+  }
+
+  PageRecord* Open(WORD pageId) {
+    PageRecord* page = FindPageById(ctx_, pageId);
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    page->window = frame_;
+    pages_.push_back(page);
+    return page;
+  }
+  HWND Attach(PageRecord* page, WORD id, const char16_t* cls, DWORD style, int y = 0) {
+    HWND w = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, y, 200, 40, frame_,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    if (ControlRecord* c = FindControlById(ctx_, page, id)) c->window = w;
+    return w;
+  }
+  std::int32_t Send(PageRecord* page, WORD id, DWORD message, WPARAM wParam, LPARAM lParam = 0) {
+    return PresetModuleMessage(ctx_, page, id ? FindControlById(ctx_, page, id) : nullptr, message, wParam, lParam,
+                               nullptr);
+  }
+  // The maintenance page with its list showing the presets.
+  HWND MaintenanceList(PageRecord* page) {
+    HWND list = Attach(page, kList, u"ListBox", LBS_NOTIFY);
+    for (int i = 0; i < GetPresetCount(ctx_); ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    return list;
+  }
+  std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> texts;
+    for (const auto& b : plat::ui::MessageBoxes()) texts.push_back(b.text);
+    return texts;
+  }
+  // WM_COMMAND ids posted to the frame.
+  std::vector<WORD> Posted() {
+    std::vector<WORD> ids;
+    MSG msg{};
+    while (PeekMessageW(&msg, frame_, 0, 0, PM_REMOVE))
+      if (msg.message == WM_COMMAND) ids.push_back(LOWORD(static_cast<DWORD>(msg.wParam)));
+    return ids;
+  }
+
+  std::u16string ini_;
+  std::u16string section_;
+  HWND frame_ = nullptr;
+  std::vector<PageRecord*> pages_;
+};
+
+// Move back, move next and delete on three presets: entry 0 neither moves nor is deleted
+// nor takes another's place; deleting the last entry selects the new last one; a deleted
+// preset's file stays.
+TEST_F(PresetPages, MaintenanceButtonsReorderTheList) {
+  struct Case {
+    WORD button;
+    int selection;
+    const char16_t* order;
+    int selectionAfter;
+  } const cases[] = {
+      {kMoveBack, 1, u"ABC", 1}, {kMoveBack, 2, u"ACB", 1}, {kMoveBack, 0, u"ABC", 0},
+      {kMoveNext, 1, u"ACB", 2}, {kMoveNext, 2, u"ABC", 2}, {kMoveNext, 0, u"ABC", 0},
+      {kDelete, 0, u"ABC", 0},   {kDelete, 2, u"AB", 1},    {kDelete, 1, u"AC", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button << " " << c.selection);
+    StorePresets(3);
+    PageRecord* page = Open(kMaintenancePage);
+    HWND list = MaintenanceList(page);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
+    plat::ui::ClearMessageBoxes();
+    // The button's focus notifications are no clicks.
+    for (WORD code : {WORD{BN_SETFOCUS}, WORD{BN_KILLFOCUS}})
+      EXPECT_EQ(Send(page, c.button, WM_COMMAND, MAKEWPARAM(c.button, code)), 0);
+    EXPECT_EQ(Names(), u"ABC");
+    EXPECT_EQ(Send(page, c.button, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED)), 1);
+    EXPECT_EQ(Names(), c.order);
+    EXPECT_EQ(static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)), c.selectionAfter);
+    EXPECT_TRUE(Boxes().empty());
+    // The entries keep their files and comments with their names.
+    for (int i = 0; i < GetPresetCount(ctx_); ++i) {
+      WCHAR comment[1025] = {};
+      ReadPresetListText(ctx_, i, 2, comment);
+      EXPECT_EQ(std::u16string(comment), u"about " + std::u16string(c.order).substr(static_cast<std::size_t>(i), 1));
+    }
+    if (c.button == kDelete && c.selection > 0) {
+      EXPECT_NE(GetFileAttributesW(File(c.selection).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    DestroyWindow(list);
+  }
+}
+
+// Files chosen in the file dialog become presets: a stored name cut to the 37-byte name
+// field, or the file's name without its extension; a missing file or a path longer than 260
+// characters is passed over; the list stops at 16 with one warning.
+TEST_F(PresetPages, LoadedFilesBecomePresets) {
+  // Settings files of this printer to load: copies of a preset's own file.
+  StorePresets(1);
+  root_.WriteFile(u"C:\\_kova\\sub\\keep.txt", "");
+  auto settingsFile = [&](const std::u16string& path) {
+    ASSERT_TRUE(CopyFileW(File(0).c_str(), path.c_str(), FALSE));
+    WritePrivateProfileStringW(section_.c_str(), u"wdmPresetName", u"", path.c_str());
+    WritePrivateProfileStringW(section_.c_str(), u"wdmPresetComment", u"", path.c_str());
+  };
+  const std::u16string office = u"C:\\_kova\\sub\\Office.kst";
+  settingsFile(office);
+  const std::u16string named = u"C:\\_kova\\named.kst";
+  settingsFile(named);
+  const std::u16string longName(50, u'n');
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"wdmPresetName", longName.c_str(), named.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"wdmPresetComment", u"typed", named.c_str()));
+  for (const char16_t* f : {u"C:\\_kova\\x.kst", u"C:\\_kova\\y.kst", u"C:\\_kova\\z.kst"}) settingsFile(f);
+  struct Case {
+    const char* name;
+    int presets;
+    std::u16string chosen;
+    WORD offset;
+    std::u16string added;  // names appended
+    int countAfter;
+    std::vector<std::u16string> boxes;
+  };
+  const std::u16string tooLong = u"C:\\_kova\\" + std::u16string(260, u'q') + u".kst";
+  const std::vector<Case> cases = {
+      {"single, no stored name", 3, office, 13, u"Office", 4, {}},
+      {"stored name cut", 3, named, 9, longName.substr(0, 36), 4, {}},
+      {"missing file", 3, u"C:\\_kova\\gone.kst", 9, u"", 3, {}},
+      {"too long", 3, tooLong, 9, u"", 3, {}},
+      {"three of several", 3, u"C:\\_kova x.kst gone.kst y.kst z.kst", 9, u"xyz", 6, {}},
+      {"over the limit", 14, u"C:\\_kova\\ x.kst y.kst z.kst", 10, u"xy", 16, {u"List full"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileStringW(section_.c_str(), nullptr, nullptr, ini_.c_str());
+    StorePresets(c.presets);
+    PageRecord* page = Open(kMaintenancePage);
+    HWND list = MaintenanceList(page);
+    plat::ui::ClearMessageBoxes();
+    ASSERT_LT(c.chosen.size(), 1025u);
+    std::copy(c.chosen.begin(), c.chosen.end(), ctx_->work->sheet.lastFileName);
+    ctx_->work->sheet.lastFileName[c.chosen.size()] = 0;
+    ctx_->work->sheet.lastFileNameOffset = c.offset;
+    LoadChosenPresets(ctx_, page);
+    EXPECT_EQ(GetPresetCount(ctx_), c.countAfter);
+    std::u16string added;
+    for (int i = c.presets; i < GetPresetCount(ctx_); ++i) {
+      WCHAR name[1025] = {};
+      ReadPresetListText(ctx_, i, 1, name);
+      added += name;
+    }
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(Boxes(), c.boxes);
+    if (c.countAfter > c.presets) {
+      EXPECT_EQ(static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)), c.countAfter - 1);
+      EXPECT_EQ(GetFieldValueById(ctx_, fid::KPD_IDC_MAINTENANCE_ICONLIST), static_cast<DWORD>(118 + c.countAfter));
+    }
+    DestroyWindow(list);
+  }
+  // The comment comes with the stored name.
+  WritePrivateProfileStringW(section_.c_str(), nullptr, nullptr, ini_.c_str());
+  StorePresets(1);
+  PageRecord* page = Open(kMaintenancePage);
+  std::copy(named.begin(), named.end(), ctx_->work->sheet.lastFileName);
+  ctx_->work->sheet.lastFileName[named.size()] = 0;
+  LoadChosenPresets(ctx_, page);
+  WCHAR comment[1025] = {};
+  ReadPresetListText(ctx_, 1, 2, comment);
+  EXPECT_EQ(std::u16string(comment), u"typed");
+}
+
+// 0x8004 re-selects a preset with a warning; an index the list no longer has is ignored.
+TEST_F(PresetPages, StaleReselectionIsIgnored) {
+  StorePresets(3);
+  PageRecord* page = Open(kMaintenancePage);
+  HWND list = MaintenanceList(page);
+  SendMessageW(list, LB_SETCURSEL, 0, 0);
+  for (WPARAM stale : {WPARAM{3}, WPARAM{7}, static_cast<WPARAM>(-1)}) {
+    EXPECT_EQ(Send(page, 0, PAGEMSG_PRESET_SELECT, stale), 1);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  }
+  EXPECT_EQ(Send(page, 0, PAGEMSG_PRESET_SELECT, 2), 1);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Same name"});
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(GetFieldValueById(ctx_, fid::KPD_IDC_MAINTENANCE_ICONLIST), 121u);
+}
+
+// The save-preset dialog's OK: the typed name against the list.
+TEST_F(PresetPages, SaveDialogChecksTheName) {
+  struct Case {
+    const char* name;
+    int presets;
+    DWORD presetNo;
+    const char16_t* typed;
+    bool firstReadOnly;
+    int answer;
+    std::int32_t stays;
+    DWORD presetNoAfter;
+    std::vector<std::u16string> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"another preset's name", 3, 120, u"C", false, 0, 1, 120, {u"Same name"}},
+      {"own name", 3, 120, u"B", false, 0, 0, 120, {}},
+      {"new name, list full", 16, 118, u"new", false, 0, 1, 118, {u"List full"}},
+      {"read-only preset", 3, 118, u"A", true, 0, 1, 118, {u"Not writable"}},
+      // The first preset is never written, writable file or not.
+      {"first preset's name", 3, 118, u"A", false, 0, 1, 118, {u"Not writable"}},
+      // With the first preset selected its own name closes the dialog; the save then leaves it
+      // unwritten.
+      {"first preset's own name", 3, 119, u"A", false, 0, 0, 119, {}},
+      {"overwrite, yes", 3, 118, u"B", false, IDYES, 0, 120, {u"Overwrite?"}},
+      {"overwrite, no", 3, 118, u"B", false, IDNO, 1, 118, {u"Overwrite?"}},
+      {"new name", 3, 118, u"new", false, 0, 0, 118, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileStringW(section_.c_str(), nullptr, nullptr, ini_.c_str());
+    StorePresets(c.presets);
+    WritePrivateProfileStringW(section_.c_str(), u"Readonly", c.firstReadOnly ? u"1" : u"0", File(0).c_str());
+    PageRecord* page = Open(1032);
+    SetFieldValueById(ctx_, fid::kdmPresetNo, c.presetNo);
+    SetControlFieldString(ctx_, 2145, c.typed);
+    plat::ui::ClearMessageBoxes();
+    if (c.answer) plat::ui::QueueMessageBoxAnswer(c.answer);
+    EXPECT_EQ(Send(page, 0, WM_COMMAND, IDOK), c.stays);
+    EXPECT_EQ(GetFieldValueById(ctx_, fid::kdmPresetNo), c.presetNoAfter);
+    EXPECT_EQ(Boxes(), c.boxes);
+    for (const auto& b : plat::ui::MessageBoxes()) EXPECT_EQ(b.type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  }
+}
+
+// The icon list: a double click posts the change button unless it is greyed; a right click
+// selects the item under the pointer and shows the menu with maintenance and change greyed
+// like their buttons; its picks post the buttons. The context menu message stays the
+// page's (help).
+TEST_F(PresetPages, IconListDoubleClickAndMenu) {
+  StorePresets(3);
+  PageRecord* page = Open(1001);
+  HWND list = Attach(page, 2001, u"ListBox", LBS_NOTIFY);
+  for (int i = 0; i < 3; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+  HWND maintenance = Attach(page, 2002, u"Button", BS_PUSHBUTTON, 100);
+  HWND change = Attach(page, 2003, u"Button", BS_PUSHBUTTON, 150);
+  for (bool greyed : {false, true}) {
+    SCOPED_TRACE(greyed);
+    EnableWindow(change, greyed ? FALSE : TRUE);
+    Posted();
+    EXPECT_EQ(Send(page, 2001, WM_COMMAND, MAKEWPARAM(2001, LBN_DBLCLK), reinterpret_cast<LPARAM>(list)), 1);
+    EXPECT_EQ(Posted(), greyed ? std::vector<WORD>{} : std::vector<WORD>{2003});
+  }
+  struct Case {
+    bool maintenanceGreyed, changeGreyed;
+    UINT pick;
+    std::vector<WORD> posted;
+  } const cases[] = {
+      {false, false, 20002, {2003}},
+      {false, false, 20003, {2002}},
+      {true, false, 20003, {}},
+      {false, true, 20002, {}},
+      {false, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pick);
+    EnableWindow(maintenance, c.maintenanceGreyed ? FALSE : TRUE);
+    EnableWindow(change, c.changeGreyed ? FALSE : TRUE);
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    plat::ui::ClearMenus();
+    plat::ui::QueueMenuChoice(c.pick);
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    Posted();
+    EXPECT_EQ(Send(page, 2001, WM_RBUTTONDOWN, MK_RBUTTON,
+                   MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2)),
+              1);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    const auto menus = plat::ui::MenusShown();
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(menus[0].items.size(), 2u);
+    EXPECT_EQ(menus[0].items[0].greyed, c.maintenanceGreyed);
+    EXPECT_EQ(menus[0].items[1].greyed, c.changeGreyed);
+    std::vector<WORD> posted;
+    for (WORD id : Posted())
+      if (id != 2001) posted.push_back(id);
+    EXPECT_EQ(posted, c.posted);
+  }
+  EXPECT_EQ(Send(page, 2001, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(5, 5)), 0);
+}
+
+// The preset combos list the presets by their index: no UI string names their keys.
+TEST_F(PresetPages, ComboListsThePresetsByIndex) {
+  StorePresets(3);
+  PageRecord* page = Open(1003);
+  HWND combo = Attach(page, 2078, u"ComboBox", CBS_DROPDOWNLIST);
+  SetFieldValueById(ctx_, fid::kdmPresetNo, 120);
+  ASSERT_EQ(Send(page, 2078, WM_INITDIALOG, 0), 1);
+  const auto items = plat::ui::Items(combo);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0], u"A");
+  EXPECT_EQ(items[1], u"B");
+  EXPECT_EQ(items[2], u"C");
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 2, 0), 121);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+}
+
+}  // namespace
+}  // namespace preset_pages_test
+}  // namespace kovatest

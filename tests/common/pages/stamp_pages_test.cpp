@@ -1,0 +1,376 @@
+// The stamp module's pages: the stamp list of the edit page and its delete button, the font
+// combos of the stamp, header/footer and copy-guard pages, and the margin page's compact
+// layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/page_records.h"
+#include "base/driver_context.h"
+#include "context/module_hooks.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "modules/stamp_font_combo.h"
+#include "context_fixture.h"
+#include "plat/system.h"
+#include "plat/ui_driver.h"
+#include "stored/stamp_list.h"
+#include "win/controls.h"
+#include "win/loader.h"
+#include "win/msgbox.h"
+#include "win/registry.h"
+#include "win/window.h"
+#include "context/stamp_apply.h"
+#include "pages/stamp_pages.h"
+
+namespace kovatest {
+namespace stamp_pages_test {
+namespace {
+
+constexpr WORD kEditPage = 1003;
+constexpr WORD kStampCombo = 2089;
+constexpr WORD kStampsCheck = 2088;
+constexpr WORD kDeleteButton = 2406;
+constexpr WORD kOverlayButton = 2407;
+constexpr WORD kCharName = 2310;
+
+HWND Child(HWND parent, const char16_t* cls, WORD id, DWORD style, int x, int y, int w, int h) {
+  return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+}
+
+std::u16string ComboText(HWND combo, int at) {
+  const LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);
+  if (n < 0) return u"<none>";
+  std::vector<WCHAR> text(static_cast<std::size_t>(n) + 1);
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.data()));
+  return text.data();
+}
+
+// The module's messages in the UI resource module of the test.
+const char kStrings[] =
+    "STRINGTABLE\nBEGIN\n"
+    "  10029 \"Delete this stamp?\"\n"
+    "  10041 \"This stamp cannot be deleted.\"\n"
+    "  10063 \"Delete this stamp or overlay?\"\n"
+    "END\n";
+
+// A created context (its stamp list, snapshot ring and modules are real) with its pages.
+class StampPages : public ContextTest {
+ protected:
+  void SetUp() override {
+    ContextTest::SetUp();
+    root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+    root_.WriteFile(u"C:\\drv\\Stamps.rc", kStrings);
+    StartContext(u"Office");
+    ASSERT_GT(ctx_->pages.count, 0);
+    ctx_->uiModule = LoadLibraryW(u"C:\\drv\\Stamps.dll");
+    ASSERT_NE(ctx_->uiModule, nullptr);
+    frame_ = CreateWindowExW(0, u"#32770", u"Stamps", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame_, nullptr);
+  }
+  void TearDown() override {
+    plat::ui::ClearMessageBoxes();
+    plat::Machine().ansiCodePage = codePage_;
+    for (PageRecord* page : pages_) {
+      for (int i = 0; i < page->controlCount; ++i) page->controls[i].window = nullptr;
+      page->window = nullptr;
+    }
+    if (frame_) DestroyWindow(frame_);
+    ContextTest::TearDown();
+  }
+
+  // The page's window is the frame; the listed controls get windows of their own.
+  PageRecord* Open(WORD pageId) {
+    PageRecord* page = FindPageById(ctx_, pageId);
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    page->window = frame_;
+    pages_.push_back(page);
+    return page;
+  }
+  HWND Attach(PageRecord* page, WORD id, const char16_t* cls, DWORD style) {
+    HWND w = Child(frame_, cls, id, style, 0, 0, 100, 100);
+    if (ControlRecord* c = FindControlById(ctx_, page, id)) c->window = w;
+    return w;
+  }
+
+  // Stamps 0..n-1 of the given kinds, named "S<n>".
+  void StoreStamps(const std::vector<DWORD>& kinds) {
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      Set(fid::kdmWmKind, kinds[i]);
+      const std::u16string name = u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      SetControlFieldString(ctx_, kCharName, name.c_str());
+      SaveStamp(ctx_, static_cast<int>(i));
+    }
+  }
+
+  std::int32_t Send(PageRecord* page, WORD id, DWORD message, WPARAM wParam) {
+    return StampModuleMessage(ctx_, page, id ? FindControlById(ctx_, page, id) : nullptr, message, wParam, 0,
+                              nullptr);
+  }
+
+  void InstallFonts(std::initializer_list<const char16_t*> names) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    for (const char16_t* name : names) {
+      const char16_t file[] = u"font.ttf";
+      RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof(file));
+    }
+    RegCloseKey(key);
+  }
+
+  void Set(WORD id, DWORD value) { WriteFieldRawById(ctx_, id, value); }
+  DWORD Get(WORD id) { return ReadFieldRawById(ctx_, id); }
+
+  std::u16string FieldText(WORD id) {
+    WCHAR text[64] = {};
+    GetFieldString(ctx_, FindFieldById(ctx_, id), text, 64);
+    return text;
+  }
+
+  HWND frame_ = nullptr;
+  std::vector<PageRecord*> pages_;
+  UINT codePage_ = plat::Machine().ansiCodePage;
+};
+
+// The list names every stored stamp by the name of its kind ("read error" for an unknown
+// kind), numbers the entries, selects the current stamp and leaves the settings as they
+// were.
+TEST_F(StampPages, ListNamesEveryStamp) {
+  StoreStamps({1, 1, 7});
+  Set(fid::kdmWmID, 1);
+  Set(fid::kdmWmKind, 2);
+  PageRecord* page = Open(kEditPage);
+  HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
+  EXPECT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(ComboText(combo, 0), u"S0");
+  EXPECT_EQ(ComboText(combo, 1), u"S1");
+  EXPECT_EQ(ComboText(combo, 2), u"read error");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, i, 0), i);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Get(fid::kdmWmKind), 2u);
+  EXPECT_EQ(Get(fid::kdmWmID), 1u);
+  // A second init keeps the list as it is.
+  EXPECT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+}
+
+// Delete: the first five stamps stay (10041); otherwise the question (10063 without the
+// overlay button) and on OK the stamp goes, the current one is applied again (stamp 0 when
+// it was past the end) and stamps are switched off.
+TEST_F(StampPages, DeleteKeepsTheFirstFiveAndTurnsStampsOff) {
+  struct Case {
+    int selected;
+    DWORD current;
+    bool overlayShown;
+    int answer;
+    const char16_t* message;
+    int countAfter;
+    int selectionAfter;
+    DWORD stampsOnAfter;
+  } const cases[] = {
+      {4, 4, true, IDOK, u"This stamp cannot be deleted.", 7, 4, 1},
+      {-1, 0, true, IDOK, u"This stamp cannot be deleted.", 7, -1, 1},
+      {6, 6, true, IDCANCEL, u"Delete this stamp?", 7, 6, 1},
+      {6, 6, true, IDOK, u"Delete this stamp?", 6, 0, 0},
+      {5, 5, false, IDOK, u"Delete this stamp or overlay?", 6, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected * 10 + c.answer);
+    SetStampCount(ctx_, 0);
+    StoreStamps({1, 1, 1, 1, 1, 1, 1});
+    PageRecord* page = Open(kEditPage);
+    HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
+    Attach(page, kDeleteButton, u"Button", BS_PUSHBUTTON);
+    ControlRecord* overlay = FindControlById(ctx_, page, kOverlayButton);
+    ASSERT_NE(overlay, nullptr);
+    overlay->state = c.overlayShown ? 0 : 1;
+    Set(fid::kdmWmID, c.current);
+    Set(fid::kdmFuncSelectWaterMark, 1);
+    ASSERT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    plat::ui::ClearMessageBoxes();
+    // The button's focus notifications are no clicks.
+    for (WORD code : {WORD{BN_SETFOCUS}, WORD{BN_KILLFOCUS}})
+      EXPECT_EQ(Send(page, kDeleteButton, WM_COMMAND, MAKEWPARAM(kDeleteButton, code)), 0);
+    EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+    plat::ui::QueueMessageBoxAnswer(c.answer);
+    EXPECT_EQ(Send(page, kDeleteButton, WM_COMMAND, MAKEWPARAM(kDeleteButton, BN_CLICKED)), 1);
+    ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    EXPECT_EQ(plat::ui::MessageBoxes()[0].text, c.message);
+    EXPECT_EQ(GetStampCount(ctx_), c.countAfter);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), c.countAfter);
+    EXPECT_EQ(static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)), c.selectionAfter);
+    EXPECT_EQ(Get(fid::kdmFuncSelectWaterMark), c.stampsOnAfter);
+    for (int i = 0; i < c.countAfter; ++i) EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, i, 0), i);
+    if (c.countAfter == 6) {
+      EXPECT_EQ(Get(fid::kdmWmID), static_cast<DWORD>(c.selectionAfter));
+      EXPECT_EQ(ComboText(combo, 5), c.selected == 5 ? u"S6" : u"S5");
+    }
+    DestroyWindow(combo);
+  }
+}
+
+// Switching stamps on applies the stamp the list selects; a check that agrees with the
+// field is left to the check box's kind.
+TEST_F(StampPages, StampsCheckAppliesTheSelectedStamp) {
+  StoreStamps({1, 2, 1});
+  PageRecord* page = Open(kEditPage);
+  HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
+  HWND check = Attach(page, kStampsCheck, u"Button", BS_AUTOCHECKBOX);
+  Set(fid::kdmWmID, 0);
+  Set(fid::kdmFuncSelectWaterMark, 0);
+  ASSERT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
+  Set(fid::kdmWmKind, 1);
+  EXPECT_EQ(Send(page, kStampsCheck, WM_COMMAND, MAKEWPARAM(kStampsCheck, BN_CLICKED)), 1);
+  EXPECT_EQ(Get(fid::kdmWmID), 1u);
+  EXPECT_EQ(Get(fid::kdmWmKind), 2u);
+  Set(fid::kdmFuncSelectWaterMark, 1);
+  EXPECT_EQ(Send(page, kStampsCheck, WM_COMMAND, MAKEWPARAM(kStampsCheck, BN_CLICKED)), 0);
+}
+
+// The font combos list the installed TrueType families (no vertical or raster one) and
+// select the field's face; a face not installed gives the default face, or the first
+// family, which then goes into the field; with no family the field stays as it was.
+TEST_F(StampPages, FontCombosSelectTheFieldsFace) {
+  struct Case {
+    const char* name;
+    std::vector<const char16_t*> fonts;
+    const char16_t* before;
+    const char16_t* selected;  // null: nothing selected
+    const char16_t* after;
+  };
+  const std::vector<Case> cases = {
+      {"installed", {u"Arial (TrueType)", u"Verdana (TrueType)"}, u"Verdana", u"Verdana", u"Verdana"},
+      {"missing", {u"Arial (TrueType)", u"Verdana (TrueType)"}, u"Gone", u"Arial", u"Arial"},
+      {"no default", {u"Verdana (TrueType)", u"@Mincho (TrueType)"}, u"Gone", u"Verdana", u"Verdana"},
+      {"no family", {u"Modern (Raster)", u"@Mincho (TrueType)"}, u"Gone", nullptr, u"Gone"},
+  };
+  const struct {
+    WORD page, combo, field;
+  } combos[] = {{1022, 2314, fid::wdmWmFontName}, {1024, 2647, fid::kdmHFFontName}, {4017, 2948, fid::kdmCopyProtectFontName}};
+  for (const Case& c : cases) {
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
+    for (const char16_t* f : c.fonts) InstallFonts({f});
+    for (const auto& k : combos) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << k.combo);
+      PageRecord* page = Open(k.page);
+      HWND combo = Attach(page, k.combo, u"ComboBox", CBS_DROPDOWNLIST);
+      SetFieldString(ctx_, FindFieldById(ctx_, k.field), c.before);
+      EXPECT_EQ(Send(page, k.combo, WM_INITDIALOG, 0), 1);
+      const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+      if (c.selected) {
+        ASSERT_GE(sel, 0);
+        EXPECT_EQ(ComboText(combo, sel), c.selected);
+        for (int i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
+          EXPECT_NE(ComboText(combo, i)[0], u'@');
+          EXPECT_NE(ComboText(combo, i), u"Modern");
+        }
+      } else {
+        EXPECT_EQ(sel, -1);
+        EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 0);
+      }
+      EXPECT_EQ(FieldText(k.field), c.after);
+      // A selection change stores the family; none selected changes nothing.
+      SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+      EXPECT_EQ(Send(page, k.combo, WM_COMMAND, MAKEWPARAM(k.combo, CBN_SELCHANGE)), 1);
+      EXPECT_EQ(FieldText(k.field), c.after);
+      if (c.selected && SendMessageW(combo, CB_GETCOUNT, 0, 0) > 1) {
+        SendMessageW(combo, CB_SETCURSEL, 1, 0);
+        EXPECT_EQ(Send(page, k.combo, WM_COMMAND, MAKEWPARAM(k.combo, CBN_SELCHANGE)), 1);
+        EXPECT_EQ(FieldText(k.field), ComboText(combo, 1));
+      }
+      DestroyWindow(combo);
+    }
+  }
+}
+
+// A double-byte face longer than the 32-byte header/footer field is stored cut before a
+// whole character and is still found as the family it was cut from.
+TEST_F(StampPages, CutDoubleByteFaceFindsItsFamily) {
+  plat::Machine().ansiCodePage = 932;
+  const std::u16string face(20, u'\u3042');
+  InstallFonts({u"Arial (TrueType)", (face + u" (TrueType)").c_str()});
+  PageRecord* page = Open(1024);
+  HWND combo = Attach(page, 2647, u"ComboBox", CBS_DROPDOWNLIST);
+  SettingField* field = FindFieldById(ctx_, fid::kdmHFFontName);
+  ASSERT_NE(field, nullptr);
+  SetFieldString(ctx_, field, face.c_str());
+  const BYTE* at = GetFieldAddress(ctx_, field);
+  ASSERT_NE(at, nullptr);
+  ASSERT_EQ(strnlen(reinterpret_cast<const char*>(at), 32), 30u);
+  EXPECT_EQ(Send(page, 2647, WM_INITDIALOG, 0), 1);
+  const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+  ASSERT_GE(sel, 0);
+  EXPECT_EQ(ComboText(combo, sel), face);
+  EXPECT_EQ(strnlen(reinterpret_cast<const char*>(at), 32), 30u);
+  // Choosing it again stores it cut the same way.
+  EXPECT_EQ(Send(page, 2647, WM_COMMAND, MAKEWPARAM(2647, CBN_SELCHANGE)), 1);
+  EXPECT_EQ(strnlen(reinterpret_cast<const char*>(at), 32), 30u);
+  for (std::size_t i = 0; i < 30; i += 2) {
+    EXPECT_EQ(at[i], 0x82) << i;
+    EXPECT_EQ(at[i + 1], 0xA0) << i;
+  }
+}
+
+// The margin page's compact layout folds the extra groups into the anchor and moves the
+// buttons up to it; without the anchor or the OK button nothing moves.
+TEST_F(StampPages, CompactMarginLayoutNeedsItsAnchorAndOk) {
+  struct Case {
+    bool anchor, ok;
+    bool moved;
+  } const cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anchor * 2 + c.ok);
+    HWND owner = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP, 50, 60, 500, 500, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"#32770", u"Margin", WS_POPUP, 100, 100, 300, 400, owner, nullptr, nullptr, nullptr);
+    PageRecord* page = FindPageById(ctx_, 1024);
+    ASSERT_NE(page, nullptr);
+    page->window = dialog;
+    if (c.anchor) Child(dialog, u"Static", 3199, 0, 10, 100, 200, 20);
+    if (c.ok) Child(dialog, u"Button", IDOK, 0, 20, 300, 60, 20);
+    HWND cancel = Child(dialog, u"Button", IDCANCEL, 0, 90, 300, 60, 20);
+    HWND group = Child(dialog, u"Button", 3181, 0, 10, 150, 200, 80);
+    HWND unit = Child(dialog, u"Button", 2505, 0, 220, 40, 60, 20);
+    Child(dialog, u"Static", 2664, 0, 10, 30, 60, 20);
+    EXPECT_EQ(Send(page, 0, WM_INITDIALOG, 0), 0);
+    RECT r{};
+    GetWindowRect(cancel, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 90);
+    EXPECT_EQ(r.top, c.moved ? 100 : 300);
+    EXPECT_EQ(r.right - r.left, 60);
+    GetWindowRect(group, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.right - r.left, c.moved ? 1 : 200);
+    GetWindowRect(unit, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.top, c.moved ? 30 : 40);
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    if (c.moved) {
+      EXPECT_EQ(frame.left, 50);
+      EXPECT_EQ(frame.top, 60 + 20);
+      EXPECT_EQ(frame.bottom - frame.top, 400 - (300 - 120));
+    } else {
+      EXPECT_EQ(frame.left, 100);
+      EXPECT_EQ(frame.bottom - frame.top, 400);
+    }
+    page->window = nullptr;
+    DestroyWindow(dialog);
+    DestroyWindow(owner);
+  }
+}
+
+}  // namespace
+}  // namespace stamp_pages_test
+}  // namespace kovatest
