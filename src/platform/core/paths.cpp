@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/paths.h"
 #include "kernel/files_internal.h"
 #include "plat/system.h"
 #include "plat/wstr.h"

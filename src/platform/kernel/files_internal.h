@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/handles.h"
+#include "core/paths.h"
 #include "win/files.h"
 
 namespace plat {
@@ -87,16 +88,5 @@ void FillAttributeData(const std::string& hostPath, const struct stat& st, int f
 bool StatWithBirth(const std::string& hostPath, struct stat& st, struct timespec& birth);
 // FillAttributeData with a creation time already known.
 void FillAttributeData(const struct stat& st, const struct timespec& birth, WIN32_FILE_ATTRIBUTE_DATA& out);
-
-// A stat taken while a path is mapped: found tells whether the mapped path could be
-// stat'ed there; when not, the caller asks again (the path may still exist under another
-// case, or be a link whose target is gone).
-struct StatProbe {
-  bool found = false;
-  struct stat st {};
-  struct timespec birth {};
-};
-// MapPath that stats the path as written on the way (one system call when it exists).
-DWORD MapPathAndStat(const WCHAR* winPath, std::string& hostPath, StatProbe& probe);
 
 }  // namespace plat
