@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "context/cache_lock.h"
 #include "model/driver_locks.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/spool.h"
-#include "context/cache_lock.h"
 
 namespace bench {
 

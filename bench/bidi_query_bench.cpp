@@ -12,14 +12,14 @@
 #include "bench_printer.h"
 #include "build_paths.h"
 #include "context/context_create.h"
+#include "model/model_name_lookup.h"
 #include "outside/bidi_query.h"
 #include "plat/system.h"
+#include "stored/paths_and_names.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/model_name_lookup.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -14,21 +14,21 @@
 #include <vector>
 
 #include "api_frame.h"
+#include "base/deliverable.h"
+#include "base/driver_context.h"
+#include "bench_printer.h"
+#include "build_paths.h"
+#include "call_counter.h"
 #include "command_base_apply.h"
 #include "command_base_exports.h"
 #include "command_base_parse.h"
-#include "bench_printer.h"
-#include "sample_driver_files.h"
-#include "base/deliverable.h"
-#include "fields/product_record.h"
-#include "devmode_exports.h"
-#include "build_paths.h"
 #include "context/context_create.h"
-#include "base/driver_context.h"
-#include "call_counter.h"
 #include "cpu_clock.h"
-#include "win/lowmem.h"
+#include "devmode_exports.h"
+#include "fields/product_record.h"
 #include "plat/builtin_modules.h"
+#include "sample_driver_files.h"
+#include "win/lowmem.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "context/context_cache.h"
-#include "context/context_create.h"
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
+#include "context/context_cache.h"
+#include "context/context_create.h"
 #include "model/driver_locks.h"
 #include "plat/system.h"
-#include "win/spool.h"
 #include "stored/paths_and_names.h"
+#include "win/spool.h"
 
 namespace {
 

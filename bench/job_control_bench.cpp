@@ -6,18 +6,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/driver_context.h"
 #include "bench_printer.h"
+#include "build_paths.h"
 #include "context/context_cache.h"
 #include "context/context_create.h"
-#include "base/driver_context.h"
 #include "model/driver_locks.h"
-#include "stored/job_control_events.h"
+#include "outside/job_control.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
+#include "stored/job_control_events.h"
 #include "win/files.h"
 #include "win/spool.h"
-#include "build_paths.h"
-#include "outside/job_control.h"
 
 namespace {
 

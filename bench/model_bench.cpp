@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
-#include "model/driver_locks.h"
 #include "base/memory.h"
+#include "build_paths.h"
+#include "context/cache_lock.h"
+#include "fields/dictionary_lookup.h"
+#include "model/driver_locks.h"
 #include "model/model_cache_file.h"
 #include "model/model_image_build.h"
 #include "model/model_load.h"
@@ -27,8 +29,6 @@
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/spool.h"
-#include "build_paths.h"
-#include "context/cache_lock.h"
 
 namespace {
 

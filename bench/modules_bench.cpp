@@ -9,18 +9,18 @@
 #include <memory>
 #include <string>
 
-#include "context/context_create.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
+#include "context/chapter_entries.h"
+#include "context/context_create.h"
+#include "context/module_events.h"
 #include "model/driver_locks.h"
 #include "model/module_dispatch.h"
-#include "context/chapter_entries.h"
-#include "context/module_events.h"
+#include "modules/chapter_list.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "win/files.h"
 #include "win/spool.h"
-#include "modules/chapter_list.h"
 
 namespace {
 

@@ -9,26 +9,26 @@
 #include <string>
 
 #include "base/deliverable.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
 #include "base/ini_files.h"
+#include "base/page_records.h"
 #include "bench_printer.h"
-#include "sample_driver_files.h"
 #include "build_paths.h"
 #include "context/context_create.h"
 #include "context/page_flags.h"
+#include "context/preset_apply.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "pages/control_kinds.h"
+#include "pages/page_binding.h"
 #include "plat/ui_driver.h"
+#include "sample_driver_files.h"
 #include "stored/list_keys.h"
 #include "stored/preset_list.h"
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/window.h"
-#include "pages/page_binding.h"
-#include "context/preset_apply.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // (an anonymous namespace or another namespace would let a stub win silently).
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
 #include "bidi_stand_in.h"
+#include "context/cache_lock.h"
 #include "context/context_create.h"
 #include "entry_fuzz_support.h"
 #include "field_ids.h"
@@ -34,13 +35,12 @@
 #include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "model/driver_locks.h"
+#include "model/model_name_lookup.h"
 #include "outside/bidi_abi.h"
 #include "outside/bidi_query.h"
+#include "stored/paths_and_names.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/model_name_lookup.h"
-#include "stored/paths_and_names.h"
-#include "context/cache_lock.h"
 
 namespace bidi_query_fuzz {
 

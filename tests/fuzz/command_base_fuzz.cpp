@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/driver_context.h"
+#include "base/memory.h"
 #include "command_base_apply.h"
 #include "command_base_parse.h"
 #include "command_base_text.h"
 #include "fields/devmode_header.h"
-#include "base/driver_context.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "fields/product_record.h"
 #include "model/rule_eval.h"
 

@@ -14,11 +14,11 @@
 #include <iterator>
 #include <vector>
 
-#include "stored/conversion_modes.h"
 #include "base/install_scope.h"
 #include "entry_fuzz_support.h"
 #include "panelis_fuzz_system.h"
 #include "printer_lifecycle.h"
+#include "stored/conversion_modes.h"
 #include "win/files.h"
 
 namespace convert_devmode_fuzz {

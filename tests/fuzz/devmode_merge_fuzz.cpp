@@ -7,17 +7,17 @@
 #include <cstring>
 #include <vector>
 
-#include "stored/conversion_modes.h"
-#include "fields/devmode_header.h"
-#include "context/devmode_import.h"
-#include "stored/merge_flags.h"
 #include "base/driver_context.h"
-#include "fields/field_table.h"
 #include "base/memory.h"
+#include "context/devmode_convert.h"
+#include "context/devmode_import.h"
+#include "context/devmode_merge.h"
+#include "fields/devmode_header.h"
+#include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "model/rule_eval.h"
-#include "context/devmode_convert.h"
-#include "context/devmode_merge.h"
+#include "stored/conversion_modes.h"
+#include "stored/merge_flags.h"
 
 namespace {
 

@@ -42,8 +42,8 @@
 #include <string_view>
 #include <vector>
 
-#include "build_paths.h"
 #include "base/system_checks.h"
+#include "build_paths.h"
 #include "plat/paths.h"
 #include "plat/security.h"
 #include "plat/spooler_setup.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "context/rule_apply.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
+#include "model/capability_conditions.h"
 #include "model/model_image.h"
 #include "model/option_lookup.h"
-#include "model/capability_conditions.h"
 #include "model/rule_eval.h"
-#include "context/rule_apply.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "context/context_cache.h"
-#include "stored/conversion_modes.h"
 #include "entry_frame.h"
 #include "entry_fuzz_support.h"
 #include "plat/system.h"
 #include "printer_lifecycle.h"
+#include "stored/conversion_modes.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 

@@ -1,8 +1,8 @@
 // drvhost install through the interface library, drvhost event and drvhost upgrade.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>

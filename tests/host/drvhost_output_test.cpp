@@ -7,13 +7,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include "build_paths.h"
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace fs = std::filesystem;
 

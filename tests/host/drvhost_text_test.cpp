@@ -6,11 +6,11 @@
 #include "host_fixture.h"
 #include "hostile_fonts.h"
 
+#include "build_paths.h"
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace drvhost_text_test {
 

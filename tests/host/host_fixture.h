@@ -6,13 +6,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include "build_paths.h"
+#include "run_folder.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include "build_paths.h"
-#include "run_folder.h"
 
 namespace kovatest {
 

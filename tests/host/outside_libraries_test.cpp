@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "dynamic_symbols.h"
 #include "filterdouble/filter_double.h"
 #include "outputdouble/output_double.h"
@@ -16,7 +17,6 @@
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/spool.h"
-#include "build_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dynamic_symbols.h"
 #include "build_paths.h"
+#include "dynamic_symbols.h"
 
 namespace {
 

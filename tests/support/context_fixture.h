@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "base/deliverable.h"
+#include "base/driver_context.h"
+#include "base/system_checks.h"
+#include "context/cache_lock.h"
 #include "context/context_cache.h"
 #include "context/context_create.h"
-#include "base/driver_context.h"
-#include "model/driver_locks.h"
 #include "context/extension_modules.h"
-#include "base/deliverable.h"
-#include "base/system_checks.h"
+#include "model/driver_locks.h"
 #include "model/model_load.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/spool.h"
-#include "context/cache_lock.h"
 
 namespace kovatest {
 

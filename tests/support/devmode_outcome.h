@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fields/change_flags.h"
-#include "context/devmode_defaults.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
+#include "context/devmode_defaults.h"
+#include "fields/change_flags.h"
 #include "fields/product_record.h"
 
 namespace kovatest {

@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory.h"
 #include "field_fixture.h"
-#include "model_test_util.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "fields/product_record.h"
 #include "model/model_image_build.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
+#include "model_test_util.h"
 
 namespace kovatest {
 

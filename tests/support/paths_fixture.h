@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "field_fixture.h"
 #include "base/system_checks.h"
+#include "field_fixture.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "test_root.h"

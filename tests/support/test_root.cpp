@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "build_paths.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
-#include "build_paths.h"
 #include "run_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,9 +1,9 @@
 // drvhost api: plays an outside program that drives a printer through the settings API
 // library (Constrix.dll in the printer's driver folder): one call per script line, each
 // answer printed with the handle's last error.
-#include <cstdio>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,8 +12,8 @@
 
 #include "api_caps.h"
 #include "api_command_base.h"
-#include "commands.h"
 #include "base/settings_field.h"
+#include "commands.h"
 #include "fields/field_table.h"
 #include "host_files.h"
 #include "host_text.h"

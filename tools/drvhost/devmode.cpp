@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "commands.h"
+#include "context/display_text.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_table.h"
 #include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "named_settings.h"
-#include "context/display_text.h"
 #include "plat/paths.h"
 #include "win/errors.h"
 #include "win/loader.h"

@@ -9,8 +9,8 @@
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
-#include "plat/system.h"
 #include "plat/paths.h"
+#include "plat/system.h"
 #include "plat/users.h"
 #include "win/errors.h"
 

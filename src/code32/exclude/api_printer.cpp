@@ -6,9 +6,9 @@
 #include "api_frame.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
-#include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "fields/product_record.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "fields/field_access.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 

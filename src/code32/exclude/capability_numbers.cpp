@@ -1,9 +1,9 @@
 #include "capability_numbers.h"
 
-#include "model/field_checks.h"
-#include "field_ids.h"
-#include "model/option_lookup.h"
 #include "context/field_value_checks.h"
+#include "field_ids.h"
+#include "model/field_checks.h"
+#include "model/option_lookup.h"
 
 namespace {
 

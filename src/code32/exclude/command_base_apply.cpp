@@ -2,19 +2,19 @@
 
 #include <cstring>
 
-#include "command_base_parse.h"
+#include "api_printer.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "command_base_parse.h"
+#include "context/resolution_limit_apply.h"
+#include "context/rule_apply.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
+#include "model/capability_conditions.h"
 #include "model/option_lookup.h"
 #include "model/resolution_choices.h"
-#include "model/capability_conditions.h"
-#include "api_printer.h"
-#include "context/rule_apply.h"
-#include "context/resolution_limit_apply.h"
 
 namespace {
 

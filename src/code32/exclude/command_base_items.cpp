@@ -7,13 +7,13 @@
 #include <limits>
 
 #include "api_printer.h"
-#include "command_base_parse.h"
 #include "base/driver_context.h"
+#include "command_base_parse.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_ids.h"
-#include "model/option_lookup.h"
 #include "model/capability_conditions.h"
+#include "model/option_lookup.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/driver_context.h"
+#include "base/memory.h"
 #include "command_base_apply.h"
 #include "command_base_parse.h"
-#include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "base/memory.h"
-#include "fields/product_record.h"
+#include "context/capability_trial.h"
+#include "context/resolution_limit_apply.h"
 #include "field_ids.h"
-#include "model/tried_option_kind.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
 #include "model/option_lookup.h"
 #include "model/resolution_choices.h"
-#include "context/resolution_limit_apply.h"
-#include "context/capability_trial.h"
+#include "model/tried_option_kind.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "api_printer.h"
-#include "fields/wide_to_ansi.h"
+#include "context/locale_text.h"
 #include "fields/neighbour_tables.h"
+#include "fields/wide_to_ansi.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/security.h"
 #include "win/window.h"
-#include "context/locale_text.h"
 
 namespace {
 

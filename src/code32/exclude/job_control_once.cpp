@@ -6,17 +6,17 @@
 
 #include "api_printer.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
-#include "stored/job_control_events.h"
-#include "outside/job_control_binder.h"
-#include "win/kernel.h"
-#include "stored/paths_and_names.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "outside/job_control.h"
+#include "outside/job_control_binder.h"
+#include "stored/job_control_events.h"
+#include "stored/paths_and_names.h"
+#include "win/kernel.h"
 
 namespace {
 

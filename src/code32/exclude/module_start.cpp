@@ -1,13 +1,13 @@
 #include "module_start.h"
 
+#include "api_frame.h"
+#include "base/deliverable.h"
 #include "context/context_cache.h"
 #include "context/context_create.h"
-#include "base/deliverable.h"
-#include "pages/library_start.h"
 #include "model/driver_locks.h"
 #include "model/model_load.h"
-#include "api_frame.h"
 #include "outside/bidi_query.h"
+#include "pages/library_start.h"
 #include "win/loader.h"
 
 namespace {

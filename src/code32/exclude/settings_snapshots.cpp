@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "fields/devmode_header.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "modules/profile_list.h"
-#include "fields/field_table.h"
 #include "base/memory.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/system_checks.h"
 #include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
+#include "modules/profile_list.h"
 #include "status_lists.h"
+#include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
 
 static_assert(kSnapshotDevmodeBytes == kArea2Offset, "the snapshot ends where area 2 begins");
 

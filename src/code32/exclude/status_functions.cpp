@@ -4,6 +4,8 @@
 
 #include "api_frame.h"
 #include "base/driver_context.h"
+#include "context/derived_fields.h"
+#include "context/quality_apply.h"
 #include "devmode_exports.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -17,8 +19,6 @@
 #include "status_engine.h"
 #include "status_propagation.h"
 #include "stored/quality_list.h"
-#include "context/quality_apply.h"
-#include "context/derived_fields.h"
 #include "stored/user_units.h"
 
 namespace {

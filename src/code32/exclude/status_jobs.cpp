@@ -9,6 +9,9 @@
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "command_base_text.h"
+#include "context/devmode_checks.h"
+#include "context/stamp_apply.h"
+#include "context/units.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -22,15 +25,12 @@
 #include "status_engine.h"
 #include "stored/device_settings.h"
 #include "stored/devmode_version_tag.h"
+#include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
 #include "win/lowmem.h"
 #include "win/registry.h"
 #include "win/spool.h"
-#include "context/stamp_apply.h"
-#include "context/units.h"
-#include "stored/paths_and_names.h"
-#include "context/devmode_checks.h"
 
 namespace {
 

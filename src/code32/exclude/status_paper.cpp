@@ -6,6 +6,7 @@
 #include "api_frame.h"
 #include "base/driver_context.h"
 #include "context/paper_sizes.h"
+#include "context/units.h"
 #include "devmode_exports.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -15,9 +16,8 @@
 #include "model/paper_and_lock_bits.h"
 #include "option_services.h"
 #include "status_engine.h"
-#include "win/devmode.h"
-#include "context/units.h"
 #include "stored/user_units.h"
+#include "win/devmode.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "base/driver_context.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "context/derived_fields.h"
 #include "devmode_exports.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -20,10 +21,9 @@
 #include "status_engine.h"
 #include "stored/device_settings.h"
 #include "stored/lock_data.h"
-#include "win/devmode.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
-#include "context/derived_fields.h"
+#include "win/devmode.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "api_tables.h"
 #include "base/driver_context.h"
 #include "base/system_checks.h"
+#include "context/field_value_checks.h"
+#include "context/stamp_apply.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "input_tests.h"
@@ -15,8 +17,8 @@
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/option_rules.h"
-#include "model/rule_eval.h"
 #include "model/paper_and_lock_bits.h"
+#include "model/rule_eval.h"
 #include "model/value_sets.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
@@ -25,8 +27,6 @@
 #include "status_propagation.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
-#include "context/stamp_apply.h"
-#include "context/field_value_checks.h"
 #include "stored/user_units.h"
 
 namespace {

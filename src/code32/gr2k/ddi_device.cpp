@@ -2,19 +2,19 @@
 // surface, and the bands of a raster page.
 #include <cstring>
 
+#include "base/driver_context.h"
 #include "context/caller_devmode.h"
 #include "context/context_create.h"
-#include "stored/merge_flags.h"
-#include "base/driver_context.h"
-#include "fields/field_access.h"
+#include "context/devmode_merge.h"
 #include "ddi.h"
+#include "fields/field_access.h"
 #include "image_transfer.h"
 #include "output_binding.h"
-#include "reset_carry.h"
 #include "render_device.h"
 #include "render_fields.h"
+#include "reset_carry.h"
+#include "stored/merge_flags.h"
 #include "win/errors.h"
-#include "context/devmode_merge.h"
 
 namespace rendara {
 

@@ -3,28 +3,28 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stored/merge_flags.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
+#include "context/devmode_merge.h"
 #include "ddi.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
+#include "job_settings.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "output_binding.h"
 #include "page_records.h"
-#include "render_common.h"
-#include "job_settings.h"
 #include "paper_substitution.h"
+#include "render_common.h"
 #include "render_device.h"
 #include "render_fields.h"
+#include "stored/merge_flags.h"
+#include "stored/paths_and_names.h"
 #include "win/errors.h"
 #include "win/spool.h"
-#include "stored/paths_and_names.h"
-#include "context/devmode_merge.h"
 
 namespace rendara {
 

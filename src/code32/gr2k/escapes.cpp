@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/settings_dirs.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/settings_dirs.h"
 #include "job_text.h"
 #include "record_buffer.h"
 #include "render_device.h"

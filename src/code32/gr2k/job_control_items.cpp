@@ -5,21 +5,21 @@
 #include <string_view>
 
 #include "base/build_switches.h"
+#include "base/memory.h"
+#include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "base/wide_text.h"
+#include "context/units.h"
 #include "fields/field_access.h"
 #include "fields/field_job_items.h"
 #include "fields/wide_to_ansi.h"
-#include "base/memory.h"
-#include "base/printer_paths.h"
-#include "base/printer_data_read.h"
+#include "job_text.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/job_control_binder.h"
-#include "base/wide_text.h"
-#include "job_text.h"
 #include "render_fields.h"
+#include "stored/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/spool.h"
-#include "context/units.h"
-#include "stored/paths_and_names.h"
 
 namespace rendara {
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "stored/merge_flags.h"
 #include "base/driver_context.h"
+#include "context/bidi_cache_load.h"
+#include "context/devmode_merge.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "job_control_items.h"
@@ -11,10 +12,9 @@
 #include "paper_substitution.h"
 #include "render_common.h"
 #include "render_fields.h"
-#include "stored/device_settings.h"
 #include "stored/bidi_cache_calls.h"
-#include "context/bidi_cache_load.h"
-#include "context/devmode_merge.h"
+#include "stored/device_settings.h"
+#include "stored/merge_flags.h"
 
 namespace rendara {
 

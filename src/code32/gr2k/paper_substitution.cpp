@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "context/printable_area.h"
 #include "fields/field_access.h"
-#include "model/module_dispatch.h"
-#include "model/paper_size_event.h"
 #include "fields/product_record.h"
-#include "model/paper_and_lock_bits.h"
 #include "model/model_tables.h"
+#include "model/module_dispatch.h"
+#include "model/paper_and_lock_bits.h"
+#include "model/paper_size_event.h"
 #include "render_device.h"
 #include "render_fields.h"
 #include "win/devmode.h"
-#include "context/printable_area.h"
 
 namespace rendara {
 

@@ -5,17 +5,17 @@
 #include <new>
 
 #include "base/driver_context.h"
+#include "context/module_chapter_services.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
-#include "fields/wide_to_ansi.h"
-#include "stored/module_services.h"
 #include "fields/value_maps.h"
+#include "fields/wide_to_ansi.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "render_fields.h"
 #include "stored/font_lists.h"
-#include "context/module_chapter_services.h"
+#include "stored/module_services.h"
 
 namespace rendara {
 

@@ -1,14 +1,14 @@
 // The exports of Rendara.so: DllMain, DrvQueryDriverInfo, DrvEnableDriver and
 // DrvDisableDriver.
+#include "base/deliverable.h"
 #include "base/export_guard.h"
 #include "context/context_cache.h"
-#include "model/driver_locks.h"
 #include "context/extension_modules.h"
-#include "base/deliverable.h"
-#include "pages/library_start.h"
 #include "ddi.h"
 #include "device_font_data.h"
+#include "model/driver_locks.h"
 #include "model/model_load.h"
+#include "pages/library_start.h"
 #include "render_device.h"
 #include "win/errors.h"
 #include "win/loader.h"

@@ -1,13 +1,13 @@
 #include "render_common.h"
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/printer_data_read.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
-#include "stored/bidi_cache_calls.h"
 #include "outside/bidi_cache.h"
+#include "stored/bidi_cache_calls.h"
 
 namespace rendara {
 

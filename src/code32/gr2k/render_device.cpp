@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "context/context_create.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
+#include "context/context_create.h"
 #include "context/paper_sizes.h"
+#include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "output_binding.h"
 #include "render_fields.h"

@@ -3,19 +3,19 @@
 #include <cstring>
 #include <vector>
 
-#include "model/driver_locks.h"
 #include "base/file_names.h"
-#include "fields/wide_to_ansi.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
+#include "fields/wide_to_ansi.h"
+#include "model/driver_locks.h"
+#include "stored/paths_and_names.h"
+#include "stored/whole_file_reads.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/paths_and_names.h"
-#include "stored/whole_file_reads.h"
 
 namespace {
 

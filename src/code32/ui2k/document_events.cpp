@@ -6,12 +6,12 @@
 #include "base/system_checks.h"
 #include "entry_frame.h"
 #include "install_check.h"
+#include "outside/job_control.h"
 #include "renderer_strings.h"
 #include "stored/lock_data.h"
+#include "stored/paths_and_names.h"
 #include "win/printer_interface.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
-#include "outside/job_control.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 #include "entry_frame.h"
 
-#include "context/context_cache.h"
 #include "base/deliverable.h"
-#include "model/driver_locks.h"
-#include "pages/library_start.h"
 #include "base/memory.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "context/context_cache.h"
 #include "csr_cleanup.h"
+#include "model/driver_locks.h"
 #include "model/model_load.h"
+#include "outside/printer_rename.h"
+#include "pages/library_start.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/loader.h"
-#include "outside/printer_rename.h"
 
 namespace {
 

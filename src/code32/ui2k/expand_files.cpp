@@ -5,9 +5,9 @@
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
+#include "stored/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/process.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
+#include "base/printer_paths.h"
+#include "context/locale_text.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "fields/languages.h"
 #include "fields/wide_to_ansi.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
-#include "context/locale_text.h"
 
 namespace {
 

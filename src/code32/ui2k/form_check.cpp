@@ -1,26 +1,26 @@
 #include "form_check.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "context/caller_devmode.h"
-#include "context/context_create.h"
-#include "stored/merge_flags.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
 #include "base/ui_string_completion.h"
+#include "context/caller_devmode.h"
+#include "context/context_create.h"
+#include "context/devmode_merge.h"
+#include "context/paper_name_lists.h"
 #include "entry_frame.h"
 #include "install_check.h"
 #include "model/capability_lists.h"
+#include "stored/merge_flags.h"
+#include "stored/ui_strings.h"
 #include "win/kernel.h"
 #include "win/resources.h"
-#include "stored/ui_strings.h"
-#include "context/paper_name_lists.h"
-#include "context/devmode_merge.h"
 
 namespace {
 

@@ -3,23 +3,23 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
+#include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/file_sync.h"
 #include "base/folder_snapshot.h"
-#include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/ini_list.h"
 #include "base/ini_section_copy.h"
 #include "base/install_scope.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/system_checks.h"
+#include "context/install_services.h"
+#include "context/installed_presets.h"
+#include "fields/product_record.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/setting_file_checks.h"
 #include "user_copy_paths.h"
-#include "context/install_services.h"
-#include "stored/paths_and_names.h"
-#include "context/installed_presets.h"
 
 namespace {
 

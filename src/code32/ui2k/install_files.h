@@ -4,11 +4,11 @@
 // settings-API libraries in the system directory.
 #pragma once
 
-#include "win/spool.h"
-#include "win/types.h"
 #include "install_ini.h"
 #include "model_database.h"
 #include "model_ini_copy.h"
+#include "win/spool.h"
+#include "win/types.h"
 
 struct DriverContext;
 

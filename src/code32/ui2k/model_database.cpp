@@ -6,10 +6,10 @@
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "fields/product_record.h"
+#include "model/model_name_lookup.h"
+#include "stored/paths_and_names.h"
 #include "stored/settings_package.h"
 #include "win/kernel.h"
-#include "stored/paths_and_names.h"
-#include "model/model_name_lookup.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "document_events.h"
 #include "entry_frame.h"
 #include "form_check.h"
-#include "sheet_entry_bodies.h"
 #include "printer_lifecycle.h"
+#include "sheet_entry_bodies.h"
 #include "win/printer_interface.h"
 
 KOVA_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {

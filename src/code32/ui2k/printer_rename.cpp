@@ -2,21 +2,21 @@
 #include "printer_rename.h"
 
 #include "base/driver_context.h"
-#include "model/driver_locks.h"
 #include "base/ini_files.h"
 #include "base/ini_section_copy.h"
 #include "base/install_scope.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/spooler_info.h"
+#include "context/install_services.h"
 #include "first_run_defaults.h"
 #include "install_ini.h"
-#include "printer_install.h"
-#include "user_list_repair.h"
-#include "stored/printer_ini_keys.h"
+#include "model/driver_locks.h"
 #include "outside/config_connector.h"
-#include "context/install_services.h"
+#include "printer_install.h"
 #include "stored/printer_data.h"
+#include "stored/printer_ini_keys.h"
+#include "user_list_repair.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "fields/help_file_name.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/resources.h"
-#include "fields/help_file_name.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "base/file_times.h"
 #include "base/file_names.h"
+#include "base/file_times.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "printer_install.h"
-#include "win/files.h"
 #include "stored/paths_and_names.h"
+#include "win/files.h"
 
 UserCopyPlaces::UserCopyPlaces(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   PRINTER_INFO_2W* owned = nullptr;

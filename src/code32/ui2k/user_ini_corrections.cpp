@@ -2,20 +2,20 @@
 
 #include <initializer_list>
 
-#include "context/context_create.h"
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/file_times.h"
 #include "base/ini_files.h"
 #include "base/ini_section_copy.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/settings_dirs.h"
+#include "context/context_create.h"
+#include "fields/product_record.h"
 #include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
 #include "user_copies.h"
 #include "user_copy_paths.h"
 #include "win/files.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

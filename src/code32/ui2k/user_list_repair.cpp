@@ -5,13 +5,13 @@
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
-#include "stored/snapshot_ring.h"
-#include "model/free_size_entries.h"
-#include "stored/stamp_list.h"
 #include "context/free_size_load_save.h"
 #include "context/stamp_apply.h"
+#include "model/free_size_entries.h"
 #include "stored/free_size_list.h"
 #include "stored/paths_and_names.h"
+#include "stored/snapshot_ring.h"
+#include "stored/stamp_list.h"
 
 namespace {
 

@@ -2,25 +2,25 @@
 
 #include <cstring>
 
+#include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
 #include "base/file_ops.h"
+#include "base/ini_files.h"
+#include "base/install_scope.h"
 #include "base/memory.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "field_ids.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
-#include "base/ini_files.h"
-#include "base/install_scope.h"
-#include "field_ids.h"
-#include "win/errors.h"
 #include "win/registry.h"
 #include "win/security.h"
 #include "win/spool.h"
-#include "base/bidi_cache_path.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "base/driver_context.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/wide_text.h"
-#include "win/kernel.h"
 #include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 

@@ -2,26 +2,26 @@
 
 #include <cstring>
 
+#include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
+#include "context/settings_load_save.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "stored/bidi_cache_calls.h"
-#include "stored/settings_file.h"
 #include "stored/custom_media_guard.h"
+#include "stored/settings_file.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/registry.h"
 #include "win/security.h"
 #include "win/spool.h"
-#include "base/bidi_cache_path.h"
-#include "context/settings_load_save.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "model/driver_locks.h"
-#include "context/context_cache.h"
 #include "base/driver_context.h"
+#include "context/context_cache.h"
+#include "model/driver_locks.h"
 #include "win/security.h"
 #include "win/sync.h"
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "model/tried_option_kind.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
+#include "context/rule_apply.h"
+#include "fields/field_access.h"
 #include "fields/product_record.h"
+#include "model/capability_conditions.h"
 #include "model/field_state_block.h"
 #include "model/option_lookup.h"
-#include "model/capability_conditions.h"
-#include "context/rule_apply.h"
+#include "model/tried_option_kind.h"
 #include "stored/field_state_save.h"
 
 namespace {

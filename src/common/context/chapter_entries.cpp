@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "base/printer_paths.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
-#include "base/memory.h"
 #include "stored/module_services.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
 
 int ChapterMaxOf(DriverContext* context) {
   const DWORD n = ReadFieldRawById(context, fid::wdmChapterMax);

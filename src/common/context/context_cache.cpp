@@ -3,23 +3,22 @@
 
 #include <cstring>
 
-#include "context/context_create.h"
-#include "context/devmode_defaults.h"
 #include "base/driver_context.h"
-#include "context/cache_lock.h"
-#include "fields/field_access.h"
-#include "context/kept_devmode.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
-#include "field_ids.h"
-#include "win/kernel.h"
-#include "stored/paths_and_names.h"
-#include "stored/field_value_or_string.h"
 #include "context/cache_lock.h"
+#include "context/context_create.h"
+#include "context/devmode_defaults.h"
+#include "context/kept_devmode.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
+#include "stored/field_value_or_string.h"
+#include "stored/paths_and_names.h"
+#include "win/kernel.h"
 
 namespace {
 

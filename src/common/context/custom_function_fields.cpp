@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "model/field_state_block.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "model/field_state_block.h"
 #include "model/printer_option_table.h"
-#include "stored/field_value_or_string.h"
 #include "stored/field_state_save.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

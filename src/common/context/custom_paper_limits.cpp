@@ -2,23 +2,23 @@
 
 #include <cstdint>
 
-#include "fields/change_flags.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/id_lists.h"
+#include "base/page_records.h"
+#include "base/system_checks.h"
+#include "context/module_events.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/wide_to_ansi.h"
-#include "stored/module_services.h"
-#include "base/system_checks.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 #include "model/custom_paper_ranges.h"
-#include "context/module_events.h"
-#include "model/free_size_entries.h"
 #include "model/field_checks.h"
+#include "model/free_size_entries.h"
 #include "model/option_lookup.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
-#include "base/id_lists.h"
+#include "stored/module_services.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 #include "context/derived_fields.h"
 
-#include "model/derived_fields_event.h"
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/module_dispatch.h"
-#include "model/paper_size_event.h"
 #include "base/spooler_info.h"
-#include "field_ids.h"
-#include "model/model_tables.h"
-#include "model/value_sets.h"
-#include "stored/field_value_or_string.h"
 #include "context/module_loading.h"
 #include "context/printable_area.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "model/derived_fields_event.h"
+#include "model/model_tables.h"
+#include "model/module_dispatch.h"
+#include "model/paper_size_event.h"
+#include "model/value_sets.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -3,30 +3,30 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stored/device_settings.h"
 #include "base/build_switches.h"
 #include "base/deliverable.h"
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "model/driver_locks.h"
+#include "base/printer_paths.h"
+#include "base/spooler_info.h"
+#include "context/bidi_cache_load.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
+#include "model/driver_locks.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
-#include "base/printer_paths.h"
-#include "base/spooler_info.h"
-#include "field_ids.h"
+#include "stored/bidi_cache_calls.h"
 #include "stored/custom_media.h"
+#include "stored/device_settings.h"
 #include "stored/font_lists.h"
 #include "stored/lock_data.h"
-#include "stored/bidi_cache_calls.h"
 #include "stored/user_info.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 #include "win/spool.h"
-#include "context/bidi_cache_load.h"
 
 int LoadDeviceSettingsWithBidiCache(DriverContext* context) {
   if (!context) return 1;

@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include "stored/conversion_modes.h"
 #include "context/caller_devmode.h"
+#include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
-#include "win/errors.h"
-#include "field_ids.h"
+#include "stored/conversion_modes.h"
 #include "stored/field_value_or_string.h"
+#include "win/errors.h"
 
 namespace {
 

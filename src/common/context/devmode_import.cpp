@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "context/devmode_convert.h"
 #include "fields/devmode_header.h"
 #include "fields/product_record.h"
-#include "context/devmode_convert.h"
 
 namespace {
 

@@ -3,19 +3,19 @@
 #include <cstddef>
 #include <cstring>
 
-#include "stored/version_compare.h"
-#include "stored/conversion_modes.h"
+#include "base/driver_context.h"
+#include "context/devmode_convert.h"
+#include "context/rule_apply.h"
+#include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/dictionary_lookup.h"
-#include "base/driver_context.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
-#include "model/option_lookup.h"
 #include "model/capability_conditions.h"
-#include "field_ids.h"
+#include "model/option_lookup.h"
+#include "stored/conversion_modes.h"
 #include "stored/field_value_or_string.h"
-#include "context/rule_apply.h"
-#include "context/devmode_convert.h"
+#include "stored/version_compare.h"
 
 namespace {
 

@@ -2,21 +2,21 @@
 
 #include <cstdio>
 
+#include "base/ui_string_completion.h"
+#include "context/locale_text.h"
+#include "context/units.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/wide_to_ansi.h"
-#include "base/ui_string_completion.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
-#include "win/kernel.h"
-#include "stored/ui_strings.h"
+#include "model/paper_and_lock_bits.h"
 #include "stored/field_value_or_string.h"
-#include "stored/user_units.h"
-#include "context/units.h"
-#include "context/locale_text.h"
 #include "stored/scaled_number_text.h"
+#include "stored/ui_strings.h"
+#include "stored/user_units.h"
+#include "win/kernel.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "win/types.h"
 #include "stored/decimal_comma.h"
+#include "win/types.h"
 
 struct DriverContext;
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "model/module_dispatch.h"
 #include "context/module_loading.h"
+#include "model/module_dispatch.h"
 
 constexpr std::int32_t kModuleCount = 10;
 // Table index of each module (0-based).

@@ -6,12 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "fields/change_flags.h"
-#include "base/driver_context.h"
-#include "fields/product_record.h"
 #include "base/deliverable.h"
+#include "base/driver_context.h"
 #include "base/settings_field.h"
 #include "base/ui_string_completion.h"
+#include "fields/change_flags.h"
+#include "fields/product_record.h"
 #include "stored/ui_strings.h"
 
 struct FieldDefaultsMemo {

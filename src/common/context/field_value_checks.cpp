@@ -1,17 +1,17 @@
 #include "context/field_value_checks.h"
 
-#include "model/field_checks.h"
-#include "context/devmode_defaults.h"
 #include "base/driver_context.h"
+#include "context/devmode_defaults.h"
+#include "context/settings_api_rules.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "context/settings_api_rules.h"
 #include "fields/value_maps.h"
-#include "field_ids.h"
+#include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
-#include "stored/field_value_or_string.h"
 #include "model/tray_matches.h"
+#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -3,24 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/free_size_entries.h"
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/ini_files.h"
-#include "fields/wide_to_ansi.h"
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
-#include "stored/snapshot_ring.h"
 #include "base/ui_string_completion.h"
-#include "field_ids.h"
-#include "stored/device_settings.h"
-#include "stored/list_sections.h"
-#include "stored/settings_file.h"
-#include "stored/free_size_list.h"
-#include "stored/paths_and_names.h"
 #include "context/list_section_load_save.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/wide_to_ansi.h"
+#include "model/free_size_entries.h"
+#include "stored/device_settings.h"
+#include "stored/free_size_list.h"
+#include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
+#include "stored/settings_file.h"
+#include "stored/snapshot_ring.h"
 
 namespace {
 

@@ -3,21 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/install_scope.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
-#include "base/printer_paths.h"
+#include "base/install_scope.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "fields/help_file_name.h"
+#include "stored/default_kst.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "stored/printer_ini_keys.h"
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "win/kernel.h"
-#include "stored/paths_and_names.h"
-#include "stored/printer_data.h"
-#include "fields/help_file_name.h"
-#include "stored/default_kst.h"
-#include "stored/printer_ini_keys.h"
 
 namespace {
 DWORD Length(const WCHAR* s) {

@@ -1,15 +1,15 @@
 #include "context/judge_items.h"
 
+#include "context/resolution_limit.h"
 #include "fields/tray_auto.h"
-#include "model/paper_and_lock_bits.h"
 #include "model/finisher_items.h"
 #include "model/fold_items.h"
 #include "model/media_items.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/paper_source_items.h"
 #include "model/scaled_source_checks.h"
 #include "model/setting_getters.h"
 #include "model/tray_matches.h"
-#include "context/resolution_limit.h"
 
 DWORD ComputeJudgeItem(DriverContext* context, WORD id) {
   if (!context) return 0;

@@ -6,19 +6,19 @@
 #include <new>
 #include <vector>
 
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
-#include "context/field_defaults_memo.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/settings_field.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "context/field_defaults_memo.h"
+#include "fields/change_flags.h"
+#include "fields/product_record.h"
+#include "stored/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/notify.h"
 #include "win/registry.h"
 #include "win/sync.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

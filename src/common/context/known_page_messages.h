@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "base/page_records.h"
-#include "win/types.h"
 #include "fields/dictionary_pages.h"
+#include "win/types.h"
 
 struct DriverContext;
 

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "stored/list_sections.h"
 #include "base/driver_context.h"
+#include "base/wide_text.h"
+#include "context/settings_load_save.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/languages.h"
-#include "base/wide_text.h"
-#include "field_ids.h"
 #include "stored/custom_media_guard.h"
-#include "context/settings_load_save.h"
+#include "stored/list_sections.h"
 
 namespace {
 

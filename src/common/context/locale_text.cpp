@@ -3,19 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fields/wide_to_ansi.h"
-#include "context/display_text.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/paper_and_lock_bits.h"
 #include "base/wide_text.h"
+#include "context/display_text.h"
+#include "context/units.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/wide_to_ansi.h"
+#include "model/paper_and_lock_bits.h"
+#include "stored/field_value_or_string.h"
+#include "stored/scaled_number_text.h"
+#include "stored/user_units.h"
 #include "win/files.h"
 #include "win/kernel.h"
-#include "stored/field_value_or_string.h"
-#include "stored/user_units.h"
-#include "context/units.h"
-#include "stored/scaled_number_text.h"
 
 int GetLocaleCountryCode(DriverContext*) {
   WCHAR text[7] = {};

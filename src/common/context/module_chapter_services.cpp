@@ -2,20 +2,20 @@
 
 #include <cstdio>
 
-#include "stored/module_services.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
-#include "field_ids.h"
 #include "context/chapter_entries.h"
-#include "stored/preset_list.h"
-#include "fields/dictionary_pages.h"
-#include "stored/paths_and_names.h"
-#include "stored/field_value_or_string.h"
 #include "context/custom_paper_limits.h"
 #include "context/preset_apply.h"
+#include "field_ids.h"
+#include "fields/dictionary_pages.h"
+#include "fields/field_access.h"
+#include "stored/field_value_or_string.h"
+#include "stored/module_services.h"
+#include "stored/paths_and_names.h"
+#include "stored/preset_list.h"
 
 ChapterEntry* GetChapterEntry(DriverContext* context, int n) {
   if (!context || !context->work || n < 0) return nullptr;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "model/module_dispatch.h"
 #include "context/module_loading.h"
+#include "model/module_dispatch.h"
 
 // The chapter module's private data: one pointer, its saved chapter list (a block freed
 // with FreeMem).

@@ -3,17 +3,17 @@
 
 #include <cstring>
 
-#include "model/module_dispatch.h"
 #include "base/driver_context.h"
-#include "context/extension_modules.h"
 #include "base/memory.h"
-#include "stored/module_services.h"
-#include "field_ids.h"
-#include "context/known_page_messages.h"
-#include "stored/preset_list.h"
 #include "context/custom_paper_limits.h"
+#include "context/extension_modules.h"
+#include "context/known_page_messages.h"
 #include "context/module_chapter_services.h"
 #include "context/preset_apply.h"
+#include "field_ids.h"
+#include "model/module_dispatch.h"
+#include "stored/module_services.h"
+#include "stored/preset_list.h"
 
 namespace {
 

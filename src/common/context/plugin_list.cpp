@@ -6,14 +6,14 @@
 #include <strings.h>
 
 #include "base/driver_context.h"
-#include "fields/wide_to_ansi.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "fields/wide_to_ansi.h"
+#include "stored/paths_and_names.h"
+#include "stored/scaled_number_text.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/scaled_number_text.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -2,25 +2,25 @@
 
 #include <cstdio>
 
-#include "stored/quality_list.h"
 #include "base/deliverable.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
-#include "stored/snapshot_ring.h"
 #include "base/system_checks.h"
+#include "context/settings_load_save.h"
 #include "field_ids.h"
-#include "stored/setting_file_checks.h"
-#include "stored/list_keys.h"
-#include "stored/settings_file.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "stored/custom_media_guard.h"
+#include "stored/list_keys.h"
+#include "stored/paths_and_names.h"
+#include "stored/quality_list.h"
+#include "stored/setting_file_checks.h"
+#include "stored/settings_file.h"
+#include "stored/snapshot_ring.h"
 #include "win/files.h"
 #include "win/kernel.h"
-#include "stored/paths_and_names.h"
-#include "context/settings_load_save.h"
 
 namespace {
 

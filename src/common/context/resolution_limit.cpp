@@ -2,21 +2,21 @@
 
 #include <cstdint>
 
-#include "model/scaled_source_checks.h"
 #include "base/build_switches.h"
-#include "model/derived_fields_event.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/paper_size_event.h"
-#include "fields/product_record.h"
 #include "base/system_checks.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
-#include "model/resolution_table.h"
-#include "win/devmode.h"
-#include "context/printable_area.h"
-#include "stored/user_units.h"
 #include "context/derived_fields.h"
+#include "context/printable_area.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
+#include "model/derived_fields_event.h"
+#include "model/paper_and_lock_bits.h"
+#include "model/paper_size_event.h"
+#include "model/resolution_table.h"
+#include "model/scaled_source_checks.h"
+#include "stored/user_units.h"
+#include "win/devmode.h"
 
 namespace {
 

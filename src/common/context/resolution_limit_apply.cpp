@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
-#include "model/resolution_choices.h"
-#include "model/derived_fields_event.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/paper_size_event.h"
-#include "fields/product_record.h"
-#include "field_ids.h"
-#include "model/capability_lists.h"
-#include "model/scaled_source_checks.h"
+#include "context/derived_fields.h"
 #include "context/printable_area.h"
 #include "context/resolution_limit.h"
-#include "context/derived_fields.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
+#include "model/capability_lists.h"
+#include "model/derived_fields_event.h"
+#include "model/paper_size_event.h"
+#include "model/resolution_choices.h"
+#include "model/scaled_source_checks.h"
 
 WORD ApplyResolutionLimit(DriverContext* context) {
   if (!context || !context->settings) return 0;

@@ -4,15 +4,15 @@
 #include <initializer_list>
 
 #include "base/deliverable.h"
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_table.h"
 #include "base/system_checks.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
-#include "win/kernel.h"
-#include "stored/user_units.h"
 #include "context/units.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_table.h"
+#include "model/paper_and_lock_bits.h"
+#include "stored/user_units.h"
+#include "win/kernel.h"
 
 bool LockedDefaults::Contains(WORD id) const {
   for (int i = 0; i < count; ++i)

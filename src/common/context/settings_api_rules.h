@@ -3,8 +3,8 @@
 // on Windows 9x, its operating-system state byte and the Windows 98 test.
 #pragma once
 
-#include "win/types.h"
 #include "model/settings_api_values.h"
+#include "win/types.h"
 
 struct DriverContext;
 

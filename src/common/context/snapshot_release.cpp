@@ -3,16 +3,16 @@
 
 #include <cstring>
 
-#include "stored/snapshot_ring.h"
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "context/module_loading.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
-#include "model/module_dispatch.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
-#include "context/module_loading.h"
+#include "model/module_dispatch.h"
+#include "stored/snapshot_ring.h"
 
 void ReleaseAllHandles(const ContextHandleSet& set) {
   for (int i = 0; i < set.count; ++i) FreeMem(ReleaseFieldBlock(set.handles[i]));

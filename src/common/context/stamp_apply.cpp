@@ -2,19 +2,19 @@
 
 #include <cstdio>
 
-#include "stored/stamp_list.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
-#include "stored/snapshot_ring.h"
+#include "context/list_section_load_save.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "model/value_sets.h"
 #include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
-#include "stored/paths_and_names.h"
-#include "context/list_section_load_save.h"
+#include "stored/snapshot_ring.h"
+#include "stored/stamp_list.h"
 
 int LoadStampSection(DriverContext* context, const WCHAR* section) {
   if (!context || !context->work) return 0;

@@ -3,19 +3,19 @@
 #include <cstring>
 #include <string>
 
-#include "win/compstui.h"
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/wide_to_ansi.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
-#include "field_ids.h"
 #include "context/plugin_list.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
+#include "fields/wide_to_ansi.h"
+#include "stored/paths_and_names.h"
+#include "stored/scaled_number_text.h"
+#include "win/compstui.h"
 #include "win/loader.h"
 #include "win/lowmem.h"
-#include "stored/scaled_number_text.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

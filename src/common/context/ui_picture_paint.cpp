@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "context/ui_picture_sources.h"
 #include "context/ui_pictures.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "model/ui_tables.h"
-#include "win/resources.h"
 #include "stored/field_value_or_string.h"
+#include "win/resources.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "context/ui_pictures.h"
+#include "fields/dictionary_pages.h"
 #include "win/loader.h"
 #include "win/resources.h"
 #include "win/uxtheme.h"
-#include "fields/dictionary_pages.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 #include <cstring>
 #include <vector>
 
-#include "fields/wide_to_ansi.h"
-#include "context/ui_picture_paint.h"
 #include "base/ui_string_completion.h"
+#include "context/locale_text.h"
+#include "context/ui_picture_paint.h"
+#include "fields/wide_to_ansi.h"
+#include "stored/ui_strings.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/paint.h"
 #include "win/prsht.h"
 #include "win/resources.h"
-#include "stored/ui_strings.h"
-#include "context/locale_text.h"
 
 namespace {
 

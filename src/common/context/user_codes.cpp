@@ -2,25 +2,25 @@
 
 #include <cstring>
 
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/file_ops.h"
 #include "base/install_scope.h"
-#include "fields/wide_to_ansi.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/wide_to_ansi.h"
 #include "model/model_tables.h"
 #include "stored/device_settings.h"
+#include "stored/printer_data.h"
+#include "stored/scaled_number_text.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/scaled_number_text.h"
-#include "stored/printer_data.h"
 
 namespace {
 

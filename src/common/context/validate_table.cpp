@@ -2,20 +2,20 @@
 
 #include <array>
 
-#include "stored/devmode_version_tag.h"
 #include "base/driver_context.h"
+#include "context/devmode_checks.h"
+#include "context/field_value_checks.h"
+#include "context/units.h"
 #include "fields/field_access.h"
-#include "model/field_checks.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "fields/product_record.h"
+#include "model/field_checks.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/value_sets.h"
+#include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"
-#include "context/field_value_checks.h"
-#include "context/devmode_checks.h"
 #include "stored/user_units.h"
-#include "context/units.h"
 
 namespace {
 

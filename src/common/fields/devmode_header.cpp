@@ -4,8 +4,8 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
-#include "fields/wide_to_ansi.h"
 #include "fields/product_record.h"
+#include "fields/wide_to_ansi.h"
 
 namespace {
 

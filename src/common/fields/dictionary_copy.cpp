@@ -2,11 +2,11 @@
 #include "fields/dictionary_copy.h"
 
 #include "base/deliverable.h"
-#include "fields/dictionary_lookup.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "fields/field_table.h"
+#include "base/page_records.h"
+#include "fields/dictionary_lookup.h"
 #include "fields/dictionary_pages.h"
+#include "fields/field_table.h"
 
 bool AttachDictionary(DriverContext* context) {
   if (!context) return false;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/driver_context.h"
 #include "base/page_records.h"
 #include "fields/dictionary_lookup.h"
-#include "base/driver_context.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "fields/change_flags.h"
 #include "base/page_records.h"
-#include "fields/field_table.h"
 #include "base/ui_string_completion.h"
-#include "fields/value_maps.h"
 #include "field_ids.h"
-#include "win/kernel.h"
+#include "fields/change_flags.h"
 #include "fields/dictionary_pages.h"
+#include "fields/field_table.h"
+#include "fields/value_maps.h"
+#include "win/kernel.h"
 
 namespace {
 

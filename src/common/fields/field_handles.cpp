@@ -7,10 +7,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/memory.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/build_switches.h"
+#include "base/memory.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "win/spool.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "fields/dictionary_lookup.h"
 #include "base/driver_context.h"
+#include "fields/dictionary_lookup.h"
 #include "fields/product_record.h"
 
 namespace {

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "base/printer_data_read.h"
 #include "base/driver_context.h"
-#include "fields/field_table.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 

@@ -2,12 +2,12 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/printer_data_read.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
-#include "win/kernel.h"
+#include "fields/field_access.h"
 #include "fields/help_file_name.h"
+#include "win/kernel.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Value maps: the active map of a field and the translations both ways.
 #include "fields/value_maps.h"
 
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_ids.h"
-#include "fields/tray_auto.h"
 #include "fields/judge_hooks.h"
+#include "fields/tray_auto.h"
 
 namespace {
 

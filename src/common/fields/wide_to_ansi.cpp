@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "win/files.h"
 #include "win/kernel.h"
 

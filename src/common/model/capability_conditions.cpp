@@ -1,17 +1,17 @@
 // Transacts, alert actions, built-in function requests and capability conditions.
 #include "model/capability_conditions.h"
 
-#include "fields/change_flags.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 #include "model/option_lookup.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/rule_eval.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
 
 WORD CapabilityFeature(DWORD code) {
   struct Range {

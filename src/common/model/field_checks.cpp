@@ -1,10 +1,10 @@
 #include "model/field_checks.h"
 
 #include "base/driver_context.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
-#include "field_ids.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "model/settings_api_values.h"

@@ -4,10 +4,10 @@
 
 #include <initializer_list>
 
-#include "fields/field_access.h"
-#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "fields/tray_auto.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/setting_getters.h"
 #include "model/tray_matches.h"
 

@@ -1,9 +1,9 @@
 // Custom media and locked-default items.
 #include "model/media_items.h"
 
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "model/driver_locks.h"
 #include "base/file_ops.h"
 #include "base/memory.h"
-#include "fields/product_record.h"
 #include "base/wide_text.h"
+#include "fields/product_record.h"
+#include "model/driver_locks.h"
 #include "model/model_cache_file.h"
 #include "model/model_image_build.h"
 #include "model/model_reader.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/page_records.h"
 #include "base/memory.h"
+#include "base/page_records.h"
 #include "fields/dictionary_pages.h"
 
 namespace {

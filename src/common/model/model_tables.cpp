@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 
 namespace {
 

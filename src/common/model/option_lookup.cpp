@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "base/driver_context.h"
-#include "fields/field_table.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "model/model_parse.h"
 #include "model/rule_eval.h"
 #include "win/kernel.h"

@@ -1,8 +1,8 @@
 // Same-size and same-paper items.
 #include "model/paper_source_items.h"
 
-#include "model/paper_and_lock_bits.h"
 #include "fields/tray_auto.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/setting_getters.h"
 #include "model/tray_matches.h"
 

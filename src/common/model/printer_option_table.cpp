@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
-#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "model/model_name_lookup.h"
+#include "model/paper_and_lock_bits.h"
 
 const WCHAR kPrinterOptionModelA[] = u"KOVA Pro C9500";
 const WCHAR kPrinterOptionModelB[] = u"KOVA Pro C9600";

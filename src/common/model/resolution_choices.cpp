@@ -3,16 +3,16 @@
 
 #include <cstdint>
 
-#include "model/derived_fields_event.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
-#include "model/paper_size_event.h"
-#include "fields/product_record.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
 #include "model/capability_lists.h"
-#include "model/scaled_source_checks.h"
+#include "model/derived_fields_event.h"
+#include "model/paper_size_event.h"
 #include "model/resolution_table.h"
+#include "model/scaled_source_checks.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 #include <initializer_list>
 
 #include "base/build_switches.h"
-#include "fields/dictionary_lookup.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "base/page_records.h"
+#include "field_ids.h"
+#include "fields/dictionary_lookup.h"
+#include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
-#include "model/module_dispatch.h"
-#include "field_ids.h"
+#include "fields/judge_hooks.h"
 #include "fields/tray_auto.h"
 #include "model/model_parse.h"
+#include "model/module_dispatch.h"
 #include "model/option_lookup.h"
-#include "fields/dictionary_pages.h"
 #include "model/tray_matches.h"
-#include "fields/judge_hooks.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "base/build_switches.h"
-#include "model/derived_fields_event.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/paper_size_event.h"
-#include "fields/product_record.h"
 #include "base/system_checks.h"
-#include "model/paper_and_lock_bits.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
+#include "model/derived_fields_event.h"
+#include "model/paper_and_lock_bits.h"
+#include "model/paper_size_event.h"
 #include "win/devmode.h"
 
 std::int64_t FieldAsSigned32(DriverContext* context, WORD field) {

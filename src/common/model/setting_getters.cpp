@@ -4,8 +4,8 @@
 #include "base/driver_context.h"
 #include <initializer_list>
 
-#include "fields/field_access.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "base/deliverable.h"
-#include "fields/devmode_header.h"
 #include "field_ids.h"
+#include "fields/devmode_header.h"
 #include "win/kernel.h"
 
 bool IsSettingsApiOnlyValue(WORD fieldId, DWORD value) {

@@ -2,10 +2,10 @@
 #include "model/tray_matches.h"
 
 #include "fields/tray_auto.h"
-#include "model/paper_and_lock_bits.h"
 #include "model/finisher_items.h"
 #include "model/fold_items.h"
 #include "model/media_items.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/paper_source_items.h"
 #include "model/scaled_source_checks.h"
 #include "model/setting_getters.h"

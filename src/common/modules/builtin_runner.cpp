@@ -1,14 +1,14 @@
 #include "modules/builtin_runner.h"
 
 #include "base/deliverable.h"
+#include "context/module_loading.h"
+#include "context/rule_apply.h"
+#include "context/units.h"
+#include "model/capability_conditions.h"
 #include "model/module_dispatch.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/capability_conditions.h"
-#include "context/rule_apply.h"
-#include "context/module_loading.h"
 #include "modules/judge_hook_dispatch.h"
 #include "stored/user_units.h"
-#include "context/units.h"
 
 void RunSettingsApiBuiltIn(DriverContext* context, WORD number) {
   if (!context) return;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
-#include "field_ids.h"
 #include "win/paint.h"
 #include "win/window.h"
 

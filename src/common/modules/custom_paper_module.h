@@ -2,9 +2,9 @@
 // hooks.
 #pragma once
 
-#include "win/types.h"
 #include "context/module_hooks.h"
 #include "stored/module_services.h"
+#include "win/types.h"
 
 struct ControlRecord;
 struct DriverContext;

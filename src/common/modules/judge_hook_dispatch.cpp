@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "model/module_dispatch.h"
 #include "base/driver_context.h"
 #include "context/extension_modules.h"
-#include "stored/module_services.h"
-#include "field_ids.h"
 #include "context/known_page_messages.h"
-#include "stored/preset_list.h"
+#include "field_ids.h"
+#include "model/module_dispatch.h"
 #include "modules/copies_judge_hook.h"
 #include "modules/profile_list.h"
+#include "stored/module_services.h"
+#include "stored/preset_list.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "context/control_option_state.h"
+#include "fields/dictionary_pages.h"
 #include "model/model_image.h"
 #include "win/types.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
-#include "context/control_option_state.h"
 
 struct DriverContext;
 

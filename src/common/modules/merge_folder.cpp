@@ -7,14 +7,23 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
+#include "context/field_value_checks.h"
 #include "context/known_page_messages.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "modules/chapter_module.h"
+#include "modules/custom_paper_module.h"
+#include "modules/font_substitution_module.h"
 #include "modules/module_text.h"
+#include "modules/no_control_messages.h"
+#include "modules/options_module.h"
+#include "modules/preset_module.h"
+#include "modules/setting_lock_module.h"
+#include "modules/stamp_module.h"
 #include "modules/summary_module.h"
 #include "outside/bidi_query.h"
 #include "stored/job_control_events.h"
@@ -25,15 +34,6 @@
 #include "win/registry.h"
 #include "win/spool.h"
 #include "win/window.h"
-#include "context/field_value_checks.h"
-#include "modules/preset_module.h"
-#include "modules/stamp_module.h"
-#include "modules/custom_paper_module.h"
-#include "modules/chapter_module.h"
-#include "modules/options_module.h"
-#include "modules/font_substitution_module.h"
-#include "modules/setting_lock_module.h"
-#include "modules/no_control_messages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Which numbers each module takes in each deliverable.
 #include "modules/module_matrix.h"
 
-#include "context/extension_modules.h"
 #include "base/page_records.h"
+#include "context/extension_modules.h"
 #include "context/module_events.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include "modules/module_ui.h"
 
 #include "base/deliverable.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/system_error_text.h"
+#include "fields/dictionary_pages.h"
 #include "modules/lock_marker_ids.h"
+#include "stored/message_boxes.h"
 #include "win/msgbox.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
-#include "stored/message_boxes.h"
 
 int ShowModuleWarning(DriverContext* context, WORD stringId, bool askOkCancel) {
   // Only the printer interface DLL shows boxes; the other deliverables go on as after OK.

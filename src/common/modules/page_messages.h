@@ -2,10 +2,10 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "fields/dictionary_pages.h"
 #include "model/model_image.h"
 #include "win/types.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

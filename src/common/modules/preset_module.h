@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "base/page_records.h"
-#include "win/types.h"
-#include "fields/dictionary_pages.h"
 #include "context/module_hooks.h"
+#include "fields/dictionary_pages.h"
+#include "win/types.h"
 
 struct DriverContext;
 

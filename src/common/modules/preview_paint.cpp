@@ -13,10 +13,10 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/option_lookup.h"
-#include "modules/preview_geometry.h"
-#include "win/window.h"
-#include "stored/field_value_or_string.h"
 #include "modules/control_extra_data.h"
+#include "modules/preview_geometry.h"
+#include "stored/field_value_or_string.h"
+#include "win/window.h"
 
 namespace {
 

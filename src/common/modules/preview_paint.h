@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/page_records.h"
-#include "win/paint.h"
 #include "fields/dictionary_pages.h"
+#include "win/paint.h"
 
 struct DriverContext;
 

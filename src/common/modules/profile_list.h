@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "win/types.h"
 #include "stored/module_services.h"
+#include "win/types.h"
 
 struct DriverContext;
 

@@ -1,8 +1,8 @@
 // The setting-lock module's services and hooks.
 #pragma once
 
-#include "win/types.h"
 #include "context/module_hooks.h"
+#include "win/types.h"
 
 struct DriverContext;
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/page_records.h"
-#include "win/types.h"
 #include "fields/dictionary_pages.h"
+#include "win/types.h"
 
 struct DriverContext;
 

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "fields/field_table.h"
 #include "field_ids.h"
+#include "fields/field_table.h"
 
 namespace {
 

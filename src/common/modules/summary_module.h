@@ -3,9 +3,9 @@
 // module's hooks.
 #pragma once
 
+#include "context/module_hooks.h"
 #include "modules/summary_lists.h"
 #include "win/types.h"
-#include "context/module_hooks.h"
 
 struct ControlRecord;
 struct DriverContext;

@@ -1,7 +1,7 @@
 #include "modules/tray_tables.h"
 
-#include "fields/field_access.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "stored/field_value_or_string.h"
 
 namespace {

@@ -10,11 +10,11 @@
 // printer data moves them there. A printer connection never uses the cache.
 #pragma once
 
+#include "base/bidi_cache_path.h"
 #include "base/settings_dirs.h"
+#include "context/bidi_cache_load.h"
 #include "stored/bidi_cache_calls.h"
 #include "win/types.h"
-#include "context/bidi_cache_load.h"
-#include "base/bidi_cache_path.h"
 
 struct DriverContext;
 

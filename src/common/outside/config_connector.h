@@ -6,10 +6,10 @@
 #pragma once
 
 #include "base/install_scope.h"
-#include "win/types.h"
 #include "context/install_services.h"
 #include "stored/default_kst.h"
 #include "stored/printer_ini_keys.h"
+#include "win/types.h"
 
 struct DriverContext;
 struct _devicemodeW;

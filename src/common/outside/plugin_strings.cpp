@@ -5,18 +5,18 @@
 #include <string>
 #include <strings.h>
 
-#include "context/plugin_list.h"
 #include "base/driver_context.h"
-#include "fields/wide_to_ansi.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "context/plugin_list.h"
+#include "fields/help_file_name.h"
+#include "fields/wide_to_ansi.h"
+#include "stored/paths_and_names.h"
+#include "stored/printer_data.h"
+#include "stored/scaled_number_text.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/paths_and_names.h"
-#include "stored/printer_data.h"
-#include "fields/help_file_name.h"
-#include "stored/scaled_number_text.h"
 
 int FreeStringList(StringList* list) {
   if (!list) return 1;

@@ -1,16 +1,16 @@
 #include "outside/print_notification.h"
 
 #include "base/driver_context.h"
+#include "base/printer_paths.h"
+#include "context/locale_text.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/wide_to_ansi.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
+#include "stored/field_value_or_string.h"
+#include "stored/paths_and_names.h"
+#include "stored/scaled_number_text.h"
 #include "win/kernel.h"
 #include "win/loader.h"
-#include "stored/paths_and_names.h"
-#include "stored/field_value_or_string.h"
-#include "context/locale_text.h"
-#include "stored/scaled_number_text.h"
 
 namespace {
 

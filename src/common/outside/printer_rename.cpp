@@ -1,13 +1,13 @@
 #include "outside/printer_rename.h"
 
-#include "base/spooler_info.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
-#include "win/kernel.h"
-#include "win/errors.h"
-#include "outside/config_connector.h"
+#include "base/printer_paths.h"
+#include "base/spooler_info.h"
 #include "context/install_services.h"
+#include "outside/config_connector.h"
 #include "stored/printer_data.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 

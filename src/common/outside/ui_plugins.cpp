@@ -3,23 +3,23 @@
 #include <cstring>
 #include <string>
 
-#include "context/ui_control_plugins.h"
-#include "win/compstui.h"
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/wide_to_ansi.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
-#include "field_ids.h"
+#include "context/locale_text.h"
 #include "context/plugin_list.h"
-#include "win/loader.h"
-#include "win/lowmem.h"
-#include "stored/paths_and_names.h"
+#include "context/ui_control_plugins.h"
+#include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
+#include "fields/wide_to_ansi.h"
 #include "model/model_name_lookup.h"
 #include "stored/field_value_or_string.h"
-#include "context/locale_text.h"
+#include "stored/paths_and_names.h"
 #include "stored/scaled_number_text.h"
+#include "win/compstui.h"
+#include "win/loader.h"
+#include "win/lowmem.h"
 
 // The page goes to the device sheet through the common property-sheet host's callback that
 // the sheet keeps; without an open device sheet nothing can take it.

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "base/page_records.h"
-#include "win/types.h"
-#include "win/window.h"
 #include "fields/dictionary_pages.h"
 #include "modules/lock_marker_ids.h"
+#include "win/types.h"
+#include "win/window.h"
 
 struct DriverContext;
 

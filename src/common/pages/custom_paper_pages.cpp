@@ -3,10 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/ui_string_completion.h"
+#include "context/field_value_checks.h"
+#include "context/locale_text.h"
 #include "context/page_flags.h"
+#include "context/units.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -18,18 +21,15 @@
 #include "modules/custom_paper_module.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_ui.h"
+#include "pages/control_kinds.h"
+#include "pages/page_refresh.h"
+#include "stored/free_size_list.h"
 #include "stored/module_services.h"
+#include "stored/ui_strings.h"
+#include "stored/user_units.h"
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/window.h"
-#include "pages/control_kinds.h"
-#include "stored/user_units.h"
-#include "stored/free_size_list.h"
-#include "context/units.h"
-#include "context/field_value_checks.h"
-#include "context/locale_text.h"
-#include "stored/ui_strings.h"
-#include "pages/page_refresh.h"
 
 namespace {
 

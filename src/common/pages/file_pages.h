@@ -3,9 +3,9 @@
 #pragma once
 
 #include "base/page_records.h"
-#include "win/types.h"
 #include "fields/dictionary_pages.h"
 #include "pages/file_page_names.h"
+#include "win/types.h"
 
 struct DriverContext;
 struct OPENFILENAMEW;

@@ -3,20 +3,20 @@
 #include <cstring>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "context/page_flags.h"
 #include "model/option_lookup.h"
 #include "modules/font_lines.h"
-#include "modules/module_text.h"
 #include "modules/lock_marker_ids.h"
+#include "modules/module_text.h"
+#include "pages/control_kinds.h"
+#include "pages/page_refresh.h"
 #include "stored/font_names.h"
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/prsht.h"
 #include "win/window.h"
-#include "pages/control_kinds.h"
-#include "pages/page_refresh.h"
 
 namespace {
 

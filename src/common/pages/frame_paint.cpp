@@ -10,13 +10,13 @@
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/rule_eval.h"
+#include "modules/control_extra_data.h"
 #include "pages/help_tips.h"
+#include "pages/page_binding.h"
 #include "pages/static_kinds.h"
+#include "stored/ui_strings.h"
 #include "win/controls.h"
 #include "win/resources.h"
-#include "stored/ui_strings.h"
-#include "modules/control_extra_data.h"
-#include "pages/page_binding.h"
 
 namespace {
 

@@ -5,24 +5,24 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/page_flags.h"
+#include "fields/dictionary_pages.h"
 #include "model/ui_tables.h"
+#include "modules/control_extra_data.h"
 #include "modules/preset_module.h"
+#include "pages/page_binding.h"
 #include "pages/page_dialog.h"
+#include "pages/preset_pages.h"
+#include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
+#include "stored/ui_strings.h"
 #include "win/commdlg.h"
 #include "win/controls.h"
 #include "win/paint.h"
-#include "fields/dictionary_pages.h"
-#include "stored/paths_and_names.h"
-#include "stored/ui_strings.h"
-#include "modules/control_extra_data.h"
-#include "pages/page_binding.h"
-#include "pages/preset_pages.h"
 
 namespace {
 

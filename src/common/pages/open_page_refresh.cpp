@@ -1,13 +1,13 @@
 #include "pages/open_page_refresh.h"
 
-#include "modules/module_ui.h"
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/system_error_text.h"
 #include "modules/lock_marker_ids.h"
+#include "modules/module_ui.h"
+#include "pages/page_refresh.h"
 #include "win/msgbox.h"
 #include "win/window.h"
-#include "pages/page_refresh.h"
 
 void RefreshOpenPage(DriverContext* context) {
   if (!context || !context->pages.records) return;

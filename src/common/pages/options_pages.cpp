@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/ui_string_completion.h"
+#include "context/devmode_checks.h"
 #include "context/page_flags.h"
 #include "context/ui_picture_paint.h"
 #include "field_ids.h"
@@ -13,18 +14,17 @@
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
+#include "modules/module_ui.h"
 #include "modules/tray_tables.h"
+#include "pages/control_kinds.h"
+#include "pages/page_refresh.h"
 #include "stored/devmode_version_tag.h"
+#include "stored/ui_strings.h"
 #include "win/commctrl.h"
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/prsht.h"
 #include "win/window.h"
-#include "modules/module_ui.h"
-#include "pages/control_kinds.h"
-#include "stored/ui_strings.h"
-#include "pages/page_refresh.h"
-#include "context/devmode_checks.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "base/driver_context.h"
 #include "base/ui_string_completion.h"
-#include "win/resources.h"
 #include "stored/ui_strings.h"
+#include "win/resources.h"
 
 namespace {
 

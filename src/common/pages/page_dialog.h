@@ -3,9 +3,9 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "fields/dictionary_pages.h"
 #include "win/types.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

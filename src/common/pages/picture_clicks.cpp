@@ -3,20 +3,20 @@
 #include "pages/picture_clicks.h"
 
 #include "base/driver_context.h"
+#include "context/page_flags.h"
+#include "context/units.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/paper_and_lock_bits.h"
 #include "fields/value_maps.h"
-#include "field_ids.h"
+#include "model/paper_and_lock_bits.h"
+#include "model/tray_matches.h"
 #include "pages/control_kinds.h"
-#include "context/page_flags.h"
+#include "pages/page_binding.h"
+#include "stored/field_value_or_string.h"
+#include "stored/user_units.h"
 #include "win/prsht.h"
 #include "win/window.h"
-#include "stored/field_value_or_string.h"
-#include "model/tray_matches.h"
-#include "pages/page_binding.h"
-#include "stored/user_units.h"
-#include "context/units.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "fields/dictionary_pages.h"
 #include "model/control_state_tables.h"
 #include "win/types.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

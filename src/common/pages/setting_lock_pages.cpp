@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/ini_files.h"
+#include "base/page_records.h"
+#include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/display_text.h"
 #include "context/page_flags.h"
@@ -11,21 +13,19 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
-#include "base/ini_files.h"
-#include "base/printer_paths.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
+#include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
 #include "modules/module_ui.h"
-#include "modules/lock_marker_ids.h"
 #include "modules/summary_module.h"
+#include "pages/control_kinds.h"
+#include "pages/page_refresh.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
+#include "stored/ui_strings.h"
 #include "win/controls.h"
 #include "win/window.h"
-#include "pages/control_kinds.h"
-#include "stored/paths_and_names.h"
-#include "stored/ui_strings.h"
-#include "pages/page_refresh.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "fields/dictionary_pages.h"
 #include "win/paint.h"
 #include "win/types.h"
-#include "fields/dictionary_pages.h"
 
 struct DriverContext;
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/printer_data_read.h"
 #include "base/settings_field.h"
 #include "field_ids.h"
-#include "stored/printer_data.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "fields/help_file_name.h"
 #include "stored/field_value_or_string.h"
+#include "stored/printer_data.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "base/ui_string_completion.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/wide_to_ansi.h"
-#include "base/ui_string_completion.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
+#include "model/paper_and_lock_bits.h"
 #include "win/kernel.h"
 
 BOOL UsesDecimalComma(DriverContext* context) {

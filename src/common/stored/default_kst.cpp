@@ -3,17 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/install_scope.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
-#include "base/printer_paths.h"
+#include "base/install_scope.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "stored/paths_and_names.h"
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "win/kernel.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/field_checks.h"
-#include "fields/field_table.h"
-#include "model/module_dispatch.h"
-#include "model/paper_map_rows.h"
-#include "fields/product_record.h"
-#include "model/field_state_block.h"
 #include "field_ids.h"
-#include "model/option_lookup.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "model/capability_conditions.h"
+#include "model/field_checks.h"
+#include "model/field_state_block.h"
+#include "model/module_dispatch.h"
+#include "model/option_lookup.h"
+#include "model/paper_map_rows.h"
 
 namespace {
 

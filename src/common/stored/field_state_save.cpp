@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "model/field_state_block.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/memory.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "model/field_state_block.h"
 #include "model/printer_option_table.h"
 
 FieldStateBlock* SaveFieldStates(DriverContext* context) {

@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "fields/field_access.h"
-#include "fields/change_flags.h"
 #include "base/page_records.h"
-#include "fields/field_table.h"
 #include "base/ui_string_completion.h"
-#include "fields/value_maps.h"
 #include "field_ids.h"
-#include "win/kernel.h"
+#include "fields/change_flags.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "fields/value_maps.h"
 #include "stored/ui_strings.h"
+#include "win/kernel.h"
 
 void SetFieldValueOrStringById(DriverContext* context, WORD id, DWORD value) {
   SetFieldValueOrString(context, FindFieldById(context, id), value);

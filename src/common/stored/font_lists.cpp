@@ -5,19 +5,19 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_handles.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
-#include "stored/snapshot_ring.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_handles.h"
+#include "fields/help_file_name.h"
 #include "model/option_lookup.h"
+#include "stored/field_value_or_string.h"
+#include "stored/printer_data.h"
+#include "stored/snapshot_ring.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/spool.h"
-#include "stored/printer_data.h"
-#include "fields/help_file_name.h"
-#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "stored/font_names.h"
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/field_handles.h"
+#include "base/memory.h"
 #include "base/printer_paths.h"
 #include "field_ids.h"
-#include "base/memory.h"
+#include "fields/field_access.h"
+#include "fields/field_handles.h"
 #include "model/option_lookup.h"
-#include "stored/font_lists.h"
-#include "win/kernel.h"
-#include "stored/paths_and_names.h"
 #include "stored/field_value_or_string.h"
+#include "stored/font_lists.h"
+#include "stored/paths_and_names.h"
+#include "win/kernel.h"
 
 namespace {
 

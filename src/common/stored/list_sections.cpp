@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/languages.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/languages.h"
 #include "stored/custom_media_guard.h"
 #include "stored/field_value_or_string.h"
 

@@ -4,22 +4,22 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/printer_data_read.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
-#include "model/module_dispatch.h"
-#include "base/printer_data_read.h"
+#include "fields/help_file_name.h"
 #include "fields/product_record.h"
-#include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 #include "model/model_parse.h"
+#include "model/module_dispatch.h"
 #include "model/option_lookup.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/resolution_table.h"
+#include "stored/field_value_or_string.h"
+#include "stored/printer_data.h"
+#include "stored/user_units.h"
 #include "win/errors.h"
 #include "win/spool.h"
-#include "stored/printer_data.h"
-#include "fields/help_file_name.h"
-#include "stored/field_value_or_string.h"
-#include "stored/user_units.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "base/system_error_text.h"
 #include "base/printer_paths.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "stored/ui_strings.h"
 #include "win/kernel.h"
 #include "win/msgbox.h"
 #include "win/systext.h"
-#include "stored/ui_strings.h"
 
 namespace {
 

@@ -1,27 +1,27 @@
 #include "stored/module_services.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/ini_files.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "base/system_checks.h"
 #include "field_ids.h"
-#include "stored/preset_list.h"
 #include "fields/change_flags.h"
+#include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/wide_to_ansi.h"
-#include "base/system_checks.h"
-#include "model/paper_and_lock_bits.h"
 #include "model/custom_paper_ranges.h"
-#include "model/free_size_entries.h"
 #include "model/field_checks.h"
+#include "model/free_size_entries.h"
 #include "model/option_lookup.h"
+#include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
-#include "stored/user_units.h"
 #include "stored/paths_and_names.h"
+#include "stored/preset_list.h"
+#include "stored/user_units.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The paper map and the names of the user paper ids.
 #include "stored/paper_map.h"
 
-#include "model/paper_map_rows.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "fields/wide_to_ansi.h"
 #include "base/ui_string_completion.h"
 #include "field_ids.h"
-#include "stored/ui_strings.h"
+#include "fields/field_access.h"
+#include "fields/wide_to_ansi.h"
+#include "model/paper_map_rows.h"
 #include "stored/field_value_or_string.h"
+#include "stored/ui_strings.h"
 
 namespace {
 

@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "base/printer_paths.h"
 #include "base/driver_context.h"
-#include "fields/languages.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
-#include "fields/product_record.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "fields/help_file_name.h"
+#include "fields/languages.h"
+#include "fields/product_record.h"
 #include "model/option_lookup.h"
+#include "stored/printer_data.h"
 #include "win/kernel.h"
 #include "win/registry.h"
-#include "stored/printer_data.h"
-#include "fields/help_file_name.h"
 
 void MakeDriverPath(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer) {
   MakeDriverPathFor(buffer, size, name, printer, nullptr);

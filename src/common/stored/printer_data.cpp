@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "base/printer_data_read.h"
 #include "base/driver_context.h"
-#include "fields/field_table.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
+#include "fields/field_table.h"
+#include "fields/help_file_name.h"
+#include "fields/product_record.h"
 #include "stored/device_settings.h"
+#include "stored/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/registry.h"
-#include "stored/paths_and_names.h"
-#include "fields/help_file_name.h"
 
 namespace {
 

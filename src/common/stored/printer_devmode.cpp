@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "stored/devmode_version_tag.h"
-#include "stored/conversion_modes.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
+#include "base/spooler_info.h"
 #include "fields/devmode_header.h"
 #include "fields/product_record.h"
-#include "base/spooler_info.h"
+#include "stored/conversion_modes.h"
+#include "stored/devmode_version_tag.h"
 #include "win/devmode.h"
 
 namespace {

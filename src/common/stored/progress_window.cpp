@@ -1,11 +1,11 @@
 #include "stored/progress_window.h"
 
-#include "base/progress_window_close.h"
 #include "base/printer_paths.h"
+#include "base/progress_window_close.h"
 #include "base/ui_string_completion.h"
+#include "stored/ui_strings.h"
 #include "win/resources.h"
 #include "win/window.h"
-#include "stored/ui_strings.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fields/wide_to_ansi.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
-#include "model/paper_and_lock_bits.h"
 #include "base/wide_text.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/wide_to_ansi.h"
+#include "model/paper_and_lock_bits.h"
+#include "stored/decimal_comma.h"
 #include "win/files.h"
 #include "win/kernel.h"
-#include "stored/decimal_comma.h"
 
 void FormatScaledNumber(WCHAR* buffer, int scale, int value, DriverContext* context) {
   if (!buffer) return;

@@ -1,21 +1,21 @@
 #include "stored/section_transfer.h"
 
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "model/module_dispatch.h"
 #include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
 #include "stored/device_settings.h"
+#include "stored/field_value_or_string.h"
 #include "stored/ini_text.h"
 #include "stored/prn_section.h"
 #include "stored/settings_file.h"
+#include "stored/user_units.h"
 #include "win/kernel.h"
 #include "win/profile.h"
-#include "stored/field_value_or_string.h"
-#include "stored/user_units.h"
 
 namespace {
 

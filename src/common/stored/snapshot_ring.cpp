@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
-#include "model/module_dispatch.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
+#include "model/module_dispatch.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
-#include "stored/snapshot_ring.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "stored/field_value_or_string.h"
 #include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
-#include "stored/paths_and_names.h"
-#include "stored/field_value_or_string.h"
+#include "stored/snapshot_ring.h"
 
 namespace {
 

@@ -2,26 +2,26 @@
 
 #include <cstdio>
 
-#include "base/ui_string_completion.h"
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/printer_paths.h"
+#include "base/ui_string_completion.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "fields/wide_to_ansi.h"
-#include "model/module_dispatch.h"
-#include "stored/module_services.h"
-#include "base/printer_paths.h"
 #include "fields/product_record.h"
-#include "model/paper_and_lock_bits.h"
+#include "fields/wide_to_ansi.h"
 #include "model/free_size_entries.h"
+#include "model/module_dispatch.h"
+#include "model/paper_and_lock_bits.h"
+#include "stored/decimal_comma.h"
+#include "stored/free_size_list.h"
+#include "stored/module_services.h"
+#include "stored/paths_and_names.h"
+#include "stored/scaled_number_text.h"
+#include "stored/user_units.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/resources.h"
-#include "stored/scaled_number_text.h"
-#include "stored/free_size_list.h"
-#include "stored/paths_and_names.h"
-#include "stored/user_units.h"
-#include "stored/decimal_comma.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/printer_paths.h"
 #include "field_ids.h"
-#include "win/kernel.h"
-#include "win/profile.h"
-#include "stored/paths_and_names.h"
+#include "fields/field_access.h"
 #include "model/model_name_lookup.h"
 #include "stored/field_value_or_string.h"
+#include "stored/paths_and_names.h"
+#include "win/kernel.h"
+#include "win/profile.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "gdi_internal.h"
 #include "plat/engine.h"
-#include "win/printer_interface.h"
 #include "win/errors.h"
 #include "win/loader.h"
+#include "win/printer_interface.h"
 
 namespace plat::engine {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/machine_store.h"
+#include "kernel/environment.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
-#include "kernel/environment.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/errors.h"

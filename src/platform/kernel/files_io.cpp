@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <limits>
 
+#include "core/store_changes.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
-#include "core/store_changes.h"
 #include "plat/system.h"
 #include "win/errors.h"
 

@@ -19,13 +19,13 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "kernel/attributes.h"
-#include "plat/codepage.h"
-#include "kernel/files_internal.h"
-#include "plat/paths.h"
-#include "plat/system.h"
 #include "../core/absent_paths.h"
 #include "../core/store_changes.h"
+#include "kernel/attributes.h"
+#include "kernel/files_internal.h"
+#include "plat/codepage.h"
+#include "plat/paths.h"
+#include "plat/system.h"
 #include "win/errors.h"
 
 namespace plat {

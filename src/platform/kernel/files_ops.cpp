@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "../core/absent_paths.h"
+#include "../core/store_changes.h"
 #include "kernel/attributes.h"
-#include "plat/codepage.h"
 #include "kernel/files_internal.h"
+#include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
-#include "../core/absent_paths.h"
-#include "../core/store_changes.h"
 #include "win/errors.h"
 
 namespace plat {

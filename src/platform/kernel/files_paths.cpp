@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plat/codepage.h"
+#include "../core/absent_paths.h"
 #include "kernel/files_internal.h"
+#include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
-#include "../core/absent_paths.h"
 #include "win/errors.h"
 
 namespace plat {

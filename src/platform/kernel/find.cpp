@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kernel/attributes.h"
-#include "plat/codepage.h"
 #include "kernel/files_internal.h"
+#include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/wstr.h"
 #include "win/errors.h"

@@ -10,8 +10,8 @@
 #include <map>
 #include <mutex>
 
-#include "win/errors.h"
 #include "plat/system.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "win/process.h"
 #include "core/handles.h"
 #include "plat/paths.h"
 #include "plat/wstr.h"
-#include "win/process.h"
 
 extern char** environ;
 

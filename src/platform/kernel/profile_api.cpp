@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "../core/absent_paths.h"
 #include "plat/codepage.h"
 #include "plat/wstr.h"
 #include "profile_doc.h"
 #include "profile_io.h"
 #include "profile_memo.h"
-#include "../core/absent_paths.h"
 #include "win/errors.h"
 #include "win/profile.h"
 

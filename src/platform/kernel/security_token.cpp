@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/handles.h"
-#include "plat/system.h"
 #include "plat/security.h"
+#include "plat/system.h"
 #include "security_internal.h"
 #include "win/kernel.h"
 #include "win/security.h"

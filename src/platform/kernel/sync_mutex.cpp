@@ -34,8 +34,8 @@
 #include <thread>
 #include <vector>
 
-#include "plat/codepage.h"
 #include "core/handles.h"
+#include "plat/codepage.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/kernel.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 
+#include "../core/store_changes.h"
 #include "core/handles.h"
 #include "plat/system.h"
-#include "../core/store_changes.h"
 #include "registry_internal.h"
 #include "win/errors.h"
 

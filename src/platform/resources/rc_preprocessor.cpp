@@ -2,8 +2,8 @@
 #include "rc_preprocessor.h"
 
 #include "plat/paths.h"
-#include "rc_dialog.h"
 #include "plat/wstr.h"
+#include "rc_dialog.h"
 
 namespace plat::rc {
 namespace {

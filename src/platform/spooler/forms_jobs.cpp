@@ -1,6 +1,6 @@
 // Forms and jobs: EnumFormsW, GetFormW, GetJobW.
-#include "plat/wstr.h"
 #include "job_owner.h"
+#include "plat/wstr.h"
 #include "spooler_calls.h"
 
 namespace plat::spooler {

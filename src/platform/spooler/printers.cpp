@@ -2,9 +2,9 @@
 // SetPrinterW, EnumPrintersW.
 #include <algorithm>
 
+#include "job_owner.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
-#include "job_owner.h"
 #include "spooler_calls.h"
 
 namespace plat::spooler {

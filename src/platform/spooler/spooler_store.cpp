@@ -9,9 +9,9 @@
 #include <mutex>
 #include <optional>
 
+#include "../core/store_changes.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
-#include "../core/store_changes.h"
 #include "printer_text.h"
 #include "store_text.h"
 #include "win/devmode.h"

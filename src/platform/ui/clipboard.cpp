@@ -1,8 +1,8 @@
 // The clipboard: one for the process, opened by one window at a time. The data handles set
 // on it belong to it; the 8-bit and the wide text are made from each other through the ANSI
 // code page when only one of them was set.
-#include <map>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 

@@ -3,8 +3,8 @@
 // paints through these, so every class shows one shape wherever it stands.
 #pragma once
 
-#include "win/paint.h"
 #include "win/controls.h"
+#include "win/paint.h"
 #include "win/window.h"
 
 namespace plat::ui {

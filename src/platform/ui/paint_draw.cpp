@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "font_metrics.h"
 #include "paint_internal.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "api_printer.h"
-#include "constrix_fixture.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
 #include "base/settings_field.h"
+#include "constrix_fixture.h"
+#include "fields/product_record.h"
+#include "stored/paths_and_names.h"
 #include "win/lowmem.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

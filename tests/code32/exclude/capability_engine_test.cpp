@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "api_frame.h"
+#include "base/ini_files.h"
 #include "capability_engine.h"
 #include "capability_flags.h"
 #include "capability_lists.h"
 #include "constrix_fixture.h"
+#include "context/stamp_apply.h"
+#include "context/units.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
@@ -22,18 +25,15 @@
 #include "model/paper_and_lock_bits.h"
 #include "modules/profile_list.h"
 #include "option_services.h"
-#include "base/ini_files.h"
+#include "plat/spooler_setup.h"
+#include "plat/system.h"
+#include "settings_snapshots.h"
 #include "stored/list_keys.h"
 #include "stored/preset_list.h"
 #include "stored/stamp_list.h"
-#include "settings_snapshots.h"
-#include "plat/spooler_setup.h"
-#include "plat/system.h"
+#include "stored/user_units.h"
 #include "win/files.h"
 #include "win/lowmem.h"
-#include "stored/user_units.h"
-#include "context/units.h"
-#include "context/stamp_apply.h"
 
 namespace kovatest {
 namespace capability_engine_test {

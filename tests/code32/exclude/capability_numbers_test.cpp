@@ -9,10 +9,10 @@
 #include "capability_numbers.h"
 #include "command_base_items.h"
 #include "constrix_fixture.h"
-#include "fields/field_access.h"
-#include "fields/product_record.h"
 #include "devmode_exports.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
 #include "win/devmode.h"
 
 namespace kovatest {

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "base/driver_context.h"
+#include "base/memory.h"
+#include "base/printer_paths.h"
 #include "command_base_apply.h"
 #include "command_base_exports.h"
 #include "command_base_items.h"
 #include "command_base_text.h"
 #include "constrix_fixture.h"
-#include "base/driver_context.h"
+#include "context/stamp_apply.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
-#include "base/printer_paths.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
 #include "settings_snapshots.h"
-#include "stored/stamp_list.h"
 #include "stored/paths_and_names.h"
-#include "context/stamp_apply.h"
+#include "stored/stamp_list.h"
 
 namespace kovatest {
 namespace {

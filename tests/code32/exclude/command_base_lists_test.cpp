@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/driver_context.h"
 #include "command_base_apply.h"
 #include "command_base_exports.h"
 #include "command_base_items.h"
 #include "command_base_text.h"
 #include "constrix_fixture.h"
-#include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 
 namespace kovatest {
 namespace command_base_lists_test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "command_base_parse.h"
 #include "base/memory.h"
+#include "command_base_parse.h"
 #include "plat/system.h"
 
 namespace kovatest {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dynamic_symbols.h"
+#include "build_paths.h"
 #include "constrix_fixture.h"
+#include "dynamic_symbols.h"
 #include "plat/builtin_modules.h"
 #include "win/loader.h"
-#include "build_paths.h"
 
 namespace kovatest {
 namespace {

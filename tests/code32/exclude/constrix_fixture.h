@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "panelis_fixture.h"
 #include "api_frame.h"
 #include "api_tables.h"
-#include "context/context_cache.h"
 #include "base/deliverable.h"
-#include "plat/system.h"
 #include "build_paths.h"
+#include "context/context_cache.h"
+#include "panelis_fixture.h"
+#include "plat/system.h"
 
 namespace kovatest {
 

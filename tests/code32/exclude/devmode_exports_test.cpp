@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "constrix_fixture.h"
-#include "fields/field_access.h"
-#include "fields/product_record.h"
 #include "devmode_exports.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
 #include "model/capability_lists.h"
 #include "plat/system.h"
 #include "win/devmode.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "api_frame.h"
-#include "status_fixture.h"
 #include "context/chapter_entries.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -19,6 +18,7 @@
 #include "plat/system.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_fixture.h"
 #include "stored/module_services.h"
 
 namespace kovatest {

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "context/stamp_apply.h"
 #include "status_fixture.h"
 #include "status_functions.h"
 #include "stored/list_keys.h"
 #include "stored/stamp_list.h"
 #include "win/files.h"
-#include "context/stamp_apply.h"
 
 namespace kovatest {
 namespace status_functions_test {

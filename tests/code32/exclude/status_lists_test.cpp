@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "base/page_records.h"
+#include "base/printer_paths.h"
+#include "context/preset_apply.h"
+#include "context/settings_load_save.h"
 #include "status_fixture.h"
 #include "status_jobs.h"
 #include "status_lists.h"
-#include "stored/list_keys.h"
-#include "base/printer_paths.h"
-#include "stored/preset_list.h"
 #include "stored/custom_media_guard.h"
+#include "stored/list_keys.h"
+#include "stored/preset_list.h"
 #include "win/files.h"
 #include "win/profile.h"
-#include "context/preset_apply.h"
-#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace status_lists_test {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "context/units.h"
 #include "model/paper_and_lock_bits.h"
 #include "status_fixture.h"
 #include "status_paper.h"
 #include "win/devmode.h"
-#include "context/units.h"
 
 namespace kovatest {
 namespace status_paper_test {

@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/printer_paths.h"
+#include "context/stamp_apply.h"
 #include "status_fixture.h"
 #include "status_jobs.h"
 #include "status_stamps.h"
+#include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
+#include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "win/files.h"
-#include "base/printer_paths.h"
-#include "context/stamp_apply.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace status_stamps_test {

@@ -8,6 +8,7 @@
 
 #include "api_printer.h"
 #include "api_tables.h"
+#include "build_paths.h"
 #include "constrix_fixture.h"
 #include "devmode_exports.h"
 #include "field_ids.h"
@@ -19,13 +20,12 @@
 #include "job_control_once.h"
 #include "plat/system.h"
 #include "win/files.h"
-#include "win/loader.h"
 #include "win/kernel.h"
-#include "win/profile.h"
+#include "win/loader.h"
 #include "win/paint.h"
+#include "win/profile.h"
 #include "win/registry.h"
 #include "win/spool.h"
-#include "build_paths.h"
 
 namespace kovatest {
 namespace support_services_test {

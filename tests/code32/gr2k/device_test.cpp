@@ -1,25 +1,25 @@
 // The rendering device in this process (rendara_core linked in): its fields can be set and
 // read between the engine's calls. Settings record, raw jobs, bands, device resets and
 // drawing calls after an output failure; GDIINFO and DEVINFO.
-#include "context/context_cache.h"
-#include "model/driver_locks.h"
-#include "context/extension_modules.h"
 #include "base/deliverable.h"
+#include "build_paths.h"
+#include "context/context_cache.h"
+#include "context/extension_modules.h"
+#include "ddi.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
-#include "ddi.h"
 #include "in_process_job.h"
-#include "record_walk.h"
+#include "model/driver_locks.h"
 #include "model/option_lookup.h"
 #include "output_binding.h"
 #include "page_records.h"
+#include "plat/gdi_objects.h"
+#include "plat/truetype.h"
+#include "record_walk.h"
 #include "render_common.h"
 #include "render_fields.h"
 #include "win/env.h"
 #include "win/registry.h"
-#include "plat/gdi_objects.h"
-#include "plat/truetype.h"
-#include "build_paths.h"
 
 namespace rendara::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "fields/field_table.h"
 #include "base/settings_dirs.h"
 #include "escapes.h"
+#include "fields/field_table.h"
 #include "in_process_job.h"
 #include "record_buffer.h"
 #include "win/errors.h"

@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "model_context.h"
-#include "fields/field_handles.h"
 #include "base/memory.h"
+#include "context/module_chapter_services.h"
+#include "fields/field_handles.h"
 #include "fields/field_table.h"
-#include "stored/module_services.h"
 #include "fields/value_maps.h"
 #include "header_text.h"
-#include "render_common.h"
 #include "model/model_parse.h"
+#include "model_context.h"
 #include "pjl_commands.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
+#include "render_common.h"
+#include "render_fields.h"
+#include "stored/module_services.h"
 #include "test_root.h"
 #include "win/registry.h"
 #include "win/spool.h"
-#include "render_fields.h"
-#include "context/module_chapter_services.h"
 
 namespace rendara::test {
 namespace {

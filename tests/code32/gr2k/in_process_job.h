@@ -6,17 +6,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "context/context_cache.h"
 #include "base/deliverable.h"
-#include "model/driver_locks.h"
-#include "fields/field_access.h"
+#include "build_paths.h"
+#include "context/cache_lock.h"
+#include "context/context_cache.h"
 #include "ddi.h"
+#include "fields/field_access.h"
 #include "job_fixture.h"
+#include "model/driver_locks.h"
 #include "record_walk.h"
 #include "render_device.h"
 #include "render_fields.h"
-#include "build_paths.h"
-#include "context/cache_lock.h"
 
 namespace rendara::test {
 

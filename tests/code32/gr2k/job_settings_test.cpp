@@ -7,10 +7,11 @@
 
 #include "../../doubles/jobcontrol/job_control_double.h"
 #include "base/driver_context.h"
+#include "build_paths.h"
+#include "escapes.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "hollow_job_control.h"
-#include "escapes.h"
 #include "in_process_job.h"
 #include "job_settings.h"
 #include "paper_substitution.h"
@@ -19,7 +20,6 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
-#include "build_paths.h"
 
 namespace rendara::test {
 namespace {

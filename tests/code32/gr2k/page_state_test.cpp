@@ -3,14 +3,14 @@
 // go out again.
 #include <cstring>
 
+#include "base/deliverable.h"
 #include "clip_records.h"
 #include "context/context_cache.h"
-#include "model/driver_locks.h"
 #include "context/extension_modules.h"
-#include "base/deliverable.h"
 #include "ddi.h"
 #include "graphics_state.h"
 #include "in_process_job.h"
+#include "model/driver_locks.h"
 #include "plat/gdi_objects.h"
 #include "render_common.h"
 

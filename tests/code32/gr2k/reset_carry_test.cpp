@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "escapes.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
-#include "escapes.h"
 #include "in_process_job.h"
 #include "paper_substitution.h"
 #include "reset_carry.h"

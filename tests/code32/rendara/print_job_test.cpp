@@ -3,8 +3,8 @@
 // filter plug-ins.
 #include <sstream>
 
-#include "job_fixture.h"
 #include "build_paths.h"
+#include "job_fixture.h"
 
 namespace rendara::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "dynamic_symbols.h"
 #include "build_paths.h"
+#include "dynamic_symbols.h"
 
 namespace {
 

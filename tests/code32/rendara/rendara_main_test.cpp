@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
 #include "dynamic_symbols.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/winddi.h"
-#include "build_paths.h"
 
 namespace rendara {
 namespace {

@@ -1,19 +1,19 @@
 // A change on each road: plain, an alert answered OK and Cancel, transacts, a follow-up
 // page; and sub-dialogs opened with a settings snapshot that Cancel restores.
-#include "fields/dictionary_lookup.h"
-#include "stored/snapshot_ring.h"
-#include "page_engine_fixture.h"
-#include "modules/page_messages.h"
-#include "pages/page_dialog.h"
-#include "stored/show_page_modes.h"
-#include "win/msgbox.h"
-#include "win/prsht.h"
 #include "base/printer_paths.h"
-#include "win/profile.h"
-#include "pages/change_handling.h"
-#include "stored/paths_and_names.h"
 #include "context/snapshot_release.h"
+#include "fields/dictionary_lookup.h"
+#include "modules/page_messages.h"
+#include "page_engine_fixture.h"
+#include "pages/change_handling.h"
+#include "pages/page_dialog.h"
 #include "pages/page_opening.h"
+#include "stored/paths_and_names.h"
+#include "stored/show_page_modes.h"
+#include "stored/snapshot_ring.h"
+#include "win/msgbox.h"
+#include "win/profile.h"
+#include "win/prsht.h"
 
 namespace kovatest {
 namespace {

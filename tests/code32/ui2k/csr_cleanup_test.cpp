@@ -7,17 +7,17 @@
 
 #include "base/memory.h"
 #include "base/printer_paths.h"
-#include "base/spooler_info.h"
 #include "base/settings_dirs.h"
+#include "base/spooler_info.h"
 #include "csr_cleanup.h"
 #include "entry_frame.h"
 #include "install_check.h"
 #include "panelis_fixture.h"
 #include "plat/spooler_setup.h"
-#include "win/profile.h"
-#include "win/registry.h"
 #include "stored/paths_and_names.h"
 #include "stored/whole_file_reads.h"
+#include "win/profile.h"
+#include "win/registry.h"
 
 namespace kovatest {
 namespace csr_cleanup_test {

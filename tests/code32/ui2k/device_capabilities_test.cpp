@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "fields/field_access.h"
 #include "base/printer_paths.h"
 #include "device_capabilities.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "panelis_fixture.h"
-#include "win/printer_interface.h"
 #include "stored/paths_and_names.h"
+#include "win/printer_interface.h"
 
 namespace kovatest {
 namespace device_capabilities_test {

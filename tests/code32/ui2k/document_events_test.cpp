@@ -12,9 +12,9 @@
 #include "panelis_fixture.h"
 #include "plat/engine.h"
 #include "renderer_strings.h"
+#include "stored/paths_and_names.h"
 #include "win/printer_interface.h"
 #include "win/winddi.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

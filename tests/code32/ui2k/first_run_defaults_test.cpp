@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "base/ini_files.h"
+#include "base/printer_paths.h"
 #include "context/context_create.h"
+#include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/ini_files.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
 #include "first_run_defaults.h"
 #include "panelis_fixture.h"
 #include "win/files.h"

@@ -1,17 +1,17 @@
 // Context help of the page controls: F1 and a right-click reach WinHelp with the control's
 // id and help id; hidden controls and controls that keep their right-clicks ask for none.
-#include "page_engine_fixture.h"
-#include "pages/page_dialog.h"
 #include "base/printer_paths.h"
-#include "pages/help_tips.h"
-#include "modules/lock_marker_ids.h"
-#include "plat/system.h"
-#include "stored/snapshot_ring.h"
-#include "win/controls.h"
-#include "win/commdlg.h"
-#include "stored/paths_and_names.h"
-#include "pages/page_refresh.h"
 #include "context/snapshot_release.h"
+#include "modules/lock_marker_ids.h"
+#include "page_engine_fixture.h"
+#include "pages/help_tips.h"
+#include "pages/page_dialog.h"
+#include "pages/page_refresh.h"
+#include "plat/system.h"
+#include "stored/paths_and_names.h"
+#include "stored/snapshot_ring.h"
+#include "win/commdlg.h"
+#include "win/controls.h"
 
 namespace help_tips_test {
 

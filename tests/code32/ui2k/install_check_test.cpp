@@ -7,21 +7,21 @@
 
 #include "base/ini_files.h"
 #include "base/memory.h"
-#include "base/spooler_info.h"
-#include "win/files.h"
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "build_paths.h"
+#include "context/context_create.h"
 #include "install_check.h"
 #include "panelis_fixture.h"
-#include "printer_install.h"
-#include "printer_rename.h"
-#include "context/context_create.h"
-#include "base/printer_data_read.h"
 #include "plat/system.h"
 #include "plat/users.h"
-#include "build_paths.h"
+#include "printer_install.h"
+#include "printer_rename.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
+#include "win/files.h"
 
 namespace kovatest {
 namespace {

@@ -7,18 +7,18 @@
 #include <string>
 
 #include "../../doubles/jobcontrol/job_control_double.h"
-#include "context/context_create.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
+#include "build_paths.h"
+#include "context/context_create.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "install_ini.h"
 #include "panelis_fixture.h"
 #include "plat/wstr.h"
 #include "win/kernel.h"
 #include "win/loader.h"
-#include "build_paths.h"
 
 namespace kovatest {
 namespace {

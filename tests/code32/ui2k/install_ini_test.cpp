@@ -5,27 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "base/ini_files.h"
+#include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "context/context_create.h"
-#include "stored/conversion_modes.h"
+#include "context/settings_load_save.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/ini_files.h"
-#include "base/printer_paths.h"
-#include "base/printer_data_read.h"
-#include "field_ids.h"
 #include "install_ini.h"
 #include "panelis_fixture.h"
 #include "printer_install.h"
 #include "printer_lifecycle.h"
-#include "terminal_server_fixture.h"
-#include "win/printer_interface.h"
-#include "stored/settings_file.h"
+#include "stored/conversion_modes.h"
 #include "stored/custom_media_guard.h"
+#include "stored/paths_and_names.h"
+#include "stored/settings_file.h"
+#include "terminal_server_fixture.h"
 #include "win/files.h"
+#include "win/printer_interface.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/paths_and_names.h"
-#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace install_ini_test {

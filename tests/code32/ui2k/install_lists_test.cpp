@@ -10,13 +10,13 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/context_create.h"
+#include "context/installed_presets.h"
 #include "install_ini.h"
 #include "panelis_fixture.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/quality_list.h"
 #include "win/files.h"
-#include "stored/paths_and_names.h"
-#include "context/installed_presets.h"
 
 namespace kovatest {
 namespace {

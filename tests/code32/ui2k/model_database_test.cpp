@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "context/context_create.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
+#include "context/context_create.h"
+#include "model/model_name_lookup.h"
 #include "model_database.h"
 #include "panelis_fixture.h"
-#include "model/model_name_lookup.h"
 
 namespace kovatest {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "context/context_create.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
+#include "context/context_create.h"
 #include "model_ini_copy.h"
 #include "panelis_fixture.h"
-#include "win/files.h"
 #include "stored/paths_and_names.h"
+#include "win/files.h"
 
 namespace kovatest {
 namespace {

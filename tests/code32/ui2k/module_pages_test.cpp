@@ -4,16 +4,16 @@
 #include <new>
 #include <vector>
 
+#include "context/extension_modules.h"
+#include "context/module_events.h"
 #include "fields/devmode_header.h"
 #include "model/module_dispatch.h"
-#include "context/module_events.h"
 #include "modules/summary_module.h"
 #include "page_engine_fixture.h"
-#include "win/msgbox.h"
-#include "context/extension_modules.h"
 #include "pages/control_kinds.h"
 #include "pages/library_start.h"
 #include "pages/page_dialog.h"
+#include "win/msgbox.h"
 
 namespace kovatest {
 namespace module_pages_test {

@@ -2,19 +2,19 @@
 // blocks, the lock-marker ids and the depth of the settings snapshot ring.
 #include <thread>
 
-#include "stored/snapshot_ring.h"
-#include "win/profile.h"
-#include "stored/preset_list.h"
 #include "base/printer_paths.h"
+#include "context/snapshot_release.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
-#include "page_engine_fixture.h"
-#include "modules/lock_marker_ids.h"
-#include "pages/page_binding.h"
 #include "modules/control_extra_data.h"
-#include "stored/paths_and_names.h"
+#include "modules/lock_marker_ids.h"
+#include "page_engine_fixture.h"
+#include "pages/page_binding.h"
 #include "pages/page_refresh.h"
-#include "context/snapshot_release.h"
+#include "stored/paths_and_names.h"
+#include "stored/preset_list.h"
+#include "stored/snapshot_ring.h"
+#include "win/profile.h"
 
 namespace kovatest {
 namespace {

@@ -6,16 +6,16 @@
 
 #include <string>
 
-#include "fields/change_flags.h"
 #include "base/driver_context.h"
+#include "build_paths.h"
+#include "context/page_flags.h"
+#include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_ids.h"
-#include "context/page_flags.h"
+#include "pages/page_binding.h"
 #include "panelis_fixture.h"
 #include "plat/ui_driver.h"
-#include "build_paths.h"
-#include "pages/page_binding.h"
 
 namespace kovatest {
 

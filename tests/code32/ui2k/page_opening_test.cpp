@@ -1,13 +1,13 @@
 // The preset-save mode of a page group: the sheet's OK button turned into the save buttons
 // the preset module asked for, and an accepted sheet re-routed to the save command.
-#include "fields/change_flags.h"
 #include "base/ui_string_completion.h"
+#include "fields/change_flags.h"
 #include "page_engine_fixture.h"
+#include "pages/page_opening.h"
 #include "stored/show_page_modes.h"
+#include "stored/ui_strings.h"
 #include "win/prsht.h"
 #include "win/resources.h"
-#include "stored/ui_strings.h"
-#include "pages/page_opening.h"
 
 namespace kovatest {
 namespace page_opening_test {

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
 #include "dynamic_symbols.h"
 #include "panelis_fixture.h"
 #include "win/gdi.h"
 #include "win/loader.h"
 #include "win/printer_interface.h"
-#include "build_paths.h"
 
 namespace kovatest {
 namespace {

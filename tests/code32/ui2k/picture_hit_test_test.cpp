@@ -2,14 +2,14 @@
 // never a greyed or hidden control; and the hand cursor it sets and gives back.
 #include <vector>
 
-#include "page_engine_fixture.h"
 #include "base/ui_string_completion.h"
-#include "pages/control_kinds.h"
 #include "context/page_flags.h"
+#include "page_engine_fixture.h"
+#include "pages/control_kinds.h"
 #include "pages/picture_hit_test.h"
+#include "stored/ui_strings.h"
 #include "win/controls.h"
 #include "win/resources.h"
-#include "stored/ui_strings.h"
 
 namespace kovatest {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "base/page_records.h"
 #include "context/page_flags.h"
+#include "modules/control_extra_data.h"
 #include "modules/preview_paint.h"
 #include "win/paint.h"
-#include "modules/control_extra_data.h"
 
 namespace preview_paint_test {
 

@@ -10,25 +10,25 @@
 #include <vector>
 
 #include "../../doubles/jobcontrol/job_control_double.h"
-#include "build_paths.h"
-#include "stored/conversion_modes.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
+#include "build_paths.h"
 #include "fields/devmode_header.h"
 #include "outside/bidi_cache.h"
 #include "outside/bidi_query.h"
 #include "panelis_fixture.h"
 #include "printer_lifecycle.h"
+#include "stored/conversion_modes.h"
+#include "stored/paths_and_names.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "win/printer_interface.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "win/printer_interface.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace printer_lifecycle_test {

@@ -8,11 +8,11 @@
 #include "modules/profile_list.h"
 #include "page_engine_fixture.h"
 #include "pages/file_pages.h"
+#include "pages/page_opening.h"
+#include "stored/paths_and_names.h"
 #include "stored/show_page_modes.h"
 #include "win/files.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
-#include "pages/page_opening.h"
 
 namespace kovatest {
 namespace profile_dialog_test {

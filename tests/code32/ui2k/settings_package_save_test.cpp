@@ -17,8 +17,8 @@
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
-#include "win/systext.h"
 #include "win/profile.h"
+#include "win/systext.h"
 
 namespace kovatest {
 namespace settings_package_save_test {

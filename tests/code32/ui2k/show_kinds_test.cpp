@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "pages/control_kinds.h"
+#include "context/display_text.h"
 #include "fields/dictionary_lookup.h"
-#include "pages/page_dialog.h"
+#include "pages/control_kinds.h"
 #include "pages/frame_paint.h"
+#include "pages/page_dialog.h"
 #include "pages/static_kinds.h"
 #include "pages/template_words.h"
-#include "context/display_text.h"
 #include "win/commctrl.h"
 
 namespace show_kinds_test {

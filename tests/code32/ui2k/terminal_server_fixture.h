@@ -11,9 +11,9 @@
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
+#include "build_paths.h"
 #include "panelis_fixture.h"
 #include "plat/users.h"
-#include "build_paths.h"
 #include "stored/paths_and_names.h"
 
 namespace kovatest {

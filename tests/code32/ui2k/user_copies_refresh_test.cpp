@@ -10,10 +10,10 @@
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "panelis_fixture.h"
-#include "terminal_server_fixture.h"
 #include "plat/system.h"
 #include "plat/users.h"
 #include "plat/wstr.h"
+#include "terminal_server_fixture.h"
 #include "user_copies.h"
 
 namespace kovatest {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/driver_context.h"
-#include "base/file_ops.h"
-#include "base/file_times.h"
-#include "base/file_sync.h"
 #include "base/file_names.h"
+#include "base/file_ops.h"
+#include "base/file_sync.h"
+#include "base/file_times.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/files.h"

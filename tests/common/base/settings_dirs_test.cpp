@@ -6,15 +6,15 @@
 #include "base/printer_data_read.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
+#include "fields/help_file_name.h"
+#include "outside/printer_rename.h"
 #include "paths_fixture.h"
 #include "plat/builtin_modules.h"
+#include "plat/security.h"
+#include "stored/printer_data.h"
 #include "win/files.h"
 #include "win/registry.h"
-#include "plat/security.h"
 #include "win/security.h"
-#include "stored/printer_data.h"
-#include "outside/printer_rename.h"
-#include "fields/help_file_name.h"
 
 namespace {
 

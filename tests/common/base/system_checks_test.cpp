@@ -4,13 +4,13 @@
 
 #include "base/driver_context.h"
 #include "base/system_checks.h"
+#include "build_paths.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/loader.h"
 #include "win/registry.h"
 #include "win/spool.h"
-#include "build_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "context/caller_devmode.h"
 #include "base/system_checks.h"
+#include "context/caller_devmode.h"
 #include "test_root.h"
 #include "win/devmode.h"
 

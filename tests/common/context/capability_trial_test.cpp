@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "model_context.h"
 #include "base/driver_context.h"
-#include "fields/product_record.h"
-#include "field_ids.h"
-#include "model/tried_option_kind.h"
 #include "context/capability_trial.h"
+#include "field_ids.h"
+#include "fields/product_record.h"
+#include "model/tried_option_kind.h"
+#include "model_context.h"
 
 namespace kovatest {
 namespace {

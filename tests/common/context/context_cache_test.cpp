@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "fields/field_access.h"
 #include "base/install_scope.h"
-#include "fields/product_record.h"
 #include "context_fixture.h"
+#include "fields/field_access.h"
+#include "fields/product_record.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "fields/field_access.h"
 #include "context_fixture.h"
+#include "fields/field_access.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 #include <filesystem>
 #include <string>
 
-#include "fields/field_access.h"
-#include "fields/languages.h"
 #include "base/memory.h"
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "base/ui_string_completion.h"
+#include "context/units.h"
+#include "fields/field_access.h"
+#include "fields/languages.h"
 #include "model/paper_and_lock_bits.h"
 #include "paths_fixture.h"
 #include "plat/builtin_modules.h"
 #include "plat/security.h"
-#include "win/loader.h"
-#include "context/units.h"
 #include "stored/paths_and_names.h"
-#include "stored/ui_strings.h"
 #include "stored/printer_data.h"
+#include "stored/ui_strings.h"
+#include "win/loader.h"
 
 namespace {
 

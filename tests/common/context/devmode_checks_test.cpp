@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "stored/devmode_version_tag.h"
-#include "model_context.h"
 #include "context/devmode_checks.h"
+#include "model_context.h"
+#include "stored/devmode_version_tag.h"
 
 namespace kovatest {
 namespace {

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "stored/conversion_modes.h"
-#include "fields/devmode_header.h"
-#include "context/devmode_import.h"
 #include "base/system_checks.h"
+#include "context/devmode_convert.h"
+#include "context/devmode_import.h"
+#include "fields/devmode_header.h"
 #include "fields/product_record.h"
+#include "stored/conversion_modes.h"
+#include "test_root.h"
 #include "win/devmode.h"
 #include "win/errors.h"
-#include "test_root.h"
-#include "context/devmode_convert.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
-#include "model/derived_fields_event.h"
-#include "stored/devmode_version_tag.h"
-#include "context/devmode_defaults.h"
-#include "context/validate_table.h"
-#include "field_ids.h"
-#include "model_context.h"
-#include "win/devmode.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"
+#include "context/devmode_defaults.h"
+#include "context/validate_table.h"
+#include "context_fixture.h"
+#include "field_ids.h"
+#include "model/derived_fields_event.h"
+#include "model_context.h"
+#include "stored/devmode_version_tag.h"
+#include "win/devmode.h"
 
 namespace kovatest {
 namespace {

@@ -10,23 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
-#include "context/common_settings_block.h"
 #include "base/deliverable.h"
-#include "stored/devmode_version_tag.h"
+#include "context/common_settings_block.h"
+#include "context/devmode_checks.h"
+#include "context/devmode_merge.h"
+#include "context/devmode_upgrade.h"
+#include "context/merge_public_fields.h"
+#include "context_fixture.h"
 #include "fields/devmode_header.h"
-#include "stored/merge_flags.h"
-#include "stored/version_compare.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "context/merge_public_fields.h"
 #include "fields/product_record.h"
 #include "model/paper_and_lock_bits.h"
-#include "win/devmode.h"
-#include "context/devmode_checks.h"
-#include "context/devmode_upgrade.h"
-#include "context/devmode_merge.h"
+#include "stored/devmode_version_tag.h"
+#include "stored/merge_flags.h"
 #include "stored/user_units.h"
+#include "stored/version_compare.h"
+#include "win/devmode.h"
 
 namespace kovatest {
 namespace devmode_merge_test {

@@ -10,22 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "context/devmode_checks.h"
+#include "context/devmode_merge.h"
+#include "context/devmode_upgrade.h"
+#include "context/merge_public_fields.h"
 #include "context_fixture.h"
-#include "model_test_util.h"
-#include "stored/devmode_version_tag.h"
 #include "fields/devmode_header.h"
-#include "stored/merge_flags.h"
-#include "stored/version_compare.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_access.h"
-#include "base/memory.h"
-#include "context/merge_public_fields.h"
 #include "fields/product_record.h"
 #include "model/model_image_build.h"
+#include "model_test_util.h"
+#include "stored/devmode_version_tag.h"
+#include "stored/merge_flags.h"
+#include "stored/version_compare.h"
 #include "win/devmode.h"
-#include "context/devmode_checks.h"
-#include "context/devmode_upgrade.h"
-#include "context/devmode_merge.h"
 
 namespace kovatest {
 namespace devmode_upgrade_test {

@@ -1,14 +1,14 @@
 #include <filesystem>
 #include <string>
 
+#include "base/ui_string_completion.h"
 #include "context/display_text.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/ui_string_completion.h"
 #include "model/model_parse.h"
 #include "paths_fixture.h"
-#include "win/loader.h"
 #include "stored/ui_strings.h"
+#include "win/loader.h"
 
 namespace {
 

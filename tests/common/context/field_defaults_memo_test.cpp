@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "devmode_outcome.h"
-#include "context_fixture.h"
-#include "model_context.h"
-#include "fields/field_access.h"
-#include "fields/languages.h"
+#include "base/memory.h"
 #include "base/printer_paths.h"
-#include "win/profile.h"
-#include "win/registry.h"
-#include "fields/change_flags.h"
+#include "base/ui_string_completion.h"
 #include "context/devmode_defaults.h"
 #include "context/field_defaults_memo.h"
-#include "base/memory.h"
-#include "fields/product_record.h"
-#include "base/ui_string_completion.h"
+#include "context_fixture.h"
+#include "devmode_outcome.h"
 #include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/field_access.h"
+#include "fields/languages.h"
+#include "fields/product_record.h"
 #include "model/model_name_lookup.h"
+#include "model_context.h"
 #include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
+#include "win/profile.h"
+#include "win/registry.h"
 
 namespace field_defaults_memo_test {
 

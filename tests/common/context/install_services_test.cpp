@@ -1,19 +1,19 @@
 #include <string>
 
-#include "fields/field_access.h"
 #include "base/install_scope.h"
-#include "stored/module_services.h"
 #include "base/printer_data_read.h"
-#include "base/settings_dirs.h"
-#include "paths_fixture.h"
-#include "win/kernel.h"
-#include "win/profile.h"
 #include "base/printer_paths.h"
+#include "base/settings_dirs.h"
 #include "context/install_services.h"
 #include "context/module_chapter_services.h"
-#include "stored/paths_and_names.h"
+#include "fields/field_access.h"
+#include "paths_fixture.h"
 #include "stored/default_kst.h"
+#include "stored/module_services.h"
+#include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
+#include "win/kernel.h"
+#include "win/profile.h"
 
 namespace {
 

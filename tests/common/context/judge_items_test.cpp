@@ -2,14 +2,14 @@
 // the cached setting getters.
 #include <gtest/gtest.h>
 
+#include "context/judge_items.h"
 #include "field_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "fields/value_maps.h"
-#include "field_ids.h"
 #include "fields/tray_auto.h"
+#include "fields/value_maps.h"
 #include "model/setting_getters.h"
-#include "context/judge_items.h"
 #include "model/tray_matches.h"
 
 namespace judge_items_test {

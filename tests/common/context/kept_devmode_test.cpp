@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
-#include "devmode_outcome.h"
-#include "fields/change_flags.h"
-#include "context/devmode_defaults.h"
-#include "fields/devmode_header.h"
-#include "fields/field_access.h"
-#include "context/kept_devmode.h"
-#include "fields/languages.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
+#include "context/devmode_defaults.h"
+#include "context/kept_devmode.h"
+#include "context_fixture.h"
+#include "devmode_outcome.h"
 #include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/devmode_header.h"
+#include "fields/field_access.h"
+#include "fields/languages.h"
+#include "fields/product_record.h"
+#include "model/model_name_lookup.h"
+#include "stored/paths_and_names.h"
 #include "win/devmode.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "model/model_name_lookup.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "context/locale_text.h"
 #include "field_fixture.h"
 #include "fields/field_access.h"
 #include "fields/wide_to_ansi.h"
 #include "plat/system.h"
+#include "stored/scaled_number_text.h"
 #include "test_root.h"
 #include "win/errors.h"
-#include "stored/scaled_number_text.h"
-#include "context/locale_text.h"
 
 namespace locale_text_test {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "base/deliverable.h"
-#include "model/module_dispatch.h"
 #include "context/paper_sizes.h"
-#include "model/paper_size_event.h"
-#include "model/paper_and_lock_bits.h"
-#include "model_context.h"
-#include "win/devmode.h"
 #include "context/printable_area.h"
+#include "model/module_dispatch.h"
+#include "model/paper_and_lock_bits.h"
+#include "model/paper_size_event.h"
+#include "model_context.h"
 #include "stored/user_units.h"
+#include "win/devmode.h"
 
 namespace kovatest {
 namespace paper_geometry_test {

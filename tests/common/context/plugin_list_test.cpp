@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "base/printer_paths.h"
-#include "fields/product_record.h"
+#include "build_paths.h"
 #include "context/plugin_list.h"
 #include "context/ui_control_plugins.h"
+#include "fields/product_record.h"
+#include "outside/plugin_strings.h"
+#include "outside/ui_plugins.h"
 #include "tests/common/outside/outside_fixture.h"
 #include "win/compstui.h"
 #include "win/loader.h"
 #include "win/lowmem.h"
 #include "win/spool.h"
-#include "build_paths.h"
-#include "outside/ui_plugins.h"
-#include "outside/plugin_strings.h"
 
 namespace kovatest {
 namespace plugin_list_test {

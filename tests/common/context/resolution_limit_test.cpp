@@ -2,14 +2,14 @@
 // source size and a locked resolution; item 835.
 #include <gtest/gtest.h>
 
-#include "model_context.h"
-#include "field_ids.h"
-#include "tests/common/model/judge_fixture.h"
-#include "fields/tray_auto.h"
-#include "model/scaled_source_checks.h"
-#include "win/devmode.h"
 #include "context/judge_items.h"
 #include "context/resolution_limit.h"
+#include "field_ids.h"
+#include "fields/tray_auto.h"
+#include "model/scaled_source_checks.h"
+#include "model_context.h"
+#include "tests/common/model/judge_fixture.h"
+#include "win/devmode.h"
 
 namespace {
 

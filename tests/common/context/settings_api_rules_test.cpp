@@ -5,23 +5,23 @@
 #include <vector>
 
 #include "base/deliverable.h"
-#include "context/devmode_defaults.h"
-#include "fields/devmode_header.h"
 #include "base/driver_context.h"
-#include "context/paper_sizes.h"
 #include "base/path_forms.h"
-#include "fields/product_record.h"
-#include "context/settings_api_rules.h"
-#include "fields/field_table.h"
 #include "base/settings_field.h"
 #include "base/ui_string_completion.h"
+#include "context/devmode_defaults.h"
+#include "context/paper_sizes.h"
+#include "context/settings_api_rules.h"
 #include "field_ids.h"
+#include "fields/devmode_header.h"
+#include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "model/option_lookup.h"
 #include "model/option_rules.h"
 #include "model_context.h"
 #include "plat/system.h"
-#include "win/devmode.h"
 #include "stored/ui_strings.h"
+#include "win/devmode.h"
 
 namespace kovatest {
 namespace {

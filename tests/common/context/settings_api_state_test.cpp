@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "base/deliverable.h"
+#include "base/printer_data_read.h"
 #include "context/devmode_defaults.h"
 #include "fields/devmode_header.h"
 #include "fields/languages.h"
-#include "base/printer_data_read.h"
 #include "paths_fixture.h"
-#include "win/registry.h"
 #include "stored/printer_data.h"
+#include "win/registry.h"
 
 namespace {
 

@@ -2,33 +2,33 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/printer_paths.h"
 #include "build_paths.h"
+#include "context/settings_load_save.h"
+#include "context/stamp_apply.h"
 #include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/printer_paths.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
+#include "model/model_name_lookup.h"
 #include "model/option_lookup.h"
-#include "stored/settings_file.h"
+#include "plat/system.h"
 #include "stored/custom_media_guard.h"
+#include "stored/settings_file.h"
 #include "stored/stamp_list.h"
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "win/files.h"
-#include "plat/system.h"
 #include "win/profile.h"
-#include "model/model_name_lookup.h"
-#include "context/settings_load_save.h"
-#include "context/stamp_apply.h"
 
 namespace kovatest {
 namespace settings_load_save_test {

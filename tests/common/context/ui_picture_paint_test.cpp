@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "fields/field_access.h"
+#include "base/page_records.h"
+#include "base/ui_string_completion.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
-#include "base/ui_string_completion.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "paths_fixture.h"
 #include "plat/ui_driver.h"
+#include "stored/ui_strings.h"
 #include "win/loader.h"
 #include "win/paint.h"
 #include "win/resources.h"
-#include "stored/ui_strings.h"
 
 namespace {
 

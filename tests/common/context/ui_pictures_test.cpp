@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "fields/field_access.h"
+#include "base/ui_string_completion.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
-#include "base/ui_string_completion.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "paths_fixture.h"
 #include "plat/ui_driver.h"
+#include "stored/ui_strings.h"
 #include "win/loader.h"
 #include "win/paint.h"
-#include "stored/ui_strings.h"
 
 namespace ui_pictures_test {
 

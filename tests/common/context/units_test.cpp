@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "context/units.h"
 #include "field_fixture.h"
 #include "fields/field_access.h"
 #include "model/paper_and_lock_bits.h"
-#include "context/units.h"
 #include "stored/user_units.h"
 
 namespace {

@@ -4,19 +4,19 @@
 
 #include <cstring>
 
-#include "fields/devmode_header.h"
 #include "base/printer_paths.h"
-#include "model/model_tables.h"
-#include "stored/job_control_events.h"
+#include "build_paths.h"
 #include "context/user_codes.h"
+#include "fields/devmode_header.h"
+#include "model/model_tables.h"
+#include "outside/job_control.h"
+#include "outside/user_code_init.h"
+#include "stored/job_control_events.h"
 #include "tests/common/outside/outside_fixture.h"
 #include "win/files.h"
 #include "win/loader.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "build_paths.h"
-#include "outside/user_code_init.h"
-#include "outside/job_control.h"
 
 namespace kovatest {
 namespace {

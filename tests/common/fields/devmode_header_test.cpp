@@ -7,8 +7,8 @@
 #include "field_fixture.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
-#include "fields/product_record.h"
 #include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "plat/system.h"
 
 namespace {

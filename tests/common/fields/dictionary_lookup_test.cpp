@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
+#include "base/driver_context.h"
+#include "base/page_records.h"
+#include "field_fixture.h"
 #include "fields/dictionary_copy.h"
 #include "fields/dictionary_lookup.h"
-#include "base/page_records.h"
-#include "base/driver_context.h"
+#include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
-#include "field_fixture.h"
 #include "plat/system.h"
 #include "test_root.h"
-#include "fields/dictionary_pages.h"
 
 namespace {
 

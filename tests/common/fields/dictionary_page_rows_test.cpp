@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fields/dictionary_lookup.h"
 #include "base/page_records.h"
-#include "fields/field_table.h"
 #include "field_fixture.h"
+#include "fields/dictionary_lookup.h"
+#include "fields/field_table.h"
 #include "modules/summary_lists.h"
 #include "plat/rc_script.h"
 #include "plat/ui_driver.h"

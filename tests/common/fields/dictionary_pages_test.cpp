@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "fields/dictionary_lookup.h"
 #include "base/page_records.h"
-#include "fields/field_access.h"
 #include "field_fixture.h"
+#include "fields/dictionary_lookup.h"
 #include "fields/dictionary_pages.h"
+#include "fields/field_access.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings_field.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_table.h"
-#include "base/settings_field.h"
 
 namespace dictionary_rows_test {
 

@@ -7,14 +7,14 @@
 #include <iterator>
 #include <string>
 
+#include "field_fixture.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_fixture.h"
 #include "plat/system.h"
+#include "stored/field_value_or_string.h"
 #include "test_root.h"
 #include "win/loader.h"
-#include "stored/field_value_or_string.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "field_fixture.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
-#include "field_fixture.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <type_traits>
 
-#include "fields/dictionary_lookup.h"
-#include "fields/field_table.h"
 #include "base/settings_field.h"
 #include "field_ids.h"
+#include "fields/dictionary_lookup.h"
+#include "fields/field_table.h"
 
 namespace field_ids_test {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_job_items.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
 #include "win/profile.h"
-#include "context_fixture.h"
 
 namespace install_mark_test {
 

@@ -1,10 +1,10 @@
 // Option values through the value maps, both ways, with the landscape maps.
 #include <gtest/gtest.h>
 
+#include "field_fixture.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
-#include "field_fixture.h"
 #include "model/tray_matches.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "model/bidi_tables.h"
 #include "field_ids.h"
+#include "model/bidi_tables.h"
 #include "model/value_sets.h"
 
 namespace {

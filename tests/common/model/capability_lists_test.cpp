@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "model_context.h"
+#include "context/paper_name_lists.h"
+#include "context/units.h"
+#include "field_ids.h"
 #include "fields/devmode_header.h"
+#include "model/capability_lists.h"
 #include "model/module_dispatch.h"
 #include "model/paper_and_lock_bits.h"
-#include "field_ids.h"
-#include "model/capability_lists.h"
-#include "win/devmode.h"
-#include "stored/user_units.h"
-#include "context/units.h"
-#include "context/paper_name_lists.h"
+#include "model_context.h"
 #include "stored/bin_name_lists.h"
+#include "stored/user_units.h"
+#include "win/devmode.h"
 
 namespace kovatest {
 namespace capability_lists_test {

@@ -6,8 +6,8 @@
 #include "model/command_groups.h"
 #include "model/statement_dispatch.h"
 #include "model_test_util.h"
-#include "win/files.h"
 #include "win/errors.h"
+#include "win/files.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "base/driver_context.h"
+#include "context/cache_lock.h"
 #include "model/driver_locks.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/kernel.h"
 #include "win/sync.h"
-#include "context/cache_lock.h"
 
 namespace {
 

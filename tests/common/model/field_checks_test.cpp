@@ -3,9 +3,9 @@
 // switch-tied values and the N-up rule.
 #include <gtest/gtest.h>
 
+#include "context/field_value_checks.h"
 #include "model/field_checks.h"
 #include "model_context.h"
-#include "context/field_value_checks.h"
 
 namespace kovatest {
 namespace field_checks_test {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "field_fixture.h"
-#include "model_test_util.h"
 #include "base/memory.h"
+#include "field_fixture.h"
 #include "model/model_image.h"
 #include "model/model_image_build.h"
 #include "model/rule_eval.h"
+#include "model_test_util.h"
 
 namespace kovatest {
 

@@ -2,11 +2,11 @@
 // setters for the settings the computed judge items read.
 #pragma once
 
-#include "field_fixture.h"
-#include "fields/field_access.h"
-#include "field_ids.h"
-#include "fields/tray_auto.h"
 #include "context/judge_items.h"
+#include "field_fixture.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/tray_auto.h"
 
 namespace kovatest {
 

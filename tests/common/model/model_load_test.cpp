@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
 #include "base/memory.h"
+#include "context_fixture.h"
 #include "model/model_cache_file.h"
 #include "model/model_image.h"
 #include "model/model_load.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "base/page_records.h"
-#include "model_test_util.h"
 #include "fields/dictionary_pages.h"
+#include "model_test_util.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "fields/field_access.h"
 #include "base/memory.h"
-#include "model/module_dispatch.h"
-#include "stored/module_services.h"
 #include "context/module_hooks.h"
 #include "context_fixture.h"
+#include "fields/field_access.h"
+#include "model/module_dispatch.h"
 #include "modules/judge_hook_dispatch.h"
 #include "modules/no_control_messages.h"
 #include "pages/builtin_module_table.h"
+#include "stored/module_services.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "model_context.h"
 #include "base/deliverable.h"
 #include "field_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_rules.h"
+#include "model_context.h"
 
 namespace kovatest {
 namespace option_rules_test {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "model_context.h"
-#include "fields/product_record.h"
 #include "field_ids.h"
+#include "fields/product_record.h"
 #include "model/printer_option_table.h"
+#include "model_context.h"
 
 namespace kovatest {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "model_context.h"
 #include "base/driver_context.h"
+#include "context/resolution_limit_apply.h"
 #include "field_ids.h"
 #include "model/resolution_choices.h"
+#include "model_context.h"
 #include "win/devmode.h"
-#include "context/resolution_limit_apply.h"
 
 namespace kovatest {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/page_records.h"
+#include "fields/dictionary_pages.h"
 #include "model/rule_compiler.h"
 #include "model/rule_statements.h"
 #include "model_test_util.h"
-#include "fields/dictionary_pages.h"
 
 namespace rule_compiler_test {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "context/rule_apply.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_ids.h"
 #include "image_fixture.h"
-#include "model/option_lookup.h"
 #include "model/capability_conditions.h"
-#include "context/rule_apply.h"
+#include "model/option_lookup.h"
 
 namespace rule_eval_test {
 

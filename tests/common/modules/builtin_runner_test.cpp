@@ -3,12 +3,12 @@
 // hooks (built-in 312, the lock values, answers in all three).
 #include <gtest/gtest.h>
 
+#include "context/module_loading.h"
+#include "field_ids.h"
 #include "fields/change_flags.h"
 #include "model/module_dispatch.h"
-#include "field_ids.h"
 #include "modules/builtin_runner.h"
 #include "modules_fixture.h"
-#include "context/module_loading.h"
 
 namespace {
 

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "stored/module_services.h"
-#include "stored/snapshot_ring.h"
-#include "field_ids.h"
 #include "context/chapter_entries.h"
+#include "context/module_chapter_services.h"
 #include "context/module_events.h"
-#include "modules_fixture.h"
-#include "stored/device_settings.h"
-#include "win/profile.h"
+#include "context/snapshot_release.h"
+#include "field_ids.h"
+#include "fields/dictionary_pages.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
-#include "fields/dictionary_pages.h"
-#include "context/module_chapter_services.h"
-#include "context/snapshot_release.h"
+#include "modules_fixture.h"
+#include "stored/device_settings.h"
+#include "stored/module_services.h"
+#include "stored/snapshot_ring.h"
+#include "win/profile.h"
 
 namespace chapter_list_test {
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "context/extension_modules.h"
-#include "stored/module_services.h"
-#include "field_ids.h"
 #include "context/module_events.h"
-#include "modules_fixture.h"
+#include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "modules/module_matrix.h"
+#include "modules_fixture.h"
+#include "stored/module_services.h"
 
 namespace {
 

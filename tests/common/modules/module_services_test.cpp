@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "stored/module_services.h"
-#include "fields/languages.h"
 #include "base/printer_paths.h"
-#include "field_ids.h"
-#include "modules/font_lines.h"
 #include "context/module_events.h"
+#include "field_ids.h"
+#include "fields/languages.h"
+#include "modules/font_lines.h"
 #include "modules/profile_list.h"
 #include "modules/setting_lock_module.h"
 #include "modules/summary_module.h"
 #include "modules/tray_tables.h"
 #include "modules_fixture.h"
-#include "win/profile.h"
+#include "stored/module_services.h"
 #include "stored/paths_and_names.h"
+#include "win/profile.h"
 
 namespace module_services_test {
 

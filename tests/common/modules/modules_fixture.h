@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "model_test_util.h"
-#include "paths_fixture.h"
 #include "base/deliverable.h"
 #include "base/memory.h"
-#include "base/ui_string_completion.h"
 #include "base/page_records.h"
+#include "base/ui_string_completion.h"
+#include "context/module_loading.h"
+#include "context/snapshot_release.h"
+#include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "model/model_image_build.h"
 #include "model/module_dispatch.h"
 #include "model/rule_eval.h"
+#include "model_test_util.h"
+#include "paths_fixture.h"
 #include "stored/snapshot_ring.h"
+#include "stored/ui_strings.h"
 #include "win/loader.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
-#include "context/module_loading.h"
-#include "context/snapshot_release.h"
-#include "stored/ui_strings.h"
 
 namespace kovatest {
 

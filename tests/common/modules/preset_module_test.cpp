@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "model/module_dispatch.h"
 #include "base/printer_paths.h"
-#include "field_ids.h"
 #include "context/module_events.h"
+#include "field_ids.h"
+#include "model/module_dispatch.h"
 #include "modules/preset_module.h"
 #include "modules_fixture.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "stored/quality_list.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
 
 namespace preset_module_test {
 

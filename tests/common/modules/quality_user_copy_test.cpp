@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "base/printer_paths.h"
 #include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
+#include "stored/paths_and_names.h"
 #include "stored/quality_list.h"
 #include "stored/setting_file_checks.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
 
 namespace {
 

@@ -5,20 +5,20 @@
 
 #include <string>
 
+#include "base/printer_paths.h"
+#include "context/module_events.h"
+#include "context/stamp_apply.h"
 #include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "model/module_dispatch.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
-#include "context/module_events.h"
 #include "modules_fixture.h"
 #include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
-#include "context/stamp_apply.h"
 
 namespace {
 

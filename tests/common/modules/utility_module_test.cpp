@@ -3,11 +3,11 @@
 // user-quality pages.
 #include <gtest/gtest.h>
 
-#include "stored/module_services.h"
-#include "field_ids.h"
 #include "context/module_events.h"
-#include "modules_fixture.h"
+#include "field_ids.h"
 #include "modules/copies_judge_hook.h"
+#include "modules_fixture.h"
+#include "stored/module_services.h"
 
 namespace {
 

@@ -9,23 +9,23 @@
 #include <utility>
 #include <vector>
 
+#include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "build_paths.h"
 #include "fields/devmode_header.h"
 #include "fields/languages.h"
 #include "fields/product_record.h"
-#include "base/deliverable.h"
+#include "model/model_name_lookup.h"
 #include "outside/bidi_abi.h"
 #include "outside/bidi_cache.h"
 #include "outside/bidi_query.h"
 #include "outside_fixture.h"
 #include "plat/system.h"
+#include "stored/paths_and_names.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/model_name_lookup.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace bidi_query_test {

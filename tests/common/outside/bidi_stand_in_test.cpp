@@ -13,13 +13,13 @@
 #include "bidi_stand_in.h"
 #include "fields/devmode_header.h"
 #include "fields/product_record.h"
+#include "model/model_name_lookup.h"
 #include "outside/bidi_abi.h"
 #include "outside/bidi_query.h"
 #include "outside_fixture.h"
+#include "stored/paths_and_names.h"
 #include "win/profile.h"
 #include "win/spool.h"
-#include "model/model_name_lookup.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace bidi_stand_in_test {

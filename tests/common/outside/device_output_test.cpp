@@ -3,15 +3,15 @@
 #include <cstring>
 #include <vector>
 
+#include "context/device_sheet_finish.h"
 #include "context_fixture.h"
-#include "stored/devmode_version_tag.h"
+#include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
-#include "context/device_sheet_finish.h"
-#include "win/devmode.h"
 #include "outside/device_output.h"
+#include "stored/devmode_version_tag.h"
+#include "win/devmode.h"
 
 namespace kovatest {
 namespace {

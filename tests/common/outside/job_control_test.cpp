@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "base/deliverable.h"
+#include "build_paths.h"
+#include "context/settings_load_save.h"
 #include "fields/devmode_header.h"
-#include "stored/merge_flags.h"
 #include "model/module_dispatch.h"
-#include "stored/job_control_events.h"
+#include "outside/job_control.h"
 #include "outside/job_control_abi.h"
 #include "outside_fixture.h"
 #include "stored/custom_media_guard.h"
+#include "stored/job_control_events.h"
+#include "stored/merge_flags.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
-#include "build_paths.h"
-#include "outside/job_control.h"
-#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace job_control_test {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_ids.h"
 #include "win/registry.h"
 #include "win/spool.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/printer_paths.h"
+#include "build_paths.h"
 #include "outside/print_notification.h"
 #include "outside_fixture.h"
-#include "build_paths.h"
 
 namespace kovatest {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
-#include "base/memory.h"
-#include "base/ui_string_completion.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "base/page_records.h"
+#include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
 #include "context/module_hooks.h"
 #include "field_ids.h"
@@ -19,17 +19,17 @@
 #include "model/model_image_build.h"
 #include "model/option_lookup.h"
 #include "model_test_util.h"
-#include "tests/common/modules/modules_fixture.h"
+#include "modules/chapter_module.h"
+#include "pages/chapter_pages.h"
 #include "plat/ui_driver.h"
 #include "stored/module_services.h"
+#include "tests/common/modules/modules_fixture.h"
 #include "win/controls.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
 #include "win/paint.h"
 #include "win/window.h"
-#include "modules/chapter_module.h"
-#include "pages/chapter_pages.h"
 
 namespace kovatest {
 namespace chapter_pages_test {

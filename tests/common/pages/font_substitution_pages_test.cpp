@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
-#include "field_ids.h"
-#include "fields/field_access.h"
+#include "base/page_records.h"
 #include "context/module_hooks.h"
+#include "field_ids.h"
+#include "fields/dictionary_pages.h"
+#include "fields/field_access.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "modules/font_lines.h"
-#include "tests/common/modules/modules_fixture.h"
+#include "pages/font_substitution_pages.h"
 #include "plat/system.h"
 #include "stored/font_lists.h"
 #include "stored/font_names.h"
+#include "tests/common/modules/modules_fixture.h"
 #include "win/controls.h"
 #include "win/paint.h"
 #include "win/registry.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
-#include "pages/font_substitution_pages.h"
 
 namespace kovatest {
 namespace font_substitution_pages_test {

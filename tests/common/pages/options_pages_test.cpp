@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "context/module_hooks.h"
 #include "context/page_flags.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
+#include "model_context.h"
 #include "modules/summary_module.h"
 #include "modules/tray_tables.h"
-#include "model_context.h"
+#include "pages/options_pages.h"
 #include "tests/common/modules/modules_fixture.h"
 #include "win/commctrl.h"
 #include "win/controls.h"
 #include "win/window.h"
-#include "pages/options_pages.h"
 
 namespace kovatest {
 namespace options_pages_test {

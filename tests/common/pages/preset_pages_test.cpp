@@ -6,32 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/module_hooks.h"
 #include "context/page_flags.h"
+#include "context/preset_apply.h"
 #include "context_fixture.h"
-#include "test_root.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/option_lookup.h"
 #include "modules/page_messages.h"
 #include "modules/preset_module.h"
+#include "pages/page_binding.h"
+#include "pages/preset_pages.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
+#include "test_root.h"
 #include "win/controls.h"
 #include "win/files.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
 #include "win/window.h"
-#include "pages/page_binding.h"
-#include "stored/paths_and_names.h"
-#include "pages/preset_pages.h"
-#include "context/preset_apply.h"
 
 namespace kovatest {
 namespace preset_pages_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/module_hooks.h"
@@ -16,19 +16,19 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
-#include "modules/page_messages.h"
 #include "modules/merge_folder.h"
-#include "tests/common/modules/modules_fixture.h"
+#include "modules/page_messages.h"
+#include "pages/print_type_pages.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
+#include "stored/paths_and_names.h"
+#include "tests/common/modules/modules_fixture.h"
 #include "win/controls.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
 #include "win/spool.h"
 #include "win/window.h"
-#include "stored/paths_and_names.h"
-#include "pages/print_type_pages.h"
 
 namespace kovatest {
 namespace print_type_pages_test {

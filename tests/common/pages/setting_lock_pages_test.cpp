@@ -7,26 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/module_hooks.h"
 #include "field_ids.h"
+#include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
 #include "modules/summary_module.h"
-#include "tests/common/modules/modules_fixture.h"
+#include "pages/setting_lock_pages.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
+#include "tests/common/modules/modules_fixture.h"
 #include "win/controls.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
 #include "win/window.h"
-#include "fields/dictionary_pages.h"
-#include "stored/paths_and_names.h"
-#include "pages/setting_lock_pages.h"
 
 namespace kovatest {
 namespace setting_lock_pages_test {

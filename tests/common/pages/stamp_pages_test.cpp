@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "base/page_records.h"
 #include "base/driver_context.h"
+#include "base/page_records.h"
 #include "context/module_hooks.h"
+#include "context/stamp_apply.h"
+#include "context_fixture.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "modules/stamp_font_combo.h"
-#include "context_fixture.h"
+#include "pages/stamp_pages.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "stored/stamp_list.h"
@@ -23,8 +25,6 @@
 #include "win/msgbox.h"
 #include "win/registry.h"
 #include "win/window.h"
-#include "context/stamp_apply.h"
-#include "pages/stamp_pages.h"
 
 namespace kovatest {
 namespace stamp_pages_test {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
+#include "context/paper_name_lists.h"
 #include "context_fixture.h"
-#include "fields/field_access.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
 #include "model/capability_lists.h"
 #include "model/printer_option_table.h"
-#include "build_paths.h"
 #include "stored/bin_name_lists.h"
-#include "context/paper_name_lists.h"
 
 namespace kovatest {
 namespace {

@@ -10,24 +10,24 @@
 #include <string>
 #include <vector>
 
-#include "context/display_text.h"
-#include "context_fixture.h"
-#include "base/ui_string_completion.h"
-#include "fields/change_flags.h"
-#include "model/free_size_entries.h"
 #include "base/printer_paths.h"
-#include "fields/dictionary_lookup.h"
-#include "model/capability_lists.h"
-#include "model/capability_conditions.h"
-#include "model/option_lookup.h"
-#include "context/ui_pictures.h"
-#include "win/paint.h"
+#include "base/ui_string_completion.h"
 #include "build_paths.h"
-#include "context/rule_apply.h"
-#include "stored/paths_and_names.h"
-#include "stored/bin_name_lists.h"
+#include "context/display_text.h"
 #include "context/paper_name_lists.h"
+#include "context/rule_apply.h"
+#include "context/ui_pictures.h"
+#include "context_fixture.h"
+#include "fields/change_flags.h"
+#include "fields/dictionary_lookup.h"
+#include "model/capability_conditions.h"
+#include "model/capability_lists.h"
+#include "model/free_size_entries.h"
+#include "model/option_lookup.h"
+#include "stored/bin_name_lists.h"
+#include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
+#include "win/paint.h"
 
 namespace kovatest {
 namespace sample_printer_test {

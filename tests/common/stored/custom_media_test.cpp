@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "field_ids.h"
 #include "stored/custom_media.h"
 #include "win/errors.h"
 #include "win/registry.h"

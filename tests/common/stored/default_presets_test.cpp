@@ -3,22 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
-#include "fields/field_access.h"
-#include "stored/module_services.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
+#include "context/installed_presets.h"
+#include "context_fixture.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "model/model_name_lookup.h"
 #include "plat/ui_driver.h"
-#include "stored/preset_entries.h"
 #include "stored/list_sections.h"
+#include "stored/module_services.h"
+#include "stored/paths_and_names.h"
+#include "stored/preset_entries.h"
 #include "stored/preset_list.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
-#include "model/model_name_lookup.h"
-#include "stored/paths_and_names.h"
-#include "context/installed_presets.h"
 
 namespace kovatest {
 namespace {

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
 #include "base/deliverable.h"
+#include "base/printer_paths.h"
+#include "context/device_settings_bidi.h"
+#include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/printer_paths.h"
-#include "field_ids.h"
+#include "plat/paths.h"
+#include "plat/system.h"
 #include "stored/device_settings.h"
+#include "stored/paths_and_names.h"
 #include "win/errors.h"
 #include "win/profile.h"
 #include "win/registry.h"
-#include "stored/paths_and_names.h"
-#include "context/device_settings_bidi.h"
-#include "plat/paths.h"
-#include "plat/system.h"
 
 namespace kovatest {
 namespace {

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "base/build_switches.h"
+#include "context/custom_function_fields.h"
+#include "context_fixture.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/field_state_block.h"
-#include "context_fixture.h"
-#include "context/custom_function_fields.h"
-#include "stored/field_state_save.h"
 #include "outside/server_connector_switch.h"
+#include "stored/field_state_save.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "context_fixture.h"
 #include "base/driver_context.h"
+#include "base/memory.h"
+#include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
 #include "fields/product_record.h"
-#include "field_ids.h"
 #include "stored/lock_data.h"
 #include "win/errors.h"
 #include "win/registry.h"

@@ -2,17 +2,17 @@
 #include <filesystem>
 #include <string>
 
-#include "base/system_error_text.h"
 #include "base/printer_paths.h"
 #include "base/progress_window_close.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "paths_fixture.h"
 #include "plat/ui_driver.h"
+#include "stored/message_boxes.h"
+#include "stored/progress_window.h"
+#include "stored/ui_strings.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
-#include "stored/message_boxes.h"
-#include "stored/ui_strings.h"
-#include "stored/progress_window.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "base/printer_paths.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
-#include "paths_fixture.h"
-#include "win/kernel.h"
-#include "stored/paths_and_names.h"
 #include "model/model_name_lookup.h"
+#include "paths_fixture.h"
+#include "stored/paths_and_names.h"
+#include "win/kernel.h"
 
 namespace {
 

@@ -3,26 +3,26 @@
 #include <cstring>
 #include <string>
 
-#include "context_fixture.h"
-#include "fields/change_flags.h"
 #include "base/deliverable.h"
-#include "fields/field_access.h"
-#include "fields/field_table.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/chapter_entries.h"
+#include "context/preset_apply.h"
+#include "context/quality_apply.h"
+#include "context/settings_load_save.h"
+#include "context_fixture.h"
 #include "field_ids.h"
+#include "fields/change_flags.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "stored/custom_media_guard.h"
 #include "stored/module_services.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "stored/quality_list.h"
 #include "stored/settings_file.h"
-#include "stored/custom_media_guard.h"
 #include "warning_boxes.h"
 #include "win/profile.h"
-#include "context/preset_apply.h"
-#include "context/quality_apply.h"
-#include "stored/paths_and_names.h"
-#include "context/settings_load_save.h"
 
 namespace kovatest {
 namespace preset_quality_list_test {

@@ -5,16 +5,16 @@
 #include <iterator>
 #include <string>
 
-#include "context_fixture.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/printer_paths.h"
+#include "build_paths.h"
+#include "context_fixture.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
-#include "win/files.h"
-#include "build_paths.h"
-#include "stored/printer_ini_keys.h"
 #include "stored/paths_and_names.h"
+#include "stored/printer_ini_keys.h"
+#include "win/files.h"
 
 namespace kovatest {
 namespace printer_ini_keys_test {

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "model_context.h"
+#include "base/ini_files.h"
+#include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "base/ini_files.h"
 #include "model/module_dispatch.h"
-#include "field_ids.h"
+#include "model_context.h"
+#include "plat/spooler_setup.h"
 #include "stored/prn_section.h"
 #include "stored/section_transfer.h"
 #include "stored/settings_file.h"
 #include "test_root.h"
 #include "warning_boxes.h"
-#include "plat/spooler_setup.h"
 #include "win/profile.h"
 #include "win/spool.h"
 

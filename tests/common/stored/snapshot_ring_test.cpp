@@ -4,16 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
+#include "context_fixture.h"
+#include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
-#include "base/memory.h"
-#include "model/module_dispatch.h"
 #include "fields/product_record.h"
+#include "model/module_dispatch.h"
 #include "stored/snapshot_ring.h"
-#include "context_fixture.h"
-#include "field_ids.h"
 
 namespace {
 

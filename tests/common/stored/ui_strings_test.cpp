@@ -3,11 +3,11 @@
 #include <string>
 
 #include "base/driver_context.h"
-#include "fields/field_access.h"
 #include "base/ui_string_completion.h"
+#include "fields/field_access.h"
 #include "paths_fixture.h"
-#include "win/loader.h"
 #include "stored/ui_strings.h"
+#include "win/loader.h"
 
 namespace {
 

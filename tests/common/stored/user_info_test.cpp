@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "context_fixture.h"
 #include "base/build_switches.h"
-#include "fields/field_access.h"
 #include "base/printer_paths.h"
+#include "context_fixture.h"
 #include "field_ids.h"
+#include "fields/field_access.h"
+#include "stored/paths_and_names.h"
 #include "stored/user_info.h"
 #include "win/profile.h"
-#include "stored/paths_and_names.h"
 
 namespace kovatest {
 namespace {

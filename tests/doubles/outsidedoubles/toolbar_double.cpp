@@ -6,8 +6,8 @@
 // page would at WM_INITDIALOG. A request no longer in live low memory reads as "<freed>".
 #include <cstring>
 
-#include "steering.h"
 #include "context/ui_control_plugins.h"
+#include "steering.h"
 #include "win/lowmem.h"
 
 namespace {

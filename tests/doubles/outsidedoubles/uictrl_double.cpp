@@ -1,8 +1,8 @@
 // A UI-control plug-in double offering one capability: UICTRL_CAPABILITY (1 copy guard or
 // 2 watermark), fixed when built. Each open and query is counted in
 // HKLM\Software\KovaTest\UiCtrl<capability> ("Opens", "Closes").
-#include "steering.h"
 #include "context/ui_control_plugins.h"
+#include "steering.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <ostream>
 #include <cctype>
+#include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "plat/engine.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/winddi.h"
-#include "build_paths.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "plat/system.h"
 #include "plat/builtin_modules.h"
+#include "plat/system.h"
 #include "plat/wstr.h"
 #include "test_root.h"
 #include "win/errors.h"

@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "plat/system.h"
+#include "build_paths.h"
 #include "plat/builtin_modules.h"
+#include "plat/system.h"
 #include "plat/wstr.h"
 #include "test_root.h"
 #include "win/env.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/resources.h"
-#include "build_paths.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "plat/paths.h"
 #include "plat/builtin_modules.h"
+#include "plat/paths.h"
+#include "plat/system.h"
 #include "plat/wstr.h"
 #include "test_root.h"
-#include "plat/system.h"
 #include "win/env.h"
 #include "win/errors.h"
 #include "win/files.h"

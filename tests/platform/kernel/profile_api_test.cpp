@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "win/files.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace profile_api_test {

@@ -1,7 +1,7 @@
 // The kept documents of the profile calls: a read that finds the file's last seen version
 // answers from memory, and every other way of changing the file is still seen at once.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "plat/security.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/kernel.h"
-#include "plat/security.h"
 #include "win/security.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "win/kernel.h"
 #include "plat/security.h"
+#include "win/kernel.h"
 #include "win/security.h"
 
 namespace {

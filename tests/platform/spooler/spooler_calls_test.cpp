@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plat/system.h"
 #include "plat/spooler_setup.h"
+#include "plat/system.h"
 #include "plat/wstr.h"
 #include "test_root.h"
 #include "win/errors.h"

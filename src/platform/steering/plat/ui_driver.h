@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "win/controls.h"
 #include "win/window.h"
