@@ -17,6 +17,7 @@
 #include "fields/product_record.h"
 #include "hollow_job_control.h"
 #include "input_tests.h"
+#include "job_control_double_log.h"
 #include "job_control_once.h"
 #include "plat/system.h"
 #include "win/files.h"
@@ -279,13 +280,7 @@ class HollowJobControlForApi : public ApiPrinterTest {
     ProcCast<JobControlDoubleResetProc>(GetProcAddress(double_, "JobControlDoubleReset"))();
     ProcCast<JobControlDoubleSetItemProc>(GetProcAddress(double_, "JobControlDoubleSetItem"))(2, u"Intruder", nullptr);
   }
-  std::string Log() {
-    auto log = ProcCast<JobControlDoubleLogProc>(GetProcAddress(double_, "JobControlDoubleLog"));
-    std::string text(log(nullptr, 0), '\0');
-    log(text.data(), static_cast<DWORD>(text.size()));
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
+  std::string Log() { return JobControlDoubleLogText(double_); }
   HMODULE double_ = nullptr;
   DriverContext* handle_ = nullptr;
 };

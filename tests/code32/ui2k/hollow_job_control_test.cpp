@@ -8,6 +8,7 @@
 
 #include "document_sheets.h"
 #include "hollow_job_control.h"
+#include "job_control_double_log.h"
 #include "page_engine_fixture.h"
 #include "plat/spooler_setup.h"
 #include "plat/ui_driver.h"
@@ -36,13 +37,7 @@ class HollowJobControlSheets : public PageEngineTest {
     ProcCast<JobControlDoubleResetProc>(GetProcAddress(double_, "JobControlDoubleReset"))();
     ProcCast<JobControlDoubleSetItemProc>(GetProcAddress(double_, "JobControlDoubleSetItem"))(2, u"Intruder", nullptr);
   }
-  std::string Log() {
-    auto log = ProcCast<JobControlDoubleLogProc>(GetProcAddress(double_, "JobControlDoubleLog"));
-    std::string text(log(nullptr, 0), '\0');
-    log(text.data(), static_cast<DWORD>(text.size()));
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
+  std::string Log() { return JobControlDoubleLogText(double_); }
   HMODULE double_ = nullptr;
 };
 

@@ -18,7 +18,44 @@
 namespace kovatest {
 namespace module_pages_test {
 
-class ModulePagesTest : public PageEngineTest {};
+// Page 1001 of a context bound under a module table, shown in a window of its own, its first
+// control's record bound to an edit that the driver's subclass procedure runs.
+struct SubclassedControl {
+  DriverContext* context = nullptr;
+  PageRecord* page = nullptr;
+  ControlRecord* control = nullptr;
+  HWND window = nullptr;
+  HWND edit = nullptr;
+};
+
+class ModulePagesTest : public PageEngineTest {
+ protected:
+  SubclassedControl OpenSubclassedControl(ModuleTableSource modules, const WCHAR* editClass) {
+    SubclassedControl c;
+    SetModuleTableSource(modules);
+    c.context = Bound();
+    ConnectDriverFloors();
+    c.page = c.context ? FindPageById(c.context, 1001) : nullptr;
+    if (!c.page || c.page->controlCount == 0) return c;
+    c.control = &c.page->controls[0];
+    c.window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    SetWindowLongPtrW(c.window, DWLP_USER, reinterpret_cast<LONG_PTR>(c.context));
+    c.page->window = c.window;
+    c.edit = CreateWindowExW(0, editClass, u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 40, c.window, nullptr, nullptr,
+                             nullptr);
+    c.control->window = c.edit;
+    c.control->savedWindowProc = reinterpret_cast<void*>(
+        SetWindowLongPtrW(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlSubclassProc)));
+    SetWindowLongPtrW(c.edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c.control));
+    return c;
+  }
+  void Close(SubclassedControl& c) {
+    if (c.control) c.control->window = nullptr;
+    if (c.page) c.page->window = nullptr;
+    if (c.window) DestroyWindow(c.window);
+  }
+};
 
 std::u16string TextOf(HWND window) {
   std::u16string text(4096, u'\0');
@@ -180,28 +217,13 @@ const ExtensionModule* PaintModuleTable(std::int32_t* count) {
 // maintenance and lock-status dialogs refresh their text so) is painted by its own procedure,
 // not left blank and invalid; one the module painted is not painted again.
 TEST_F(ModulePagesTest, AControlAModuleOnlyRefreshedOnPaintIsPaintedByItsOwnProcedure) {
-  SetModuleTableSource(PaintModuleTable);
-  DriverContext* context = Bound();
-  ConnectDriverFloors();
-  ASSERT_NE(context, nullptr);
-  PageRecord* page = FindPageById(context, 1001);
-  ASSERT_TRUE(page && page->controlCount > 0);
-  ControlRecord* control = &page->controls[0];
   WNDCLASSW own{};
   own.lpfnWndProc = &CountingEditProc;
   own.lpszClassName = u"CountingEdit";
   RegisterClassW(&own);
-  HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                nullptr, nullptr);
-  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-  page->window = window;
-  HWND edit = CreateWindowExW(0, u"CountingEdit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 40, window, nullptr,
-                              nullptr, nullptr);
-  ASSERT_TRUE(window && edit);
-  control->window = edit;
-  control->savedWindowProc =
-      reinterpret_cast<void*>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlSubclassProc)));
-  SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  SubclassedControl c = OpenSubclassedControl(PaintModuleTable, u"CountingEdit");
+  ASSERT_TRUE(c.window && c.edit);
+  HWND edit = c.edit;
   for (const bool modulePaints : {false, true}) {
     SCOPED_TRACE(modulePaints ? "the module paints" : "the module only refreshes the text");
     g_modulePaints = modulePaints;
@@ -211,9 +233,7 @@ TEST_F(ModulePagesTest, AControlAModuleOnlyRefreshedOnPaintIsPaintedByItsOwnProc
     EXPECT_EQ(g_ownPaints.size(), modulePaints ? 0u : 1u);
     EXPECT_FALSE(GetUpdateRect(edit, nullptr, FALSE));
   }
-  control->window = nullptr;
-  page->window = nullptr;
-  DestroyWindow(window);
+  Close(c);
 }
 
 // A module whose message hook runs out of memory (a container that cannot grow throws).
@@ -230,24 +250,10 @@ const ExtensionModule* FailingModuleTable(std::int32_t* count) {
 // in the driver: the procedure answers the message's failure value to the window system, which
 // the exception would otherwise unwind through up to the application.
 TEST_F(ModulePagesTest, AFailureInsideAProcedureHandedToTheSystemStaysInTheDriver) {
-  SetModuleTableSource(FailingModuleTable);
-  DriverContext* context = Bound();
-  ConnectDriverFloors();
-  ASSERT_NE(context, nullptr);
-  PageRecord* page = FindPageById(context, 1001);
-  ASSERT_TRUE(page && page->controlCount > 0);
-  ControlRecord* control = &page->controls[0];
-  HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                nullptr, nullptr);
-  HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 40, window, nullptr, nullptr,
-                              nullptr);
-  ASSERT_TRUE(window && edit);
-  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
-  page->window = window;
-  control->window = edit;
-  control->savedWindowProc =
-      reinterpret_cast<void*>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlSubclassProc)));
-  SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+  SubclassedControl c = OpenSubclassedControl(FailingModuleTable, u"Edit");
+  ASSERT_TRUE(c.window && c.edit);
+  HWND window = c.window;
+  HWND edit = c.edit;
   struct Case {
     const char* name;
     std::function<LRESULT()> send;
@@ -259,15 +265,13 @@ TEST_F(ModulePagesTest, AFailureInsideAProcedureHandedToTheSystemStaysInTheDrive
          return SendMessageW(edit, WM_PAINT, 0, 0);
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
     LRESULT answer = -1;
-    EXPECT_NO_THROW(answer = c.send());
+    EXPECT_NO_THROW(answer = row.send());
     EXPECT_EQ(answer, 0);
   }
-  control->window = nullptr;
-  page->window = nullptr;
-  DestroyWindow(window);
+  Close(c);
 }
 
 }  // namespace module_pages_test

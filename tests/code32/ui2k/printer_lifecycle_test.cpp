@@ -16,6 +16,7 @@
 #include "base/printer_paths.h"
 #include "build_paths.h"
 #include "fields/devmode_header.h"
+#include "job_control_double_log.h"
 #include "outside/bidi_cache.h"
 #include "outside/bidi_query.h"
 #include "panelis_fixture.h"
@@ -68,14 +69,7 @@ class PrinterLifecycleTest : public SamplePrinterTest {
   void ClearJobControlLog() {
     if (jobControl_) ProcCast<JobControlDoubleResetProc>(GetProcAddress(jobControl_, "JobControlDoubleReset"))();
   }
-  std::string JobControlLog() {
-    if (!jobControl_) return {};
-    auto log = ProcCast<JobControlDoubleLogProc>(GetProcAddress(jobControl_, "JobControlDoubleLog"));
-    std::string text(log(nullptr, 0), '\0');
-    log(text.data(), static_cast<DWORD>(text.size()));
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
+  std::string JobControlLog() { return JobControlDoubleLogText(jobControl_); }
   // A key of the printer's section of the per-printer INI in the common settings directory.
   std::u16string InstallKey(HANDLE printer, const std::u16string& section, const WCHAR* key) {
     WCHAR ini[MAX_PATH + 1] = {};

@@ -8,6 +8,7 @@
 #include "build_paths.h"
 #include "field_ids.h"
 #include "hollow_job_control.h"
+#include "job_control_double_log.h"
 #include "outside/job_control.h"
 #include "outside/job_control_abi.h"
 #include "outside/job_control_binder.h"
@@ -32,13 +33,7 @@ class JobControlBinder : public OutsideTest {
     OutsideTest::TearDown();
   }
   void ClearLog() { ProcCast<JobControlDoubleResetProc>(GetProcAddress(double_, "JobControlDoubleReset"))(); }
-  std::string Log() {
-    auto log = ProcCast<JobControlDoubleLogProc>(GetProcAddress(double_, "JobControlDoubleLog"));
-    std::string text(log(nullptr, 0), '\0');
-    log(text.data(), static_cast<DWORD>(text.size()));
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
-  }
+  std::string Log() { return JobControlDoubleLogText(double_); }
   HMODULE double_ = nullptr;
 };
 
