@@ -42,8 +42,8 @@ inline HANDLE InstallBenchPrinter(const char16_t* name) {
 // Sets the root up (once per `tag`'s process) and answers an open handle of "Bench". The
 // driver locks are initialised. `beforeInstall` runs in the new root before the printer is
 // installed (for files the benchmark needs there).
-template <class Prepare>
-HANDLE SetUpBenchPrinter(const char* tag, Prepare beforeInstall) {
+// A new system root in a temporary folder, removed when the program ends.
+inline void MakeBenchRoot(const char* tag) {
   std::string pattern = std::string("/tmp/kova-") + tag + "-bench-XXXXXX";
   const char* dir = mkdtemp(pattern.data());
   if (!dir || !plat::SetSystemRoot(dir)) std::abort();
@@ -53,6 +53,11 @@ HANDLE SetUpBenchPrinter(const char* tag, Prepare beforeInstall) {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   });
+}
+
+template <class Prepare>
+HANDLE SetUpBenchPrinter(const char* tag, Prepare beforeInstall) {
+  MakeBenchRoot(tag);
   CreateDirectoryW(u"C:\\drv", nullptr);
   WriteWinFile(u"C:\\drv\\KOVA.KPD", "*FileVersion: \"9.02\"\r\n");
   beforeInstall();

@@ -4,14 +4,13 @@
 // lines move); the same file read from disk (read and parsed, nothing kept) is timed in the
 // same run, and the counter save_per_read gives the one against the other.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/ini_key_batch.h"
+#include "bench_printer.h"
 #include "cpu_clock.h"
 #include "plat/system.h"
 #include "win/files.h"
@@ -25,15 +24,7 @@ constexpr int kReadCopies = 20;
 
 void SetUpRoot() {
   static bool done = [] {
-    char pattern[] = "/tmp/kova-inibatch-bench-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir || !plat::SetSystemRoot(dir)) std::abort();
-    static std::string root;
-    root = dir;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(root, ignored);
-    });
+    bench::MakeBenchRoot("inibatch");
     CreateDirectoryW(u"C:\\cfg", nullptr);
     return true;
   }();

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace drvhost {
@@ -156,6 +158,31 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
   failed = Finish(out, failed, temporary, to);
   if (failed) error = (readFailed ? "cannot read " + from : "cannot write " + to) + ": " + ErrnoText(failed);
   return failed == 0;
+}
+
+// Whether driver files may be hard links to the files they were installed from: only where
+// the environment asks for it (the tests, which install many roots from one build), never by
+// default, since a root owns its files and an edit in one would change the source and every
+// other root linked to it.
+bool LinkDriverFiles() {
+  const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
+  return env && std::string(env) == "1";
+}
+
+bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (LinkDriverFiles()) {
+    const fs::path file = fs::canonical(source, ec);
+    // A link takes the target's name only once the old file is gone.
+    if (!ec) fs::remove(target, ec);
+    if (!ec) fs::create_hard_link(file, target, ec);
+    if (!ec) return true;
+  }
+  // Written whole under a temporary name and renamed over the target: an existing file (or a
+  // link to another) is replaced, never written through, and stays as it was when the copy
+  // does not fit.
+  return CopyWholeFile(source.string(), target.string(), error);
 }
 
 }  // namespace drvhost

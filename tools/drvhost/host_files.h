@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -32,5 +33,9 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size
 
 // Copies `from` to `to` the same way (the copy appears whole or not at all).
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
+
+// Puts a driver file at `target`: a copy of its own, or a hard link to the source where the
+// environment asks for links (KOVA_INSTALL_LINKS_DRIVER_FILES=1, which the tests set).
+bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error);
 
 }  // namespace drvhost

@@ -107,35 +107,6 @@ bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
   return true;
 }
 
-// Whether driver files may be hard links to the files they were installed from: only where
-// the environment asks for it (the tests, which install many roots from one build), never by
-// default, since a root owns its files and an edit in one would change the source and every
-// other root linked to it.
-bool LinkDriverFiles() {
-  const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
-  return env && std::string(env) == "1";
-}
-
-// Puts a driver file into the driver folder: a copy of its own, or a hard link to the source
-// where LinkDriverFiles allows it and both lie on one file system. An existing target is
-// removed first, so that neither road writes through it into another file.
-bool PlaceDriverFile(const fs::path& source, const fs::path& target, std::string& error) {
-  std::error_code ec;
-  fs::remove(target, ec);
-  if (ec) {
-    error = "cannot replace " + target.string() + ": " + FileErrorText(ec);
-    return false;
-  }
-  if (LinkDriverFiles()) {
-    const fs::path file = fs::canonical(source, ec);
-    if (!ec) fs::create_hard_link(file, target, ec);
-    if (!ec) return true;
-  }
-  // Written whole under a temporary name: a full file system leaves no part of the file and
-  // says so.
-  return CopyWholeFile(source.string(), target.string(), error);
-}
-
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
 bool RegisterFonts(const Manifest& manifest) {
   if (manifest.fonts.empty()) return true;
@@ -324,6 +295,8 @@ int RunInstall(const std::vector<std::string>& given) {
   if (rc != ERROR_SUCCESS) {
     std::fprintf(stderr, "drvhost: the spooler refused the printer \"%s\" (%s)\n", printerName.c_str(),
         ErrorText(rc).c_str());
+    // The spooler may have written the driver record before it refused the printer.
+    UndoPrinter(setup.name, kept);
     return kExitFailed;
   }
   std::printf("installed printer \"%s\" with driver \"%s\" and %zu printer-data values\n", printerName.c_str(),

@@ -79,13 +79,9 @@ bool PlaceDriverFilesForWin9x(std::string& error) {
   std::filesystem::create_directories(systemDir, ec);
   for (const auto& entry : std::filesystem::directory_iterator(driverDir, ec)) {
     if (!entry.is_regular_file(ec)) continue;
-    // A hard link where both lie on one file system (driver files are never written in
-    // place), else a copy that appears whole.
+    // A copy of its own, as install places driver files.
     const std::filesystem::path target = std::filesystem::path(systemDir) / entry.path().filename();
-    std::error_code linked;
-    std::filesystem::remove(target, linked);
-    if (!linked) std::filesystem::create_hard_link(entry.path(), target, linked);
-    if (linked && !CopyWholeFile(entry.path().string(), target.string(), error)) return false;
+    if (!PlaceDriverFile(entry.path(), target, error)) return false;
   }
   if (ec) {
     error = "cannot list the driver folder: " + FileErrorText(ec);
@@ -134,6 +130,7 @@ int RunMachine(const std::vector<std::string>& args) {
   }
   if (setWindows || setTerminal || setAdministrator || !user.empty()) {
     plat::MachineSettings& m = plat::Machine();
+    const plat::MachineSettings before = m;
     if (setWindows) {
       m.platformId = windows.platformId;
       m.majorVersion = windows.majorVersion;
@@ -155,7 +152,11 @@ int RunMachine(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     if (setWindows && !PlaceDriverFilesForWin9x(error)) {
-      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s\n", error.c_str());
+      // The machine stays what it was: a 9x machine without its driver files would not work.
+      m = before;
+      plat::SaveMachineSettings();
+      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as it was\n",
+                   error.c_str());
       return kExitFailed;
     }
   }

@@ -1,7 +1,6 @@
 #include "printer_ranges.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host_text.h"
 #include "named_settings.h"

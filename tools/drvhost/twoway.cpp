@@ -63,18 +63,27 @@ bool SetTwoWayAttribute(const std::u16string& printer, bool on, DWORD& error) {
 class KeptFile {
  public:
   explicit KeptFile(std::string path) : path_(std::move(path)) {
+    std::error_code ec;
+    existed_ = fs::exists(path_, ec) || ec;
     std::ifstream in(path_, std::ios::binary);
     if (in) bytes_.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // A file that was there but could not be read is left as the failed step left it, never
+  // removed; a failed write back is said.
   void PutBack() const {
     std::string error;
     std::error_code ec;
-    if (bytes_) WriteWholeFile(path_, bytes_->data(), bytes_->size(), error);
-    else fs::remove(path_, ec);
+    if (bytes_) {
+      if (!WriteWholeFile(path_, bytes_->data(), bytes_->size(), error))
+        std::fprintf(stderr, "drvhost: the answers file could not be put back: %s\n", error.c_str());
+    } else if (!existed_) {
+      fs::remove(path_, ec);
+    }
   }
 
  private:
   std::string path_;
+  bool existed_ = false;
   std::optional<std::string> bytes_;
 };
 

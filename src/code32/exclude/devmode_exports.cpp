@@ -417,16 +417,19 @@ std::int32_t DoGetDriverDevmode(const char* printerName, std::int32_t mode, std:
       constexpr DWORD kWideLogPixels = 166;   // offset of dmLogPixels in the wide form
       constexpr DWORD kAnsiLogPixels = 102;   // and in the ANSI form
       constexpr DWORD kAnsiFormName = 70;     // offset of dmFormName in the ANSI form
+      constexpr DWORD kWideSpecVersion = 64;  // offset of dmSpecVersion in the wide form
+      constexpr DWORD kAnsiSpecVersion = 32;  // and in the ANSI form
+      constexpr DWORD kSpecToCollate = 38;    // dmSpecVersion .. dmCollate, the same in both
       // The public part holds every member through dmCollate and more (the Windows 9x one
       // ends inside the form name, at 148).
       if (publicSize >= kAnsiFormName + kAnsiDevmodeShrink && publicSize + extra >= kWideLogPixels &&
           publicSize + extra <= total) {
         std::memset(out, 0, static_cast<std::size_t>(need));
         dm->dmSize = static_cast<WORD>(publicSize - kAnsiDevmodeShrink);
-        std::memcpy(out + 32, wide.data() + 64, 38);  // dmSpecVersion .. dmCollate
+        std::memcpy(out + kAnsiSpecVersion, wide.data() + kWideSpecVersion, kSpecToCollate);
         WCHAR form[33] = {};
         std::memcpy(form, dm->dmFormName, sizeof(WCHAR) * 32);
-        WideToAnsiText(form, reinterpret_cast<char*>(out + 70), 32);
+        WideToAnsiText(form, reinterpret_cast<char*>(out + kAnsiFormName), 32);
         const DWORD tail = publicSize + extra - kWideLogPixels;
         std::memcpy(out + kAnsiLogPixels, wide.data() + kWideLogPixels, tail);
         // A public part that ends before dmLogPixels: the private bytes between its end and

@@ -18,8 +18,6 @@
 #include "stored/stamp_list.h"
 #include "win/profile.h"
 
-static_assert(kSnapshotDevmodeBytes == kArea2Offset, "the snapshot ends where area 2 begins");
-
 namespace {
 
 // The offset of area 3 in the settings buffer when the whole area lies inside it, else 0.

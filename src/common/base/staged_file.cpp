@@ -13,8 +13,9 @@ namespace {
 
 LONG g_serial = 0;
 
-// The whole file; a missing one reads as no bytes. False with the last error set.
-bool ReadAllBytes(const WCHAR* path, std::string& bytes, DWORD* attributes) {
+// The whole file (or, with read false, only whether it may be replaced); a missing one reads
+// as no bytes. False with the last error set.
+bool ReadAllBytes(const WCHAR* path, std::string& bytes, DWORD* attributes, bool read) {
   bytes.clear();
   *attributes = GetFileAttributesW(path);
   if (*attributes == INVALID_FILE_ATTRIBUTES) {
@@ -32,6 +33,7 @@ bool ReadAllBytes(const WCHAR* path, std::string& bytes, DWORD* attributes) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  if (!read) return true;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = false;
@@ -96,8 +98,7 @@ bool StagedFile::Begin(const WCHAR* path, bool keepBytes) {
 
   std::string bytes;
   DWORD attributes = 0;
-  if (!ReadAllBytes(path, bytes, &attributes)) return false;
-  if (!keepBytes) bytes.clear();
+  if (!ReadAllBytes(path, bytes, &attributes, keepBytes)) return false;
   HANDLE file = CreateFileW(temp_, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   open_ = true;

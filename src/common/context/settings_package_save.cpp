@@ -95,13 +95,6 @@ int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* co
   }
   // One save at a time, across threads and processes: two saves of one file never mix their
   // user's file, list and package. The release of the mutex keeps the save's own error.
-  int saved = 0;
-  DWORD error = ERROR_SUCCESS;
-  {
-    DriverMutexLock lock(context);
-    saved = SaveLocked(printer, path, context);
-    error = GetLastError();
-  }
-  SetLastError(error);
-  return saved;
+  DriverMutexLock lock(context);
+  return SaveLocked(printer, path, context);
 }

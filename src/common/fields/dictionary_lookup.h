@@ -64,7 +64,8 @@ constexpr DWORD kValueNameCount = 2992;
 constexpr DWORD kIdsCount = 3418;
 constexpr WORD kMessageCount = 65;
 
-// All lookups are linear and return the first match in table order, or null.
+// Every lookup returns the first match in table order, or null; by item id through an index
+// built once, the others row by row.
 const ControlNameEntry* FindNameEntryByKey(WORD itemId);
 // Frees the index FindNameEntryByKey builds on first use (the library's detach).
 void ForgetNameEntryIndex();

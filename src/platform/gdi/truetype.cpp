@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <numbers>
 
 namespace plat::gdi {
 
@@ -32,8 +33,6 @@ std::size_t AppendName(std::vector<BYTE>& blob, std::u16string_view name) {
   std::memcpy(blob.data() + at, name.data(), name.size() * 2);
   return at;
 }
-
-constexpr double kPi = 3.14159265358979323846;
 
 // 26.6 FreeType coordinates to 28.4 device points, y turned to grow downward.
 POINTFIX Fix(const FT_Vector* v) { return POINTFIX{static_cast<FIX>(v->x / 4), static_cast<FIX>(-v->y / 4)}; }
@@ -109,7 +108,7 @@ RealizedText TrueTypeFace::Realize(ULONG uniq, LONG pixelHeight, std::u16string_
   FT_Face face = impl_->face;
   if (pixelHeight < 1 || pixelHeight > 4096 || escapement < 0 || escapement > 359) return out;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return out;
-  const double radians = escapement * kPi / 180;
+  const double radians = escapement * std::numbers::pi / 180;
   const double cosA = escapement == 0 ? 1 : std::cos(radians), sinA = escapement == 0 ? 0 : std::sin(radians);
   // FreeType's y grows upward: a counterclockwise turn on the page is one there too.
   FT_Matrix turn{static_cast<FT_Fixed>(std::lround(cosA * 0x10000)), static_cast<FT_Fixed>(std::lround(-sinA * 0x10000)),
@@ -222,7 +221,7 @@ std::unique_ptr<StringObject> LayOutString(const RealizedText& text, std::u16str
   // advance would carry it out of the engine's 32-bit coordinates.
   constexpr std::int64_t kLowest = std::numeric_limits<LONG>::min();
   constexpr std::int64_t kHighest = std::numeric_limits<LONG>::max();
-  const double radians = text.escapement * kPi / 180;
+  const double radians = text.escapement * std::numbers::pi / 180;
   const double cosA = text.escapement == 0 ? 1 : std::cos(radians), sinA = text.escapement == 0 ? 0 : std::sin(radians);
   // The page point `along` pixels down the baseline and `below` pixels under it (y downward).
   auto at = [&](std::int64_t along, std::int64_t below) {
