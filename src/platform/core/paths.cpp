@@ -5,12 +5,14 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "core/paths.h"
 #include "kernel/files_internal.h"
+#include "looks_memo.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "store_changes.h"
@@ -201,12 +203,54 @@ namespace {
 
 // MapPath; with a probe, the look at the whole path is a stat of it that the probe keeps,
 // so that a caller that needs the file's stat makes one system call in the common case.
+DWORD MapPathWalking(const std::u16string& full, std::string& hostPath, StatProbe* probe);
+
+// The probing mapping answered from the looks memo, or mapped and remembered.
 DWORD MapPathProbing(const WCHAR* winPath, std::string& hostPath, StatProbe* probe) {
   hostPath.clear();
-  if (probe) probe->found = false;
+  if (probe) *probe = StatProbe{};
   std::u16string full;
   DWORD err = FullWindowsPath(winPath, full);
   if (err != ERROR_SUCCESS) return err;
+  if (!probe) return MapPathWalking(full, hostPath, nullptr);
+  const std::u16string key = looks::PathKey(full);
+  looks::Look look;
+  if (looks::Remembered(key, look)) {
+    hostPath = std::move(look.host);
+    probe->found = look.found;
+    probe->st = look.st;
+    probe->birth = look.birth;
+    probe->missing = look.missing;
+    return ERROR_SUCCESS;
+  }
+  const looks::Marks before = looks::Current();
+  err = MapPathWalking(full, hostPath, probe);
+  if (err != ERROR_SUCCESS) return err;
+  if (!probe->found) {
+    // Asked again under the name the walk found (another case, or a link whose target is
+    // gone); a missing path's error comes from its folder.
+    if (StatWithBirth(hostPath, probe->st, probe->birth)) {
+      probe->found = true;
+    } else if (errno == ENOTDIR) {
+      probe->missing = ERROR_PATH_NOT_FOUND;
+    } else if (errno == ENOENT) {
+      probe->missing = MissingPathError(hostPath);
+    } else {
+      return ERROR_SUCCESS;  // not remembered: the caller asks again
+    }
+  }
+  look.host = hostPath;
+  look.found = probe->found;
+  look.st = probe->st;
+  look.birth = probe->birth;
+  look.missing = probe->missing;
+  looks::Remember(key, before, look);
+  return ERROR_SUCCESS;
+}
+
+// Maps a full Windows path ("X:\a\b") to its host path, walking its folders for names
+// that differ in case.
+DWORD MapPathWalking(const std::u16string& full, std::string& hostPath, StatProbe* probe) {
   // full is "X:\a\b"
   char drive = static_cast<char>(full[0]);
   std::string host = DriveFolder(drive);

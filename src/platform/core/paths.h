@@ -11,15 +11,19 @@
 
 namespace plat {
 
-// A stat taken while a path is mapped: found tells whether the mapped path could be
-// stat'ed there; when not, the caller asks again (the path may still exist under another
-// case, or be a link whose target is gone).
+// A stat taken while a path is mapped: found tells whether the mapped path exists (st and
+// birth are its stat); when not, missing is the error a look at it answers
+// (ERROR_FILE_NOT_FOUND when its folder exists, else ERROR_PATH_NOT_FOUND), or 0 when the
+// look failed otherwise and the caller asks again.
 struct StatProbe {
   bool found = false;
   struct stat st {};
   struct timespec birth {};
+  DWORD missing = 0;
 };
-// MapPath that stats the path as written on the way (one system call when it exists).
+// MapPath that stats the path on the way (one system call when it exists as written). What
+// it finds is remembered while no file or folder of the root is created, changed or
+// removed, and answered again from memory.
 DWORD MapPathAndStat(const WCHAR* winPath, std::string& hostPath, StatProbe& probe);
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/handles.h"
+#include "core/paths.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "win/errors.h"
@@ -20,11 +21,14 @@ bool IsTokenHandle(HANDLE h) {
   return obj && obj->Kind() == plat::ObjectKind::Token;
 }
 
+// The folder, made when missing. A folder seen before answers from the looks memo.
 bool EnsureFolder(const std::u16string& winPath) {
   std::string host;
-  if (plat::MapPath(winPath.c_str(), host) != ERROR_SUCCESS) return false;
+  plat::StatProbe probe;
+  if (plat::MapPathAndStat(winPath.c_str(), host, probe) != ERROR_SUCCESS) return false;
+  if (probe.found && S_ISDIR(probe.st.st_mode)) return true;
   std::error_code ec;
-  std::filesystem::create_directories(host, ec);
+  if (std::filesystem::create_directories(host, ec)) plat::NoteFilesCreated();
   return std::filesystem::is_directory(host, ec);
 }
 

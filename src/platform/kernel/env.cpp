@@ -38,7 +38,7 @@ void EnsureFolder(const std::u16string& winPath) {
   std::string host;
   if (plat::MapPath(winPath.c_str(), host) != ERROR_SUCCESS) return;
   std::error_code ec;
-  std::filesystem::create_directories(host, ec);
+  if (std::filesystem::create_directories(host, ec)) plat::NoteFilesCreated();
 }
 
 std::vector<Variable>::iterator FindVar(std::vector<Variable>& vars, std::u16string_view name) {

@@ -321,5 +321,6 @@ KOVA_EXPORT BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const
     return Fail(ERROR_INVALID_PARAMETER);
   if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT) return TRUE;
   if (::futimens(f->fd, times) != 0) return Fail(ErrnoToWin(errno));
+  plat::changes::Bump(plat::changes::Store::FileWrites);
   return TRUE;
 }

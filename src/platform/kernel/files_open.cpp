@@ -72,7 +72,10 @@ FileObject::~FileObject() {
   if ((flags & FILE_FLAG_DELETE_ON_CLOSE) && !hostPath.empty()) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
-      if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) ForgetAttributes(hostPath);
+      if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) {
+      ForgetAttributes(hostPath);
+      changes::Bump(changes::Store::FileWrites);
+    }
     }
   }
   if (fd >= 0) ::close(fd);
@@ -230,11 +233,12 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
     if (attempt > 10) return ERROR_ACCESS_DENIED;
     struct stat st;
     const bool probed = attempt == 0 && probe.found;
+    const bool knownMissing = attempt == 0 && !probe.found && probe.missing != 0;
     if (probed) st = probe.st;
-    if (!probed && ::stat(host.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin(errno);
-      if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return MissingPathError(host);
-      DWORD missing = MissingPathError(host);
+    if (!probed && (knownMissing || ::stat(host.c_str(), &st) != 0)) {
+      if (!knownMissing && errno != ENOENT) return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin(errno);
+      const DWORD missing = knownMissing ? probe.missing : MissingPathError(host);
+      if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) return missing;
       if (missing == ERROR_PATH_NOT_FOUND) return missing;
       int flagsOpen = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
       int fd = ::open(host.c_str(), flagsOpen, 0666);
@@ -300,6 +304,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
     if (created) {
       ::unlink(host.c_str());
       file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
+      changes::Bump(changes::Store::FileWrites);
     }
     return err;
   }
@@ -313,6 +318,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
     if (!StoreAttributes(host, st, newAttributes) && created) {
       ::unlink(host.c_str());
       file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
+      changes::Bump(changes::Store::FileWrites);
       return ERROR_ACCESS_DENIED;
     }
   }

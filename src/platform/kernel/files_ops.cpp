@@ -46,6 +46,7 @@ DWORD MapAndStat(LPCWSTR path, std::string& host, struct stat& st, bool& found) 
     found = true;
     return ERROR_SUCCESS;
   }
+  if (probe.missing) return probe.missing == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : ERROR_SUCCESS;
   if (::stat(host.c_str(), &st) == 0) {
     found = true;
     return ERROR_SUCCESS;
@@ -170,6 +171,7 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
     // A failed copy leaves no partial target behind.
     ::unlink(dst->hostPath.c_str());
     ForgetAttributes(dst->hostPath);
+    plat::changes::Bump(plat::changes::Store::FileWrites);
   }
   return err;
 }
@@ -278,6 +280,7 @@ DWORD RemoveDirectoryImpl(LPCWSTR path) {
   if ((err = OpenForDelete(path, hold)) != ERROR_SUCCESS) return err;
   if (::rmdir(host.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(errno);
   ForgetAttributes(host);
+  plat::changes::Bump(plat::changes::Store::FileWrites);
   return ERROR_SUCCESS;
 }
 
@@ -332,6 +335,7 @@ KOVA_EXPORT BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS
     if (err != ERROR_SUCCESS) return err;
     struct stat& st = probe.st;
     struct timespec& birth = probe.birth;
+    if (!probe.found && probe.missing) return probe.missing;
     if (!probe.found && !StatWithBirth(host, st, birth)) {
       if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
       if (errno != ENOENT) return ErrnoToWin(errno);

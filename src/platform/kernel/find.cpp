@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "core/looks_memo.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
 #include "plat/codepage.h"
@@ -144,11 +146,26 @@ DWORD StartSearch(LPCWSTR pattern, std::shared_ptr<FindObject>& out) {
   std::u16string fullDir;
   DWORD err = FullWindowsPath(dir.c_str(), fullDir);
   if (err != ERROR_SUCCESS) return err;
+  // A search that found nothing finds nothing again until a name appears or one is removed.
+  const std::u16string key = looks::SearchKey(fullDir, file);
+  looks::Look remembered;
+  if (looks::Remembered(key, remembered) && remembered.missing) return remembered.missing;
+  const looks::Marks before = looks::Current();
+  auto nothing = [&](DWORD why) {
+    looks::Look look;
+    look.missing = why;
+    looks::Remember(key, before, look);
+    return why;
+  };
   std::string hostDir;
   err = MapPath(fullDir.c_str(), hostDir);
   if (err != ERROR_SUCCESS) return err;
   struct stat dst;
-  if (::stat(hostDir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) return ERROR_PATH_NOT_FOUND;
+  if (::stat(hostDir.c_str(), &dst) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return nothing(ERROR_PATH_NOT_FOUND);
+    return ERROR_PATH_NOT_FOUND;
+  }
+  if (!S_ISDIR(dst.st_mode)) return nothing(ERROR_PATH_NOT_FOUND);
   bool root = fullDir.size() <= 3;
 
   std::vector<std::pair<std::u16string, std::string>> names;  // Windows name, host name
@@ -182,7 +199,7 @@ DWORD StartSearch(LPCWSTR pattern, std::shared_ptr<FindObject>& out) {
     Fill(host, st, wname, data);
     search->entries.push_back(data);
   }
-  if (search->entries.empty()) return ERROR_FILE_NOT_FOUND;
+  if (search->entries.empty()) return nothing(ERROR_FILE_NOT_FOUND);
   out = std::move(search);
   return ERROR_SUCCESS;
 }

@@ -10,14 +10,20 @@
 
 namespace plat::loaded {
 
-bool StampOf(const std::string& host, FileStamp& out) {
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return false;
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp out;
   out.dev = st.st_dev;
   out.ino = st.st_ino;
   out.size = st.st_size;
   out.mtime = st.st_mtim;
   out.ctime = st.st_ctim;
+  return out;
+}
+
+bool StampOf(const std::string& host, FileStamp& out) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return false;
+  out = StampFrom(st);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <link.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -47,6 +48,8 @@ struct FileStamp {
 
 // The file's identity now; false when it cannot be read.
 bool StampOf(const std::string& host, FileStamp& out);
+// The identity a stat of the file shows.
+FileStamp StampFrom(const struct stat& st);
 
 // The object's writable static storage as it is now, or null when it cannot be found.
 std::shared_ptr<const LoadedImage> TakeImage(const link_map* map);

@@ -122,9 +122,12 @@ std::u16string FileNameOf(std::u16string_view path) {
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool IsRegularFile(const std::string& host) {
+// A regular file (links followed); its stat in *out when asked.
+bool IsRegularFile(const std::string& host, struct stat* out = nullptr) {
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (out) *out = st;
+  return true;
 }
 
 std::string RealPath(const std::string& host) {
@@ -139,6 +142,12 @@ struct Resolved {
   std::string rc;
   std::u16string winPath;
   std::string real;  // the real host path of the file that keys the module (so, else rc)
+  // The shared object's identity and the script's stat, taken when the look-up found them:
+  // one look at each per load.
+  bool soStamped = false;
+  plat::loaded::FileStamp soStamp;
+  bool rcStatted = false;
+  struct stat rcStat {};
 };
 
 // Modules found in a folder, remembered while no file or folder of the root was created,
@@ -206,7 +215,14 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   if (plat::absent::Known(key)) return false;
   const std::u16string foundKey = key + u'|' + ExtensionOf(file);
   // A file removed by hand (not through the platform's calls) is looked for afresh.
-  if (FoundBefore(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so)) return true;
+  struct stat st;
+  if (FoundBefore(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so, &st)) {
+    out.soStamped = !out.so.empty();
+    if (out.soStamped) out.soStamp = plat::loaded::StampFrom(st);
+    out.rcStatted = out.so.empty();
+    if (out.rcStatted) out.rcStat = st;
+    return true;
+  }
   out = Resolved{};
   const FileMarks marks = CurrentFileMarks();
   const plat::changes::Mark before = plat::absent::Before();
@@ -214,14 +230,22 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   if (plat::MapPath(full.c_str(), hostDir) != ERROR_SUCCESS) return false;
   auto find = [&](const char16_t* ext, std::string& host, std::u16string& diskStem) {
     std::string entry = plat::FindEntryNoCase(hostDir, plat::ToUtf8(stem + ext));
-    if (entry.empty() || !IsRegularFile(hostDir + "/" + entry)) return false;
+    if (entry.empty() || !IsRegularFile(hostDir + "/" + entry, &st)) return false;
     host = hostDir + "/" + entry;
     diskStem = StemOf(plat::FromUtf8(entry));
     return true;
   };
   std::u16string soStem, rcStem;
   const bool so = find(u".so", out.so, soStem);
+  if (so) {
+    out.soStamped = true;
+    out.soStamp = plat::loaded::StampFrom(st);
+  }
   const bool rc = find(u".rc", out.rc, rcStem);
+  if (rc) {
+    out.rcStatted = true;
+    out.rcStat = st;
+  }
   if (!so && !rc) {
     plat::absent::Note(key, before);
     return false;
@@ -405,10 +429,11 @@ void Release(Loader& l, Module& m) {
   l.lastUnload = std::move(report);
 }
 
-std::shared_ptr<const plat::ResourceTable> ParseScript(const std::string& host, DWORD& err) {
+std::shared_ptr<const plat::ResourceTable> ParseScript(const std::string& host, DWORD& err,
+                                                       const struct stat* scriptStat = nullptr) {
   // Parsed once while the script and its files are unchanged.
   std::string error;
-  auto table = plat::ParsedResourceScript(host, error);
+  auto table = plat::ParsedResourceScript(host, error, scriptStat);
   if (!table) {
     t_diagnostic = error;
     err = ERROR_BAD_EXE_FORMAT;
@@ -465,7 +490,7 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     m->builtinName = r.builtinName;
   } else {
     if (!r.rc.empty()) {
-      m->resources = ParseScript(r.rc, err);
+      m->resources = ParseScript(r.rc, err, r.rcStatted ? &r.rcStat : nullptr);
       m->script = r.rc;
       if (!m->resources) {
         SetLastError(err);
@@ -475,7 +500,8 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     if (!r.so.empty() && !asData) {
       m->type = ModType::Shared;
       KeptObject kept;
-      const bool stamped = plat::loaded::StampOf(r.so, m->stamp);
+      if (r.soStamped) m->stamp = r.soStamp;
+      const bool stamped = r.soStamped || plat::loaded::StampOf(r.so, m->stamp);
       if (stamped && TakeKept(l, key, m->stamp, kept)) {
         m->dl = kept.dl;
         m->map = kept.map;

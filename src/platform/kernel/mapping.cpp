@@ -173,6 +173,7 @@ KOVA_EXPORT HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFile
       } else if (want > size) {
         if (!WritableProtection(prot)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
         if (::ftruncate(f->fd, static_cast<off_t>(want)) != 0) return Fail(ERROR_DISK_FULL);
+        plat::changes::Bump(plat::changes::Store::FileWrites);
       }
       mapping->file = f;
       mapping->size = want;

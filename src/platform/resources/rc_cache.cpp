@@ -70,10 +70,8 @@ struct Stamp {
   bool operator==(const Stamp&) const = default;
 };
 
-Stamp StampOf(const std::string& path) {
+Stamp StampFrom(const struct stat& st) {
   Stamp s;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return s;
   s.exists = true;
   s.device = st.st_dev;
   s.inode = st.st_ino;
@@ -83,6 +81,12 @@ Stamp StampOf(const std::string& path) {
   s.changeSeconds = st.st_ctim.tv_sec;
   s.changeNanoseconds = st.st_ctim.tv_nsec;
   return s;
+}
+
+Stamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Stamp{};
+  return StampFrom(st);
 }
 
 // A script's parse: its table, or null with the error when the parse failed. A failure is
@@ -110,26 +114,37 @@ Cache& cache() {
   return *c;
 }
 
-// Called under the cache's lock.
-bool Unchanged(Cache& c, const std::vector<std::pair<std::string, Stamp>>& files) {
+// Called under the cache's lock. `known`: a stamp of one of the files (the script) the caller
+// took just now, used instead of a look of its own.
+bool Unchanged(Cache& c, const std::vector<std::pair<std::string, Stamp>>& files,
+               const std::pair<std::string, Stamp>* known = nullptr) {
   for (const auto& [path, stamp] : files) {
     ++c.stampChecks;
-    if (!(StampOf(path) == stamp)) return false;
+    if (!((known && known->first == path ? known->second : StampOf(path)) == stamp)) return false;
   }
   return true;
 }
 
 // A failed parse has no resources to look for later: all its files decide.
-bool Unchanged(Cache& c, const Parsed& p) { return Unchanged(c, p.files) && (p.table || Unchanged(c, p.data)); }
+bool Unchanged(Cache& c, const Parsed& p, const std::pair<std::string, Stamp>* known) {
+  return Unchanged(c, p.files, known) && (p.table || Unchanged(c, p.data));
+}
 
 }  // namespace
 
 std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error) {
+  return ParsedResourceScript(hostPath, error, nullptr);
+}
+
+std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error,
+                                                          const struct stat* scriptStat) {
   auto& c = cache();
+  std::pair<std::string, Stamp> known;
+  if (scriptStat) known = {hostPath, StampFrom(*scriptStat)};
   {
     std::lock_guard<std::mutex> g(c.lock);
     auto it = c.scripts.find(hostPath);
-    if (it != c.scripts.end() && Unchanged(c, it->second)) {
+    if (it != c.scripts.end() && Unchanged(c, it->second, scriptStat ? &known : nullptr)) {
       if (!it->second.table) error = it->second.error;
       return it->second.table;
     }
@@ -141,7 +156,7 @@ std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hos
   bool ok = false;
   {
     rc::FileReadRecorder recorder;
-    const Stamp script = StampOf(hostPath);
+    const Stamp script = scriptStat ? known.second : StampOf(hostPath);
     ok = ParseResourceScriptFile(hostPath, *table, error);
     files = recorder.Files();
     parsed.files.emplace_back(hostPath, script);

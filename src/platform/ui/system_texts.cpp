@@ -211,7 +211,7 @@ HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
   std::string host;
   if (plat::MapPath(folder.c_str(), host) == ERROR_SUCCESS) {
     std::error_code ec;
-    std::filesystem::create_directories(host, ec);
+    if (std::filesystem::create_directories(host, ec)) plat::NoteFilesCreated();
   }
   std::memcpy(path, folder.c_str(), (folder.size() + 1) * sizeof(WCHAR));
   return 0;

@@ -55,14 +55,18 @@ std::string StoreFolder(const char* name);
 // store only when a writer marked it changed. A tool or test that edits a store's files by
 // hand calls this afterwards so that every process of the root reads them again.
 void NoteStoreFilesChanged();
-// The platform remembers names it looked for and did not find, and the INI files it read,
-// until a call of its own makes a file or folder appear or changes a file. A tool or test that
-// creates or changes files in the root by hand (not through the platform's calls) calls this
-// afterwards, so that every process looks at them again.
+// The platform remembers names it looked for and did not find, what it found at a path, and
+// the INI files it read, until a call of its own makes a file or folder appear or changes or
+// removes one. A tool or test that creates, changes or removes files in the root by hand (not
+// through the platform's calls) calls this afterwards, so that every process looks at them
+// again.
 void NoteFilesCreated();
 // How many INI reads of this process were answered from what it remembered, without a look
 // at the file.
 std::size_t ProfileReadsFromMemory();
+// How many looks at a path (its attributes, its stat before an open, a folder search that
+// found nothing) this process answered from what it remembered, without a system call.
+std::size_t FileLooksFromMemory();
 
 // The machine's settings. A root keeps them in its store (store/machine/settings.ini):
 // SetSystemRoot takes them from there, or the defaults when the root has none, and every
