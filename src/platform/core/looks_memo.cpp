@@ -25,9 +25,7 @@ Memo& memo() {
 
 }  // namespace
 
-Marks Current() {
-  return Marks{changes::Current(changes::Store::Files), changes::Current(changes::Store::FileWrites)};
-}
+Marks Current() { return Marks{changes::Current(changes::Store::Files), changes::Current(changes::Store::FileWrites)}; }
 
 std::u16string PathKey(const std::u16string& fullPath) { return u"p|" + fullPath; }
 

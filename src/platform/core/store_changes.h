@@ -12,8 +12,9 @@ namespace plat::changes {
 
 // FileWrites: a file's bytes were written, cut or replaced (WriteFile, SetEndOfFile, an open
 // that truncates, a writable view or a mapping that grows the file, an INI write, a move
-// over a file), its times set, or a file or folder was removed. Machine: the root's machine settings were saved. Sharing: an open took a file
-// in a way that keeps others from reading it (delete access, or reading not shared).
+// over a file), its times set, or a file or folder was removed. Machine: the root's machine
+// settings were saved. Sharing: an open took a file in a way that keeps others from reading
+// it (delete access, or reading not shared).
 enum class Store : unsigned {
   MachineHive = 0, UsersHive = 1, Spooler = 2, Attributes = 3, Files = 4, FileWrites = 5, Machine = 6, Sharing = 7
 };

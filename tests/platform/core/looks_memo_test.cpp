@@ -37,8 +37,8 @@ std::string Attributes(const char16_t* path) {
 std::string Stamp(const char16_t* path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return Error(GetLastError());
-  const ULONGLONG written = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                            data.ftLastWriteTime.dwLowDateTime;
+  const ULONGLONG written =
+      (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   return "size " + std::to_string(data.nFileSizeLow) + " written " + std::to_string(written);
 }
 
