@@ -12,6 +12,7 @@
 #include "plat/spooler_setup.h"
 #include "plat/ui_driver.h"
 #include "printer_lifecycle.h"
+#include "sheet_entry_bodies.h"
 #include "tests/common/pages/page_engine_fixture.h"
 #include "win/compstui.h"
 #include "win/loader.h"

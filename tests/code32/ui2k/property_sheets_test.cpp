@@ -23,6 +23,7 @@
 #include "plat/system.h"
 #include "printer_lifecycle.h"
 #include "sheet_entry_bodies.h"
+#include "stored/conversion_modes.h"
 #include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
 #include "tests/common/pages/page_engine_fixture.h"

@@ -9,10 +9,10 @@
 #include "fields/devmode_header.h"
 #include "model/module_dispatch.h"
 #include "modules/summary_module.h"
+#include "page_engine_fixture.h"
 #include "pages/control_kinds.h"
 #include "pages/library_start.h"
 #include "pages/page_dialog.h"
-#include "tests/common/pages/page_engine_fixture.h"
 #include "win/msgbox.h"
 
 namespace kovatest {

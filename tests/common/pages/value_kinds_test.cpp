@@ -2,7 +2,7 @@
 // the check list's field array, radio buttons taking picture clicks, spin bars stepping
 // their edit's setting, value lists selecting the current value and the preset list drawn
 // without changing the settings.
-#include "tests/common/pages/page_engine_fixture.h"
+#include "page_engine_fixture.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Typing into numeric edits character by character: the characters the edit takes, the text
 // it shows and the value its field holds while typing and after the edit is left.
-#include "tests/common/pages/page_engine_fixture.h"
+#include "page_engine_fixture.h"
 
 #include <cstdint>
 #include <string>

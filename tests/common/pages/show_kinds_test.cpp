@@ -1,6 +1,6 @@
 // The kinds that show rather than edit: static texts formatting a setting, sub-dialog
 // button captions, tab controls showing one group at a time and the settings tree.
-#include "tests/common/pages/page_engine_fixture.h"
+#include "page_engine_fixture.h"
 
 #include <algorithm>
 

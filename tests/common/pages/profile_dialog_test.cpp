@@ -6,11 +6,11 @@
 
 #include "base/printer_paths.h"
 #include "modules/profile_list.h"
+#include "page_engine_fixture.h"
 #include "pages/file_pages.h"
 #include "pages/page_opening.h"
 #include "stored/paths_and_names.h"
 #include "stored/show_page_modes.h"
-#include "tests/common/pages/page_engine_fixture.h"
 #include "win/files.h"
 #include "win/profile.h"
 

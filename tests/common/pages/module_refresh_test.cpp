@@ -2,8 +2,8 @@
 // settings as they are now; a context without an open page is left alone.
 #include "field_ids.h"
 #include "modules/module_ui.h"
+#include "page_engine_fixture.h"
 #include "pages/open_page_refresh.h"
-#include "tests/common/pages/page_engine_fixture.h"
 
 namespace kovatest {
 namespace module_refresh_test {
