@@ -11,6 +11,7 @@
 #include "base/install_scope.h"
 #include "build_paths.h"
 #include "context/context_create.h"
+#include "context/install_services.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"

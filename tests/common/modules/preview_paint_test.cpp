@@ -1,6 +1,6 @@
 // The watermark and copy-guard previews read back by their pixels: the colour of a density,
 // nothing for a density of 0, and no fault for settings outside their ranges.
-#include "page_engine_fixture.h"
+#include "tests/common/pages/page_engine_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "modules_fixture.h"
 #include "pages/static_kinds.h"
+#include "tests/common/modules/modules_fixture.h"
 #include "win/commctrl.h"
 
 namespace kovatest {

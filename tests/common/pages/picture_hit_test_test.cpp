@@ -12,6 +12,7 @@
 #include "win/resources.h"
 
 namespace kovatest {
+namespace picture_hit_test_test {
 namespace {
 
 // The control's own window procedure under the pages' one: it notes the hit tests and
@@ -375,4 +376,5 @@ TEST_F(PictureHitTestTest, SliderRefusesTheArrowPastItsEnd) {
 }
 
 }  // namespace
+}  // namespace picture_hit_test_test
 }  // namespace kovatest

@@ -4,6 +4,7 @@
 #include "pages/picture_clicks.h"
 
 namespace kovatest {
+namespace picture_clicks_test {
 namespace {
 
 class PictureClicksTest : public PageEngineTest {};
@@ -109,4 +110,5 @@ TEST_F(PictureClicksTest, LinkedGroupStepsToTheNextUsableButton) {
 }
 
 }  // namespace
+}  // namespace picture_clicks_test
 }  // namespace kovatest

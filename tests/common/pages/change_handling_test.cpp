@@ -16,6 +16,7 @@
 #include "win/prsht.h"
 
 namespace kovatest {
+namespace change_handling_test {
 namespace {
 
 constexpr DWORD kPlain = 10;
@@ -234,9 +235,11 @@ TEST_F(ChangeHandlingTest, SubDialogCancelRestoresAndOkKeeps) {
 }
 
 }  // namespace
+}  // namespace change_handling_test
 }  // namespace kovatest
 
 namespace kovatest {
+namespace change_handling_test {
 namespace {
 
 // Holding a press-and-hold button: one step at once, then one on every timer tick after the
@@ -275,9 +278,11 @@ TEST_F(ChangeHandlingTest, PressAndHoldWaitsForTheTimer) {
 }
 
 }  // namespace
+}  // namespace change_handling_test
 }  // namespace kovatest
 
 namespace kovatest {
+namespace change_handling_test {
 namespace {
 
 // A page group opens as a property sheet of its members in table order, starting at the
@@ -309,4 +314,5 @@ TEST_F(ChangeHandlingTest, PageGroupOpensAsASheetWithASnapshot) {
 }
 
 }  // namespace
+}  // namespace change_handling_test
 }  // namespace kovatest

@@ -8,12 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/free_size_load_save.h"
 #include "context/settings_package_save.h"
-#include "page_engine_fixture.h"
+#include "pages/page_opening.h"
 #include "plat/system.h"
 #include "small_file_system.h"
+#include "stored/paths_and_names.h"
+#include "tests/common/pages/page_engine_fixture.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"

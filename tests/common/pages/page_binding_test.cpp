@@ -17,6 +17,7 @@
 #include "win/profile.h"
 
 namespace kovatest {
+namespace page_binding_test {
 namespace {
 
 class PageBindingTest : public PageEngineTest {};
@@ -227,4 +228,5 @@ TEST_F(PageBindingTest, SnapshotRingCountsItsDepthAndNeverDropsASlot) {
 }
 
 }  // namespace
+}  // namespace page_binding_test
 }  // namespace kovatest
