@@ -132,9 +132,9 @@ void RollBack(DriverContext* context, HANDLE printer, Snapshots* s, BYTE* change
   RestoreWorkFieldsSnapshot(context, s->workFields, 1);
   s->workFields = nullptr;
   ZeroChanged(changed);
-  SaveDeviceSettings(printer, context, 3, 2);
+  SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   PutChapterListCopyBack(context, &s->chapters);
-  SaveDeviceSettings(printer, context, 3, 2);
+  SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
 }
 
 void Release(DriverContext* context, Snapshots* s) {

@@ -10,7 +10,6 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/field_checks.h"
 #include "model/option_rules.h"
 #include "model/paper_and_lock_bits.h"

@@ -22,6 +22,7 @@
 #include "job_control_once.h"
 #include "model/field_checks.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_rules.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/chapter_list.h"
@@ -286,7 +287,7 @@ std::int32_t GetChapters(DriverContext* context, void* record, DWORD callerKind)
   ReloadChapterData(context);
   const DWORD number = At(record, 16);
   if (number > ChapterCount(context)) return Refuse(context, API_NOT_CHANGEABLE);
-  NotifyModules(context, 11, nullptr);
+  NotifyModules(context, MODEV_REVALIDATE, nullptr);
   SaveDeviceSettings(context->hPrinter, context, 3, DSL_INI_MODE);
   Put(record, 4, Raw(context, fid::kdmFuncSelectChapter));
   Put(record, 12, ChapterCount(context));

@@ -16,7 +16,6 @@
 #include "fields/field_table.h"
 #include "item_tables.h"
 #include "model/capability_conditions.h"
-#include "model/derived_fields_event.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "option_services.h"
@@ -290,7 +289,7 @@ void FillChanged(DriverContext* context, const StatusItem* set, const void* reco
   }
   const bool chaptersMoved = ChapterListDiffers(context, chapters, chapterNumber) != 0;
   if (chaptersMoved) MarkChangedItem(changed, 67);
-  if (chaptersMoved || set->id == 67) SaveDeviceSettings(context->hPrinter, context, 3, 2);
+  if (chaptersMoved || set->id == 67) SaveDeviceSettings(context->hPrinter, context, 3, DSS_INI_MODE);
 }
 
 }  // namespace
@@ -344,7 +343,7 @@ void PropagateStatusChange(DriverContext* context, const StatusItem* row, const 
   }
   if (GetApiVersion() < 6 && row->id == 35) WriteFieldRawById(context, fid::kdmUseUserMacro, 1);
   ReconcileApiDevmode(context, nullptr);
-  SendModuleEvent11(context);
+  SendRevalidateEvent(context);
   if (changed) FillChanged(context, row, record, changed, &chapters, chapterNumber);
   FreeChapterListCopy(&chapters);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);

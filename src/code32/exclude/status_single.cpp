@@ -13,7 +13,6 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/option_rules.h"
 #include "model/resolution_table.h"
 #include "option_services.h"
