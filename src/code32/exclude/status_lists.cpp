@@ -31,6 +31,7 @@
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "stored/custom_media_guard.h"
 #include "stored/device_settings.h"
@@ -440,9 +441,9 @@ int CompareChapterLists(DriverContext* context, const ChapterEntry* a, const Cha
 std::int32_t SetListItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !context->settings || !record) return -1;
   switch (id) {
-    case 1: return LoadFileItem(context, record);
-    case 56: return ApplyPresetItem(context, record);
-    case 67: return SetChapters(context, record);
+    case STI_SETTINGS_FILE: return LoadFileItem(context, record);
+    case STI_PRESET: return ApplyPresetItem(context, record);
+    case STI_CHAPTER_PAGES: return SetChapters(context, record);
     default: return -1;
   }
 }
@@ -450,8 +451,8 @@ std::int32_t SetListItem(DriverContext* context, DWORD id, void* record, BYTE*, 
 std::int32_t VerifyListItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 56: return ReadFieldRawById(context, fid::kdmPresetNo) + 1 == At(record, kPresetNumber) ? 1 : -1;
-    case 67: return VerifyChapters(context, record);
+    case STI_PRESET: return ReadFieldRawById(context, fid::kdmPresetNo) + 1 == At(record, kPresetNumber) ? 1 : -1;
+    case STI_CHAPTER_PAGES: return VerifyChapters(context, record);
     default: return 1;
   }
 }
@@ -459,9 +460,9 @@ std::int32_t VerifyListItem(DriverContext* context, DWORD id, void* record, BYTE
 std::int32_t GetListItem(DriverContext* context, DWORD id, void* record, DWORD kind) {
   if (!context || !context->settings) return -1;
   switch (id) {
-    case 1: return ReadFileItem(context, record);
-    case 56: return ReadPresetItem(context, record, kind);
-    case 67: return GetChapters(context, record, kind);
+    case STI_SETTINGS_FILE: return ReadFileItem(context, record);
+    case STI_PRESET: return ReadPresetItem(context, record, kind);
+    case STI_CHAPTER_PAGES: return GetChapters(context, record, kind);
     default: return -1;
   }
 }
