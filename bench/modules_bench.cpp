@@ -16,6 +16,7 @@
 #include "context/module_events.h"
 #include "model/driver_locks.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules/chapter_list.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"

@@ -41,7 +41,6 @@
 #include "job_control_once.h"
 #include "model/capability_conditions.h"
 #include "model/capability_lists.h"
-#include "model/derived_fields_event.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_size_event.h"
 #include "model/resolution_choices.h"

@@ -8,6 +8,7 @@
 #include "capability_numbers.h"
 #include "status_engine.h"
 #include "status_functions.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "status_lists.h"
 #include "status_paper.h"
@@ -20,11 +21,17 @@ namespace {
 // paper items, the job items, the stamp items and the list items.
 constexpr bool IsSingleItem(DWORD id) {
   switch (id) {
-    case 2: case 3: case 4: case 5: case 6: case 9: case 22: case 23: case 24: case 25: case 27: case 29:
-    case 30: case 31: case 32: case 33: case 34: case 35: case 38: case 39: case 40: case 41: case 42: case 43:
-    case 45: case 46: case 48: case 49: case 52: case 53: case 57: case 61: case 62: case 66: case 72: case 73:
-    case 74: case 75: case 76: case 77: case 78: case 257: case 263: case 265: case 266: case 267: case 268:
-    case 269:
+    case STI_PAPER_SOURCE: case STI_MEDIA_TYPE: case STI_OUTPUT_TRAY: case STI_COLOR: case STI_ORIENTATION:
+    case STI_COPIES: case STI_OUTPUT_DIRECTION: case STI_OUTPUT_ORDER: case STI_WHITE_PAPER: case STI_EMULATION:
+    case STI_PRINT_AREA: case STI_ACTION_MERGE: case STI_ACTION_PROOF: case STI_ACTION_SECURITY:
+    case STI_ACTION_STORED: case STI_ACTION_OVERLAY: case STI_RESOLUTION: case STI_CMYK_PLANES: case STI_ADJUST_MODE:
+    case STI_COLOR_MODE: case STI_BRIGHTNESS: case STI_CONTRAST: case STI_SATURATION: case STI_COLOR_BALANCE:
+    case STI_FIT_TO_A4: case STI_COLOR_REVISION: case STI_EMF_SPOOL: case STI_IMAGE_PRINT:
+    case STI_JOB_COMPLETE_NOTICE: case STI_JOB_ERROR_NOTICE: case STI_PREVIEW: case STI_LOAD_SHARE:
+    case STI_INDEX_ROTATION: case STI_SPECIAL_MEDIA: case STI_PAPER_FACE: case STI_PAGE_SEPARATION:
+    case STI_NEAR_STANDARD: case STI_REDUCE_FONT: case STI_ACTION_PAUSE: case STI_ACTION_SAVE:
+    case STI_ACTION_PRINT_AND_SAVE: case STI_ADJUST_OBJECT: case STI_ECO_COLOR: case STI_COLOR_MATCHING:
+    case STI_ICM_TYPE: case STI_ICM_INTENT: case STI_PRINTER_SIDE: case STI_COLOR_MATCHING_MODE:
       return true;
     default:
       return false;
@@ -32,26 +39,40 @@ constexpr bool IsSingleItem(DWORD id) {
 }
 constexpr bool IsFunctionItem(DWORD id) {
   switch (id) {
-    case 11: case 12: case 13: case 14: case 15: case 17: case 18: case 19: case 20: case 21: case 51: case 58:
-    case 64: case 65: case 68: case 69: case 70: case 71: case 79: case 262: case 264:
+    case STI_SCALING: case STI_COVER: case STI_MARK_PAGE: case STI_NUP: case STI_DUPLEX: case STI_STAMP:
+    case STI_MARGIN_SHIFT: case STI_SORT: case STI_STAPLE: case STI_PUNCH: case STI_FOLD:
+    case STI_MANUAL_TRAY_ORIENTATION: case STI_BACK_COVER: case STI_REVERSE_COVER: case STI_EDGE_CORNER:
+    case STI_MARGIN_OVERLAP: case STI_CROP_MARKS: case STI_CREEP_MARGIN: case STI_FOLDING: case STI_USER_MACRO:
+    case STI_TONER_SAVE:
       return true;
     default:
       return false;
   }
 }
 // The paper, print-size and rotation items.
-constexpr bool IsPaperItem(DWORD id) { return id == 7 || id == 8 || id == 28; }
+constexpr bool IsPaperItem(DWORD id) {
+  return id == STI_PAPER_SIZE || id == STI_PRINT_SIZE || id == STI_PAPER_ROTATION;
+}
 // The print method, job text, authentication and service items.
 constexpr bool IsJobItem(DWORD id) {
-  return id == 10 || id == 26 || id == 50 || id == 54 || id == 59 || id == 60;
+  return id == STI_PRINT_METHOD || id == STI_USER_ID || id == STI_SERVICE || id == STI_AUTHENTICATION_MODE ||
+         id == STI_AUTHENTICATION || id == STI_NETWORK_KEY;
 }
 // The stamp, header and footer, copy protection and tray items.
-constexpr bool IsStampItem(DWORD id) { return id == 16 || id == 47 || id == 55 || id == 63; }
+constexpr bool IsStampItem(DWORD id) {
+  return id == STI_STAMP_DEFINITION || id == STI_HEADER_FOOTER || id == STI_COPY_PROTECTION || id == STI_TRAYS;
+}
 // The settings file, preset and chapter page items.
-constexpr bool IsListItem(DWORD id) { return id == 1 || id == 56 || id == 67; }
+constexpr bool IsListItem(DWORD id) {
+  return id == STI_SETTINGS_FILE || id == STI_PRESET || id == STI_CHAPTER_PAGES;
+}
 // Rows whose VERIFY always passes, and rows that can only be read.
-constexpr bool VerifiesAlways(DWORD id) { return id == 17 || id == 34 || id == 66; }
-constexpr bool IsReadOnlyItem(DWORD id) { return id == 54 || id == 63 || id == 75; }
+constexpr bool VerifiesAlways(DWORD id) {
+  return id == STI_STAMP || id == STI_RESOLUTION || id == STI_SPECIAL_MEDIA;
+}
+constexpr bool IsReadOnlyItem(DWORD id) {
+  return id == STI_AUTHENTICATION_MODE || id == STI_TRAYS || id == STI_REDUCE_FONT;
+}
 
 constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::array<WORD, 8> related) {
   StatusSetHandler set = nullptr;
@@ -71,15 +92,16 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
     get = &GetPaperItem;
   } else if (IsJobItem(id)) {
     set = IsReadOnlyItem(id) ? nullptr : &SetJobItem;
-    verify = IsReadOnlyItem(id) ? nullptr : (id == 26 || id == 59) ? &VerifyAlways : &VerifyJobItem;
+    const bool always = id == STI_USER_ID || id == STI_AUTHENTICATION;
+    verify = IsReadOnlyItem(id) ? nullptr : always ? &VerifyAlways : &VerifyJobItem;
     get = &GetJobItem;
   } else if (IsStampItem(id)) {
     set = IsReadOnlyItem(id) ? nullptr : &SetStampItem;
-    verify = IsReadOnlyItem(id) ? nullptr : id == 16 ? &VerifyAlways : &VerifyStampItem;
+    verify = IsReadOnlyItem(id) ? nullptr : id == STI_STAMP_DEFINITION ? &VerifyAlways : &VerifyStampItem;
     get = &GetStampItem;
   } else if (IsListItem(id)) {
     set = &SetListItem;
-    verify = id == 1 ? &VerifyAlways : &VerifyListItem;
+    verify = id == STI_SETTINGS_FILE ? &VerifyAlways : &VerifyListItem;
     get = &GetListItem;
   }
   return StatusItem{id, enabled, kind, main, 0, set, verify, get,
@@ -87,98 +109,98 @@ constexpr StatusItem Row(DWORD id, DWORD enabled, DWORD kind, DWORD main, std::a
 }
 
 constexpr StatusItem kStatusRows[] = {
-    Row(1, 1, 1, 0, {}),
-    Row(2, 1, 1, 13, {13}),
-    Row(3, 1, 1, 54, {54}),
-    Row(4, 1, 1, 53, {53}),
-    Row(5, 1, 1, 15, {15}),
-    Row(6, 1, 1, 7, {7}),
-    Row(7, 1, 2, 8, {8, 10, 9}),
-    Row(8, 1, 3, 46, {46}),
-    Row(9, 1, 1, 12, {12}),
-    Row(10, 1, 3, 209, {209, 202, 207, 208, 204, 206, 205, 953}),
-    Row(11, 1, 2, 55, {55, 87, 89, 90}),
-    Row(12, 1, 1, 65, {65, 124, 125}),
-    Row(13, 1, 1, 64, {64, 122, 123}),
-    Row(14, 1, 2, 56, {56, 91, 92}),
-    Row(15, 1, 1, 58, {58, 94}),
-    Row(16, 1, 3, 117, {}),
-    Row(17, 1, 1, 60, {60, 118}),
-    Row(18, 1, 1, 67, {67, 95}),
-    Row(19, 1, 2, 61, {61, 119, 388, 411}),
-    Row(20, 1, 1, 63, {63, 121}),
-    Row(21, 1, 1, 62, {62, 120}),
-    Row(22, 1, 1, 183, {183}),
-    Row(23, 1, 1, 184, {184}),
-    Row(24, 1, 1, 187, {187}),
-    Row(25, 1, 1, 201, {201}),
-    Row(26, 1, 1, 202, {202}),
-    Row(27, 1, 1, 173, {173}),
-    Row(28, 1, 3, 194, {194, 602, 679, 680}),
-    Row(29, 1, 1, 215, {215}),
-    Row(30, 1, 1, 212, {212}),
-    Row(31, 1, 1, 211, {211}),
-    Row(32, 1, 1, 213, {213}),
-    Row(33, 1, 1, 217, {217}),
-    Row(34, 1, 1, 38, {38, 152}),
-    Row(35, 1, 1, 144, {144, 145, 146, 147}),
-    Row(36, 1, 1, 0, {}),
-    Row(37, 0, 1, 0, {}),
-    Row(38, 1, 1, 128, {128}),
-    Row(39, 1, 1, 134, {134}),
-    Row(40, 1, 1, 138, {138}),
-    Row(41, 1, 1, 139, {139}),
-    Row(42, 1, 1, 140, {140}),
-    Row(43, 1, 1, 141, {141, 142, 143}),
-    Row(44, 0, 1, 0, {}),
-    Row(45, 1, 1, 383, {383}),
-    Row(46, 1, 1, 163, {163}),
-    Row(47, 1, 2, 100, {100, 101, 102, 108, 110, 112, 103, 114}),
-    Row(48, 1, 1, 193, {193}),
-    Row(49, 1, 1, 174, {174}),
-    Row(50, 1, 1, 0, {}),
-    Row(51, 1, 1, 78, {78, 511}),
-    Row(52, 1, 1, 530, {530}),
-    Row(53, 1, 1, 531, {531}),
-    Row(54, 1, 1, 10354, {10354, 10355}),
-    Row(55, 1, 1, 79, {79}),
-    Row(56, 1, 2, 37, {37}),
-    Row(57, 1, 1, 601, {601}),
-    Row(58, 1, 1, 386, {386, 403}),
-    Row(59, 1, 1, 10354, {10354, 10355, 1112, 1113}),
-    Row(60, 1, 1, 10354, {10354, 10355, 1114}),
-    Row(61, 1, 1, 227, {227}),
-    Row(62, 1, 1, 197, {197, 195}),
-    Row(63, 1, 1, 0, {}),
-    Row(64, 1, 1, 66, {66, 126, 127}),
-    Row(65, 1, 1, 70, {70, 410, 408}),
-    Row(66, 1, 1, 0, {404, 405, 406, 407, 409}),
-    Row(67, 1, 2, 69, {69, 997, 998, 999, 1005, 1006, 1007, 1008}),
-    Row(68, 1, 1, 537, {537, 690}),
-    Row(69, 1, 1, 80, {80}),
-    Row(70, 1, 1, 81, {81, 82}),
-    Row(71, 1, 1, 691, {691, 692}),
-    Row(72, 1, 1, 393, {393}),
-    Row(73, 1, 1, 539, {539}),
-    Row(74, 1, 1, 394, {394}),
-    Row(75, 1, 1, 10358, {10358}),
-    Row(76, 1, 1, 218, {218}),
-    Row(77, 1, 1, 219, {219}),
-    Row(78, 1, 1, 220, {220}),
-    Row(79, 1, 1, 543, {543, 544, 545, 693, 694, 695, 696}),
-    Row(257, 1, 1, 129, {129}),
-    Row(258, 1, 1, 176, {}),
-    Row(259, 1, 1, 177, {}),
-    Row(260, 1, 1, 178, {}),
-    Row(261, 1, 1, 179, {}),
-    Row(262, 1, 1, 0, {176, 177, 178, 179}),
-    Row(263, 1, 1, 154, {154}),
-    Row(264, 1, 1, 68, {68, 200}),
-    Row(265, 1, 1, 130, {130}),
-    Row(266, 1, 1, 131, {131}),
-    Row(267, 1, 1, 132, {132}),
-    Row(268, 1, 1, 196, {196}),
-    Row(269, 1, 1, 133, {133}),
+    Row(STI_SETTINGS_FILE, 1, 1, 0, {}),
+    Row(STI_PAPER_SOURCE, 1, 1, 13, {13}),
+    Row(STI_MEDIA_TYPE, 1, 1, 54, {54}),
+    Row(STI_OUTPUT_TRAY, 1, 1, 53, {53}),
+    Row(STI_COLOR, 1, 1, 15, {15}),
+    Row(STI_ORIENTATION, 1, 1, 7, {7}),
+    Row(STI_PAPER_SIZE, 1, 2, 8, {8, 10, 9}),
+    Row(STI_PRINT_SIZE, 1, 3, 46, {46}),
+    Row(STI_COPIES, 1, 1, 12, {12}),
+    Row(STI_PRINT_METHOD, 1, 3, 209, {209, 202, 207, 208, 204, 206, 205, 953}),
+    Row(STI_SCALING, 1, 2, 55, {55, 87, 89, 90}),
+    Row(STI_COVER, 1, 1, 65, {65, 124, 125}),
+    Row(STI_MARK_PAGE, 1, 1, 64, {64, 122, 123}),
+    Row(STI_NUP, 1, 2, 56, {56, 91, 92}),
+    Row(STI_DUPLEX, 1, 1, 58, {58, 94}),
+    Row(STI_STAMP_DEFINITION, 1, 3, 117, {}),
+    Row(STI_STAMP, 1, 1, 60, {60, 118}),
+    Row(STI_MARGIN_SHIFT, 1, 1, 67, {67, 95}),
+    Row(STI_SORT, 1, 2, 61, {61, 119, 388, 411}),
+    Row(STI_STAPLE, 1, 1, 63, {63, 121}),
+    Row(STI_PUNCH, 1, 1, 62, {62, 120}),
+    Row(STI_OUTPUT_DIRECTION, 1, 1, 183, {183}),
+    Row(STI_OUTPUT_ORDER, 1, 1, 184, {184}),
+    Row(STI_WHITE_PAPER, 1, 1, 187, {187}),
+    Row(STI_EMULATION, 1, 1, 201, {201}),
+    Row(STI_USER_ID, 1, 1, 202, {202}),
+    Row(STI_PRINT_AREA, 1, 1, 173, {173}),
+    Row(STI_PAPER_ROTATION, 1, 3, 194, {194, 602, 679, 680}),
+    Row(STI_ACTION_MERGE, 1, 1, 215, {215}),
+    Row(STI_ACTION_PROOF, 1, 1, 212, {212}),
+    Row(STI_ACTION_SECURITY, 1, 1, 211, {211}),
+    Row(STI_ACTION_STORED, 1, 1, 213, {213}),
+    Row(STI_ACTION_OVERLAY, 1, 1, 217, {217}),
+    Row(STI_RESOLUTION, 1, 1, 38, {38, 152}),
+    Row(STI_CMYK_PLANES, 1, 1, 144, {144, 145, 146, 147}),
+    Row(STI_RESERVED_36, 1, 1, 0, {}),
+    Row(STI_RESERVED_37, 0, 1, 0, {}),
+    Row(STI_ADJUST_MODE, 1, 1, 128, {128}),
+    Row(STI_COLOR_MODE, 1, 1, 134, {134}),
+    Row(STI_BRIGHTNESS, 1, 1, 138, {138}),
+    Row(STI_CONTRAST, 1, 1, 139, {139}),
+    Row(STI_SATURATION, 1, 1, 140, {140}),
+    Row(STI_COLOR_BALANCE, 1, 1, 141, {141, 142, 143}),
+    Row(STI_RESERVED_44, 0, 1, 0, {}),
+    Row(STI_FIT_TO_A4, 1, 1, 383, {383}),
+    Row(STI_COLOR_REVISION, 1, 1, 163, {163}),
+    Row(STI_HEADER_FOOTER, 1, 2, 100, {100, 101, 102, 108, 110, 112, 103, 114}),
+    Row(STI_EMF_SPOOL, 1, 1, 193, {193}),
+    Row(STI_IMAGE_PRINT, 1, 1, 174, {174}),
+    Row(STI_SERVICE, 1, 1, 0, {}),
+    Row(STI_FOLD, 1, 1, 78, {78, 511}),
+    Row(STI_JOB_COMPLETE_NOTICE, 1, 1, 530, {530}),
+    Row(STI_JOB_ERROR_NOTICE, 1, 1, 531, {531}),
+    Row(STI_AUTHENTICATION_MODE, 1, 1, 10354, {10354, 10355}),
+    Row(STI_COPY_PROTECTION, 1, 1, 79, {79}),
+    Row(STI_PRESET, 1, 2, 37, {37}),
+    Row(STI_PREVIEW, 1, 1, 601, {601}),
+    Row(STI_MANUAL_TRAY_ORIENTATION, 1, 1, 386, {386, 403}),
+    Row(STI_AUTHENTICATION, 1, 1, 10354, {10354, 10355, 1112, 1113}),
+    Row(STI_NETWORK_KEY, 1, 1, 10354, {10354, 10355, 1114}),
+    Row(STI_LOAD_SHARE, 1, 1, 227, {227}),
+    Row(STI_INDEX_ROTATION, 1, 1, 197, {197, 195}),
+    Row(STI_TRAYS, 1, 1, 0, {}),
+    Row(STI_BACK_COVER, 1, 1, 66, {66, 126, 127}),
+    Row(STI_REVERSE_COVER, 1, 1, 70, {70, 410, 408}),
+    Row(STI_SPECIAL_MEDIA, 1, 1, 0, {404, 405, 406, 407, 409}),
+    Row(STI_CHAPTER_PAGES, 1, 2, 69, {69, 997, 998, 999, 1005, 1006, 1007, 1008}),
+    Row(STI_EDGE_CORNER, 1, 1, 537, {537, 690}),
+    Row(STI_MARGIN_OVERLAP, 1, 1, 80, {80}),
+    Row(STI_CROP_MARKS, 1, 1, 81, {81, 82}),
+    Row(STI_CREEP_MARGIN, 1, 1, 691, {691, 692}),
+    Row(STI_PAPER_FACE, 1, 1, 393, {393}),
+    Row(STI_PAGE_SEPARATION, 1, 1, 539, {539}),
+    Row(STI_NEAR_STANDARD, 1, 1, 394, {394}),
+    Row(STI_REDUCE_FONT, 1, 1, 10358, {10358}),
+    Row(STI_ACTION_PAUSE, 1, 1, 218, {218}),
+    Row(STI_ACTION_SAVE, 1, 1, 219, {219}),
+    Row(STI_ACTION_PRINT_AND_SAVE, 1, 1, 220, {220}),
+    Row(STI_FOLDING, 1, 1, 543, {543, 544, 545, 693, 694, 695, 696}),
+    Row(STI_ADJUST_OBJECT, 1, 1, 129, {129}),
+    Row(STI_USE_USER_MACRO, 1, 1, 176, {}),
+    Row(STI_PRINT_MACRO, 1, 1, 177, {}),
+    Row(STI_BALANCE_MACRO, 1, 1, 178, {}),
+    Row(STI_USER_PRINT_MACRO, 1, 1, 179, {}),
+    Row(STI_USER_MACRO, 1, 1, 0, {176, 177, 178, 179}),
+    Row(STI_ECO_COLOR, 1, 1, 154, {154}),
+    Row(STI_TONER_SAVE, 1, 1, 68, {68, 200}),
+    Row(STI_COLOR_MATCHING, 1, 1, 130, {130}),
+    Row(STI_ICM_TYPE, 1, 1, 131, {131}),
+    Row(STI_ICM_INTENT, 1, 1, 132, {132}),
+    Row(STI_PRINTER_SIDE, 1, 1, 196, {196}),
+    Row(STI_COLOR_MATCHING_MODE, 1, 1, 133, {133}),
 };
 static_assert(sizeof kStatusRows / sizeof kStatusRows[0] == kStatusFirstBlockIds + kStatusSecondBlockIds);
 

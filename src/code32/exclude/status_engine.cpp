@@ -15,6 +15,7 @@
 #include "model/rule_eval.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
+#include "status_item_ids.h"
 #include "status_propagation.h"
 #include "stored/device_settings.h"
 #include "stored/module_services.h"
@@ -53,13 +54,13 @@ const KindTable* FindKindTable(DWORD item) {
 // The size of the records of the items that have one layout.
 DWORD FixedRecordSize(DWORD item) {
   switch (item) {
-    case 1: return 824;
-    case 26: return 392;
-    case 50: return 300;
-    case 55: return 172;
-    case 59: return 524;
-    case 60: return 44;
-    case 63: return 56;
+    case STI_SETTINGS_FILE: return 824;
+    case STI_USER_ID: return 392;
+    case STI_SERVICE: return 300;
+    case STI_COPY_PROTECTION: return 172;
+    case STI_AUTHENTICATION: return 524;
+    case STI_NETWORK_KEY: return 44;
+    case STI_TRAYS: return 56;
     default: return 32;
   }
 }
@@ -78,6 +79,23 @@ int IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
   for (DWORD each : ids)
     if (each == id) return 1;
   return 0;
+}
+
+// Items refused while the option of their main field is not offered.
+int NeedsOfferedOption(DWORD id) {
+  return IsAnyOf(id, {STI_COLOR, STI_CMYK_PLANES, STI_COLOR_MODE, STI_SATURATION, STI_COLOR_BALANCE,
+                      STI_COLOR_REVISION, STI_EMF_SPOOL, STI_FOLD, STI_FOLDING});
+}
+// The job-action items, refused on a restricted terminal server.
+bool IsJobActionItem(DWORD id) {
+  return (id >= STI_ACTION_MERGE && id <= STI_ACTION_OVERLAY) ||
+         (id >= STI_ACTION_PAUSE && id <= STI_ACTION_PRINT_AND_SAVE);
+}
+// The quality items, refused while a user print macro is in use.
+int IsQualityItem(DWORD id) {
+  return IsAnyOf(id, {STI_RESOLUTION, STI_CMYK_PLANES, STI_ADJUST_MODE, STI_COLOR_MODE, STI_BRIGHTNESS, STI_CONTRAST,
+                      STI_SATURATION, STI_COLOR_BALANCE, STI_COLOR_REVISION, STI_IMAGE_PRINT, STI_ADJUST_OBJECT,
+                      STI_COLOR_MATCHING, STI_ICM_TYPE, STI_ICM_INTENT, STI_PRINTER_SIDE, STI_COLOR_MATCHING_MODE});
 }
 
 // Whether the option governing the field exists and the rules disable or hide it.
@@ -103,12 +121,12 @@ int MainFieldAllowsChange(DriverContext* context, const StatusItem* row, const v
   const int hidden = IsItemHidden(option, 0, context);
   if (!disabled && !hidden) return 1;
   const DWORD id = row->id;
-  if (id >= 265 && id <= 269) return 1;
-  if (id == 15 && ReadFieldRawById(context, fid::kdmLock000InfoBitDuplex)) return 1;
-  if (id == 14 && ReadFieldRawById(context, fid::kdmLock000InfoBitNupKind)) return 1;
+  if (id >= STI_COLOR_MATCHING && id <= STI_COLOR_MATCHING_MODE) return 1;
+  if (id == STI_DUPLEX && ReadFieldRawById(context, fid::kdmLock000InfoBitDuplex)) return 1;
+  if (id == STI_NUP && ReadFieldRawById(context, fid::kdmLock000InfoBitNupKind)) return 1;
   if (!disabled && hidden) {
-    if (id == 28) return 1;
-    if (id == 19)
+    if (id == STI_PAPER_ROTATION) return 1;
+    if (id == STI_SORT)
       return RecordWord(record, 28) != 0 && !IsFieldOptionDisabledOrHidden(context, fid::kdmSortType) ? 1 : 0;
   }
   return 0;
@@ -132,9 +150,9 @@ void RollBack(DriverContext* context, HANDLE printer, Snapshots* s, BYTE* change
   RestoreWorkFieldsSnapshot(context, s->workFields, 1);
   s->workFields = nullptr;
   ZeroChanged(changed);
-  SaveDeviceSettings(printer, context, 3, 2);
+  SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   PutChapterListCopyBack(context, &s->chapters);
-  SaveDeviceSettings(printer, context, 3, 2);
+  SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
 }
 
 void Release(DriverContext* context, Snapshots* s) {
@@ -155,18 +173,19 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
     SaveSettingsCopy(handle);
     RefreshItemStates(handle);
   }
-  if (IsAnyOf(id, {5, 35, 39, 42, 43, 46, 48, 51, 79}) &&
+  if (NeedsOfferedOption(id) &&
       !IsFieldOptionOffered(handle, static_cast<WORD>(row->mainField)))
     return SetApiError(handle, API_NOT_AVAILABLE), -1;
-  if (((id >= 29 && id <= 33) || (id >= 76 && id <= 78)) && IsTerminalServerRestricted(handle))
+  if (IsJobActionItem(id) && IsTerminalServerRestricted(handle))
     return SetApiError(handle, API_TERMINAL_SERVER), -1;
-  if (IsAnyOf(id, {34, 35, 38, 39, 40, 41, 42, 43, 46, 49, 257, 265, 266, 267, 268, 269})) {
+  if (IsQualityItem(id)) {
     const std::int32_t macros = QueryCapability(handle, 270, nullptr);
     if (macros != -1 && macros != 0 &&
         !(ReadFieldRawById(handle, fid::kdmUseUserMacro) && ReadFieldRawById(handle, fid::kdmUserPrintMacro) == 160))
       return SetApiError(handle, API_USER_MACRO), -1;
   }
-  if ((id == 70 || id == 71) && GetApiVersion() < 15) return SetApiError(handle, API_NOT_AVAILABLE), -1;
+  if ((id == STI_CROP_MARKS || id == STI_CREEP_MARGIN) && GetApiVersion() < 15)
+    return SetApiError(handle, API_NOT_AVAILABLE), -1;
   if (!MainFieldAllowsChange(handle, row, record)) return SetApiError(handle, API_NOT_CHANGEABLE), -1;
 
   const std::int32_t remembered = LastErrorOf(handle);
@@ -175,13 +194,14 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
   SetApiError(handle, remembered);
   PropagateStatusChange(handle, row, record, changed);
   if (changed && QueryCapability(handle, 34, nullptr) == 0) {
-    // Item 18's bit: 0x80 >> 1 of byte 2.
-    if ((18 - 1) / 8 < ChangedBitmapBytes()) changed[(18 - 1) / 8] &= static_cast<BYTE>(~(0x80u >> ((18 - 1) % 8)));
+    // The margin-shift item's bit: 0x80 >> 1 of byte 2.
+    constexpr DWORD bit = STI_MARGIN_SHIFT - 1;
+    if (bit / 8 < ChangedBitmapBytes()) changed[bit / 8] &= static_cast<BYTE>(~(0x80u >> (bit % 8)));
   }
   if (row->verify && row->verify(handle, id, record, changed, mode) != 1)
     return SetApiError(handle, API_NOT_CHANGEABLE), -1;
   if (marginBefore && ReadFieldRawById(handle, fid::kdmFuncSelectMargin) == 0) EnsureMarginFunction(handle);
-  if (id != 50 && id != 56) SetFieldValueById(handle, fid::kdmPresetNo, 255);
+  if (id != STI_SERVICE && id != STI_PRESET) SetFieldValueById(handle, fid::kdmPresetNo, 255);
   return kindAnswer == 1 ? static_cast<std::int32_t>(row->recordKind) : 0;
 }
 

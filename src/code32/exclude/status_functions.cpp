@@ -10,13 +10,13 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/field_checks.h"
 #include "model/option_rules.h"
 #include "model/paper_and_lock_bits.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "status_propagation.h"
 #include "stored/quality_list.h"
 #include "stored/user_units.h"
@@ -496,21 +496,22 @@ int TrySetWithFunctionOn(DriverContext* context, DWORD item, WORD onOffField, WO
 std::int32_t SetFunctionItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 11: return SetScaling(context, record);
-    case 12: return SetCover(context, record);
-    case 13: return SetMark(context, record);
-    case 14: return SetNup(context, record);
-    case 15: return SetDuplex(context, record);
-    case 17: return SetStamp(context, record);
-    case 18: return SetShift(context, record);
-    case 19: return SetSort(context, record);
-    case 20: case 21: case 51: return SetFinishing(context, id, record);
-    case 58: return SetManualTrayOrientation(context, record);
-    case 64: case 65: return SetCoverPage(context, id, record);
-    case 68: case 69: case 70: case 71: return SetMarginDependent(context, id, record);
-    case 79: return SetFolding(context, record);
-    case 262: return SetUserMacro(context, record);
-    case 264: return SetTonerSave(context, record);
+    case STI_SCALING: return SetScaling(context, record);
+    case STI_COVER: return SetCover(context, record);
+    case STI_MARK_PAGE: return SetMark(context, record);
+    case STI_NUP: return SetNup(context, record);
+    case STI_DUPLEX: return SetDuplex(context, record);
+    case STI_STAMP: return SetStamp(context, record);
+    case STI_MARGIN_SHIFT: return SetShift(context, record);
+    case STI_SORT: return SetSort(context, record);
+    case STI_STAPLE: case STI_PUNCH: case STI_FOLD: return SetFinishing(context, id, record);
+    case STI_MANUAL_TRAY_ORIENTATION: return SetManualTrayOrientation(context, record);
+    case STI_BACK_COVER: case STI_REVERSE_COVER: return SetCoverPage(context, id, record);
+    case STI_EDGE_CORNER: case STI_MARGIN_OVERLAP: case STI_CROP_MARKS: case STI_CREEP_MARGIN:
+      return SetMarginDependent(context, id, record);
+    case STI_FOLDING: return SetFolding(context, record);
+    case STI_USER_MACRO: return SetUserMacro(context, record);
+    case STI_TONER_SAVE: return SetTonerSave(context, record);
     default: return -1;
   }
 }
@@ -518,7 +519,8 @@ std::int32_t SetFunctionItem(DriverContext* context, DWORD id, void* record, BYT
 std::int32_t VerifyFunctionItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 11: case 12: case 13: case 14: case 15: case 18: case 19: case 20: case 21: case 51: case 264: {
+    case STI_SCALING: case STI_COVER: case STI_MARK_PAGE: case STI_NUP: case STI_DUPLEX: case STI_MARGIN_SHIFT:
+    case STI_SORT: case STI_STAPLE: case STI_PUNCH: case STI_FOLD: case STI_TONER_SAVE: {
       const int common = VerifyOnOff(context, id, record);
       if (common != 0) return common;
       break;
@@ -526,7 +528,7 @@ std::int32_t VerifyFunctionItem(DriverContext* context, DWORD id, void* record, 
     default: break;
   }
   switch (id) {
-    case 11: {
+    case STI_SCALING: {
       const DWORD type = At(record, 4);
       bool ok = Raw(context, fid::kdmScaleType) == type;
       if (type == 1 || type == 3) ok = ok && Raw(context, fid::kdmScaleH) == At(record, 8);
@@ -534,23 +536,23 @@ std::int32_t VerifyFunctionItem(DriverContext* context, DWORD id, void* record, 
       if (KindOf(record) >= 2) ok = ok && Raw(context, fid::kdmScaleCentering) == At(record, 16);
       return Result(ok);
     }
-    case 12:
+    case STI_COVER:
       return Result(Raw(context, fid::kdmCoverType) == At(record, 4) &&
                     Raw(context, fid::kdmCoverInputTray) == At(record, 8));
-    case 13:
+    case STI_MARK_PAGE:
       return Result(Raw(context, fid::kdmMarkPaperType) == At(record, 4) &&
                     Raw(context, fid::kdmMPInputTray) == At(record, 8));
-    case 14:
+    case STI_NUP:
       if (KindOf(record) >= 2 && At(record, 4) <= 0x8000) return Result(Raw(context, fid::kdmNUPLine) == At(record, 8));
       return 1;
-    case 19:
+    case STI_SORT:
       if (KindOf(record) >= 2 && IsCapabilityPresent(context, 76))
         return Result(Raw(context, fid::kdmExtOutput2SeparationSheet) == At(record, 8));
       return 1;
-    case 58:
+    case STI_MANUAL_TRAY_ORIENTATION:
       if (Raw(context, fid::kdmExtOutput2OrientationManualTray) != At(record, 4)) return -1;
       return Result(At(record, 4) == 0 || Raw(context, fid::kdmOrientationManualTray) == At(record, 8));
-    case 64: case 65: {
+    case STI_BACK_COVER: case STI_REVERSE_COVER: {
       const CoverFields f = CoverFieldsOf(id);
       const DWORD mode = At(record, 4);
       if (mode == 0) return Result(Raw(context, f.onOff) == 0);
@@ -558,21 +560,21 @@ std::int32_t VerifyFunctionItem(DriverContext* context, DWORD id, void* record, 
       if (OutsideUsable(context)) ok = ok && Raw(context, fid::kdmExtOutput2ReverseCoverOutside) == At(record, 12);
       return Result(ok);
     }
-    case 68:
+    case STI_EDGE_CORNER:
       if (At(record, kOnOff) == 0) return 1;
       return Result(Raw(context, fid::kdmFunc2SelectEdgeCorner) && Raw(context, fid::kdmCornerPosi) == At(record, 4));
-    case 69: return Result(Raw(context, fid::kdmFuncSelectMarginOverlap) == At(record, 4));
-    case 70:
+    case STI_MARGIN_OVERLAP: return Result(Raw(context, fid::kdmFuncSelectMarginOverlap) == At(record, 4));
+    case STI_CROP_MARKS:
       return Result(Raw(context, fid::kdmFuncSelectCrops) == At(record, 4) &&
                     (At(record, 4) != 1 || Raw(context, fid::kdmFuncSelectCropsFirst) == At(record, 8)));
-    case 71:
+    case STI_CREEP_MARGIN:
       return Result(ToTenths(Raw(context, fid::kdmCreepMarginInside)) == At(record, 4) &&
                     ToTenths(Raw(context, fid::kdmCreepMarginOutside)) == At(record, 8));
-    case 79:
+    case STI_FOLDING:
       if (At(record, 4) == kFoldingOff) return 1;
       return Result(Raw(context, fid::kdmFunc2SelectFolding) != 0);
-    case 262: return VerifyUserMacro(context, record);
-    case 264:
+    case STI_USER_MACRO: return VerifyUserMacro(context, record);
+    case STI_TONER_SAVE:
       return Result(Raw(context, fid::kdmFuncSelectTonerSave) == At(record, kOnOff) &&
                     Raw(context, fid::kdmTonerSave) == At(record, 4));
     default: return 1;
@@ -585,7 +587,7 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
   auto put = [record](DWORD offset, DWORD value) { PutRecordU32(record, offset, value); };
   const bool margin = Raw(context, fid::kdmFuncSelectMargin) != 0;
   switch (id) {
-    case 11: {
+    case STI_SCALING: {
       if (Raw(context, fid::kdmScaleType) == 2) ApplyPaperChangeForApi(context, 1);
       put(4, Raw(context, fid::kdmScaleType));
       put(8, Raw(context, fid::kdmScaleH));
@@ -594,36 +596,36 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
       put(kOnOff, Raw(context, fid::kdmFuncSelectScale));
       return RecordSizeOfKind(11, kind, kFunctionRecordSize);
     }
-    case 12: case 13: {
-      const bool cover = id == 12;
+    case STI_COVER: case STI_MARK_PAGE: {
+      const bool cover = id == STI_COVER;
       put(4, Raw(context, cover ? fid::kdmCoverType : fid::kdmMarkPaperType));
       put(8, Raw(context, cover ? fid::kdmCoverInputTray : fid::kdmMPInputTray));
       put(kOnOff, Raw(context, cover ? fid::kdmFuncSelectCover : fid::kdmFuncSelectMark));
       return kFunctionRecordSize;
     }
-    case 14:
+    case STI_NUP:
       put(4, Raw(context, fid::kdmNUPType));
       if (kind >= 2) put(8, Raw(context, fid::kdmNUPLine));
       put(kOnOff, Raw(context, fid::kdmFuncSelectNup));
       return RecordSizeOfKind(14, kind, kFunctionRecordSize);
-    case 15:
+    case STI_DUPLEX:
       put(4, Raw(context, fid::kdmDuplexType));
       put(8, margin ? ToTenths(Raw(context, fid::kdmMarginOdd)) : 0);
       put(12, margin ? ToTenths(Raw(context, fid::kdmMarginEven)) : 0);
       put(kOnOff, Raw(context, fid::kdmFuncSelectDuplex));
       return kFunctionRecordSize;
-    case 17: {
+    case STI_STAMP: {
       const DWORD stamp = Raw(context, fid::kdmWmID);
       put(4, stamp == kApiStamp ? kApiStamp : stamp + 1);
       put(kOnOff, Raw(context, fid::kdmFuncSelectWaterMark));
       return kFunctionRecordSize;
     }
-    case 18:
+    case STI_MARGIN_SHIFT:
       put(4, Raw(context, fid::kdmShiftDir));
       put(8, margin ? ToTenths(Raw(context, fid::kdmShiftMarginX)) : 0);
       put(12, margin ? ToTenths(Raw(context, fid::kdmShiftMarginY)) : 0);
       return kFunctionRecordSize;
-    case 19: {
+    case STI_SORT: {
       const bool sheets = IsCapabilityPresent(context, 76);
       put(4, Raw(context, fid::kdmSortType));
       if (kind >= 2) {
@@ -633,15 +635,15 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
       put(kOnOff, Raw(context, fid::kdmFuncSelectSort));
       return RecordSizeOfKind(19, kind, kFunctionRecordSize);
     }
-    case 20: case 21: case 51:
+    case STI_STAPLE: case STI_PUNCH: case STI_FOLD:
       put(4, Raw(context, FinishingValueField(id)));
       put(kOnOff, Raw(context, FindFunctionSelectField(id)));
       return kFunctionRecordSize;
-    case 58:
+    case STI_MANUAL_TRAY_ORIENTATION:
       put(4, Raw(context, fid::kdmExtOutput2OrientationManualTray));
       put(8, Raw(context, fid::kdmOrientationManualTray));
       return kFunctionRecordSize;
-    case 64: case 65: {
+    case STI_BACK_COVER: case STI_REVERSE_COVER: {
       const CoverFields f = CoverFieldsOf(id);
       if (!Raw(context, f.onOff)) {
         put(4, 0);
@@ -652,22 +654,22 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
       put(12, Raw(context, fid::kdmExtOutput2ReverseCoverOutside));
       return kFunctionRecordSize;
     }
-    case 68:
+    case STI_EDGE_CORNER:
       put(4, Raw(context, fid::kdmCornerPosi));
       put(kOnOff, Raw(context, fid::kdmFunc2SelectEdgeCorner));
       return kFunctionRecordSize;
-    case 69:
+    case STI_MARGIN_OVERLAP:
       put(4, Raw(context, fid::kdmFuncSelectMarginOverlap));
       return kFunctionRecordSize;
-    case 70:
+    case STI_CROP_MARKS:
       put(4, Raw(context, fid::kdmFuncSelectCrops));
       put(8, Raw(context, fid::kdmFuncSelectCropsFirst));
       return kFunctionRecordSize;
-    case 71:
+    case STI_CREEP_MARGIN:
       put(4, margin ? ToTenths(Raw(context, fid::kdmCreepMarginInside)) : 0);
       put(8, margin ? ToTenths(Raw(context, fid::kdmCreepMarginOutside)) : 0);
       return kFunctionRecordSize;
-    case 79: {
+    case STI_FOLDING: {
       const DWORD type = Raw(context, fid::kdmFoldingType);
       const bool on = Raw(context, fid::kdmFunc2SelectFolding) != 0;
       const WORD sub = FoldingSubField(type);
@@ -677,7 +679,7 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
                   (Raw(context, fid::kdmFunc2SelectFoldingCorner) == 1 ? 2u : 0u));
       return kFunctionRecordSize;
     }
-    case 262: {
+    case STI_USER_MACRO: {
       const MacroParts parts = MacroPartsOf(context);
       const DWORD macro = Raw(context, fid::kdmUserPrintMacro);
       put(4, Raw(context, fid::kdmPrintMacro));
@@ -686,7 +688,7 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
       put(kOnOff, !parts.print && parts.balance && macro != kSafeUserMacro ? 0 : Raw(context, fid::kdmUseUserMacro));
       return kFunctionRecordSize;
     }
-    case 264:
+    case STI_TONER_SAVE:
       put(4, Raw(context, fid::kdmTonerSave));
       put(kOnOff, Raw(context, fid::kdmFuncSelectTonerSave));
       return kFunctionRecordSize;

@@ -23,6 +23,7 @@
 #include "model/value_scanners.h"
 #include "option_services.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "stored/device_settings.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/paths_and_names.h"
@@ -625,11 +626,11 @@ void PutSlotText(void* record, DWORD offset, DWORD slotBytes, const std::string&
 std::int32_t SetJobItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !context->settings || !record) return -1;
   switch (id) {
-    case 10: return SetPrintMethod(context, record);
-    case 26: return SetUserId(context, record);
-    case 50: return SetService(context, record);
-    case 59: return SetAuthentication(context, record);
-    case 60: return SetNetworkKey(context, record);
+    case STI_PRINT_METHOD: return SetPrintMethod(context, record);
+    case STI_USER_ID: return SetUserId(context, record);
+    case STI_SERVICE: return SetService(context, record);
+    case STI_AUTHENTICATION: return SetAuthentication(context, record);
+    case STI_NETWORK_KEY: return SetNetworkKey(context, record);
     default: return -1;
   }
 }
@@ -637,12 +638,12 @@ std::int32_t SetJobItem(DriverContext* context, DWORD id, void* record, BYTE*, s
 std::int32_t VerifyJobItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 10: return Raw(context, fid::kdmPrnMethod) == At(record, 4) ? 1 : -1;
-    case 50:
+    case STI_PRINT_METHOD: return Raw(context, fid::kdmPrnMethod) == At(record, 4) ? 1 : -1;
+    case STI_SERVICE:
       if (At(record, 4) == kCommandCacheWord && GetApiVersion() >= 12)
         return Raw(context, fid::KPD_kdmJobfold) == At(record, 24) ? 1 : -1;
       return 1;
-    case 60: {
+    case STI_NETWORK_KEY: {
       const DWORD mode = At(record, 4);
       return mode > 2 || AuthenticationMode(context) == mode ? 1 : -1;
     }
@@ -653,17 +654,17 @@ std::int32_t VerifyJobItem(DriverContext* context, DWORD id, void* record, BYTE*
 std::int32_t GetJobItem(DriverContext* context, DWORD id, void* record, DWORD kind) {
   if (!context || !context->settings) return -1;
   switch (id) {
-    case 10: return GetPrintMethod(context, record, kind);
-    case 26: return GetUserId(context, record);
-    case 50: return GetService(context, record);
-    case 54:
+    case STI_PRINT_METHOD: return GetPrintMethod(context, record, kind);
+    case STI_USER_ID: return GetUserId(context, record);
+    case STI_SERVICE: return GetService(context, record);
+    case STI_AUTHENTICATION_MODE:
       if (!IsCapabilityPresent(context, 82)) return -1;
       PutRecordU32(record, 4, AuthenticationMode(context));
       return kPlainRecordSize;
-    case 59:
+    case STI_AUTHENTICATION:
       PutRecordU32(record, 4, AuthenticationMode(context));
       return kAuthenticationRecordSize;
-    case 60:
+    case STI_NETWORK_KEY:
       PutRecordU32(record, 4, AuthenticationMode(context));
       return kNetworkKeyRecordSize;
     default: return -1;

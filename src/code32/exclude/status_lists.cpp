@@ -22,6 +22,7 @@
 #include "job_control_once.h"
 #include "model/field_checks.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_rules.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/chapter_list.h"
@@ -30,6 +31,7 @@
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "stored/custom_media_guard.h"
 #include "stored/device_settings.h"
@@ -286,7 +288,7 @@ std::int32_t GetChapters(DriverContext* context, void* record, DWORD callerKind)
   ReloadChapterData(context);
   const DWORD number = At(record, 16);
   if (number > ChapterCount(context)) return Refuse(context, API_NOT_CHANGEABLE);
-  NotifyModules(context, 11, nullptr);
+  NotifyModules(context, MODEV_REVALIDATE, nullptr);
   SaveDeviceSettings(context->hPrinter, context, 3, DSL_INI_MODE);
   Put(record, 4, Raw(context, fid::kdmFuncSelectChapter));
   Put(record, 12, ChapterCount(context));
@@ -439,9 +441,9 @@ int CompareChapterLists(DriverContext* context, const ChapterEntry* a, const Cha
 std::int32_t SetListItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !context->settings || !record) return -1;
   switch (id) {
-    case 1: return LoadFileItem(context, record);
-    case 56: return ApplyPresetItem(context, record);
-    case 67: return SetChapters(context, record);
+    case STI_SETTINGS_FILE: return LoadFileItem(context, record);
+    case STI_PRESET: return ApplyPresetItem(context, record);
+    case STI_CHAPTER_PAGES: return SetChapters(context, record);
     default: return -1;
   }
 }
@@ -449,8 +451,8 @@ std::int32_t SetListItem(DriverContext* context, DWORD id, void* record, BYTE*, 
 std::int32_t VerifyListItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 56: return ReadFieldRawById(context, fid::kdmPresetNo) + 1 == At(record, kPresetNumber) ? 1 : -1;
-    case 67: return VerifyChapters(context, record);
+    case STI_PRESET: return ReadFieldRawById(context, fid::kdmPresetNo) + 1 == At(record, kPresetNumber) ? 1 : -1;
+    case STI_CHAPTER_PAGES: return VerifyChapters(context, record);
     default: return 1;
   }
 }
@@ -458,9 +460,9 @@ std::int32_t VerifyListItem(DriverContext* context, DWORD id, void* record, BYTE
 std::int32_t GetListItem(DriverContext* context, DWORD id, void* record, DWORD kind) {
   if (!context || !context->settings) return -1;
   switch (id) {
-    case 1: return ReadFileItem(context, record);
-    case 56: return ReadPresetItem(context, record, kind);
-    case 67: return GetChapters(context, record, kind);
+    case STI_SETTINGS_FILE: return ReadFileItem(context, record);
+    case STI_PRESET: return ReadPresetItem(context, record, kind);
+    case STI_CHAPTER_PAGES: return GetChapters(context, record, kind);
     default: return -1;
   }
 }

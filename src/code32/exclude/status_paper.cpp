@@ -16,6 +16,7 @@
 #include "model/paper_and_lock_bits.h"
 #include "option_services.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "stored/user_units.h"
 #include "win/devmode.h"
 
@@ -354,9 +355,9 @@ int CheckCustomSizeLimits(DriverContext* context, DWORD width, DWORD length) {
 std::int32_t SetPaperItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !context->settings || !record) return -1;
   switch (id) {
-    case 7: return SetPaperSize(context, record);
-    case 8: return SetPrintSize(context, record);
-    case 28: return SetRotation(context, record);
+    case STI_PAPER_SIZE: return SetPaperSize(context, record);
+    case STI_PRINT_SIZE: return SetPrintSize(context, record);
+    case STI_PAPER_ROTATION: return SetRotation(context, record);
     default: return -1;
   }
 }
@@ -364,9 +365,9 @@ std::int32_t SetPaperItem(DriverContext* context, DWORD id, void* record, BYTE*,
 std::int32_t VerifyPaperItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !context->settings || !record) return -1;
   switch (id) {
-    case 7: return VerifyPaperSize(context, record);
-    case 8: return VerifyPrintSize(context, record);
-    case 28: return VerifyRotation(context, record);
+    case STI_PAPER_SIZE: return VerifyPaperSize(context, record);
+    case STI_PRINT_SIZE: return VerifyPrintSize(context, record);
+    case STI_PAPER_ROTATION: return VerifyRotation(context, record);
     default: return -1;
   }
 }
@@ -374,9 +375,9 @@ std::int32_t VerifyPaperItem(DriverContext* context, DWORD id, void* record, BYT
 std::int32_t GetPaperItem(DriverContext* context, DWORD id, void* record, DWORD kind) {
   if (!context || !context->settings) return -1;
   switch (id) {
-    case 7: return GetPaperSize(context, record, kind);
-    case 8: return GetPrintSize(context, record, kind);
-    case 28: return GetRotation(context, record, kind);
+    case STI_PAPER_SIZE: return GetPaperSize(context, record, kind);
+    case STI_PRINT_SIZE: return GetPrintSize(context, record, kind);
+    case STI_PAPER_ROTATION: return GetRotation(context, record, kind);
     default: return -1;
   }
 }

@@ -16,11 +16,11 @@
 #include "fields/field_table.h"
 #include "item_tables.h"
 #include "model/capability_conditions.h"
-#include "model/derived_fields_event.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "option_services.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "stored/device_settings.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/lock_data.h"
@@ -86,33 +86,33 @@ void ApplyPrintMethodTransacts(DriverContext* context, const void* record) {
 
 void ApplyItemTransacts(DriverContext* context, DWORD id, const void* record) {
   switch (id) {
-    case 262:
+    case STI_USER_MACRO:
       ApplyFeatureTransactsWith(context, fid::wdmCtrlWorkPrompt, {176, 177, 178, 179});
       break;
-    case 3:
+    case STI_MEDIA_TYPE:
       ApplyFeatureTransactsWith(context, fid::wdmUIStart, {fid::kdmMediaType});
       break;
-    case 19: ApplyFeatureTransacts(context, fid::kdmSortType); break;
-    case 10: ApplyPrintMethodTransacts(context, record); break;
-    case 11: {
+    case STI_SORT: ApplyFeatureTransacts(context, fid::kdmSortType); break;
+    case STI_PRINT_METHOD: ApplyPrintMethodTransacts(context, record); break;
+    case STI_SCALING: {
       ApplyFeatureTransacts(context, fid::kdmScaleType);
       const DWORD type = Now(context, fid::kdmScaleType);
       if (type == 3) ApplyFeatureTransacts(context, fid::kdmScaleV);
       if (type == 1 || type == 3) ApplyFeatureTransacts(context, fid::kdmScaleH);
       break;
     }
-    case 14:
+    case STI_NUP:
       ApplyFeatureTransacts(context, 91);
       ApplyFeatureTransacts(context, 92);
       break;
-    case 15: ApplyFeatureTransacts(context, 94); break;
-    case 20: ApplyFeatureTransacts(context, 121); break;
-    case 21: ApplyFeatureTransacts(context, 120); break;
-    case 35:
+    case STI_DUPLEX: ApplyFeatureTransacts(context, 94); break;
+    case STI_STAPLE: ApplyFeatureTransacts(context, 121); break;
+    case STI_PUNCH: ApplyFeatureTransacts(context, 120); break;
+    case STI_CMYK_PLANES:
       for (WORD feature : {145, 146, 147}) ApplyFeatureTransacts(context, feature);
       break;
-    case 51: ApplyFeatureTransacts(context, 511); break;
-    case 79:
+    case STI_FOLD: ApplyFeatureTransacts(context, 511); break;
+    case STI_FOLDING:
       if (context->model)
         for (ImageRef o = FirstModelOption(context->model); o; o = OptionNext(o))
           if (IsAnyOf(OptionFeatureId(o), {544, 545, 693, 694, 695, 696})) ApplyOptionTransacts(o, context);
@@ -133,19 +133,19 @@ bool SelfMarked(DriverContext* context, DWORD id, const void* record) {
     return false;
   };
   switch (id) {
-    case 14:
+    case STI_NUP:
       return inPairs(Now(context, fid::kdmNUPType), value,
                      {{1, 3}, {3, 1}, {3, 2}, {129, 130}, {130, 129}, {161, 163}, {163, 161}, {163, 162}});
-    case 15:
+    case STI_DUPLEX:
       return inPairs(Now(context, fid::kdmDuplexType), value,
                      {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
-    case 19: {
+    case STI_SORT: {
       const std::int32_t sheets = QueryCapability(context, 76, nullptr);
       return sheets != -1 && sheets != 0 && Now(context, fid::kdmExtOutput2SeparationSheet) &&
              Now(context, fid::kdmSeparationSheetCycle) != RecordWord(record, 12);
     }
-    case 67: return Now(context, fid::kdmFuncSelectChapter) != value;
-    case 28:
+    case STI_CHAPTER_PAGES: return Now(context, fid::kdmFuncSelectChapter) != value;
+    case STI_PAPER_ROTATION:
       return GetApiVersion() >= 14 && Moved(context, fid::kdmRotationMode) &&
              (Moved(context, fid::kdmNupLayout) || Moved(context, fid::kdmBookLayout));
     default: return false;
@@ -219,16 +219,17 @@ bool FieldMarks(DriverContext* context, const StatusItem* row, int j, WORD field
 // Whether any related field of another item marks it.
 bool ItemMarked(DriverContext* context, const StatusItem* row) {
   const DWORD id = row->id;
-  const bool colour = IsAnyOf(id, {39, 40, 41, 42, 43, 46, 267, 269});
+  const bool colour = IsAnyOf(id, {STI_COLOR_MODE, STI_BRIGHTNESS, STI_CONTRAST, STI_SATURATION, STI_COLOR_BALANCE,
+                                   STI_COLOR_REVISION, STI_ICM_INTENT, STI_COLOR_MATCHING_MODE});
   int lock = 0;
-  if (id == 34) {
+  if (id == STI_RESOLUTION) {
     lock = CheckFeature38Lock(context);
     if (lock == -1) return false;
   }
   for (int j = 0; j < 8 && row->related[j]; ++j) {
     const WORD field = row->related[j];
     if ((field == 388 || field == 411) && GetApiVersion() < 10) continue;
-    if (id == 7 && (field == fid::dmPaperLength || field == fid::dmPaperWidth)) {
+    if (id == STI_PAPER_SIZE && (field == fid::dmPaperLength || field == fid::dmPaperWidth)) {
       const DWORD fields = Now(context, fid::dmFields);
       const DWORD both = DM_PAPERLENGTH | DM_PAPERWIDTH;
       if (Now(context, fid::dmPaperLength) && Now(context, fid::dmPaperWidth) && (fields & both) == both &&
@@ -236,7 +237,7 @@ bool ItemMarked(DriverContext* context, const StatusItem* row) {
         return true;
       continue;
     }
-    if (id == 11) {
+    if (id == STI_SCALING) {
       const DWORD type = Now(context, fid::kdmScaleType);
       if (type <= 2 && field == fid::kdmScaleV) continue;
       if (type == 2 && field == fid::kdmScaleH) {
@@ -244,12 +245,12 @@ bool ItemMarked(DriverContext* context, const StatusItem* row) {
         continue;
       }
     }
-    if (id == 34 && ((lock == 0 && field == 152) || (lock == 1 && field == 38))) continue;
-    if (id == 18) {
+    if (id == STI_RESOLUTION && ((lock == 0 && field == 152) || (lock == 1 && field == 38))) continue;
+    if (id == STI_MARGIN_SHIFT) {
       if (field == fid::kdmFuncSelectMargin) continue;
       if (!Moved(context, fid::kdmFuncSelectMargin)) return false;
     }
-    if (id == 265 || id == 268) {
+    if (id == STI_COLOR_MATCHING || id == STI_PRINTER_SIDE) {
       if (Moved(context, field)) return true;
       continue;
     }
@@ -277,20 +278,20 @@ void FillChanged(DriverContext* context, const StatusItem* set, const void* reco
       if (ItemMarked(context, row)) MarkChangedItem(changed, id);
       continue;
     }
-    if (id == 66) {
+    if (id == STI_SPECIAL_MEDIA) {
       if (Moved(context, fid::kdmExtOutput2ReverseCoverOutside)) {
         if (IsFieldOptionUsable(context, fid::kdmFuncSelectBack, 0, 3))
-          MarkChangedItem(changed, 64);
+          MarkChangedItem(changed, STI_BACK_COVER);
         else if (IsFieldOptionUsable(context, fid::kdmFuncSelectReverseCover, 0, 3))
-          MarkChangedItem(changed, 65);
+          MarkChangedItem(changed, STI_REVERSE_COVER);
       }
     } else if (SelfMarked(context, id, record)) {
       MarkChangedItem(changed, id);
     }
   }
   const bool chaptersMoved = ChapterListDiffers(context, chapters, chapterNumber) != 0;
-  if (chaptersMoved) MarkChangedItem(changed, 67);
-  if (chaptersMoved || set->id == 67) SaveDeviceSettings(context->hPrinter, context, 3, 2);
+  if (chaptersMoved) MarkChangedItem(changed, STI_CHAPTER_PAGES);
+  if (chaptersMoved || set->id == STI_CHAPTER_PAGES) SaveDeviceSettings(context->hPrinter, context, 3, DSS_INI_MODE);
 }
 
 }  // namespace
@@ -330,7 +331,7 @@ void PropagateStatusChange(DriverContext* context, const StatusItem* row, const 
   const DWORD width = Now(context, fid::dmPaperWidth);
   const DWORD length = Now(context, fid::dmPaperLength);
   ApplyDerivedFields(context->settings, context, 3);
-  if (row->id == 7 && RecordWord(record, 4) == 256) {
+  if (row->id == STI_PAPER_SIZE && RecordWord(record, 4) == 256) {
     SetCustomPaperFromRecord(context, static_cast<const BYTE*>(record));
   } else if (Now(context, fid::dmPaperSize) == 256) {
     // A custom size keeps the width and length it had before the derivation, when it had
@@ -342,9 +343,9 @@ void PropagateStatusChange(DriverContext* context, const StatusItem* row, const 
     const DWORD fields = Now(context, fid::dmFields);
     WriteFieldRawById(context, fid::dmFields, (fields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DM_PAPERSIZE);
   }
-  if (GetApiVersion() < 6 && row->id == 35) WriteFieldRawById(context, fid::kdmUseUserMacro, 1);
+  if (GetApiVersion() < 6 && row->id == STI_CMYK_PLANES) WriteFieldRawById(context, fid::kdmUseUserMacro, 1);
   ReconcileApiDevmode(context, nullptr);
-  SendModuleEvent11(context);
+  SendRevalidateEvent(context);
   if (changed) FillChanged(context, row, record, changed, &chapters, chapterNumber);
   FreeChapterListCopy(&chapters);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);

@@ -13,12 +13,12 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/option_rules.h"
 #include "model/resolution_table.h"
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "stored/device_settings.h"
 #include "stored/lock_data.h"
 #include "stored/paths_and_names.h"
@@ -293,8 +293,8 @@ std::int32_t SetSingleItem(DriverContext* context, DWORD id, void* record, BYTE*
   if (!context || !record) return -1;
   if (const SingleRow* row = FindSingleRow(id)) return SetCommon(context, *row, record);
   switch (id) {
-    case 34: return SetResolution(context, record);
-    case 35: {
+    case STI_RESOLUTION: return SetResolution(context, record);
+    case STI_CMYK_PLANES: {
       DWORD planes[4];
       bool any = false;
       for (int i = 0; i < 4; ++i) {
@@ -307,9 +307,10 @@ std::int32_t SetSingleItem(DriverContext* context, DWORD id, void* record, BYTE*
       for (int i = 0; i < 4; ++i) Write(context, kPlaneFields[i], planes[i]);
       return 1;
     }
-    case 39: case 40: case 41: case 42: case 46: case 267: case 269:
+    case STI_COLOR_MODE: case STI_BRIGHTNESS: case STI_CONTRAST: case STI_SATURATION: case STI_COLOR_REVISION:
+    case STI_ICM_INTENT: case STI_COLOR_MATCHING_MODE:
       return SetColour(context, id, record);
-    case 43: {
+    case STI_COLOR_BALANCE: {
       DWORD values[3];
       for (int i = 0; i < 3; ++i) {
         values[i] = SignExtended(RecordI16(record, 8 + 2 * i));
@@ -318,15 +319,15 @@ std::int32_t SetSingleItem(DriverContext* context, DWORD id, void* record, BYTE*
       for (int i = 0; i < 3; ++i) Write(context, AdjustTargetField(context, kBalanceFields[i]), values[i]);
       return 1;
     }
-    case 61: return SetLoadShare(context, record);
-    case 62: return SetIndexRotation(context, record);
-    case 66: {
+    case STI_LOAD_SHARE: return SetLoadShare(context, record);
+    case STI_INDEX_ROTATION: return SetIndexRotation(context, record);
+    case STI_SPECIAL_MEDIA: {
       const DWORD value = RecordU32(record, 4);
       if (!Acceptable(context, fid::kdmCoverMediaType, value)) return -1;
       for (WORD field : kSpecialMediaFields) Write(context, field, value);
       return 1;
     }
-    case 73: {
+    case STI_PAGE_SEPARATION: {
       if (!IsApiFunctionEnabled(context, kPageSeparationBit)) return -1;
       const DWORD value = RecordU32(record, 4);
       if (value > 1) return -1;
@@ -341,23 +342,24 @@ std::int32_t VerifySingleItem(DriverContext* context, DWORD id, void* record, BY
   if (!context || !record) return -1;
   if (const SingleRow* row = FindSingleRow(id)) return Raw(context, row->field) == RecordU32(record, 4) ? 1 : -1;
   switch (id) {
-    case 35:
+    case STI_CMYK_PLANES:
       for (int i = 0; i < 4; ++i)
         if (Raw(context, kPlaneFields[i]) != RecordU32(record, 4 + 4 * i)) return -1;
       return 1;
-    case 39: case 40: case 41: case 42: case 46: case 267: case 269: {
+    case STI_COLOR_MODE: case STI_BRIGHTNESS: case STI_CONTRAST: case STI_SATURATION: case STI_COLOR_REVISION:
+    case STI_ICM_INTENT: case STI_COLOR_MATCHING_MODE: {
       const WORD target = AdjustTargetField(context, ColourBase(id));
       return static_cast<WORD>(RecordI16(record, 8)) == (Raw(context, target) & 0xFFFFu) ? 1 : -1;
     }
-    case 43:
+    case STI_COLOR_BALANCE:
       for (int i = 0; i < 3; ++i) {
         const WORD target = AdjustTargetField(context, kBalanceFields[i]);
         if (static_cast<WORD>(RecordI16(record, 8 + 2 * i)) != (Raw(context, target) & 0xFFFFu)) return -1;
       }
       return 1;
-    case 61: return VerifyLoadShare(context, record);
-    case 62: return VerifyIndexRotation(context, record);
-    case 73: return Raw(context, fid::kdmFunc2SelectPageSeparation) == RecordU32(record, 4) ? 1 : -1;
+    case STI_LOAD_SHARE: return VerifyLoadShare(context, record);
+    case STI_INDEX_ROTATION: return VerifyIndexRotation(context, record);
+    case STI_PAGE_SEPARATION: return Raw(context, fid::kdmFunc2SelectPageSeparation) == RecordU32(record, 4) ? 1 : -1;
     default: return 1;
   }
 }
@@ -366,14 +368,15 @@ std::int32_t GetSingleItem(DriverContext* context, DWORD id, void* record, DWORD
   if (!context) return -1;
   if (const SingleRow* row = FindSingleRow(id)) return GetCommon(context, *row, record);
   switch (id) {
-    case 34: return GetResolution(context, record);
-    case 35:
+    case STI_RESOLUTION: return GetResolution(context, record);
+    case STI_CMYK_PLANES:
       if (record)
         for (int i = 0; i < 4; ++i) PutRecordU32(record, 4 + 4 * i, Raw(context, kPlaneFields[i]));
       return kPlainRecordSize;
-    case 39: case 40: case 41: case 42: case 46: case 267: case 269:
+    case STI_COLOR_MODE: case STI_BRIGHTNESS: case STI_CONTRAST: case STI_SATURATION: case STI_COLOR_REVISION:
+    case STI_ICM_INTENT: case STI_COLOR_MATCHING_MODE:
       return GetColour(context, id, record);
-    case 43:
+    case STI_COLOR_BALANCE:
       if (record)
         for (int i = 0; i < 3; ++i) {
           PutRecordI16(record, 8 + 2 * i, Raw(context, kBalanceFields[i]));
@@ -381,18 +384,18 @@ std::int32_t GetSingleItem(DriverContext* context, DWORD id, void* record, DWORD
             PutRecordI16(record, 14 + 6 * kind + 2 * i, Raw(context, AdjustVariantField(context, kBalanceFields[i], kind)));
         }
       return kPlainRecordSize;
-    case 61: return GetLoadShare(context, record);
-    case 62:
+    case STI_LOAD_SHARE: return GetLoadShare(context, record);
+    case STI_INDEX_ROTATION:
       if (record) {
         const bool rotation = Raw(context, fid::kdmExtOutputIndexRotation) != 0;
         const bool shift = Raw(context, fid::kdmExtOutputShiftPrint) != 0;
         PutRecordU32(record, 4, !rotation ? 0 : shift ? 2 : 1);
       }
       return kPlainRecordSize;
-    case 66:
+    case STI_SPECIAL_MEDIA:
       if (record) PutRecordU32(record, 4, Raw(context, fid::kdmMPInputMediaType));
       return kPlainRecordSize;
-    case 73:
+    case STI_PAGE_SEPARATION:
       if (!IsApiFunctionEnabled(context, kPageSeparationBit)) return -1;
       if (record) PutRecordU32(record, 4, Raw(context, fid::kdmFunc2SelectPageSeparation));
       return kPlainRecordSize;

@@ -23,6 +23,7 @@
 #include "option_services.h"
 #include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "status_propagation.h"
 #include "stored/snapshot_ring.h"
@@ -542,9 +543,9 @@ std::int32_t GetTray(DriverContext* context, void* record) {
 std::int32_t SetStampItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !context->settings || !record) return -1;
   switch (id) {
-    case 16: return SetStamp(context, record);
-    case 47: return SetHeaderFooter(context, record);
-    case 55: return SetCopyProtection(context, record);
+    case STI_STAMP_DEFINITION: return SetStamp(context, record);
+    case STI_HEADER_FOOTER: return SetHeaderFooter(context, record);
+    case STI_COPY_PROTECTION: return SetCopyProtection(context, record);
     default: return -1;
   }
 }
@@ -552,8 +553,8 @@ std::int32_t SetStampItem(DriverContext* context, DWORD id, void* record, BYTE*,
 std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYTE*, std::int32_t) {
   if (!context || !record) return -1;
   switch (id) {
-    case 47: return VerifyHeaderFooter(context, record);
-    case 55: return VerifyCopyProtection(context, record);
+    case STI_HEADER_FOOTER: return VerifyHeaderFooter(context, record);
+    case STI_COPY_PROTECTION: return VerifyCopyProtection(context, record);
     default: return 1;
   }
 }
@@ -561,10 +562,10 @@ std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYT
 std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD kind) {
   if (!context || !context->settings) return -1;
   switch (id) {
-    case 16: return GetStamp(context, record, kind);
-    case 47: return GetHeaderFooter(context, record, kind);
-    case 55: return GetCopyProtection(context, record);
-    case 63: return GetTray(context, record);
+    case STI_STAMP_DEFINITION: return GetStamp(context, record, kind);
+    case STI_HEADER_FOOTER: return GetHeaderFooter(context, record, kind);
+    case STI_COPY_PROTECTION: return GetCopyProtection(context, record);
+    case STI_TRAYS: return GetTray(context, record);
     default: return -1;
   }
 }

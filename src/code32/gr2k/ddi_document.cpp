@@ -162,7 +162,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   if (jobId != 0) device->jobId = jobId;
   ApplyJobSettings(device->context, device->jobDevmode, kMergeFlagsJob, device->printer, device->jobId);
   device->apiUseFlag = Field(device, fid::kdmAPIUseFlag);
-  device->settingsRecordWanted = JudgeHookCore00(device->context);
+  device->settingsRecordWanted = SettingsRecordWanted(device->context);
   if (device->apiUseFlag || device->settingsRecordWanted) device->stretchImage = 0;
   if (PrintMethodChanged(device) && !MergeDevmode(device->context, nullptr, kMergeFlagsJob)) return FALSE;
 

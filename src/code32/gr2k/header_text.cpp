@@ -32,7 +32,6 @@ namespace rendara {
 namespace {
 
 // The longest path text the writers send, in bytes.
-constexpr int kMaxPathBytes = 260;
 
 // A UTF-16 text in 8-bit form, at most bytes - 1 bytes, into out (bytes in size).
 void ToAnsi(const WCHAR* text, char* out, int bytes) {
@@ -46,7 +45,7 @@ void AppendWrappedNonEmpty(TextSink* sink, ImageRef option, const char* text) {
 }
 
 void AppendWrappedWide(TextSink* sink, ImageRef option, const WCHAR* text) {
-  char ansi[kMaxPathBytes + 1];
+  char ansi[MAX_PATH + 1];
   ToAnsi(text, ansi, sizeof ansi);
   AppendWrappedNonEmpty(sink, option, ansi);
 }
@@ -219,11 +218,11 @@ BYTE MachineId(DriverContext* context) {
 // the two together pass 260 bytes.
 void WriteProfilePath(DriverContext* context, const char* name, ImageRef option, TextSink* sink) {
   if (!name) return;
-  char directory[kMaxPathBytes + 1];
+  char directory[MAX_PATH + 1];
   ToAnsi(GetDriverDirectory(context), directory, sizeof directory);
   const std::size_t dirLen = std::strlen(directory), nameLen = std::strlen(name);
-  if (!directory[0] || dirLen + nameLen > static_cast<std::size_t>(kMaxPathBytes)) return;
-  char path[kMaxPathBytes + 1];
+  if (!directory[0] || dirLen + nameLen > static_cast<std::size_t>(MAX_PATH)) return;
+  char path[MAX_PATH + 1];
   std::memcpy(path, directory, dirLen);
   std::memcpy(path + dirLen, name, nameLen + 1);
   AppendWrapped(sink, option, path);
@@ -259,8 +258,8 @@ void WriteColourProfile(DriverContext* context, ImageRef option, TextSink* sink)
     // holds the file's path.
     const WORD number = adjust ? static_cast<WORD>(115 + kind) : 114;
     CallModuleItemHooks(context, number);
-    WCHAR path[kMaxPathBytes + 1] = {};
-    if (FindProfilePathControl(context) && GetShownProfilePath(context, path, kMaxPathBytes + 1))
+    WCHAR path[MAX_PATH + 1] = {};
+    if (FindProfilePathControl(context) && GetShownProfilePath(context, path, MAX_PATH + 1))
       AppendWrappedWide(sink, option, path);
     return;
   }

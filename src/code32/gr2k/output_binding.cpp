@@ -13,7 +13,6 @@ namespace rendara {
 
 namespace {
 
-constexpr DWORD kPathChars = 260;
 constexpr DWORD kMaxDriverPath = 240;
 constexpr DWORD kPathBuffer = 4096;
 constexpr DWORD kMaxEnvironmentValue = 0x7FFF;
@@ -136,9 +135,9 @@ BOOL BuildWindowsPath(WCHAR* out, DWORD size, const WCHAR* name) {
     return FALSE;
   }
   out[0] = 0;
-  WCHAR directory[kPathChars];
-  const UINT d = GetWindowsDirectoryW(directory, kPathChars);
-  if (d == 0 || d >= kPathChars) return FALSE;
+  WCHAR directory[MAX_PATH];
+  const UINT d = GetWindowsDirectoryW(directory, MAX_PATH);
+  if (d == 0 || d >= MAX_PATH) return FALSE;
   const DWORD n = TextLength(name);
   if (size < d + n + 2) return FALSE;
   std::memcpy(out, directory, d * sizeof(WCHAR));
@@ -180,7 +179,7 @@ BOOL LocateOutputDll(RenderDevice* device, HANDLE printer, WCHAR* path, BOOL wit
   if (!name || !name[0]) return FALSE;
   const DWORD d = TextLength(path);
   const DWORD n = TextLength(name);
-  if (d + 1 + n >= kPathChars) return FALSE;
+  if (d + 1 + n >= MAX_PATH) return FALSE;
   path[d] = u'\\';
   std::memcpy(path + d + 1, name, (n + 1) * sizeof(WCHAR));
   return TRUE;
@@ -253,13 +252,13 @@ BOOL BindFilterInterface(RenderDevice* device) {
 
 BOOL BindOutput(RenderDevice* device) {
   RecordBuffer& records = device->records;
-  WCHAR path[kPathChars];
+  WCHAR path[MAX_PATH];
   if (!LocateOutputDll(device, device->printer, path, TRUE)) {
     DropFilters(device);
     return FALSE;
   }
   if (device->filterInUse) {
-    char path8[kPathChars * 2 + 1];
+    char path8[MAX_PATH * 2 + 1];
     const DWORD n = ConvertToPrinterText(reinterpret_cast<BYTE*>(path8), sizeof path8 - 1, path,
                                          TextLength(path) * sizeof(WCHAR));
     path8[n] = 0;

@@ -8,6 +8,7 @@
 #include "fields/product_record.h"
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_size_event.h"
 #include "render_device.h"
@@ -130,7 +131,7 @@ void ApplyJobTimeAdjustments(DriverContext* context) {
   const DWORD front = ReadFieldRawById(context, fid::kdmFrontFunc);
   if (front & kFrontFuncSlotA) SubstitutePaperA(context);
   if (front & kFrontFuncSlotB) SubstitutePaperB(context);
-  NotifyModules(context, kJobAdjustedEvent, nullptr);
+  NotifyModules(context, MODEV_JOB_ADJUSTED, nullptr);
 }
 
 void UndoJobPaperSubstitution(RenderDevice* device) {

@@ -12,9 +12,6 @@ namespace rendara {
 
 struct RenderDevice;
 
-// Module event told after the job-time adjustments (no payload).
-constexpr DWORD kJobAdjustedEvent = 37;
-
 // Collate, slot A (kdmFrontFunc bit 8), slot B (bit 0x20), then module event 37.
 void ApplyJobTimeAdjustments(DriverContext* context);
 

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 260;
 constexpr DWORD kValueChars = 1024;
 constexpr WCHAR kZeviveSection[] = u"zevive";
 constexpr WCHAR kZeviveFlag[] = u"ZeviveFlg";
@@ -55,7 +54,7 @@ const WCHAR* FilePart(const WCHAR* path) {
 // otherwise, and for a path cut to the buffer.
 const WCHAR* ListEntryName(const WCHAR* path, DWORD length) {
   const WCHAR* name = FilePart(path);
-  return length + 1 < kPathChars && IsPlainFileName(name) ? name : nullptr;
+  return length + 1 < MAX_PATH && IsPlainFileName(name) ? name : nullptr;
 }
 
 // The key's value from one INI section into another, when the source has it (and, with
@@ -109,15 +108,15 @@ bool IsDriverIniName(const WCHAR* name) {
 // paths this merge already gave out, so that two entries never share one file.
 bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* folder,
                      const WCHAR* from, const WCHAR* to, std::vector<std::u16string>& taken) {
-  WCHAR path[kPathChars] = {};
-  const WCHAR* name = ListEntryName(path, ReadIniString(fromSection, key, u"", path, kPathChars, from));
-  WCHAR rewritten[kPathChars] = {};
-  if (!name || IsDriverIniName(name) || !JoinPath(rewritten, kPathChars, folder, name)) return false;
+  WCHAR path[MAX_PATH] = {};
+  const WCHAR* name = ListEntryName(path, ReadIniString(fromSection, key, u"", path, MAX_PATH, from));
+  WCHAR rewritten[MAX_PATH] = {};
+  if (!name || IsDriverIniName(name) || !JoinPath(rewritten, MAX_PATH, folder, name)) return false;
   for (const std::u16string& other : taken)
     if (EqualNoCase(other.c_str(), rewritten)) return false;
   if (PathExists(rewritten)) {
-    WCHAR own[kPathChars] = {};
-    ReadIniString(toSection, key, u"", own, kPathChars, to);
+    WCHAR own[MAX_PATH] = {};
+    ReadIniString(toSection, key, u"", own, MAX_PATH, to);
     if (!EqualNoCase(own, rewritten)) return false;
   }
   taken.emplace_back(rewritten);
@@ -128,9 +127,9 @@ bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCH
 // The fetched copy of an entry's file in the server folder: the folder + the file part of
 // the entry's path in the user's INI; false when there is none.
 bool FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
-  WCHAR path[kPathChars] = {};
-  const WCHAR* name = ListEntryName(path, ReadIniString(section, key, u"", path, kPathChars, ini));
-  return name && JoinPath(out, kPathChars, folder, name) && PathExists(out);
+  WCHAR path[MAX_PATH] = {};
+  const WCHAR* name = ListEntryName(path, ReadIniString(section, key, u"", path, MAX_PATH, ini));
+  return name && JoinPath(out, MAX_PATH, folder, name) && PathExists(out);
 }
 
 // Each fetched file of a list loaded under the server printer's name and saved as the
@@ -146,7 +145,7 @@ void StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const
       MakePresetKey(key, i, PRESET_KEY_FILE);
     else
       MakeQualityKey(key, i);
-    WCHAR fetched[kPathChars] = {};
+    WCHAR fetched[MAX_PATH] = {};
     if (!FetchedEntryFile(section, key, folder, ini, fetched)) continue;
     int loaded = 0;
     {
@@ -176,19 +175,19 @@ DWORD ReadMarker(HANDLE printer, const char16_t* name) {
 int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, const WCHAR* serverIni) {
   if (!context || !context->work || !serverPrinter || !serverPrinter[0] || !serverIni || !serverIni[0]) return 0;
   const WCHAR* userIni = GetUserIniPath(context);
-  WCHAR root[kPathChars] = {};
-  WCHAR rootIni[kPathChars] = {};
-  WCHAR userFolder[kPathChars] = {};
+  WCHAR root[MAX_PATH] = {};
+  WCHAR rootIni[MAX_PATH] = {};
+  WCHAR userFolder[MAX_PATH] = {};
   const WCHAR* iniName = FilePart(userIni);
-  if (!userIni || !userIni[0] || !iniName || !GetSettingsRoot(root, kPathChars, context) ||
-      !JoinPath(rootIni, kPathChars, root, iniName) || EqualNoCase(userIni, rootIni))
+  if (!userIni || !userIni[0] || !iniName || !GetSettingsRoot(root, MAX_PATH, context) ||
+      !JoinPath(rootIni, MAX_PATH, root, iniName) || EqualNoCase(userIni, rootIni))
     return 0;
   // The fetched list files become the user's own, beside the user's per-printer INI.
   const std::size_t folderChars = static_cast<std::size_t>(iniName - userIni);
-  if (folderChars < 2 || folderChars > kPathChars) return 0;
+  if (folderChars < 2 || folderChars > MAX_PATH) return 0;
   CopyWide(userFolder, folderChars, userIni);
-  WCHAR folder[kPathChars] = {};
-  if (!GetServerFolder(context, folder, kPathChars)) return 0;
+  WCHAR folder[MAX_PATH] = {};
+  if (!GetServerFolder(context, folder, MAX_PATH)) return 0;
 
   // Free sizes and stamps of the language section.
   const WCHAR* language = GetLanguageCodeCopy(context);
@@ -258,8 +257,8 @@ int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerIn
   const bool current = state == 0 || ((state == 1 || state == 5) &&
                                       CheckPendingInstallWork(printer, 0, printerInfo, driverInfo) == 1);
   if (!current || !IsConnectorAvailable(context)) return 0;
-  WCHAR serverIni[kPathChars] = {};
-  if (!GetServerFolderIni(context, serverIni, kPathChars)) return 0;
+  WCHAR serverIni[MAX_PATH] = {};
+  if (!GetServerFolderIni(context, serverIni, MAX_PATH)) return 0;
   const INT flag = ReadIniInt(kZeviveSection, kZeviveFlag, 0, serverIni);
   if (ReadMarker(printer, u"ZeviveConnection") != 1) {
     if (flag == 0) return 0;
@@ -269,8 +268,8 @@ int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerIn
   }
   if (ReadMarker(printer, u"ZeviveIni") == 0 && flag != 0) WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag));
   if (flag != 1) return 0;
-  WCHAR serverPrinter[kPathChars] = {};
-  if (!GetServerPrinterName(context, serverPrinter, kPathChars) ||
+  WCHAR serverPrinter[MAX_PATH] = {};
+  if (!GetServerPrinterName(context, serverPrinter, MAX_PATH) ||
       !MergeServerUserLists(context, serverPrinter, serverIni))
     return 0;
   RunServerFileHandlersInServerFolder(context, serverPrinter);

@@ -234,7 +234,7 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     InstallPackageFiles(context, 4096);
     QueryModulesYesNo(context);
     SetFieldValueById(context, kFieldCustomFunc1, GetOptionDefaultValue(kFieldCustomFunc1, context));
-    SaveDeviceSettings(printer, context, 2, 0x80000004);
+    SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
     UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
     QueryPrintNotification(context, 1);
     MergeDevmode(context, nullptr, 0x4000008);
@@ -257,7 +257,7 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     InstallPackageFiles(context, 4096);
     CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
     SetFieldValueById(context, kFieldCustomFunc1, GetOptionDefaultValue(kFieldCustomFunc1, context));
-    SaveDeviceSettings(printer, context, 2, 0x80000004);
+    SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
     PrepareSettingsDirs(context);
   }
   if (status == 1) {

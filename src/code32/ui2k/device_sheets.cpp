@@ -26,6 +26,7 @@
 #include "first_run_defaults.h"
 #include "install_check.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/bidi_cache.h"
 #include "outside/bidi_query.h"

@@ -12,6 +12,7 @@
 #include "context/module_events.h"
 #include "model/driver_locks.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "stored/settings_package.h"

@@ -31,6 +31,7 @@
 #include "install_ini.h"
 #include "model/driver_locks.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/bidi_cache.h"
@@ -59,8 +60,6 @@ constexpr WORD kFieldCustomFunc1 = 1463;
 // Module events of the install: 48 when a printer's settings are set up (no block), 49 for
 // a connection with the block {type, 0}; a module that sets the second word asks for the
 // model database entry.
-constexpr DWORD kModuleEventInstallDone = 48;
-constexpr DWORD kModuleEventConnectionInstall = 49;
 
 bool IsConnectionType(int type) { return type == kInitConnection || type == kInitUserConnection || type == kInitCheckConnection; }
 
@@ -181,7 +180,7 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
     if (!IsPrinterConnection(context)) WriteModelDatabaseEntry(context);
   } else {
     DWORD block[2] = {static_cast<DWORD>(type), 0};
-    NotifyModules(context, kModuleEventConnectionInstall, block);
+    NotifyModules(context, MODEV_CONNECTION_INSTALL, block);
     if (block[1] == 1) WriteModelDatabaseEntry(context);
   }
   if (open) JobControlClose(context);
@@ -233,7 +232,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   }
   if (IsNt5OrLater()) CreateSettingsRoot(printer);
   SetFieldValueById(context, kFieldCustomFunc1, GetOptionDefaultValue(kFieldCustomFunc1, context));
-  SaveDeviceSettings(printer, context, 2, 4);
+  SaveDeviceSettings(printer, context, 2, DSS_CUSTOM_FUNCS_ONLY);
   if (IsNt5OrLater() && (GetFieldValueById(context, kFieldCustomFunc1) != 0 || GetFieldValueById(context, 454) != 0)) {
     // A printer whose settings live in a directory of their own leaves the default root.
     WCHAR directory[MAX_PATH + 1] = {};
@@ -262,7 +261,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   const bool applied = InstallPackageAndBatch(context, type, connection, perUser, local, &batch, section, ini);
   if (batchApplied) *batchApplied = applied;
   RepairUserLists(context);
-  NotifyModules(context, kModuleEventInstallDone, nullptr);
+  NotifyModules(context, MODEV_INSTALL_DONE, nullptr);
   if (local) StoreLocalPrinterData(printer, context);
   if (!perUser && local) StoreLogFileName(1, context);
   if (type == kInitNewLocal && output && context->settings && (applied || !batchAtUpgrade)) {

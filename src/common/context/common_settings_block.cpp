@@ -18,7 +18,6 @@
 #include "fields/value_maps.h"
 #include "model/capability_conditions.h"
 #include "model/capability_lists.h"
-#include "model/derived_fields_event.h"
 #include "model/field_checks.h"
 #include "model/model_tables.h"
 #include "model/option_lookup.h"

@@ -7,9 +7,9 @@
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
-#include "model/derived_fields_event.h"
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_size_event.h"
 #include "model/value_sets.h"
 #include "stored/field_value_or_string.h"
@@ -49,7 +49,7 @@ void DeriveDevmodeFields(BYTE* devmode, DriverContext* context, DWORD type) {
   SetStateByte(context, 714, IsPrinterConnection(context) ? 1 : 0);
   if (type == 1 || type == 3 || type == 4) SetModelDeviceString(context);
   WriteFieldRawById(context, fid::wdmUIStart, 0);
-  NotifyModules(context, kDerivedFieldsEvent, nullptr);
+  NotifyModules(context, MODEV_FIELDS_DERIVED, nullptr);
 }
 
 void DerivePublicDuplex(BYTE*, DriverContext* context) {

@@ -2,7 +2,6 @@
 // between the public and private parts.
 #pragma once
 
-#include "model/derived_fields_event.h"
 
 // Resolution, source and output paper fields, state bytes 712-714; type 1, 3 and 4 also
 // the model device string (kdmOther); then wdmUIStart := 0 and module event 53.

@@ -16,7 +16,6 @@
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/conversion_modes.h"
 #include "stored/device_settings.h"

@@ -17,6 +17,7 @@
 #include "model/field_checks.h"
 #include "model/field_state_block.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_map_rows.h"
 #include "model/value_sets.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr DWORD kSameAsSource = 1024;
-constexpr DWORD kModuleEvent11 = 11;
 
 std::int32_t Signed(DWORD v) { return static_cast<std::int32_t>(v); }
 
@@ -212,4 +212,4 @@ void RefreshOptionControl(DriverContext* context, WORD id) {
   if (ImageRef option = GetOptionForFeature(id, context)) ApplyOptionTransacts(option, context);
 }
 
-void SendModuleEvent11(DriverContext* context) { NotifyModules(context, kModuleEvent11, nullptr); }
+void SendRevalidateEvent(DriverContext* context) { NotifyModules(context, MODEV_REVALIDATE, nullptr); }

@@ -51,4 +51,4 @@ int IsCollateSupported(DriverContext* context);
 // The transacts of every field's option, in table order.
 void RefreshAllOptionStates(DriverContext* context);
 void RefreshOptionControl(DriverContext* context, WORD id);
-void SendModuleEvent11(DriverContext* context);
+void SendRevalidateEvent(DriverContext* context);

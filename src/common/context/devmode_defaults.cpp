@@ -23,7 +23,6 @@
 #include "fields/help_file_name.h"
 #include "fields/languages.h"
 #include "fields/product_record.h"
-#include "model/derived_fields_event.h"
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"

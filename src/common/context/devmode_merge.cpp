@@ -32,9 +32,9 @@
 #include "fields/help_file_name.h"
 #include "fields/product_record.h"
 #include "fields/wide_to_ansi.h"
-#include "model/derived_fields_event.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
@@ -61,8 +61,6 @@ constexpr WORD kQualityTextBitmapBit = 0x2000;
 constexpr DWORD kHidden2Func7Bit = 0x80;
 constexpr DWORD kOutPaperSameAsSource = 1024;
 constexpr DWORD kJobControlItems = 0x389F;
-constexpr DWORD kEventLockData1 = 60;
-constexpr DWORD kEventLockData2 = 59;
 
 enum Verdict { kTakeAsIs = 0, kUpgrade = 1, kPublicOnly = 2 };
 
@@ -229,8 +227,8 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   if ((flags & MERGE_PRINTER_DATA_BITS) && !(settingsApi && IsWin9x())) {
     if (IsPrinterConnection(context)) {
       LoadLockData(context->hPrinter, context);
-      NotifyModules(context, kEventLockData1, nullptr);
-      NotifyModules(context, kEventLockData2, nullptr);
+      NotifyModules(context, MODEV_LOCK_QUALITIES, nullptr);
+      NotifyModules(context, MODEV_LOCK_PRESETS, nullptr);
     } else {
       LoadLockData(context->hPrinter, context);
     }
@@ -255,7 +253,7 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   SanitizeAllFields(context);
   ReconcilePublicFields(own, copy, context);
 
-  NotifyModules(context, kMergeDoneEvent, &flags);
+  NotifyModules(context, MODEV_MERGE_DONE, &flags);
   WriteFieldRawById(context, fid::wdmUIStart, 0);
   if (flags & MERGE_RULE_REFRESH_BITS) RefreshAllOptionStates(context);
 

@@ -28,11 +28,11 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
-#include "model/derived_fields_event.h"
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
@@ -56,8 +56,6 @@
 namespace {
 
 constexpr DWORD kEventModuleItems = 124;
-constexpr DWORD kEventQuality = 36;
-constexpr DWORD kEventChapter = 13;
 constexpr DWORD kUserPaper = DMPAPER_USER;
 constexpr DWORD kSettingsFileLoadFlags = 0x1010;
 
@@ -186,7 +184,7 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
     }
     if (rendering) SwapPaperIfLandscape(context);
     BYTE* holder = d;
-    NotifyModules(context, MODEV_INCH_PAPER_IN, &holder);
+    NotifyModules(context, MODEV_PUBLIC_PAPER_IN, &holder);
     WriteFreeSizeFromPublic(d, context);
     return;
   }
@@ -285,7 +283,7 @@ bool OptionPasses(DriverContext* context, WORD id, DWORD value) {
 
 DWORD AskModulesForQuality(BYTE* d, DriverContext* context, WORD id, DWORD value) {
   PrintQualityEventBlock block{d, FindFieldById(context, id), value};
-  NotifyModules(context, kPrintQualityEvent, &block);
+  NotifyModules(context, MODEV_MODEL_DEFAULT, &block);
   return block.value;
 }
 
@@ -490,8 +488,8 @@ void ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context
 
   ApplyCurrentStamp(context);
   ApplyUserMacroQuality(context);
-  NotifyModules(context, kEventQuality, nullptr);
-  NotifyModules(context, kEventChapter, nullptr);
+  NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
+  NotifyModules(context, MODEV_PUBLIC_TAKEN, nullptr);
   CallModuleItemHooks(context, kEventModuleItems);
 
   if (!(context->work->mergeFlags & MERGE_SETTINGS_FILE)) SyncResolutionFromPublic(d, context);

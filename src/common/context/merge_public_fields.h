@@ -18,9 +18,8 @@ constexpr DWORD MERGE_PROMPT = 0x4;                 // DM_IN_PROMPT
 constexpr DWORD MERGE_ROAD_DOCUMENT = 0x2000000;
 constexpr DWORD MERGE_SETTINGS_FILE = 0x10000000;
 
-// Module event 32: a print-quality value the checks did not accept; a module replaces
+// The block of module event 32: a print-quality value the checks did not accept; a module replaces
 // `value`, and the sender takes what the block holds afterwards.
-constexpr DWORD kPrintQualityEvent = 32;
 struct PrintQualityEventBlock {
   BYTE* devmode;
   SettingField* field;

@@ -12,6 +12,7 @@
 #include "context/preset_apply.h"
 #include "field_ids.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "stored/module_services.h"
 #include "stored/preset_list.h"
 

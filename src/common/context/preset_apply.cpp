@@ -19,6 +19,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "stored/custom_media_guard.h"
 #include "stored/list_keys.h"
 #include "stored/message_boxes.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 261;
 
 constexpr DWORD kCompanionChars = 1025;
 
@@ -40,7 +40,6 @@ constexpr DWORD kNameChars = 1025;
 
 constexpr DWORD kReadonlyChars = 16;
 
-constexpr DWORD kEventPresetApplied = 11;
 
 // The name and comment keys of the preset key into the two text fields.
 void LoadNameAndComment(DriverContext* context, const WCHAR* key) {
@@ -82,7 +81,7 @@ void FinishPresetApply(DriverContext* context, const WCHAR* key) {
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadUserListValue(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
 }
 
 // Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
@@ -94,10 +93,10 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
   const bool settingsApi = IsSettingsApiBuild();
   if (!settingsApi && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
-  WCHAR file[kPathChars];
-  ReadUserListValue(context, key, file, kPathChars);
+  WCHAR file[MAX_PATH + 1];
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
   SetSettingsFileStatus(context, SFS_OK);
-  WCHAR first[kPathChars];
+  WCHAR first[MAX_PATH + 1];
   FileOfPreset(context, 0, first);
   LoadSettingsFile(context->hPrinter, file[0] ? file : first, SFT_PRESET | SFT_QUIET, context);
   bool warn = false;
@@ -112,7 +111,7 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   else FinishPresetApply(context, key);
   // The warning names the file that was refused.
   if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, file[0] ? file : first);
-  NotifyModules(context, kEventPresetApplied, nullptr);
+  NotifyModules(context, MODEV_REVALIDATE, nullptr);
 }
 
 }  // namespace
@@ -139,8 +138,8 @@ void ApplyShippedPreset(DriverContext* context, int n) {
   if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  WCHAR file[kPathChars];
-  ReadUserListValue(context, key, file, kPathChars);
+  WCHAR file[MAX_PATH + 1];
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
   SetSettingsFileStatus(context, SFS_OK);
   if (!file[0]) return;
   // The file's own name, then its extension replaced by "ksd".
@@ -155,24 +154,24 @@ void ApplyShippedPreset(DriverContext* context, int n) {
   if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
 
   WorkArea* work = context->work;
-  WCHAR saved[kPathChars];
+  WCHAR saved[MAX_PATH + 1];
   std::memcpy(saved, work->printerName, sizeof saved);
   const WCHAR* language = GetLanguageCode(context);
   std::size_t i = 0;
-  for (; language && language[i] && i + 1 < kPathChars; ++i) work->printerName[i] = language[i];
+  for (; language && language[i] && i < MAX_PATH; ++i) work->printerName[i] = language[i];
   work->printerName[i] = 0;
   LoadSettingsFile(context->hPrinter, companion, SFT_PRESET | SFT_QUIET, context);
   std::memcpy(work->printerName, saved, sizeof saved);
 
   LoadNameAndComment(context, key);
   FinishPresetApply(context, key);
-  NotifyModules(context, kEventPresetApplied, nullptr);
+  NotifyModules(context, MODEV_REVALIDATE, nullptr);
 }
 
 void SavePresetByKey(DriverContext* context, const WCHAR* key) {
   if (!context || !context->work || !key) return;
-  WCHAR file[kPathChars];
-  ReadUserListValue(context, key, file, kPathChars);
+  WCHAR file[MAX_PATH + 1];
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
   SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
   WCHAR suffixed[kPresetKeyChars];
   WCHAR text[kNameChars];
@@ -196,7 +195,7 @@ void SavePresetByIndex(DriverContext* context, int n) {
 
 void SavePresetFileByIndex(DriverContext* context, int n) {
   if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
-  WCHAR file[kPathChars];
+  WCHAR file[MAX_PATH + 1];
   FileOfPreset(context, n, file);
   SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
@@ -207,7 +206,7 @@ void RewritePresetFiles(DriverContext* context) {
   PushSettingsSnapshot(context);
   const int count = GetPresetCount(context);
   for (int i = 0; i < count && i < kMaxPresets; ++i) {
-    WCHAR file[kPathChars];
+    WCHAR file[MAX_PATH + 1];
     FileOfPreset(context, i, file);
     WCHAR readonly[kReadonlyChars] = {};
     bool remembered = false;

@@ -17,6 +17,7 @@
 #include "fields/value_maps.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
 #include "model/paper_size_event.h"
@@ -147,7 +148,7 @@ void DerivePaper(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
               scaledWidth - 2 * rect.left, rect.left, rect.top);
     if (over == 0) {
       PaperSizeEventBlock block{d, 0};
-      NotifyModules(context, kPaperSizeEvent, &block);
+      NotifyModules(context, MODEV_PUBLIC_PAPER_OUT, &block);
       if (!block.handled) {
         pub.SetPaperLength(
             DotsToUserUnits(kUnitTenthMm, static_cast<int>(portraitPublic ? publicLength : length), 1200));

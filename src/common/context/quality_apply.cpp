@@ -24,14 +24,13 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 261;
 
 constexpr DWORD kNameChars = 1025;
 
 }  // namespace
 
 void ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
-  WCHAR file[kPathChars];
+  WCHAR file[MAX_PATH + 1];
   if (!QualityEntryFile(context, key, file)) return;
   LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
   LoadQualityName(context, key);
@@ -44,7 +43,7 @@ void ApplyQualityByIndex(DriverContext* context, int n) {
 }
 
 void SaveQualityByKey(DriverContext* context, const WCHAR* key) {
-  WCHAR file[kPathChars];
+  WCHAR file[MAX_PATH + 1];
   if (!QualityEntryFile(context, key, file)) return;
   SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
   WCHAR nameKey[kListKeyChars];
@@ -69,13 +68,13 @@ void SaveQualityEntry(DriverContext* context, int n) {
 void SaveQualityFileByIndex(DriverContext* context, int n) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  WCHAR file[kPathChars];
+  WCHAR file[MAX_PATH + 1];
   if (!QualityEntryFile(context, key, file)) return;
   SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
 }
 
 void LoadShippedQualityValues(DriverContext* context, int n) {
-  WCHAR companion[kPathChars];
+  WCHAR companion[MAX_PATH + 1];
   if (!QualityShippedCompanion(context, n, companion)) return;
   LoadSettingsFile(context->hPrinter, companion, SFT_QUALITY | SFT_IMPORT, context);
   WCHAR key[kListKeyChars];

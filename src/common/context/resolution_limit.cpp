@@ -10,7 +10,6 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
-#include "model/derived_fields_event.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_size_event.h"
 #include "model/resolution_table.h"

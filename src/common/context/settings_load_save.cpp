@@ -29,7 +29,6 @@
 #include "fields/languages.h"
 #include "fields/product_record.h"
 #include "fields/wide_to_ansi.h"
-#include "model/derived_fields_event.h"
 #include "model/driver_locks.h"
 #include "model/free_size_entries.h"
 #include "model/model_name_lookup.h"
@@ -180,7 +179,7 @@ void BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 0);
   MergeDevmode(context, nullptr, kMergeAfterSettingsFile);
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 1);
-  SendModuleEvent11(context);
+  SendRevalidateEvent(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
   (void)printer;
 }

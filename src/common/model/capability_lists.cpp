@@ -15,6 +15,7 @@
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr DWORD kEventAllResolutions = 30;
-constexpr DWORD kEventAllBins = 33;
 constexpr WORD kFeatureResolutionBoth = 152;  // kdmDstResolutionBoth
 
 int ResolutionFallback(DriverContext* context, std::int32_t* buffer) {
@@ -111,7 +110,7 @@ int ListBins(DriverContext* context, WORD* buffer) {
   int n = 0;
   const ImageRef option = OptionWithItems(context, fid::dmDefaultSource, OPTTYPE_PICKSLOT, &n);
   if (!option) return -1;
-  const bool all = ModulesListAll(context, kEventAllBins);
+  const bool all = ModulesListAll(context, MODEV_BIN_LIST);
   int count = 0;
   int i = 0;
   for (ImageRef item = OptionValues(option); item && i < n; item = ItemNext(item), ++i) {
@@ -143,7 +142,7 @@ int ListPaperCodes(DriverContext* context, WORD* buffer) {
 }
 
 int ListResolutions(DriverContext* context, std::int32_t* buffer) {
-  const bool all = ModulesListAll(context, kEventAllResolutions);
+  const bool all = ModulesListAll(context, MODEV_RESOLUTION_LIST);
   const ImageRef option = GetOptionForFeature(fid::kdmDstResolutionW, context);
   if (!option) return ResolutionFallback(context, buffer);
   const WORD type = OptionTypeOf(option);

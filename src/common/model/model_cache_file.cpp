@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr std::size_t kMaxPath = 260;
 
 struct FileHandle {
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -122,12 +121,12 @@ WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
   if (!dataFilePath) return nullptr;
   std::size_t n = 0, dot = static_cast<std::size_t>(-1);
   for (; dataFilePath[n]; ++n) {
-    if (n >= kMaxPath) return nullptr;
+    if (n >= MAX_PATH) return nullptr;
     if (dataFilePath[n] == u'.') dot = n;
   }
   const std::size_t stem = dot == static_cast<std::size_t>(-1) ? n : dot;
   const std::size_t length = stem + 4;  // ".BCS"
-  if (length >= kMaxPath) return nullptr;
+  if (length >= MAX_PATH) return nullptr;
   auto* name = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>((length + 1) * sizeof(WCHAR))));
   if (!name) return nullptr;
   std::memcpy(name, dataFilePath, stem * sizeof(WCHAR));

@@ -31,13 +31,6 @@ struct ModuleList {
   ExtensionModule* records;
 };
 
-// Events the common code sends itself.
-constexpr DWORD MODEV_LOAD = 1;
-constexpr DWORD MODEV_FREE = 2;
-constexpr DWORD MODEV_QUERY_YES_NO = 12;
-constexpr DWORD MODEV_SNAPSHOT_PUSH = 26;
-constexpr DWORD MODEV_SNAPSHOT_RESTORE = 27;
-
 // Offers a built-in function number to the item hooks.
 void CallModuleItemHooks(DriverContext* context, WORD number);
 // The event hooks; modules answer through the block.

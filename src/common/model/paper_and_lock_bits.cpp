@@ -13,6 +13,7 @@
 #include "model/free_size_entries.h"
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_size_event.h"
 #include "model/rule_eval.h"
@@ -37,7 +38,7 @@ BOOL UsesLetterPaperFamily(DriverContext* context) {
 
 int GetDefaultOutputPaper(DriverContext* context) {
   std::int32_t answer = 0;
-  NotifyModules(context, 54, &answer);
+  NotifyModules(context, MODEV_SMALL_PAPER, &answer);
   const bool smaller = answer == 1;
   if (UsesLetterPaperFamily(context)) return smaller ? 1 : 3;
   return smaller ? 9 : 8;

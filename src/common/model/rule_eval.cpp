@@ -61,7 +61,7 @@ DWORD TextLength(DriverContext* context, const SettingField* field) {
 DWORD OperandValue(DriverContext* context, WORD id, SettingField* field) {
   if (id >= kJudgeItemFirst && id <= kJudgeItemLast) return JudgeCalls().computeJudgeItem(context, id);
   if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return static_cast<DWORD>(JudgeCalls().evaluateJudgeHook(context, id));
-  if (id == kJudgeHookCore00) return JudgeHookCore00(context);
+  if (id == kJudgeHookCore00) return SettingsRecordWanted(context);
   if (id >= kUnusedJudgeFirst && id <= kUnusedJudgeLast) return 0;
   if (IsStringCode(FieldCodeOf(field->type))) return TextLength(context, field);
   return GetFieldValue(context, field);
@@ -189,7 +189,7 @@ DWORD EvaluateRuleExpression(ImageRef program, DriverContext* context) {
   return finish(0);
 }
 
-DWORD JudgeHookCore00(DriverContext* context) {
+DWORD SettingsRecordWanted(DriverContext* context) {
   return (ReadFieldRawById(context, fid::kdmFrontFunc) & 0x100u) && ReadFieldRawById(context, fid::kdmAPIUseFlag) == 0 &&
                  !(ReadFieldRawById(context, fid::KPD_kdmJobfold) & 1u) && (ReadFieldRawById(context, fid::kdmPreviewPrint) & 0xFFu) &&
                  (ReadFieldRawById(context, fid::KPD_kdmPLInstalled) & 0xFFu)

@@ -16,8 +16,10 @@ void DestroyEvalStack(DriverContext* context);
 // bounds or runs past the block without RETURN. The stack depth is as it was afterwards.
 DWORD EvaluateRuleExpression(ImageRef program, DriverContext* context);
 
-// Item 1420, wdmJudgeHookCore00.
-DWORD JudgeHookCore00(DriverContext* context);
+// Item 1420 of the rules (wdmJudgeHookCore00): 1 when a job of these settings carries the
+// settings record (kdmFrontFunc bit 0x100, kdmAPIUseFlag 0, KPD_kdmJobfold bit 0 clear,
+// kdmPreviewPrint and KPD_kdmPLInstalled set), else 0.
+DWORD SettingsRecordWanted(DriverContext* context);
 
 // The option's disable, hide and lock rules (value id 0: the feature itself), from the
 // option's condition block: 0 or 1.

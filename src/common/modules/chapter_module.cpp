@@ -21,6 +21,7 @@
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/module_event_ids.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_selection.h"
 #include "modules/copies_judge_hook.h"
@@ -104,7 +105,7 @@ std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer)
   work->chapterDataLoaded = 1;
   const int result = LoadDeviceSettingsKind(context->hPrinter, context, 3, DSL_INI_MODE);
   ReadChapterLimits(context);
-  SendModuleEvent11(context);
+  SendRevalidateEvent(context);
   if (answer) *answer = result;
   return 1;
 }

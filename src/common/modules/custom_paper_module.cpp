@@ -23,6 +23,7 @@
 #include "model/custom_paper_ranges.h"
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
@@ -250,11 +251,11 @@ std::int32_t CustomPaperModuleEvent(DriverContext* context, DWORD event, void* b
     case MODEV_CHANGE_REFUSED:
       if (InchModeActive(context)) ClampInchPaperSize(context);
       return 1;
-    case MODEV_INCH_PAPER_IN:
-    case MODEV_INCH_PAPER_OUT: {
+    case MODEV_PUBLIC_PAPER_IN:
+    case MODEV_PUBLIC_PAPER_OUT: {
       auto* b = static_cast<DevmodeEventBlock*>(block);
       if (!b || !b->devmode || !InchModeOfDevmode(context, b->devmode)) return 1;
-      if (event == MODEV_INCH_PAPER_IN) {
+      if (event == MODEV_PUBLIC_PAPER_IN) {
         WriteFieldRawById(context, fid::kdmPaperINCHLength, ToHundredthInch(GetS16(b->devmode + kDmPaperLengthPos)));
         WriteFieldRawById(context, fid::kdmPaperINCHWidth, ToHundredthInch(GetS16(b->devmode + kDmPaperWidthPos)));
         return 1;

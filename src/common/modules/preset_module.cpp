@@ -13,6 +13,7 @@
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "model/module_event_ids.h"
 #include "modules/chapter_module.h"
 #include "modules/custom_paper_module.h"
 #include "modules/font_substitution_module.h"

@@ -18,6 +18,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
+#include "model/module_event_ids.h"
 #include "model/resolution_table.h"
 #include "modules/chapter_module.h"
 #include "modules/custom_paper_module.h"
@@ -296,7 +297,7 @@ std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* b
     case MODEV_LOCK_QUALITIES: ApplyLocksToQualityPresets(context); return 1;
     case MODEV_LOCK_STAMPS_SAVE: SaveStampLockCopies(context); return 1;
     case MODEV_LOCK_STAMPS_DROP: DropStampLockCopies(context); return 1;
-    case MODEV_EXPORT_PRESETS: {
+    case MODEV_PACKAGE_PRESETS: {
       const auto* path = static_cast<const WCHAR*>(block);
       const WCHAR* code = GetLanguageCodeOfSetting(context);
       if (!path || !code) return 1;
@@ -317,7 +318,7 @@ std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* b
       }
       return 1;
     }
-    case MODEV_EXPORT_QUALITIES: {
+    case MODEV_PACKAGE_QUALITIES: {
       const auto* path = static_cast<const WCHAR*>(block);
       const WCHAR* code = GetLanguageCodeOfSetting(context);
       if (!path || !code || !ReadFieldRawById(context, fid::kdmLock000InfoBitResolution)) return 1;

@@ -22,6 +22,7 @@
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "model/field_checks.h"
+#include "model/module_event_ids.h"
 #include "modules/chapter_module.h"
 #include "modules/copies_judge_hook.h"
 #include "modules/custom_paper_module.h"

@@ -38,6 +38,7 @@
 #include "model/model_name_lookup.h"
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/tray_matches.h"
 #include "model/value_sets.h"
 #include "outside/bidi_abi.h"
@@ -61,8 +62,6 @@
 
 namespace {
 
-constexpr DWORD kEventBidiApplied = 22;
-constexpr DWORD kEventBidiRequery = 65;
 constexpr DWORD kProgressText = 7001;
 constexpr DWORD kWarningNotAsked = 7002;
 constexpr DWORD kModelChars = 33;
@@ -561,9 +560,9 @@ int ApplyBidiConfiguration(const BidiFunctionTable* table, HANDLE handle, HANDLE
     SetStateByte(context, fid::KPD_kdmBidiFunc, savedMask);
     return 0;
   }
-  NotifyModules(context, kEventBidiApplied, nullptr);
+  NotifyModules(context, MODEV_BIDI_APPLIED, nullptr);
   ApplyBidiSubQuery(table, handle, context);
-  SaveDeviceSettings(context->hPrinter, context, 2, 1);
+  SaveDeviceSettings(context->hPrinter, context, 2, DSS_EXTENDED_ONLY);
   return 1;
 }
 
@@ -647,7 +646,7 @@ int RefreshBidiSettings(DriverContext* context, HWND parent) {
     return IsBidiCacheIniSet(context) ? SetBidiStateFromSupport(context) : RequestBidiQueryFromModules(context, parent);
   }
   std::int32_t requery = 0;
-  if (IsBidiFlagSet(context->hPrinter, context)) NotifyModules(context, kEventBidiRequery, &requery);
+  if (IsBidiFlagSet(context->hPrinter, context)) NotifyModules(context, MODEV_BIDI_REQUERY, &requery);
   if (!IsBidiFlagSet(context->hPrinter, context) || requery != 0) return RequestBidiQueryFromModules(context, parent);
   SetBidiStateFromSupport(context);
   DWORD func = 0;

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 260;
 
 }  // namespace
 
@@ -44,14 +43,14 @@ struct ConfigServerSession {
   HMODULE module = nullptr;
   BYTE type = 0;
   bool connectAllowed = false;
-  WCHAR serverPrinter[kPathChars] = {};
-  char serverPrinterAnsi[kPathChars] = {};
+  WCHAR serverPrinter[MAX_PATH] = {};
+  char serverPrinterAnsi[MAX_PATH] = {};
   BYTE answer[kServerAnswerBytes] = {};
   BYTE block[514] = {};
   DWORD connection = 0;
   OSVERSIONINFOW version = {};
-  char sourceAnsi[kPathChars] = {};
-  char destinationAnsi[kPathChars] = {};
+  char sourceAnsi[MAX_PATH] = {};
+  char destinationAnsi[MAX_PATH] = {};
   // While set, the printer-data values fetched from the server are kept here instead of
   // being written: a fetch writes them only after its last step that can fail.
   struct HeldValue {
@@ -98,8 +97,8 @@ bool ConnectorEnabled() {
   if (RegGetValueW(HKEY_LOCAL_MACHINE, kConnectorSwitchKey, name, RRF_RT_ANY, nullptr, &value, &size) != ERROR_SUCCESS ||
       size != sizeof value || value != 1)
     return false;
-  WCHAR path[kPathChars] = {};
-  if (!LibraryPath(path, kPathChars)) return false;
+  WCHAR path[MAX_PATH] = {};
+  if (!LibraryPath(path, MAX_PATH)) return false;
   // The library exists when the loader finds a file that serves its name (its entry point
   // is not run for this look).
   HMODULE module = LoadLibraryExW(path, nullptr, DONT_RESOLVE_DLL_REFERENCES);
@@ -111,8 +110,8 @@ bool ConnectorEnabled() {
 // Loads the library and takes its exports: all 15 for the full binding, all but three for
 // the basic one.
 bool Bind(ConfigServerSession* s, bool full) {
-  WCHAR path[kPathChars] = {};
-  if (!LibraryPath(path, kPathChars)) return false;
+  WCHAR path[MAX_PATH] = {};
+  if (!LibraryPath(path, MAX_PATH)) return false;
   s->module = LoadLibraryW(path);
   if (!s->module) return false;
   for (int i = 0; i < 15; ++i) {
@@ -129,12 +128,12 @@ bool AskServerType(ConfigServerSession* s, const WCHAR* printer) {
   const DWORD answer = s->Export<RMGetServerTypeProc>(14)(printer, kServerNameBytes, kServerAnswerBytes,
                                                          s->serverPrinter, s->answer);
   // The name's buffer need not end inside its 520 bytes: it ends at 259 characters.
-  s->serverPrinter[kPathChars - 1] = 0;
+  s->serverPrinter[MAX_PATH - 1] = 0;
   s->type = static_cast<BYTE>(answer & 0xFF);
   s->connectAllowed = s->type == kServerTypeFetch || s->type == kServerTypeDevmode;
   if (s->type == kServerTypeNoConnect) s->type = kServerTypeFetch;
-  WideCharToMultiByte(CP_ACP, 0, s->serverPrinter, -1, s->serverPrinterAnsi, kPathChars, nullptr, nullptr);
-  s->serverPrinterAnsi[kPathChars - 1] = 0;
+  WideCharToMultiByte(CP_ACP, 0, s->serverPrinter, -1, s->serverPrinterAnsi, MAX_PATH, nullptr, nullptr);
+  s->serverPrinterAnsi[MAX_PATH - 1] = 0;
   return s->type == kServerTypeFetch || s->type == kServerTypeDevmode;
 }
 
@@ -198,9 +197,9 @@ BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, 
                            DWORD* needed, DWORD registryType, void* server) {
   auto* s = static_cast<ConfigServerSession*>(server);
   if (!s || !s->module || !valueName || !s->exports[2] || !s->exports[3]) return FALSE;
-  char value[kPathChars] = {};
-  WideCharToMultiByte(CP_ACP, 0, valueName, -1, value, kPathChars, nullptr, nullptr);
-  value[kPathChars - 1] = 0;
+  char value[MAX_PATH] = {};
+  WideCharToMultiByte(CP_ACP, 0, valueName, -1, value, MAX_PATH, nullptr, nullptr);
+  value[MAX_PATH - 1] = 0;
   DWORD serverSize = 0;
   if (s->Export<RMGetPrinterDataSizeProc>(3)(s->connection, s->type, s->serverPrinterAnsi, "PrinterDriverData", value,
                                              &serverSize) != 0)
@@ -298,8 +297,8 @@ bool ResolveSystemDrive(const WCHAR* path, WCHAR* out, DWORD capacity) {
     out[0] = 0;
     return Append(out, capacity, path);
   }
-  WCHAR windows[kPathChars] = {};
-  if (GetWindowsDirectoryW(windows, kPathChars) < 2) return false;
+  WCHAR windows[MAX_PATH] = {};
+  if (GetWindowsDirectoryW(windows, MAX_PATH) < 2) return false;
   windows[2] = 0;
   out[0] = 0;
   return Append(out, capacity, windows) && Append(out, capacity, path + WideLength(kDrive));
@@ -344,8 +343,8 @@ const WCHAR* UserIniName(DriverContext* context) {
 
 // The local folder text the connector writes into: "%SystemDrive%\_kova\<name>\".
 bool LocalFolder(DriverContext* context, WCHAR* out, DWORD capacity) {
-  WCHAR name[kPathChars] = {};
-  if (!GetSanitisedPrinterName(context, name, kPathChars) || !Append(name, kPathChars, u"\\")) return false;
+  WCHAR name[MAX_PATH] = {};
+  if (!GetSanitisedPrinterName(context, name, MAX_PATH) || !Append(name, MAX_PATH, u"\\")) return false;
   return FormatPath(out, capacity, u"%%SystemDrive%%\\_kova\\%ws", name);
 }
 
@@ -369,15 +368,15 @@ bool CopyServerList(ConfigServerSession* s, const WCHAR* serverIni, const WCHAR*
       MakePresetKey(key, i, PRESET_KEY_FILE);
     else
       MakeQualityKey(key, i);
-    WCHAR source[kPathChars] = {};
-    const DWORD length = ReadIniString(s->serverPrinter, key, u"", source, kPathChars, serverIni);
+    WCHAR source[MAX_PATH] = {};
+    const DWORD length = ReadIniString(s->serverPrinter, key, u"", source, MAX_PATH, serverIni);
     const WCHAR* name = FilePart(source);
     if (!name[0]) return false;
     // The file keeps its name in the printer's folder: a name that is not a plain file name,
     // or an entry cut to the buffer, is refused and the entry skipped.
-    WCHAR destination[kPathChars] = {};
-    CopyWide(destination, kPathChars, local);
-    if (length + 1 >= kPathChars || !IsPlainFileName(name) || !Append(destination, kPathChars, name)) continue;
+    WCHAR destination[MAX_PATH] = {};
+    CopyWide(destination, MAX_PATH, local);
+    if (length + 1 >= MAX_PATH || !IsPlainFileName(name) || !Append(destination, MAX_PATH, name)) continue;
     if (!CopyServerFile(s, source, destination, name)) return false;
   }
   return true;
@@ -423,10 +422,10 @@ bool OpenServer(ConfigServerSession* s, DriverContext* context, bool full) {
 // Runs each row's handler on its copy in the local folder (drive resolved).
 void RunServerFileHandlers(const WCHAR* local, const WCHAR* serverPrinter, DriverContext* context) {
   for (const ServerFileRow& row : kServerFiles) {
-    WCHAR destination[kPathChars] = {};
-    WCHAR resolved[kPathChars] = {};
-    CopyWide(destination, kPathChars, local);
-    if (!Append(destination, kPathChars, row.name) || !ResolveSystemDrive(destination, resolved, kPathChars)) continue;
+    WCHAR destination[MAX_PATH] = {};
+    WCHAR resolved[MAX_PATH] = {};
+    CopyWide(destination, MAX_PATH, local);
+    if (!Append(destination, MAX_PATH, row.name) || !ResolveSystemDrive(destination, resolved, MAX_PATH)) continue;
     row.handler(resolved, serverPrinter, context);
   }
 }
@@ -443,7 +442,7 @@ BOOL GetSanitisedPrinterName(DriverContext* context, WCHAR* buffer, DWORD capaci
     if (*p == u'"' || *p == u'*' || *p == u'/' || *p == u'<' || *p == u'>' || *p == u'?' || *p == u'\\' ||
         *p == u'|')
       continue;
-    if (n + 1 >= capacity || n + 1 >= kPathChars) {
+    if (n + 1 >= capacity || n + 1 >= MAX_PATH) {
       buffer[0] = 0;
       return FALSE;
     }
@@ -454,8 +453,8 @@ BOOL GetSanitisedPrinterName(DriverContext* context, WCHAR* buffer, DWORD capaci
 }
 
 BOOL GetServerFolder(DriverContext* context, WCHAR* buffer, DWORD capacity) {
-  WCHAR name[kPathChars] = {};
-  if (!buffer || capacity == 0 || !GetSanitisedPrinterName(context, name, kPathChars)) return FALSE;
+  WCHAR name[MAX_PATH] = {};
+  if (!buffer || capacity == 0 || !GetSanitisedPrinterName(context, name, MAX_PATH)) return FALSE;
   buffer[0] = 0;
   if (!GetSettingsRoot(buffer, capacity, context) || !Append(buffer, capacity, u"\\") ||
       !Append(buffer, capacity, name)) {
@@ -488,15 +487,15 @@ BOOL GetServerPrinterName(DriverContext* context, WCHAR* buffer, DWORD capacity)
 }
 
 int RunServerFileHandlersInServerFolder(DriverContext* context, const WCHAR* serverPrinter) {
-  WCHAR local[kPathChars] = {};
-  if (!context || !serverPrinter || !LocalFolder(context, local, kPathChars)) return 0;
+  WCHAR local[MAX_PATH] = {};
+  if (!context || !serverPrinter || !LocalFolder(context, local, MAX_PATH)) return 0;
   RunServerFileHandlers(local, serverPrinter, context);
   return 1;
 }
 
 BOOL CopyServerFile(ConfigServerSession* s, const WCHAR* source, const WCHAR* destination, const WCHAR* fileName) {
   if (!s || !s->module || !source || !destination || !fileName) return FALSE;
-  if (!ToAnsi(source, s->sourceAnsi, kPathChars) || !ToAnsi(destination, s->destinationAnsi, kPathChars)) return FALSE;
+  if (!ToAnsi(source, s->sourceAnsi, MAX_PATH) || !ToAnsi(destination, s->destinationAnsi, MAX_PATH)) return FALSE;
   DWORD size = 0;
   const char* name = StartsWithNoCase(source, u"%Driver%") ? s->serverPrinterAnsi : nullptr;
   if (s->Export<RMRegFileGetSizeProc>(0)(s->connection, s->type, s->sourceAnsi, 1, name, &size) != 0) return FALSE;
@@ -506,8 +505,8 @@ BOOL CopyServerFile(ConfigServerSession* s, const WCHAR* source, const WCHAR* de
                : FALSE;
   if (!StartsWithNoCase(fileName, kCacheRowName)) return TRUE;
   // An empty cache on the server: the local copy is emptied too.
-  WCHAR local[kPathChars] = {};
-  if (!ResolveSystemDrive(destination, local, kPathChars)) return FALSE;
+  WCHAR local[MAX_PATH] = {};
+  if (!ResolveSystemDrive(destination, local, MAX_PATH)) return FALSE;
   SetFileAttributesW(local, FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(local);
   HANDLE file = CreateFileW(local, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -519,29 +518,29 @@ BOOL CopyServerFile(ConfigServerSession* s, const WCHAR* source, const WCHAR* de
 
 BOOL CopyServerPrinterFiles(ConfigServerSession* s, DriverContext* context) {
   if (!s || !context) return FALSE;
-  WCHAR folder[kPathChars] = {};
-  WCHAR local[kPathChars] = {};
-  if (!CreateServerFolder(context, folder, kPathChars) || !LocalFolder(context, local, kPathChars)) return FALSE;
+  WCHAR folder[MAX_PATH] = {};
+  WCHAR local[MAX_PATH] = {};
+  if (!CreateServerFolder(context, folder, MAX_PATH) || !LocalFolder(context, local, MAX_PATH)) return FALSE;
   const WCHAR* cacheFormat = nullptr;
   for (const ServerFileRow& row : kServerFiles) {
-    WCHAR source[kPathChars] = {};
-    WCHAR destination[kPathChars] = {};
-    CopyWide(destination, kPathChars, local);
-    if (!FormatPath(source, kPathChars, SourceFormat(s, row), row.name) ||
-        !Append(destination, kPathChars, row.name) || !CopyServerFile(s, source, destination, row.name))
+    WCHAR source[MAX_PATH] = {};
+    WCHAR destination[MAX_PATH] = {};
+    CopyWide(destination, MAX_PATH, local);
+    if (!FormatPath(source, MAX_PATH, SourceFormat(s, row), row.name) ||
+        !Append(destination, MAX_PATH, row.name) || !CopyServerFile(s, source, destination, row.name))
       return FALSE;
     if (WideEquals(row.name, kCacheRowName)) cacheFormat = SourceFormat(s, row);
   }
   // The per-printer INI, from where the cache comes from.
   const WCHAR* ini = UserIniName(context);
-  WCHAR source[kPathChars] = {};
-  WCHAR destination[kPathChars] = {};
-  CopyWide(destination, kPathChars, local);
-  if (!ini || !cacheFormat || !FormatPath(source, kPathChars, cacheFormat, ini) ||
-      !Append(destination, kPathChars, ini) || !CopyServerFile(s, source, destination, ini))
+  WCHAR source[MAX_PATH] = {};
+  WCHAR destination[MAX_PATH] = {};
+  CopyWide(destination, MAX_PATH, local);
+  if (!ini || !cacheFormat || !FormatPath(source, MAX_PATH, cacheFormat, ini) ||
+      !Append(destination, MAX_PATH, ini) || !CopyServerFile(s, source, destination, ini))
     return FALSE;
-  WCHAR serverIni[kPathChars] = {};
-  if (!GetServerFolderIni(context, serverIni, kPathChars)) return FALSE;
+  WCHAR serverIni[MAX_PATH] = {};
+  if (!GetServerFolderIni(context, serverIni, MAX_PATH)) return FALSE;
   return CopyServerList(s, serverIni, local, true) && CopyServerList(s, serverIni, local, false) ? TRUE : FALSE;
 }
 
@@ -570,18 +569,18 @@ int SyncFromConfigServer(DriverContext* context) {
     return 0;
   }
   if (s.Export<RMClientOSTypeProc>(13)(s.connection, s.type, &s.version) != 0) return 0;
-  WCHAR folder[kPathChars] = {};
-  WCHAR kova[kPathChars] = {};
+  WCHAR folder[MAX_PATH] = {};
+  WCHAR kova[MAX_PATH] = {};
   CreateSettingsRootForPrinter(context);
-  if (!GetSettingsRoot(folder, kPathChars, context) || !FormatPath(kova, kPathChars, u"%ws\\kova", folder)) return 0;
+  if (!GetSettingsRoot(folder, MAX_PATH, context) || !FormatPath(kova, MAX_PATH, u"%ws\\kova", folder)) return 0;
   CreateDirectoryW(kova, nullptr);
   static constexpr WCHAR kLocal[] = u"%SystemDrive%\\_kova\\kova\\";
   bool ok = true;
   for (const ServerFileRow& row : kServerFiles) {
-    WCHAR source[kPathChars] = {};
-    WCHAR destination[kPathChars] = {};
-    ok = FormatPath(source, kPathChars, SourceFormat(&s, row), row.name) &&
-         FormatPath(destination, kPathChars, u"%%SystemDrive%%\\_kova\\kova\\%ws", row.name) &&
+    WCHAR source[MAX_PATH] = {};
+    WCHAR destination[MAX_PATH] = {};
+    ok = FormatPath(source, MAX_PATH, SourceFormat(&s, row), row.name) &&
+         FormatPath(destination, MAX_PATH, u"%%SystemDrive%%\\_kova\\kova\\%ws", row.name) &&
          CopyServerFile(&s, source, destination, row.name);
     if (!ok) break;
   }
@@ -619,16 +618,16 @@ int SyncFromConfigServerEx(DriverContext* context) {
   if (s.Export<RMPrintConfigDisConnectProc>(9)(connection, s.block, s.type) != 0) ok = false;
   // The interface library in the driver directory (which ends with its "\"), handed to the
   // server for its device-mode: the last step that can fail.
-  WCHAR library[kPathChars] = {};
+  WCHAR library[MAX_PATH] = {};
   const WCHAR* directory = GetDriverDirectory(context);
-  ok = ok && directory && directory[0] && FormatPath(library, kPathChars, u"%ws", directory) &&
-       Append(library, kPathChars, kInterfaceLibrary) &&
+  ok = ok && directory && directory[0] && FormatPath(library, MAX_PATH, u"%ws", directory) &&
+       Append(library, MAX_PATH, kInterfaceLibrary) &&
        s.Export<RMSetDevmodeProc>(kConnectorSetDevmode)(s.type, GetPrinterDisplayName(context), library,
                                                         "DrvConvertDevMode", 0, 0) == 0;
   if (fetched) EndServerSettings(&s, context, ok, saved);
   if (!ok) return 0;
-  WCHAR serverIni[kPathChars] = {};
-  if (GetServerFolderIni(context, serverIni, kPathChars)) WriteIniString(u"zevive", u"ZeviveFlg", u"1", serverIni);
+  WCHAR serverIni[MAX_PATH] = {};
+  if (GetServerFolderIni(context, serverIni, MAX_PATH)) WriteIniString(u"zevive", u"ZeviveFlg", u"1", serverIni);
   WriteDword(context->hPrinter, u"ZeviveConnection", 1);
   WriteDword(context->hPrinter, u"ZeviveIni", 1);
   return 1;

@@ -14,7 +14,6 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/job_control.h"
 #include "stored/conversion_modes.h"

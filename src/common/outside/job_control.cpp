@@ -18,6 +18,7 @@
 #include "fields/languages.h"
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "outside/job_control_abi.h"
 #include "outside/job_control_binder.h"

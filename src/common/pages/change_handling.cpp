@@ -17,6 +17,7 @@
 #include "model/capability_conditions.h"
 #include "model/field_state_block.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
 #include "modules/control_extra_data.h"

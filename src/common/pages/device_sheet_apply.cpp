@@ -10,7 +10,6 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
-#include "model/derived_fields_event.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/device_output.h"
 #include "outside/job_control.h"

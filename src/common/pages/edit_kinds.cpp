@@ -18,6 +18,7 @@
 #include "model/model_image.h"
 #include "model/model_parse.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/control_extra_data.h"

@@ -80,7 +80,6 @@ bool HasFilterExtension(const PageRecord* page, const WCHAR* name) {
 
 namespace {
 
-constexpr int kFolderChars = 261;
 
 struct RememberedKey {
   DWORD flag;
@@ -118,8 +117,8 @@ bool FileIdentity(const WCHAR* path, BY_HANDLE_FILE_INFORMATION* info) {
 }
 
 bool IsListedFile(const WCHAR* ini, const WCHAR* section, const WCHAR* key, const WCHAR* path) {
-  WCHAR file[kFolderChars] = {};
-  ReadIniString(section, key, u"", file, kFolderChars, ini);
+  WCHAR file[MAX_PATH + 1] = {};
+  ReadIniString(section, key, u"", file, MAX_PATH + 1, ini);
   return file[0] && IsSameFile(file, path);
 }
 
@@ -144,8 +143,8 @@ const WCHAR* GetRememberedPathKey(const PageRecord* page) {
 void RememberFileFolder(DriverContext* context, const PageRecord* page, const WCHAR* path) {
   const WCHAR* key = GetRememberedPathKey(page);
   if (!context || !key || !path) return;
-  WCHAR folder[kFolderChars];
-  FolderOfPath(path, folder, kFolderChars);
+  WCHAR folder[MAX_PATH + 1];
+  FolderOfPath(path, folder, MAX_PATH + 1);
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterDisplayName(context);
   if (ini && ini[0] && section) WriteIniString(section, key, folder, ini);
@@ -158,17 +157,18 @@ bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR*
   const WCHAR* ini = context ? GetUserIniPath(context) : nullptr;
   const WCHAR* section = context ? GetPrinterDisplayName(context) : nullptr;
   if (!key || !ini || !ini[0] || !section) return false;
-  const DWORD chars = static_cast<DWORD>(outChars < kFolderChars ? outChars : kFolderChars);
+  const int most = MAX_PATH + 1;
+  const DWORD chars = static_cast<DWORD>(outChars < most ? outChars : most);
   ReadIniString(section, key, u"", out, chars, ini);
   return out[0] != 0;
 }
 
 bool IsSameFile(const WCHAR* a, const WCHAR* b) {
   if (!a || !b || !a[0] || !b[0]) return false;
-  WCHAR fullA[kFolderChars], fullB[kFolderChars];
-  const DWORD na = GetFullPathNameW(a, kFolderChars, fullA, nullptr);
-  const DWORD nb = GetFullPathNameW(b, kFolderChars, fullB, nullptr);
-  if (na && na < kFolderChars && nb && nb < kFolderChars && lstrcmpiW(fullA, fullB) == 0) return true;
+  WCHAR fullA[MAX_PATH + 1], fullB[MAX_PATH + 1];
+  const DWORD na = GetFullPathNameW(a, MAX_PATH + 1, fullA, nullptr);
+  const DWORD nb = GetFullPathNameW(b, MAX_PATH + 1, fullB, nullptr);
+  if (na && na < MAX_PATH + 1 && nb && nb < MAX_PATH + 1 && lstrcmpiW(fullA, fullB) == 0) return true;
   BY_HANDLE_FILE_INFORMATION ia{}, ib{};
   if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return false;
   return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&

@@ -19,6 +19,7 @@
 #include "fields/field_access.h"
 #include "model/field_state_block.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/rule_eval.h"

@@ -286,7 +286,7 @@ std::int32_t TrayViewMessage(DriverContext* context, PageRecord* page, ControlRe
     case WM_NOTIFY: {
       const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
       if (LOWORD(static_cast<DWORD>(wParam)) != kTrayView || !change || change->hdr.code != LVN_ITEMCHANGED) return 0;
-      SendModuleEvent11(context);
+      SendRevalidateEvent(context);
       const auto value = static_cast<DWORD>(change->lParam);
       if ((change->uNewState & LVIS_SELECTED) && value != ControlValue(context, control)) {
         SetControlRaw(context, control, value);

@@ -22,6 +22,7 @@
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/paper_and_lock_bits.h"
@@ -66,7 +67,6 @@ constexpr WORD kSavePresetCommand = 11111;
 constexpr WORD kSaveIntoPresetCommand = 22222;
 constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
-constexpr DWORD MODEV_DOCUMENT_COMMIT = 28;
 constexpr WORD kDocumentCommitFunction = 326;
 constexpr WORD kPresetIconList = 2001;
 

@@ -15,6 +15,7 @@
 #include "context/page_flags.h"
 #include "fields/change_flags.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_walk.h"
 #include "modules/judge_hook_dispatch.h"
 #include "modules/lock_marker_ids.h"

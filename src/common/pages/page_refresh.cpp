@@ -21,6 +21,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/rule_eval.h"

@@ -33,6 +33,7 @@
 #include "model/capability_conditions.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/tray_matches.h"
@@ -76,7 +77,6 @@ const LPCWSTR kWaitCursor = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(325
 constexpr DWORD kNoPreset = 118;
 constexpr DWORD kFirstPreset = 119;
 constexpr int kTextChars = 1025;
-constexpr int kFileChars = 261;
 
 constexpr WORD kSaveAsNewCommand = 11111;
 constexpr WORD kSaveIntoCommand = 22222;
@@ -183,7 +183,7 @@ bool AppendNewPreset(DriverContext* context, PageRecord* page) {
     ShowWarningBox(context, page->window, kMsgCannotSave);
     return false;
   }
-  WCHAR file[kFileChars] = {};
+  WCHAR file[MAX_PATH + 1] = {};
   MakeNewUserSettingFileName(context, file);
   WCHAR name[kTextChars], comment[kTextChars];
   FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);

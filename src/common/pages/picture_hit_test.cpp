@@ -7,6 +7,7 @@
 #include "context/page_flags.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/rule_eval.h"

@@ -133,7 +133,6 @@ constexpr DWORD kLowWord = 0xFFFF;
 
 constexpr int kTextChars = 1025;
 
-constexpr int kPathChars = 260;
 
 // The preset controls of the document pages, one row a page.
 struct PresetPageRow {
@@ -647,7 +646,7 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
   const WCHAR* section = GetPrinterSectionName(context);
   bool full = false;
   for (const std::u16string& path : files) {
-    if (path.size() >= static_cast<std::size_t>(kPathChars) || !FileExists(path)) continue;
+    if (path.size() >= static_cast<std::size_t>(MAX_PATH) || !FileExists(path)) continue;
     if (GetPresetCount(context) >= kMaxPresets) {
       full = true;
       break;

@@ -12,6 +12,7 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/value_maps.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "modules/module_ui.h"
 #include "modules/page_messages.h"
@@ -60,7 +61,7 @@ void RegisterColorMatchingItems(DriverContext* context, PageRecord* page) {
   for (int k = 0; k < 4; ++k)
     if (context->work->colorMatchingMask & (1u << k))
       WriteFieldRawById(context, kMatchingFields[k], context->work->colorMatchingValues[k]);
-  NotifyModules(context, 36, nullptr);
+  NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
   const std::int32_t entry = GetUserMacroIndex(context);
   if (entry >= 0) SaveQualityEntry(context, entry);
   NotifyModules(context, MODEV_PAGE_CONFIRMED, page);

@@ -17,6 +17,7 @@
 #include "fields/dictionary_lookup.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/rule_eval.h"
@@ -244,7 +245,6 @@ constexpr WORD kPortraitSheets[] = {6001, 6004, 6005, 6008, 6009, 6011, 6013, 60
                                     6023, 6025, 6027, 6029, 6031, 6033, 6037, 6040, 6043, 6046, 7414};
 constexpr WORD kLandscapeSheets[] = {6002, 6003, 6006, 6007, 6010, 6012, 6014, 6015, 6018, 6020, 6022, 6024,
                                      6026, 6028, 6030, 6032, 6034, 6035, 6036, 6038, 6039, 6041, 6042, 6044};
-constexpr DWORD kModuleAreaEvent = 29;
 
 // The sheet size of a preview picture and its place in its list; false for another picture.
 bool SheetPicture(DWORD picture, int* width, int* height, int* index) {
@@ -321,7 +321,7 @@ void PaintPictureControl(DriverContext* context, PageRecord* page, ControlRecord
   }
   if (control->controlId == 0) {
     AreaEventBlock areaBlock{control, &area};
-    NotifyModules(context, kModuleAreaEvent, &areaBlock);
+    NotifyModules(context, MODEV_PAINT_AREA, &areaBlock);
   }
   EndBufferedPaint(context, control->window, rect);
   paint->overrideDc = nullptr;

@@ -16,6 +16,7 @@
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "model/field_checks.h"
+#include "model/module_event_ids.h"
 #include "modules/module_text.h"
 #include "modules/module_ui.h"
 #include "modules/profile_list.h"

@@ -19,6 +19,7 @@
 #include "fields/field_table.h"
 #include "model/capability_conditions.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/rule_eval.h"

@@ -16,6 +16,7 @@
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr DWORD kEventAllBins = 33;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ int ListBinNames(DriverContext* context, WCHAR* buffer, int slotChars) {
   int n = 0;
   const ImageRef option = OptionWithItems(context, fid::dmDefaultSource, OPTTYPE_PICKSLOT, &n);
   if (!option || slotChars <= 0) return -1;
-  const bool all = ModulesListAll(context, kEventAllBins);
+  const bool all = ModulesListAll(context, MODEV_BIN_LIST);
   int count = 0;
   int i = 0;
   for (ImageRef item = OptionValues(option); item && i < n; item = ItemNext(item), ++i) {

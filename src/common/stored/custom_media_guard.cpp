@@ -19,7 +19,6 @@
 #include "fields/languages.h"
 #include "fields/product_record.h"
 #include "fields/wide_to_ansi.h"
-#include "model/derived_fields_event.h"
 #include "model/driver_locks.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"

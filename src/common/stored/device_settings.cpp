@@ -23,6 +23,7 @@
 #include "model/driver_locks.h"
 #include "model/field_checks.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "stored/bidi_cache_calls.h"
 #include "stored/config_server_hooks.h"

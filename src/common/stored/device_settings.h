@@ -23,12 +23,7 @@ constexpr DWORD DSS_CUSTOM_FUNCS_ONLY = 0x4;   // only ids 1462-1493
 constexpr DWORD DSS_INI_MODE = 2;              // the low 31 bits equal to 2
 constexpr DWORD DSS_NO_COMPARE = 0x80000000u;  // write even values equal to the snapshot
 
-// Module events of the walks.
-constexpr DWORD MODEV_DEVICE_SAVE_FIELD = 4;   // block DeviceFieldEvent, INI-mode save
-constexpr DWORD MODEV_DEVICE_LOAD_FIELD = 5;   // block DeviceFieldEvent, INI-mode load
-constexpr DWORD MODEV_DEVICE_LOADED = 18;      // block DeviceWalkEvent, end of a load
-constexpr DWORD MODEV_DEVICE_SAVED = 23;       // block DeviceWalkEvent, end of a save
-
+// The blocks of the walks' module events (model/module_event_ids.h).
 struct DeviceFieldEvent {
   DWORD pass;           // 2
   SettingField* field;

@@ -28,9 +28,8 @@ constexpr DWORD JCEV_START = 0x30001;
 constexpr DWORD JCEV_READ_MASK = 0x30040;
 constexpr DWORD JCEV_WRITE_MASK = 0x30080;
 
-// Module event 57: the driver-version text (item 257) before it is sent; a module may
-// change it in place.
-constexpr DWORD MODEV_JOB_CONTROL_DRIVER_VERSION = 57;
+// The block of module event 57: the driver-version text (item 257) before it is sent; a
+// module may change it in place.
 struct JobControlTextBlock {
   WCHAR* text;
   DWORD chars;  // capacity, terminator included

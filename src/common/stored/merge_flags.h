@@ -20,6 +20,3 @@ constexpr DWORD MERGE_TOOLBAR_CHECK_BITS = 0x1023000C;
 constexpr DWORD MERGE_PRINTER_DATA_BITS = 0xC220004;
 constexpr DWORD MERGE_UI_PLUGIN_BITS = 0x10220004;
 constexpr DWORD MERGE_RULE_REFRESH_BITS = 0x1D220004;
-
-// Module events of the merge.
-constexpr DWORD kMergeDoneEvent = 52;   // block: DWORD* flags

@@ -10,14 +10,6 @@
 struct ControlRecord;
 struct DriverContext;
 
-// Module events of the common code.
-constexpr DWORD MODEV_UI_STRING = 16;       // block UiStringEventBlock
-constexpr DWORD MODEV_RESOLUTION_LIST = 30; // block i32* answer
-constexpr DWORD MODEV_BIN_LIST = 33;        // block i32* answer
-constexpr DWORD MODEV_INCH_PAPER_IN = 44;   // block {BYTE* devmode}
-constexpr DWORD MODEV_INCH_PAPER_OUT = 45;  // block {BYTE* devmode, DWORD handled}
-constexpr DWORD MODEV_SMALL_PAPER = 54;     // block DWORD* answer
-
 struct UiStringEventBlock {
   DWORD stringId;
   WCHAR* text;

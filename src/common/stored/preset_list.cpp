@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 261;
 
 // The slot of the preset whose key this is, or -1.
 int SlotOfKey(const WCHAR* key) {
@@ -82,12 +81,12 @@ void RestoreChapterList(DriverContext* context, const ChapterEntry* entries, DWO
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadUserListValue(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
 }
 
 }  // namespace
 
-// The key's value (kPathChars characters) into value; empty when the list is out of reach.
+// The key's value (MAX_PATH + 1 characters) into value; empty when the list is out of reach.
 void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
   value[0] = 0;
   const WCHAR* ini = nullptr;
@@ -202,7 +201,7 @@ BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file) {
 
 BOOL IsPresetWritable(DriverContext* context, int n) {
   if (!context || !context->work || n < 0 || n >= kMaxPresets) return FALSE;
-  WCHAR file[kPathChars];
+  WCHAR file[MAX_PATH + 1];
   FileOfPreset(context, n, file);
   return IsSettingFileWritable(context, file);
 }
@@ -211,15 +210,15 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
   if (!destination) return;
   destination[0] = 0;
   if (!context || !context->work) return;
-  WCHAR directory[kPathChars];
+  WCHAR directory[MAX_PATH + 1];
   const bool perUser = IsTerminalServer(context->hPrinter) && !(context->work->kind & CTXK_INSTALLING);
-  const DWORD chars = perUser ? GetUserSettingsDir(directory, kPathChars, context)
-                              : GetSettingsDir(directory, kPathChars, context);
-  if (chars == 0 || chars >= kPathChars) return;
+  const DWORD chars = perUser ? GetUserSettingsDir(directory, MAX_PATH + 1, context)
+                              : GetSettingsDir(directory, MAX_PATH + 1, context);
+  if (chars == 0 || chars >= MAX_PATH + 1) return;
   std::size_t at = 0;
   while (directory[at]) ++at;
   constexpr std::size_t kNameLength = 13;  // "\user0000.kst"
-  if (at + kNameLength + 1 > kPathChars) return;
+  if (at + kNameLength + 1 > MAX_PATH + 1) return;
   const WCHAR* section = GetPrinterSectionName(context);
   for (int number = 0; number <= 9999; ++number) {
     char name[24];  // room for any int, so that no cut is possible
@@ -238,7 +237,7 @@ void EnsurePresetFileName(DriverContext* context, int n) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR* file = context->work->scratchText;
-  ReadUserListValue(context, key, file, kPathChars);
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
   std::size_t length = 0;
   while (file[length]) ++length;
   const bool perUserCopy = length >= 3 && (file[length - 1] == u'r' || file[length - 1] == u'R');

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 261;
 constexpr DWORD kNameChars = 1025;
 
 }  // namespace
@@ -35,25 +34,25 @@ bool QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
   const WCHAR* section = nullptr;
   if (!key || !UserListLocation(context, ini, section)) return false;
   file[0] = 0;
-  ReadIniString(section, key, u"", file, kPathChars, ini);
+  ReadIniString(section, key, u"", file, MAX_PATH + 1, ini);
   return file[0] != 0;
 }
 
-// Entry n's shipped companion into companion (kPathChars characters); false when the entry
+// Entry n's shipped companion into companion (MAX_PATH + 1 characters); false when the entry
 // has no file, its name has no extension, the path does not fit or the file is missing.
 bool QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  WCHAR file[kPathChars];
+  WCHAR file[MAX_PATH + 1];
   if (!QualityEntryFile(context, key, file)) return false;
   const WCHAR* name = nullptr;
   const std::size_t stem = FileStemWithDot(file, &name);
   if (stem == 0) return false;
   const bool perUser = IsTerminalServer(context->hPrinter) && !(context->work->kind & CTXK_INSTALLING);
-  const DWORD chars = perUser ? GetUserSettingsDir(companion, kPathChars, context)
-                              : GetSettingsDir(companion, kPathChars, context);
-  if (chars == 0 || chars >= kPathChars) return false;
-  if (!AppendStemAndExtension(companion, kPathChars, name, stem, u"ksq")) return false;
+  const DWORD chars = perUser ? GetUserSettingsDir(companion, MAX_PATH + 1, context)
+                              : GetSettingsDir(companion, MAX_PATH + 1, context);
+  if (chars == 0 || chars >= MAX_PATH + 1) return false;
+  if (!AppendStemAndExtension(companion, MAX_PATH + 1, name, stem, u"ksq")) return false;
   return GetFileAttributesW(companion) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -90,15 +89,15 @@ bool CopyQualityEntryFile(DriverContext* context, int n) {
   if (n < 0 || n >= GetQualityCount(context)) return false;
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  WCHAR file[kPathChars];
-  WCHAR copy[kPathChars] = {};
+  WCHAR file[MAX_PATH + 1];
+  WCHAR copy[MAX_PATH + 1] = {};
   if (!QualityEntryFile(context, key, file) || !MakeUserCopyPath(file, copy, context)) return false;
   if (lstrcmpiW(file, copy) == 0) return true;  // the entry's file is its user copy
   return CopyFileW(file, copy, FALSE) != FALSE;
 }
 
 void LoadShippedQualityName(DriverContext* context, int n) {
-  WCHAR companion[kPathChars];
+  WCHAR companion[MAX_PATH + 1];
   if (!QualityShippedCompanion(context, n, companion)) return;
   const WCHAR* language = GetLanguageCode(context);
   if (!language) return;

@@ -7,6 +7,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/device_settings.h"
 #include "stored/field_value_or_string.h"

@@ -6,10 +6,7 @@
 struct DriverContext;
 struct SettingField;
 
-// Module events of a transfer.
-constexpr DWORD MODEV_SETTINGS_FIELD = 6;         // block SettingsFieldEvent, before a field moves
-constexpr DWORD MODEV_SETTINGS_TRANSFERRED = 24;  // block SettingsTransferEvent, after the section
-
+// The blocks of a transfer's module events (model/module_event_ids.h).
 struct SettingsFieldEvent {
   SettingField* field;
   DWORD skip;  // a module sets 1 to leave the field out

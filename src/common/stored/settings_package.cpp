@@ -16,6 +16,7 @@
 #include "model/free_size_entries.h"
 #include "model/model_name_lookup.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/free_size_list.h"
 #include "stored/list_sections.h"
@@ -37,8 +38,6 @@ constexpr DWORD kSerialRange = 36u * 36u * 36u * 36u * 36u * 36u;
 constexpr DWORD kSectionChars = 32767;
 // The settings root, "\kova\", 14 digits, "\", "Kxxxxxx1.ksb" and the NUL.
 constexpr std::size_t kPackagePathOverhead = 34;
-constexpr DWORD MODEV_PACKAGE_PRESETS = 63;
-constexpr DWORD MODEV_PACKAGE_QUALITIES = 64;
 // Codes '0'-'9', 'A'-'Z' name the package files of one kind.
 constexpr int kMostPackageFiles = 36;
 

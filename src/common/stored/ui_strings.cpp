@@ -12,6 +12,7 @@
 #include "fields/wide_to_ansi.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/decimal_comma.h"
 #include "stored/free_size_list.h"

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD kPathChars = 261;
 constexpr DWORD kNameChars = 257;
 
 bool SameTextIgnoringCase(const WCHAR* a, const WCHAR* b) {
@@ -33,8 +32,8 @@ void CopyText(WCHAR* destination, DWORD size, const WCHAR* source) {
 // The user information file and the section to read in it; false when either is missing.
 bool FindUserSection(DriverContext* context, WCHAR* file, WCHAR* section) {
   const WCHAR* printerName = GetPrinterDisplayName(context);
-  GetPrivateProfileStringW(printerName, u"UserInfomationFile", u"", file, kPathChars - 1, GetSecondIniPath(context));
-  if (!file[0] || !ExpandSystemPathVariable(file, kPathChars, context) || !file[0]) return false;
+  GetPrivateProfileStringW(printerName, u"UserInfomationFile", u"", file, MAX_PATH, GetSecondIniPath(context));
+  if (!file[0] || !ExpandSystemPathVariable(file, MAX_PATH + 1, context) || !file[0]) return false;
   WCHAR kind[kNameChars] = {};
   GetPrivateProfileStringW(u"Common", u"SectionName", u"", kind, kNameChars, file);
   if (!kind[0]) return false;
@@ -55,7 +54,7 @@ bool FindUserSection(DriverContext* context, WCHAR* file, WCHAR* section) {
 
 int LoadUserInformation(DriverContext* context) {
   if (!context || !context->settings) return 0;
-  WCHAR file[kPathChars] = {};
+  WCHAR file[MAX_PATH + 1] = {};
   WCHAR section[kNameChars] = {};
   bool looked = false, found = false;
   for (DWORD i = 0; i < 16; ++i) {

@@ -10,6 +10,7 @@
 
 #include "context_fixture.h"
 #include "fields/field_access.h"
+#include "model/module_event_ids.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool LocksFreeForAnotherThread() {
 }
 
 std::int32_t CheckLocksOnFree(DriverContext*, DWORD event, void*, void*) {
-  if (event == 2) {
+  if (event == MODEV_FREE) {
     ++g_destroyChecks;
     if (!LocksFreeForAnotherThread()) ++g_lockedDuringDestroy;
   }

@@ -15,7 +15,6 @@
 #include "context/validate_table.h"
 #include "context_fixture.h"
 #include "field_ids.h"
-#include "model/derived_fields_event.h"
 #include "model_context.h"
 #include "stored/devmode_version_tag.h"
 #include "win/devmode.h"

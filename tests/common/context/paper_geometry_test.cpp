@@ -10,6 +10,7 @@
 #include "context/paper_sizes.h"
 #include "context/printable_area.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_size_event.h"
 #include "model_context.h"
@@ -298,7 +299,7 @@ TEST_F(PaperGeometry, UserPaperSizesAndTrays) {
 }
 
 std::int32_t AnswerPaperSizeEvent(DriverContext* context, DWORD event, void* block, void*) {
-  if (event != kPaperSizeEvent || !block) return 0;
+  if (event != MODEV_PUBLIC_PAPER_OUT || !block) return 0;
   WriteFieldRawById(context, kPaperLength, 1111);
   WriteFieldRawById(context, kPaperWidth, 2222);
   static_cast<PaperSizeEventBlock*>(block)->handled = 1;

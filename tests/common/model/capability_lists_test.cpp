@@ -10,6 +10,7 @@
 #include "fields/devmode_header.h"
 #include "model/capability_lists.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model_context.h"
 #include "stored/bin_name_lists.h"
@@ -64,7 +65,7 @@ const char kModel[] = R"(*FileVersion: "9.02"
 )";
 
 std::int32_t AnswerAll(DriverContext*, DWORD event, void* block, void*) {
-  if ((event == 30 || event == 33) && block) *static_cast<std::int32_t*>(block) = 1;
+  if ((event == MODEV_RESOLUTION_LIST || event == MODEV_BIN_LIST) && block) *static_cast<std::int32_t*>(block) = 1;
   return 0;
 }
 

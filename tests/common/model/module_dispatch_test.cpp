@@ -10,6 +10,7 @@
 #include "context_fixture.h"
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules/judge_hook_dispatch.h"
 #include "modules/no_control_messages.h"
 #include "pages/builtin_module_table.h"

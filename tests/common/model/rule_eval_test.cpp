@@ -151,10 +151,10 @@ TEST(RuleEval, ComputedItemsAndTheCoreJudgeHook) {
   WriteFieldRawById(rc.get(), 348, 0x100);
   WriteFieldRawById(rc.get(), 601, 1);
   WriteFieldRawById(rc.get(), 705, 1);
-  EXPECT_EQ(JudgeHookCore00(rc.get()), 1u);
+  EXPECT_EQ(SettingsRecordWanted(rc.get()), 1u);
   EXPECT_EQ(EvaluateRuleExpression(core.program(), rc.get()), 1u);
   WriteFieldRawById(rc.get(), 704, 1);  // the job-fold bit
-  EXPECT_EQ(JudgeHookCore00(rc.get()), 0u);
+  EXPECT_EQ(SettingsRecordWanted(rc.get()), 0u);
   EXPECT_EQ(EvaluateRuleExpression(reserved.program(), rc.get()), 0u);
 }
 

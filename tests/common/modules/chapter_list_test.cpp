@@ -11,6 +11,7 @@
 #include "context/snapshot_release.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
+#include "model/module_event_ids.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
 #include "modules_fixture.h"
@@ -163,10 +164,10 @@ TEST_F(ChapterList, AMaximumThatGrowsGetsALargerListAndKeepsTheEntries) {
 
 TEST_F(ChapterList, SnapshotsCarryTheListAndThePageCancelPutsTheCountBack) {
   EXPECT_EQ(Merge(u"2,4,6", 0), 0);
-  NotifyModules(ctx_, 26, nullptr);
+  NotifyModules(ctx_, MODEV_SNAPSHOT_PUSH, nullptr);
   EXPECT_EQ(DeleteChapterEntry(ctx_, 2), 1);
   EXPECT_EQ(Get(fid::wdmChapterNum), 2u);
-  NotifyModules(ctx_, 27, nullptr);
+  NotifyModules(ctx_, MODEV_SNAPSHOT_RESTORE, nullptr);
   PageClosedEventBlock closed{FindPageById(ctx_, 1044), nullptr, 2};
   NotifyModules(ctx_, MODEV_PAGE_CLOSED, &closed);
   EXPECT_EQ(Pages(), (std::vector<int>{2, 4, 6}));

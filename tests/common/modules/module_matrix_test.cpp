@@ -6,6 +6,7 @@
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
+#include "model/module_event_ids.h"
 #include "modules/module_matrix.h"
 #include "modules_fixture.h"
 #include "stored/module_services.h"
@@ -173,7 +174,7 @@ TEST_F(ModuleAnswers, ThePublicPaperSizeInInchModeAnswersWithoutASpinRange) {
   devmode[78] = 0;
   devmode[79] = 1;  // 256
   DevmodeEventBlock block{devmode, 0};
-  NotifyModules(ctx_, MODEV_INCH_PAPER_OUT, &block);
+  NotifyModules(ctx_, MODEV_PUBLIC_PAPER_OUT, &block);
   EXPECT_EQ(block.handled, 1u);
   EXPECT_EQ(devmode[80] | (devmode[81] << 8), 2794);  // 279.4 mm
   EXPECT_EQ(devmode[82] | (devmode[83] << 8), 2159);

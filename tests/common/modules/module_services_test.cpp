@@ -10,6 +10,7 @@
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/languages.h"
+#include "model/module_event_ids.h"
 #include "modules/font_lines.h"
 #include "modules/profile_list.h"
 #include "modules/setting_lock_module.h"
@@ -153,7 +154,7 @@ TEST_F(Profiles, AUserProfileNameAnswersItsDisplayTextWithinTheBuffer) {
   Add(u"Photo profile with a long name");
   WCHAR text[8] = u"x";
   UiStringEventBlock block{565, text, 8};
-  NotifyModules(ctx_, 16, &block);
+  NotifyModules(ctx_, MODEV_UI_STRING, &block);
   EXPECT_EQ(std::u16string(text), u"Photo p");
 }
 

@@ -8,6 +8,7 @@
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules/preset_module.h"
 #include "modules_fixture.h"
 #include "stored/paths_and_names.h"

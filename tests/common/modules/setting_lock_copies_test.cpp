@@ -14,6 +14,7 @@
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules_fixture.h"
 #include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
@@ -128,11 +129,11 @@ TEST_F(LockCopies, QualityCompanionsLoseTheResolutionLockKeys) {
   const WCHAR* main = u"C:\\_kova\\K00000A0.kst";
 
   Set(fid::kdmLock000InfoBitResolution, 0);
-  NotifyModules(ctx_, MODEV_EXPORT_QUALITIES, const_cast<WCHAR*>(main));
+  NotifyModules(ctx_, MODEV_PACKAGE_QUALITIES, const_cast<WCHAR*>(main));
   EXPECT_EQ(Read(code, u"kdmDstResolutionBothLock", u"C:\\_kova\\K00000B0.ksq"), u"1");
 
   Set(fid::kdmLock000InfoBitResolution, 1);
-  NotifyModules(ctx_, MODEV_EXPORT_QUALITIES, const_cast<WCHAR*>(main));
+  NotifyModules(ctx_, MODEV_PACKAGE_QUALITIES, const_cast<WCHAR*>(main));
   for (const char16_t* file : {u"C:\\_kova\\K00000B0.ksq", u"C:\\_kova\\K00000B1.ksq"}) {
     EXPECT_EQ(Read(code, u"kdmDstResolutionBothLock", file), u"<none>");
     EXPECT_EQ(Read(code, u"kdmDstResolutionWLock", file), u"<none>");

@@ -5,6 +5,7 @@
 
 #include "context/module_events.h"
 #include "field_ids.h"
+#include "model/module_event_ids.h"
 #include "modules/copies_judge_hook.h"
 #include "modules_fixture.h"
 #include "stored/module_services.h"

@@ -10,6 +10,7 @@
 #include "context/settings_load_save.h"
 #include "fields/devmode_header.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "outside/job_control.h"
 #include "outside/job_control_abi.h"
 #include "outside_fixture.h"
@@ -94,7 +95,7 @@ TEST_F(JobControl, ItemsWrittenByOneContextAreReadByAFreshOne) {
 // kdmAdjustMode as the end of a merge sees it (event 52), or -1 before any merge.
 std::int64_t g_adjustModeAtMerge = -1;
 std::int32_t RecordAdjustModeAtMerge(DriverContext* context, DWORD event, void*, void*) {
-  if (event == kMergeDoneEvent) g_adjustModeAtMerge = ReadFieldRawById(context, fid::kdmAdjustMode);
+  if (event == MODEV_MERGE_DONE) g_adjustModeAtMerge = ReadFieldRawById(context, fid::kdmAdjustMode);
   return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "model/capability_conditions.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "pages/custom_paper_pages.h"

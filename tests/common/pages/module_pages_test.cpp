@@ -8,6 +8,7 @@
 #include "context/module_events.h"
 #include "fields/devmode_header.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules/summary_module.h"
 #include "page_engine_fixture.h"
 #include "pages/control_kinds.h"

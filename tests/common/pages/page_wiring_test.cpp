@@ -14,6 +14,7 @@
 #include "fields/value_maps.h"
 #include "model/model_load.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/page_messages.h"
 #include "page_engine_fixture.h"

@@ -14,6 +14,7 @@
 #include "fields/product_record.h"
 #include "model/model_load.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "modules/control_extra_data.h"
 #include "modules/lock_marker_ids.h"
 #include "pages/control_kinds.h"

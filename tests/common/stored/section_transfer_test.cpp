@@ -10,6 +10,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model_context.h"
 #include "plat/spooler_setup.h"
 #include "stored/prn_section.h"

@@ -13,6 +13,7 @@
 #include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "stored/snapshot_ring.h"
 
 namespace {
