@@ -23,6 +23,7 @@
 #include "model/field_checks.h"
 #include "model/module_dispatch.h"
 #include "model/option_rules.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
@@ -46,7 +47,6 @@ namespace {
 constexpr std::int32_t kListRecordSize = 824;
 constexpr DWORD kPathSlot = 4, kPathBytes = 260, kNameSlot = 264, kNameBytes = 37, kCommentSlot = 301,
                 kCommentBytes = 513, kPresetNumber = 816;
-constexpr WORD kChapterPage = 1044;
 constexpr WORD kChapterListControl = 2800;
 constexpr DWORD kMaxPage = kLastChapterPage;
 
@@ -344,7 +344,7 @@ int ChapterListService(DriverContext* context, DWORD operation, ChapterListReque
       if (!name) return 1;
       std::memset(name, 0, (kProfileNameChars + 1) * sizeof(WCHAR));
       ShowProfileInControls(context, static_cast<std::int32_t>(words[0]));
-      PageRecord* page = FindPageById(context, 4011);
+      PageRecord* page = FindPageById(context, kAddProfilePage);
       ControlRecord* control = page ? FindControlById(context, page, 2823) : nullptr;
       if (!control || !control->field) return 1;
       WCHAR text[kProfileTextChars] = {};

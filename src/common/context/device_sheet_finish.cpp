@@ -17,6 +17,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/derived_fields_event.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/conversion_modes.h"
 #include "stored/device_settings.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr DWORD kJobControlClearMask = 14495;
 constexpr DWORD kNetworkKeyItems = 8192;
-constexpr WORD kAdvancedPage = 4019;
 constexpr WORD kNetworkKeyEdit = 2988;
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/module_services.h"
 #include "stored/preset_list.h"
@@ -69,13 +70,13 @@ std::int32_t HandleKnownPageMessage(DriverContext* context, PageRecord* page, Co
                                     WPARAM, LPARAM) {
   if (control || !context || !page || !page->window || message != WM_INITDIALOG) return 0;
   HWND window = page->window;
-  if (page->pageId == 1003) {
+  if (page->pageId == kEditPage) {
     if (GetDlgItem(window, kOverlayButton)) {
       ControlRecord* overlay = FindControlById(context, page, kOverlayButton);
       if (IsControlOptionDisabled(context, ControlOption(context, overlay), kOverlayButton) == 0)
         SetLabel(context, window, kStampCheck, kStampOrOverlayText);
     }
-  } else if (page->pageId == 1011) {
+  } else if (page->pageId == kOptionPage) {
     const DWORD feed = ReadFieldRawById(context, fid::kdmMachineTypeFeed);
     SetLabel(context, window, kFeedRadioFirst, feed == 0 ? kFeedTextLongEdge : kFeedTextShortEdge);
     SetLabel(context, window, kFeedRadioSecond, feed == 0 ? kFeedTextShortEdge : kFeedTextLongEdge);

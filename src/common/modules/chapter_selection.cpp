@@ -22,6 +22,7 @@
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "model/tray_matches.h"
 #include "modules/chapter_list.h"
@@ -49,7 +50,6 @@
 
 namespace {
 
-constexpr WORD kChapterPage = 1044;
 constexpr WORD kPageEdit = 2776;
 constexpr WORD kChapterList = 2800;
 

@@ -6,6 +6,7 @@
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "model/page_ids.h"
 #include "modules/chapter_module.h"
 #include "modules/custom_paper_module.h"
 #include "modules/module_matrix.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr WORD kPrinterFontList = 2384;
-constexpr WORD kUserFontPage = 4004;
 
 }  // namespace
 

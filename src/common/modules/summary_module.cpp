@@ -17,6 +17,7 @@
 #include "fields/help_file_name.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/rule_eval.h"
 #include "modules/chapter_module.h"
@@ -205,7 +206,7 @@ void InstalledOptions(DriverContext* c, Text& t) {
 }
 
 void Trays(DriverContext* c, Text& t) {
-  PageRecord* page = FindPageById(c, 1011);
+  PageRecord* page = FindPageById(c, kOptionPage);
   ControlRecord* view = page ? FindControlById(c, page, 2166) : nullptr;
   const ImageRef option = view ? FindOptionByItemId(view->itemId, c) : ImageRef{};
   if (!option) return;
@@ -354,7 +355,7 @@ std::int32_t SummaryModuleItem(DriverContext*, WORD, void*) { return 0; }
 std::int32_t SummaryModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
                                   WPARAM, LPARAM, void*) {
   constexpr DWORD kPaint = 0x000F;
-  if (page && page->pageId == 1020 && control && control->controlId == 2248 && message == kPaint)
+  if (page && page->pageId == kStatusPage && control && control->controlId == 2248 && message == kPaint)
     UpdateSummaryText(context, page, control);
   return 0;
 }

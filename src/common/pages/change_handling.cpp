@@ -18,6 +18,7 @@
 #include "model/field_state_block.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
@@ -42,7 +43,6 @@
 namespace {
 
 constexpr WORD kStoredIllegalText = 10011;
-constexpr WORD kCustomSizePage = 1017;
 constexpr WORD kPresetIconList = 2001;
 constexpr std::int32_t kPresetBase = 119;
 
@@ -195,7 +195,7 @@ int OpenFollowUpPage(DriverContext* context, PageRecord* page, ImageRef option, 
   if (pageId == 0 || !page) return 0;
   sheet.followUpGuard = 1;
   sheet.followUpOption = option.Bytes();
-  if (pageId == kCustomSizePage) sheet.freeSizeOpener = block.control;
+  if (pageId == kFreeSizePage) sheet.freeSizeOpener = block.control;
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, pageId, page->window) == 2) RefreshPage(context, page, 1);
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_selection.h"
@@ -34,10 +35,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kCoverMarkPage = 1042;
-
-constexpr WORD kChapterPage = 1044;
 
 constexpr WORD kChapterTrayCombo = 2771;
 

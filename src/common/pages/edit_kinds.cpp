@@ -19,6 +19,7 @@
 #include "model/model_parse.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
@@ -612,7 +613,7 @@ LRESULT OnNumericEditMessage(DriverContext* context, PageRecord* page, ControlRe
     }
   }
   ApplyControlValue(context, page, control, 0, 0);
-  if (page && (page->pageId == 1017 || page->pageId == 1041) && InUserUnits(control) && control->window &&
+  if (page && (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) && InUserUnits(control) && control->window &&
       HasField(context, control) && NumericRecord(context, control)) {
     int umin = 0, umax = 0;
     GetControlUnitRange(context, control, &umin, &umax);

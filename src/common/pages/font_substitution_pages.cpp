@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "context/page_flags.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/font_lines.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
@@ -19,10 +20,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kFontPage = 1009;
-
-constexpr WORD kUserFontPage = 4004;
 
 constexpr WORD kTrueTypeList = 2385;
 

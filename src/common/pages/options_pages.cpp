@@ -12,6 +12,7 @@
 #include "fields/field_access.h"
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_ui.h"
@@ -27,8 +28,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kOptionPage = 1011;
 
 constexpr WORD kOptionList = 2164;
 

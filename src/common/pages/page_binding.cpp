@@ -27,6 +27,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
 #include "modules/control_extra_data.h"
@@ -118,7 +119,7 @@ void BuildSharedBlocks(DriverContext* context) {
   // The table's own block of page 1002's preview names the stamp settings by their
   // item ids, in the order the preview reads them; each becomes the field of its item (a
   // zero stays zero).
-  PageRecord* layout = FindPageById(context, 1002);
+  PageRecord* layout = FindPageById(context, kPaperPage);
   const ControlRecord* preview = layout ? FindControlById(context, layout, 2039) : nullptr;
   const auto* items = static_cast<const WORD*>(GetControlExtraData(preview, kExtraPreview));
   for (int i = 0; i < 14; ++i) {
@@ -145,12 +146,12 @@ void WireControlFlags(DriverContext* context, PageRecord& page, ControlRecord& c
   for (const FlagRow& r : kControlFlags) {
     if (r.control == c.controlId && (r.page == 0 || r.page == page.pageId)) c.flags |= r.flags;
   }
-  if (((page.pageId == 1025 && c.controlId == 2361) || (page.pageId == 4027 && c.controlId == 3085)) &&
+  if (((page.pageId == kVersionPage && c.controlId == 2361) || (page.pageId == kVersion2Page && c.controlId == 3085)) &&
       ReadFieldRawById(context, fid::KPD_kdmPropertyType) == 0)
     c.flags |= CTLF_HIDDEN_FUNCTION;
   if (c.kind == 47 && In(kPictureListIds, c.controlId)) c.flags |= CTLF_PICTURE_ITEMS;
   if (c.kind >= 42 && c.kind <= 49 && In(kNoStateReinitIds, c.controlId)) c.flags |= CTLF_NO_STATE_REINIT;
-  if (page.pageId == 4031 && c.lockMessageId) c.runtimeMarks |= 1u;
+  if (page.pageId == kLockPage && c.lockMessageId) c.runtimeMarks |= 1u;
 }
 
 void CopyStorage(SettingField* to, const SettingField* from, bool withType) {
@@ -214,7 +215,7 @@ void WirePageControls(DriverContext* context) {
   for (const ShareRow& r : kSharedNameStorage) {
     SettingField* to = GetControlField(context, ControlOn(context, r.page, r.control));
     const SettingField* from = GetControlField(context, ControlOn(context, r.fromPage, r.fromControl));
-    CopyStorage(to, from, r.page == 1017);
+    CopyStorage(to, from, r.page == kFreeSizePage);
   }
   for (WORD id : {WORD{2145}, WORD{2146}}) {
     if (SettingField* f = GetControlField(context, ControlOn(context, 1007, id)))
@@ -229,9 +230,9 @@ void WirePageControls(DriverContext* context) {
     PageRecord& page = context->pages.records[p];
     for (int i = 0; i < page.controlCount && page.controls; ++i) {
       ControlRecord& c = page.controls[i];
-      if (page.pageId == 1038 && c.controlId == 2249) c.extraData = g_sampleBlock;
-      if (c.controlId == 2039 || (page.pageId == 1001 && c.controlId == 2001) ||
-          (page.pageId == 1007 && c.controlId == 2139))
+      if (page.pageId == kUserBalancePage && c.controlId == 2249) c.extraData = g_sampleBlock;
+      if (c.controlId == 2039 || (page.pageId == kPresetPage && c.controlId == 2001) ||
+          (page.pageId == kMaintenancePage && c.controlId == 2139))
         c.extraData = g_previewBlock;
     }
   }

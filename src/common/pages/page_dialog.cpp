@@ -24,6 +24,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/ui_tables.h"
 #include "modules/control_extra_data.h"
@@ -190,7 +191,7 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
 INT_PTR OnClosing(DriverContext* context, PageRecord* page, HWND window, WORD command) {
   PageEngineState& sheet = context->work->sheet;
   WORD controlId = command;
-  if (page->pageId == 1011 && ReadFieldRawById(context, fid::KPD_kdmBiDirect) == 1) controlId = 1;
+  if (page->pageId == kOptionPage && ReadFieldRawById(context, fid::KPD_kdmBiDirect) == 1) controlId = 1;
   ControlRecord* closing = FindControlById(context, page, controlId);
   if (command == 1) {
     if (HWND ok = GetDlgItem(window, 1)) SetFocus(ok);
@@ -203,7 +204,8 @@ INT_PTR OnClosing(DriverContext* context, PageRecord* page, HWND window, WORD co
   }
   sheet.sheetResult = (command == 2 || command == 7) ? 0 : 1;
   switch (page->pageId) {
-    case 1007: case 1011: case 1017: case 1023: case 1037: case 1041:
+    case kMaintenancePage: case kOptionPage: case kFreeSizePage: case kImageStampPage: case kOverlayPage:
+    case kFreeSizeInputPage:
       if (!RunPageClosingCheck(context, page, closing, command)) {
         sheet.sheetResult = 0;
         return TRUE;
@@ -242,7 +244,7 @@ INT_PTR OnCommand(DriverContext* context, PageRecord* page, HWND window, WPARAM 
     ControlRecord* c = &page->controls[i];
     if (!c->window) continue;
     if (!RouteControlCommand(context, page, c, wParam, lParam)) continue;
-    if (page->pageId == 1001) {
+    if (page->pageId == kPresetPage) {
       DeselectPresetForOwnChange(context, page, c);
       RunPresetPageStep(context, page);
     }

@@ -22,6 +22,7 @@
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/rule_eval.h"
 #include "modules/control_extra_data.h"
@@ -86,13 +87,13 @@ bool FieldMarked(DriverContext* context, WORD id) {
 
 // The preset selection drops when the user changed a setting the preset fixes.
 void DropPresetSelection(DriverContext* context, PageRecord* page) {
-  if (page->pageId == 1007 || page->pageId == 1032) return;
+  if (page->pageId == kMaintenancePage || page->pageId == kSavePresetPage) return;
   // The field holds the preset's index; its value (through the preset map) is 119 + n.
   const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
   if (n < 0 || n > 15) return;
   if (ReadFieldRawById(context, fid::KPD_kdmPresentUIMode) != 0) return;
   if (FieldMarked(context, fid::kdmPresetNo)) return;
-  if (page->pageId == 1011 && context->work->sheet.optionsCheckShowing) return;
+  if (page->pageId == kOptionPage && context->work->sheet.optionsCheckShowing) return;
   const SettingField* nameField = GetControlField(context, FindControlById(context, nullptr, 2146));
   for (int i = 0; i < context->fields.count; ++i) {
     const SettingField& f = context->fields.records[i];
@@ -124,14 +125,14 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
     for (WORD id = 512; id <= 529; ++id)
       if (id != 521 && FieldMarked(context, id)) return true;
   }
-  if (page->pageId == 1017 || page->pageId == 1041) {
+  if (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) {
     for (WORD id : {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166})
       if (FieldMarked(context, id)) return true;
   }
-  if (page->pageId == 4024)
+  if (page->pageId == kDensityPage)
     for (WORD id : {604, 605, 606})
       if (FieldMarked(context, id)) return true;
-  if (page->pageId == 4031 && FieldMarked(context, 10422)) return true;
+  if (page->pageId == kLockPage && FieldMarked(context, 10422)) return true;
   return false;
 }
 
@@ -352,7 +353,7 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     }
     PageControlEventBlock hideBlock{page, c};
     NotifyModules(context, MODEV_HIDDEN_STATE, &hideBlock);
-    if (page->pageId == 1011 && c->controlId == 2 && sheet.optionsCheckShowing) SetControlHidden(c, 1);
+    if (page->pageId == kOptionPage && c->controlId == 2 && sheet.optionsCheckShowing) SetControlHidden(c, 1);
     // Greyed.
     const DWORD hidden = ControlHidden(c);
     const DWORD greyed = hidden ? 1 : GetControlGreyState(context, page, c);

@@ -35,6 +35,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/tray_matches.h"
 #include "modules/control_extra_data.h"
 #include "modules/copies_judge_hook.h"
@@ -80,7 +81,6 @@ constexpr int kFileChars = 261;
 
 constexpr WORD kSaveAsNewCommand = 11111;
 constexpr WORD kSaveIntoCommand = 22222;
-constexpr WORD kSavePresetPage = 1032;  // KPD_IDD_DIALOG_SAVE_PRESET
 constexpr WORD kPresetNameEdit = 2145;
 constexpr WORD kMaintenanceList = 2139;
 constexpr WORD kPresetIconList = 2001;
@@ -232,7 +232,7 @@ void ReinitPresetNameControls(DriverContext* context, PageRecord*) {
 void ReinitWatermarkChoice(DriverContext* context) {
   if (!context || GetWatermarkIdIfEnabled(context) == -1) return;
   PageRecord* page = nullptr;
-  ControlRecord* combo = OpenControl(context, 1003, 2089, &page);
+  ControlRecord* combo = OpenControl(context, kEditPage, 2089, &page);
   if (!combo) return;
   SendMessageW(GetDlgItem(page->window, 2089), CB_RESETCONTENT, 0, 0);
   InitControl(context, page, combo);
@@ -250,10 +250,10 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
   const ImageRef closingOption = ControlOption(context, closing);
   const WORD closingFunction = closing ? closing->afterChange : 0;
   switch (page->pageId) {
-    case 1041:
+    case kFreeSizeInputPage:
       if (command == 1) OpenFollowUpPage(context, page, closingOption, closingFunction);
       return 1;
-    case 1017:
+    case kFreeSizePage:
       if (command == 1) {
         OpenFollowUpPage(context, page, closingOption, closingFunction);
         WriteAllFreeSizes(context);
@@ -267,14 +267,14 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
         InitFreeSizes(context);
       }
       return 1;
-    case 1011:
+    case kOptionPage:
       if (command == 1 || ReadFieldRawById(context, fid::KPD_kdmBiDirect) == 1) {
         sheet.sheetResult = 1;
         ReinitSourceTrayChoices(context);
         ReinitOutputChoices(context);
       }
       return 1;
-    case 1007: {
+    case kMaintenancePage: {
       HWND window = page->window;
       if (command == 8 && window) {
         HWND close = GetDlgItem(window, 8);
@@ -301,13 +301,13 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
       sheet.sheetResult = 0;
       return 0;
     }
-    case 1023:
-    case 1037: {
+    case kImageStampPage:
+    case kOverlayPage: {
       if (command != 1) return 1;
       WCHAR path[kTextChars];
-      ControlFieldText(context, page, page->pageId == 1023 ? 2341 : 2586, path, kTextChars);
+      ControlFieldText(context, page, page->pageId == kImageStampPage ? 2341 : 2586, path, kTextChars);
       bool usable;
-      if (page->pageId == 1023) {
+      if (page->pageId == kImageStampPage) {
         HANDLE file = nullptr;
         usable = OpenBitmapFile(path, &file) != 0;
         if (usable && file) CloseHandle(file);
@@ -568,7 +568,7 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
   // 1. The tray's name: the label's own text, or for a label bound to a field the UI string
   // of its value.
   WCHAR text[kTextChars] = {};
-  if (page->pageId != 1010 && label->field) {
+  if (page->pageId != kInitPage && label->field) {
     LoadUiString(context, GetControlFieldValue(context, label), text, kTextChars, 1);
   }
   if (!text[0]) GetWindowTextW(window, text, kTextChars);

@@ -23,6 +23,7 @@
 #include "model/model_image.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
 #include "modules/module_ui.h"
@@ -54,14 +55,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kPresetPage = 1001;
-
-constexpr WORD kEditPage = 1003;
-
-constexpr WORD kMaintenancePage = 1007;
-
-constexpr WORD kSavePresetPage = 1032;
 
 constexpr WORD kIconList = 2001;
 

@@ -13,6 +13,7 @@
 #include "fields/field_access.h"
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/module_ui.h"
 #include "modules/page_messages.h"
 #include "outside/bidi_query.h"
@@ -34,11 +35,7 @@ constexpr WORD kAlertOfLastCommand = 324;
 
 constexpr WORD kCopiesToSeparationCycle = 901;
 
-constexpr WORD kHiddenFunctionPage = 1065;
-
 constexpr DWORD kUserQualityGroup = 0x20;
-
-constexpr WORD kEditPage = 1003;
 
 constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
 

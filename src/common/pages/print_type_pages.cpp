@@ -25,6 +25,7 @@
 #include "model/capability_conditions.h"
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/merge_folder.h"
@@ -54,41 +55,6 @@
 #include "win/window.h"
 
 namespace {
-
-// Pages.
-constexpr WORD kPresetPage = 1001;
-
-constexpr WORD kPaperPage = 1002;
-
-constexpr WORD kFinishPage = 1004;
-
-constexpr WORD kInitPage = 1010;
-
-constexpr WORD kPrintPostPage = 1015;
-
-constexpr WORD kPrintTypePage = 1019;
-
-constexpr WORD kVersionPage = 1025;
-
-constexpr WORD kUserCodePage = 1027;
-
-constexpr WORD kUserCodeConfirmPage = 1028;
-
-constexpr WORD kHiddenFunctionPage = 1065;
-
-constexpr WORD kPasswordInputPage = 4005;
-
-constexpr WORD kAdvancedPage = 4019;
-
-constexpr WORD kPasswordCheckPage = 4020;
-
-constexpr WORD kNetworkKeyCheckPage = 4021;
-
-constexpr WORD kAuthenticationPage = 4022;
-
-constexpr WORD kVersion2Page = 4027;
-
-constexpr WORD kDiskLimitPage = 4029;
 
 // Controls of the print-type page.
 constexpr WORD kUserIdEdit = 2241;

@@ -14,6 +14,7 @@
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
@@ -28,10 +29,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kLockPage = 4031;
-
-constexpr WORD kLockStatusPage = 4032;
 
 constexpr WORD kTrayText = 3142;
 
@@ -50,8 +47,6 @@ constexpr WORD kAllNupChoice = 3151;
 constexpr WORD kDefaultButton = 3158;
 
 constexpr WORD kStatusList = 3164;
-
-constexpr WORD kEditPage = 1003;
 
 constexpr WORD kNupCombo = 2083;
 

@@ -15,6 +15,7 @@
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_ui.h"
 #include "modules/page_messages.h"
@@ -34,18 +35,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kEditPage = 1003;
-
-constexpr WORD kCharStampPage = 1022;
-
-constexpr WORD kImageStampPage = 1023;
-
-constexpr WORD kMarginPage = 1024;
-
-constexpr WORD kOverlayPage = 1037;
-
-constexpr WORD kCopyGuardPage = 4017;
 
 constexpr WORD kStampCombo = 2089;
 

@@ -21,6 +21,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
@@ -37,22 +38,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kQualityPage = 1006;
-
-constexpr WORD kUserQualityPage = 1021;
-
-constexpr WORD kSaveUserPage = 1033;
-
-constexpr WORD kMatchingPage = 4010;
-
-constexpr WORD kAddProfilePage = 4011;
-
-constexpr WORD kChangeProfilePage = 4012;
-
-constexpr WORD kDensityPage = 4024;
-
-constexpr WORD kFilePage = 4003;
 
 constexpr WORD kUserNameEdit = 2281;
 
