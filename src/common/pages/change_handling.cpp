@@ -126,7 +126,7 @@ int ApplyControlValue(DriverContext* context, PageRecord* page, ControlRecord* c
   const ImageRef alert = alerts ? FindActiveAlertEntry(alerts, context) : ImageRef{};
   if (!alert) return 0;
   int answer;
-  if (control && control->kind == 63) {
+  if (control && control->kind == kNumericEditKind) {
     // The numeric edit's box comes after the edit lost the focus; the change stands.
     PostMessageW(page->window, PAGEMSG_DEFERRED_ALERT, control->controlId, static_cast<LPARAM>(alert.offset));
     answer = IDOK;

@@ -32,6 +32,7 @@
 #include "modules/chapter_module.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
+#include "pages/control_kinds.h"
 #include "pages/page_cursors.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"
@@ -149,7 +150,7 @@ void WireControlFlags(DriverContext* context, PageRecord& page, ControlRecord& c
   if (((page.pageId == kVersionPage && c.controlId == 2361) || (page.pageId == kVersion2Page && c.controlId == 3085)) &&
       ReadFieldRawById(context, fid::KPD_kdmPropertyType) == 0)
     c.flags |= CTLF_HIDDEN_FUNCTION;
-  if (c.kind == 47 && In(kPictureListIds, c.controlId)) c.flags |= CTLF_PICTURE_ITEMS;
+  if (c.kind == kOwnerDrawnListKind && In(kPictureListIds, c.controlId)) c.flags |= CTLF_PICTURE_ITEMS;
   if (c.kind >= 42 && c.kind <= 49 && In(kNoStateReinitIds, c.controlId)) c.flags |= CTLF_NO_STATE_REINIT;
   if (page.pageId == kLockPage && c.lockMessageId) c.runtimeMarks |= 1u;
 }
@@ -265,7 +266,7 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
       c.option = nullptr;
       if (context->model) {
         WORD itemId = c.itemId;
-        if (c.kind == 23 && c.linkedId) {
+        if (c.kind == kSpinBarKind && c.linkedId) {
           if (const ControlRecord* buddy = FindControlById(context, &pg, c.linkedId)) itemId = buddy->itemId;
         }
         c.option = OptionRecordAddress(GetOptionNode(context, itemId));

@@ -381,7 +381,7 @@ bool OtherWindowAt(PageRecord* page, const ControlRecord* control, POINT screen)
   }
   for (int i = 0; i < page->controlCount; ++i) {
     ControlRecord* c = &page->controls[i];
-    if (c <= control || !c->window || c->kind == 104 || ControlHidden(c)) continue;
+    if (c <= control || !c->window || c->kind == kTabControlKind || ControlHidden(c)) continue;
     if (Contains(c->window, screen)) return true;
   }
   return false;
@@ -633,15 +633,15 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_PAINT && GetUpdateRect(window, nullptr, FALSE)) return pass();
     return 0;
   }
-  const bool holdButton = control->kind == 21 && GetControlExtraData(control, 5);
+  const bool holdButton = control->kind == kSubDialogButtonKind && GetControlExtraData(control, 5);
   switch (message) {
     case WM_PAINT:
-      if ((control->kind == 2 || control->kind == 84) && context && context->work) {
+      if ((control->kind == kPictureKind || control->kind == kDrawnSliderKind) && context && context->work) {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(window, &ps);
         ExcludeSiblingsAbove(window, dc);
         context->work->sheet.paintDc = dc;
-        if (control->kind == 2) {
+        if (control->kind == kPictureKind) {
           PaintPictureControl(context, page, control, dc, nullptr);
         } else {
           // The slider paints through its own window DC, which the clipping above leaves whole.
@@ -656,8 +656,8 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_ERASEBKGND:
-      if (control->kind == 50 || control->kind == 47 ||
-          (control->kind == 2 && (control->controlId == 2039 || control->controlId == 0))) {
+      if (control->kind == kPresetIconListKind || control->kind == kOwnerDrawnListKind ||
+          (control->kind == kPictureKind && (control->controlId == 2039 || control->controlId == 0))) {
         RECT client{};
         GetClientRect(window, &client);
         HBRUSH brush = ControlGreyed(control) ? GetSysColorBrush(COLOR_BTNFACE)
@@ -682,12 +682,12 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // Static pictures and texts take the mouse; a slider refuses a press on the arrow
       // that points past the end where its value stands.
       if (control->kind >= 1 && control->kind <= 4) return HTCLIENT;
-      if (control->kind == 84 && IsSliderEndArrowAt(context, control, point)) return HTERROR;
+      if (control->kind == kDrawnSliderKind && IsSliderEndArrowAt(context, control, point)) return HTERROR;
       break;
     }
     case WM_KILLFOCUS:
-      if (control->kind == 63 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 84) InvalidateRect(window, nullptr, FALSE);
+      if (control->kind == kNumericEditKind && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kDrawnSliderKind) InvalidateRect(window, nullptr, FALSE);
       break;
     case WM_KEYDOWN:
       if (holdButton && wParam == static_cast<WPARAM>(VK_SPACE)) {
@@ -695,7 +695,7 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, WM_KEYDOWN, 0);
         return 0;
       }
-      if (control->kind == 63 && context && !(control->flags & CTLF_NO_UPDOWN_STEP) &&
+      if (control->kind == kNumericEditKind && context && !(control->flags & CTLF_NO_UPDOWN_STEP) &&
           (wParam == static_cast<WPARAM>(VK_UP) || wParam == static_cast<WPARAM>(VK_DOWN))) {
         std::int32_t lo = 0, hi = 0;
         if (!NumericOptionLimits(context, control, &lo, &hi)) break;
@@ -723,13 +723,13 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_CHAR:
-      if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 63 && context && NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
+      if (control->kind == kCheckListKind && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kNumericEditKind && context && NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
         return 0;
-      if (control->kind == 61 && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
+      if (control->kind == kTextEditKind && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
       break;
     case WM_PASTE:
-      if (control->kind == 61 && TextEditRefusesPaste(context, control)) return 0;
+      if (control->kind == kTextEditKind && TextEditRefusesPaste(context, control)) return 0;
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -738,7 +738,7 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, message, 0);
         break;
       }
-      if (control->kind == 84) {
+      if (control->kind == kDrawnSliderKind) {
         if (ControlHidden(control) || ControlGreyed(control)) return 0;
         const POINT at{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                        static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
@@ -759,9 +759,9 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, 0, 0);
         break;
       }
-      if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 84 && (ControlHidden(control) || ControlGreyed(control))) return 0;
-      if ((control->kind == 2 || control->kind == 3) && context && page &&
+      if (control->kind == kCheckListKind && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kDrawnSliderKind && (ControlHidden(control) || ControlGreyed(control))) return 0;
+      if ((control->kind == kPictureKind || control->kind == kValueIconKind) && context && page &&
           SelectByPictureClick(context, page, control, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                                static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))))
         return 0;

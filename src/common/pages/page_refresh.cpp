@@ -139,7 +139,7 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
 bool TabHides(DriverContext* context, PageRecord* page, ControlRecord* c) {
   for (int i = 0; i < page->controlCount; ++i) {
     ControlRecord& tab = page->controls[i];
-    if (tab.kind != 104) continue;
+    if (tab.kind != kTabControlKind) continue;
     struct TabRecord {
       WORD title;
       WORD count;
@@ -329,7 +329,7 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     ControlRecord* c = &page->controls[i];
     if (!c->window && page->window) c->window = GetDlgItem(page->window, c->controlId);
     if (!c->window) continue;
-    if (c->kind == 50 && ControlHidden(c) != 1 && (full || repaintIcons)) InvalidateRect(c->window, nullptr, FALSE);
+    if (c->kind == kPresetIconListKind && ControlHidden(c) != 1 && (full || repaintIcons)) InvalidateRect(c->window, nullptr, FALSE);
     const DWORD changeFlags = GetChangeFlags(context);
     const SettingField* own = GetControlField(context, c);
     if (c->flags & changeFlags & CTLF_REINIT_MASK) {
@@ -364,13 +364,13 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     if (enabledChanged) {
       const bool enable = greyed == 0 || c->controlId == 2164;
       EnableWindow(c->window, enable ? TRUE : FALSE);
-      if (c->kind == 23) EnableScrollBar(c->window, SB_CTL, enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
-      if (c->kind == 50 || c->kind == 47) InvalidateRect(c->window, nullptr, TRUE);
+      if (c->kind == kSpinBarKind) EnableScrollBar(c->window, SB_CTL, enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+      if (c->kind == kPresetIconListKind || c->kind == kOwnerDrawnListKind) InvalidateRect(c->window, nullptr, TRUE);
     }
     UpdateLockMarker(context, page, c, enabledChanged, greyed, hidden);
     if ((IsWindowVisible(c->window) != FALSE) != (hidden == 0)) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
     // The value.
-    if ((hidden == 0 || (c->flags & CTLF_USER_UNITS)) && !(c->kind == 23 && greyed)) UpdateControl(context, page, c);
+    if ((hidden == 0 || (c->flags & CTLF_USER_UNITS)) && !(c->kind == kSpinBarKind && greyed)) UpdateControl(context, page, c);
   }
   // 7.
   ClearAllFieldChangeMarks(context);

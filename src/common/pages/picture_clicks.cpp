@@ -121,7 +121,7 @@ int SelectByPictureClick(DriverContext* context, PageRecord* page, ControlRecord
   RECT client{};
   GetClientRect(picture->window, &client);
   if (x < client.left || x >= client.right || y < client.top || y >= client.bottom) return 0;
-  if (picture->kind == 2 && (picture->controlId == kTrayPicture || picture->controlId == kTrayPictureRight)) {
+  if (picture->kind == kPictureKind && (picture->controlId == kTrayPicture || picture->controlId == kTrayPictureRight)) {
     const POINT point{picture->controlId == kTrayPictureRight ? x - client.right : x, y};
     return SelectByHotspot(context, page, picture, point);
   }

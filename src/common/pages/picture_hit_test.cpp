@@ -75,17 +75,17 @@ bool ValuePictureUnder(DriverContext* context, ControlRecord* control, POINT poi
 bool IsControlHot(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt) {
   if (!context || !Usable(control)) return false;
   const WORD kind = control->kind;
-  if (kind != 2 && kind != 3 && kind != 47 && kind != 50) return false;
-  if (kind == 47 && control->controlId == kNeverHotList) return false;
-  bool hot = kind == 47 || kind == 50;
-  if (kind == 2 && (control->controlId == kTrayPicture || control->controlId == kTrayPictureRight)) {
+  if (kind != kPictureKind && kind != kValueIconKind && kind != kOwnerDrawnListKind && kind != kPresetIconListKind) return false;
+  if (kind == kOwnerDrawnListKind && control->controlId == kNeverHotList) return false;
+  bool hot = kind == kOwnerDrawnListKind || kind == kPresetIconListKind;
+  if (kind == kPictureKind && (control->controlId == kTrayPicture || control->controlId == kTrayPictureRight)) {
     hot = HotspotUnder(context, control, point, tipAt);
   } else if (!hot && control->linkedId && control->controlId != kPlainPicture && control->controlId != 0) {
     hot = ValuePictureUnder(context, control, point);
   }
   // A picture whose click would find no usable control to step is not hot either: a
   // hidden or greyed linked control, or a group none of whose buttons can be chosen.
-  if (hot && kind == 2 && control->linkedId && !Usable(FindLinkedControl(context, control->linkedId))) hot = false;
+  if (hot && kind == kPictureKind && control->linkedId && !Usable(FindLinkedControl(context, control->linkedId))) hot = false;
   return hot;
 }
 
@@ -103,7 +103,7 @@ void TrackControlHotness(DriverContext* context, PageRecord* page, ControlRecord
   POINT at{client.left, client.bottom + 4};
   if (tip.x != -1 || tip.y != -1) {
     at = tip;
-  } else if (control->kind == 50) {
+  } else if (control->kind == kPresetIconListKind) {
     at = point;
     const MeasureItemRow* cell = FindMeasureItemEntry(control->controlId);
     if (cell && cell->width > 0 && cell->height > 0 && point.y >= 0 && point.y < cell->height)
@@ -118,7 +118,7 @@ void TrackControlHotness(DriverContext* context, PageRecord* page, ControlRecord
 }
 
 bool IsSliderEndArrowAt(DriverContext* context, ControlRecord* control, POINT point) {
-  if (!context || !control || control->kind != 84 || !control->window) return false;
+  if (!context || !control || control->kind != kDrawnSliderKind || !control->window) return false;
   if (!GetControlField(context, control)) return false;
   std::int32_t lo = 0, hi = 0;
   if (!NumericOptionLimits(context, control, &lo, &hi)) return false;

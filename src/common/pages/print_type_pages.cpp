@@ -414,7 +414,7 @@ std::int32_t AdvancedPage(DriverContext* context, PageRecord* page, ControlRecor
       default: return 0;
     }
   }
-  if (control->kind == 22 && message == WM_COMMAND && Command(wParam) == id && control->window) {
+  if (control->kind == kCheckBoxKind && message == WM_COMMAND && Command(wParam) == id && control->window) {
     SettingField* field = GetControlField(context, control);
     const DWORD checked = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
     if (!field || (ReadFieldRaw(context, field) ? 1u : 0u) == checked) return 0;

@@ -214,7 +214,7 @@ void InitSlider(DriverContext* context, PageRecord*, ControlRecord* control) {
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, static_cast<UINT>(pageStep), value, value};
   SendMessageW(control->window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
   SendMessageW(control->window, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0);
-  if (control->kind == 84) {
+  if (control->kind == kDrawnSliderKind) {
     // The driver paints this slider itself: no visual style for it.
     if (HMODULE theme = LoadLibraryW(u"UxTheme.dll")) {
       using SetThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
@@ -275,7 +275,7 @@ LRESULT OnSliderMessage(DriverContext* context, PageRecord* page, ControlRecord*
   }
   if (message == WM_CTLCOLORSCROLLBAR) {
     const SliderExtra* extra = ExtraOf(control);
-    if (control->kind != 84 || !extra || !extra->picture || reinterpret_cast<HWND>(lParam) != control->window)
+    if (control->kind != kDrawnSliderKind || !extra || !extra->picture || reinterpret_cast<HWND>(lParam) != control->window)
       return 0;
     if (page && page->window)
       SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
@@ -285,7 +285,7 @@ LRESULT OnSliderMessage(DriverContext* context, PageRecord* page, ControlRecord*
 }
 
 HWND ShowSliderSignPopup(DriverContext* context, PageRecord* page, ControlRecord* control, int x, int) {
-  if (!Usable(context, control) || control->kind != 84) return nullptr;
+  if (!Usable(context, control) || control->kind != kDrawnSliderKind) return nullptr;
   RECT client{};
   GetClientRect(control->window, &client);
   const int arrow = GetSystemMetrics(SM_CXHSCROLL);

@@ -18,6 +18,7 @@
 #include "fields/field_table.h"
 #include "model/model_image_build.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model_test_util.h"
 #include "modules/chapter_module.h"
 #include "pages/chapter_pages.h"
@@ -35,7 +36,6 @@ namespace kovatest {
 namespace chapter_pages_test {
 namespace {
 
-constexpr WORD kChapterPage = 1044;
 constexpr WORD kChapterList = 2800;
 constexpr WORD kTrayCombo = 2771;
 

@@ -17,6 +17,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/page_messages.h"
 #include "modules/preset_module.h"
 #include "pages/page_binding.h"
@@ -37,7 +38,6 @@ namespace kovatest {
 namespace preset_pages_test {
 namespace {
 
-constexpr WORD kMaintenancePage = 1007;
 constexpr WORD kList = 2139;
 constexpr WORD kDelete = 2140;
 constexpr WORD kMoveBack = 2143;

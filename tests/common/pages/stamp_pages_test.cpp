@@ -15,6 +15,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "modules/stamp_font_combo.h"
 #include "pages/stamp_pages.h"
 #include "plat/system.h"
@@ -30,7 +31,6 @@ namespace kovatest {
 namespace stamp_pages_test {
 namespace {
 
-constexpr WORD kEditPage = 1003;
 constexpr WORD kStampCombo = 2089;
 constexpr WORD kStampsCheck = 2088;
 constexpr WORD kDeleteButton = 2406;
