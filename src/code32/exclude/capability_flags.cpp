@@ -127,7 +127,7 @@ std::int32_t SeparationCycleMaximum(DriverContext* context) {
   const ImageRef option = GetOptionForFeature(fid::kdmSeparationSheetCycle, context);
   const ImageRef values = option ? OptionValues(option) : ImageRef{};
   if (!values) return -1;
-  return static_cast<std::int16_t>(values.U32(20) & 0xFFFF);
+  return static_cast<std::int16_t>(values.U32(numvals::kMaximum) & 0xFFFF);
 }
 
 // The text limit of the String option that governs the field, 0 when there is none.
@@ -135,7 +135,7 @@ std::int32_t TextLimit(DriverContext* context, WORD field) {
   const ImageRef option = FindFieldOption(field, context);
   if (!option || (OptionRawType(option) & kTypeString) == 0) return 0;
   const ImageRef values = OptionValues(option);
-  return values ? values.U16(2) : 0;  // {default value id, text limit, kinds, display}
+  return values ? values.U16(strvals::kTextLimit) : 0;  // {default value id, text limit, kinds, display}
 }
 
 std::int32_t AnyCoverMediaUsable(DriverContext* context) {

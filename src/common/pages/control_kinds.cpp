@@ -96,8 +96,8 @@ bool NumericOptionLimits(DriverContext* context, const ControlRecord* control, s
   if (!option || (OptionRawType(option) & 0xFF) != 0x08) return false;
   const ImageRef values = OptionValues(option);
   if (!values) return false;
-  *minimum = static_cast<std::int32_t>(values.U32(16));
-  *maximum = static_cast<std::int32_t>(values.U32(20));
+  *minimum = static_cast<std::int32_t>(values.U32(numvals::kMinimum));
+  *maximum = static_cast<std::int32_t>(values.U32(numvals::kMaximum));
   return *minimum <= *maximum;
 }
 

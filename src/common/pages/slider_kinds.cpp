@@ -133,8 +133,8 @@ void InitSpinBar(DriverContext* context, PageRecord* page, ControlRecord* contro
   if (InUserUnits(target)) {
     GetControlUnitRange(context, target, &minimum, &maximum);
   } else if (const ImageRef record = NumericRecord(context, target)) {
-    minimum = static_cast<std::int32_t>(record.U32(16));
-    maximum = static_cast<std::int32_t>(record.U32(20));
+    minimum = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+    maximum = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
   }
   SpinRangeEventBlock block{control, maximum, minimum, 0};
   NotifyModules(context, MODEV_SPIN_RANGE, &block);
@@ -205,9 +205,9 @@ void InitSlider(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!Usable(context, control)) return;
   int minimum = 0, maximum = 200, pageStep = 20;
   if (const ImageRef record = NumericRecord(context, control)) {
-    minimum = static_cast<std::int32_t>(record.U32(16));
-    maximum = static_cast<std::int32_t>(record.U32(20));
-    pageStep = record.U16(6);
+    minimum = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+    maximum = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
+    pageStep = record.U16(numvals::kPageStep);
   }
   HoldToFieldType(context, control, &minimum, &maximum);
   const int value = static_cast<int>(GetControlFieldValue(context, control));
@@ -362,8 +362,8 @@ void InitTrackbar(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!Usable(context, control)) return;
   int minimum = 0, maximum = 200;
   if (const ImageRef record = NumericRecord(context, control)) {
-    minimum = static_cast<std::int32_t>(record.U32(16));
-    maximum = static_cast<std::int32_t>(record.U32(20));
+    minimum = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+    maximum = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
   }
   HoldToFieldType(context, control, &minimum, &maximum);
   SendMessageW(control->window, TBM_SETRANGE, FALSE, static_cast<LPARAM>((minimum & 0xFFFF) | ((maximum & 0xFFFF) << 16)));
