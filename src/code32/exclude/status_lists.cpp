@@ -11,6 +11,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/module_loading.h"
 #include "context/preset_apply.h"
 #include "context/settings_load_save.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr std::int32_t kListRecordSize = 824;
 constexpr DWORD kPathSlot = 4, kPathBytes = 260, kNameSlot = 264, kNameBytes = 37, kCommentSlot = 301,
                 kCommentBytes = 513, kPresetNumber = 816;
-constexpr WORD kChapterListControl = 2800;
 constexpr DWORD kMaxPage = kLastChapterPage;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
@@ -404,7 +404,7 @@ int InsertChapterPages(DriverContext* context, PageRecord* page, const DWORD* pa
 
 int DeleteApiChapterEntry(DriverContext* context) {
   PageRecord* page = context ? FindPageById(context, kChapterPage) : nullptr;
-  if (!page || !FindControlById(context, page, kChapterListControl)) return 1;
+  if (!page || !FindControlById(context, page, kChapterList)) return 1;
   ApiState* state = ApiStateOf(context);
   const std::int32_t index = state ? state->chapterIndex : -1;
   if (index < 0 || static_cast<DWORD>(index) >= ChapterCount(context)) return 1;

@@ -5,6 +5,7 @@
 #include "base/system_checks.h"
 #include "context/common_settings_block.h"
 #include "context/context_create.h"
+#include "context/control_ids.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"
 #include "context/installed_presets.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr DWORD kJobControlClearMask = 14495;
 constexpr DWORD kNetworkKeyItems = 8192;
-constexpr WORD kNetworkKeyEdit = 2988;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/control_option_state.h"
 #include "context/module_events.h"
 #include "context/page_flags.h"
@@ -42,15 +43,8 @@ namespace {
 constexpr int kTextChars = 1025;
 
 // Labels of the stamp and options pages.
-constexpr WORD kOverlayButton = 2407;
-
-constexpr WORD kStampCheck = 2088;
 
 constexpr DWORD kStampOrOverlayText = 563;
-
-constexpr WORD kFeedRadioFirst = 2173;
-
-constexpr WORD kFeedRadioSecond = 2175;
 
 constexpr DWORD kFeedTextShortEdge = 13724;
 
@@ -78,8 +72,8 @@ std::int32_t HandleKnownPageMessage(DriverContext* context, PageRecord* page, Co
     }
   } else if (page->pageId == kOptionPage) {
     const DWORD feed = ReadFieldRawById(context, fid::kdmMachineTypeFeed);
-    SetLabel(context, window, kFeedRadioFirst, feed == 0 ? kFeedTextLongEdge : kFeedTextShortEdge);
-    SetLabel(context, window, kFeedRadioSecond, feed == 0 ? kFeedTextShortEdge : kFeedTextLongEdge);
+    SetLabel(context, window, kTrayFeedFirst, feed == 0 ? kFeedTextLongEdge : kFeedTextShortEdge);
+    SetLabel(context, window, kTrayFeedSecond, feed == 0 ? kFeedTextShortEdge : kFeedTextLongEdge);
   }
   return 0;
 }

@@ -127,7 +127,8 @@ class Checker {
     const DWORD next = U32(at + opt::kNext);
     if (next && !Record(next, kOptionRecordSize)) return false;
     if (const DWORD c = U32(at + opt::kCommands)) {
-      if (!Record(c, kCommandPairSize) || !Text(U32(c + cmdpair::kFirst)) || !Text(U32(c + cmdpair::kSecond))) return false;
+      if (!Record(c, kCommandPairSize) || !Text(U32(c + cmdpair::kFirst)) || !Text(U32(c + cmdpair::kSecond)))
+        return false;
     }
     if (const DWORD c = U32(at + opt::kCondition)) {
       if (!Condition(c)) return false;
@@ -181,7 +182,9 @@ class Checker {
       }
       return true;
     }
-    if (low == 4) return Record(at, kBooleanValuesSize) && Text(U32(at + boolvals::kTrueCommand)) && Text(U32(at + boolvals::kFalseCommand));
+    if (low == 4)
+      return Record(at, kBooleanValuesSize) && Text(U32(at + boolvals::kTrueCommand)) &&
+             Text(U32(at + boolvals::kFalseCommand));
     if (low == 8) return Record(at, kNumericValuesSize);
     if (low == 0x10) return Record(at, kStringValuesSize);
     return Record(at, 1);

@@ -9,6 +9,7 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
 #include "context/display_text.h"
@@ -51,7 +52,6 @@
 namespace {
 
 constexpr WORD kPageEdit = 2776;
-constexpr WORD kChapterList = 2800;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "modules/font_substitution_module.h"
 
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
@@ -19,8 +20,6 @@
 #include "stored/field_value_or_string.h"
 
 namespace {
-
-constexpr WORD kPrinterFontList = 2384;
 
 }  // namespace
 

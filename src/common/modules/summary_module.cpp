@@ -8,6 +8,7 @@
 #include "base/page_records.h"
 #include "base/printer_data_read.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "context/units.h"
 #include "field_ids.h"
@@ -251,7 +252,7 @@ namespace {
 // 0 for a function the printer does not have), and one whose text is empty says nothing.
 // Without a model description every setting is shown as it is stored.
 bool ModelGivesMeaning(DriverContext* context, const ControlRecord* control, WORD keyword) {
-  if (control->controlId == 3086 || !context->model) return true;
+  if (control->controlId == kVersionSummary || !context->model) return true;
   const ImageRef option = FindOptionByItemId(keyword, context);
   if (!option) return false;
   WCHAR text[kLineChars];
@@ -355,7 +356,7 @@ std::int32_t SummaryModuleItem(DriverContext*, WORD, void*) { return 0; }
 std::int32_t SummaryModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
                                   WPARAM, LPARAM, void*) {
   constexpr DWORD kPaint = 0x000F;
-  if (page && page->pageId == kStatusPage && control && control->controlId == 2248 && message == kPaint)
+  if (page && page->pageId == kStatusPage && control && control->controlId == kStatusSummaryEdit && message == kPaint)
     UpdateSummaryText(context, page, control);
   return 0;
 }

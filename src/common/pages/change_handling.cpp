@@ -4,6 +4,7 @@
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/custom_function_fields.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
@@ -43,7 +44,6 @@
 namespace {
 
 constexpr WORD kStoredIllegalText = 10011;
-constexpr WORD kPresetIconList = 2001;
 constexpr std::int32_t kPresetBase = 119;
 
 std::int32_t PresetNo(DriverContext* context) {

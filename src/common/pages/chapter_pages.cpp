@@ -6,6 +6,7 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/devmode_checks.h"
 #include "context/display_text.h"
 #include "context/known_page_messages.h"
@@ -39,8 +40,6 @@ namespace {
 constexpr WORD kChapterTrayCombo = 2771;
 
 constexpr WORD kChapterCheck = 2726;
-
-constexpr WORD kChapterList = 2800;
 
 constexpr WORD kCoverMarkList = 2813;
 

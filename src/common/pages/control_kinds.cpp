@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/ui_string_completion.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/module_loading.h"
 #include "context/page_flags.h"
 #include "fields/field_access.h"
@@ -56,12 +57,14 @@ const ControlKind kKinds[kControlKindCount] = {
     {kComboTextKind, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {46, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {kOwnerDrawnListKind, 0, nullptr, &InitOwnerDrawnList, nullptr, &OnValueListCommand, &DrawListItem, W},
-    {kOwnerDrawnComboKind, 0, nullptr, &InitValueCombo, &UpdateOwnerDrawnCombo, &OnValueComboCommand, &DrawComboItem, W},
+    {kOwnerDrawnComboKind, 0, nullptr, &InitValueCombo, &UpdateOwnerDrawnCombo, &OnValueComboCommand, &DrawComboItem,
+     W},
     {kCheckListKind, 0, nullptr, &InitOwnerDrawnList, nullptr, &OnValueListCommand, &DrawCheckListItem, W},
     {kPresetIconListKind, 0, nullptr, &InitPresetIconList, nullptr, &OnPresetIconListCommand, &DrawPresetIcon, W},
     {kTextEditKind, 0, nullptr, &InitTextEdit, &UpdateTextEdit, &OnTextEditCommand, nullptr, W},
     {62, 0, nullptr, &InitTextEdit, &UpdateTextEdit, &OnTextEditCommand, nullptr, W},
-    {kNumericEditKind, 0, nullptr, &InitNumericEdit, &UpdateNumericEdit, &OnNumericEditCommand, &OnNumericEditMessage, W},
+    {kNumericEditKind, 0, nullptr, &InitNumericEdit, &UpdateNumericEdit, &OnNumericEditCommand, &OnNumericEditMessage,
+     W},
     {kSpinBarKind, 0, nullptr, &InitSpinBar, &UpdateSpinBar, nullptr, &OnSpinBarScroll, W},
     {64, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {65, 0, nullptr, nullptr, S, nullptr, nullptr, W},
@@ -150,7 +153,7 @@ LRESULT RouteControlCommand(DriverContext* context, PageRecord* page, ControlRec
 LRESULT RouteControlMessage(DriverContext* context, PageRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam) {
   if (!control || ControlHidden(control) == 1) return 0;
-  if (message == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
+  if (message == WM_RBUTTONDOWN && control->controlId == kPresetIconList) return 0;
   LRESULT handled = DispatchModuleMessage(context, page, control, message, wParam, lParam);
   if (!handled) handled = DispatchControlMessage(context, page, control, message, wParam, lParam);
   constexpr UINT kCtlColorScrollBar = 0x0137;

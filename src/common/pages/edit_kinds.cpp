@@ -276,7 +276,8 @@ void InitTextEdit(DriverContext* context, PageRecord*, ControlRecord* control) {
     DWORD limit = record.U16(strvals::kTextLimit);
     if (limit > 260 && (control->flags & CTLF_TEXT_LIMIT_260)) limit = 260;
     SendMessageW(control->window, EM_LIMITTEXT, limit, 0);
-    if ((record.U16(strvals::kDisplay) & 0xFFFF) == 0x100 && SendMessageW(control->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
+    if ((record.U16(strvals::kDisplay) & 0xFFFF) == 0x100 &&
+        SendMessageW(control->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
       SendMessageW(control->window, EM_SETPASSWORDCHAR, u'*', 0);
     return;
   }
@@ -613,8 +614,8 @@ LRESULT OnNumericEditMessage(DriverContext* context, PageRecord* page, ControlRe
     }
   }
   ApplyControlValue(context, page, control, 0, 0);
-  if (page && (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) && InUserUnits(control) && control->window &&
-      HasField(context, control) && NumericRecord(context, control)) {
+  if (page && (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) && InUserUnits(control) &&
+      control->window && HasField(context, control) && NumericRecord(context, control)) {
     int umin = 0, umax = 0;
     GetControlUnitRange(context, control, &umin, &umax);
     const int user = ToUserUnits(context, 0, static_cast<int>(GetControlFieldValue(context, control)));

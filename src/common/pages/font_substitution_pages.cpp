@@ -5,6 +5,7 @@
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "model/option_lookup.h"
 #include "model/page_ids.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr WORD kTrueTypeList = 2385;
-
-constexpr WORD kPrinterFontList = 2384;
 
 constexpr WORD kRestoreButton = 2386;
 

@@ -9,6 +9,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "fields/dictionary_pages.h"
 #include "model/ui_tables.h"
@@ -29,8 +30,6 @@ namespace {
 
 constexpr WORD kGroupBoxKind = 4;
 constexpr WORD kPresetIconKind = 50;
-constexpr WORD kTrayPicture = 2067;
-constexpr WORD kTrayPictureRight = 3203;
 constexpr COLORREF kTipBackground = 0xD8FFFF;
 constexpr int kTipText = 1025;
 
@@ -267,7 +266,8 @@ bool OnTipTimer(DriverContext* context, HWND pageWindow, UINT_PTR timerId) {
   GetWindowRect(s.tipControlWindow, &area);
   PageRecord* page = FindPageByWindow(context, pageWindow);
   ControlRecord* control = page ? FindControlByWindow(context, page, s.tipControlWindow) : nullptr;
-  if (control && (control->kind == kValueComboKind || control->kind == kComboTextKind || control->kind == kOwnerDrawnComboKind)) {
+  if (control &&
+      (control->kind == kValueComboKind || control->kind == kComboTextKind || control->kind == kOwnerDrawnComboKind)) {
     RECT dropped{};
     if (SendMessageW(s.tipControlWindow, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)) &&
         dropped.right > dropped.left)

@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/free_size_load_save.h"
 #include "context/locale_text.h"
 #include "context/module_loading.h"
@@ -147,7 +148,8 @@ void WireControlFlags(DriverContext* context, PageRecord& page, ControlRecord& c
   for (const FlagRow& r : kControlFlags) {
     if (r.control == c.controlId && (r.page == 0 || r.page == page.pageId)) c.flags |= r.flags;
   }
-  if (((page.pageId == kVersionPage && c.controlId == 2361) || (page.pageId == kVersion2Page && c.controlId == 3085)) &&
+  if (((page.pageId == kVersionPage && c.controlId == kHiddenFunctionLabel) ||
+       (page.pageId == kVersion2Page && c.controlId == kHiddenFunctionLabel2)) &&
       ReadFieldRawById(context, fid::KPD_kdmPropertyType) == 0)
     c.flags |= CTLF_HIDDEN_FUNCTION;
   if (c.kind == kOwnerDrawnListKind && In(kPictureListIds, c.controlId)) c.flags |= CTLF_PICTURE_ITEMS;
@@ -231,9 +233,9 @@ void WirePageControls(DriverContext* context) {
     PageRecord& page = context->pages.records[p];
     for (int i = 0; i < page.controlCount && page.controls; ++i) {
       ControlRecord& c = page.controls[i];
-      if (page.pageId == kUserBalancePage && c.controlId == 2249) c.extraData = g_sampleBlock;
-      if (c.controlId == 2039 || (page.pageId == kPresetPage && c.controlId == 2001) ||
-          (page.pageId == kMaintenancePage && c.controlId == 2139))
+      if (page.pageId == kUserBalancePage && c.controlId == kBalancePicture) c.extraData = g_sampleBlock;
+      if (c.controlId == kPreviewPicture || (page.pageId == kPresetPage && c.controlId == kPresetIconList) ||
+          (page.pageId == kMaintenancePage && c.controlId == kMaintenanceList))
         c.extraData = g_previewBlock;
     }
   }

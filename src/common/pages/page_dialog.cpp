@@ -10,6 +10,7 @@
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/device_sheet_finish.h"
 #include "context/display_text.h"
 #include "context/known_page_messages.h"
@@ -69,7 +70,6 @@ constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
 constexpr DWORD MODEV_DOCUMENT_COMMIT = 28;
 constexpr WORD kDocumentCommitFunction = 326;
-constexpr WORD kPresetIconList = 2001;
 
 bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
@@ -657,7 +657,7 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
     case WM_ERASEBKGND:
       if (control->kind == kPresetIconListKind || control->kind == kOwnerDrawnListKind ||
-          (control->kind == kPictureKind && (control->controlId == 2039 || control->controlId == 0))) {
+          (control->kind == kPictureKind && (control->controlId == kPreviewPicture || control->controlId == 0))) {
         RECT client{};
         GetClientRect(window, &client);
         HBRUSH brush = ControlGreyed(control) ? GetSysColorBrush(COLOR_BTNFACE)
@@ -686,7 +686,8 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       break;
     }
     case WM_KILLFOCUS:
-      if (control->kind == kNumericEditKind && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kNumericEditKind && context)
+        DispatchControlMessage(context, page, control, message, wParam, lParam);
       if (control->kind == kDrawnSliderKind) InvalidateRect(window, nullptr, FALSE);
       break;
     case WM_KEYDOWN:
@@ -723,10 +724,13 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_CHAR:
-      if (control->kind == kCheckListKind && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == kNumericEditKind && context && NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
+      if (control->kind == kCheckListKind && context)
+        DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kNumericEditKind && context &&
+          NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
         return 0;
-      if (control->kind == kTextEditKind && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
+      if (control->kind == kTextEditKind && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
+        return 0;
       break;
     case WM_PASTE:
       if (control->kind == kTextEditKind && TextEditRefusesPaste(context, control)) return 0;
@@ -759,7 +763,8 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, 0, 0);
         break;
       }
-      if (control->kind == kCheckListKind && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kCheckListKind && context)
+        DispatchControlMessage(context, page, control, message, wParam, lParam);
       if (control->kind == kDrawnSliderKind && (ControlHidden(control) || ControlGreyed(control))) return 0;
       if ((control->kind == kPictureKind || control->kind == kValueIconKind) && context && page &&
           SelectByPictureClick(context, page, control, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),

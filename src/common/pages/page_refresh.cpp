@@ -8,6 +8,7 @@
 #include "base/export_guard.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/known_page_messages.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
@@ -329,7 +330,8 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     ControlRecord* c = &page->controls[i];
     if (!c->window && page->window) c->window = GetDlgItem(page->window, c->controlId);
     if (!c->window) continue;
-    if (c->kind == kPresetIconListKind && ControlHidden(c) != 1 && (full || repaintIcons)) InvalidateRect(c->window, nullptr, FALSE);
+    if (c->kind == kPresetIconListKind && ControlHidden(c) != 1 && (full || repaintIcons))
+      InvalidateRect(c->window, nullptr, FALSE);
     const DWORD changeFlags = GetChangeFlags(context);
     const SettingField* own = GetControlField(context, c);
     if (c->flags & changeFlags & CTLF_REINIT_MASK) {
@@ -341,7 +343,7 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     } else if (!full && (!own || GetFieldChangeMark(own) != 1)) {
       RECT update{};
       const bool needsPaint = GetUpdateRect(c->window, &update, FALSE) != FALSE;
-      if (!ListedInputChanged(context, page, c) && c->controlId != 2406 && !needsPaint) continue;
+      if (!ListedInputChanged(context, page, c) && c->controlId != kStampDeleteButton && !needsPaint) continue;
     }
     c->runtimeMarks &= ~2u;
     // Hidden.
@@ -362,7 +364,7 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     const bool enabled = IsWindowEnabled(c->window) != FALSE;
     const bool enabledChanged = enabled == (greyed != 0);
     if (enabledChanged) {
-      const bool enable = greyed == 0 || c->controlId == 2164;
+      const bool enable = greyed == 0 || c->controlId == kOptionList;
       EnableWindow(c->window, enable ? TRUE : FALSE);
       if (c->kind == kSpinBarKind) EnableScrollBar(c->window, SB_CTL, enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
       if (c->kind == kPresetIconListKind || c->kind == kOwnerDrawnListKind) InvalidateRect(c->window, nullptr, TRUE);
@@ -370,7 +372,8 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     UpdateLockMarker(context, page, c, enabledChanged, greyed, hidden);
     if ((IsWindowVisible(c->window) != FALSE) != (hidden == 0)) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
     // The value.
-    if ((hidden == 0 || (c->flags & CTLF_USER_UNITS)) && !(c->kind == kSpinBarKind && greyed)) UpdateControl(context, page, c);
+    if ((hidden == 0 || (c->flags & CTLF_USER_UNITS)) && !(c->kind == kSpinBarKind && greyed))
+      UpdateControl(context, page, c);
   }
   // 7.
   ClearAllFieldChangeMarks(context);

@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
 #include "context/free_size_load_save.h"
@@ -81,9 +82,6 @@ constexpr int kFileChars = 261;
 
 constexpr WORD kSaveAsNewCommand = 11111;
 constexpr WORD kSaveIntoCommand = 22222;
-constexpr WORD kPresetNameEdit = 2145;
-constexpr WORD kMaintenanceList = 2139;
-constexpr WORD kPresetIconList = 2001;
 constexpr DWORD kSaveNewChosenFlag = 0x10000000u;
 constexpr DWORD kPresetSaveArmedFlag = 0x800000u;
 
@@ -232,7 +230,7 @@ void ReinitPresetNameControls(DriverContext* context, PageRecord*) {
 void ReinitWatermarkChoice(DriverContext* context) {
   if (!context || GetWatermarkIdIfEnabled(context) == -1) return;
   PageRecord* page = nullptr;
-  ControlRecord* combo = OpenControl(context, kEditPage, 2089, &page);
+  ControlRecord* combo = OpenControl(context, kEditPage, kStampCombo, &page);
   if (!combo) return;
   SendMessageW(GetDlgItem(page->window, 2089), CB_RESETCONTENT, 0, 0);
   InitControl(context, page, combo);
@@ -497,8 +495,6 @@ constexpr WORD kExternalTray = 29;
 constexpr WORD kTrayPaperBase = 10175;
 constexpr WORD kTrayMediaBase = 10207;
 constexpr WORD kTrayOrientBase = 10143;
-constexpr WORD kPaperSizeChoice = 2168;
-constexpr WORD kMediaChoice = 2170;
 constexpr DWORD kTraySeparatorText = 854;
 constexpr int kColourMenuText = 7;  // COLOR_MENUTEXT
 
@@ -597,14 +593,14 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
     constexpr int kPictureRoom = 2;
     const int slot = picture ? std::max(height, static_cast<int>(pictureSize.cx) + 2 * kPictureRoom) : 0;
     WCHAR media[kTextChars] = {};
-    if (mode == 0 && FindControlById(context, nullptr, kMediaChoice))
-      TrayChoiceText(context, kMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
+    if (mode == 0 && FindControlById(context, nullptr, kTrayMediaChoice))
+      TrayChoiceText(context, kTrayMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
     // The "/" stands only before a media name there is.
     const bool withMedia = media[0] != 0;
     // 2. The paper size in what is left after the picture and the media.
-    if (FindControlById(context, nullptr, kPaperSizeChoice)) {
+    if (FindControlById(context, nullptr, kTrayPaperChoice)) {
       WCHAR paper[kTextChars] = {};
-      TrayChoiceText(context, kPaperSizeChoice, static_cast<WORD>(kTrayPaperBase + tray), paper);
+      TrayChoiceText(context, kTrayPaperChoice, static_cast<WORD>(kTrayPaperBase + tray), paper);
       int reserve = picture ? slot : 0;
       if (withMedia) {
         WCHAR slashMedia[kTextChars + 1] = {u'/'};

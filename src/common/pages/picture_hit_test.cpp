@@ -2,6 +2,7 @@
 #include "pages/picture_hit_test.h"
 
 #include "base/driver_context.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
 #include "context/page_flags.h"
@@ -22,11 +23,6 @@
 #include "win/controls.h"
 
 namespace {
-
-constexpr WORD kTrayPicture = 2067;
-constexpr WORD kTrayPictureRight = 3203;  // measured from its right edge
-constexpr WORD kPlainPicture = 2039;
-constexpr WORD kNeverHotList = 2164;
 
 bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
 
@@ -75,17 +71,19 @@ bool ValuePictureUnder(DriverContext* context, ControlRecord* control, POINT poi
 bool IsControlHot(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt) {
   if (!context || !Usable(control)) return false;
   const WORD kind = control->kind;
-  if (kind != kPictureKind && kind != kValueIconKind && kind != kOwnerDrawnListKind && kind != kPresetIconListKind) return false;
-  if (kind == kOwnerDrawnListKind && control->controlId == kNeverHotList) return false;
+  if (kind != kPictureKind && kind != kValueIconKind && kind != kOwnerDrawnListKind && kind != kPresetIconListKind)
+    return false;
+  if (kind == kOwnerDrawnListKind && control->controlId == kOptionList) return false;
   bool hot = kind == kOwnerDrawnListKind || kind == kPresetIconListKind;
   if (kind == kPictureKind && (control->controlId == kTrayPicture || control->controlId == kTrayPictureRight)) {
     hot = HotspotUnder(context, control, point, tipAt);
-  } else if (!hot && control->linkedId && control->controlId != kPlainPicture && control->controlId != 0) {
+  } else if (!hot && control->linkedId && control->controlId != kPreviewPicture && control->controlId != 0) {
     hot = ValuePictureUnder(context, control, point);
   }
   // A picture whose click would find no usable control to step is not hot either: a
   // hidden or greyed linked control, or a group none of whose buttons can be chosen.
-  if (hot && kind == kPictureKind && control->linkedId && !Usable(FindLinkedControl(context, control->linkedId))) hot = false;
+  if (hot && kind == kPictureKind && control->linkedId && !Usable(FindLinkedControl(context, control->linkedId)))
+    hot = false;
   return hot;
 }
 

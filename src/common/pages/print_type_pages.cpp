@@ -10,6 +10,7 @@
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/field_value_checks.h"
 #include "context/known_page_messages.h"
 #include "context/module_hooks.h"
@@ -72,7 +73,6 @@ constexpr WORD kQuotedEdits[] = {2423, 2532, 2243, 3058, 3059, 3107};
 constexpr WORD kPasswordReentry = 2527;
 
 // Controls of the authentication pages.
-constexpr WORD kNetworkKeyEdit = 2988;
 
 constexpr WORD kPasswordCheckEdit = 2996;
 
@@ -83,8 +83,6 @@ constexpr WORD kAuthUserEdit = 3003;
 constexpr WORD kAuthPasswordEdit = 3006;
 
 constexpr WORD kDiskLimitEdit = 3110;
-
-constexpr WORD kVersionSummary = 3086;
 
 // Change flags.
 constexpr DWORD kPasswordEditedFlag = 0x8000000;

@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "context/page_flags.h"
 #include "field_ids.h"
@@ -45,8 +46,6 @@ constexpr WORD kResolutionChoice = 3147;
 constexpr WORD kAllNupChoice = 3151;
 
 constexpr WORD kDefaultButton = 3158;
-
-constexpr WORD kStatusList = 3164;
 
 constexpr WORD kNupCombo = 2083;
 
@@ -192,7 +191,7 @@ std::int32_t SettingLockModuleMessage(DriverContext* context, PageRecord* page, 
                                       WPARAM wParam, LPARAM lParam, void*) {
   if (!context || !page) return 0;
   if (page->pageId == kLockPage) return LockPageMessage(context, page, control, message, wParam, lParam);
-  if (page->pageId == kLockStatusPage && control && control->controlId == kStatusList && message == WM_PAINT) {
+  if (page->pageId == kLockStatusPage && control && control->controlId == kLockStatusList && message == WM_PAINT) {
     UpdateSummaryText(context, page, control);
     return 1;
   }

@@ -275,7 +275,8 @@ LRESULT OnSliderMessage(DriverContext* context, PageRecord* page, ControlRecord*
   }
   if (message == WM_CTLCOLORSCROLLBAR) {
     const SliderExtra* extra = ExtraOf(control);
-    if (control->kind != kDrawnSliderKind || !extra || !extra->picture || reinterpret_cast<HWND>(lParam) != control->window)
+    if (control->kind != kDrawnSliderKind || !extra || !extra->picture ||
+        reinterpret_cast<HWND>(lParam) != control->window)
       return 0;
     if (page && page->window)
       SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));

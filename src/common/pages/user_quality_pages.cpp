@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "context/module_events.h"
 #include "context/page_flags.h"
@@ -42,8 +43,6 @@ namespace {
 constexpr WORD kUserNameEdit = 2281;
 
 constexpr WORD kSaveNameEdit = 2455;
-
-constexpr WORD kMatchingCombo = 2256;
 
 constexpr WORD kProfileNameEdit = 2823;
 
@@ -365,12 +364,12 @@ std::int32_t UserQualityModuleMessage(DriverContext* context, PageRecord* page, 
       }
       return 0;
     case kMatchingPage:
-      if (!control || control->controlId != kMatchingCombo) return 0;
+      if (!control || control->controlId != kColorMatchingCombo) return 0;
       if (message == WM_INITDIALOG) {
         FillMatchingCombo(context, control);
         return 1;
       }
-      if (message == WM_COMMAND && Command(wParam) == kMatchingCombo) {
+      if (message == WM_COMMAND && Command(wParam) == kColorMatchingCombo) {
         DispatchControlCommand(context, page, control, wParam, lParam);
         ShowProfile(context, SelectedProfileIndex(context));
         return 1;

@@ -12,6 +12,7 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -36,7 +37,6 @@ namespace kovatest {
 namespace chapter_pages_test {
 namespace {
 
-constexpr WORD kChapterList = 2800;
 constexpr WORD kTrayCombo = 2771;
 
 class ChapterPages : public ModulesTest {
