@@ -22,6 +22,7 @@
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "model/option_rules.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "option_services.h"
 #include "stored/printer_data.h"
@@ -114,7 +115,7 @@ std::int32_t MarkPaperOffered(DriverContext* context) {
 
 std::int32_t AuthenticationLevel(DriverContext* context) {
   if (!Usable(context, fid::kdmPrnFuncAuthenticationMode)) return 0;
-  const PageRecord* page = FindPageById(context, 4019);
+  const PageRecord* page = FindPageById(context, kAdvancedPage);
   if (page && IsConditionBlockDisabled(page->optionId, 0, context) != 1 &&
       Usable(context, fid::kdmPrnFuncAuthenticationSecureMode))
     return 2;
@@ -126,7 +127,7 @@ std::int32_t SeparationCycleMaximum(DriverContext* context) {
   const ImageRef option = GetOptionForFeature(fid::kdmSeparationSheetCycle, context);
   const ImageRef values = option ? OptionValues(option) : ImageRef{};
   if (!values) return -1;
-  return static_cast<std::int16_t>(values.U32(20) & 0xFFFF);
+  return static_cast<std::int16_t>(values.U32(numvals::kMaximum) & 0xFFFF);
 }
 
 // The text limit of the String option that governs the field, 0 when there is none.
@@ -134,7 +135,7 @@ std::int32_t TextLimit(DriverContext* context, WORD field) {
   const ImageRef option = FindFieldOption(field, context);
   if (!option || (OptionRawType(option) & kTypeString) == 0) return 0;
   const ImageRef values = OptionValues(option);
-  return values ? values.U16(2) : 0;  // {default value id, text limit, kinds, display}
+  return values ? values.U16(strvals::kTextLimit) : 0;  // {default value id, text limit, kinds, display}
 }
 
 std::int32_t AnyCoverMediaUsable(DriverContext* context) {
@@ -155,8 +156,8 @@ std::int32_t FoldingOffered(DriverContext* context) {
 }
 
 std::int32_t TonerSavePlace(DriverContext* context) {
-  if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, 1006)) return 1;
-  if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, 1029)) return 2;
+  if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, kQualityPage)) return 1;
+  if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, kUserOthersPage)) return 2;
   return 0;
 }
 

@@ -25,6 +25,7 @@
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/option_rules.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/printer_option_table.h"
 #include "model/resolution_choices.h"
@@ -283,10 +284,10 @@ std::int32_t ColourMatchingModes(DriverContext* context, Values& out) {
 
 std::int32_t TonerSaveValues(DriverContext* context, Values& out) {
   WORD page = 0;
-  if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, 1006))
-    page = 1006;
-  else if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, 1029))
-    page = 1029;
+  if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, kQualityPage))
+    page = kQualityPage;
+  else if (IsFieldOnPage(context, fid::kdmFuncSelectTonerSave, kUserOthersPage))
+    page = kUserOthersPage;
   if (!page) return 0;
   if (IsFieldOnPage(context, fid::kdmTonerSave, page)) return Answer(AppendEnabled(context, fid::kdmTonerSave, out), out);
   out.push_back(ReadFieldRawById(context, fid::kdmTonerSave));

@@ -140,11 +140,11 @@ PjlNumbers ReadPjlNumbers(ImageRef option) {
   const ImageRef v = OptionValues(option);
   if (!v) return n;
   n.present = true;
-  n.sixth = static_cast<std::int16_t>(v.U16(6));
-  n.multiplier = v.U16(8);
-  n.divisor = v.U16(10);
-  n.minimum = static_cast<std::int32_t>(v.U32(16));
-  n.maximum = static_cast<std::int32_t>(v.U32(20));
+  n.sixth = static_cast<std::int16_t>(v.U16(numvals::kPageStep));
+  n.multiplier = v.U16(numvals::kMultiplier);
+  n.divisor = v.U16(numvals::kDivisor);
+  n.minimum = static_cast<std::int32_t>(v.U32(numvals::kMinimum));
+  n.maximum = static_cast<std::int32_t>(v.U32(numvals::kMaximum));
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/module_loading.h"
 #include "context/preset_apply.h"
 #include "context/settings_load_save.h"
@@ -24,6 +25,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_rules.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
@@ -48,8 +50,6 @@ namespace {
 constexpr std::int32_t kListRecordSize = 824;
 constexpr DWORD kPathSlot = 4, kPathBytes = 260, kNameSlot = 264, kNameBytes = 37, kCommentSlot = 301,
                 kCommentBytes = 513, kPresetNumber = 816;
-constexpr WORD kChapterPage = 1044;
-constexpr WORD kChapterListControl = 2800;
 constexpr DWORD kMaxPage = kLastChapterPage;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
@@ -346,7 +346,7 @@ int ChapterListService(DriverContext* context, DWORD operation, ChapterListReque
       if (!name) return 1;
       std::memset(name, 0, (kProfileNameChars + 1) * sizeof(WCHAR));
       ShowProfileInControls(context, static_cast<std::int32_t>(words[0]));
-      PageRecord* page = FindPageById(context, 4011);
+      PageRecord* page = FindPageById(context, kAddProfilePage);
       ControlRecord* control = page ? FindControlById(context, page, 2823) : nullptr;
       if (!control || !control->field) return 1;
       WCHAR text[kProfileTextChars] = {};
@@ -406,7 +406,7 @@ int InsertChapterPages(DriverContext* context, PageRecord* page, const DWORD* pa
 
 int DeleteApiChapterEntry(DriverContext* context) {
   PageRecord* page = context ? FindPageById(context, kChapterPage) : nullptr;
-  if (!page || !FindControlById(context, page, kChapterListControl)) return 1;
+  if (!page || !FindControlById(context, page, kChapterList)) return 1;
   ApiState* state = ApiStateOf(context);
   const std::int32_t index = state ? state->chapterIndex : -1;
   if (index < 0 || static_cast<DWORD>(index) >= ChapterCount(context)) return 1;

@@ -117,13 +117,14 @@ std::int32_t ClampToInt32(std::int64_t v) {
 void WriteLength(DriverContext* context, WORD code, DWORD value, ImageRef option, TextSink* sink) {
   const ImageRef numbers = OptionValues(option);
   if (!numbers || (OptionRawType(option) & kTypeMask) != kTypeNumeric) return;
-  const DWORD divisor = static_cast<DWORD>(numbers.U16(10)) * 1200u;
+  const DWORD divisor = static_cast<DWORD>(numbers.U16(numvals::kDivisor)) * 1200u;
   if (divisor == 0) return;
   const DWORD resolution = ReadFieldRawById(context, fid::kdmDstResolutionW);
   // Worked out in 64 bits (a 32-bit product of a long length and a high resolution would
   // wrap) and kept within 32 bits.
-  auto n = ClampToInt32(static_cast<std::int64_t>(numbers.U16(8)) * static_cast<std::int32_t>(value) *
-                        static_cast<std::int64_t>(resolution) / static_cast<std::int64_t>(divisor));
+  auto n =
+      ClampToInt32(static_cast<std::int64_t>(numbers.U16(numvals::kMultiplier)) * static_cast<std::int32_t>(value) *
+                   static_cast<std::int64_t>(resolution) / static_cast<std::int64_t>(divisor));
   const DWORD direction = ReadFieldRawById(context, fid::kdmShiftDir);
   if (code == kHandleShiftX && (direction == 2 || direction == 4)) n = static_cast<std::int32_t>(0u - DWORD(n));
   if (code == kHandleShiftY && (direction == 3 || direction == 4)) n = static_cast<std::int32_t>(0u - DWORD(n));
@@ -389,11 +390,12 @@ std::int32_t WriteBooleanCommand(DWORD value, ImageRef option, const SettingFiel
 
 std::int32_t WriteNumericCommand(DWORD value, ImageRef option, const SettingField*, TextSink* sink) {
   const ImageRef numbers = OptionValues(option);
-  const DWORD divisor = numbers.U16(10);
+  const DWORD divisor = numbers.U16(numvals::kDivisor);
   // A value record whose number 8 is 0 has no scale; it writes nothing.
   if (!numbers || divisor == 0) return 0;
   AppendDecimal(sink, option,
-                ClampToInt32(static_cast<std::int64_t>(static_cast<std::int32_t>(value)) * numbers.U16(8) / divisor));
+                ClampToInt32(static_cast<std::int64_t>(static_cast<std::int32_t>(value)) *
+                             numbers.U16(numvals::kMultiplier) / divisor));
   return 0;
 }
 

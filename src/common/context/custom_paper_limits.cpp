@@ -16,15 +16,12 @@
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
 #include "stored/module_services.h"
 
 namespace {
-
-constexpr WORD kFreeSizePage = 1017;
-
-constexpr WORD kInputPage = 1041;
 
 // Size controls of the two pages.
 constexpr WORD kFreeSizeLength[] = {2220, 2221, 2392, 2393, 2400, 2401};
@@ -55,7 +52,7 @@ int GetCustomPaperLimitsForPage(DriverContext* context, WORD pageId, ControlReco
   bool length;
   if (pageId == kFreeSizePage && (In(kFreeSizeLength, id) || In(kFreeSizeWidth, id))) {
     length = In(kFreeSizeLength, id);
-  } else if (pageId == kInputPage && (InchFieldOf(id, false) || InchFieldOf(id, true))) {
+  } else if (pageId == kFreeSizeInputPage && (InchFieldOf(id, false) || InchFieldOf(id, true))) {
     length = InchFieldOf(id, false) == fid::kdmPaperINCHLength || InchFieldOf(id, true) == fid::kdmPaperINCHLength;
   } else {
     return 0;

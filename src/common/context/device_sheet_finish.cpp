@@ -5,6 +5,7 @@
 #include "base/system_checks.h"
 #include "context/common_settings_block.h"
 #include "context/context_create.h"
+#include "context/control_ids.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"
 #include "context/installed_presets.h"
@@ -16,6 +17,7 @@
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/conversion_modes.h"
 #include "stored/device_settings.h"
@@ -33,8 +35,6 @@ namespace {
 
 constexpr DWORD kJobControlClearMask = 14495;
 constexpr DWORD kNetworkKeyItems = 8192;
-constexpr WORD kAdvancedPage = 4019;
-constexpr WORD kNetworkKeyEdit = 2988;
 
 }  // namespace
 

@@ -66,7 +66,7 @@ bool FindItemOption(DriverContext* context, std::int16_t itemId, WORD* type, DWO
   if (!option) return false;
   *type = OptionRawType(option);
   if ((*type & kTypeMask) == kTypeNumeric) {
-    if (ImageRef values = OptionValues(option)) *unitLabelId = values.U16(0);
+    if (ImageRef values = OptionValues(option)) *unitLabelId = values.U16(numvals::kUnitLabel);
   }
   return true;
 }

@@ -32,8 +32,8 @@ bool GetNumericBounds(ImageRef option, std::int32_t* minimum, std::int32_t* maxi
   ImageRef values = OptionValues(option);
   if (!values) return false;
   // The value record: six 16-bit numbers, then default, minimum and maximum (i32).
-  if (minimum) *minimum = static_cast<std::int32_t>(values.U32(16));
-  if (maximum) *maximum = static_cast<std::int32_t>(values.U32(20));
+  if (minimum) *minimum = static_cast<std::int32_t>(values.U32(numvals::kMinimum));
+  if (maximum) *maximum = static_cast<std::int32_t>(values.U32(numvals::kMaximum));
   return true;
 }
 

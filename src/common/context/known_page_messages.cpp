@@ -7,6 +7,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/control_option_state.h"
 #include "context/module_events.h"
 #include "context/page_flags.h"
@@ -22,6 +23,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/module_services.h"
 #include "stored/preset_list.h"
@@ -41,15 +43,8 @@ namespace {
 constexpr int kTextChars = 1025;
 
 // Labels of the stamp and options pages.
-constexpr WORD kOverlayButton = 2407;
-
-constexpr WORD kStampCheck = 2088;
 
 constexpr DWORD kStampOrOverlayText = 563;
-
-constexpr WORD kFeedRadioFirst = 2173;
-
-constexpr WORD kFeedRadioSecond = 2175;
 
 constexpr DWORD kFeedTextShortEdge = 13724;
 
@@ -69,16 +64,16 @@ std::int32_t HandleKnownPageMessage(DriverContext* context, PageRecord* page, Co
                                     WPARAM, LPARAM) {
   if (control || !context || !page || !page->window || message != WM_INITDIALOG) return 0;
   HWND window = page->window;
-  if (page->pageId == 1003) {
+  if (page->pageId == kEditPage) {
     if (GetDlgItem(window, kOverlayButton)) {
       ControlRecord* overlay = FindControlById(context, page, kOverlayButton);
       if (IsControlOptionDisabled(context, ControlOption(context, overlay), kOverlayButton) == 0)
         SetLabel(context, window, kStampCheck, kStampOrOverlayText);
     }
-  } else if (page->pageId == 1011) {
+  } else if (page->pageId == kOptionPage) {
     const DWORD feed = ReadFieldRawById(context, fid::kdmMachineTypeFeed);
-    SetLabel(context, window, kFeedRadioFirst, feed == 0 ? kFeedTextLongEdge : kFeedTextShortEdge);
-    SetLabel(context, window, kFeedRadioSecond, feed == 0 ? kFeedTextShortEdge : kFeedTextLongEdge);
+    SetLabel(context, window, kTrayFeedFirst, feed == 0 ? kFeedTextLongEdge : kFeedTextShortEdge);
+    SetLabel(context, window, kTrayFeedSecond, feed == 0 ? kFeedTextShortEdge : kFeedTextLongEdge);
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "model/page_ids.h"
 #include "stored/field_value_or_string.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
@@ -36,6 +37,6 @@ void FreeChapterEntries(DriverContext* context) {
 }
 
 ControlRecord* FindProfilePathControl(DriverContext* context) {
-  PageRecord* page = FindPageById(context, 4011);
+  PageRecord* page = FindPageById(context, kAddProfilePage);
   return page ? FindControlById(context, page, 2825) : nullptr;
 }

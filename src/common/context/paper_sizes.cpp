@@ -9,6 +9,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/free_size_entries.h"
+#include "model/model_image.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
@@ -27,10 +28,6 @@ constexpr DWORD kMaxRecordWalk = 65536;
 
 // A page value record: next, first key, second key, condition item and value, then
 // x0, y0, w, h, px, py.
-namespace pv {
-constexpr DWORD kNext = 0, kFirstKey = 4, kSecondKey = 6, kConditionItem = 8, kConditionValue = 10, kNumbers = 12;
-}
-
 std::int32_t Number(ImageRef record, int n) { return static_cast<std::int32_t>(record.U32(pv::kNumbers + 4 * n)); }
 
 ImageRef FindItem(ImageRef option, DWORD valueId) {

@@ -132,8 +132,8 @@ int IsBooleanValue(DWORD value) { return value <= 1 ? 1 : 0; }
 
 int IsInNumericRange(ImageRef valueRecord, DWORD value) {
   if (!valueRecord) return 0;
-  const auto minimum = static_cast<std::int32_t>(valueRecord.U32(16));
-  const auto maximum = static_cast<std::int32_t>(valueRecord.U32(20));
+  const auto minimum = static_cast<std::int32_t>(valueRecord.U32(numvals::kMinimum));
+  const auto maximum = static_cast<std::int32_t>(valueRecord.U32(numvals::kMaximum));
   const auto v = static_cast<std::int32_t>(value);
   return minimum <= v && v <= maximum ? 1 : 0;
 }

@@ -82,6 +82,31 @@ namespace alert {
 constexpr DWORD kNext = 0, kProgram = 4, kMessageId = 8, kIcon = 10, kButtons = 12, kTiming = 14,
                 kAlertActions = 16;
 }
+namespace pv {  // PageValueRecord: six i32 numbers from kNumbers
+constexpr DWORD kNext = 0, kFirstKey = 4, kSecondKey = 6, kConditionItem = 8, kConditionValue = 10, kNumbers = 12;
+}
+namespace cmdpair {  // OptionCommandPair: two plain text references
+constexpr DWORD kFirst = 0, kSecond = 4;
+}
+namespace boolvals {  // Boolean value record
+constexpr DWORD kDefault = 0, kTrueCommand = 4, kFalseCommand = 8;
+}
+namespace numvals {  // Numeric value record
+constexpr DWORD kUnitLabel = 0, kTextLimit = 2, kScale = 4, kPageStep = 6, kMultiplier = 8, kDivisor = 10,
+                kDefault = 12, kMinimum = 16, kMaximum = 20;
+}
+namespace strvals {  // String value record
+constexpr DWORD kDefault = 0, kTextLimit = 2, kInputKinds = 4, kDisplay = 6;
+}
+namespace fontid {  // FontIdEntry
+constexpr DWORD kId = 0, kName = 4;
+}
+static_assert(pv::kNumbers + 6 * 4 == kPageValueSize);
+static_assert(cmdpair::kSecond + 4 == kCommandPairSize);
+static_assert(boolvals::kFalseCommand + 4 == kBooleanValuesSize);
+static_assert(numvals::kMaximum + 4 == kNumericValuesSize);
+static_assert(strvals::kDisplay + 2 == kStringValuesSize);
+static_assert(fontid::kName + 4 == kFontIdEntrySize);
 namespace cmd {
 constexpr DWORD kBlockJudge = 0, kBlockFirst = 4, kBlockSecond = 8;
 constexpr DWORD kNodeNext = 0, kNodeKind = 4, kNodeFeatureItemId = 6, kNodeNumber = 8, kNodeTextLength = 8,

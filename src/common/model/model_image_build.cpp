@@ -276,12 +276,12 @@ DWORD LayItems(Layout& out, const OptionRecord* record) {
       for (DWORD v = values.count; v-- > 0;) {
         const PageValueRecord* pv = values.nodes[v];
         const DWORD at = out.Take(kPageValueSize);
-        out.U32(at, next);
-        out.U16(at + 4, pv->firstKey);
-        out.U16(at + 6, pv->secondKey);
-        out.U16(at + 8, pv->conditionItem);
-        out.U16(at + 10, pv->conditionValue);
-        for (int n = 0; n < 6; ++n) out.U32(at + 12 + 4 * n, static_cast<DWORD>(pv->numbers[n]));
+        out.U32(at + pv::kNext, next);
+        out.U16(at + pv::kFirstKey, pv->firstKey);
+        out.U16(at + pv::kSecondKey, pv->secondKey);
+        out.U16(at + pv::kConditionItem, pv->conditionItem);
+        out.U16(at + pv::kConditionValue, pv->conditionValue);
+        for (int n = 0; n < 6; ++n) out.U32(at + pv::kNumbers + 4 * n, static_cast<DWORD>(pv->numbers[n]));
         next = at;
       }
       pageValues = next;
@@ -341,32 +341,32 @@ DWORD LayValues(Layout& out, const OptionRecord* record) {
       const DWORD t = out.Text(b->trueCommand);
       const DWORD f = out.Text(b->falseCommand);
       const DWORD at = out.Take(kBooleanValuesSize);
-      out.U32(at, b->defaultValue);
-      out.U32(at + 4, t);
-      out.U32(at + 8, f);
+      out.U32(at + boolvals::kDefault, b->defaultValue);
+      out.U32(at + boolvals::kTrueCommand, t);
+      out.U32(at + boolvals::kFalseCommand, f);
       return at;
     }
     case ValueForm::Numeric: {
       const auto* n = static_cast<const NumericValues*>(record->values);
       const DWORD at = out.Take(kNumericValuesSize);
-      out.U16(at, n->leading);
-      out.U16(at + 2, n->number1);
-      out.U16(at + 4, n->number5);
-      out.U16(at + 6, n->number6);
-      out.U16(at + 8, n->number7);
-      out.U16(at + 10, n->number8);
-      out.U32(at + 12, static_cast<DWORD>(n->number2));
-      out.U32(at + 16, static_cast<DWORD>(n->number3));
-      out.U32(at + 20, static_cast<DWORD>(n->number4));
+      out.U16(at + numvals::kUnitLabel, n->leading);
+      out.U16(at + numvals::kTextLimit, n->number1);
+      out.U16(at + numvals::kScale, n->number5);
+      out.U16(at + numvals::kPageStep, n->number6);
+      out.U16(at + numvals::kMultiplier, n->number7);
+      out.U16(at + numvals::kDivisor, n->number8);
+      out.U32(at + numvals::kDefault, static_cast<DWORD>(n->number2));
+      out.U32(at + numvals::kMinimum, static_cast<DWORD>(n->number3));
+      out.U32(at + numvals::kMaximum, static_cast<DWORD>(n->number4));
       return at;
     }
     case ValueForm::String: {
       const auto* s = static_cast<const StringValues*>(record->values);
       const DWORD at = out.Take(kStringValuesSize);
-      out.U16(at, s->defaultValueId);
-      out.U16(at + 2, s->textLimit);
-      out.U16(at + 4, s->kinds);
-      out.U16(at + 6, s->display);
+      out.U16(at + strvals::kDefault, s->defaultValueId);
+      out.U16(at + strvals::kTextLimit, s->textLimit);
+      out.U16(at + strvals::kInputKinds, s->kinds);
+      out.U16(at + strvals::kDisplay, s->display);
       return at;
     }
     case ValueForm::None:
@@ -431,8 +431,8 @@ bool LayOptionSection(Layout& out, const ModelParse* parse, const DWORD* rowOffs
       const DWORD c1 = out.Text(r->commands->command1);
       const DWORD c2 = out.Text(r->commands->command2);
       commands = out.Take(kCommandPairSize);
-      out.U32(commands, c1);
-      out.U32(commands + 4, c2);
+      out.U32(commands + cmdpair::kFirst, c1);
+      out.U32(commands + cmdpair::kSecond, c2);
     }
     DWORD condition = 0;
     if (rowOffsets) {
@@ -553,8 +553,8 @@ void LayFontList(Layout& out, DWORD count, FontIdEntry* const* entries, DWORD* a
     if (!e) continue;
     const DWORD name = out.Text(e->name);
     const DWORD at = out.Take(kFontIdEntrySize);
-    out.U32(at, e->id);
-    out.U32(at + 4, name);
+    out.U32(at + fontid::kId, e->id);
+    out.U32(at + fontid::kName, name);
     if (offsets) offsets[i] = at;
   }
   const DWORD array = out.Take(count * 4);

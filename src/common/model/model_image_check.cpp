@@ -127,7 +127,8 @@ class Checker {
     const DWORD next = U32(at + opt::kNext);
     if (next && !Record(next, kOptionRecordSize)) return false;
     if (const DWORD c = U32(at + opt::kCommands)) {
-      if (!Record(c, kCommandPairSize) || !Text(U32(c)) || !Text(U32(c + 4))) return false;
+      if (!Record(c, kCommandPairSize) || !Text(U32(c + cmdpair::kFirst)) || !Text(U32(c + cmdpair::kSecond)))
+        return false;
     }
     if (const DWORD c = U32(at + opt::kCondition)) {
       if (!Condition(c)) return false;
@@ -181,7 +182,9 @@ class Checker {
       }
       return true;
     }
-    if (low == 4) return Record(at, kBooleanValuesSize) && Text(U32(at + 4)) && Text(U32(at + 8));
+    if (low == 4)
+      return Record(at, kBooleanValuesSize) && Text(U32(at + boolvals::kTrueCommand)) &&
+             Text(U32(at + boolvals::kFalseCommand));
     if (low == 8) return Record(at, kNumericValuesSize);
     if (low == 0x10) return Record(at, kStringValuesSize);
     return Record(at, 1);
@@ -189,7 +192,7 @@ class Checker {
 
   bool PageValues(DWORD at) const {
     DWORD n = 0;
-    for (; at; at = U32(at)) {
+    for (; at; at = U32(at + pv::kNext)) {
       if (++n > size_ / kPageValueSize || !Record(at, kPageValueSize)) return false;
     }
     return true;
@@ -289,7 +292,7 @@ class Checker {
     if (count > kMaxListEntries || count > size_ / 4 || !Record(array, count * 4)) return false;
     for (DWORD i = 0; i < count; ++i) {
       const DWORD e = U32(array + 4 * i);
-      if (e && (!Record(e, kFontIdEntrySize) || !Text(U32(e + 4)))) return false;
+      if (e && (!Record(e, kFontIdEntrySize) || !Text(U32(e + fontid::kName)))) return false;
     }
     return true;
   }

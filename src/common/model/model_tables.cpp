@@ -7,6 +7,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 
 namespace {
@@ -139,7 +140,7 @@ int IsPaperSizeInList(DriverContext* context, DWORD paper) {
   return 0;
 }
 
-int IsNotPage1020Or1025(WORD pageId) { return pageId == 1020 || pageId == 1025 ? 0 : 1; }
+int IsNotPage1020Or1025(WORD pageId) { return pageId == kStatusPage || pageId == kVersionPage ? 0 : 1; }
 int IsBuildFlagOn() { return 1; }
 int IsBuildFlagOff() { return 0; }
 

@@ -61,8 +61,8 @@ FontListRecord* ExportFonts(DriverContext* context, DWORD* count, DWORD countAt,
   for (DWORD i = 0; i < n; ++i) {
     const ImageRef entry = array.Plain(4 * i);
     if (!entry) continue;
-    records[i].id = entry.U32(0);
-    AnsiToWide31(ImageText(image, entry.U32(4)), records[i].name);
+    records[i].id = entry.U32(fontid::kId);
+    AnsiToWide31(ImageText(image, entry.U32(fontid::kName)), records[i].name);
   }
   if (count) *count = n;
   return records;
@@ -104,11 +104,11 @@ DWORD GetOptionDefaultValue(WORD featureId, DriverContext* context) {
       return it ? ItemValueId(it) : 0;
     }
     case 0x04:
-      return values.U32(0);
+      return values.U32(boolvals::kDefault);
     case 0x08:
-      return values.U32(12);
+      return values.U32(numvals::kDefault);
     case 0x10:
-      return values.U16(0);
+      return values.U16(strvals::kDefault);
     default:
       return 0;
   }

@@ -30,7 +30,7 @@ DWORD NextOptionValue(ImageRef option, ImageRef item, ImageRef* conditions) {
   DWORD value = 0;
   if (option && item) {
     if (IsListType(option)) value = ItemValueId(item);
-    else if (static_cast<BYTE>(OptionRawType(option)) == 0x10) value = item.U16(0);
+    else if (static_cast<BYTE>(OptionRawType(option)) == 0x10) value = item.U16(strvals::kDefault);
   }
   if (conditions) {
     const ImageRef block = option ? OptionCondition(option) : ImageRef{};

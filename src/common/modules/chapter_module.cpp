@@ -22,6 +22,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_event_ids.h"
+#include "model/page_ids.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_selection.h"
 #include "modules/copies_judge_hook.h"
@@ -51,7 +52,6 @@ constexpr WORD kFirstChapterField = fid::wdmChapterNum;       // 996
 constexpr WORD kLastChapterField = fid::wdmChapterUseTray8;   // 1009
 constexpr WORD kDeleteButton = 2802;
 constexpr DWORD kReportedTray1 = 4;
-constexpr WORD kChapterPage = 1044;
 
 void ReplaceUseTray(DriverContext* context, DWORD oldTray, DWORD newTray) {
   static const WORD kUse[] = {fid::wdmChapterUseTray1, fid::wdmChapterUseTray2, fid::wdmChapterUseTray3,

@@ -9,6 +9,7 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
 #include "context/display_text.h"
@@ -22,6 +23,7 @@
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "model/tray_matches.h"
 #include "modules/chapter_list.h"
@@ -49,9 +51,7 @@
 
 namespace {
 
-constexpr WORD kChapterPage = 1044;
 constexpr WORD kPageEdit = 2776;
-constexpr WORD kChapterList = 2800;
 
 }  // namespace
 

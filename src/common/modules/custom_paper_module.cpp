@@ -25,6 +25,7 @@
 #include "model/free_size_entries.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
 #include "modules/chapter_module.h"
@@ -53,8 +54,6 @@ constexpr DWORD kDmPaperSizePos = 78;
 constexpr DWORD kDmPaperLengthPos = 80;
 constexpr DWORD kDmPaperWidthPos = 82;
 constexpr int kUserDefinedPaper = 256;
-constexpr WORD kFreeSizePage = 1017;
-constexpr WORD kInputPage = 1041;
 constexpr int kFreeSizeCount = 10;
 
 constexpr WORD kLengthEdits[] = {2682, 2683, 2684};
@@ -99,7 +98,7 @@ ControlRecord* VisibleControl(DriverContext* context, PageRecord* page, const WO
 // lower only while it is within its minimum.
 void ClampOne(DriverContext* context, ControlRecord* control, WORD sizeField, WORD inchField) {
   int minimum = 0, maximum = 0;
-  GetControlLimitsInUserUnits(context, kInputPage, control, &minimum, &maximum);
+  GetControlLimitsInUserUnits(context, kFreeSizeInputPage, control, &minimum, &maximum);
   std::int32_t optionMin = 0, optionMax = 0;
   const bool bounds = GetNumericBounds(FindOptionByItemId(control->itemId, context), &optionMin, &optionMax);
   const auto dots = static_cast<std::int32_t>(ReadFieldRawById(context, sizeField));
@@ -123,7 +122,7 @@ void LoadFreeSizeFeatures(DriverContext* context) {
 }
 
 void BindInputPage(DriverContext* context, bool print) {
-  PageRecord* page = FindPageById(context, kInputPage);
+  PageRecord* page = FindPageById(context, kFreeSizeInputPage);
   if (!page) return;
   auto bind = [&](WORD control, WORD field) {
     ControlRecord* c = FindControlById(context, page, control);
@@ -187,7 +186,7 @@ void StoreEditedFreeSize(DriverContext* context) {
 }
 
 ControlRecord* VisibleSizeEdit(DriverContext* context, bool length) {
-  PageRecord* page = FindPageById(context, kInputPage);
+  PageRecord* page = FindPageById(context, kFreeSizeInputPage);
   return page ? VisibleControl(context, page, length ? kLengthEdits : kWidthEdits) : nullptr;
 }
 
@@ -197,7 +196,7 @@ int GetCustomPaperSizeValues(DriverContext* context, ControlRecord* control, int
 }
 
 void ClampInchPaperSize(DriverContext* context) {
-  PageRecord* page = FindPageById(context, kInputPage);
+  PageRecord* page = FindPageById(context, kFreeSizeInputPage);
   if (!page) return;
   ControlRecord* length = VisibleControl(context, page, kLengthEdits);
   ControlRecord* width = VisibleControl(context, page, kWidthEdits);

@@ -2,11 +2,13 @@
 #include "modules/font_substitution_module.h"
 
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "model/module_event_ids.h"
+#include "model/page_ids.h"
 #include "modules/chapter_module.h"
 #include "modules/custom_paper_module.h"
 #include "modules/module_matrix.h"
@@ -19,9 +21,6 @@
 #include "stored/field_value_or_string.h"
 
 namespace {
-
-constexpr WORD kPrinterFontList = 2384;
-constexpr WORD kUserFontPage = 4004;
 
 }  // namespace
 

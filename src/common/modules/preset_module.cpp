@@ -8,6 +8,7 @@
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "context/preset_apply.h"
 #include "field_ids.h"
@@ -30,10 +31,6 @@
 
 namespace {
 
-constexpr WORD kButtonDelete = 2140;
-constexpr WORD kButtonLoad = 2142;
-constexpr WORD kButtonMoveBack = 2143;
-constexpr WORD kButtonMoveNext = 2144;
 constexpr WORD kButtonSave = 2705;
 constexpr int kCompareChars = 260;
 constexpr int kTextChars = 1025;
@@ -134,17 +131,17 @@ std::int32_t PresetModuleEvent(DriverContext* context, DWORD event, void* block,
   auto* b = static_cast<GreyStateEventBlock*>(block);
   if (!b->control) return 0;
   const WORD id = b->control->controlId;
-  if (id != kButtonDelete && id != kButtonLoad && id != kButtonMoveBack && id != kButtonMoveNext &&
-      id != kButtonSave)
+  if (id != kPresetDeleteButton && id != kPresetLoadButton && id != kPresetMoveBackButton &&
+      id != kPresetMoveNextButton && id != kButtonSave)
     return 0;
   const auto r = static_cast<std::int16_t>(ReadFieldRawById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST));
   const int c = GetPresetCount(context);
   bool grey = false;
   switch (id) {
-    case kButtonMoveBack: grey = !(1 < r && r < c); break;
-    case kButtonMoveNext: grey = !(0 < r && r < c - 1); break;
-    case kButtonDelete: grey = !(0 < r && r < c); break;
-    case kButtonLoad: grey = c > 15; break;
+    case kPresetMoveBackButton: grey = !(1 < r && r < c); break;
+    case kPresetMoveNextButton: grey = !(0 < r && r < c - 1); break;
+    case kPresetDeleteButton: grey = !(0 < r && r < c); break;
+    case kPresetLoadButton: grey = c > 15; break;
     default: grey = r < 0; break;
   }
   AnswerGreyState(b, grey);

@@ -4,6 +4,7 @@
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/module_chapter_services.h"
 #include "field_ids.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr WORD kColorMatchingCombo = 2256;
 // The pages with the colour-matching combo.
 constexpr WORD kColorMatchingPages[] = {4010, 1021};
 constexpr int kHeaderBytes = 52;

@@ -20,6 +20,7 @@
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "modules/chapter_module.h"
 #include "modules/custom_paper_module.h"
 #include "modules/font_substitution_module.h"
@@ -44,9 +45,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kMarginPage = 1024;
-constexpr WORD kCopyGuardPage = 4017;
 
 constexpr int kNameChars = 1025;
 

@@ -3,6 +3,7 @@
 #include "modules/stamp_module.h"
 
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "context/stamp_apply.h"
 #include "field_ids.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr WORD kSaveCurrentStamp = 327;
-constexpr WORD kStampCombo = 2089;
-constexpr WORD kDeleteButton = 2406;
 constexpr WORD kNewButtons[] = {2091, 2092, 2407};
 // The first five stamps are the driver's own and cannot be deleted.
 constexpr int kFixedStamps = 5;
@@ -62,9 +61,9 @@ std::int32_t StampModuleEvent(DriverContext* context, DWORD event, void* block, 
   if (!b->control) return 0;
   const WORD id = b->control->controlId;
   const bool isNew = id == kNewButtons[0] || id == kNewButtons[1] || id == kNewButtons[2];
-  if (id != kDeleteButton && !isNew) return 0;
+  if (id != kStampDeleteButton && !isNew) return 0;
   if (!FindControlById(context, b->page, kStampCombo)) return 1;  // no combo: the rules decide
-  if (id == kDeleteButton) {
+  if (id == kStampDeleteButton) {
     const auto selection = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
     if (selection < kFixedStamps || GetStampCount(context) <= 0) AnswerGreyState(b, true);
     return 1;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "context/control_ids.h"
 #include "field_ids.h"
 #include "fields/field_table.h"
 
@@ -131,10 +132,10 @@ SummaryList g_summaryEditLists[4] = {{4, {}, 0, {}, nullptr}, {4, {}, 0, {}, nul
 
 const SummaryList* GetBuiltInSummaryList(WORD controlId) {
   switch (controlId) {
-    case 2148: return &Built().lists[0];
-    case 2248: return &Built().lists[1];
-    case 3086: return &Built().lists[2];
-    case 3164: return &Built().lists[3];
+    case kPresetSummaryEdit: return &Built().lists[0];
+    case kStatusSummaryEdit: return &Built().lists[1];
+    case kVersionSummary: return &Built().lists[2];
+    case kLockStatusList: return &Built().lists[3];
     default: return nullptr;
   }
 }

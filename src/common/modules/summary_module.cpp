@@ -8,6 +8,7 @@
 #include "base/page_records.h"
 #include "base/printer_data_read.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "context/units.h"
 #include "field_ids.h"
@@ -17,6 +18,7 @@
 #include "fields/help_file_name.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/rule_eval.h"
 #include "modules/chapter_module.h"
@@ -205,7 +207,7 @@ void InstalledOptions(DriverContext* c, Text& t) {
 }
 
 void Trays(DriverContext* c, Text& t) {
-  PageRecord* page = FindPageById(c, 1011);
+  PageRecord* page = FindPageById(c, kOptionPage);
   ControlRecord* view = page ? FindControlById(c, page, 2166) : nullptr;
   const ImageRef option = view ? FindOptionByItemId(view->itemId, c) : ImageRef{};
   if (!option) return;
@@ -250,7 +252,7 @@ namespace {
 // 0 for a function the printer does not have), and one whose text is empty says nothing.
 // Without a model description every setting is shown as it is stored.
 bool ModelGivesMeaning(DriverContext* context, const ControlRecord* control, WORD keyword) {
-  if (control->controlId == 3086 || !context->model) return true;
+  if (control->controlId == kVersionSummary || !context->model) return true;
   const ImageRef option = FindOptionByItemId(keyword, context);
   if (!option) return false;
   WCHAR text[kLineChars];
@@ -354,7 +356,7 @@ std::int32_t SummaryModuleItem(DriverContext*, WORD, void*) { return 0; }
 std::int32_t SummaryModuleMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
                                   WPARAM, LPARAM, void*) {
   constexpr DWORD kPaint = 0x000F;
-  if (page && page->pageId == 1020 && control && control->controlId == 2248 && message == kPaint)
+  if (page && page->pageId == kStatusPage && control && control->controlId == kStatusSummaryEdit && message == kPaint)
     UpdateSummaryText(context, page, control);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/custom_function_fields.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
@@ -19,6 +20,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
@@ -43,8 +45,6 @@
 namespace {
 
 constexpr WORD kStoredIllegalText = 10011;
-constexpr WORD kCustomSizePage = 1017;
-constexpr WORD kPresetIconList = 2001;
 constexpr std::int32_t kPresetBase = 119;
 
 std::int32_t PresetNo(DriverContext* context) {
@@ -127,7 +127,7 @@ int ApplyControlValue(DriverContext* context, PageRecord* page, ControlRecord* c
   const ImageRef alert = alerts ? FindActiveAlertEntry(alerts, context) : ImageRef{};
   if (!alert) return 0;
   int answer;
-  if (control && control->kind == 63) {
+  if (control && control->kind == kNumericEditKind) {
     // The numeric edit's box comes after the edit lost the focus; the change stands.
     PostMessageW(page->window, PAGEMSG_DEFERRED_ALERT, control->controlId, static_cast<LPARAM>(alert.offset));
     answer = IDOK;
@@ -196,7 +196,7 @@ int OpenFollowUpPage(DriverContext* context, PageRecord* page, ImageRef option, 
   if (pageId == 0 || !page) return 0;
   sheet.followUpGuard = 1;
   sheet.followUpOption = option.Bytes();
-  if (pageId == kCustomSizePage) sheet.freeSizeOpener = block.control;
+  if (pageId == kFreeSizePage) sheet.freeSizeOpener = block.control;
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, pageId, page->window) == 2) RefreshPage(context, page, 1);
   return 1;
 }

@@ -6,6 +6,7 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/devmode_checks.h"
 #include "context/display_text.h"
 #include "context/known_page_messages.h"
@@ -17,6 +18,7 @@
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_selection.h"
@@ -35,15 +37,9 @@
 
 namespace {
 
-constexpr WORD kCoverMarkPage = 1042;
-
-constexpr WORD kChapterPage = 1044;
-
 constexpr WORD kChapterTrayCombo = 2771;
 
 constexpr WORD kChapterCheck = 2726;
-
-constexpr WORD kChapterList = 2800;
 
 constexpr WORD kCoverMarkList = 2813;
 

@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/ui_string_completion.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/module_loading.h"
 #include "context/page_flags.h"
 #include "fields/field_access.h"
@@ -41,38 +42,40 @@ constexpr WNDPROC W = &ControlSubclassProc;
 
 const ControlKind kKinds[kControlKindCount] = {
     {1, 0, nullptr, nullptr, S, nullptr, nullptr, W},
-    {2, 0, P, nullptr, &UpdatePictureControl, nullptr, nullptr, W},
-    {3, 0, P, nullptr, &UpdateValueIcon, nullptr, nullptr, W},
+    {kPictureKind, 0, P, nullptr, &UpdatePictureControl, nullptr, nullptr, W},
+    {kValueIconKind, 0, P, nullptr, &UpdateValueIcon, nullptr, nullptr, W},
     {4, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {5, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {6, 0, nullptr, nullptr, S, nullptr, nullptr, W},
-    {21, 0, nullptr, &InitSubDialogButton, S, &OnSubDialogButton, &DrawSubDialogButton, W},
+    {kSubDialogButtonKind, 0, nullptr, &InitSubDialogButton, S, &OnSubDialogButton, &DrawSubDialogButton, W},
     {24, 0, nullptr, &InitTwoPartButton, S, &OnSubDialogButton, &DrawSubDialogButton, W},
-    {22, 0, &ToggleCheckBox, nullptr, &UpdateCheckBox, &OnCheckBoxCommand, nullptr, W},
+    {kCheckBoxKind, 0, &ToggleCheckBox, nullptr, &UpdateCheckBox, &OnCheckBoxCommand, nullptr, W},
     {41, 0, &SelectRadioButton, nullptr, &UpdateRadioButton, &OnRadioCommand, nullptr, W},
     {42, 0, nullptr, &InitValueList, &SelectListCurrent, &OnValueListCommand, nullptr, W},
-    {43, 0, nullptr, &InitValueCombo, &SelectComboCurrent, &OnValueComboCommand, nullptr, W},
+    {kValueComboKind, 0, nullptr, &InitValueCombo, &SelectComboCurrent, &OnValueComboCommand, nullptr, W},
     {44, 0, nullptr, nullptr, S, nullptr, nullptr, W},
-    {45, 0, nullptr, nullptr, S, nullptr, nullptr, W},
+    {kComboTextKind, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {46, 0, nullptr, nullptr, S, nullptr, nullptr, W},
-    {47, 0, nullptr, &InitOwnerDrawnList, nullptr, &OnValueListCommand, &DrawListItem, W},
-    {48, 0, nullptr, &InitValueCombo, &UpdateOwnerDrawnCombo, &OnValueComboCommand, &DrawComboItem, W},
-    {49, 0, nullptr, &InitOwnerDrawnList, nullptr, &OnValueListCommand, &DrawCheckListItem, W},
-    {50, 0, nullptr, &InitPresetIconList, nullptr, &OnPresetIconListCommand, &DrawPresetIcon, W},
-    {61, 0, nullptr, &InitTextEdit, &UpdateTextEdit, &OnTextEditCommand, nullptr, W},
+    {kOwnerDrawnListKind, 0, nullptr, &InitOwnerDrawnList, nullptr, &OnValueListCommand, &DrawListItem, W},
+    {kOwnerDrawnComboKind, 0, nullptr, &InitValueCombo, &UpdateOwnerDrawnCombo, &OnValueComboCommand, &DrawComboItem,
+     W},
+    {kCheckListKind, 0, nullptr, &InitOwnerDrawnList, nullptr, &OnValueListCommand, &DrawCheckListItem, W},
+    {kPresetIconListKind, 0, nullptr, &InitPresetIconList, nullptr, &OnPresetIconListCommand, &DrawPresetIcon, W},
+    {kTextEditKind, 0, nullptr, &InitTextEdit, &UpdateTextEdit, &OnTextEditCommand, nullptr, W},
     {62, 0, nullptr, &InitTextEdit, &UpdateTextEdit, &OnTextEditCommand, nullptr, W},
-    {63, 0, nullptr, &InitNumericEdit, &UpdateNumericEdit, &OnNumericEditCommand, &OnNumericEditMessage, W},
-    {23, 0, nullptr, &InitSpinBar, &UpdateSpinBar, nullptr, &OnSpinBarScroll, W},
+    {kNumericEditKind, 0, nullptr, &InitNumericEdit, &UpdateNumericEdit, &OnNumericEditCommand, &OnNumericEditMessage,
+     W},
+    {kSpinBarKind, 0, nullptr, &InitSpinBar, &UpdateSpinBar, nullptr, &OnSpinBarScroll, W},
     {64, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {65, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {81, 0, nullptr, &InitSpinBar, &UpdateSpinBar, nullptr, &OnSpinBarScroll, W},
     {82, 0, nullptr, &InitSlider, &UpdateSlider, nullptr, &OnSliderMessage, W},
     {83, 0, nullptr, nullptr, S, nullptr, nullptr, W},
-    {84, 0, nullptr, &InitSlider, &UpdateSliderCustom, nullptr, &OnSliderMessage, W},
+    {kDrawnSliderKind, 0, nullptr, &InitSlider, &UpdateSliderCustom, nullptr, &OnSliderMessage, W},
     {85, 0, nullptr, &InitTrackbar, &UpdateTrackbar, nullptr, &OnTrackbarScroll, W},
     {101, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {102, 0, nullptr, nullptr, S, nullptr, nullptr, W},
-    {104, 0, nullptr, &InitTabControl, nullptr, nullptr, &OnTabMessage, W},
+    {kTabControlKind, 0, nullptr, &InitTabControl, nullptr, nullptr, &OnTabMessage, W},
     {105, 0, nullptr, &InitSettingsTree, nullptr, nullptr, &IgnoreMessage, W},
 };
 
@@ -96,8 +99,8 @@ bool NumericOptionLimits(DriverContext* context, const ControlRecord* control, s
   if (!option || (OptionRawType(option) & 0xFF) != 0x08) return false;
   const ImageRef values = OptionValues(option);
   if (!values) return false;
-  *minimum = static_cast<std::int32_t>(values.U32(16));
-  *maximum = static_cast<std::int32_t>(values.U32(20));
+  *minimum = static_cast<std::int32_t>(values.U32(numvals::kMinimum));
+  *maximum = static_cast<std::int32_t>(values.U32(numvals::kMaximum));
   return *minimum <= *maximum;
 }
 
@@ -133,7 +136,7 @@ LRESULT DispatchControlMessage(DriverContext* context, PageRecord* page, Control
                                WPARAM wParam, LPARAM lParam) {
   const ControlKind* kind = control ? FindControlKind(control->kind) : nullptr;
   if (!kind || !kind->message) return 0;
-  if (message == WM_LBUTTONDOWN && control->kind == 84) return 0;
+  if (message == WM_LBUTTONDOWN && control->kind == kDrawnSliderKind) return 0;
   return kind->message(context, page, control, message, wParam, lParam);
 }
 
@@ -150,7 +153,7 @@ LRESULT RouteControlCommand(DriverContext* context, PageRecord* page, ControlRec
 LRESULT RouteControlMessage(DriverContext* context, PageRecord* page, ControlRecord* control, UINT message,
                             WPARAM wParam, LPARAM lParam) {
   if (!control || ControlHidden(control) == 1) return 0;
-  if (message == WM_RBUTTONDOWN && control->controlId == 2001) return 0;
+  if (message == WM_RBUTTONDOWN && control->controlId == kPresetIconList) return 0;
   LRESULT handled = DispatchModuleMessage(context, page, control, message, wParam, lParam);
   if (!handled) handled = DispatchControlMessage(context, page, control, message, wParam, lParam);
   constexpr UINT kCtlColorScrollBar = 0x0137;

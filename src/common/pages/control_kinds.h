@@ -27,6 +27,24 @@ struct ControlKind {
   WNDPROC windowProc;
 };
 
+// The kinds the page engine tells apart (the kind numbers of the table and of the control
+// rows).
+constexpr WORD kPictureKind = 2;            // clickable picture
+constexpr WORD kValueIconKind = 3;
+constexpr WORD kSubDialogButtonKind = 21;
+constexpr WORD kCheckBoxKind = 22;
+constexpr WORD kSpinBarKind = 23;
+constexpr WORD kValueComboKind = 43;
+constexpr WORD kComboTextKind = 45;         // static text, tipped as a combo
+constexpr WORD kOwnerDrawnListKind = 47;
+constexpr WORD kOwnerDrawnComboKind = 48;
+constexpr WORD kCheckListKind = 49;
+constexpr WORD kPresetIconListKind = 50;
+constexpr WORD kTextEditKind = 61;
+constexpr WORD kNumericEditKind = 63;
+constexpr WORD kDrawnSliderKind = 84;       // slider drawn by the driver
+constexpr WORD kTabControlKind = 104;
+
 constexpr int kControlKindCount = 34;
 const ControlKind* GetControlKindTable();
 // The first row of the kind; null for a kind not in the table.

@@ -17,6 +17,7 @@
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/custom_paper_module.h"
 #include "modules/lock_marker_ids.h"
@@ -32,12 +33,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kUnitPage = 1013;
-
-constexpr WORD kFreeSizePage = 1017;
-
-constexpr WORD kInputPage = 1041;
 
 constexpr WORD kEntryList = 2364;
 
@@ -74,7 +69,7 @@ void CarryOver(DriverContext* context, ControlRecord* edit, WORD sizeField, WORD
   }
   if (!inch && bounds && dots == first) return;
   int minimum = 0, maximum = 0;
-  if (edit) GetControlLimitsInUserUnits(context, kInputPage, edit, &minimum, &maximum);
+  if (edit) GetControlLimitsInUserUnits(context, kFreeSizeInputPage, edit, &minimum, &maximum);
   auto within = [&](int v) {
     if (maximum > 0 && v > maximum) v = maximum;
     return v < minimum ? minimum : v;
@@ -289,7 +284,7 @@ std::int32_t CustomPaperModuleMessage(DriverContext* context, PageRecord* page, 
       if (!control && message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == IDOK) UnitPageOk(context);
       return 0;
     case kFreeSizePage: return FreeSizePageMessage(context, page, control, message, wParam, lParam);
-    case kInputPage: return InputPageMessage(context, page, control, message, wParam, lParam);
+    case kFreeSizeInputPage: return InputPageMessage(context, page, control, message, wParam, lParam);
     default: return 0;
   }
 }

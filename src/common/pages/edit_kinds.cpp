@@ -20,6 +20,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
@@ -81,7 +82,7 @@ ImageRef StringRecord(DriverContext* context, const ControlRecord* control) {
 
 int OptionScale(DriverContext* context, const ControlRecord* control) {
   const ImageRef record = NumericRecord(context, control);
-  return record ? record.U16(4) : 0;
+  return record ? record.U16(numvals::kScale) : 0;
 }
 
 int UserScale(DriverContext* context) { return IsMetricUnits(context) ? 10 : 100; }
@@ -90,7 +91,7 @@ int UserScale(DriverContext* context) { return IsMetricUnits(context) ? 10 : 100
 void UnitString(DriverContext* context, const ControlRecord* control, WCHAR (&unit)[17]) {
   unit[0] = 0;
   const ImageRef record = NumericRecord(context, control);
-  if (record && record.U16(0)) LoadUiString(context, record.U16(0), unit, 17, 1);
+  if (record && record.U16(numvals::kUnitLabel)) LoadUiString(context, record.U16(numvals::kUnitLabel), unit, 17, 1);
 }
 
 WORD FieldIdOf(const ControlRecord* control) { return control->field ? control->field->id : 0; }
@@ -137,8 +138,8 @@ void FormatValue(DriverContext* context, ControlRecord* control, int value, WCHA
 bool OptionRange(DriverContext* context, ControlRecord* control, long long* low, long long* high) {
   const ImageRef record = NumericRecord(context, control);
   if (!record) return false;
-  *low = static_cast<std::int32_t>(record.U32(16));
-  *high = static_cast<std::int32_t>(record.U32(20));
+  *low = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+  *high = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
   return *low <= *high;
 }
 
@@ -273,10 +274,11 @@ void InitTextEdit(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!HasField(context, control) || !control->window) return;
   const ImageRef record = StringRecord(context, control);
   if (record) {
-    DWORD limit = record.U16(2);
+    DWORD limit = record.U16(strvals::kTextLimit);
     if (limit > 260 && (control->flags & CTLF_TEXT_LIMIT_260)) limit = 260;
     SendMessageW(control->window, EM_LIMITTEXT, limit, 0);
-    if ((record.U16(6) & 0xFFFF) == 0x100 && SendMessageW(control->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
+    if ((record.U16(strvals::kDisplay) & 0xFFFF) == 0x100 &&
+        SendMessageW(control->window, EM_GETPASSWORDCHAR, 0, 0) != u'*')
       SendMessageW(control->window, EM_SETPASSWORDCHAR, u'*', 0);
     return;
   }
@@ -370,7 +372,7 @@ int AnsiBytes(const WCHAR* text, int chars) {
 // The input kinds of the option's string value record: 0 allows every character.
 WORD TextInputKinds(DriverContext* context, const ControlRecord* control) {
   const ImageRef record = StringRecord(context, control);
-  return record ? record.U16(4) : 0;
+  return record ? record.U16(strvals::kInputKinds) : 0;
 }
 
 // Each kind lets its characters through: MultiByte every character (double-byte ones too),
@@ -461,7 +463,7 @@ void InitNumericEdit(DriverContext* context, PageRecord*, ControlRecord* control
   }
   WCHAR unit[17];
   UnitString(context, control, unit);
-  SendMessageW(control->window, EM_LIMITTEXT, record.U16(2) + WideLength(unit), 0);
+  SendMessageW(control->window, EM_LIMITTEXT, record.U16(numvals::kTextLimit) + WideLength(unit), 0);
 }
 
 void UpdateNumericEdit(DriverContext* context, PageRecord*, ControlRecord* control) {
@@ -561,13 +563,13 @@ LRESULT OnNumericEditCommand(DriverContext* context, PageRecord*, ControlRecord*
   }
   if (code == EN_UPDATE) {
     const ImageRef record = NumericRecord(context, control);
-    if (record && record.U16(0)) {
+    if (record && record.U16(numvals::kUnitLabel)) {
       WCHAR unit[17];
       UnitString(context, control, unit);
       WCHAR text[kTextChars] = {};
       GetWindowTextW(control->window, text, kTextChars);
       const DWORD length = WideLength(text), unitLength = WideLength(unit);
-      DWORD limit = record.U16(2);
+      DWORD limit = record.U16(numvals::kTextLimit);
       if (unitLength && length >= unitLength && WideEquals(text + length - unitLength, unit)) limit += unitLength;
       SendMessageW(control->window, EM_LIMITTEXT, limit, 0);
     }
@@ -613,8 +615,8 @@ LRESULT OnNumericEditMessage(DriverContext* context, PageRecord* page, ControlRe
     }
   }
   ApplyControlValue(context, page, control, 0, 0);
-  if (page && (page->pageId == 1017 || page->pageId == 1041) && InUserUnits(control) && control->window &&
-      HasField(context, control) && NumericRecord(context, control)) {
+  if (page && (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) && InUserUnits(control) &&
+      control->window && HasField(context, control) && NumericRecord(context, control)) {
     int umin = 0, umax = 0;
     GetControlUnitRange(context, control, &umin, &umax);
     const int user = ToUserUnits(context, 0, static_cast<int>(GetControlFieldValue(context, control)));

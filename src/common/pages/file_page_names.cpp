@@ -21,6 +21,7 @@
 #include "fields/help_file_name.h"
 #include "fields/wide_to_ansi.h"
 #include "model/model_name_lookup.h"
+#include "model/page_ids.h"
 #include "modules/page_messages.h"
 #include "modules/profile_list.h"
 #include "pages/change_handling.h"
@@ -61,7 +62,7 @@ const WCHAR* GetFileFilterPattern(const PageRecord* page) {
     return (selected != 0 && selected != CB_ERR) ? u"*.*" : u"*.kcm";
   }
   if (page->flags & kBitmapFlag) return u"*.bmp";
-  if ((page->flags & kOverlayFlags) || page->pageId == kOverlayFilePage) return u"*.kpo";
+  if ((page->flags & kOverlayFlags) || page->pageId == kOverlayPage) return u"*.kpo";
   return u"*.kst";
 }
 

@@ -23,6 +23,7 @@
 #include "fields/help_file_name.h"
 #include "fields/wide_to_ansi.h"
 #include "model/model_name_lookup.h"
+#include "model/page_ids.h"
 #include "modules/page_messages.h"
 #include "modules/profile_list.h"
 #include "pages/change_handling.h"
@@ -183,7 +184,7 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path,
   WorkArea* work = context->work;
   work->settingsFileStatus = 0;
   LoadSettingsFile(context->hPrinter, path, mode, context);
-  if (mode == kTestLoadMode && page && page->pageId == 4001 && work->settingsFileStatus == 0) {
+  if (mode == kTestLoadMode && page && page->pageId == kFileOpenPage && work->settingsFileStatus == 0) {
     const WCHAR* display = GetPrinterDisplayName(context);
     const WCHAR* model = GetModelName(context);
     if (display && model && lstrcmpW(display, model) != 0) {
@@ -457,7 +458,7 @@ bool CompleteFileName(HWND dialog, const PageRecord* page, const WCHAR* typed, W
   const bool relative = typed[0] != u'\\' && !(typed[0] && typed[1] == u':');
   if (relative) {
     CurrentFolder(dialog, prefix, kFileDialogChars, false);
-  } else if (typed[0] == u'\\' && typed[1] != u'\\' && page && page->pageId == 4009) {
+  } else if (typed[0] == u'\\' && typed[1] != u'\\' && page && page->pageId == kFileSavePage) {
     CurrentFolder(dialog, prefix, kFileDialogChars, true);
     const int n = Length(prefix);
     if (n > 0 && prefix[n - 1] == u'\\') prefix[n - 1] = 0;
@@ -600,7 +601,7 @@ UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_INITDIALOG) {
     if (DriverContext* context = InitFileDialogHook(window, lParam)) {
       const PageRecord* page = DialogPage(context);
-      if (page && page->pageId == 4015)
+      if (page && page->pageId == kMiddleFilesPage)
         CheckDlgButton(window, kAllPrintersCheck,
                        ReadFieldRawById(context, fid::wdmSpoolDirectoryAll) == 1 ? BST_CHECKED : BST_UNCHECKED);
     }
@@ -727,7 +728,7 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         const int saved = SaveSettingsWithPackage(printer, path, context);
         const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
         ClearDirtyOptions(context);
-        if (!saved && page->pageId == 4009) {
+        if (!saved && page->pageId == kFileSavePage) {
           // The cause of this save's failure, not a status word that may read "success".
           ShowSystemErrorText(context, error ? error : kNoErrorText, parent);
         }

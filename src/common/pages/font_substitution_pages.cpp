@@ -5,8 +5,10 @@
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/font_lines.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
@@ -20,13 +22,7 @@
 
 namespace {
 
-constexpr WORD kFontPage = 1009;
-
-constexpr WORD kUserFontPage = 4004;
-
 constexpr WORD kTrueTypeList = 2385;
-
-constexpr WORD kPrinterFontList = 2384;
 
 constexpr WORD kRestoreButton = 2386;
 

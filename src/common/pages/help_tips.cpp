@@ -9,11 +9,13 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "fields/dictionary_pages.h"
 #include "model/ui_tables.h"
 #include "modules/control_extra_data.h"
 #include "modules/preset_module.h"
+#include "pages/control_kinds.h"
 #include "pages/page_binding.h"
 #include "pages/page_dialog.h"
 #include "pages/preset_pages.h"
@@ -28,12 +30,10 @@ namespace {
 
 constexpr WORD kGroupBoxKind = 4;
 constexpr WORD kPresetIconKind = 50;
-constexpr WORD kTrayPicture = 2067;
-constexpr WORD kTrayPictureRight = 3203;
 constexpr COLORREF kTipBackground = 0xD8FFFF;
 constexpr int kTipText = 1025;
 
-bool IsValueCombo(const ControlRecord* c) { return c->kind == 43 || c->kind == 48; }
+bool IsValueCombo(const ControlRecord* c) { return c->kind == kValueComboKind || c->kind == kOwnerDrawnComboKind; }
 
 struct ValuePictureRow {
   WORD controlId;
@@ -266,7 +266,8 @@ bool OnTipTimer(DriverContext* context, HWND pageWindow, UINT_PTR timerId) {
   GetWindowRect(s.tipControlWindow, &area);
   PageRecord* page = FindPageByWindow(context, pageWindow);
   ControlRecord* control = page ? FindControlByWindow(context, page, s.tipControlWindow) : nullptr;
-  if (control && (control->kind == 43 || control->kind == 45 || control->kind == 48)) {
+  if (control &&
+      (control->kind == kValueComboKind || control->kind == kComboTextKind || control->kind == kOwnerDrawnComboKind)) {
     RECT dropped{};
     if (SendMessageW(s.tipControlWindow, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)) &&
         dropped.right > dropped.left)

@@ -5,6 +5,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/devmode_checks.h"
 #include "context/page_flags.h"
 #include "context/ui_picture_paint.h"
@@ -12,6 +13,7 @@
 #include "fields/field_access.h"
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_ui.h"
@@ -28,19 +30,7 @@
 
 namespace {
 
-constexpr WORD kOptionPage = 1011;
-
-constexpr WORD kOptionList = 2164;
-
 constexpr WORD kTrayView = 2166;
-
-constexpr WORD kTrayPaper = 2168;
-
-constexpr WORD kTrayMedia = 2170;
-
-constexpr WORD kPortrait = 2173;
-
-constexpr WORD kLandscape = 2175;
 
 constexpr WORD kTrayLock = 2551;
 
@@ -95,12 +85,14 @@ void ShowTrayDetails(DriverContext* context, PageRecord* page, DWORD trayValue) 
   const struct {
     WORD control;
     TrayField kind;
-  } details[] = {{kTrayPaper, TrayField::Paper}, {kTrayMedia, TrayField::Media}, {kTrayLock, TrayField::Lock}};
+  } details[] = {
+      {kTrayPaperChoice, TrayField::Paper}, {kTrayMediaChoice, TrayField::Media}, {kTrayLock, TrayField::Lock}};
   for (const auto& d : details)
     if (WORD field = TrayFieldOf(t, d.kind))
       SetControlFieldValue(context, Record(context, page, d.control), GetFieldValueById(context, field));
   if (WORD field = TrayFieldOf(t, TrayField::Orientation))
-    SetControlRaw(context, Record(context, page, kPortrait), ReadFieldRawById(context, field) ? kLandscape : kPortrait);
+    SetControlRaw(context, Record(context, page, kTrayFeedFirst),
+                  ReadFieldRawById(context, field) ? kTrayFeedSecond : kTrayFeedFirst);
 }
 
 void SetPresent(DriverContext* context, WORD value, bool present) {
@@ -310,7 +302,7 @@ std::int32_t TrayViewMessage(DriverContext* context, PageRecord* page, ControlRe
 bool KeepTrayOrientation(DriverContext* context, PageRecord* page, bool always) {
   const WORD field = SelectedTrayField(context, page, TrayField::Orientation);
   if (!field) return false;
-  const DWORD rotated = ControlValue(context, Record(context, page, kPortrait)) != kPortrait ? 1 : 0;
+  const DWORD rotated = ControlValue(context, Record(context, page, kTrayFeedFirst)) != kTrayFeedFirst ? 1 : 0;
   if (!always && ReadFieldRawById(context, field) == rotated) return false;
   WriteFieldRawById(context, field, rotated);
   RepaintView(context, page);
@@ -321,7 +313,7 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
                            WPARAM wParam, LPARAM lParam) {
   const WORD id = control->controlId;
   const WORD code = HIWORD(static_cast<DWORD>(wParam));
-  if (id == kPortrait || id == kLandscape) {
+  if (id == kTrayFeedFirst || id == kTrayFeedSecond) {
     if (message == WM_PAINT) {
       KeepTrayOrientation(context, page, false);
       return 0;
@@ -346,7 +338,9 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
   const bool box = id == kTrayLock;
   if ((!box && code != CBN_SELCHANGE) || (box && code != BN_CLICKED)) return 0;
   DispatchControlCommand(context, page, control, wParam, lParam);
-  const TrayField kind = id == kTrayPaper ? TrayField::Paper : id == kTrayMedia ? TrayField::Media : TrayField::Lock;
+  const TrayField kind = id == kTrayPaperChoice   ? TrayField::Paper
+                         : id == kTrayMediaChoice ? TrayField::Media
+                                                  : TrayField::Lock;
   if (WORD field = SelectedTrayField(context, page, kind))
     SetFieldValueById(context, field, GetControlFieldValue(context, control));
   RepaintView(context, page);
@@ -374,11 +368,11 @@ std::int32_t OptionsModuleMessage(DriverContext* context, PageRecord* page, Cont
       return 0;
     }
     case kTrayView: return TrayViewMessage(context, page, control, message, wParam, lParam);
-    case kTrayPaper:
-    case kTrayMedia:
+    case kTrayPaperChoice:
+    case kTrayMediaChoice:
     case kTrayLock:
-    case kPortrait:
-    case kLandscape:
+    case kTrayFeedFirst:
+    case kTrayFeedSecond:
     case kRebuild: return DetailMessage(context, page, control, message, wParam, lParam);
     default: return 0;
   }

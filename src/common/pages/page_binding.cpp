@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/free_size_load_save.h"
 #include "context/locale_text.h"
 #include "context/module_loading.h"
@@ -27,10 +28,12 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
+#include "pages/control_kinds.h"
 #include "pages/page_cursors.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"
@@ -118,7 +121,7 @@ void BuildSharedBlocks(DriverContext* context) {
   // The table's own block of page 1002's preview names the stamp settings by their
   // item ids, in the order the preview reads them; each becomes the field of its item (a
   // zero stays zero).
-  PageRecord* layout = FindPageById(context, 1002);
+  PageRecord* layout = FindPageById(context, kPaperPage);
   const ControlRecord* preview = layout ? FindControlById(context, layout, 2039) : nullptr;
   const auto* items = static_cast<const WORD*>(GetControlExtraData(preview, kExtraPreview));
   for (int i = 0; i < 14; ++i) {
@@ -145,12 +148,13 @@ void WireControlFlags(DriverContext* context, PageRecord& page, ControlRecord& c
   for (const FlagRow& r : kControlFlags) {
     if (r.control == c.controlId && (r.page == 0 || r.page == page.pageId)) c.flags |= r.flags;
   }
-  if (((page.pageId == 1025 && c.controlId == 2361) || (page.pageId == 4027 && c.controlId == 3085)) &&
+  if (((page.pageId == kVersionPage && c.controlId == kHiddenFunctionLabel) ||
+       (page.pageId == kVersion2Page && c.controlId == kHiddenFunctionLabel2)) &&
       ReadFieldRawById(context, fid::KPD_kdmPropertyType) == 0)
     c.flags |= CTLF_HIDDEN_FUNCTION;
-  if (c.kind == 47 && In(kPictureListIds, c.controlId)) c.flags |= CTLF_PICTURE_ITEMS;
+  if (c.kind == kOwnerDrawnListKind && In(kPictureListIds, c.controlId)) c.flags |= CTLF_PICTURE_ITEMS;
   if (c.kind >= 42 && c.kind <= 49 && In(kNoStateReinitIds, c.controlId)) c.flags |= CTLF_NO_STATE_REINIT;
-  if (page.pageId == 4031 && c.lockMessageId) c.runtimeMarks |= 1u;
+  if (page.pageId == kLockPage && c.lockMessageId) c.runtimeMarks |= 1u;
 }
 
 void CopyStorage(SettingField* to, const SettingField* from, bool withType) {
@@ -214,7 +218,7 @@ void WirePageControls(DriverContext* context) {
   for (const ShareRow& r : kSharedNameStorage) {
     SettingField* to = GetControlField(context, ControlOn(context, r.page, r.control));
     const SettingField* from = GetControlField(context, ControlOn(context, r.fromPage, r.fromControl));
-    CopyStorage(to, from, r.page == 1017);
+    CopyStorage(to, from, r.page == kFreeSizePage);
   }
   for (WORD id : {WORD{2145}, WORD{2146}}) {
     if (SettingField* f = GetControlField(context, ControlOn(context, 1007, id)))
@@ -229,9 +233,9 @@ void WirePageControls(DriverContext* context) {
     PageRecord& page = context->pages.records[p];
     for (int i = 0; i < page.controlCount && page.controls; ++i) {
       ControlRecord& c = page.controls[i];
-      if (page.pageId == 1038 && c.controlId == 2249) c.extraData = g_sampleBlock;
-      if (c.controlId == 2039 || (page.pageId == 1001 && c.controlId == 2001) ||
-          (page.pageId == 1007 && c.controlId == 2139))
+      if (page.pageId == kUserBalancePage && c.controlId == kBalancePicture) c.extraData = g_sampleBlock;
+      if (c.controlId == kPreviewPicture || (page.pageId == kPresetPage && c.controlId == kPresetIconList) ||
+          (page.pageId == kMaintenancePage && c.controlId == kMaintenanceList))
         c.extraData = g_previewBlock;
     }
   }
@@ -264,7 +268,7 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
       c.option = nullptr;
       if (context->model) {
         WORD itemId = c.itemId;
-        if (c.kind == 23 && c.linkedId) {
+        if (c.kind == kSpinBarKind && c.linkedId) {
           if (const ControlRecord* buddy = FindControlById(context, &pg, c.linkedId)) itemId = buddy->itemId;
         }
         c.option = OptionRecordAddress(GetOptionNode(context, itemId));

@@ -10,6 +10,7 @@
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/device_sheet_finish.h"
 #include "context/display_text.h"
 #include "context/known_page_messages.h"
@@ -25,6 +26,7 @@
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/ui_tables.h"
 #include "modules/control_extra_data.h"
@@ -68,7 +70,6 @@ constexpr WORD kSaveIntoPresetCommand = 22222;
 constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
 constexpr WORD kDocumentCommitFunction = 326;
-constexpr WORD kPresetIconList = 2001;
 
 bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
@@ -190,7 +191,7 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
 INT_PTR OnClosing(DriverContext* context, PageRecord* page, HWND window, WORD command) {
   PageEngineState& sheet = context->work->sheet;
   WORD controlId = command;
-  if (page->pageId == 1011 && ReadFieldRawById(context, fid::KPD_kdmBiDirect) == 1) controlId = 1;
+  if (page->pageId == kOptionPage && ReadFieldRawById(context, fid::KPD_kdmBiDirect) == 1) controlId = 1;
   ControlRecord* closing = FindControlById(context, page, controlId);
   if (command == 1) {
     if (HWND ok = GetDlgItem(window, 1)) SetFocus(ok);
@@ -203,7 +204,8 @@ INT_PTR OnClosing(DriverContext* context, PageRecord* page, HWND window, WORD co
   }
   sheet.sheetResult = (command == 2 || command == 7) ? 0 : 1;
   switch (page->pageId) {
-    case 1007: case 1011: case 1017: case 1023: case 1037: case 1041:
+    case kMaintenancePage: case kOptionPage: case kFreeSizePage: case kImageStampPage: case kOverlayPage:
+    case kFreeSizeInputPage:
       if (!RunPageClosingCheck(context, page, closing, command)) {
         sheet.sheetResult = 0;
         return TRUE;
@@ -242,7 +244,7 @@ INT_PTR OnCommand(DriverContext* context, PageRecord* page, HWND window, WPARAM 
     ControlRecord* c = &page->controls[i];
     if (!c->window) continue;
     if (!RouteControlCommand(context, page, c, wParam, lParam)) continue;
-    if (page->pageId == 1001) {
+    if (page->pageId == kPresetPage) {
       DeselectPresetForOwnChange(context, page, c);
       RunPresetPageStep(context, page);
     }
@@ -379,7 +381,7 @@ bool OtherWindowAt(PageRecord* page, const ControlRecord* control, POINT screen)
   }
   for (int i = 0; i < page->controlCount; ++i) {
     ControlRecord* c = &page->controls[i];
-    if (c <= control || !c->window || c->kind == 104 || ControlHidden(c)) continue;
+    if (c <= control || !c->window || c->kind == kTabControlKind || ControlHidden(c)) continue;
     if (Contains(c->window, screen)) return true;
   }
   return false;
@@ -631,15 +633,15 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_PAINT && GetUpdateRect(window, nullptr, FALSE)) return pass();
     return 0;
   }
-  const bool holdButton = control->kind == 21 && GetControlExtraData(control, 5);
+  const bool holdButton = control->kind == kSubDialogButtonKind && GetControlExtraData(control, 5);
   switch (message) {
     case WM_PAINT:
-      if ((control->kind == 2 || control->kind == 84) && context && context->work) {
+      if ((control->kind == kPictureKind || control->kind == kDrawnSliderKind) && context && context->work) {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(window, &ps);
         ExcludeSiblingsAbove(window, dc);
         context->work->sheet.paintDc = dc;
-        if (control->kind == 2) {
+        if (control->kind == kPictureKind) {
           PaintPictureControl(context, page, control, dc, nullptr);
         } else {
           // The slider paints through its own window DC, which the clipping above leaves whole.
@@ -654,8 +656,8 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_ERASEBKGND:
-      if (control->kind == 50 || control->kind == 47 ||
-          (control->kind == 2 && (control->controlId == 2039 || control->controlId == 0))) {
+      if (control->kind == kPresetIconListKind || control->kind == kOwnerDrawnListKind ||
+          (control->kind == kPictureKind && (control->controlId == kPreviewPicture || control->controlId == 0))) {
         RECT client{};
         GetClientRect(window, &client);
         HBRUSH brush = ControlGreyed(control) ? GetSysColorBrush(COLOR_BTNFACE)
@@ -680,12 +682,13 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // Static pictures and texts take the mouse; a slider refuses a press on the arrow
       // that points past the end where its value stands.
       if (control->kind >= 1 && control->kind <= 4) return HTCLIENT;
-      if (control->kind == 84 && IsSliderEndArrowAt(context, control, point)) return HTERROR;
+      if (control->kind == kDrawnSliderKind && IsSliderEndArrowAt(context, control, point)) return HTERROR;
       break;
     }
     case WM_KILLFOCUS:
-      if (control->kind == 63 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 84) InvalidateRect(window, nullptr, FALSE);
+      if (control->kind == kNumericEditKind && context)
+        DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kDrawnSliderKind) InvalidateRect(window, nullptr, FALSE);
       break;
     case WM_KEYDOWN:
       if (holdButton && wParam == static_cast<WPARAM>(VK_SPACE)) {
@@ -693,7 +696,7 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, WM_KEYDOWN, 0);
         return 0;
       }
-      if (control->kind == 63 && context && !(control->flags & CTLF_NO_UPDOWN_STEP) &&
+      if (control->kind == kNumericEditKind && context && !(control->flags & CTLF_NO_UPDOWN_STEP) &&
           (wParam == static_cast<WPARAM>(VK_UP) || wParam == static_cast<WPARAM>(VK_DOWN))) {
         std::int32_t lo = 0, hi = 0;
         if (!NumericOptionLimits(context, control, &lo, &hi)) break;
@@ -721,13 +724,16 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_CHAR:
-      if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 63 && context && NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
+      if (control->kind == kCheckListKind && context)
+        DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kNumericEditKind && context &&
+          NumericEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
         return 0;
-      if (control->kind == 61 && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) return 0;
+      if (control->kind == kTextEditKind && TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam)))
+        return 0;
       break;
     case WM_PASTE:
-      if (control->kind == 61 && TextEditRefusesPaste(context, control)) return 0;
+      if (control->kind == kTextEditKind && TextEditRefusesPaste(context, control)) return 0;
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -736,7 +742,7 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, message, 0);
         break;
       }
-      if (control->kind == 84) {
+      if (control->kind == kDrawnSliderKind) {
         if (ControlHidden(control) || ControlGreyed(control)) return 0;
         const POINT at{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                        static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
@@ -757,9 +763,10 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostMessageW(window, PAGEMSG_PRESS_AND_HOLD, 0, 0);
         break;
       }
-      if (control->kind == 49 && context) DispatchControlMessage(context, page, control, message, wParam, lParam);
-      if (control->kind == 84 && (ControlHidden(control) || ControlGreyed(control))) return 0;
-      if ((control->kind == 2 || control->kind == 3) && context && page &&
+      if (control->kind == kCheckListKind && context)
+        DispatchControlMessage(context, page, control, message, wParam, lParam);
+      if (control->kind == kDrawnSliderKind && (ControlHidden(control) || ControlGreyed(control))) return 0;
+      if ((control->kind == kPictureKind || control->kind == kValueIconKind) && context && page &&
           SelectByPictureClick(context, page, control, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
                                static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))))
         return 0;

@@ -17,6 +17,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "modules/judge_hook_dispatch.h"
 #include "modules/lock_marker_ids.h"
 #include "pages/control_kinds.h"
@@ -187,7 +188,7 @@ int ShowPage(DriverContext* context, int mode, WORD pageId, void* parentWindow) 
   SendPageEvent(context, MODEV_PAGE_CONFIRMED, last);
   PageRecord* parentPage = FindPageById(context, saved);
   if (parent && parentPage) {
-    if (pageId != 1020 && pageId != 1025 && parentPage->window)
+    if (pageId != kStatusPage && pageId != kVersionPage && parentPage->window)
       SendMessageW(GetParent(parentPage->window), PSM_CHANGED, reinterpret_cast<WPARAM>(parentPage->window), 0);
     RefreshPage(context, parentPage, 1);
   }

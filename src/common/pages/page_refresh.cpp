@@ -8,6 +8,7 @@
 #include "base/export_guard.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/known_page_messages.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
@@ -23,6 +24,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/rule_eval.h"
 #include "modules/control_extra_data.h"
@@ -87,13 +89,13 @@ bool FieldMarked(DriverContext* context, WORD id) {
 
 // The preset selection drops when the user changed a setting the preset fixes.
 void DropPresetSelection(DriverContext* context, PageRecord* page) {
-  if (page->pageId == 1007 || page->pageId == 1032) return;
+  if (page->pageId == kMaintenancePage || page->pageId == kSavePresetPage) return;
   // The field holds the preset's index; its value (through the preset map) is 119 + n.
   const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
   if (n < 0 || n > 15) return;
   if (ReadFieldRawById(context, fid::KPD_kdmPresentUIMode) != 0) return;
   if (FieldMarked(context, fid::kdmPresetNo)) return;
-  if (page->pageId == 1011 && context->work->sheet.optionsCheckShowing) return;
+  if (page->pageId == kOptionPage && context->work->sheet.optionsCheckShowing) return;
   const SettingField* nameField = GetControlField(context, FindControlById(context, nullptr, 2146));
   for (int i = 0; i < context->fields.count; ++i) {
     const SettingField& f = context->fields.records[i];
@@ -125,21 +127,21 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
     for (WORD id = 512; id <= 529; ++id)
       if (id != 521 && FieldMarked(context, id)) return true;
   }
-  if (page->pageId == 1017 || page->pageId == 1041) {
+  if (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) {
     for (WORD id : {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166})
       if (FieldMarked(context, id)) return true;
   }
-  if (page->pageId == 4024)
+  if (page->pageId == kDensityPage)
     for (WORD id : {604, 605, 606})
       if (FieldMarked(context, id)) return true;
-  if (page->pageId == 4031 && FieldMarked(context, 10422)) return true;
+  if (page->pageId == kLockPage && FieldMarked(context, 10422)) return true;
   return false;
 }
 
 bool TabHides(DriverContext* context, PageRecord* page, ControlRecord* c) {
   for (int i = 0; i < page->controlCount; ++i) {
     ControlRecord& tab = page->controls[i];
-    if (tab.kind != 104) continue;
+    if (tab.kind != kTabControlKind) continue;
     struct TabRecord {
       WORD title;
       WORD count;
@@ -329,7 +331,8 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     ControlRecord* c = &page->controls[i];
     if (!c->window && page->window) c->window = GetDlgItem(page->window, c->controlId);
     if (!c->window) continue;
-    if (c->kind == 50 && ControlHidden(c) != 1 && (full || repaintIcons)) InvalidateRect(c->window, nullptr, FALSE);
+    if (c->kind == kPresetIconListKind && ControlHidden(c) != 1 && (full || repaintIcons))
+      InvalidateRect(c->window, nullptr, FALSE);
     const DWORD changeFlags = GetChangeFlags(context);
     const SettingField* own = GetControlField(context, c);
     if (c->flags & changeFlags & CTLF_REINIT_MASK) {
@@ -341,7 +344,7 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     } else if (!full && (!own || GetFieldChangeMark(own) != 1)) {
       RECT update{};
       const bool needsPaint = GetUpdateRect(c->window, &update, FALSE) != FALSE;
-      if (!ListedInputChanged(context, page, c) && c->controlId != 2406 && !needsPaint) continue;
+      if (!ListedInputChanged(context, page, c) && c->controlId != kStampDeleteButton && !needsPaint) continue;
     }
     c->runtimeMarks &= ~2u;
     // Hidden.
@@ -353,7 +356,7 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     }
     PageControlEventBlock hideBlock{page, c};
     NotifyModules(context, MODEV_HIDDEN_STATE, &hideBlock);
-    if (page->pageId == 1011 && c->controlId == 2 && sheet.optionsCheckShowing) SetControlHidden(c, 1);
+    if (page->pageId == kOptionPage && c->controlId == 2 && sheet.optionsCheckShowing) SetControlHidden(c, 1);
     // Greyed.
     const DWORD hidden = ControlHidden(c);
     const DWORD greyed = hidden ? 1 : GetControlGreyState(context, page, c);
@@ -362,15 +365,16 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     const bool enabled = IsWindowEnabled(c->window) != FALSE;
     const bool enabledChanged = enabled == (greyed != 0);
     if (enabledChanged) {
-      const bool enable = greyed == 0 || c->controlId == 2164;
+      const bool enable = greyed == 0 || c->controlId == kOptionList;
       EnableWindow(c->window, enable ? TRUE : FALSE);
-      if (c->kind == 23) EnableScrollBar(c->window, SB_CTL, enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
-      if (c->kind == 50 || c->kind == 47) InvalidateRect(c->window, nullptr, TRUE);
+      if (c->kind == kSpinBarKind) EnableScrollBar(c->window, SB_CTL, enable ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+      if (c->kind == kPresetIconListKind || c->kind == kOwnerDrawnListKind) InvalidateRect(c->window, nullptr, TRUE);
     }
     UpdateLockMarker(context, page, c, enabledChanged, greyed, hidden);
     if ((IsWindowVisible(c->window) != FALSE) != (hidden == 0)) ShowWindow(c->window, hidden ? SW_HIDE : SW_SHOW);
     // The value.
-    if ((hidden == 0 || (c->flags & CTLF_USER_UNITS)) && !(c->kind == 23 && greyed)) UpdateControl(context, page, c);
+    if ((hidden == 0 || (c->flags & CTLF_USER_UNITS)) && !(c->kind == kSpinBarKind && greyed))
+      UpdateControl(context, page, c);
   }
   // 7.
   ClearAllFieldChangeMarks(context);

@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
 #include "context/free_size_load_save.h"
@@ -36,6 +37,7 @@
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/tray_matches.h"
 #include "modules/control_extra_data.h"
 #include "modules/copies_judge_hook.h"
@@ -80,10 +82,6 @@ constexpr int kTextChars = 1025;
 
 constexpr WORD kSaveAsNewCommand = 11111;
 constexpr WORD kSaveIntoCommand = 22222;
-constexpr WORD kSavePresetPage = 1032;  // KPD_IDD_DIALOG_SAVE_PRESET
-constexpr WORD kPresetNameEdit = 2145;
-constexpr WORD kMaintenanceList = 2139;
-constexpr WORD kPresetIconList = 2001;
 constexpr DWORD kSaveNewChosenFlag = 0x10000000u;
 constexpr DWORD kPresetSaveArmedFlag = 0x800000u;
 
@@ -232,7 +230,7 @@ void ReinitPresetNameControls(DriverContext* context, PageRecord*) {
 void ReinitWatermarkChoice(DriverContext* context) {
   if (!context || GetWatermarkIdIfEnabled(context) == -1) return;
   PageRecord* page = nullptr;
-  ControlRecord* combo = OpenControl(context, 1003, 2089, &page);
+  ControlRecord* combo = OpenControl(context, kEditPage, kStampCombo, &page);
   if (!combo) return;
   SendMessageW(GetDlgItem(page->window, 2089), CB_RESETCONTENT, 0, 0);
   InitControl(context, page, combo);
@@ -250,10 +248,10 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
   const ImageRef closingOption = ControlOption(context, closing);
   const WORD closingFunction = closing ? closing->afterChange : 0;
   switch (page->pageId) {
-    case 1041:
+    case kFreeSizeInputPage:
       if (command == 1) OpenFollowUpPage(context, page, closingOption, closingFunction);
       return 1;
-    case 1017:
+    case kFreeSizePage:
       if (command == 1) {
         OpenFollowUpPage(context, page, closingOption, closingFunction);
         WriteAllFreeSizes(context);
@@ -267,14 +265,14 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
         InitFreeSizes(context);
       }
       return 1;
-    case 1011:
+    case kOptionPage:
       if (command == 1 || ReadFieldRawById(context, fid::KPD_kdmBiDirect) == 1) {
         sheet.sheetResult = 1;
         ReinitSourceTrayChoices(context);
         ReinitOutputChoices(context);
       }
       return 1;
-    case 1007: {
+    case kMaintenancePage: {
       HWND window = page->window;
       if (command == 8 && window) {
         HWND close = GetDlgItem(window, 8);
@@ -301,13 +299,13 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
       sheet.sheetResult = 0;
       return 0;
     }
-    case 1023:
-    case 1037: {
+    case kImageStampPage:
+    case kOverlayPage: {
       if (command != 1) return 1;
       WCHAR path[kTextChars];
-      ControlFieldText(context, page, page->pageId == 1023 ? 2341 : 2586, path, kTextChars);
+      ControlFieldText(context, page, page->pageId == kImageStampPage ? 2341 : 2586, path, kTextChars);
       bool usable;
-      if (page->pageId == 1023) {
+      if (page->pageId == kImageStampPage) {
         HANDLE file = nullptr;
         usable = OpenBitmapFile(path, &file) != 0;
         if (usable && file) CloseHandle(file);
@@ -497,8 +495,6 @@ constexpr WORD kExternalTray = 29;
 constexpr WORD kTrayPaperBase = 10175;
 constexpr WORD kTrayMediaBase = 10207;
 constexpr WORD kTrayOrientBase = 10143;
-constexpr WORD kPaperSizeChoice = 2168;
-constexpr WORD kMediaChoice = 2170;
 constexpr DWORD kTraySeparatorText = 854;
 constexpr int kColourMenuText = 7;  // COLOR_MENUTEXT
 
@@ -568,7 +564,7 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
   // 1. The tray's name: the label's own text, or for a label bound to a field the UI string
   // of its value.
   WCHAR text[kTextChars] = {};
-  if (page->pageId != 1010 && label->field) {
+  if (page->pageId != kInitPage && label->field) {
     LoadUiString(context, GetControlFieldValue(context, label), text, kTextChars, 1);
   }
   if (!text[0]) GetWindowTextW(window, text, kTextChars);
@@ -597,14 +593,14 @@ int PaintTrayStatusLabel(DriverContext* context, PageRecord* page, ControlRecord
     constexpr int kPictureRoom = 2;
     const int slot = picture ? std::max(height, static_cast<int>(pictureSize.cx) + 2 * kPictureRoom) : 0;
     WCHAR media[kTextChars] = {};
-    if (mode == 0 && FindControlById(context, nullptr, kMediaChoice))
-      TrayChoiceText(context, kMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
+    if (mode == 0 && FindControlById(context, nullptr, kTrayMediaChoice))
+      TrayChoiceText(context, kTrayMediaChoice, static_cast<WORD>(kTrayMediaBase + tray), media);
     // The "/" stands only before a media name there is.
     const bool withMedia = media[0] != 0;
     // 2. The paper size in what is left after the picture and the media.
-    if (FindControlById(context, nullptr, kPaperSizeChoice)) {
+    if (FindControlById(context, nullptr, kTrayPaperChoice)) {
       WCHAR paper[kTextChars] = {};
-      TrayChoiceText(context, kPaperSizeChoice, static_cast<WORD>(kTrayPaperBase + tray), paper);
+      TrayChoiceText(context, kTrayPaperChoice, static_cast<WORD>(kTrayPaperBase + tray), paper);
       int reserve = picture ? slot : 0;
       if (withMedia) {
         WCHAR slashMedia[kTextChars + 1] = {u'/'};

@@ -3,6 +3,7 @@
 #include "pages/picture_clicks.h"
 
 #include "base/driver_context.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "context/units.h"
 #include "field_ids.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr WORD kTrayPicture = 2067;
-constexpr WORD kTrayPictureRight = 3203;  // measured from its right edge
 constexpr WORD kTrayCombo = 2007;
 constexpr WORD kOutputCombo = 2066;
 
@@ -121,7 +120,8 @@ int SelectByPictureClick(DriverContext* context, PageRecord* page, ControlRecord
   RECT client{};
   GetClientRect(picture->window, &client);
   if (x < client.left || x >= client.right || y < client.top || y >= client.bottom) return 0;
-  if (picture->kind == 2 && (picture->controlId == kTrayPicture || picture->controlId == kTrayPictureRight)) {
+  if (picture->kind == kPictureKind &&
+      (picture->controlId == kTrayPicture || picture->controlId == kTrayPictureRight)) {
     const POINT point{picture->controlId == kTrayPictureRight ? x - client.right : x, y};
     return SelectByHotspot(context, page, picture, point);
   }

@@ -2,6 +2,7 @@
 #include "pages/picture_hit_test.h"
 
 #include "base/driver_context.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
 #include "context/page_flags.h"
@@ -23,11 +24,6 @@
 #include "win/controls.h"
 
 namespace {
-
-constexpr WORD kTrayPicture = 2067;
-constexpr WORD kTrayPictureRight = 3203;  // measured from its right edge
-constexpr WORD kPlainPicture = 2039;
-constexpr WORD kNeverHotList = 2164;
 
 bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
 
@@ -76,17 +72,19 @@ bool ValuePictureUnder(DriverContext* context, ControlRecord* control, POINT poi
 bool IsControlHot(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt) {
   if (!context || !Usable(control)) return false;
   const WORD kind = control->kind;
-  if (kind != 2 && kind != 3 && kind != 47 && kind != 50) return false;
-  if (kind == 47 && control->controlId == kNeverHotList) return false;
-  bool hot = kind == 47 || kind == 50;
-  if (kind == 2 && (control->controlId == kTrayPicture || control->controlId == kTrayPictureRight)) {
+  if (kind != kPictureKind && kind != kValueIconKind && kind != kOwnerDrawnListKind && kind != kPresetIconListKind)
+    return false;
+  if (kind == kOwnerDrawnListKind && control->controlId == kOptionList) return false;
+  bool hot = kind == kOwnerDrawnListKind || kind == kPresetIconListKind;
+  if (kind == kPictureKind && (control->controlId == kTrayPicture || control->controlId == kTrayPictureRight)) {
     hot = HotspotUnder(context, control, point, tipAt);
-  } else if (!hot && control->linkedId && control->controlId != kPlainPicture && control->controlId != 0) {
+  } else if (!hot && control->linkedId && control->controlId != kPreviewPicture && control->controlId != 0) {
     hot = ValuePictureUnder(context, control, point);
   }
   // A picture whose click would find no usable control to step is not hot either: a
   // hidden or greyed linked control, or a group none of whose buttons can be chosen.
-  if (hot && kind == 2 && control->linkedId && !Usable(FindLinkedControl(context, control->linkedId))) hot = false;
+  if (hot && kind == kPictureKind && control->linkedId && !Usable(FindLinkedControl(context, control->linkedId)))
+    hot = false;
   return hot;
 }
 
@@ -104,7 +102,7 @@ void TrackControlHotness(DriverContext* context, PageRecord* page, ControlRecord
   POINT at{client.left, client.bottom + 4};
   if (tip.x != -1 || tip.y != -1) {
     at = tip;
-  } else if (control->kind == 50) {
+  } else if (control->kind == kPresetIconListKind) {
     at = point;
     const MeasureItemRow* cell = FindMeasureItemEntry(control->controlId);
     if (cell && cell->width > 0 && cell->height > 0 && point.y >= 0 && point.y < cell->height)
@@ -119,7 +117,7 @@ void TrackControlHotness(DriverContext* context, PageRecord* page, ControlRecord
 }
 
 bool IsSliderEndArrowAt(DriverContext* context, ControlRecord* control, POINT point) {
-  if (!context || !control || control->kind != 84 || !control->window) return false;
+  if (!context || !control || control->kind != kDrawnSliderKind || !control->window) return false;
   if (!GetControlField(context, control)) return false;
   std::int32_t lo = 0, hi = 0;
   if (!NumericOptionLimits(context, control, &lo, &hi)) return false;

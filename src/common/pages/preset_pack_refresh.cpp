@@ -20,6 +20,7 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
+#include "model/page_ids.h"
 #include "pages/page_opening.h"
 #include "stored/device_settings.h"
 #include "stored/list_sections.h"
@@ -38,8 +39,6 @@
 namespace {
 
 constexpr DWORD MSG_PRESETS_REFRESHED = 7004;
-
-constexpr WORD kFirstUseOptionsPage = 1011;
 
 bool IsWorkstation() {
   OSVERSIONINFOEXW info{};
@@ -63,7 +62,7 @@ int RefreshPresetsAfterPackInstall(DriverContext* context, int kind) {
   if (kind == 0 && !terminal) {
     ShowInformationMessage(context, MSG_PRESETS_REFRESHED);
     context->work->sheet.optionsCheckShowing = 1;
-    const int shown = ShowPage(context, 4, kFirstUseOptionsPage, nullptr);
+    const int shown = ShowPage(context, 4, kOptionPage, nullptr);
     context->work->sheet.optionsCheckShowing = 0;
     if (shown != 1) return 1;
     SaveDeviceSettingsBoth(context->hPrinter, context);

@@ -11,6 +11,7 @@
 #include "base/settings_field.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/installed_presets.h"
 #include "context/known_page_messages.h"
 #include "context/page_flags.h"
@@ -23,6 +24,7 @@
 #include "model/model_image.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
 #include "modules/module_ui.h"
@@ -55,16 +57,6 @@
 
 namespace {
 
-constexpr WORD kPresetPage = 1001;
-
-constexpr WORD kEditPage = 1003;
-
-constexpr WORD kMaintenancePage = 1007;
-
-constexpr WORD kSavePresetPage = 1032;
-
-constexpr WORD kIconList = 2001;
-
 constexpr WORD kMaintenanceButton = 2002;
 
 constexpr WORD kChangeButton = 2003;
@@ -73,23 +65,9 @@ constexpr WORD kDefaultButton = 2034;
 
 constexpr WORD kUtilityButton = 3010;
 
-constexpr WORD kMaintenanceList = 2139;
-
-constexpr WORD kDeleteButton = 2140;
-
 constexpr WORD kRefreshButton = 2141;
 
-constexpr WORD kLoadButton = 2142;
-
-constexpr WORD kMoveBackButton = 2143;
-
-constexpr WORD kMoveNextButton = 2144;
-
-constexpr WORD kNameEdit = 2145;
-
 constexpr WORD kCommentEdit = 2146;
-
-constexpr WORD kSummaryEdit = 2148;
 
 constexpr WORD kSaveNameEdit = 2452;
 
@@ -163,7 +141,7 @@ int PresetIndex(DriverContext* context) { return static_cast<int>(PresetNo(conte
 // The preset icon list of the preset page, wherever the change came from.
 void ApplyIconList(DriverContext* context) {
   PageRecord* page = FindPageById(context, kPresetPage);
-  ControlRecord* icons = page ? FindControlById(context, page, kIconList) : nullptr;
+  ControlRecord* icons = page ? FindControlById(context, page, kPresetIconList) : nullptr;
   if (icons) ApplyControlValue(context, page, icons, 0, 0);
 }
 
@@ -291,7 +269,7 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
   else
     SetChangeFlags(context, kFlagChangeReadOnly);
   if (PresetNo(context) == kNoPreset) {
-    ControlRecord* icons = FindControlById(context, page, kIconList);
+    ControlRecord* icons = FindControlById(context, page, kPresetIconList);
     if (icons) OpenFollowUpPage(context, page, ControlOption(context, icons), icons->afterChange);
   }
   if (!Confirmed(ShowPage(context, SHOWPAGE_GROUP_10, kEditPage, page->window))) {
@@ -328,14 +306,15 @@ int ItemAtPoint(HWND list, POINT p) {
 // under the pointer is selected, then the preset menu offers maintenance and change, each
 // greyed like its button.
 void PresetMenu(DriverContext* context, PageRecord* page, HWND list, LPARAM lParam) {
-  if (Greyed(context, page, kIconList)) return;
+  if (Greyed(context, page, kPresetIconList)) return;
   POINT at{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
            static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
   const int item = ItemAtPoint(list, at);
   if (item >= 0 && item != static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0))) {
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
     if (page->window)
-      SendMessageW(page->window, WM_COMMAND, MAKEWPARAM(kIconList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+      SendMessageW(page->window, WM_COMMAND, MAKEWPARAM(kPresetIconList, LBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
   }
   ClientToScreen(list, &at);
   HMENU menu = LoadMenuW(reinterpret_cast<HINSTANCE>(GetUiResourceModule(context)), MAKEINTRESOURCEW(kPresetMenu));
@@ -365,7 +344,7 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
     return 0;
   }
   const WORD id = control->controlId;
-  if (id == kIconList) {
+  if (id == kPresetIconList) {
     // The right button's press (the context menu itself stays the page's help).
     if (message == WM_RBUTTONDOWN && control->window) {
       PresetMenu(context, page, control->window, lParam);
@@ -454,7 +433,7 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   }
   if (message != WM_COMMAND || static_cast<DWORD>(wParam) != MAKEWPARAM(IDOK, BN_CLICKED)) return 0;
   WCHAR name[kTextChars] = {};
-  GetControlFieldString(context, kNameEdit, name, kTextChars);
+  GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   const int current = PresetIndex(context);
   const int count = GetPresetCount(context);
   int i = FindPresetByName(context, name, current);
@@ -490,7 +469,7 @@ void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
   const struct {
     WORD edit;
     int which;
-  } texts[] = {{kNameEdit, 1}, {kCommentEdit, 2}};
+  } texts[] = {{kPresetNameEdit, 1}, {kCommentEdit, 2}};
   for (const auto& t : texts) {
     WCHAR text[kTextChars] = {};
     ReadPresetListText(context, n, t.which, text);
@@ -614,7 +593,7 @@ void Refresh(DriverContext* context, PageRecord* page) {
   const int found = PostPresetSelection(context, page->window);
   const int n = found >= 0 && found < GetPresetCount(context) ? found : 0;
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
-  if (HWND edit = PageChild(page, kNameEdit)) {
+  if (HWND edit = PageChild(page, kPresetNameEdit)) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
   }
@@ -626,13 +605,13 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   const int sel = Selection(context, page);
   if (sel <= 0 || sel >= GetPresetCount(context)) return;
   WCHAR name[kTextChars] = {};
-  GetControlFieldString(context, kNameEdit, name, kTextChars);
+  GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   if (name[0]) {
     SavePresetByIndex(context, sel);
     return;
   }
   ShowWarningBox(context, page->window, kMsgEmptyName);
-  if (HWND edit = PageChild(page, kNameEdit)) SetFocus(edit);
+  if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
   if (HWND list = PageControlWindow(context, page, kMaintenanceList))
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }
@@ -685,7 +664,7 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     const auto n = static_cast<std::int64_t>(wParam);
     if (n < 0 || n >= GetPresetCount(context)) return 1;
     ShowWarningBox(context, page->window, kMsgDuplicateName);
-    if (HWND edit = PageChild(page, kNameEdit)) SetFocus(edit);
+    if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
     ControlRecord* list = FindControlById(context, page, kMaintenanceList);
     ApplyPresetByIndex(context, static_cast<int>(n));
     SelectEntry(context, page, list, static_cast<int>(n));
@@ -694,7 +673,7 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     return 1;
   }
   const WORD id = control->controlId;
-  if (id == kSummaryEdit) {
+  if (id == kPresetSummaryEdit) {
     if (message != WM_PAINT) return 0;
     UpdateSummaryText(context, page, control);
     return 1;
@@ -703,22 +682,22 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
   const WORD code = HIWORD(static_cast<DWORD>(wParam));
   const bool clicked = code == BN_CLICKED;
   switch (id) {
-    case kMoveBackButton:
+    case kPresetMoveBackButton:
       if (clicked) Move(context, page, true);
       return clicked ? 1 : 0;
-    case kMoveNextButton:
+    case kPresetMoveNextButton:
       if (clicked) Move(context, page, false);
       return clicked ? 1 : 0;
-    case kDeleteButton:
+    case kPresetDeleteButton:
       if (clicked) Delete(context, page, control);
       return clicked ? 1 : 0;
-    case kLoadButton:
+    case kPresetLoadButton:
       if (clicked) Load(context, page, control, wParam, lParam);
       return clicked ? 1 : 0;
     case kRefreshButton:
       if (clicked) Refresh(context, page);
       return clicked ? 1 : 0;
-    case kNameEdit:
+    case kPresetNameEdit:
     case kCommentEdit:
       if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;
       DispatchControlCommand(context, page, control, wParam, lParam);

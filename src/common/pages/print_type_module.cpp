@@ -14,6 +14,7 @@
 #include "fields/value_maps.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/module_ui.h"
 #include "modules/page_messages.h"
 #include "outside/bidi_query.h"
@@ -35,11 +36,7 @@ constexpr WORD kAlertOfLastCommand = 324;
 
 constexpr WORD kCopiesToSeparationCycle = 901;
 
-constexpr WORD kHiddenFunctionPage = 1065;
-
 constexpr DWORD kUserQualityGroup = 0x20;
-
-constexpr WORD kEditPage = 1003;
 
 constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
 

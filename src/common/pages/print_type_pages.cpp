@@ -10,6 +10,7 @@
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/field_value_checks.h"
 #include "context/known_page_messages.h"
 #include "context/module_hooks.h"
@@ -25,6 +26,7 @@
 #include "model/capability_conditions.h"
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/merge_folder.h"
@@ -55,41 +57,6 @@
 
 namespace {
 
-// Pages.
-constexpr WORD kPresetPage = 1001;
-
-constexpr WORD kPaperPage = 1002;
-
-constexpr WORD kFinishPage = 1004;
-
-constexpr WORD kInitPage = 1010;
-
-constexpr WORD kPrintPostPage = 1015;
-
-constexpr WORD kPrintTypePage = 1019;
-
-constexpr WORD kVersionPage = 1025;
-
-constexpr WORD kUserCodePage = 1027;
-
-constexpr WORD kUserCodeConfirmPage = 1028;
-
-constexpr WORD kHiddenFunctionPage = 1065;
-
-constexpr WORD kPasswordInputPage = 4005;
-
-constexpr WORD kAdvancedPage = 4019;
-
-constexpr WORD kPasswordCheckPage = 4020;
-
-constexpr WORD kNetworkKeyCheckPage = 4021;
-
-constexpr WORD kAuthenticationPage = 4022;
-
-constexpr WORD kVersion2Page = 4027;
-
-constexpr WORD kDiskLimitPage = 4029;
-
 // Controls of the print-type page.
 constexpr WORD kUserIdEdit = 2241;
 
@@ -106,7 +73,6 @@ constexpr WORD kQuotedEdits[] = {2423, 2532, 2243, 3058, 3059, 3107};
 constexpr WORD kPasswordReentry = 2527;
 
 // Controls of the authentication pages.
-constexpr WORD kNetworkKeyEdit = 2988;
 
 constexpr WORD kPasswordCheckEdit = 2996;
 
@@ -117,8 +83,6 @@ constexpr WORD kAuthUserEdit = 3003;
 constexpr WORD kAuthPasswordEdit = 3006;
 
 constexpr WORD kDiskLimitEdit = 3110;
-
-constexpr WORD kVersionSummary = 3086;
 
 // Change flags.
 constexpr DWORD kPasswordEditedFlag = 0x8000000;
@@ -448,7 +412,7 @@ std::int32_t AdvancedPage(DriverContext* context, PageRecord* page, ControlRecor
       default: return 0;
     }
   }
-  if (control->kind == 22 && message == WM_COMMAND && Command(wParam) == id && control->window) {
+  if (control->kind == kCheckBoxKind && message == WM_COMMAND && Command(wParam) == id && control->window) {
     SettingField* field = GetControlField(context, control);
     const DWORD checked = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
     if (!field || (ReadFieldRaw(context, field) ? 1u : 0u) == checked) return 0;

@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "context/page_flags.h"
 #include "field_ids.h"
@@ -14,6 +15,7 @@
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
@@ -28,10 +30,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kLockPage = 4031;
-
-constexpr WORD kLockStatusPage = 4032;
 
 constexpr WORD kTrayText = 3142;
 
@@ -48,10 +46,6 @@ constexpr WORD kResolutionChoice = 3147;
 constexpr WORD kAllNupChoice = 3151;
 
 constexpr WORD kDefaultButton = 3158;
-
-constexpr WORD kStatusList = 3164;
-
-constexpr WORD kEditPage = 1003;
 
 constexpr WORD kNupCombo = 2083;
 
@@ -197,7 +191,7 @@ std::int32_t SettingLockModuleMessage(DriverContext* context, PageRecord* page, 
                                       WPARAM wParam, LPARAM lParam, void*) {
   if (!context || !page) return 0;
   if (page->pageId == kLockPage) return LockPageMessage(context, page, control, message, wParam, lParam);
-  if (page->pageId == kLockStatusPage && control && control->controlId == kStatusList && message == WM_PAINT) {
+  if (page->pageId == kLockStatusPage && control && control->controlId == kLockStatusList && message == WM_PAINT) {
     UpdateSummaryText(context, page, control);
     return 1;
   }

@@ -134,8 +134,8 @@ void InitSpinBar(DriverContext* context, PageRecord* page, ControlRecord* contro
   if (InUserUnits(target)) {
     GetControlUnitRange(context, target, &minimum, &maximum);
   } else if (const ImageRef record = NumericRecord(context, target)) {
-    minimum = static_cast<std::int32_t>(record.U32(16));
-    maximum = static_cast<std::int32_t>(record.U32(20));
+    minimum = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+    maximum = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
   }
   SpinRangeEventBlock block{control, maximum, minimum, 0};
   NotifyModules(context, MODEV_SPIN_RANGE, &block);
@@ -206,16 +206,16 @@ void InitSlider(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!Usable(context, control)) return;
   int minimum = 0, maximum = 200, pageStep = 20;
   if (const ImageRef record = NumericRecord(context, control)) {
-    minimum = static_cast<std::int32_t>(record.U32(16));
-    maximum = static_cast<std::int32_t>(record.U32(20));
-    pageStep = record.U16(6);
+    minimum = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+    maximum = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
+    pageStep = record.U16(numvals::kPageStep);
   }
   HoldToFieldType(context, control, &minimum, &maximum);
   const int value = static_cast<int>(GetControlFieldValue(context, control));
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, static_cast<UINT>(pageStep), value, value};
   SendMessageW(control->window, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
   SendMessageW(control->window, SBM_ENABLE_ARROWS, ESB_ENABLE_BOTH, 0);
-  if (control->kind == 84) {
+  if (control->kind == kDrawnSliderKind) {
     // The driver paints this slider itself: no visual style for it.
     if (HMODULE theme = LoadLibraryW(u"UxTheme.dll")) {
       using SetThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
@@ -276,7 +276,8 @@ LRESULT OnSliderMessage(DriverContext* context, PageRecord* page, ControlRecord*
   }
   if (message == WM_CTLCOLORSCROLLBAR) {
     const SliderExtra* extra = ExtraOf(control);
-    if (control->kind != 84 || !extra || !extra->picture || reinterpret_cast<HWND>(lParam) != control->window)
+    if (control->kind != kDrawnSliderKind || !extra || !extra->picture ||
+        reinterpret_cast<HWND>(lParam) != control->window)
       return 0;
     if (page && page->window)
       SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
@@ -286,7 +287,7 @@ LRESULT OnSliderMessage(DriverContext* context, PageRecord* page, ControlRecord*
 }
 
 HWND ShowSliderSignPopup(DriverContext* context, PageRecord* page, ControlRecord* control, int x, int) {
-  if (!Usable(context, control) || control->kind != 84) return nullptr;
+  if (!Usable(context, control) || control->kind != kDrawnSliderKind) return nullptr;
   RECT client{};
   GetClientRect(control->window, &client);
   const int arrow = GetSystemMetrics(SM_CXHSCROLL);
@@ -363,8 +364,8 @@ void InitTrackbar(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!Usable(context, control)) return;
   int minimum = 0, maximum = 200;
   if (const ImageRef record = NumericRecord(context, control)) {
-    minimum = static_cast<std::int32_t>(record.U32(16));
-    maximum = static_cast<std::int32_t>(record.U32(20));
+    minimum = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
+    maximum = static_cast<std::int32_t>(record.U32(numvals::kMaximum));
   }
   HoldToFieldType(context, control, &minimum, &maximum);
   SendMessageW(control->window, TBM_SETRANGE, FALSE, static_cast<LPARAM>((minimum & 0xFFFF) | ((maximum & 0xFFFF) << 16)));

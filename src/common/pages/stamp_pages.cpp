@@ -9,12 +9,14 @@
 #include "base/page_records.h"
 #include "base/settings_field.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "context/stamp_apply.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_ui.h"
 #include "modules/page_messages.h"
@@ -35,31 +37,11 @@
 
 namespace {
 
-constexpr WORD kEditPage = 1003;
-
-constexpr WORD kCharStampPage = 1022;
-
-constexpr WORD kImageStampPage = 1023;
-
-constexpr WORD kMarginPage = 1024;
-
-constexpr WORD kOverlayPage = 1037;
-
-constexpr WORD kCopyGuardPage = 4017;
-
-constexpr WORD kStampCombo = 2089;
-
-constexpr WORD kStampsCheck = 2088;
-
 constexpr WORD kEditButton = 2090;
 
 constexpr WORD kCharButton = 2091;
 
 constexpr WORD kImageButton = 2092;
-
-constexpr WORD kOverlayButton = 2407;
-
-constexpr WORD kDeleteButton = 2406;
 
 constexpr WORD kPageDefault = 2093;
 
@@ -282,7 +264,7 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
   // Buttons and the check box act on their click alone (not on their focus notifications).
   if (message != WM_COMMAND || command != id || code != BN_CLICKED) return 0;
   switch (id) {
-    case kStampsCheck: {
+    case kStampCheck: {
       if (!control->window) return 0;
       const bool checked = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
       const bool on = ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0;
@@ -311,7 +293,7 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
         if (k.button == id) NewStamp(context, page, k);
       return 1;
     case kEditButton: EditStamp(context, page); return 1;
-    case kDeleteButton: DeleteSelectedStamp(context, page); return 1;
+    case kStampDeleteButton: DeleteSelectedStamp(context, page); return 1;
     default: return 0;
   }
 }

@@ -7,6 +7,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "context/quality_apply.h"
 #include "field_ids.h"
@@ -57,8 +58,6 @@ constexpr WORD kModeCombo = 2632;
 constexpr WORD kIntentCombo = 2574;
 
 constexpr WORD kDensityTypeCombo = 3029;
-
-constexpr WORD kBalancePicture = 2249;
 
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
                                      fid::wdmColorMatchingImage};

@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "context/module_events.h"
 #include "context/page_flags.h"
@@ -22,6 +23,7 @@
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
@@ -39,27 +41,9 @@
 
 namespace {
 
-constexpr WORD kQualityPage = 1006;
-
-constexpr WORD kUserQualityPage = 1021;
-
-constexpr WORD kSaveUserPage = 1033;
-
-constexpr WORD kMatchingPage = 4010;
-
-constexpr WORD kAddProfilePage = 4011;
-
-constexpr WORD kChangeProfilePage = 4012;
-
-constexpr WORD kDensityPage = 4024;
-
-constexpr WORD kFilePage = 4003;
-
 constexpr WORD kUserNameEdit = 2281;
 
 constexpr WORD kSaveNameEdit = 2455;
-
-constexpr WORD kMatchingCombo = 2256;
 
 constexpr WORD kProfileNameEdit = 2823;
 
@@ -381,12 +365,12 @@ std::int32_t UserQualityModuleMessage(DriverContext* context, PageRecord* page, 
       }
       return 0;
     case kMatchingPage:
-      if (!control || control->controlId != kMatchingCombo) return 0;
+      if (!control || control->controlId != kColorMatchingCombo) return 0;
       if (message == WM_INITDIALOG) {
         FillMatchingCombo(context, control);
         return 1;
       }
-      if (message == WM_COMMAND && Command(wParam) == kMatchingCombo) {
+      if (message == WM_COMMAND && Command(wParam) == kColorMatchingCombo) {
         DispatchControlCommand(context, page, control, wParam, lParam);
         ShowProfile(context, SelectedProfileIndex(context));
         return 1;

@@ -13,6 +13,7 @@
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "stored/decimal_comma.h"
 #include "stored/free_size_list.h"
@@ -180,10 +181,10 @@ void CompleteRange(DriverContext* context, DWORD id, WCHAR* buffer, int size) {
   const bool metric = IsMetricUnits(context) != FALSE;
   WCHAR low[kScaledNumberChars] = {}, high[kScaledNumberChars] = {};
   WORD a = 0, b = 0;
-  if (context->pageId == 1017) {
+  if (context->pageId == kFreeSizePage) {
     a = 918;
     b = 919;
-  } else if (context->pageId == 1041) {
+  } else if (context->pageId == kFreeSizeInputPage) {
     const bool first = ReadFieldRawById(context, 1019) == 1;
     a = first ? 342 : 346;
     b = first ? 343 : 347;

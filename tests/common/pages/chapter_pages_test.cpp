@@ -12,12 +12,14 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/model_image_build.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model_test_util.h"
 #include "modules/chapter_module.h"
 #include "pages/chapter_pages.h"
@@ -35,8 +37,6 @@ namespace kovatest {
 namespace chapter_pages_test {
 namespace {
 
-constexpr WORD kChapterPage = 1044;
-constexpr WORD kChapterList = 2800;
 constexpr WORD kTrayCombo = 2771;
 
 class ChapterPages : public ModulesTest {

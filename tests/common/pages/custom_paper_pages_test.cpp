@@ -23,6 +23,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "pages/custom_paper_pages.h"
 #include "stored/module_services.h"
@@ -37,8 +38,6 @@ namespace custom_paper_pages_test {
 namespace {
 
 constexpr WORD kInputPage = 1041;
-constexpr WORD kUnitPage = 1013;
-constexpr WORD kFreeSizePage = 1017;
 constexpr WORD kEntryList = 2364;
 
 class CustomPaperPages : public ModulesTest {

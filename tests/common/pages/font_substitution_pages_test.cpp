@@ -9,6 +9,7 @@
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
@@ -32,7 +33,6 @@ namespace {
 
 constexpr WORD kPage = 1009;
 constexpr WORD kTrueTypeList = 2385;
-constexpr WORD kPrinterFontList = 2384;
 constexpr WORD kRestoreButton = 2386;
 constexpr WORD kFaceName = 2383;
 

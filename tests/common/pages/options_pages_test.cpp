@@ -8,6 +8,7 @@
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "context/page_flags.h"
 #include "field_ids.h"
@@ -26,7 +27,6 @@ namespace options_pages_test {
 namespace {
 
 constexpr WORD kPage = 1011;
-constexpr WORD kOptionList = 2164;
 constexpr WORD kTrayView = 2166;
 
 class OptionsPage : public ModulesTest {

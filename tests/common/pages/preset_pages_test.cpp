@@ -9,6 +9,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "context/page_flags.h"
 #include "context/preset_apply.h"
@@ -17,6 +18,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/page_messages.h"
 #include "modules/preset_module.h"
 #include "pages/page_binding.h"
@@ -36,12 +38,6 @@
 namespace kovatest {
 namespace preset_pages_test {
 namespace {
-
-constexpr WORD kMaintenancePage = 1007;
-constexpr WORD kList = 2139;
-constexpr WORD kDelete = 2140;
-constexpr WORD kMoveBack = 2143;
-constexpr WORD kMoveNext = 2144;
 
 // The module's messages and the preset menu in the UI resource module of the test.
 const char kScript[] =
@@ -159,7 +155,7 @@ class PresetPages : public ContextTest {
   }
   // The maintenance page with its list showing the presets.
   HWND MaintenanceList(PageRecord* page) {
-    HWND list = Attach(page, kList, u"ListBox", LBS_NOTIFY);
+    HWND list = Attach(page, kMaintenanceList, u"ListBox", LBS_NOTIFY);
     for (int i = 0; i < GetPresetCount(ctx_); ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
     return list;
   }
@@ -193,9 +189,11 @@ TEST_F(PresetPages, MaintenanceButtonsReorderTheList) {
     const char16_t* order;
     int selectionAfter;
   } const cases[] = {
-      {kMoveBack, 1, u"ABC", 1}, {kMoveBack, 2, u"ACB", 1}, {kMoveBack, 0, u"ABC", 0},
-      {kMoveNext, 1, u"ACB", 2}, {kMoveNext, 2, u"ABC", 2}, {kMoveNext, 0, u"ABC", 0},
-      {kDelete, 0, u"ABC", 0},   {kDelete, 2, u"AB", 1},    {kDelete, 1, u"AC", 1},
+      {kPresetMoveBackButton, 1, u"ABC", 1}, {kPresetMoveBackButton, 2, u"ACB", 1},
+      {kPresetMoveBackButton, 0, u"ABC", 0}, {kPresetMoveNextButton, 1, u"ACB", 2},
+      {kPresetMoveNextButton, 2, u"ABC", 2}, {kPresetMoveNextButton, 0, u"ABC", 0},
+      {kPresetDeleteButton, 0, u"ABC", 0},   {kPresetDeleteButton, 2, u"AB", 1},
+      {kPresetDeleteButton, 1, u"AC", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.button << " " << c.selection);
@@ -218,7 +216,7 @@ TEST_F(PresetPages, MaintenanceButtonsReorderTheList) {
       ReadPresetListText(ctx_, i, 2, comment);
       EXPECT_EQ(std::u16string(comment), u"about " + std::u16string(c.order).substr(static_cast<std::size_t>(i), 1));
     }
-    if (c.button == kDelete && c.selection > 0) {
+    if (c.button == kPresetDeleteButton && c.selection > 0) {
       EXPECT_NE(GetFileAttributesW(File(c.selection).c_str()), INVALID_FILE_ATTRIBUTES);
     }
     DestroyWindow(list);

@@ -16,6 +16,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
+#include "model/page_ids.h"
 #include "modules/merge_folder.h"
 #include "modules/page_messages.h"
 #include "pages/print_type_pages.h"
@@ -34,7 +35,6 @@ namespace kovatest {
 namespace print_type_pages_test {
 namespace {
 
-constexpr WORD kPrintTypePage = 1019;
 
 class PrintTypePages : public ModulesTest {
  protected:

@@ -16,6 +16,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
+#include "model/page_ids.h"
 #include "modules/summary_module.h"
 #include "pages/setting_lock_pages.h"
 #include "plat/system.h"
@@ -32,7 +33,6 @@ namespace kovatest {
 namespace setting_lock_pages_test {
 namespace {
 
-constexpr WORD kLockPage = 4031;
 constexpr WORD kNupText = 3150;
 constexpr WORD kResolutionChoice = 3147;
 constexpr WORD kAllNupChoice = 3151;

@@ -9,12 +9,14 @@
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "context/stamp_apply.h"
 #include "context_fixture.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/page_ids.h"
 #include "modules/stamp_font_combo.h"
 #include "pages/stamp_pages.h"
 #include "plat/system.h"
@@ -30,11 +32,6 @@ namespace kovatest {
 namespace stamp_pages_test {
 namespace {
 
-constexpr WORD kEditPage = 1003;
-constexpr WORD kStampCombo = 2089;
-constexpr WORD kStampsCheck = 2088;
-constexpr WORD kDeleteButton = 2406;
-constexpr WORD kOverlayButton = 2407;
 constexpr WORD kCharName = 2310;
 
 HWND Child(HWND parent, const char16_t* cls, WORD id, DWORD style, int x, int y, int w, int h) {
@@ -188,7 +185,7 @@ TEST_F(StampPages, DeleteKeepsTheFirstFiveAndTurnsStampsOff) {
     StoreStamps({1, 1, 1, 1, 1, 1, 1});
     PageRecord* page = Open(kEditPage);
     HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
-    Attach(page, kDeleteButton, u"Button", BS_PUSHBUTTON);
+    Attach(page, kStampDeleteButton, u"Button", BS_PUSHBUTTON);
     ControlRecord* overlay = FindControlById(ctx_, page, kOverlayButton);
     ASSERT_NE(overlay, nullptr);
     overlay->state = c.overlayShown ? 0 : 1;
@@ -199,10 +196,10 @@ TEST_F(StampPages, DeleteKeepsTheFirstFiveAndTurnsStampsOff) {
     plat::ui::ClearMessageBoxes();
     // The button's focus notifications are no clicks.
     for (WORD code : {WORD{BN_SETFOCUS}, WORD{BN_KILLFOCUS}})
-      EXPECT_EQ(Send(page, kDeleteButton, WM_COMMAND, MAKEWPARAM(kDeleteButton, code)), 0);
+      EXPECT_EQ(Send(page, kStampDeleteButton, WM_COMMAND, MAKEWPARAM(kStampDeleteButton, code)), 0);
     EXPECT_TRUE(plat::ui::MessageBoxes().empty());
     plat::ui::QueueMessageBoxAnswer(c.answer);
-    EXPECT_EQ(Send(page, kDeleteButton, WM_COMMAND, MAKEWPARAM(kDeleteButton, BN_CLICKED)), 1);
+    EXPECT_EQ(Send(page, kStampDeleteButton, WM_COMMAND, MAKEWPARAM(kStampDeleteButton, BN_CLICKED)), 1);
     ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
     EXPECT_EQ(plat::ui::MessageBoxes()[0].text, c.message);
     EXPECT_EQ(GetStampCount(ctx_), c.countAfter);
@@ -224,18 +221,18 @@ TEST_F(StampPages, StampsCheckAppliesTheSelectedStamp) {
   StoreStamps({1, 2, 1});
   PageRecord* page = Open(kEditPage);
   HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
-  HWND check = Attach(page, kStampsCheck, u"Button", BS_AUTOCHECKBOX);
+  HWND check = Attach(page, kStampCheck, u"Button", BS_AUTOCHECKBOX);
   Set(fid::kdmWmID, 0);
   Set(fid::kdmFuncSelectWaterMark, 0);
   ASSERT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
   SendMessageW(combo, CB_SETCURSEL, 1, 0);
   SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
   Set(fid::kdmWmKind, 1);
-  EXPECT_EQ(Send(page, kStampsCheck, WM_COMMAND, MAKEWPARAM(kStampsCheck, BN_CLICKED)), 1);
+  EXPECT_EQ(Send(page, kStampCheck, WM_COMMAND, MAKEWPARAM(kStampCheck, BN_CLICKED)), 1);
   EXPECT_EQ(Get(fid::kdmWmID), 1u);
   EXPECT_EQ(Get(fid::kdmWmKind), 2u);
   Set(fid::kdmFuncSelectWaterMark, 1);
-  EXPECT_EQ(Send(page, kStampsCheck, WM_COMMAND, MAKEWPARAM(kStampsCheck, BN_CLICKED)), 0);
+  EXPECT_EQ(Send(page, kStampCheck, WM_COMMAND, MAKEWPARAM(kStampCheck, BN_CLICKED)), 0);
 }
 
 // The font combos list the installed TrueType families (no vertical or raster one) and

@@ -22,6 +22,7 @@
 #include "fields/languages.h"
 #include "model/capability_conditions.h"
 #include "model/model_image_build.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "model_test_util.h"
 #include "modules/page_messages.h"
@@ -45,7 +46,6 @@ namespace kovatest {
 namespace user_quality_pages_test {
 namespace {
 
-constexpr WORD kQualityPage = 1006;
 constexpr WORD kEntryList = 2134;
 
 class UserQualityPages : public ModulesTest {
