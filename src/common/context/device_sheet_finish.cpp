@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr DWORD kJobControlClearMask = 14495;
 constexpr DWORD kNetworkKeyItems = 8192;
 constexpr WORD kAdvancedPage = 4019;
 constexpr WORD kNetworkKeyEdit = 2988;

@@ -68,7 +68,6 @@ constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
 constexpr DWORD MODEV_DOCUMENT_COMMIT = 28;
 constexpr WORD kDocumentCommitFunction = 326;
-constexpr WORD kPresetIconList = 2001;
 
 bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
