@@ -25,8 +25,8 @@
 #include "model/option_lookup.h"
 #include "module_start.h"
 #include "option_services.h"
-#include "settings_snapshots.h"
 #include "status_engine.h"
+#include "status_stamps.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
@@ -346,15 +346,6 @@ std::int32_t BuildStatusAvailabilityList(BYTE* buffer) {
   for (DWORD id = 257; id <= high; ++id)
     if (IsItemAvailable(1, id)) SetBit(buffer, size, id);
   return static_cast<std::int32_t>(size);
-}
-
-std::int32_t QueryCapability(DriverContext* handle, DWORD id, void* buffer) {
-  if (!handle) return -1;
-  if (id == 0) return BuildStatusAvailabilityList(static_cast<BYTE*>(buffer));
-  if (id == 0x80000001u) return BuildCapabilityRecord(handle);
-  if (id == 0x80000002u) return FreeCapabilityRecord(handle, buffer);
-  if (!IsItemAvailable(0, id)) return 0;
-  return DispatchCapability(handle, id, buffer);
 }
 
 void ResetShiftFieldsUnlessRanged(DriverContext* context) {

@@ -101,8 +101,6 @@ int SetApiError(DriverContext* handle, std::int32_t code);
 // Every status id up to the maxima of the current version that is available, as bits;
 // the size (32 below version 6, else 64); only the size for a null buffer.
 std::int32_t BuildStatusAvailabilityList(BYTE* buffer);
-// KOVADrvGetCaps without the driver mutex.
-std::int32_t QueryCapability(DriverContext* handle, DWORD id, void* buffer);
 
 // Capability records: the blocks that capability 0x80000001 hands a caller. The API keeps
 // every record it handed out, with the blocks the record owns, until the caller gives it back

@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "fields/product_record.h"
 #include "win/kernel.h"
 #include "win/profile.h"
@@ -15,19 +16,6 @@
 namespace {
 
 constexpr WCHAR kApiSection[] = u"KOVAAPI";
-
-DWORD Length(const WCHAR* s) {
-  DWORD n = 0;
-  while (s && s[n]) ++n;
-  return n;
-}
-
-void Copy(WCHAR* out, DWORD chars, const WCHAR* text) {
-  if (!out || chars == 0) return;
-  DWORD n = 0;
-  for (; text && text[n] && n + 1 < chars; ++n) out[n] = text[n];
-  out[n] = 0;
-}
 
 HANDLE OpenByAnsiName(const char* printerName) {
   WCHAR name[257] = {};
@@ -106,18 +94,18 @@ void GetModelIniPath(HANDLE printer, WCHAR* buffer, DWORD chars) {
   const WCHAR* name = GetProductString(GetProductRecord()->secondModelIniName);
   if (!name) name = u"";
   if (name[0] && name[1] == u':') {
-    Copy(buffer, chars, name);
+    CopyWide(buffer, chars, name);
     return;
   }
   WCHAR dir[MAX_PATH] = {};
   if (printer) GetPrinterDriverDirectory(printer, dir, MAX_PATH);
-  const DWORD d = Length(dir);
-  if (d == 0 || d + Length(name) + 1 > chars) {
-    Copy(buffer, chars, name);
+  const DWORD d = static_cast<DWORD>(WideLength(dir));
+  if (d == 0 || d + static_cast<DWORD>(WideLength(name)) + 1 > chars) {
+    CopyWide(buffer, chars, name);
     return;
   }
-  Copy(buffer, chars, dir);
-  Copy(buffer + d, chars - d, name);
+  CopyWide(buffer, chars, dir);
+  CopyWide(buffer + d, chars - d, name);
 }
 
 std::int32_t ReadApiIniInt(const char* printerName, const WCHAR* section, const WCHAR* key) {

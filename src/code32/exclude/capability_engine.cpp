@@ -7,7 +7,7 @@
 #include "capability_lists.h"
 #include "fields/product_record.h"
 #include "option_services.h"
-#include "settings_snapshots.h"
+#include "terminal_server_limits.h"
 #include "win/lowmem.h"
 
 namespace {
@@ -305,4 +305,13 @@ std::int32_t BuildCapabilityRecord(DriverContext* context) {
     if (!FillEntry(context, record, e)) return FailRecord(context, record);
   }
   return static_cast<std::int32_t>(LowMemoryToSlot(record));
+}
+
+std::int32_t QueryCapability(DriverContext* handle, DWORD id, void* buffer) {
+  if (!handle) return -1;
+  if (id == 0) return BuildStatusAvailabilityList(static_cast<BYTE*>(buffer));
+  if (id == 0x80000001u) return BuildCapabilityRecord(handle);
+  if (id == 0x80000002u) return FreeCapabilityRecord(handle, buffer);
+  if (!IsItemAvailable(0, id)) return 0;
+  return DispatchCapability(handle, id, buffer);
 }

@@ -1,5 +1,6 @@
-// The capability items' engine: one capability run with its preconditions, and the record
-// that collects in one call the answers of every capability of a settable status item.
+// The capability items' engine: the capability query, one capability run with its
+// preconditions, and the record that collects in one call the answers of every capability of
+// a settable status item.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 
 struct DriverContext;
 
+// KOVADrvGetCaps without the driver mutex: the availability list (0), a capability record
+// made (0x80000001) or given back (0x80000002), or one available capability.
+std::int32_t QueryCapability(DriverContext* handle, DWORD id, void* buffer);
 // Runs one available capability: its row, the printer opened for the call, the field and
 // terminal-server preconditions, the handler, and the last-error rule.
 std::int32_t DispatchCapability(DriverContext* context, DWORD id, void* buffer);

@@ -33,8 +33,8 @@
 #include "fields/change_flags.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
+#include "fields/field_control_table.h"
 #include "fields/field_table.h"
-#include "fields/neighbour_tables.h"
 #include "fields/product_record.h"
 #include "fields/tray_auto.h"
 #include "fields/wide_to_ansi.h"
@@ -246,7 +246,7 @@ void RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
     dm->dmPaperWidth = width;
     dm->dmPaperLength = length;
   }
-  if (FindSpecialCaseEntry(fid::kdmMediaType)) {
+  if (FindFieldControlRow(fid::kdmMediaType)) {
     const ImageRef option = FindFieldOption(fid::kdmMediaType, context);
     if (option) ApplyOptionTransacts(option, context);
   }

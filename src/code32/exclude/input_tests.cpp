@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "api_printer.h"
+#include "base/path_forms.h"
 #include "context/locale_text.h"
-#include "fields/neighbour_tables.h"
 #include "fields/wide_to_ansi.h"
 #include "win/errors.h"
 #include "win/files.h"

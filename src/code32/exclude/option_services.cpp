@@ -12,8 +12,8 @@
 #include "fields/dictionary_lookup.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "fields/field_control_table.h"
 #include "fields/field_table.h"
-#include "fields/neighbour_tables.h"
 #include "fields/product_record.h"
 #include "fields/value_maps.h"
 #include "model/capability_conditions.h"
@@ -70,7 +70,7 @@ ControlRecord* ControlOnPageFor(DriverContext* context, PageRecord* page, ImageR
 }  // namespace
 
 ImageRef FindFieldOption(WORD field, DriverContext* context) {
-  if (const SpecialCaseEntry* row = FindSpecialCaseEntry(field); row && row->pageId && row->controlId) {
+  if (const FieldControlRow* row = FindFieldControlRow(field); row && row->pageId && row->controlId) {
     PageRecord* page = FindPageById(context, row->pageId);
     ControlRecord* control = page ? FindControlById(context, page, row->controlId) : nullptr;
     if (page && control) {
@@ -245,7 +245,7 @@ void SetOsStateBytes(DriverContext* context) {
 }
 
 void BindSpecialCaseControl(WORD field, DriverContext* context) {
-  const SpecialCaseEntry* row = FindSpecialCaseEntry(field);
+  const FieldControlRow* row = FindFieldControlRow(field);
   if (!row || !row->pageId || !row->controlId) return;
   PageRecord* page = FindPageById(context, row->pageId);
   ControlRecord* control = page ? FindControlById(context, page, row->controlId) : nullptr;

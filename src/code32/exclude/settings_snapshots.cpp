@@ -4,19 +4,8 @@
 
 #include "base/driver_context.h"
 #include "base/memory.h"
-#include "base/page_records.h"
-#include "base/printer_paths.h"
-#include "base/system_checks.h"
-#include "field_ids.h"
-#include "fields/devmode_header.h"
-#include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
-#include "modules/profile_list.h"
-#include "status_lists.h"
-#include "stored/paths_and_names.h"
-#include "stored/stamp_list.h"
-#include "win/profile.h"
 
 namespace {
 
@@ -56,37 +45,4 @@ void RestoreWorkFieldsSnapshot(DriverContext* context, BYTE* copy, int putBack) 
   const DWORD offset = copy && putBack ? WorkFieldsOffset(context) : 0;
   if (offset) std::memcpy(context->settings + offset, copy, kWorkFieldsBytes);
   FreeMem(copy);
-}
-
-int IsTerminalServerRestricted(DriverContext* context) {
-  return !IsWin9x() && GetStateByte(context, 720) != 0 ? 1 : 0;
-}
-
-int IsRestrictedNonAdmin(DriverContext* context) {
-  return IsTerminalServerRestricted(context) && GetStateByte(context, 721) == 0 ? 1 : 0;
-}
-
-std::int32_t GetProfileCountForApi(DriverContext* context) {
-  ChapterListRequest request{};
-  if (!ChapterListService(context, 0, &request)) return 0;
-  return static_cast<std::int32_t>(request.words[0]);
-}
-
-int GetProfileNameForApi(DriverContext* context, std::int32_t index, WCHAR* buffer) {
-  if (!buffer) return 0;
-  ChapterListRequest request{};
-  request.words[0] = static_cast<DWORD>(index);
-  request.buffer = buffer;
-  return ChapterListService(context, 1, &request) ? 1 : 0;
-}
-
-int HasWatermarkText(DriverContext* context) {
-  if (!context) return 0;
-  WCHAR section[261] = {};
-  MakeStampSection(section, 256, context);
-  const WCHAR* key = GetFieldName(context, fid::kdmWmKind);
-  WCHAR value[8] = {};
-  if (!key || !section[0]) return 0;
-  GetPrivateProfileStringW(section, key, u"", value, 8, GetUserIniPath(context));
-  return value[0] ? 1 : 0;
 }

@@ -1,8 +1,5 @@
-// Snapshots of a handle's settings that a status change can roll back to, the terminal-
-// server restrictions, and the API's colour-profile and watermark questions.
+// Snapshots of a handle's settings that a status change can roll back to.
 #pragma once
-
-#include <cstdint>
 
 #include "fields/devmode_header.h"
 #include "win/types.h"
@@ -19,15 +16,3 @@ void RestoreDevmodeSnapshot(DriverContext* context, BYTE* copy, int putBack);
 BYTE* SnapshotWorkFields(DriverContext* context);
 void RestoreWorkFieldsSnapshot(DriverContext* context, BYTE* copy, int putBack);
 constexpr DWORD kWorkFieldsBytes = 3580;
-
-int IsTerminalServerRestricted(DriverContext* context);
-int IsRestrictedNonAdmin(DriverContext* context);
-
-// The number of colour profiles, and profile `index` selected with its name copied into
-// buffer (kProfileNameChars + 1 characters: the name is cut to kProfileNameChars, NUL-ended).
-constexpr int kProfileNameChars = 64;
-std::int32_t GetProfileCountForApi(DriverContext* context);
-int GetProfileNameForApi(DriverContext* context, std::int32_t index, WCHAR* buffer);
-
-// 1 when watermark entry 256 of the per-printer INI has a text.
-int HasWatermarkText(DriverContext* context);

@@ -7,6 +7,7 @@
 #include "api_printer.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
+#include "capability_engine.h"
 #include "context/chapter_entries.h"
 #include "context/context_create.h"
 #include "field_ids.h"
@@ -19,6 +20,7 @@
 #include "status_propagation.h"
 #include "stored/device_settings.h"
 #include "stored/module_services.h"
+#include "terminal_server_limits.h"
 #include "win/spool.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "api_frame.h"
 #include "base/driver_context.h"
+#include "capability_engine.h"
 #include "context/derived_fields.h"
 #include "context/quality_apply.h"
 #include "devmode_exports.h"
@@ -18,6 +19,7 @@
 #include "status_engine.h"
 #include "status_item_ids.h"
 #include "status_propagation.h"
+#include "status_stamps.h"
 #include "stored/quality_list.h"
 #include "stored/user_units.h"
 

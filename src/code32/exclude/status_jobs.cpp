@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
+#include "capability_engine.h"
 #include "command_base_text.h"
 #include "context/devmode_checks.h"
 #include "context/stamp_apply.h"

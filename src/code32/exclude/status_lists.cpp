@@ -31,7 +31,6 @@
 #include "modules/chapter_module.h"
 #include "modules/profile_list.h"
 #include "option_services.h"
-#include "settings_snapshots.h"
 #include "status_engine.h"
 #include "status_item_ids.h"
 #include "status_jobs.h"
@@ -465,4 +464,18 @@ std::int32_t GetListItem(DriverContext* context, DWORD id, void* record, DWORD k
     case STI_CHAPTER_PAGES: return GetChapters(context, record, kind);
     default: return -1;
   }
+}
+
+std::int32_t GetProfileCountForApi(DriverContext* context) {
+  ChapterListRequest request{};
+  if (!ChapterListService(context, 0, &request)) return 0;
+  return static_cast<std::int32_t>(request.words[0]);
+}
+
+int GetProfileNameForApi(DriverContext* context, std::int32_t index, WCHAR* buffer) {
+  if (!buffer) return 0;
+  ChapterListRequest request{};
+  request.words[0] = static_cast<DWORD>(index);
+  request.buffer = buffer;
+  return ChapterListService(context, 1, &request) ? 1 : 0;
 }

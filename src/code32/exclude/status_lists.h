@@ -1,7 +1,7 @@
 // The status items that work on stored lists: loading a settings file and reading its preset
 // name, applying a saved preset and reading its name, and the chapter pages with their list;
-// and the one service through which the settings API reaches the chapter list and the
-// colour-profile list of the printer's modules.
+// the one service through which the settings API reaches the chapter list and the
+// colour-profile list of the printer's modules, and the profile questions it answers.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,12 @@ struct PageRecord;
 std::int32_t SetListItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t VerifyListItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t GetListItem(DriverContext* context, DWORD id, void* record, DWORD kind);
+
+// The number of colour profiles, and profile `index` selected with its name copied into
+// buffer (kProfileNameChars + 1 characters: the name is cut to kProfileNameChars, NUL-ended).
+constexpr int kProfileNameChars = 64;
+std::int32_t GetProfileCountForApi(DriverContext* context);
+int GetProfileNameForApi(DriverContext* context, std::int32_t index, WCHAR* buffer);
 
 // A request of ChapterListService. The words mean, per operation:
 //  0: out word 0 = number of colour profiles;

@@ -5,6 +5,7 @@
 
 #include "api_frame.h"
 #include "base/driver_context.h"
+#include "capability_engine.h"
 #include "context/paper_sizes.h"
 #include "context/units.h"
 #include "devmode_exports.h"

@@ -7,6 +7,7 @@
 #include "api_tables.h"
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
+#include "capability_engine.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"
 #include "context/rule_apply.h"

@@ -12,6 +12,7 @@
 #include "context/stamp_apply.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "input_tests.h"
 #include "model/custom_paper_ranges.h"
 #include "model/field_checks.h"
@@ -21,14 +22,15 @@
 #include "model/rule_eval.h"
 #include "model/value_sets.h"
 #include "option_services.h"
-#include "settings_snapshots.h"
 #include "status_engine.h"
 #include "status_item_ids.h"
 #include "status_jobs.h"
 #include "status_propagation.h"
+#include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
 #include "stored/user_units.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -568,4 +570,15 @@ std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD 
     case STI_TRAYS: return GetTray(context, record);
     default: return -1;
   }
+}
+
+int HasWatermarkText(DriverContext* context) {
+  if (!context) return 0;
+  WCHAR section[261] = {};
+  MakeStampSection(section, 256, context);
+  const WCHAR* key = GetFieldName(context, fid::kdmWmKind);
+  WCHAR value[8] = {};
+  if (!key || !section[0]) return 0;
+  GetPrivateProfileStringW(section, key, u"", value, 8, GetUserIniPath(context));
+  return value[0] ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // The status items with large records: the API's own stamp (watermark) definition, the
 // header and footer texts, the copy-protection pattern, and what the driver knows about
-// one input tray.
+// one input tray; and whether the watermark entry the API uses has a text.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +12,6 @@ struct DriverContext;
 std::int32_t SetStampItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD kind);
+
+// 1 when watermark entry 256 of the per-printer INI has a text.
+int HasWatermarkText(DriverContext* context);

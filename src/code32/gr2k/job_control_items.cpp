@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/spooler_info.h"
 #include "base/wide_text.h"
 #include "context/units.h"
 #include "fields/field_access.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/wide_text.h"
 #include "output_dll.h"
 #include "text_geometry.h"
 #include "win/env.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr DWORD kMaxDriverPath = 240;
 constexpr DWORD kPathBuffer = 4096;
 constexpr DWORD kMaxEnvironmentValue = 0x7FFF;
-
-DWORD TextLength(const WCHAR* text) {
-  DWORD n = 0;
-  while (text[n]) ++n;
-  return n;
-}
 
 WCHAR Lower(WCHAR c) {
   if (c >= u'A' && c <= u'Z') return static_cast<WCHAR>(c - u'A' + u'a');
@@ -44,7 +39,7 @@ void AppendWhenMissing(WCHAR* value, DWORD n, const WCHAR* directory, DWORD d) {
 }
 
 void AddDirectoryToPath(RenderDevice* device, const WCHAR* directory) {
-  const DWORD d = TextLength(directory);
+  const DWORD d = static_cast<DWORD>(WideLength(directory));
   WCHAR buffer[kPathBuffer];
   const DWORD n = GetEnvironmentVariableW(u"PATH", buffer, kPathBuffer);
   if (n == 0) {
@@ -138,7 +133,7 @@ BOOL BuildWindowsPath(WCHAR* out, DWORD size, const WCHAR* name) {
   WCHAR directory[MAX_PATH];
   const UINT d = GetWindowsDirectoryW(directory, MAX_PATH);
   if (d == 0 || d >= MAX_PATH) return FALSE;
-  const DWORD n = TextLength(name);
+  const DWORD n = static_cast<DWORD>(WideLength(name));
   if (size < d + n + 2) return FALSE;
   std::memcpy(out, directory, d * sizeof(WCHAR));
   out[d] = u'\\';
@@ -156,7 +151,7 @@ BOOL LocateOutputDll(RenderDevice* device, HANDLE printer, WCHAR* path, BOOL wit
   if (!info) return FALSE;
   BOOL ok = GetPrinterDriverW(printer, nullptr, 2, info, needed, &needed);
   const WCHAR* driverPath = ok ? reinterpret_cast<DRIVER_INFO_2W*>(info)->pDriverPath : nullptr;
-  const DWORD length = driverPath ? TextLength(driverPath) : 0;
+  const DWORD length = driverPath ? static_cast<DWORD>(WideLength(driverPath)) : 0;
   if (!driverPath || length > kMaxDriverPath) {
     DeviceFree(device->heap, info);
     return FALSE;
@@ -177,8 +172,8 @@ BOOL LocateOutputDll(RenderDevice* device, HANDLE printer, WCHAR* path, BOOL wit
 
   const WCHAR* name = device->outputDllName;
   if (!name || !name[0]) return FALSE;
-  const DWORD d = TextLength(path);
-  const DWORD n = TextLength(name);
+  const DWORD d = static_cast<DWORD>(WideLength(path));
+  const DWORD n = static_cast<DWORD>(WideLength(name));
   if (d + 1 + n >= MAX_PATH) return FALSE;
   path[d] = u'\\';
   std::memcpy(path + d + 1, name, (n + 1) * sizeof(WCHAR));
@@ -260,7 +255,7 @@ BOOL BindOutput(RenderDevice* device) {
   if (device->filterInUse) {
     char path8[MAX_PATH * 2 + 1];
     const DWORD n = ConvertToPrinterText(reinterpret_cast<BYTE*>(path8), sizeof path8 - 1, path,
-                                         TextLength(path) * sizeof(WCHAR));
+                                         WideLength(path) * sizeof(WCHAR));
     path8[n] = 0;
     FreeFilterPathList(device->filterPaths);
     device->filterPaths = BuildFilterPathList(device->plugins, path8);

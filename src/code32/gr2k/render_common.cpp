@@ -11,11 +11,6 @@
 
 namespace rendara {
 
-namespace {
-
-
-}  // namespace
-
 BOOL ReadLogFileName(HANDLE printer, WCHAR* buffer, DWORD size) {
   if (!buffer || size == 0) return FALSE;
   return GetPrinterDataValue(printer, buffer, size, u"LogFileName", 0);

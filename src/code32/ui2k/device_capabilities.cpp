@@ -19,7 +19,7 @@
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
-#include "fields/neighbour_tables.h"
+#include "fields/nup_kinds.h"
 #include "fields/product_record.h"
 #include "fields/wide_to_ansi.h"
 #include "install_check.h"

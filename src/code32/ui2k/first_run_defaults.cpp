@@ -1,7 +1,5 @@
 #include "first_run_defaults.h"
 
-#include <cstdio>
-
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -26,16 +24,6 @@ bool FirstRunIni(DriverContext* context, WCHAR* path) {
   path[0] = 0;
   MakeSettingsPath(path, 261, kFirstRunIni, context);
   return path[0] != 0;
-}
-
-void WriteNumber(const WCHAR* section, const WCHAR* key, int value, const WCHAR* ini) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  WCHAR wide[16];
-  int i = 0;
-  for (; text[i]; ++i) wide[i] = static_cast<WCHAR>(text[i]);
-  wide[i] = 0;
-  WriteIniString(section, key, wide, ini);
 }
 
 void SetCode(DriverContext* context, WORD id, const WCHAR* code) {
@@ -88,9 +76,9 @@ void LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
   } else {
     SetFirstRunLocaleDefaults(section, context);
     if (haveIni) {
-      WriteNumber(section, u"DispLang", work->defaultLanguage, ini);
-      WriteNumber(section, u"DefPaper", work->defaultPaper, ini);
-      WriteNumber(section, u"DefUnit", work->defaultUnit, ini);
+      WriteIniInt(section, u"DispLang", work->defaultLanguage, ini);
+      WriteIniInt(section, u"DefPaper", work->defaultPaper, ini);
+      WriteIniInt(section, u"DefUnit", work->defaultUnit, ini);
     }
   }
   const WORD help = GetLanguageIdFromDriverHelp(context);
@@ -100,18 +88,18 @@ void LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
       work->defaultPaper = 9;
       work->defaultUnit = 0;
       if (haveIni) {
-        WriteNumber(section, u"DispLang", 0, ini);
-        WriteNumber(section, u"DefPaper", 9, ini);
-        WriteNumber(section, u"DefUnit", 0, ini);
+        WriteIniInt(section, u"DispLang", 0, ini);
+        WriteIniInt(section, u"DefPaper", 9, ini);
+        WriteIniInt(section, u"DefUnit", 0, ini);
       }
     } else {
       work->defaultLanguage = help;
-      if (haveIni) WriteNumber(section, u"DispLang", help, ini);
+      if (haveIni) WriteIniInt(section, u"DispLang", help, ini);
     }
   }
   if (kLetterDefault == 0) {
     work->defaultPaper = 9;
-    if (haveIni) WriteNumber(section, u"DefPaper", 9, ini);
+    if (haveIni) WriteIniInt(section, u"DefPaper", 9, ini);
   }
   WriteFieldRawById(context, fid::kdmLanguageID, work->defaultLanguage);
   WriteFieldRawById(context, fid::kdmDspLanguageID, work->defaultLanguage);
@@ -140,9 +128,9 @@ void SaveFirstRunKeys(const WCHAR* section, DriverContext* context) {
   if (!section || !context || !context->work) return;
   WCHAR ini[261];
   if (!FirstRunIni(context, ini)) return;
-  WriteNumber(section, u"DispLang", static_cast<int>(ReadFieldRawById(context, fid::kdmLanguageID)), ini);
-  WriteNumber(section, u"DefPaper", IsCountryWithLetter(ReadFieldRawById(context, fid::kdmLocaleID)) ? 1 : 9, ini);
-  WriteNumber(section, u"DefUnit", static_cast<int>(ReadFieldRawById(context, fid::kdmDspUnit)), ini);
+  WriteIniInt(section, u"DispLang", static_cast<int>(ReadFieldRawById(context, fid::kdmLanguageID)), ini);
+  WriteIniInt(section, u"DefPaper", IsCountryWithLetter(ReadFieldRawById(context, fid::kdmLocaleID)) ? 1 : 9, ini);
+  WriteIniInt(section, u"DefUnit", static_cast<int>(ReadFieldRawById(context, fid::kdmDspUnit)), ini);
   SaveUserCodeFirstRunKeys(section, 0, context);
   WriteIniString(section, u"KovaInstDone", u"0", ini);
   ReadFirstRunKeys(section, context);

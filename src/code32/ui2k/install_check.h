@@ -22,7 +22,3 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
 // On Windows 2000 and later, for a printer connection with a client directory, the
 // refresh; 1 when there is nothing to do.
 int CheckClientDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
-
-// RunJobControlForDocument: the job-control check of a document of a printer that
-// authenticates users.
-#include "stored/job_control_events.h"

@@ -18,6 +18,7 @@
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "context/install_services.h"
 #include "context/installed_presets.h"
 #include "context/setting_import.h"
@@ -66,12 +67,6 @@ constexpr const WCHAR* kBatchKeys[] = {
     u"SetAuthenticationNetworkKey", u"SetAuthenticationUserName", u"KOVADirectory",
     u"KOVADirectoryClient"};
 
-DWORD Length(const WCHAR* s) {
-  DWORD n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
 bool Same(const WCHAR* a, const WCHAR* b) {
   for (; *a && *a == *b; ++a, ++b) {
   }
@@ -114,16 +109,16 @@ void GetText(DriverContext* context, WORD id, WCHAR* text, DWORD chars) {
 void ExpandSystemPrefix(WCHAR* path, DWORD chars, bool withRoot) {
   WCHAR windows[kValueChars] = {};
   MakeWindowsPath(windows, kValueChars, u"");
-  DWORD wl = Length(windows);
+  DWORD wl = static_cast<DWORD>(WideLength(windows));
   while (wl > 0 && windows[wl - 1] == u'\\') windows[--wl] = 0;
   auto expand = [&](const WCHAR* macro, const WCHAR* with, DWORD withLength) {
-    const DWORD ml = Length(macro);
+    const DWORD ml = static_cast<DWORD>(WideLength(macro));
     for (DWORD i = 0; i < ml; ++i) {
       WCHAR c = path[i];
       if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - 32);
       if (c != macro[i]) return false;
     }
-    const DWORD rest = Length(path + ml);
+    const DWORD rest = static_cast<DWORD>(WideLength(path + ml));
     if (withLength + rest + 1 > chars) return true;
     std::memmove(path + withLength, path + ml, (rest + 1) * sizeof(WCHAR));
     std::memcpy(path, with, withLength * sizeof(WCHAR));
@@ -165,7 +160,7 @@ bool ZeroOrOne(const WCHAR* value, DWORD* bit) {
 }
 
 void WriteDriverValue(const WCHAR* name, const WCHAR* text) {
-  WriteHklmValue(kDriverKey, name, text, (Length(text) + 1) * sizeof(WCHAR), 1 /* REG_SZ */, 0);
+  WriteHklmValue(kDriverKey, name, text, (WideLength(text) + 1) * sizeof(WCHAR), 1 /* REG_SZ */, 0);
 }
 
 // A package that was read (read is the answer of a Read...DefaultKst), resolved against
@@ -326,7 +321,7 @@ void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPa
     } else {
       ExpandSystemPrefix(directory, kValueChars, true);
       if (IsDirectory(directory)) {
-        DWORD n = Length(directory);
+        DWORD n = static_cast<DWORD>(WideLength(directory));
         if (n > 0 && directory[n - 1] != u'\\' && n + 1 < kValueChars) {
           directory[n++] = u'\\';
           directory[n] = 0;
@@ -340,7 +335,7 @@ void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPa
   }
   WCHAR client[kValueChars];
   if (InfoHasServerName(printerInfo) && TakeKey(iniPath, section, u"KOVADirectoryClient", client, kValueChars, keepTime))
-    SetPrinterDataString(printer, client, (Length(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0);
+    SetPrinterDataString(printer, client, (WideLength(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0);
 }
 
 void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime) {
@@ -352,14 +347,14 @@ void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverConte
   const bool forAll = lstrcmpiW(all, u"ON") == 0;
   if (IsSet(directory)) {
     ExpandSystemPrefix(directory, kValueChars, false);
-    if (IsDirectory(directory) && Length(directory) < 239) {
+    if (IsDirectory(directory) && WideLength(directory) < 239) {
       if (forAll) {
         WriteDriverValue(u"SpoolDirectory", directory);
       } else {
         // The value keeps its fixed size of 260 characters, so readers of any size get a
         // terminated path.
         WCHAR padded[kLongValueChars] = {};
-        std::memcpy(padded, directory, (Length(directory) + 1) * sizeof(WCHAR));
+        std::memcpy(padded, directory, (WideLength(directory) + 1) * sizeof(WCHAR));
         SetPrinterDataTyped(context->hPrinter, padded, sizeof padded, 1 /* REG_SZ */, u"SpoolDirectory", 0);
       }
     }
@@ -396,11 +391,11 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
   bits = 0;
   DWORD mask = 0;
   WCHAR value[kValueChars];
-  if (TakeKey(iniPath, section, u"SetUserID", value, kValueChars) && Length(value) <= 8 && AllLettersOrDigits(value)) {
+  if (TakeKey(iniPath, section, u"SetUserID", value, kValueChars) && WideLength(value) <= 8 && AllLettersOrDigits(value)) {
     SetText(context, fid::kdmUserID, value, 9);
     mask |= 8;
   }
-  if (TakeKey(iniPath, section, u"SetOwnerID", value, kValueChars) && Length(value) <= 16) {
+  if (TakeKey(iniPath, section, u"SetOwnerID", value, kValueChars) && WideLength(value) <= 16) {
     SetText(context, fid::kdmOwnerName, value, 17);
     mask |= 2;
   }
@@ -408,7 +403,7 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
   if (CanOpenJobControlItems(context)) {
     // The network key is a secret: it is overwritten before it is removed.
     if (TakeKey(iniPath, section, u"SetAuthenticationNetworkKey", value, kValueChars, 0, true) &&
-        Length(value) <= 32 && AllLettersOrDigits(value)) {
+        WideLength(value) <= 32 && AllLettersOrDigits(value)) {
       SetText(context, fid::wdmAuthenticationNetworkKey, value, 33);
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, 1);
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationSecureMode, 1);
@@ -424,7 +419,7 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationSecureMode, on);
       bits |= 1 | 2;
     }
-    if (TakeKey(iniPath, section, u"SetAuthenticationUserName", value, kValueChars) && Length(value) <= 128 &&
+    if (TakeKey(iniPath, section, u"SetAuthenticationUserName", value, kValueChars) && WideLength(value) <= 128 &&
         AllLettersOrDigits(value)) {
       SetText(context, fid::wdmAuthenticationUserName, value, 129);
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, 1);
@@ -491,7 +486,7 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
     }
     if (flags & 0x20) DeleteFileForce(copy);
   }
-  if (!(flags & 0x100) && ok) WriteIniInt(package, section, 1, u"DrvInstQualityDone");
+  if (!(flags & 0x100) && ok) WriteIniInt(section, u"DrvInstQualityDone", 1, package);
   return ok;
 }
 

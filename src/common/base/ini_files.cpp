@@ -1,5 +1,6 @@
 #include "base/ini_files.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/deliverable.h"
@@ -115,6 +116,15 @@ BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   FreeMem(clean);
   return result;
+}
+
+BOOL WriteIniInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file) {
+  if (!file || !section || !key) return FALSE;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  WCHAR wide[16] = {};
+  for (int i = 0; text[i]; ++i) wide[i] = static_cast<WCHAR>(text[i]);
+  return WriteIniString(section, key, wide, file);
 }
 
 BOOL WriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file, DWORD) {

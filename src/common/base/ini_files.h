@@ -20,5 +20,8 @@ DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 // A null key deletes the section, a null value the key. Flushes the file afterwards.
 // The value's line breaks are written as spaces (SanitizeIniValue).
 BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// The value as decimal text (WriteIniString); FALSE, with nothing written, for a null file,
+// section or key.
+BOOL WriteIniInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file);
 // Writes a key and puts the file's last-write time back as it was before the write.
 BOOL WriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file, DWORD reserved);

@@ -24,17 +24,10 @@
 
 namespace {
 
-DWORD Length(const WCHAR* s) {
-  DWORD n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
-}
-
 // Copies a text when it fits (length + 1 <= size); its length, else 0 and an empty buffer.
 DWORD CopyIfFits(WCHAR* buffer, DWORD size, const WCHAR* text) {
   if (!buffer || size == 0) return 0;
-  const DWORD n = Length(text);
+  const DWORD n = static_cast<DWORD>(WideLength(text));
   if (n + 1 > size) {
     buffer[0] = 0;
     return 0;
@@ -45,9 +38,9 @@ DWORD CopyIfFits(WCHAR* buffer, DWORD size, const WCHAR* text) {
 
 // Appends "\" (unless the text ends with one) and a word; false when it would not fit.
 bool AppendComponent(WCHAR* text, DWORD size, const WCHAR* word) {
-  DWORD n = Length(text);
+  DWORD n = static_cast<DWORD>(WideLength(text));
   const bool slash = n == 0 || text[n - 1] != u'\\';
-  const DWORD wordLen = Length(word);
+  const DWORD wordLen = static_cast<DWORD>(WideLength(word));
   if (n + (slash ? 1 : 0) + wordLen + 1 > size) return false;
   if (slash) text[n++] = u'\\';
   std::memcpy(text + n, word, (wordLen + 1) * sizeof(WCHAR));
@@ -79,7 +72,7 @@ DWORD RegistryOrDefaultRoot(WCHAR* buffer, DWORD size) {
   buffer[0] = 0;
   if (ReadDriverRegistryValue(kSettingsRootRegistryValue, buffer, size * sizeof(WCHAR))) {
     buffer[size - 1] = 0;
-    if (buffer[0]) return Length(buffer);
+    if (buffer[0]) return static_cast<DWORD>(WideLength(buffer));
   }
   return GetDefaultSettingsRoot(buffer, size);
 }
@@ -93,7 +86,7 @@ DWORD SettingsRoot(WCHAR* buffer, DWORD size, HANDLE printer, bool connection, b
   if (connection) {
     const int found = useRecord ? ResolvePrinterDataPath(printer, kSettingsRootClientValue, buffer, size, info)
                                 : ResolvePrinterDataPathByHandle(printer, kSettingsRootClientValue, buffer, size);
-    if (found == 1) return Length(buffer);
+    if (found == 1) return static_cast<DWORD>(WideLength(buffer));
   }
   return RegistryOrDefaultRoot(buffer, size);
 }
@@ -122,7 +115,7 @@ bool ReadProfileDirectory(WCHAR* buffer, DWORD size) {
 DWORD ProfileDir(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info, bool useRecord,
                  bool fallback) {
   if (!buffer || size == 0) return 0;
-  if (ReadProfileDirectory(buffer, size)) return Length(buffer);
+  if (ReadProfileDirectory(buffer, size)) return static_cast<DWORD>(WideLength(buffer));
   if (!fallback) return 0;
   return useRecord ? GetSettingsRootForPrinterFor(buffer, size, printer, info)
                    : GetSettingsRootForPrinter(buffer, size, printer);
@@ -298,13 +291,13 @@ int ResolvePath(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD siz
   if (!value || !path) {
     answer = -1;
   } else if (GetPrinterDataValue(printer, value, 520, valueName, 0) && (value[260] = 0, value[0])) {
-    const DWORD valueLen = Length(value);
+    const DWORD valueLen = static_cast<DWORD>(WideLength(value));
     if (StartsWithNoCase(value, u"%SYSTEMROOT%")) {
       const WCHAR* rest = value + 12;
       const UINT n = GetWindowsDirectoryW(path, MAX_PATH);
-      const DWORD total = n + Length(rest);
+      const DWORD total = n + static_cast<DWORD>(WideLength(rest));
       if (n > 0 && n < MAX_PATH && total < MAX_PATH && total + 47 < 260) {
-        std::memcpy(path + n, rest, (Length(rest) + 1) * sizeof(WCHAR));
+        std::memcpy(path + n, rest, (WideLength(rest) + 1) * sizeof(WCHAR));
         if (DirectoryExists(path) && AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 1;
       }
     } else if (StartsWithNoCase(value, u"%USERPROFILE%")) {
@@ -353,8 +346,8 @@ BOOL GetLocalAppDataLowDir(WCHAR* buffer, DWORD size) {
     auto freeMem = ProcCast<FreeFn>(GetProcAddress(ole, "CoTaskMemFree"));
     if (getPath && freeMem) {
       PWSTR path = nullptr;
-      if (getPath(FOLDERID_LocalAppDataLow, 0, nullptr, &path) >= 0 && path && Length(path) < size) {
-        std::memcpy(buffer, path, (Length(path) + 1) * sizeof(WCHAR));
+      if (getPath(FOLDERID_LocalAppDataLow, 0, nullptr, &path) >= 0 && path && WideLength(path) < size) {
+        std::memcpy(buffer, path, (WideLength(path) + 1) * sizeof(WCHAR));
         ok = TRUE;
       }
       if (path) freeMem(path);

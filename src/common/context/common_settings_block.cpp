@@ -51,10 +51,6 @@ DWORD Lookup(const Code* table, int n, BYTE code) {
   }
   return kUnknown;
 }
-template <int N>
-DWORD Lookup(const Code (&table)[N], BYTE code) {
-  return Lookup(table, N, code);
-}
 
 constexpr Code kDuplexTypes[] = {{2, 1}, {3, 2}, {4, 3}};
 constexpr Code kSortTypes[] = {{2, 1}, {3, 4}, {4, 6}};

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr DWORD kJobControlClearMask = 14495;
 constexpr DWORD kNetworkKeyItems = 8192;
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "context/locale_text.h"
 #include "context/units.h"
 #include "field_ids.h"
@@ -42,12 +43,6 @@ constexpr WORD kStringNone = 96;
 void PutAscii(WCHAR* buffer, int size, const char* text) {
   int i = 0;
   for (; text[i] && i + 1 < size; ++i) buffer[i] = static_cast<WCHAR>(static_cast<unsigned char>(text[i]));
-  buffer[i] = 0;
-}
-
-void PutWide(WCHAR* buffer, int size, const WCHAR* text) {
-  int i = 0;
-  for (; text[i] && i + 1 < size; ++i) buffer[i] = text[i];
   buffer[i] = 0;
 }
 
@@ -155,9 +150,9 @@ void FormatValueTextForOption(DriverContext* context, std::int16_t itemId, WORD 
   const WORD id = field ? field->id : 0;
   if (id == fid::kdmWmKind) {
     switch (value) {
-      case 1: PutWide(buffer, size, u"文字ｽﾀﾝﾌﾟ"); return;
-      case 2: PutWide(buffer, size, u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ"); return;
-      case 3: PutWide(buffer, size, u"合成"); return;
+      case 1: CopyWide(buffer, static_cast<std::size_t>(size), u"文字ｽﾀﾝﾌﾟ"); return;
+      case 2: CopyWide(buffer, static_cast<std::size_t>(size), u"ｲﾒｰｼﾞｽﾀﾝﾌﾟ"); return;
+      case 3: CopyWide(buffer, static_cast<std::size_t>(size), u"合成"); return;
       default: LoadUiString(context, kStringNone, buffer, size, 1); return;
     }
   }

@@ -10,6 +10,7 @@
 #include "base/install_scope.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/wide_text.h"
 #include "fields/help_file_name.h"
 #include "stored/default_kst.h"
 #include "stored/paths_and_names.h"
@@ -18,15 +19,6 @@
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "win/kernel.h"
-
-namespace {
-DWORD Length(const WCHAR* s) {
-  DWORD n = 0;
-  if (s)
-    while (s[n]) ++n;
-  return n;
-}
-}  // namespace
 
 const WCHAR* GetSystemKovaIniName() { return u"KOVA.ini"; }
 
@@ -51,13 +43,7 @@ BOOL GetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName) {
 
 BOOL SetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName, int value) {
   if (!iniPath || !printerName) return FALSE;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  WCHAR wide[16];
-  int i = 0;
-  for (; text[i]; ++i) wide[i] = static_cast<WCHAR>(text[i]);
-  wide[i] = 0;
-  return WriteIniString(printerName, u"DrvInstSet", wide, iniPath);
+  return WriteIniInt(printerName, u"DrvInstSet", value, iniPath);
 }
 
 BOOL HasClientName(HANDLE printer) {
@@ -75,7 +61,7 @@ WCHAR* ResolveDriverRelativePathFor(WCHAR* path, DWORD capacity, DriverContext* 
   if (!path || capacity == 0) return path;
   if (path[0] && path[1] == u':') return path;
   const WCHAR* dir = GetDriverDirectoryFor(context, driverInfo);
-  const DWORD dirLen = Length(dir), pathLen = Length(path);
+  const DWORD dirLen = static_cast<DWORD>(WideLength(dir)), pathLen = static_cast<DWORD>(WideLength(path));
   if (dirLen == 0) return path;
   const bool separator = dir[dirLen - 1] != u'\\';
   const DWORD total = dirLen + (separator ? 1 : 0) + pathLen + 1;

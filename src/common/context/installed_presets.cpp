@@ -112,12 +112,6 @@ const WCHAR* MatchingShippedFile(const WCHAR* preset, const std::vector<std::u16
   return nullptr;
 }
 
-void CopyText(WCHAR* out, int capacity, const WCHAR* text) {
-  int i = 0;
-  for (; text && text[i] && i + 1 < capacity; ++i) out[i] = text[i];
-  out[i] = 0;
-}
-
 }  // namespace
 
 int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWORD flags, DriverContext* context,
@@ -213,7 +207,7 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     }
     if (flags & RIP_DELETE_COPY) DeleteFileForce(copy);
   }
-  if ((flags & RIP_INSTALL) && result) WriteIniInt(installIni, section, 1, u"DrvInstPresetDone");
+  if ((flags & RIP_INSTALL) && result) WriteIniInt(section, u"DrvInstPresetDone", 1, installIni);
   return result;
 }
 
@@ -278,7 +272,7 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   for (KnownPresetEntry& entry : kept) {
     AppendPreset(context, entry.filePath, entry.name, entry.comment);
     if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
-      CopyText(entry.shippedPath, 260, source);
+      CopyWide(entry.shippedPath, 260, source);
   }
   // Adds the package's presets that are neither listed nor its first (the default) file.
   RegisterInstalledPresets(package, ListLanguageSection(context), kRefreshFlags, context,

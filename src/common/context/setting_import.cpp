@@ -18,6 +18,7 @@
 #include "fields/change_flags.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_access.h"
+#include "fields/field_control_table.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "fields/wide_to_ansi.h"
@@ -77,7 +78,7 @@ BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context) {
   LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
   BOOL acceptable = TRUE;
   if (!(GetSettingsFileStatus(context) & 1)) {
-    const FieldPageControlEntry* entry = FindFieldPageControlEntry(fid::kdmPresetNo);
+    const FieldControlRow* entry = FindFieldControlRow(fid::kdmPresetNo);
     SettingField* field = entry ? FindFieldById(context, entry->fieldId) : nullptr;
     const ImageRef option = field ? FindOptionByItemId(field->itemId, context) : ImageRef{};
     if (option && FindActiveAlert(option, context) != 0) acceptable = FALSE;

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr FieldPageControlEntry kFieldPageControls[] = {
-    {13, 1002, 2007}, {54, 1002, 2064}, {53, 1002, 2066},  {8, 1002, 2017},
-    {46, 1002, 2053}, {209, 1002, 2041}, {65, 1042, 2071}, {64, 1042, 2073},
-    {128, 1038, 2633}, {129, 1038, 2635}, {37, 1001, 2001},
-};
-
 // The count's low 16 bits read as a signed number: at most 32767 entries.
 int UsableCount(DWORD count) {
   const auto n = static_cast<std::int16_t>(count & 0xFFFFu);
@@ -116,13 +110,6 @@ const MessageEntry* FindMessageEntryByName(DriverContext* context, const char* n
   const MessageTable* t = MessagesOf(context);
   for (WORD i = 0; i < t->count; ++i) {
     if (SameName(t->entries[i].name, name)) return &t->entries[i];
-  }
-  return nullptr;
-}
-
-const FieldPageControlEntry* FindFieldPageControlEntry(WORD fieldId) {
-  for (const FieldPageControlEntry& e : kFieldPageControls) {
-    if (e.fieldId == fieldId) return &e;
   }
   return nullptr;
 }

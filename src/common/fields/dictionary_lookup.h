@@ -47,12 +47,6 @@ struct MessageTable {
   const MessageEntry* entries;
 };
 
-struct FieldPageControlEntry {
-  WORD fieldId;
-  WORD pageId;
-  WORD controlId;
-};
-
 // The shared tables (generated from src/common/data).
 const ControlNameTable* GetControlNameTable();
 const ValueNameTable* GetValueNameTable();
@@ -77,5 +71,3 @@ WORD GetMessageCount(DriverContext* context);
 const MessageEntry* GetMessageEntry(DriverContext* context, int index);
 const MessageEntry* FindMessageEntry(DriverContext* context, WORD messageId);
 const MessageEntry* FindMessageEntryByName(DriverContext* context, const char* name);
-
-const FieldPageControlEntry* FindFieldPageControlEntry(WORD fieldId);

@@ -32,5 +32,3 @@ constexpr DWORD JCI_UNKNOWN_ITEM = 0x20000001;
 // items, these only when feature kind 0 is supported): a text becomes empty, kdmTelLine 0.
 // 0, or JCI_UNKNOWN_ITEM for any other n.
 DWORD ClearJobControlItem(DriverContext* context, int n);
-// GetPrinterInfoForJobControl: the spooler record reader of context/spooler_info.h.
-#include "base/spooler_info.h"

@@ -9,6 +9,7 @@
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "fields/languages.h"
 #include "fields/product_record.h"
 #include "model/option_lookup.h"
@@ -16,12 +17,6 @@
 #include "win/registry.h"
 
 namespace {
-
-void CopyText(WCHAR* target, DWORD size, const WCHAR* source) {
-  DWORD i = 0;
-  for (; source && source[i] && i + 1 < size; ++i) target[i] = source[i];
-  target[i] = 0;
-}
 
 WorkArea* WorkOf(DriverContext* context) { return context ? context->work : nullptr; }
 
@@ -32,15 +27,15 @@ const WCHAR* GetModelName(DriverContext* context) {
   if (!work) return u"";
   if (work->modelName[0]) return work->modelName;
   if (work->printerInfo && work->printerInfo->pDriverName) {
-    CopyText(work->modelName, 32, work->printerInfo->pDriverName);
+    CopyWide(work->modelName, 32, work->printerInfo->pDriverName);
   } else {
     auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
     if (info && info->pDriverName) {
-      CopyText(work->modelName, 32, info->pDriverName);
+      CopyWide(work->modelName, 32, info->pDriverName);
       CachePrinterInfo(info, context);
     }
     FreeMem(info);
   }
-  if (!work->modelName[0]) CopyText(work->modelName, 32, GetProductString(ProductOf(context)->fallbackModelName));
+  if (!work->modelName[0]) CopyWide(work->modelName, 32, GetProductString(ProductOf(context)->fallbackModelName));
   return work->modelName;
 }

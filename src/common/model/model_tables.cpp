@@ -28,16 +28,9 @@ const FinisherCodeRow kFinisherCodes[] = {
     {0xFFFF, 0, 0},
 };
 
-const FieldControlRow kFieldControls[kFieldControlRowCount] = {
-    {13, 1002, 2007}, {54, 1002, 2064}, {53, 1002, 2066},   {8, 1002, 2017},   {46, 1002, 2053}, {209, 1002, 2041},
-    {65, 1042, 2071}, {64, 1042, 2073}, {128, 1038, 2633}, {129, 1038, 2635}, {37, 1001, 2001},
-};
-
 // Empty in this product: the first entry is 0.
 const DWORD kFitPapers[] = {0};
 constexpr DWORD kFitPaperMarker = 1027;
-
-const PagesPerSheetRow kPagesPerSheet[kPagesPerSheetCount] = {{0, 1}, {1, 2}, {2, 4}, {3, 9}, {4, 16}};
 
 const DWORD kTwoWayQueryCodes[kTwoWayQueryCodeCount] = {132, 133, 134, 142, 137, 138, 12, 145};
 
@@ -121,8 +114,6 @@ int IsValueInPairList(WORD code, char selector) {
   return 0;
 }
 
-const FieldControlRow* GetFieldControlTable() { return kFieldControls; }
-
 const DWORD* GetFitPaperList() { return kFitPapers; }
 
 int IsPaperSizeInList(DriverContext* context, DWORD paper) {
@@ -144,7 +135,6 @@ int IsNotPage1020Or1025(WORD pageId) { return pageId == kStatusPage || pageId ==
 int IsBuildFlagOn() { return 1; }
 int IsBuildFlagOff() { return 0; }
 
-const PagesPerSheetRow* GetPagesPerSheetList() { return kPagesPerSheet; }
 const DWORD* GetTwoWayQueryCodes() { return kTwoWayQueryCodes; }
 
 const CodePair* GetTwoWayTrayTable(TwoWayTrayTable which) {

@@ -23,15 +23,6 @@ const FinisherCodeRow* FindFirstSetItem(DriverContext* context);
 // other selector).
 int IsValueInPairList(WORD code, char selector);
 
-// Setting-to-control table: 11 rows {field id, page id, control id}.
-struct FieldControlRow {
-  WORD fieldId;
-  WORD pageId;
-  WORD controlId;
-};
-constexpr int kFieldControlRowCount = 11;
-const FieldControlRow* GetFieldControlTable();
-
 // Fit-paper list: zero-terminated paper codes in two parts separated by 1027 (the first for
 // a default output paper of A4 or Letter). Empty in this product.
 const DWORD* GetFitPaperList();
@@ -41,14 +32,6 @@ int IsPaperSizeInList(DriverContext* context, DWORD paper);
 int IsNotPage1020Or1025(WORD pageId);
 int IsBuildFlagOn();
 int IsBuildFlagOff();
-
-// N-up pages per sheet: 5 rows {index, pages}.
-struct PagesPerSheetRow {
-  DWORD index;
-  DWORD pages;
-};
-constexpr int kPagesPerSheetCount = 5;
-const PagesPerSheetRow* GetPagesPerSheetList();
 
 // The 8 two-way query codes.
 constexpr int kTwoWayQueryCodeCount = 8;

@@ -1,4 +1,4 @@
-// What the print-type pages work out besides answering their controls.
+// The job-merge folder named by a stored path.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/driver_context.h"
+#include "base/wide_text.h"
 #include "context/page_flags.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
@@ -174,12 +175,6 @@ SIZE MeasureText(HDC dc, const WCHAR* text) {
   return size;
 }
 
-int Length(const WCHAR* text) {
-  int n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
 void Outline(HDC dc, const PreviewBox& box, int x, int y) {
   MoveToEx(dc, x + box.corners[0].x, y + box.corners[0].y, nullptr);
   for (int i = 1; i <= 4; ++i) LineTo(dc, x + box.corners[i % 4].x, y + box.corners[i % 4].y);
@@ -229,7 +224,7 @@ void PaintWatermarkPreview(DriverContext* context, ControlRecord* control, int w
       if (size.cx > 0 && size.cy > 0) {
         const PreviewBox box = LayoutPreviewText(size.cx, size.cy, angle, true, effect == 2);
         auto copy = [&](int x, int y) {
-          TextOutW(drawing, x + box.originX, y + box.originY, text, Length(text));
+          TextOutW(drawing, x + box.originX, y + box.originY, text, static_cast<int>(WideLength(text)));
           if (effect == 1) Outline(drawing, box, x, y);
           if (effect == 2) {
             // A full ellipse inside the box: start and end at the middle of its right edge.
@@ -323,7 +318,7 @@ void PaintDensityPreview(DriverContext* context, ControlRecord* control, int wid
       SetTextColor(drawing, ink.colour());
       SetBkMode(drawing, TRANSPARENT);
       const SIZE size = MeasureText(drawing, text);
-      const int n = Length(text);
+      const int n = static_cast<int>(WideLength(text));
       if (size.cx > 0 && size.cy > 0) {
         const PreviewBox box = LayoutPreviewText(size.cx, size.cy, angle, false, false);
         const PreviewBox turned = LayoutPreviewText(size.cx, size.cy, PreviewAngleIndex(degrees + 180), false, false);

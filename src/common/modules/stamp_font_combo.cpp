@@ -1,46 +1,19 @@
-// The stamp module's pages: the stamp list of the edit page with its new, edit and delete
-// buttons, the stamp dialogs, the font combos of the character stamp, the header and footer
-// and the copy guard, the margin edits and the margin page's compact layout.
 #include "modules/stamp_font_combo.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "base/build_switches.h"
 #include "base/driver_context.h"
 #include "base/export_guard.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
-#include "base/ui_string_completion.h"
-#include "context/page_flags.h"
-#include "context/stamp_apply.h"
 #include "field_ids.h"
-#include "fields/change_flags.h"
-#include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/page_ids.h"
-#include "modules/chapter_module.h"
-#include "modules/custom_paper_module.h"
-#include "modules/font_substitution_module.h"
-#include "modules/lock_marker_ids.h"
 #include "modules/module_ui.h"
-#include "modules/no_control_messages.h"
-#include "modules/options_module.h"
-#include "modules/page_messages.h"
-#include "modules/preset_module.h"
-#include "modules/setting_lock_module.h"
-#include "modules/stamp_module.h"
-#include "modules/summary_module.h"
-#include "stored/field_value_or_string.h"
 #include "stored/font_names.h"
-#include "stored/show_page_modes.h"
-#include "stored/snapshot_ring.h"
-#include "stored/stamp_list.h"
-#include "stored/ui_strings.h"
 #include "win/controls.h"
-#include "win/kernel.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -110,14 +83,6 @@ int AddFamilyBody(const LOGFONTW* font, DWORD fontType, LPARAM param) {
 int AddFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM param) {
   return GuardExport<int>(0, [&] { return AddFamilyBody(font, fontType, param); });
 }
-
-// ---- the stamp list of the edit page ---------------------------------------------------
-
-// ---- the stamp dialogs -----------------------------------------------------------------
-
-// ---- the margin page's compact layout --------------------------------------------------
-
-// ---- the font combos -------------------------------------------------------------------
 
 }  // namespace
 

@@ -66,7 +66,6 @@ constexpr DWORD kProgressText = 7001;
 constexpr DWORD kWarningNotAsked = 7002;
 constexpr DWORD kModelChars = 33;
 constexpr DWORD kCustomNameChars = 256;
-constexpr DWORD kCustomNameSlot = kCustomNameChars + 1;
 // The largest answer the driver takes from the library: u32 lists far longer than the trays,
 // options and custom media any printer reports, and every custom media name of the largest
 // count a list could carry.

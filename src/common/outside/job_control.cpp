@@ -7,6 +7,7 @@
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/spooler_info.h"
 #include "context/module_loading.h"
 #include "context/user_codes.h"
 #include "field_ids.h"

@@ -25,18 +25,8 @@
 #include "stored/printer_ini_keys.h"
 #include "stored/scaled_number_text.h"
 #include "win/errors.h"
-#include "win/loader.h"
 #include "win/profile.h"
 #include "win/registry.h"
-
-namespace {
-
-template <class F>
-F Proc(HMODULE module, const char* name) {
-  return ProcCast<F>(GetProcAddress(module, name));
-}
-
-}  // namespace
 
 int LoadLocalUserCode(DriverContext* context) {
   if (!context || !context->work || IsPrinterConnection(context)) return 0;

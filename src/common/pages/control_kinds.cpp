@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr WORD kSubclassedMark = 0;
-
 // Handler sets as the table gives them; the slots a kind lacks stay null.
 constexpr KindUpdate S = &UpdateStaticText;
 constexpr KindPrefilter P = &CycleControlValue;
@@ -116,7 +114,6 @@ void InitControl(DriverContext* context, PageRecord* page, ControlRecord* contro
     SetWindowLongPtrW(control->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
   }
   if (kind->init) kind->init(context, page, control);
-  (void)kSubclassedMark;
 }
 
 void UpdateControl(DriverContext* context, PageRecord* page, ControlRecord* control) {

@@ -11,6 +11,7 @@
 #include "base/system_checks.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "context/known_page_messages.h"
 #include "context/locale_text.h"
 #include "context/preset_apply.h"
@@ -98,12 +99,6 @@ constexpr DWORD kMsgReadOnlyFile = 374;
 constexpr DWORD kMsgNotAProfile = 10077;
 constexpr DWORD kMsgPresetFile = 375;
 
-int Length(const WCHAR* s) {
-  int n = 0;
-  while (s && s[n]) ++n;
-  return n;
-}
-
 // Copies at most chars - 1 characters; false when the source did not fit.
 bool CopyText(WCHAR* out, int chars, const WCHAR* from) {
   int i = 0;
@@ -119,7 +114,7 @@ bool CopyText(WCHAR* out, int chars, const WCHAR* from) {
 }
 
 bool AppendText(WCHAR* out, int chars, const WCHAR* more) {
-  const int at = Length(out);
+  const int at = static_cast<int>(WideLength(out));
   return CopyText(out + at, chars - at, more);
 }
 
@@ -140,7 +135,7 @@ void Warn(DriverContext* context, HWND window, DWORD id) { ShowWarningBox(contex
 
 // The path with its extension replaced by the pattern's (or the pattern's added).
 bool ReplaceExtension(WCHAR* path, int chars, const PageRecord* page) {
-  const int length = Length(path);
+  const int length = static_cast<int>(WideLength(path));
   int dot = -1;
   for (int i = length - 1; i >= 0 && path[i] != u'\\'; --i)
     if (path[i] == u'.') {
@@ -171,7 +166,7 @@ void CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
     entry[0] = 0;
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
     AppendText(out, chars, entry);
-    const int n = Length(out);
+    const int n = static_cast<int>(WideLength(out));
     if (n == 0 || out[n - 1] != u'\\') AppendText(out, chars, u"\\");
   }
 }
@@ -252,12 +247,12 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
     if (text[0]) return true;
     WCHAR folder[kFileDialogChars];
     CurrentFolder(dialog, folder, kFileDialogChars, false);
-    const int n = Length(folder);
+    const int n = static_cast<int>(WideLength(folder));
     if (n > 3 && folder[n - 1] == u'\\') folder[n - 1] = 0;
     WCHAR temp[kFileDialogChars];
     WindowsTemp(temp, kFileDialogChars);
     const WCHAR* stored = SameTextNoCase(folder, temp) ? u"" : folder;
-    const DWORD bytes = static_cast<DWORD>((Length(stored) + 1) * sizeof(WCHAR));
+    const DWORD bytes = static_cast<DWORD>((WideLength(stored) + 1) * sizeof(WCHAR));
     if (ReadFieldRawById(context, fid::wdmSpoolDirectoryAll) == 1) {
       WriteDriverRegistryValue(u"SpoolDirectory", stored, bytes);
     } else {
@@ -329,7 +324,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
 
 // True when the name's text has no file name part.
 bool LacksFileName(const WCHAR* text) {
-  const int length = Length(text);
+  const int length = static_cast<int>(WideLength(text));
   if (length == 0) return true;
   int i = length - 1;
   while (i >= 0 && text[i] != u'.' && text[i] != u'\\') --i;
@@ -460,11 +455,11 @@ bool CompleteFileName(HWND dialog, const PageRecord* page, const WCHAR* typed, W
     CurrentFolder(dialog, prefix, kFileDialogChars, false);
   } else if (typed[0] == u'\\' && typed[1] != u'\\' && page && page->pageId == kFileSavePage) {
     CurrentFolder(dialog, prefix, kFileDialogChars, true);
-    const int n = Length(prefix);
+    const int n = static_cast<int>(WideLength(prefix));
     if (n > 0 && prefix[n - 1] == u'\\') prefix[n - 1] = 0;
   }
   if (!CopyText(out, outChars, prefix) || !AppendText(out, outChars, typed)) return false;
-  int i = Length(out) - 1;
+  int i = static_cast<int>(WideLength(out)) - 1;
   while (i >= 0 && out[i] != u'.' && out[i] != u'\\') --i;
   if (i < 0 || out[i] == u'\\') return AppendText(out, outChars, GetFileFilterPattern(page) + 1);
   return true;

@@ -10,6 +10,7 @@
 #include "model/option_lookup.h"
 #include "model/page_ids.h"
 #include "modules/font_lines.h"
+#include "modules/font_substitution_list.h"
 #include "modules/lock_marker_ids.h"
 #include "modules/module_text.h"
 #include "pages/control_kinds.h"

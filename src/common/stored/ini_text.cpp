@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "stored/whole_file_reads.h"
 #include "win/errors.h"
 #include "win/files.h"
@@ -11,17 +12,11 @@
 
 namespace {
 
-DWORD WideLen(const WCHAR* text) {
-  DWORD n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
 // UTF-16 to ANSI into target (room for `room` bytes and a NUL after them); the bytes
 // written. A double-byte character is never split.
 DWORD ToAnsi(char* target, DWORD room, const WCHAR* source) {
   ULONG written = 0;
-  RtlUnicodeToMultiByteN(target, room, &written, source, WideLen(source) * sizeof(WCHAR));
+  RtlUnicodeToMultiByteN(target, room, &written, source, WideLength(source) * sizeof(WCHAR));
   if (written > room) written = room;
   target[written] = 0;
   return written;
@@ -29,7 +24,7 @@ DWORD ToAnsi(char* target, DWORD room, const WCHAR* source) {
 
 // The ANSI byte count of a UTF-16 text.
 DWORD AnsiSize(const WCHAR* source) {
-  const DWORD chars = WideLen(source);
+  const DWORD chars = static_cast<DWORD>(WideLength(source));
   if (chars == 0) return 0;
   const int n = WideCharToMultiByte(CP_ACP, 0, source, static_cast<int>(chars), nullptr, 0, nullptr, nullptr);
   return n > 0 ? static_cast<DWORD>(n) : 0;

@@ -102,7 +102,7 @@ void AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* 
   WriteIniString(section, key, file ? file : u"", ini);
   MakeQualityListKey(key, n, true);
   WriteIniString(section, key, name ? name : u"", ini);
-  WriteIniInt(ini, section, n + 1, u"QualityCount");
+  WriteIniInt(section, u"QualityCount", n + 1, ini);
 }
 
 void RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name) {

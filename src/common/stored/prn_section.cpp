@@ -39,8 +39,6 @@ constexpr WORD kCustomMediaLast = 1543;
 // The stored bytes of one field, put back without the side effects of a write.
 class SavedValue {
  public:
-  SavedValue() = default;
-  SavedValue(DriverContext* context, const SettingField* field) { Take(context, field); }
   void Take(DriverContext* context, const SettingField* field) {
     address_ = field ? GetFieldAddress(context, field) : nullptr;
     size_ = field ? FieldSizeOf(field->type) : 0;

@@ -123,15 +123,6 @@ BOOL IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key) {
   return value != 0x7FFF && value != 0 ? TRUE : FALSE;
 }
 
-BOOL WriteIniInt(const WCHAR* file, const WCHAR* section, int value, const WCHAR* key) {
-  if (!file || !section || !key) return FALSE;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  WCHAR wide[16] = {};
-  for (int i = 0; text[i]; ++i) wide[i] = static_cast<WCHAR>(text[i]);
-  return WriteIniString(section, key, wide, file);
-}
-
 BOOL ExpandPathMacros(WCHAR* path, DWORD capacity, int mode, DriverContext* context) {
   if (!path || capacity == 0 || !context || !context->work) return FALSE;
   if (path[0] && path[1] == u':') return TRUE;

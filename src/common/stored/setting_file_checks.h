@@ -15,8 +15,6 @@ constexpr int kConditionTextChars = 260;
 BOOL HasSettingFileVersion(const WCHAR* file, DriverContext* context);
 // True when the integer key is present and not 0.
 BOOL IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
-// The value as decimal text.
-BOOL WriteIniInt(const WCHAR* file, const WCHAR* section, int value, const WCHAR* key);
 
 // Expands the macro prefix of a shipped name in place ("X:" kept; "%windir%", "%sysdir%",
 // "..\", ".\", anything else relative). Mode 1 (settings files) takes the printer driver

@@ -3,6 +3,7 @@
 #include "base/build_switches.h"
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
+#include "base/wide_text.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "model/model_name_lookup.h"
@@ -22,13 +23,6 @@ bool SameTextIgnoringCase(const WCHAR* a, const WCHAR* b) {
   return *a == *b;
 }
 
-void CopyText(WCHAR* destination, DWORD size, const WCHAR* source) {
-  DWORD i = 0;
-  if (source)
-    for (; i + 1 < size && source[i]; ++i) destination[i] = source[i];
-  destination[i] = 0;
-}
-
 // The user information file and the section to read in it; false when either is missing.
 bool FindUserSection(DriverContext* context, WCHAR* file, WCHAR* section) {
   const WCHAR* printerName = GetPrinterDisplayName(context);
@@ -41,9 +35,9 @@ bool FindUserSection(DriverContext* context, WCHAR* file, WCHAR* section) {
     DWORD size = kNameChars - 1;
     if (!GetUserNameW(section, &size)) return false;
   } else if (SameTextIgnoringCase(kind, u"Driver")) {
-    CopyText(section, kNameChars, GetModelName(context));
+    CopyWide(section, kNameChars, GetModelName(context));
   } else if (SameTextIgnoringCase(kind, u"Printer")) {
-    CopyText(section, kNameChars, printerName);
+    CopyWide(section, kNameChars, printerName);
   } else {
     return false;
   }

@@ -27,7 +27,7 @@
 #include "option_services.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
-#include "settings_snapshots.h"
+#include "status_lists.h"
 #include "stored/list_keys.h"
 #include "stored/preset_list.h"
 #include "stored/stamp_list.h"

@@ -37,6 +37,23 @@ TEST_F(IniFiles, BracketsInSectionNamesBecomeCommas) {
   EXPECT_EQ(std::u16string(name), u"a,b,c");
 }
 
+TEST_F(IniFiles, IntegersWrittenAsDecimalTextAndNullNamesWriteNothing) {
+  struct Case {
+    int value;
+    const char16_t* text;
+  };
+  const Case cases[] = {{0, u"0"}, {-5, u"-5"}, {2147483647, u"2147483647"}, {-2147483647 - 1, u"-2147483648"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteIniInt(u"Numbers", u"Value", c.value, kIni)) << c.value;
+    EXPECT_EQ(Read(u"Numbers", u"Value"), c.text);
+  }
+  // A null key must not reach WriteIniString, where it would delete the section.
+  EXPECT_FALSE(WriteIniInt(u"Numbers", nullptr, 1, kIni));
+  EXPECT_FALSE(WriteIniInt(nullptr, u"Value", 1, kIni));
+  EXPECT_FALSE(WriteIniInt(u"Numbers", u"Value", 1, nullptr));
+  EXPECT_EQ(Read(u"Numbers", u"Value"), u"-2147483648");
+}
+
 TEST_F(IniFiles, LongSectionNamesAreCutTo260) {
   std::u16string longName(300, u'P');
   ASSERT_TRUE(WriteIniString(longName.c_str(), u"K", u"V", kIni));

@@ -172,14 +172,6 @@ TEST(NameLookup, Messages) {
   EXPECT_EQ(GetMessageEntry(nullptr, -1), nullptr);
 }
 
-TEST(NameLookup, FieldToControlTable) {
-  const FieldPageControlEntry* e = FindFieldPageControlEntry(129);
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->pageId, 1038);
-  EXPECT_EQ(e->controlId, 2635);
-  EXPECT_EQ(FindFieldPageControlEntry(37)->controlId, 2001);
-  EXPECT_EQ(FindFieldPageControlEntry(7), nullptr);
-}
 
 TEST(ProductRecord, ValuesAndStrings) {
   const ProductRecord* r = GetProductRecord();

@@ -88,9 +88,6 @@ TEST(ModelTables, FinisherCodes) {
 }
 
 TEST(ModelTables, FixedTables) {
-  EXPECT_EQ(GetFieldControlTable()[3].fieldId, 8);
-  EXPECT_EQ(GetFieldControlTable()[kFieldControlRowCount - 1].controlId, 2001);
-  EXPECT_EQ(GetPagesPerSheetList()[3].pages, 9u);
   EXPECT_EQ(GetTwoWayQueryCodes()[7], 145u);
   EXPECT_EQ(GetFitPaperList()[0], 0u);
   FieldContext fc;

@@ -17,6 +17,7 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "modules/font_lines.h"
+#include "modules/font_substitution_list.h"
 #include "pages/font_substitution_pages.h"
 #include "plat/system.h"
 #include "stored/font_lists.h"

@@ -1,32 +1,15 @@
-// The font substitution pages: the TrueType font list with the printer font that replaces
-// each family, the printer font list that sets it, and the button that brings back the
-// table stored in printer data.
-#include <cstring>
+#include "modules/font_substitution_list.h"
+
 #include <vector>
 
-#include "base/driver_context.h"
 #include "base/export_guard.h"
 #include "base/memory.h"
 #include "base/page_records.h"
-#include "context/page_flags.h"
-#include "fields/dictionary_pages.h"
+#include "base/wide_text.h"
 #include "model/option_lookup.h"
-#include "modules/chapter_module.h"
-#include "modules/custom_paper_module.h"
 #include "modules/font_lines.h"
-#include "modules/font_substitution_module.h"
-#include "modules/lock_marker_ids.h"
-#include "modules/module_text.h"
-#include "modules/no_control_messages.h"
-#include "modules/options_module.h"
-#include "modules/preset_module.h"
-#include "modules/setting_lock_module.h"
-#include "modules/stamp_module.h"
-#include "modules/summary_module.h"
 #include "stored/font_names.h"
 #include "win/controls.h"
-#include "win/paint.h"
-#include "win/prsht.h"
 #include "win/window.h"
 
 namespace {
