@@ -2,6 +2,9 @@
 // between the public and private parts.
 #pragma once
 
+#include "win/types.h"
+
+struct DriverContext;
 
 // Resolution, source and output paper fields, state bytes 712-714; type 1, 3 and 4 also
 // the model device string (kdmOther); then wdmUIStart := 0 and module event 53.
