@@ -1,10 +1,8 @@
 #include "absent_paths.h"
 
-#include <mutex>
-#include <unordered_set>
-
 #include "plat/paths.h"
 #include "plat/wstr.h"
+#include "unchanged_memo.h"
 #include "win/errors.h"
 
 namespace plat::absent {
@@ -13,14 +11,11 @@ namespace {
 // Bounded: a process that asks for very many missing names starts the memo afresh.
 constexpr std::size_t kMaxKeys = 1024;
 
-struct Memo {
-  std::mutex lock;
-  changes::Mark mark = changes::kNeverRead;
-  std::unordered_set<std::u16string> keys;
-};
+// Only that the key was found missing is kept.
+struct Missing {};
 
-Memo& memo() {
-  static Memo* m = new Memo;  // used until the process ends
+changes::UnchangedMemo<Missing, 1>& memo() {
+  static auto* m = new changes::UnchangedMemo<Missing, 1>({changes::Store::Files}, kMaxKeys);  // used until the process ends
   return *m;
 }
 
@@ -35,34 +30,15 @@ std::u16string KeyOf(const WCHAR* winPath, char16_t tag) {
   return full;
 }
 
-changes::Mark Before() { return changes::Current(changes::Store::Files); }
+changes::Mark Before() { return memo().Now()[0]; }
 
 bool Known(const std::u16string& key) {
-  if (key.empty()) return false;
-  const changes::Mark now = Before();
-  Memo& m = memo();
-  std::lock_guard<std::mutex> g(m.lock);
-  if (m.mark != now) {
-    m.keys.clear();
-    m.mark = now;
-    return false;
-  }
-  return m.keys.count(key) != 0;
+  Missing missing;
+  return !key.empty() && memo().Find(key, missing);
 }
 
 void Note(const std::u16string& key, const changes::Mark& before) {
-  if (key.empty()) return;
-  Memo& m = memo();
-  std::lock_guard<std::mutex> g(m.lock);
-  if (m.mark != before) {
-    // Files changed between the look-up and now, or the memo belongs to an older mark:
-    // start afresh under the look-up's mark only when it is the current one.
-    if (before != Before()) return;
-    m.keys.clear();
-    m.mark = before;
-  }
-  if (m.keys.size() >= kMaxKeys) m.keys.clear();
-  m.keys.insert(key);
+  if (!key.empty()) memo().Keep(key, {before}, Missing{});
 }
 
 void NoteCreated() { changes::Bump(changes::Store::Files); }

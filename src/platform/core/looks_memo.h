@@ -11,16 +11,14 @@
 #include <ctime>
 #include <string>
 
-#include "store_changes.h"
+#include "unchanged_memo.h"
 #include "win/types.h"
 
 namespace plat::looks {
 
-// Where the file system stood when a look began; take it before looking at the path.
-struct Marks {
-  changes::Mark names, writes;
-  bool operator==(const Marks&) const = default;
-};
+// Where the file system stood when a look began (names appearing, writes); take it before
+// looking at the path.
+using Marks = changes::Marks<2>;
 Marks Current();
 
 // One look: the host path the Windows path maps to, and either its stat (found) or the

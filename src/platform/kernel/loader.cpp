@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../core/absent_paths.h"
-#include "../core/store_changes.h"
+#include "../core/unchanged_memo.h"
 #include "core/handles.h"
 #include "kernel/environment.h"
 #include "kernel/loaded_image.h"
@@ -153,56 +153,10 @@ struct Resolved {
 // Modules found in a folder, remembered while no file or folder of the root was created,
 // renamed, replaced or removed since (by this process or another one): a warm LoadLibrary
 // of a module found before walks no folder and reads no link.
-struct FoundModules {
-  std::mutex lock;
-  plat::changes::Mark names = plat::changes::kNeverRead, writes = plat::changes::kNeverRead;
-  std::unordered_map<std::u16string, Resolved> found;
-};
-
-FoundModules& foundModules() {
-  static FoundModules* f = new FoundModules;  // used until the process ends
+plat::changes::UnchangedMemo<Resolved, 2>& foundModules() {
+  static auto* f = new plat::changes::UnchangedMemo<Resolved, 2>(
+      {plat::changes::Store::Files, plat::changes::Store::FileWrites}, 256);  // used until the process ends
   return *f;
-}
-
-struct FileMarks {
-  plat::changes::Mark names, writes;
-};
-
-FileMarks CurrentFileMarks() {
-  return FileMarks{plat::changes::Current(plat::changes::Store::Files),
-                   plat::changes::Current(plat::changes::Store::FileWrites)};
-}
-
-bool FoundBefore(const std::u16string& key, Resolved& out) {
-  const FileMarks now = CurrentFileMarks();
-  FoundModules& f = foundModules();
-  std::lock_guard<std::mutex> g(f.lock);
-  if (f.names != now.names || f.writes != now.writes) {
-    f.found.clear();
-    f.names = now.names;
-    f.writes = now.writes;
-    return false;
-  }
-  auto it = f.found.find(key);
-  if (it == f.found.end()) return false;
-  out = it->second;
-  return true;
-}
-
-// Remembers a module found by a look-up that began at `before`; ignored when files changed
-// since then.
-void NoteFound(const std::u16string& key, const FileMarks& before, const Resolved& r) {
-  FoundModules& f = foundModules();
-  std::lock_guard<std::mutex> g(f.lock);
-  if (f.names != before.names || f.writes != before.writes) {
-    const FileMarks now = CurrentFileMarks();
-    if (now.names != before.names || now.writes != before.writes) return;
-    f.found.clear();
-    f.names = before.names;
-    f.writes = before.writes;
-  }
-  if (f.found.size() >= 256) f.found.clear();
-  f.found[key] = r;
 }
 
 // Looks for the files that serve `file` (a Windows file name) in a Windows folder. A module
@@ -216,7 +170,7 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   const std::u16string foundKey = key + u'|' + ExtensionOf(file);
   // A file removed by hand (not through the platform's calls) is looked for afresh.
   struct stat st;
-  if (FoundBefore(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so, &st)) {
+  if (foundModules().Find(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so, &st)) {
     out.soStamped = !out.so.empty();
     if (out.soStamped) out.soStamp = plat::loaded::StampFrom(st);
     out.rcStatted = out.so.empty();
@@ -224,7 +178,7 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
     return true;
   }
   out = Resolved{};
-  const FileMarks marks = CurrentFileMarks();
+  const auto marks = foundModules().Now();
   const plat::changes::Mark before = plat::absent::Before();
   std::string hostDir;
   if (plat::MapPath(full.c_str(), hostDir) != ERROR_SUCCESS) return false;
@@ -255,7 +209,7 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   if (dir.back() != u'\\') dir.push_back(u'\\');
   out.winPath = dir + (so ? soStem : rcStem) + ExtensionOf(file);
   out.real = RealPath(so ? out.so : out.rc);
-  NoteFound(foundKey, marks, out);
+  foundModules().Keep(foundKey, marks, out);
   return true;
 }
 

@@ -1,8 +1,5 @@
 #include "profile_memo.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "plat/system.h"
 
 namespace plat::profile {
@@ -16,64 +13,32 @@ struct Entry {
   std::shared_ptr<const Document> doc;
 };
 
-struct Memo {
-  std::mutex lock;
-  ReadMarks marks{changes::kNeverRead, changes::kNeverRead, changes::kNeverRead};
-  std::unordered_map<std::u16string, Entry> documents;
-  std::size_t answered = 0;
-};
-
-Memo& memo() {
-  static Memo* m = new Memo;  // used until the process ends
+changes::UnchangedMemo<Entry, 3>& memo() {
+  static auto* m = new changes::UnchangedMemo<Entry, 3>(
+      {changes::Store::Files, changes::Store::FileWrites, changes::Store::Sharing},
+      kMaxDocuments);  // used until the process ends
   return *m;
 }
 
 }  // namespace
 
-ReadMarks CurrentReadMarks() {
-  return ReadMarks{changes::Current(changes::Store::Files), changes::Current(changes::Store::FileWrites),
-                   changes::Current(changes::Store::Sharing)};
-}
+ReadMarks CurrentReadMarks() { return memo().Now(); }
 
 std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp) {
-  if (key.empty()) return nullptr;
-  const ReadMarks now = CurrentReadMarks();
-  Memo& m = memo();
-  std::lock_guard<std::mutex> g(m.lock);
-  if (!(m.marks == now)) {
-    m.documents.clear();
-    m.marks = now;
-    return nullptr;
-  }
-  auto it = m.documents.find(key);
-  if (it == m.documents.end() || it->second.cp != cp) return nullptr;
-  ++m.answered;
-  return it->second.doc;
+  Entry entry;
+  if (key.empty() || !memo().Find(key, entry) || entry.cp != cp) return nullptr;
+  return entry.doc;
 }
 
 void RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before, std::shared_ptr<const Document> doc) {
   if (key.empty() || !doc) return;
-  Memo& m = memo();
-  std::lock_guard<std::mutex> g(m.lock);
-  if (!(m.marks == before)) {
-    // The memo belongs to other marks: start afresh under the read's marks only when they
-    // are the current ones (nothing changed during the read).
-    if (!(before == CurrentReadMarks())) return;
-    m.documents.clear();
-    m.marks = before;
-  }
-  if (m.documents.size() >= kMaxDocuments) m.documents.clear();
-  m.documents[key] = Entry{cp, std::move(doc)};
+  memo().Keep(key, before, Entry{cp, std::move(doc)});
 }
 
 }  // namespace plat::profile
 
 namespace plat {
 
-std::size_t ProfileReadsFromMemory() {
-  profile::Memo& m = profile::memo();
-  std::lock_guard<std::mutex> g(m.lock);
-  return m.answered;
-}
+std::size_t ProfileReadsFromMemory() { return profile::memo().Answered(); }
 
 }  // namespace plat

@@ -7,17 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "../core/store_changes.h"
+#include "../core/unchanged_memo.h"
 #include "profile_doc.h"
 #include "win/types.h"
 
 namespace plat::profile {
 
-// Where the file system stood when a read began; take it before looking at the file.
-struct ReadMarks {
-  changes::Mark names, writes, sharing;
-  bool operator==(const ReadMarks&) const = default;
-};
+// Where the file system stood when a read began (names appearing, writes, sharing); take it
+// before looking at the file.
+using ReadMarks = changes::Marks<3>;
 ReadMarks CurrentReadMarks();
 
 // The document remembered for the INI key (IniMemoKey) read in code page cp, when nothing
