@@ -10,6 +10,7 @@
 #include "base/system_checks.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/known_page_messages.h"
 #include "context/locale_text.h"
 #include "context/preset_apply.h"
