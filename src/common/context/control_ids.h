@@ -93,8 +93,11 @@ constexpr WORD kInitOptionGroup = 2159;
 constexpr WORD kInitBidiQueryButton = 2160;
 constexpr WORD kInitJobControlButton = 2570;
 constexpr WORD kInitPaperFamilyCheck = 2877;  // its text names the letter or the A4 family
-// Two of the init page's tray labels (trays 28 and 27).
+// Tray labels of the init page (by the tray they name).
+constexpr WORD kInitTray0Label = 2410;
 constexpr WORD kInitTray28Label = 2411;
+constexpr WORD kInitTray1Label = 2412;
+constexpr WORD kInitTray2Label = 2413;
 constexpr WORD kInitTray27Label = 2540;
 
 // The options page.
@@ -106,6 +109,10 @@ constexpr WORD kTrayFeedFirst = 2173;
 constexpr WORD kTrayFeedSecond = 2175;
 constexpr WORD kTrayRebuildButton = 2176;
 constexpr WORD kTrayLockCheck = 2551;
+
+// The print-post page: the edits of its trays 1 to 9 are every other id from the first.
+constexpr WORD kPrintPostFirstTrayEdit = 2193;
+constexpr WORD kPrintPostLastTrayEdit = 2209;
 
 // The free-size page.
 constexpr WORD kFreeSizeTrayCombo = 2217;

@@ -597,8 +597,9 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
     case kPrintPostPage: {
       if (!control) return 0;
       const WORD id = control->controlId;
-      if (id < 2193 || id > 2209 || (id - 2193) % 2 != 0) return 0;
-      const DWORD n = static_cast<DWORD>((id - 2193) / 2 + 1);
+      if (id < kPrintPostFirstTrayEdit || id > kPrintPostLastTrayEdit || (id - kPrintPostFirstTrayEdit) % 2 != 0)
+        return 0;
+      const DWORD n = static_cast<DWORD>((id - kPrintPostFirstTrayEdit) / 2 + 1);
       if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         WriteFieldRawById(context, fid::wdmPrintPostTrayNo, message == WM_SETFOCUS ? n : 0);
         RefreshPage(context, page, 0);
@@ -606,7 +607,7 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
       }
       if (message == WM_COMMAND && Command(wParam) == id && Notification(wParam) == EN_CHANGE) {
         DispatchControlCommand(context, page, control, wParam, lParam);
-        for (WORD label = 2410; label <= 2413; ++label)
+        for (WORD label : {kInitTray0Label, kInitTray28Label, kInitTray1Label, kInitTray2Label})
           if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
         return 1;
       }
