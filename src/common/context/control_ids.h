@@ -124,7 +124,12 @@ constexpr WORD kUserIdEdit = 2241;  // init and print-type pages
 constexpr WORD kPrintTypeMergeEdit = 2243;
 constexpr WORD kPrintTypeOwnerEdit = 2423;
 constexpr WORD kPrintTypeDocumentEdit = 2532;
-// The document-name edits of the print methods 8, 9 and 10.
+// The password edits of the print methods 1, 3 (stored), 9 and 10 (the one every other method
+// uses too), and the document-name edits of the methods 8, 9 and 10.
+constexpr WORD kJobPasswordEdit = 2245;
+constexpr WORD kStoredPasswordEdit = 2533;
+constexpr WORD kMethod9PasswordEdit = 3060;
+constexpr WORD kMethod10PasswordEdit = 3108;
 constexpr WORD kMethod8DocumentEdit = 3058;
 constexpr WORD kMethod9DocumentEdit = 3059;
 constexpr WORD kMethod10DocumentEdit = 3107;
@@ -160,11 +165,8 @@ constexpr WORD kLockAllNupCheck = 3151;
 constexpr WORD kLockColourText = 3154;
 constexpr WORD kLockDefaultButton = 3158;
 
-// The file pages: the system file dialog's own controls, the buttons of the file page and the
-// middle-files page.
-constexpr WORD kFileFolderList = 1121;  // lst2
-constexpr WORD kFileTypeCombo = 1136;   // cmb1
-constexpr WORD kFileNameEdit = 1152;    // edt1
+// The file page's buttons and the middle-files page (the system file dialog's own controls
+// keep the system's names: edt1, lst2, cmb1).
 constexpr WORD kFileSaveButton = 5001;
 constexpr WORD kFileLoadButton = 5002;
 constexpr WORD kFileDeleteButton = 5003;

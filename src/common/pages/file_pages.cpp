@@ -155,7 +155,7 @@ void WindowsTemp(WCHAR* out, int chars) {
 // selected one; without its final '\' when it has more than one level.
 void CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
   out[0] = 0;
-  HWND list = GetDlgItem(dialog, kFileFolderList);
+  HWND list = GetDlgItem(dialog, lst2);
   if (!list) return;
   LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (selected < 0 || entryZeroOnly) selected = 0;
@@ -200,14 +200,14 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path,
 }
 
 // The dialog goes on with this text as its name (OK).
-void FinishWith(HWND dialog, const WCHAR* path) { SetDlgItemTextW(dialog, kFileNameEdit, path); }
+void FinishWith(HWND dialog, const WCHAR* path) { SetDlgItemTextW(dialog, edt1, path); }
 
 // OK of the dialog; true when the dialog may finish with the name in its edit.
 bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   PageEngineState& sheet = context->work->sheet;
   const DWORD flags = PageFlags(page);
   WCHAR text[kFileDialogChars] = {};
-  GetDlgItemTextW(dialog, kFileNameEdit, text, kFileDialogChars);
+  GetDlgItemTextW(dialog, edt1, text, kFileDialogChars);
   WCHAR path[kFileDialogChars] = {};
   // Several names of the open page.
   int blanks = 0;
@@ -240,7 +240,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   // The folder chooser.
   if (flags & kFolderFlag) {
     if (lstrcmpW(text, u"*.*") == 0) {
-      SetDlgItemTextW(dialog, kFileNameEdit, u"");
+      SetDlgItemTextW(dialog, edt1, u"");
       text[0] = 0;
     }
     if (text[0]) return true;
@@ -341,7 +341,7 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     if (flags & kSaveFlag) sheet.fileCommand = 0;
   };
   WCHAR text[kFileDialogChars] = {};
-  GetDlgItemTextW(dialog, kFileNameEdit, text, kFileDialogChars);
+  GetDlgItemTextW(dialog, edt1, text, kFileDialogChars);
   if (HasWildcard(text)) {
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     return;
@@ -382,7 +382,7 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     if (Ask(context, dialog, kMsgDeleteFile) != IDOK) return refuse(0);
     if (flags & kOverlayFileFlag) {
       DeleteFileW(path);
-      SetDlgItemTextW(dialog, kFileNameEdit, GetFileFilterPattern(page));
+      SetDlgItemTextW(dialog, edt1, GetFileFilterPattern(page));
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
       return;
     }
@@ -616,9 +616,9 @@ UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       ClearFollowUpGuard(context, WM_COMMAND, IDCANCEL, nullptr, 0);
       context->work->sheet.sheetResult = 0;
       return FALSE;
-    case kFileTypeCombo:
+    case cmb1:
       if (code == CBN_SELCHANGE) {
-        SetDlgItemTextW(window, kFileNameEdit, GetFileFilterPattern(page));
+        SetDlgItemTextW(window, edt1, GetFileFilterPattern(page));
         PostMessageW(window, WM_COMMAND, IDOK, 0);
       }
       return FALSE;
@@ -628,7 +628,7 @@ UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       const DWORD attributes = GetFileAttributesW(temp);
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         GetWindowsDirectoryW(temp, kFileDialogChars);
-      SetDlgItemTextW(window, kFileNameEdit, temp);
+      SetDlgItemTextW(window, edt1, temp);
       context->work->sheet.sheetResult = 0;
       PostMessageW(window, WM_COMMAND, IDOK, 0);
       return TRUE;
@@ -668,7 +668,7 @@ UINT_PTR ProfileFileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPA
     case IDOK: {
       ClearFollowUpGuard(context, WM_COMMAND, IDOK, nullptr, 0);
       WCHAR typed[kFileDialogChars] = {};
-      GetDlgItemTextW(window, kFileNameEdit, typed, kFileDialogChars);
+      GetDlgItemTextW(window, edt1, typed, kFileDialogChars);
       if (HasWildcard(typed)) return FALSE;
       // A drive path ("C:...") and a network path ("\\server\...") are whole; any other name
       // is joined to the folder the dialog shows. A path that does not fit is refused as a
@@ -688,9 +688,9 @@ UINT_PTR ProfileFileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPA
       ClearFollowUpGuard(context, WM_COMMAND, IDCANCEL, nullptr, 0);
       context->work->sheet.sheetResult = 0;
       return FALSE;
-    case kFileTypeCombo:
+    case cmb1:
       if (HIWORD(static_cast<DWORD>(wParam)) == CBN_SELCHANGE) {
-        SetDlgItemTextW(window, kFileNameEdit, GetFileFilterPattern(page));
+        SetDlgItemTextW(window, edt1, GetFileFilterPattern(page));
         PostMessageW(window, WM_COMMAND, IDOK, 0);
       }
       return TRUE;

@@ -222,7 +222,7 @@ void WirePageControls(DriverContext* context) {
     CopyStorage(to, from, r.page == kFreeSizePage);
   }
   for (WORD id : {kPresetNameEdit, kPresetCommentEdit}) {
-    if (SettingField* f = GetControlField(context, ControlOn(context, 1007, id)))
+    if (SettingField* f = GetControlField(context, ControlOn(context, kMaintenancePage, id)))
       f->marks = static_cast<WORD>((f->marks & ~0xCu) | (1u << 2));
   }
   for (const auto& alias : kFieldAliases)

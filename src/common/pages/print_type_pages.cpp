@@ -57,14 +57,10 @@
 
 namespace {
 
-// Controls of the print-type page.
-
-constexpr WORD kPasswordEdits[] = {2245, 2533, 3060, 3108};
+constexpr WORD kPasswordEdits[] = {kJobPasswordEdit, kStoredPasswordEdit, kMethod9PasswordEdit, kMethod10PasswordEdit};
 
 constexpr WORD kQuotedEdits[] = {kPrintTypeOwnerEdit,  kPrintTypeDocumentEdit, kPrintTypeMergeEdit,
                                   kMethod8DocumentEdit, kMethod9DocumentEdit,   kMethod10DocumentEdit};
-
-// Controls of the authentication pages.
 
 // Change flags.
 constexpr DWORD kPasswordEditedFlag = 0x8000000;
@@ -99,10 +95,10 @@ constexpr EditField kEditFields[] = {
     {kPrintTypePage, kMethod8DocumentEdit, fid::kdmDocumentName},
     {kPrintTypePage, kMethod9DocumentEdit, fid::kdmDocumentName},
     {kPrintTypePage, kMethod10DocumentEdit, fid::kdmDocumentName},
-    {kPrintTypePage, 2245, fid::kdmJOBPassword},
-    {kPrintTypePage, 2533, fid::kdmStoredPassword},
-    {kPrintTypePage, 3060, fid::kdmJOBPassword},
-    {kPrintTypePage, 3108, fid::kdmJOBPassword},
+    {kPrintTypePage, kJobPasswordEdit, fid::kdmJOBPassword},
+    {kPrintTypePage, kStoredPasswordEdit, fid::kdmStoredPassword},
+    {kPrintTypePage, kMethod9PasswordEdit, fid::kdmJOBPassword},
+    {kPrintTypePage, kMethod10PasswordEdit, fid::kdmJOBPassword},
     {kInitPage, kUserIdEdit, fid::kdmUserID},
     {kAdvancedPage, kNetworkKeyEdit, fid::wdmAuthenticationNetworkKey},
     {kPasswordCheckPage, kPasswordCheckEdit, fid::wdmChkAuthenticationPassword},
@@ -149,10 +145,10 @@ void EmptyEdit(DriverContext* context, PageRecord* page, WORD id) {
 
 WORD PasswordEditOf(DriverContext* context) {
   switch (ReadFieldRawById(context, fid::kdmPrnMethod)) {
-    case 1: return 2245;
-    case 3: return 2533;
-    case 9: return 3060;
-    default: return 3108;
+    case 1: return kJobPasswordEdit;
+    case 3: return kStoredPasswordEdit;
+    case 9: return kMethod9PasswordEdit;
+    default: return kMethod10PasswordEdit;
   }
 }
 
