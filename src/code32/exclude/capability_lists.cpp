@@ -13,6 +13,7 @@
 #include "base/ui_string_completion.h"
 #include "capability_engine.h"
 #include "capability_flags.h"
+#include "context/control_ids.h"
 #include "context/paper_name_lists.h"
 #include "context/quality_apply.h"
 #include "context/stamp_apply.h"
@@ -173,8 +174,8 @@ std::int32_t FoldingLevels(DriverContext* context, Values& out) {
 // usable, then the image kind (2) when the image stamp page's is; each kind on its own page's
 // choice alone, so that a model with only the image choice still lists it.
 std::int32_t TwoPlaneKinds(DriverContext* context, Values& out) {
-  if (IsControlOptionUsable(context, 1022, 2878, 3)) out.push_back(1);
-  if (IsControlOptionUsable(context, 1023, 2879, 3)) out.push_back(2);
+  if (IsControlOptionUsable(context, kCharStampPage, kCharStampTwoPlaneChoice, 3)) out.push_back(1);
+  if (IsControlOptionUsable(context, kImageStampPage, kImageStampTwoPlaneChoice, 3)) out.push_back(2);
   return static_cast<std::int32_t>(out.size());
 }
 
@@ -299,7 +300,7 @@ std::int32_t TonerSaveValues(DriverContext* context, Values& out) {
 std::int32_t WatermarkKinds(DriverContext* context, Values& out) {
   if (AnswerCapabilityNumber(context, 31, nullptr) == 0) return 0;
   out = {1, 2};
-  if (IsControlOptionUsable(context, 1003, 2407, 1)) out.push_back(3);
+  if (IsControlOptionUsable(context, kEditPage, kOverlayButton, 1)) out.push_back(3);
   if (GetApiVersion() >= 3 && IsApiFunction0Enabled(context)) out.push_back(128);
   return static_cast<std::int32_t>(out.size());
 }

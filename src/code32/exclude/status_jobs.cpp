@@ -10,6 +10,7 @@
 #include "base/system_checks.h"
 #include "capability_engine.h"
 #include "command_base_text.h"
+#include "context/control_ids.h"
 #include "context/devmode_checks.h"
 #include "context/stamp_apply.h"
 #include "context/units.h"
@@ -20,6 +21,7 @@
 #include "input_tests.h"
 #include "job_control_once.h"
 #include "model/option_rules.h"
+#include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/value_scanners.h"
 #include "option_services.h"
@@ -434,7 +436,9 @@ constexpr DWORD kCommandUserCode = 246, kCommandStampCopy = 247, kCommandPjlValu
 constexpr DWORD kApiStamp = 256;
 constexpr char kCoreVersionText[] = "********CoreVersion=6.657********";
 
-bool UserCodeControlUsable(DriverContext* context) { return IsControlOptionUsable(context, 1010, 2570, 2) != 0; }
+bool UserCodeControlUsable(DriverContext* context) {
+  return IsControlOptionUsable(context, kInitPage, kInitJobControlButton, 2) != 0;
+}
 
 std::int32_t SetUserCode(DriverContext* context, const void* record) {
   if (!UserCodeControlUsable(context)) return -1;

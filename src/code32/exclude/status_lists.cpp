@@ -346,7 +346,7 @@ int ChapterListService(DriverContext* context, DWORD operation, ChapterListReque
       std::memset(name, 0, (kProfileNameChars + 1) * sizeof(WCHAR));
       ShowProfileInControls(context, static_cast<std::int32_t>(words[0]));
       PageRecord* page = FindPageById(context, kAddProfilePage);
-      ControlRecord* control = page ? FindControlById(context, page, 2823) : nullptr;
+      ControlRecord* control = page ? FindControlById(context, page, kProfileNameEdit) : nullptr;
       if (!control || !control->field) return 1;
       WCHAR text[kProfileTextChars] = {};
       if (GetFieldString(context, control->field, text, kProfileTextChars))

@@ -4,6 +4,7 @@
 
 #include "base/ui_string_completion.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/locale_text.h"
 #include "context/units.h"
 #include "field_ids.h"
@@ -158,7 +159,10 @@ void FormatValueTextForOption(DriverContext* context, std::int16_t itemId, WORD 
   }
   if (id == fid::kdmWmID) {
     const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
-    const WORD control = kind == 1 ? 2310 : kind == 2 ? 2339 : kind == 3 ? 2584 : 0;
+    const WORD control = kind == 1   ? kCharStampNameEdit
+                         : kind == 2 ? kImageStampNameEdit
+                         : kind == 3 ? kOverlayNameEdit
+                                     : 0;
     if (control)
       GetControlFieldString(context, control, buffer, static_cast<std::size_t>(size));
     else

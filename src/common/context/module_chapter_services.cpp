@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/preset_apply.h"
 #include "field_ids.h"
@@ -38,5 +39,5 @@ void FreeChapterEntries(DriverContext* context) {
 
 ControlRecord* FindProfilePathControl(DriverContext* context) {
   PageRecord* page = FindPageById(context, kAddProfilePage);
-  return page ? FindControlById(context, page, 2825) : nullptr;
+  return page ? FindControlById(context, page, kProfileFileEdit) : nullptr;
 }

@@ -10,6 +10,7 @@
 #include "base/page_records.h"
 #include "base/settings_field.h"
 #include "context/chapter_entries.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
 #include "context/module_chapter_services.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr WORD kFirstChapterField = fid::wdmChapterNum;       // 996
 constexpr WORD kLastChapterField = fid::wdmChapterUseTray8;   // 1009
-constexpr WORD kDeleteButton = 2802;
 constexpr DWORD kReportedTray1 = 4;
 
 void ReplaceUseTray(DriverContext* context, DWORD oldTray, DWORD newTray) {
@@ -252,7 +252,7 @@ std::int32_t ChapterModuleEvent(DriverContext* context, DWORD event, void* block
   switch (event) {
     case MODEV_GREY_STATE: {
       auto* b = static_cast<GreyStateEventBlock*>(block);
-      if (!b || !b->control || b->control->controlId != kDeleteButton) return 0;
+      if (!b || !b->control || b->control->controlId != kChapterDeleteButton) return 0;
       const ChapterEntry* e = GetChapterEntry(context, static_cast<int>(context->work->chapterSelection));
       AnswerGreyState(b, !e || e->pageNumber == 0);
       return 1;

@@ -11,12 +11,6 @@
 #include "win/controls.h"
 #include "win/window.h"
 
-namespace {
-
-constexpr WORD kPageEdit = 2776;
-
-}  // namespace
-
 void ShowChapterSelection(DriverContext* context, bool refused) {
   if (!context || !context->work) return;
   PageRecord* page = FindPageById(context, kChapterPage);
@@ -32,5 +26,5 @@ void ShowChapterSelection(DriverContext* context, bool refused) {
     InvalidateRect(window, nullptr, TRUE);
   }
   if (refused)
-    if (HWND edit = PageChild(page, kPageEdit)) SetFocus(edit);
+    if (HWND edit = PageChild(page, kChapterPageEdit)) SetFocus(edit);
 }

@@ -7,6 +7,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/system_checks.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/field_value_checks.h"
 #include "context/free_size_load_save.h"
@@ -279,8 +280,8 @@ std::int32_t CustomPaperModuleEvent(DriverContext* context, DWORD event, void* b
       if (!b || !b->page || b->page->pageId != kFreeSizePage || !b->confirmed) return 1;
       LoadFreeSizeFeatures(context);
       const WORD control = b->control ? b->control->controlId : 0;
-      if (control == 2017) ApplyPaperChange(context, 3);
-      else if (control == 2023 || control == 2053) ApplyPaperChange(context, 4);
+      if (control == kPaperSizeCombo) ApplyPaperChange(context, 3);
+      else if (control == kPresetPrintSizeCombo || control == kPrintSizeCombo) ApplyPaperChange(context, 4);
       return 1;
     }
     case MODEV_INCH_DISPLAY: {

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr WORD kButtonSave = 2705;
 constexpr int kCompareChars = 260;
 constexpr int kTextChars = 1025;
 
@@ -132,7 +131,7 @@ std::int32_t PresetModuleEvent(DriverContext* context, DWORD event, void* block,
   if (!b->control) return 0;
   const WORD id = b->control->controlId;
   if (id != kPresetDeleteButton && id != kPresetLoadButton && id != kPresetMoveBackButton &&
-      id != kPresetMoveNextButton && id != kButtonSave)
+      id != kPresetMoveNextButton && id != kPresetSaveButton)
     return 0;
   const auto r = static_cast<std::int16_t>(ReadFieldRawById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST));
   const int c = GetPresetCount(context);

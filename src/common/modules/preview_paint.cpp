@@ -7,6 +7,7 @@
 
 #include "base/driver_context.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/page_flags.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_pictures.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr WORD kPreviewDataType = 8;
-constexpr WORD kSwatchControl = 2931;
-constexpr WORD kPatternControl = 2943;
 constexpr int kTextChars = 261;
 
 // Words 1 to 13 of the preview control's type-8 data.
@@ -280,7 +279,7 @@ void PaintWatermarkPreview(DriverContext* context, ControlRecord* control, int w
 void PaintDensityPreview(DriverContext* context, ControlRecord* control, int width, int height, HDC dc,
                          const RECT* rect) {
   if (!context || !control) return;
-  if (control->controlId != kSwatchControl && control->controlId != kPatternControl) return;
+  if (control->controlId != kCopyGuardSwatch && control->controlId != kCopyGuardPattern) return;
   if (!Value(context, fid::kdmFuncSelectCopyProtect)) return;
   HDC target = Target(context, dc);
   const int w = width - 2, h = height - 2;
@@ -292,10 +291,10 @@ void PaintDensityPreview(DriverContext* context, ControlRecord* control, int wid
   BitBlt(scratch.dc, 0, 0, w, h, target, at.x, at.y, SRCCOPY);
   const bool guard = Value(context, fid::kdmCopyProtectFuncSelectCopyGuard) != 0;
   std::int64_t density = Value(context, fid::kdmCopyProtectDensity);
-  if (control->controlId == kPatternControl && guard)
+  if (control->controlId == kCopyGuardPattern && guard)
     density = GetOptionDefaultValue(fid::kdmCopyProtectDensity, context);
   const COLORREF colour = PreviewColour(density, 5, Value(context, fid::kdmCopyProtectColor));
-  if (control->controlId == kSwatchControl) {
+  if (control->controlId == kCopyGuardSwatch) {
     Fill(scratch.dc, w, h, colour);
   } else {
     if (guard) Fill(scratch.dc, w, h, colour);

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr WORD kSaveCurrentStamp = 327;
-constexpr WORD kNewButtons[] = {2091, 2092, 2407};
+constexpr WORD kNewButtons[] = {kCharStampButton, kImageStampButton, kOverlayButton};
 // The first five stamps are the driver's own and cannot be deleted.
 constexpr int kFixedStamps = 5;
 constexpr int kMaxStamps = 32;

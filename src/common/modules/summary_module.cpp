@@ -208,7 +208,7 @@ void InstalledOptions(DriverContext* c, Text& t) {
 
 void Trays(DriverContext* c, Text& t) {
   PageRecord* page = FindPageById(c, kOptionPage);
-  ControlRecord* view = page ? FindControlById(c, page, 2166) : nullptr;
+  ControlRecord* view = page ? FindControlById(c, page, kTrayViewList) : nullptr;
   const ImageRef option = view ? FindOptionByItemId(view->itemId, c) : ImageRef{};
   if (!option) return;
   int guard = 4096;  // a crafted item list cannot loop for ever

@@ -9,6 +9,7 @@
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
 #include "context/field_value_checks.h"
@@ -49,7 +50,6 @@ namespace {
 // A default no stored value is: tells a missing key from any value.
 constexpr WCHAR kMissingKey[] = u"\x1F";
 
-constexpr WORD kDensitySample = 3039;
 constexpr WORD kDensitySliders[] = {3032, 3035, 3038};
 constexpr WORD kFirstProfileOption = 565;
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,

@@ -37,12 +37,6 @@
 
 namespace {
 
-constexpr WORD kChapterTrayCombo = 2771;
-
-constexpr WORD kChapterCheck = 2726;
-
-constexpr WORD kCoverMarkList = 2813;
-
 constexpr WORD kUsesDocumentTray = 10074;
 
 // dmDefaultSource's stored value that lets the printer choose the tray.

@@ -6,6 +6,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/field_value_checks.h"
 #include "context/locale_text.h"
 #include "context/page_flags.h"
@@ -33,12 +34,6 @@
 #include "win/window.h"
 
 namespace {
-
-constexpr WORD kEntryList = 2364;
-
-constexpr WORD kFreeSizeTray = 2217;
-
-constexpr WORD kFreeSizeDefault = 2227;
 
 constexpr WORD kFreeSizeEdits[] = {2220, 2224, 2365, 2392, 2394, 2398, 2400};
 
@@ -99,9 +94,9 @@ void UnitPageOk(DriverContext* context) {
 DWORD& Current(DriverContext* context) { return context->work->freeSizeEditing; }
 
 HWND EntryList(DriverContext* context, PageRecord* page) {
-  ControlRecord* list = FindControlById(context, page, kEntryList);
+  ControlRecord* list = FindControlById(context, page, kFreeSizeList);
   if (list && list->window) return list->window;
-  return page->window ? GetDlgItem(page->window, kEntryList) : nullptr;
+  return page->window ? GetDlgItem(page->window, kFreeSizeList) : nullptr;
 }
 
 // The entry's work-area record, which holds the edits not yet written to the INI.
@@ -138,7 +133,7 @@ void InitEntryList(DriverContext* context, PageRecord* page, ControlRecord* cont
   }
   SendMessageW(list, LB_SETCURSEL, 0, 0);
   LoadEntry(context, 0);
-  DispatchControlCommand(context, page, control, MAKEWPARAM(kEntryList, 1), reinterpret_cast<LPARAM>(list));
+  DispatchControlCommand(context, page, control, MAKEWPARAM(kFreeSizeList, 1), reinterpret_cast<LPARAM>(list));
 }
 
 void EntryChosen(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
@@ -203,7 +198,7 @@ std::int32_t FreeSizePageMessage(DriverContext* context, PageRecord* page, Contr
   const WORD id = control->controlId;
   const WORD command = LOWORD(static_cast<DWORD>(wParam));
   const WORD code = HIWORD(static_cast<DWORD>(wParam));
-  if (id == kEntryList) {
+  if (id == kFreeSizeList) {
     if (!control->window) return 0;
     switch (message) {
       case WM_INITDIALOG: InitEntryList(context, page, control); return 1;
@@ -222,7 +217,7 @@ std::int32_t FreeSizePageMessage(DriverContext* context, PageRecord* page, Contr
       default: return 0;
     }
   }
-  if (message == WM_COMMAND && command == id && id == kFreeSizeTray) {
+  if (message == WM_COMMAND && command == id && id == kFreeSizeTrayCombo) {
     // The edited free size into the entry the list selects (the page's OK stores the
     // entries); the tray's own command follows.
     HWND list = EntryList(context, page);
@@ -243,7 +238,7 @@ std::int32_t FreeSizePageMessage(DriverContext* context, PageRecord* page, Contr
     KeepEdit(context, page);
     return 1;
   }
-  if (message == WM_COMMAND && command == id && id == kFreeSizeDefault) {
+  if (message == WM_COMMAND && command == id && id == kFreeSizeDefaultButton) {
     DefaultEntries(context, page, control, wParam, lParam);
     return 1;
   }

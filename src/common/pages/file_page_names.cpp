@@ -57,7 +57,7 @@ WCHAR Lower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c - 
 const WCHAR* GetFileFilterPattern(const PageRecord* page) {
   if (!page) return u"*.kst";
   if (page->flags & kColourProfileFlag) {
-    HWND combo = page->window ? GetDlgItem(page->window, kFileTypeCombo) : nullptr;
+    HWND combo = page->window ? GetDlgItem(page->window, cmb1) : nullptr;
     const LRESULT selected = combo ? SendMessageW(combo, CB_GETCURSEL, 0, 0) : 0;
     return (selected != 0 && selected != CB_ERR) ? u"*.*" : u"*.kcm";
   }

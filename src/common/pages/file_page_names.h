@@ -12,7 +12,6 @@ struct DriverContext;
 inline constexpr DWORD kColourProfileFlag = 0x4000;
 inline constexpr DWORD kBitmapFlag = 0x400;
 inline constexpr DWORD kOverlayFlags = 0x800 | 0x1000;
-inline constexpr WORD kFileTypeCombo = 1136;
 
 // The folder of a path: cut at its last '\', a drive root ("C:\") kept with its '\'; empty
 // when the path has no folder or the folder does not fit.

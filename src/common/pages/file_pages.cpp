@@ -12,6 +12,7 @@
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "base/wide_text.h"
+#include "context/control_ids.h"
 #include "context/known_page_messages.h"
 #include "context/locale_text.h"
 #include "context/preset_apply.h"
@@ -70,13 +71,6 @@ constexpr DWORD kOverlayFileFlag = 0x800;
 constexpr DWORD kOverlayRefFlag = 0x1000;
 constexpr DWORD kSettingsSaveFlag = 0x2000;
 constexpr DWORD kFolderFlag = 0x8000;
-constexpr WORD kNameEdit = 1152;      // edt1
-constexpr WORD kFolderList = 1121;    // lst2
-constexpr WORD kTempButton = 2887;
-constexpr WORD kAllPrintersCheck = 2897;
-constexpr WORD kSaveButton = 5001;
-constexpr WORD kLoadButton = 5002;
-constexpr WORD kDeleteButton = 5003;
 constexpr DWORD kDialogFlags = 0x64;          // OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY
 constexpr DWORD kSeveralNamesFlags = 0x40264;  // and OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES
 constexpr DWORD kTestLoadMode = 0x20004;
@@ -156,7 +150,7 @@ void WindowsTemp(WCHAR* out, int chars) {
 // selected one; without its final '\' when it has more than one level.
 void CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
   out[0] = 0;
-  HWND list = GetDlgItem(dialog, kFolderList);
+  HWND list = GetDlgItem(dialog, lst2);
   if (!list) return;
   LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (selected < 0 || entryZeroOnly) selected = 0;
@@ -201,14 +195,14 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path,
 }
 
 // The dialog goes on with this text as its name (OK).
-void FinishWith(HWND dialog, const WCHAR* path) { SetDlgItemTextW(dialog, kNameEdit, path); }
+void FinishWith(HWND dialog, const WCHAR* path) { SetDlgItemTextW(dialog, edt1, path); }
 
 // OK of the dialog; true when the dialog may finish with the name in its edit.
 bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   PageEngineState& sheet = context->work->sheet;
   const DWORD flags = PageFlags(page);
   WCHAR text[kFileDialogChars] = {};
-  GetDlgItemTextW(dialog, kNameEdit, text, kFileDialogChars);
+  GetDlgItemTextW(dialog, edt1, text, kFileDialogChars);
   WCHAR path[kFileDialogChars] = {};
   // Several names of the open page.
   int blanks = 0;
@@ -241,7 +235,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   // The folder chooser.
   if (flags & kFolderFlag) {
     if (lstrcmpW(text, u"*.*") == 0) {
-      SetDlgItemTextW(dialog, kNameEdit, u"");
+      SetDlgItemTextW(dialog, edt1, u"");
       text[0] = 0;
     }
     if (text[0]) return true;
@@ -306,15 +300,15 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
       }
     }
     if (FileExists(path) && Ask(context, dialog, kMsgReplaceFile) != IDOK) return false;
-    sheet.fileCommand = kSaveButton;
+    sheet.fileCommand = kFileSaveButton;
     FinishWith(dialog, path);
     return true;
   } else if ((flags & kSaveFlag) && sheet.fileCommand == 0) {
     // The save button's checks run; they press OK again when they pass.
-    sheet.fileCommand = kSaveButton;
-    SendMessageW(dialog, WM_COMMAND, kSaveButton, 0);
+    sheet.fileCommand = kFileSaveButton;
+    SendMessageW(dialog, WM_COMMAND, kFileSaveButton, 0);
     return false;
-  } else if (sheet.fileCommand != kSaveButton) {
+  } else if (sheet.fileCommand != kFileSaveButton) {
     if (!TestLoad(context, page, path, kTestLoadMode)) return false;
   }
   sheet.sheetResult = 1;
@@ -342,13 +336,13 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     if (flags & kSaveFlag) sheet.fileCommand = 0;
   };
   WCHAR text[kFileDialogChars] = {};
-  GetDlgItemTextW(dialog, kNameEdit, text, kFileDialogChars);
+  GetDlgItemTextW(dialog, edt1, text, kFileDialogChars);
   if (HasWildcard(text)) {
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     return;
   }
   if (LacksFileName(text)) {
-    refuse(button == kSaveButton ? kMsgBadName : 0);
+    refuse(button == kFileSaveButton ? kMsgBadName : 0);
     return;
   }
   WCHAR path[kFileDialogChars] = {};
@@ -358,8 +352,8 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
   }
   const bool ownExtension = HasFilterExtension(page, path);
   if (!FileExists(path)) {
-    if (button == kDeleteButton) return refuse(kMsgNoFileToDelete);
-    if (button == kLoadButton) {
+    if (button == kFileDeleteButton) return refuse(kMsgNoFileToDelete);
+    if (button == kFileLoadButton) {
       // The text names the file, as it does when a file of another model is loaded.
       ShowWarningWithText(context, dialog, kMsgNoFileToLoad, path);
       return refuse(0);
@@ -375,15 +369,15 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     }
     if (!(flags & kOverlayFileFlag)) {
       if (!IsSettingFileWritable(context, path)) return refuse(kMsgReadOnlyFile);
-      if (button == kSaveButton && Ask(context, dialog, kMsgReplaceFile) != IDOK) return refuse(0);
-      if (button == kDeleteButton && IsStoredPresetFile(context, path)) return refuse(kMsgPresetFile);
+      if (button == kFileSaveButton && Ask(context, dialog, kMsgReplaceFile) != IDOK) return refuse(0);
+      if (button == kFileDeleteButton && IsStoredPresetFile(context, path)) return refuse(kMsgPresetFile);
     }
   }
-  if (button == kDeleteButton) {
+  if (button == kFileDeleteButton) {
     if (Ask(context, dialog, kMsgDeleteFile) != IDOK) return refuse(0);
     if (flags & kOverlayFileFlag) {
       DeleteFileW(path);
-      SetDlgItemTextW(dialog, kNameEdit, GetFileFilterPattern(page));
+      SetDlgItemTextW(dialog, edt1, GetFileFilterPattern(page));
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
       return;
     }
@@ -399,9 +393,9 @@ void InitialFileText(DriverContext* context, DWORD flags, WCHAR* out) {
   if (flags & kColourProfileFlag) {
     GetShownProfilePath(context, out, kFileDialogChars);
   } else if (flags & kBitmapFlag) {
-    GetControlFieldString(context, 2341, out, kFileDialogChars);
+    GetControlFieldString(context, kImageStampFileEdit, out, kFileDialogChars);
   } else if (flags & kOverlayRefFlag) {
-    GetControlFieldString(context, 2586, out, kFileDialogChars);
+    GetControlFieldString(context, kOverlayFileEdit, out, kFileDialogChars);
   } else if (flags & kOverlayFileFlag) {
     if (SettingField* f = FindFieldById(context, fid::wdmOvlPath)) GetFieldString(context, f, out, kFileDialogChars);
   }
@@ -565,9 +559,9 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
   if (flags & kColourProfileFlag) {
     SetShownProfilePath(context, chosen);
   } else if (flags & kBitmapFlag) {
-    SetControlFieldString(context, 2341, chosen);
+    SetControlFieldString(context, kImageStampFileEdit, chosen);
   } else if (flags & kOverlayRefFlag) {
-    SetControlFieldString(context, 2586, chosen);
+    SetControlFieldString(context, kOverlayFileEdit, chosen);
   } else if (flags & kOverlayFileFlag) {
     if (SettingField* f = FindFieldById(context, fid::wdmOvlPath)) SetFieldString(context, f, chosen);
   }
@@ -597,7 +591,7 @@ UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (DriverContext* context = InitFileDialogHook(window, lParam)) {
       const PageRecord* page = DialogPage(context);
       if (page && page->pageId == kMiddleFilesPage)
-        CheckDlgButton(window, kAllPrintersCheck,
+        CheckDlgButton(window, kMiddleFilesAllPrintersCheck,
                        ReadFieldRawById(context, fid::wdmSpoolDirectoryAll) == 1 ? BST_CHECKED : BST_UNCHECKED);
     }
     return TRUE;
@@ -617,29 +611,30 @@ UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       ClearFollowUpGuard(context, WM_COMMAND, IDCANCEL, nullptr, 0);
       context->work->sheet.sheetResult = 0;
       return FALSE;
-    case 1136:
+    case cmb1:
       if (code == CBN_SELCHANGE) {
-        SetDlgItemTextW(window, kNameEdit, GetFileFilterPattern(page));
+        SetDlgItemTextW(window, edt1, GetFileFilterPattern(page));
         PostMessageW(window, WM_COMMAND, IDOK, 0);
       }
       return FALSE;
-    case kTempButton: {
+    case kMiddleFilesTempButton: {
       WCHAR temp[kFileDialogChars];
       WindowsTemp(temp, kFileDialogChars);
       const DWORD attributes = GetFileAttributesW(temp);
       if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         GetWindowsDirectoryW(temp, kFileDialogChars);
-      SetDlgItemTextW(window, kNameEdit, temp);
+      SetDlgItemTextW(window, edt1, temp);
       context->work->sheet.sheetResult = 0;
       PostMessageW(window, WM_COMMAND, IDOK, 0);
       return TRUE;
     }
-    case kAllPrintersCheck:
-      WriteFieldRawById(context, fid::wdmSpoolDirectoryAll, IsDlgButtonChecked(window, kAllPrintersCheck) == BST_CHECKED ? 1 : 0);
+    case kMiddleFilesAllPrintersCheck:
+      WriteFieldRawById(context, fid::wdmSpoolDirectoryAll,
+                        IsDlgButtonChecked(window, kMiddleFilesAllPrintersCheck) == BST_CHECKED ? 1 : 0);
       return FALSE;
-    case kSaveButton:
-    case kLoadButton:
-    case kDeleteButton:
+    case kFileSaveButton:
+    case kFileLoadButton:
+    case kFileDeleteButton:
       OnFileButton(context, page, window, id);
       return TRUE;
     default: return FALSE;
@@ -668,7 +663,7 @@ UINT_PTR ProfileFileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPA
     case IDOK: {
       ClearFollowUpGuard(context, WM_COMMAND, IDOK, nullptr, 0);
       WCHAR typed[kFileDialogChars] = {};
-      GetDlgItemTextW(window, kNameEdit, typed, kFileDialogChars);
+      GetDlgItemTextW(window, edt1, typed, kFileDialogChars);
       if (HasWildcard(typed)) return FALSE;
       // A drive path ("C:...") and a network path ("\\server\...") are whole; any other name
       // is joined to the folder the dialog shows. A path that does not fit is refused as a
@@ -688,9 +683,9 @@ UINT_PTR ProfileFileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPA
       ClearFollowUpGuard(context, WM_COMMAND, IDCANCEL, nullptr, 0);
       context->work->sheet.sheetResult = 0;
       return FALSE;
-    case kFileTypeCombo:
+    case cmb1:
       if (HIWORD(static_cast<DWORD>(wParam)) == CBN_SELCHANGE) {
-        SetDlgItemTextW(window, kNameEdit, GetFileFilterPattern(page));
+        SetDlgItemTextW(window, edt1, GetFileFilterPattern(page));
         PostMessageW(window, WM_COMMAND, IDOK, 0);
       }
       return TRUE;
@@ -718,7 +713,7 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
   HANDLE printer = context->hPrinter;
   if (chosen && !(page->flags & kFolderFlag)) {
     switch (sheet.fileCommand) {
-      case kSaveButton: {
+      case kFileSaveButton: {
         // The user's file, its list and its package in one save.
         const int saved = SaveSettingsWithPackage(printer, path, context);
         const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
@@ -729,7 +724,7 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         }
         break;
       }
-      case kLoadButton:
+      case kFileLoadButton:
         LoadSettingsFile(printer, path, 0, context);
         ReinitWatermarkChoice(context);
         ReinitDuplexChoices(context, page);
@@ -738,7 +733,7 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         ReinitOutputChoices(context);
         ReinitPaperSizeChoices(context);
         break;
-      case kDeleteButton:
+      case kFileDeleteButton:
         if (DeleteFileW(path)) DeletePackage(path, context);
         break;
       default: break;

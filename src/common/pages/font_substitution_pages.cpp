@@ -23,10 +23,6 @@
 
 namespace {
 
-constexpr WORD kTrueTypeList = 2385;
-
-constexpr WORD kRestoreButton = 2386;
-
 constexpr WORD kFaceNameItems[] = {2383, 2291};
 
 // The system's menu text colour (COLOR_MENUTEXT).
@@ -117,7 +113,7 @@ void TrueTypeLineChosen(DriverContext* context, PageRecord* page, HWND list) {
 // stored. When the table cannot be stored the line goes back to what it was, so that the
 // list keeps showing the table in force.
 void PrinterFontChosen(DriverContext* context, PageRecord* page, HWND fonts) {
-  HWND list = ControlWindow(context, page, kTrueTypeList);
+  HWND list = ControlWindow(context, page, kTrueTypeFontList);
   const int at = CurrentLine(list);
   std::vector<WCHAR> old, font;
   if (!ReadListBoxLine(list, at, old) || !ReadListBoxLine(fonts, CurrentLine(fonts), font)) return;
@@ -142,7 +138,7 @@ void PrinterFontChosen(DriverContext* context, PageRecord* page, HWND fonts) {
 void RestoreStoredTable(DriverContext* context, PageRecord* page) {
   SetFontTable(context, 0, nullptr);
   ControlRecord* record = nullptr;
-  ControlWindow(context, page, kTrueTypeList, &record);
+  ControlWindow(context, page, kTrueTypeFontList, &record);
   InitControl(context, page, record);
   if (page && page->window) SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
   RefreshPage(context, page, 1);
@@ -163,7 +159,7 @@ void DrawFontLine(ControlRecord* control, const DRAWITEMSTRUCT* item) {
     std::vector<WCHAR> text;
     if (ReadListBoxLine(item->hwndItem, static_cast<int>(item->itemID), text)) {
       constexpr UINT kFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-      if (control->controlId == kTrueTypeList) {
+      if (control->controlId == kTrueTypeFontList) {
         WCHAR name[kFontNameChars + 1], printerFont[kFontNameChars + 1];
         FontLineName(text.data(), name);
         FontLinePrinterFont(text.data(), printerFont);
@@ -193,11 +189,11 @@ std::int32_t FontSubstitutionModuleMessage(DriverContext* context, PageRecord* p
                                            DWORD message, WPARAM wParam, LPARAM lParam, void*) {
   if (!context || !page || !control || (page->pageId != kFontPage && page->pageId != kUserFontPage)) return 0;
   const WORD id = control->controlId;
-  if (id != kTrueTypeList && id != kPrinterFontList && id != kRestoreButton) return 0;
+  if (id != kTrueTypeFontList && id != kPrinterFontList && id != kFontRestoreButton) return 0;
   switch (message) {
     case WM_INITDIALOG:
-      if (!control->window || id == kRestoreButton) return 0;
-      if (id == kTrueTypeList)
+      if (!control->window || id == kFontRestoreButton) return 0;
+      if (id == kTrueTypeFontList)
         InitTrueTypeList(context, page, control);
       else
         InitPrinterFontList(context, control);
@@ -205,13 +201,13 @@ std::int32_t FontSubstitutionModuleMessage(DriverContext* context, PageRecord* p
     case WM_COMMAND: {
       if (LOWORD(static_cast<DWORD>(wParam)) != id) return 0;
       const WORD code = HIWORD(static_cast<DWORD>(wParam));
-      if (id == kRestoreButton) {
+      if (id == kFontRestoreButton) {
         if (code != BN_CLICKED) return 0;
         RestoreStoredTable(context, page);
         return 1;
       }
       if (code != LBN_SELCHANGE || !control->window) return 0;
-      if (id == kTrueTypeList)
+      if (id == kTrueTypeFontList)
         TrueTypeLineChosen(context, page, control->window);
       else
         PrinterFontChosen(context, page, control->window);
@@ -219,7 +215,7 @@ std::int32_t FontSubstitutionModuleMessage(DriverContext* context, PageRecord* p
     }
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (id == kRestoreButton || !item || item->CtlID != id) return 0;
+      if (id == kFontRestoreButton || !item || item->CtlID != id) return 0;
       DrawFontLine(control, item);
       return 1;
     }

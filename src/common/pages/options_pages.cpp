@@ -30,12 +30,6 @@
 
 namespace {
 
-constexpr WORD kTrayView = 2166;
-
-constexpr WORD kTrayLock = 2551;
-
-constexpr WORD kRebuild = 2176;
-
 constexpr DWORD kFirstTrayValue = 2;
 
 constexpr WORD kColumnTitles[] = {6001, 6002, 6003, 6004};
@@ -74,7 +68,7 @@ void Changed(PageRecord* page) {
 
 // The per-tray field of the tray the view has selected; 0 for a tray without such fields.
 WORD SelectedTrayField(DriverContext* context, PageRecord* page, TrayField kind) {
-  const DWORD value = ControlValue(context, Record(context, page, kTrayView));
+  const DWORD value = ControlValue(context, Record(context, page, kTrayViewList));
   return TrayFieldOf(TrayIndexOfValue(static_cast<WORD>(value)), kind);
 }
 
@@ -86,7 +80,7 @@ void ShowTrayDetails(DriverContext* context, PageRecord* page, DWORD trayValue) 
     WORD control;
     TrayField kind;
   } details[] = {
-      {kTrayPaperChoice, TrayField::Paper}, {kTrayMediaChoice, TrayField::Media}, {kTrayLock, TrayField::Lock}};
+      {kTrayPaperChoice, TrayField::Paper}, {kTrayMediaChoice, TrayField::Media}, {kTrayLockCheck, TrayField::Lock}};
   for (const auto& d : details)
     if (WORD field = TrayFieldOf(t, d.kind))
       SetControlFieldValue(context, Record(context, page, d.control), GetFieldValueById(context, field));
@@ -160,15 +154,15 @@ void InitTrayView(DriverContext* context, PageRecord* page, ControlRecord* contr
 }
 
 void RebuildTrayView(DriverContext* context, PageRecord* page) {
-  ControlRecord* view = Record(context, page, kTrayView);
+  ControlRecord* view = Record(context, page, kTrayViewList);
   if (!view) return;
-  HWND window = view->window ? view->window : PageControlWindow(context, page, kTrayView);
+  HWND window = view->window ? view->window : PageControlWindow(context, page, kTrayViewList);
   if (window) SendMessageW(window, LVM_DELETEALLITEMS, 0, 0);
   InitControl(context, page, view);
 }
 
 void RepaintView(DriverContext* context, PageRecord* page) {
-  if (HWND view = PageControlWindow(context, page, kTrayView)) InvalidateRect(view, nullptr, TRUE);
+  if (HWND view = PageControlWindow(context, page, kTrayViewList)) InvalidateRect(view, nullptr, TRUE);
 }
 
 // A click on (or a space in) the option list switches its selected line.
@@ -277,7 +271,8 @@ std::int32_t TrayViewMessage(DriverContext* context, PageRecord* page, ControlRe
     case WM_INITDIALOG: InitTrayView(context, page, control); return 1;
     case WM_NOTIFY: {
       const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-      if (LOWORD(static_cast<DWORD>(wParam)) != kTrayView || !change || change->hdr.code != LVN_ITEMCHANGED) return 0;
+      if (LOWORD(static_cast<DWORD>(wParam)) != kTrayViewList || !change || change->hdr.code != LVN_ITEMCHANGED)
+        return 0;
       SendRevalidateEvent(context);
       const auto value = static_cast<DWORD>(change->lParam);
       if ((change->uNewState & LVIS_SELECTED) && value != ControlValue(context, control)) {
@@ -289,11 +284,11 @@ std::int32_t TrayViewMessage(DriverContext* context, PageRecord* page, ControlRe
     }
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-      if (!item || item->CtlID != kTrayView) return 0;
+      if (!item || item->CtlID != kTrayViewList) return 0;
       DrawTrayItem(context, page, control, item);
       return 1;
     }
-    case WM_COMMAND: return LOWORD(static_cast<DWORD>(wParam)) == kTrayView ? 1 : 0;
+    case WM_COMMAND: return LOWORD(static_cast<DWORD>(wParam)) == kTrayViewList ? 1 : 0;
     default: return 0;
   }
 }
@@ -326,7 +321,7 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
     return 1;
   }
   if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id) return 0;
-  if (id == kRebuild) {
+  if (id == kTrayRebuildButton) {
     DispatchControlCommand(context, page, control, wParam, lParam);
     Changed(page);
     if (HWND list = PageControlWindow(context, page, kOptionList)) InvalidateRect(list, nullptr, TRUE);
@@ -335,7 +330,7 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
     return 1;
   }
   // A selection of the paper or media combo (CBN_SELCHANGE), a click of the lock box.
-  const bool box = id == kTrayLock;
+  const bool box = id == kTrayLockCheck;
   if ((!box && code != CBN_SELCHANGE) || (box && code != BN_CLICKED)) return 0;
   DispatchControlCommand(context, page, control, wParam, lParam);
   const TrayField kind = id == kTrayPaperChoice   ? TrayField::Paper
@@ -367,13 +362,13 @@ std::int32_t OptionsModuleMessage(DriverContext* context, PageRecord* page, Cont
       }
       return 0;
     }
-    case kTrayView: return TrayViewMessage(context, page, control, message, wParam, lParam);
+    case kTrayViewList: return TrayViewMessage(context, page, control, message, wParam, lParam);
     case kTrayPaperChoice:
     case kTrayMediaChoice:
-    case kTrayLock:
+    case kTrayLockCheck:
     case kTrayFeedFirst:
     case kTrayFeedSecond:
-    case kRebuild: return DetailMessage(context, page, control, message, wParam, lParam);
+    case kTrayRebuildButton: return DetailMessage(context, page, control, message, wParam, lParam);
     default: return 0;
   }
 }

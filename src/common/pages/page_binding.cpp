@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "base/driver_context.h"
@@ -122,7 +123,7 @@ void BuildSharedBlocks(DriverContext* context) {
   // item ids, in the order the preview reads them; each becomes the field of its item (a
   // zero stays zero).
   PageRecord* layout = FindPageById(context, kPaperPage);
-  const ControlRecord* preview = layout ? FindControlById(context, layout, 2039) : nullptr;
+  const ControlRecord* preview = layout ? FindControlById(context, layout, kPreviewPicture) : nullptr;
   const auto* items = static_cast<const WORD*>(GetControlExtraData(preview, kExtraPreview));
   for (int i = 0; i < 14; ++i) {
     const SettingField* bound =
@@ -204,7 +205,7 @@ void WirePageControls(DriverContext* context) {
   ForEachControl(context, &WireControlFlags);
   // 3. The preset value map on kdmPresetNo and the maintenance list's field.
   SettingField* presetFields[] = {FindFieldById(context, fid::kdmPresetNo),
-                                  GetControlField(context, ControlOn(context, 1007, 2139))};
+                                  GetControlField(context, ControlOn(context, kMaintenancePage, kMaintenanceList))};
   for (SettingField* f : presetFields) {
     if (f && f->side) f->side->valueMap = kPresetValueMap;
   }
@@ -220,8 +221,8 @@ void WirePageControls(DriverContext* context) {
     const SettingField* from = GetControlField(context, ControlOn(context, r.fromPage, r.fromControl));
     CopyStorage(to, from, r.page == kFreeSizePage);
   }
-  for (WORD id : {WORD{2145}, WORD{2146}}) {
-    if (SettingField* f = GetControlField(context, ControlOn(context, 1007, id)))
+  for (WORD id : {kPresetNameEdit, kPresetCommentEdit}) {
+    if (SettingField* f = GetControlField(context, ControlOn(context, kMaintenancePage, id)))
       f->marks = static_cast<WORD>((f->marks & ~0xCu) | (1u << 2));
   }
   for (const auto& alias : kFieldAliases)

@@ -96,7 +96,7 @@ void DropPresetSelection(DriverContext* context, PageRecord* page) {
   if (ReadFieldRawById(context, fid::KPD_kdmPresentUIMode) != 0) return;
   if (FieldMarked(context, fid::kdmPresetNo)) return;
   if (page->pageId == kOptionPage && context->work->sheet.optionsCheckShowing) return;
-  const SettingField* nameField = GetControlField(context, FindControlById(context, nullptr, 2146));
+  const SettingField* nameField = GetControlField(context, FindControlById(context, nullptr, kPresetCommentEdit));
   for (int i = 0; i < context->fields.count; ++i) {
     const SettingField& f = context->fields.records[i];
     if (GetFieldChangeMark(&f) != 1) continue;

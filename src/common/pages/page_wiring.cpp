@@ -91,9 +91,15 @@ constexpr DWORD kMsgNameEmpty = 10031;
 constexpr DWORD kMsgOverwritePreset = 10032;
 constexpr DWORD kMsgFileUnusable = 10043;
 
-constexpr PageControlPair kSourceTrayChoices[] = {{1001, 2007}, {1002, 2007}, {0, 0}};
-constexpr PageControlPair kPaperSizeChoices[] = {{1001, 2017}, {1001, 2023}, {1002, 2017}, {1002, 2053}, {0, 0}};
-constexpr PageControlPair kOutputChoices[] = {{1001, 2011}, {1002, 2066}, {0, 0}};
+constexpr PageControlPair kSourceTrayChoices[] = {
+    {kPresetPage, kPaperSourceCombo}, {kPaperPage, kPaperSourceCombo}, {0, 0}};
+constexpr PageControlPair kPaperSizeChoices[] = {{kPresetPage, kPaperSizeCombo},
+                                                 {kPresetPage, kPresetPrintSizeCombo},
+                                                 {kPaperPage, kPaperSizeCombo},
+                                                 {kPaperPage, kPrintSizeCombo},
+                                                 {0, 0}};
+constexpr PageControlPair kOutputChoices[] = {
+    {kPresetPage, kPresetOutputCombo}, {kPaperPage, kPaperOutputCombo}, {0, 0}};
 constexpr PageControlPair kDuplexChoices[] = {{1003, 2085}, {1003, 2087}, {0, 0}};
 constexpr PageControlPair kPresetNameControls[] = {
     {1007, 2139}, {1001, 2001}, {1002, 2036}, {1002, 2388}, {1003, 2078}, {1003, 2389},
@@ -232,7 +238,7 @@ void ReinitWatermarkChoice(DriverContext* context) {
   PageRecord* page = nullptr;
   ControlRecord* combo = OpenControl(context, kEditPage, kStampCombo, &page);
   if (!combo) return;
-  SendMessageW(GetDlgItem(page->window, 2089), CB_RESETCONTENT, 0, 0);
+  SendMessageW(GetDlgItem(page->window, kStampCombo), CB_RESETCONTENT, 0, 0);
   InitControl(context, page, combo);
 }
 
@@ -303,7 +309,8 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
     case kOverlayPage: {
       if (command != 1) return 1;
       WCHAR path[kTextChars];
-      ControlFieldText(context, page, page->pageId == kImageStampPage ? 2341 : 2586, path, kTextChars);
+      ControlFieldText(context, page, page->pageId == kImageStampPage ? kImageStampFileEdit : kOverlayFileEdit, path,
+                       kTextChars);
       bool usable;
       if (page->pageId == kImageStampPage) {
         HANDLE file = nullptr;

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr WORD kTrayCombo = 2007;
-constexpr WORD kOutputCombo = 2066;
-
 bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
 
 bool Applies(DriverContext* context, const HotspotRow& row) {
@@ -50,12 +47,12 @@ ControlRecord* NextInGroup(PageRecord* page, int from, WORD itemId, DWORD curren
 
 // A printer picture: the tray (or output) hot spot under the point selects its value.
 int SelectByHotspot(DriverContext* context, PageRecord* page, ControlRecord* picture, POINT point) {
-  ControlRecord* trays = FindControlById(context, page, kTrayCombo);
+  ControlRecord* trays = FindControlById(context, page, kPaperSourceCombo);
   const HotspotRow* hit = nullptr;
   WORD combo = 0;
   RECTL rect{};
   if (trays && !ControlGreyed(trays) && (hit = HitTestHotspots(context, &rect, point, GetBuiltinTable12()))) {
-    combo = kTrayCombo;
+    combo = kPaperSourceCombo;
     // While the tray is locked only the locked tray may be picked.
     if (IsTrayLocked(context)) {
       const DWORD locked = RawToOptionIndex(context, FindFieldById(context, fid::dmDefaultSource),
@@ -63,7 +60,7 @@ int SelectByHotspot(DriverContext* context, PageRecord* page, ControlRecord* pic
       if (hit->value != locked) return 0;
     }
   } else if ((hit = HitTestHotspots(context, &rect, point, GetBuiltinTable13()))) {
-    combo = kOutputCombo;
+    combo = kPaperOutputCombo;
   }
   if (!hit) return 0;
   SelectComboValue(context, page, combo, hit->value);

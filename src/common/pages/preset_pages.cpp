@@ -57,22 +57,6 @@
 
 namespace {
 
-constexpr WORD kMaintenanceButton = 2002;
-
-constexpr WORD kChangeButton = 2003;
-
-constexpr WORD kDefaultButton = 2034;
-
-constexpr WORD kUtilityButton = 3010;
-
-constexpr WORD kRefreshButton = 2141;
-
-constexpr WORD kCommentEdit = 2146;
-
-constexpr WORD kSaveNameEdit = 2452;
-
-constexpr WORD kEditPageNameEdit = 2389;
-
 constexpr WORD kPresetMenu = 20001;
 
 constexpr WORD kMenuChange = 20002;
@@ -288,7 +272,7 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
   }
   const int after = GetPresetCount(context);
   if (after == before + 1) SelectPreset(context, after - 1);
-  if (HWND button = PageChild(page, kChangeButton)) InvalidateRect(button, nullptr, TRUE);
+  if (HWND button = PageChild(page, kPresetChangeButton)) InvalidateRect(button, nullptr, TRUE);
 }
 
 // The item of the icon list at a point of its client area, or -1.
@@ -322,13 +306,14 @@ void PresetMenu(DriverContext* context, PageRecord* page, HWND list, LPARAM lPar
   HMENU popup = GetSubMenu(menu, 0);
   UINT chosen = 0;
   if (popup && page->window) {
-    EnableMenuItem(popup, 0, MF_BYPOSITION | (Greyed(context, page, kMaintenanceButton) ? MF_GRAYED : MF_ENABLED));
-    EnableMenuItem(popup, 1, MF_BYPOSITION | (Greyed(context, page, kChangeButton) ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(popup, 0,
+                   MF_BYPOSITION | (Greyed(context, page, kPresetMaintenanceButton) ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(popup, 1, MF_BYPOSITION | (Greyed(context, page, kPresetChangeButton) ? MF_GRAYED : MF_ENABLED));
     chosen = static_cast<UINT>(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, page->window, nullptr));
   }
   DestroyMenu(menu);
-  if (chosen == kMenuChange) PostCommand(page, kChangeButton);
-  else if (chosen == kMenuMaintenance) PostCommand(page, kMaintenanceButton);
+  if (chosen == kMenuChange) PostCommand(page, kPresetChangeButton);
+  else if (chosen == kMenuMaintenance) PostCommand(page, kPresetMaintenanceButton);
 }
 
 std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
@@ -352,7 +337,7 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
     }
     if (message == WM_COMMAND && LOWORD(static_cast<DWORD>(wParam)) == id &&
         HIWORD(static_cast<DWORD>(wParam)) == LBN_DBLCLK) {
-      if (!Greyed(context, page, kChangeButton)) PostCommand(page, kChangeButton);
+      if (!Greyed(context, page, kPresetChangeButton)) PostCommand(page, kPresetChangeButton);
       return 1;
     }
     return 0;
@@ -362,17 +347,17 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
       HIWORD(static_cast<DWORD>(wParam)) != BN_CLICKED)
     return 0;
   switch (id) {
-    case kDefaultButton:
+    case kPresetDefaultButton:
       // The page engine's refresh follows (see OpenMaintenance).
       SelectPreset(context, 0);
       ReinitPresetNameControls(context, page);
       return 1;
-    case kChangeButton: ChangePreset(context, page); return 1;
-    case kUtilityButton:
+    case kPresetChangeButton: ChangePreset(context, page); return 1;
+    case kPresetUtilityButton:
       QueryPrintNotification(context, 1);
       DispatchControlCommand(context, page, control, wParam, lParam);
       return 1;
-    case kMaintenanceButton: OpenMaintenance(context, page, control, wParam, lParam); return 1;
+    case kPresetMaintenanceButton: OpenMaintenance(context, page, control, wParam, lParam); return 1;
     default: return 0;
   }
 }
@@ -427,7 +412,7 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
       WCHAR text[kTextChars] = {};
       LoadUiString(context, kMsgPresetSaveAsNew, text, kTextChars, 1);
       const std::u16string proposed = std::u16string(text) + name;
-      SetControlFieldString(context, kSaveNameEdit, proposed.c_str());
+      SetControlFieldString(context, kSavePresetNameEdit, proposed.c_str());
     }
     return 0;
   }
@@ -450,13 +435,13 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
     refusal = kMsgNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
     if (ShowMessageBoxFlags(context, page->window, kMsgOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
-      if (HWND edit = PageChild(page, kSaveNameEdit)) SetFocus(edit);
+      if (HWND edit = PageChild(page, kSavePresetNameEdit)) SetFocus(edit);
       return 1;
     }
   }
   if (refusal) {
     ShowWarningBox(context, page->window, refusal);
-    if (HWND edit = PageChild(page, kSaveNameEdit)) SetFocus(edit);
+    if (HWND edit = PageChild(page, kSavePresetNameEdit)) SetFocus(edit);
     return 1;
   }
   SetPresetNo(context, i >= 0 ? static_cast<DWORD>(i) + kFirstPreset : kNoPreset);
@@ -469,7 +454,7 @@ void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
   const struct {
     WORD edit;
     int which;
-  } texts[] = {{kPresetNameEdit, 1}, {kCommentEdit, 2}};
+  } texts[] = {{kPresetNameEdit, 1}, {kPresetCommentEdit, 2}};
   for (const auto& t : texts) {
     WCHAR text[kTextChars] = {};
     ReadPresetListText(context, n, t.which, text);
@@ -694,11 +679,11 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     case kPresetLoadButton:
       if (clicked) Load(context, page, control, wParam, lParam);
       return clicked ? 1 : 0;
-    case kRefreshButton:
+    case kPresetRefreshButton:
       if (clicked) Refresh(context, page);
       return clicked ? 1 : 0;
     case kPresetNameEdit:
-    case kCommentEdit:
+    case kPresetCommentEdit:
       if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (code == EN_KILLFOCUS) EditLeft(context, page);

@@ -3,6 +3,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
+#include "context/control_ids.h"
 #include "context/devmode_checks.h"
 #include "context/merge_public_fields.h"
 #include "context/module_events.h"
@@ -40,7 +41,8 @@ constexpr DWORD kUserQualityGroup = 0x20;
 
 constexpr WORD kCopyGuardControls[] = {2928, 2929, 2974};
 
-constexpr WORD kStampControls[] = {2088, 2089, 2090, 2091, 2092, 2406, 2407};
+constexpr WORD kStampControls[] = {kStampCheck,       kStampCombo,        kStampEditButton, kCharStampButton,
+                                   kImageStampButton, kStampDeleteButton, kOverlayButton};
 
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
                                      fid::wdmColorMatchingImage};

@@ -57,32 +57,10 @@
 
 namespace {
 
-// Controls of the print-type page.
-constexpr WORD kUserIdEdit = 2241;
+constexpr WORD kPasswordEdits[] = {kJobPasswordEdit, kStoredPasswordEdit, kMethod9PasswordEdit, kMethod10PasswordEdit};
 
-constexpr WORD kOwnerEdit = 2423;
-
-constexpr WORD kMergeEdit = 2243;
-
-constexpr WORD kDocumentEdit = 2532;
-
-constexpr WORD kPasswordEdits[] = {2245, 2533, 3060, 3108};
-
-constexpr WORD kQuotedEdits[] = {2423, 2532, 2243, 3058, 3059, 3107};
-
-constexpr WORD kPasswordReentry = 2527;
-
-// Controls of the authentication pages.
-
-constexpr WORD kPasswordCheckEdit = 2996;
-
-constexpr WORD kNetworkKeyCheckEdit = 2999;
-
-constexpr WORD kAuthUserEdit = 3003;
-
-constexpr WORD kAuthPasswordEdit = 3006;
-
-constexpr WORD kDiskLimitEdit = 3110;
+constexpr WORD kQuotedEdits[] = {kPrintTypeOwnerEdit,  kPrintTypeDocumentEdit, kPrintTypeMergeEdit,
+                                  kMethod8DocumentEdit, kMethod9DocumentEdit,   kMethod10DocumentEdit};
 
 // Change flags.
 constexpr DWORD kPasswordEditedFlag = 0x8000000;
@@ -111,16 +89,16 @@ struct EditField {
 
 constexpr EditField kEditFields[] = {
     {kPrintTypePage, kUserIdEdit, fid::kdmUserID},
-    {kPrintTypePage, kOwnerEdit, fid::kdmOwnerName},
-    {kPrintTypePage, kMergeEdit, fid::kdmMergeFileName},
-    {kPrintTypePage, kDocumentEdit, fid::kdmDocumentName},
-    {kPrintTypePage, 3058, fid::kdmDocumentName},
-    {kPrintTypePage, 3059, fid::kdmDocumentName},
-    {kPrintTypePage, 3107, fid::kdmDocumentName},
-    {kPrintTypePage, 2245, fid::kdmJOBPassword},
-    {kPrintTypePage, 2533, fid::kdmStoredPassword},
-    {kPrintTypePage, 3060, fid::kdmJOBPassword},
-    {kPrintTypePage, 3108, fid::kdmJOBPassword},
+    {kPrintTypePage, kPrintTypeOwnerEdit, fid::kdmOwnerName},
+    {kPrintTypePage, kPrintTypeMergeEdit, fid::kdmMergeFileName},
+    {kPrintTypePage, kPrintTypeDocumentEdit, fid::kdmDocumentName},
+    {kPrintTypePage, kMethod8DocumentEdit, fid::kdmDocumentName},
+    {kPrintTypePage, kMethod9DocumentEdit, fid::kdmDocumentName},
+    {kPrintTypePage, kMethod10DocumentEdit, fid::kdmDocumentName},
+    {kPrintTypePage, kJobPasswordEdit, fid::kdmJOBPassword},
+    {kPrintTypePage, kStoredPasswordEdit, fid::kdmStoredPassword},
+    {kPrintTypePage, kMethod9PasswordEdit, fid::kdmJOBPassword},
+    {kPrintTypePage, kMethod10PasswordEdit, fid::kdmJOBPassword},
     {kInitPage, kUserIdEdit, fid::kdmUserID},
     {kAdvancedPage, kNetworkKeyEdit, fid::wdmAuthenticationNetworkKey},
     {kPasswordCheckPage, kPasswordCheckEdit, fid::wdmChkAuthenticationPassword},
@@ -167,10 +145,10 @@ void EmptyEdit(DriverContext* context, PageRecord* page, WORD id) {
 
 WORD PasswordEditOf(DriverContext* context) {
   switch (ReadFieldRawById(context, fid::kdmPrnMethod)) {
-    case 1: return 2245;
-    case 3: return 2533;
-    case 9: return 3060;
-    default: return 3108;
+    case 1: return kJobPasswordEdit;
+    case 3: return kStoredPasswordEdit;
+    case 9: return kMethod9PasswordEdit;
+    default: return kMethod10PasswordEdit;
   }
 }
 
@@ -283,7 +261,7 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
     const WORD edit = PasswordEditOf(context);
     WCHAR password[kTextChars];
     if (FieldText(context, FieldOfControl(context, page, edit), password)) {
-      ControlRecord* reentry = FindControlById(context, nullptr, kPasswordReentry);
+      ControlRecord* reentry = FindControlById(context, nullptr, kPasswordReentryEdit);
       bool cancelled = false;
       if (!Reentered(context, page, kPasswordInputPage, reentry ? GetControlField(context, reentry) : nullptr,
                      password, &cancelled)) {
@@ -298,20 +276,20 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
   const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
   if (method == 5) {
     WCHAR name[kTextChars];
-    FieldText(context, FieldOfControl(context, page, kMergeEdit), name);
+    FieldText(context, FieldOfControl(context, page, kPrintTypeMergeEdit), name);
     if (const WORD refused = CheckMergeName(context, name)) {
       ShowModuleWarning(context, refused, false);
-      Focus(page, kMergeEdit);
+      Focus(page, kPrintTypeMergeEdit);
       return 1;
     }
   }
   WORD texts[2] = {};
   switch (method) {
-    case 3: texts[0] = kOwnerEdit; texts[1] = kDocumentEdit; break;
-    case 5: texts[0] = kMergeEdit; break;
-    case 8: texts[0] = 3058; break;
-    case 9: texts[0] = 3059; break;
-    case 10: texts[0] = 3107; break;
+    case 3: texts[0] = kPrintTypeOwnerEdit; texts[1] = kPrintTypeDocumentEdit; break;
+    case 5: texts[0] = kPrintTypeMergeEdit; break;
+    case 8: texts[0] = kMethod8DocumentEdit; break;
+    case 9: texts[0] = kMethod9DocumentEdit; break;
+    case 10: texts[0] = kMethod10DocumentEdit; break;
     default: break;
   }
   for (WORD id : texts) {
@@ -346,12 +324,12 @@ std::int32_t PrintTypePage(DriverContext* context, PageRecord* page, ControlReco
   if (message == WM_PASTE) {
     switch (id) {
       case kUserIdEdit: return CheckPaste(control->window, 8, PASTE_USER_ID);
-      case kOwnerEdit: return CheckPaste(control->window, 16, PASTE_NO_QUOTES);
-      case kMergeEdit: return CheckPaste(control->window, 65, PASTE_NO_QUOTES);
-      case kDocumentEdit:
-      case 3058:
-      case 3059:
-      case 3107: return CheckPaste(control->window, 17, PASTE_NO_QUOTES);
+      case kPrintTypeOwnerEdit: return CheckPaste(control->window, 16, PASTE_NO_QUOTES);
+      case kPrintTypeMergeEdit: return CheckPaste(control->window, 65, PASTE_NO_QUOTES);
+      case kPrintTypeDocumentEdit:
+      case kMethod8DocumentEdit:
+      case kMethod9DocumentEdit:
+      case kMethod10DocumentEdit: return CheckPaste(control->window, 17, PASTE_NO_QUOTES);
       default: return 0;
     }
   }
@@ -490,8 +468,8 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
                       WPARAM wParam) {
   if (!control) {
     if (message == WM_INITDIALOG && context->product && context->product->machineId == 140) {
-      HWND from = PageChild(page, 2540);
-      HWND to = PageChild(page, 2411);
+      HWND from = PageChild(page, kInitTray27Label);
+      HWND to = PageChild(page, kInitTray28Label);
       RECT r{};
       if (from && to && GetWindowRect(from, &r)) {
         POINT corner{r.left, r.top};
@@ -505,28 +483,28 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
   BindEdit(context, page, control);
   switch (id) {
     case kUserIdEdit: return message == WM_PASTE ? CheckPaste(control->window, 8, PASTE_USER_ID) : 0;
-    case 2877: {
+    case kInitPaperFamilyCheck: {
       if (message != WM_PAINT || !control->window || ControlHidden(control)) return 0;
       WCHAR text[256] = {};
       LoadUiString(context, UsesLetterPaperFamily(context) ? 10101 : 10100, text, 256, 1);
       SetWindowTextW(control->window, text);
       return 0;
     }
-    case 2570:
+    case kInitJobControlButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       JobControlOpen(context);
       JobControlRunWithLanguage(context);
       JobControlClose(context);
       return 1;
-    case 2160:
+    case kInitBidiQueryButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       if (!QueryPrinterBidiWithProgress(context, page->window)) ShowBidiProgressWindow(context, page->window);
       return 1;
-    case 2112:
+    case kInitHookButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       CallModuleItemHooks(context, 250);
       return 1;
-    case 2152: {
+    case kInitPrintAreaCombo: {
       if (message != WM_COMMAND || Command(wParam) != id || Notification(wParam) != CBN_SELCHANGE || !control->window)
         return 0;
       const LRESULT at = SendMessageW(control->window, CB_GETCURSEL, 0, 0);
@@ -534,7 +512,7 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
       if (at >= 0 && value != GetControlFieldValue(context, control)) ShowModuleWarning(context, kPrintAreaChanged, false);
       return 0;
     }
-    case 2159:
+    case kInitOptionGroup:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       for (WORD label : kTrayLabels)
         if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
@@ -588,14 +566,17 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
           Notification(wParam) != CBN_SELCHANGE)
         return 0;
       const WORD id = control->controlId;
-      if (id != 2007 && id != 2017 && id != 2023 && id != 2053 && id != 2070) return 0;
+      if (id != kPaperSourceCombo && id != kPaperSizeCombo && id != kPresetPrintSizeCombo && id != kPrintSizeCombo &&
+          id != kScaleTypeCombo)
+        return 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (page->window) SendMessageW(GetParent(page->window), PSM_CHANGED, reinterpret_cast<WPARAM>(page->window), 0);
       RefreshPage(context, page, 0);
       return 1;
     }
     case kFinishPage: {
-      if (!control || control->controlId != 2107 || message != WM_COMMAND || Command(wParam) != 2107) return 0;
+      if (!control || control->controlId != kFinishDefaultButton || message != WM_COMMAND ||
+          Command(wParam) != kFinishDefaultButton) return 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) {
         const struct {
@@ -612,8 +593,9 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
     case kPrintPostPage: {
       if (!control) return 0;
       const WORD id = control->controlId;
-      if (id < 2193 || id > 2209 || (id - 2193) % 2 != 0) return 0;
-      const DWORD n = static_cast<DWORD>((id - 2193) / 2 + 1);
+      if (id < kPrintPostFirstTrayEdit || id > kPrintPostLastTrayEdit || (id - kPrintPostFirstTrayEdit) % 2 != 0)
+        return 0;
+      const DWORD n = static_cast<DWORD>((id - kPrintPostFirstTrayEdit) / 2 + 1);
       if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         WriteFieldRawById(context, fid::wdmPrintPostTrayNo, message == WM_SETFOCUS ? n : 0);
         RefreshPage(context, page, 0);
@@ -621,7 +603,7 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
       }
       if (message == WM_COMMAND && Command(wParam) == id && Notification(wParam) == EN_CHANGE) {
         DispatchControlCommand(context, page, control, wParam, lParam);
-        for (WORD label = 2410; label <= 2413; ++label)
+        for (WORD label : {kInitTray0Label, kInitTray28Label, kInitTray1Label, kInitTray2Label})
           if (HWND w = PageChild(page, label)) InvalidateRect(w, nullptr, TRUE);
         return 1;
       }

@@ -31,24 +31,6 @@
 
 namespace {
 
-constexpr WORD kTrayText = 3142;
-
-constexpr WORD kMediaText = 3146;
-
-constexpr WORD kPrintTypeText = 3144;
-
-constexpr WORD kColourText = 3154;
-
-constexpr WORD kNupText = 3150;
-
-constexpr WORD kResolutionChoice = 3147;
-
-constexpr WORD kAllNupChoice = 3151;
-
-constexpr WORD kDefaultButton = 3158;
-
-constexpr WORD kNupCombo = 2083;
-
 constexpr WORD kConfirmLocks = 12034;
 
 constexpr int kLineChars = 256;
@@ -81,7 +63,7 @@ std::u16string NupText(DriverContext* context) {
     return ValueText(context, fid::wdmLock003Info, fid::kdmNUPPOSTKind);
   std::u16string joined;
   PageRecord* edit = FindPageById(context, kEditPage);
-  ControlRecord* combo = edit ? FindControlById(context, edit, kNupCombo) : nullptr;
+  ControlRecord* combo = edit ? FindControlById(context, edit, kEditNupCombo) : nullptr;
   const ImageRef option = combo ? FindOptionByItemId(combo->itemId, context) : ImageRef{};
   if (!option) return joined;
   int guard = 4096;  // a crafted item list cannot loop for ever
@@ -124,13 +106,13 @@ void ShowLockTexts(DriverContext* context, PageRecord* page) {
   const struct {
     WORD control, valueField, mapField;
   } texts[] = {
-      {kTrayText, fid::wdmLock001Info, fid::dmDefaultSource},
-      {kMediaText, fid::wdmLock002Info, fid::kdmMediaType},
-      {kPrintTypeText, fid::wdmLock006Info, fid::kdmPrnMethod},
-      {kColourText, fid::wdmLock008Info, fid::dmColor},
+      {kLockTrayText, fid::wdmLock001Info, fid::dmDefaultSource},
+      {kLockMediaText, fid::wdmLock002Info, fid::kdmMediaType},
+      {kLockPrintTypeText, fid::wdmLock006Info, fid::kdmPrnMethod},
+      {kLockColourText, fid::wdmLock008Info, fid::dmColor},
   };
   for (const auto& t : texts) ShowText(PageChild(page, t.control), ValueText(context, t.valueField, t.mapField));
-  ShowText(PageChild(page, kNupText), NupText(context));
+  ShowText(PageChild(page, kLockNupText), NupText(context));
 }
 
 bool Checked(ControlRecord* control) {
@@ -148,8 +130,8 @@ std::int32_t LockPageMessage(DriverContext* context, PageRecord* page, ControlRe
       // The two choices show the lock bits as stored (their rows carry no field to show).
       const struct {
         WORD control, field;
-      } choices[] = {{kResolutionChoice, fid::kdmLock000InfoBitResolution},
-                     {kAllNupChoice, fid::kdmLock000InfoBitNupKindAll}};
+      } choices[] = {{kLockResolutionCheck, fid::kdmLock000InfoBitResolution},
+                     {kLockAllNupCheck, fid::kdmLock000InfoBitNupKindAll}};
       for (const auto& c : choices)
         if (HWND box = PageChild(page, c.control))
           SendMessageW(box, BM_SETCHECK, ReadFieldRawById(context, c.field) ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -163,22 +145,22 @@ std::int32_t LockPageMessage(DriverContext* context, PageRecord* page, ControlRe
   }
   if (message != WM_COMMAND || command != control->controlId) return 0;
   switch (control->controlId) {
-    case kResolutionChoice:
+    case kLockResolutionCheck:
       DispatchControlCommand(context, page, control, wParam, lParam);
       WriteFieldRawById(context, fid::kdmLock000InfoBitResolution, Checked(control) ? 1 : 0);
       return 1;
-    case kAllNupChoice: {
+    case kLockAllNupCheck: {
       const DWORD before = ReadFieldRawById(context, fid::kdmLock000InfoBitNupKindAll) ? 1 : 0;
       if ((Checked(control) ? 1u : 0u) == before) return 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       WriteFieldRawById(context, fid::kdmLock000InfoBitNupKindAll, before ? 0 : 1);
-      ShowText(PageChild(page, kNupText), NupText(context));
+      ShowText(PageChild(page, kLockNupText), NupText(context));
       RefreshPage(context, page, 1);
       return 1;
     }
-    case kDefaultButton:
+    case kLockDefaultButton:
       DispatchControlCommand(context, page, control, wParam, lParam);
-      ShowText(PageChild(page, kNupText), NupText(context));
+      ShowText(PageChild(page, kLockNupText), NupText(context));
       RefreshPage(context, page, 1);
       return 1;
     default: return 0;

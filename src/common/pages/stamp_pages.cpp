@@ -37,50 +37,12 @@
 
 namespace {
 
-constexpr WORD kEditButton = 2090;
-
-constexpr WORD kCharButton = 2091;
-
-constexpr WORD kImageButton = 2092;
-
-constexpr WORD kPageDefault = 2093;
-
-constexpr WORD kCharName = 2310;
-
-constexpr WORD kCharText = 2312;
-
-constexpr WORD kImageName = 2339;
-
-constexpr WORD kImageFile = 2341;
-
-constexpr WORD kOverlayName = 2584;
-
-constexpr WORD kOverlayFile = 2586;
-
-constexpr WORD kCharFontCombo = 2314;
-
-constexpr WORD kMarginFontCombo = 2647;
-
-constexpr WORD kCopyGuardFontCombo = 2948;
-
-constexpr WORD kCharDefault = 2330;
-
-constexpr WORD kMarginDefault = 2357;
-
-constexpr WORD kCopyGuardDefault = 2973;
-
 constexpr WORD kMarginEdits[] = {2352, 2355, 2396, 2605};
 
 constexpr WORD kCollapsed[] = {3181, 3182, 3183, 3184, 3185, 3186, 3187, 3188, 3189,
                                3190, 3191, 3192, 3193, 3194, 3195, 3198, 3209};
 
-constexpr WORD kLayoutAnchor = 3199;
-
-constexpr WORD kMovedButtons[] = {1, 2, 9, kMarginDefault};
-
-constexpr WORD kUnitButton = 2505;
-
-constexpr WORD kUnitAnchor = 2664;
+constexpr WORD kMovedButtons[] = {1, 2, 9, kMarginDefaultButton};
 
 // Build feature bit of the full margin page.
 constexpr DWORD kFullMarginFeature = 6;
@@ -116,9 +78,9 @@ struct StampKind {
 };
 
 constexpr StampKind kKinds[] = {
-    {kCharButton, kCharStampPage, 1, kCharName, kCharDefault, 2317},
-    {kImageButton, kImageStampPage, 2, kImageName, 2347, 2318},
-    {kOverlayButton, kOverlayPage, 3, kOverlayName, 2581, 2319},
+    {kCharStampButton, kCharStampPage, 1, kCharStampNameEdit, kCharStampDefaultButton, 2317},
+    {kImageStampButton, kImageStampPage, 2, kImageStampNameEdit, 2347, 2318},
+    {kOverlayButton, kOverlayPage, 3, kOverlayNameEdit, 2581, 2319},
 };
 
 const StampKind* KindOf(DWORD kind) {
@@ -184,7 +146,7 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
   SaveStamp(context, sel);
   Renumber(combo);
-  Repaint(page, {kEditButton, kCharButton, kImageButton, kOverlayButton});
+  Repaint(page, {kStampEditButton, kCharStampButton, kImageStampButton, kOverlayButton});
 }
 
 void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
@@ -280,19 +242,19 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
       DispatchControlCommand(context, page, control, wParam, lParam);
       return 1;
     }
-    case kPageDefault: {
+    case kEditPageDefaultButton: {
       DispatchControlCommand(context, page, control, wParam, lParam);
       const auto index = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
       if (index >= 0 && index < GetStampCount(context)) ApplyStamp(context, index);
       return 1;
     }
-    case kCharButton:
-    case kImageButton:
+    case kCharStampButton:
+    case kImageStampButton:
     case kOverlayButton:
       for (const StampKind& k : kKinds)
         if (k.button == id) NewStamp(context, page, k);
       return 1;
-    case kEditButton: EditStamp(context, page); return 1;
+    case kStampEditButton: EditStamp(context, page); return 1;
     case kStampDeleteButton: DeleteSelectedStamp(context, page); return 1;
     default: return 0;
   }
@@ -304,7 +266,8 @@ void InitStampDialog(DriverContext* context, PageRecord* page, DWORD kind) {
     ClearChangeFlags(context, kFlagDefaults | kLowWord);
     if (ControlRecord* button = FindControlById(context, page, static_cast<WORD>(flags & kLowWord)))
       OpenFollowUpPage(context, page, ControlOption(context, button), button->afterChange);
-    for (WORD id : {kCharName, kImageName, kOverlayName, kCharText, kImageFile, kOverlayFile})
+    for (WORD id : {kCharStampNameEdit, kImageStampNameEdit, kOverlayNameEdit, kCharStampTextEdit, kImageStampFileEdit,
+                    kOverlayFileEdit})
       SetControlFieldString(context, id, u"");
     // A new character stamp starts in the dialog's own font.
     HFONT font = page->window ? reinterpret_cast<HFONT>(SendMessageW(page->window, WM_GETFONT, 0, 0)) : nullptr;
@@ -340,14 +303,14 @@ void CompactMarginPage(PageRecord* page) {
   HWND dialog = page->window;
   if (!dialog) return;
   RECT anchor{}, ok{};
-  if (!ChildRect(dialog, GetDlgItem(dialog, kLayoutAnchor), &anchor)) return;
+  if (!ChildRect(dialog, GetDlgItem(dialog, kMarginLayoutAnchor), &anchor)) return;
   if (!ChildRect(dialog, GetDlgItem(dialog, IDOK), &ok)) return;
   for (WORD id : kCollapsed)
     if (HWND child = GetDlgItem(dialog, id)) MoveWindow(child, anchor.left, anchor.top, 1, 1, FALSE);
   for (WORD id : kMovedButtons) MoveTo(dialog, GetDlgItem(dialog, id), anchor.top);
   RECT unitAnchor{};
-  if (ChildRect(dialog, GetDlgItem(dialog, kUnitAnchor), &unitAnchor))
-    MoveTo(dialog, GetDlgItem(dialog, kUnitButton), unitAnchor.top);
+  if (ChildRect(dialog, GetDlgItem(dialog, kMarginUnitAnchor), &unitAnchor))
+    MoveTo(dialog, GetDlgItem(dialog, kMarginUnitButton), unitAnchor.top);
   RECT frame{}, parent{};
   HWND owner = GetParent(dialog);
   if (!owner) owner = GetWindow(dialog, GW_OWNER);
@@ -365,9 +328,9 @@ struct FontCombo {
 };
 
 constexpr FontCombo kFontCombos[] = {
-    {kCharStampPage, kCharFontCombo, fid::wdmWmFontName, kCharDefault},
-    {kMarginPage, kMarginFontCombo, fid::kdmHFFontName, kMarginDefault},
-    {kCopyGuardPage, kCopyGuardFontCombo, fid::kdmCopyProtectFontName, kCopyGuardDefault},
+    {kCharStampPage, kCharStampFontCombo, fid::wdmWmFontName, kCharStampDefaultButton},
+    {kMarginPage, kMarginFontCombo, fid::kdmHFFontName, kMarginDefaultButton},
+    {kCopyGuardPage, kCopyGuardFontCombo, fid::kdmCopyProtectFontName, kCopyGuardDefaultButton},
 };
 
 std::int32_t FontComboMessage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,

@@ -53,12 +53,6 @@ static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == 20);
 
 constexpr int kAll = 0;
 
-constexpr WORD kModeCombo = 2632;
-
-constexpr WORD kIntentCombo = 2574;
-
-constexpr WORD kDensityTypeCombo = 3029;
-
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
                                      fid::wdmColorMatchingImage};
 
@@ -103,7 +97,7 @@ void ClearCombo(DriverContext* context, WORD controlId, WORD fallbackField) {
 // 110: the intent combo shows kdmICMIntent, or with the matching types 1 and 2 the intent of
 // the selected object kind.
 void BindIntent(DriverContext* context) {
-  ClearCombo(context, kModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE);
+  ClearCombo(context, kUserQualityModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE);
   if (ReadFieldRawById(context, fid::kdmAdjustMode) == 0) return;
   WORD field = fid::kdmICMIntent;
   if (ReadFieldRawById(context, fid::kdmICMType) != 0) {
@@ -112,7 +106,7 @@ void BindIntent(DriverContext* context) {
     field = static_cast<WORD>(fid::wdmICMIntentText + object);
   }
   for (const Binding& b : kBindings) {
-    if (b.control != kIntentCombo) continue;
+    if (b.control != kRenderingIntentCombo) continue;
     PageRecord* page = FindPageById(context, b.page);
     Bind(context, page ? FindControlById(context, page, b.control) : nullptr, field);
   }
@@ -148,7 +142,7 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
   if (!context || !context->work) return 0;
   const bool pages = CurrentDeliverable() == Deliverable::Interface;
   switch (number) {
-    case 100: ClearCombo(context, kModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE); break;
+    case 100: ClearCombo(context, kUserQualityModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE); break;
     case 101: case 102: case 103: BindObjectKind(context, number - 100); break;
     case 107: BindObjectKind(context, kAll); break;
     case 104: case 105: case 106:

@@ -41,22 +41,6 @@
 
 namespace {
 
-constexpr WORD kUserNameEdit = 2281;
-
-constexpr WORD kSaveNameEdit = 2455;
-
-constexpr WORD kProfileNameEdit = 2823;
-
-constexpr WORD kProfileFileEdit = 2825;
-
-constexpr WORD kBrowseButton = 2826;
-
-constexpr WORD kUseUserCheck = 2133;
-
-constexpr WORD kEntryList = 2134;
-
-constexpr WORD kEntryButton = 2136;
-
 constexpr WORD kQualityRadios[] = {2126, 2127, 2128};
 
 constexpr DWORD kProfileChooserFlags = 0x4400;
@@ -193,8 +177,8 @@ std::int32_t ProfilePageMessage(DriverContext* context, PageRecord* page, Contro
   switch (control->controlId) {
     case kProfileNameEdit:
     case kProfileFileEdit: return ProfileEditMessage(context, control, message, wParam);
-    case kBrowseButton: {
-      if (message != WM_COMMAND || Command(wParam) != kBrowseButton) return 0;
+    case kProfileBrowseButton: {
+      if (message != WM_COMMAND || Command(wParam) != kProfileBrowseButton) return 0;
       PageRecord* files = FindPageById(context, kFilePage);
       const DWORD saved = files ? files->flags : 0;
       if (files) files->flags = kProfileChooserFlags;
@@ -277,12 +261,12 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
   if (!control) return 0;
   const WORD id = control->controlId;
   switch (id) {
-    case kUseUserCheck: {
+    case kUseUserQualityCheck: {
       if (message != WM_COMMAND || Command(wParam) != id || !control->window) return 0;
       const DWORD on = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
       if (on == ReadFieldRawById(context, fid::kdmUseUserMacro)) return 0;
       if (on) {
-        ApplyEntry(context, SelectedEntryValue(PageChild(page, kEntryList)));
+        ApplyEntry(context, SelectedEntryValue(PageChild(page, kUserQualityList)));
       } else if (ControlRecord* radio = QualityRadio(context, page)) {
         OpenFollowUpPage(context, page, ControlOption(context, radio), radio->afterChange);
       }
@@ -292,7 +276,7 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
       return 1;
     }
-    case kEntryList:
+    case kUserQualityList:
       switch (message) {
         case WM_MEASUREITEM: {
           auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -319,9 +303,9 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
         }
         default: return 0;
       }
-    case kEntryButton: {
+    case kUserQualityEntryButton: {
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
-      HWND list = PageChild(page, kEntryList);
+      HWND list = PageChild(page, kUserQualityList);
       const DWORD value = SelectedEntryValue(list);
       if (!value) return 1;
       ApplyEntry(context, value);
@@ -331,7 +315,7 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       ResetStateByType(context, 1);
       const DWORD type = GetFieldValueById(context, fid::wdmUserSetType);
       if (type >= kFirstSetTypeOption && type < kFirstSetTypeOption + kEntries) {
-        if (ControlRecord* entries = FindControlById(context, page, kEntryList))
+        if (ControlRecord* entries = FindControlById(context, page, kUserQualityList))
           if (SettingField* field = GetControlField(context, entries)) SetFieldValue(context, field, type - 6002);
         SaveQualityEntry(context, static_cast<int>(type - kFirstSetTypeOption));
       }
@@ -349,8 +333,8 @@ std::int32_t UserQualityModuleMessage(DriverContext* context, PageRecord* page, 
   if (!context || !context->work || !page) return 0;
   const WORD pageId = page->pageId;
   if (message == PAGEMSG_REFUSED) {
-    if (pageId == kUserQualityPage) Focus(page, kUserNameEdit);
-    else if (pageId == kSaveUserPage) Focus(page, kSaveNameEdit);
+    if (pageId == kUserQualityPage) Focus(page, kUserQualityNameEdit);
+    else if (pageId == kSaveUserPage) Focus(page, kSaveUserQualityNameEdit);
     else return 0;
     return 1;
   }

@@ -37,8 +37,6 @@ namespace kovatest {
 namespace chapter_pages_test {
 namespace {
 
-constexpr WORD kTrayCombo = 2771;
-
 class ChapterPages : public ModulesTest {
  protected:
   void SetUp() override {
@@ -149,7 +147,7 @@ TEST_F(ChapterPages, TrayComboMarksTheChapterDefaultTrays) {
            "*CloseUI\r\n");
   ControlRecord combo{};
   combo.itemId = 849;
-  combo.controlId = kTrayCombo;
+  combo.controlId = kChapterTrayCombo;
   combo.kind = 48;
   combo.window = combo_;
   combo.field = FindFieldById(ctx_, fid::wdmChapterTray);

@@ -9,6 +9,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/free_size_load_save.h"
 #include "context/module_events.h"
 #include "context/module_hooks.h"
@@ -37,9 +38,6 @@ namespace kovatest {
 namespace custom_paper_pages_test {
 namespace {
 
-constexpr WORD kInputPage = 1041;
-constexpr WORD kEntryList = 2364;
-
 class CustomPaperPages : public ModulesTest {
  protected:
   void InchMode() {
@@ -61,8 +59,8 @@ TEST_F(CustomPaperPages, InchCopiesKeepTheInputPageLimitsFromAnyPage) {
     DWORD length, width;              // 1200 dpi
     DWORD inchLength, inchWidth;      // 0.01 inch
   } const cases[] = {
-      {"within the limits", kInputPage, 12000, 6000, 1000, 500},
-      {"beyond both, on the input page", kInputPage, 24000, 3000, 1700, 355},
+      {"within the limits", kFreeSizeInputPage, 12000, 6000, 1000, 500},
+      {"beyond both, on the input page", kFreeSizeInputPage, 24000, 3000, 1700, 355},
       {"beyond both, another page open", 1001, 24000, 3000, 1700, 355},
       {"no page open", 0, 24000, 3000, 1700, 355},
   };
@@ -100,24 +98,24 @@ TEST_F(CustomPaperPages, TheModelBindsTheInputPageBeforeOpeningIt) {
                      {3074, fid::wdmPaperFreeSizeOrient2}};
 
   SetDeliverable(Deliverable::Rendering);
-  EXPECT_EQ(ApplyConditionBlockTransacts(button, ctx_), kInputPage);
+  EXPECT_EQ(ApplyConditionBlockTransacts(button, ctx_), kFreeSizeInputPage);
   EXPECT_EQ(Get(fid::wdmBuiltInFunc), 200u);
-  EXPECT_EQ(Control(kInputPage, 2682)->field, nullptr);
+  EXPECT_EQ(Control(kFreeSizeInputPage, 2682)->field, nullptr);
 
   SetDeliverable(Deliverable::Interface);
   Set(fid::wdmBuiltInFunc, 0);
-  EXPECT_EQ(ApplyConditionBlockTransacts(button, ctx_), kInputPage);
+  EXPECT_EQ(ApplyConditionBlockTransacts(button, ctx_), kFreeSizeInputPage);
   for (const Bound& b : bound) {
     SCOPED_TRACE(b.control);
-    ASSERT_NE(Control(kInputPage, b.control)->field, nullptr);
-    EXPECT_EQ(Control(kInputPage, b.control)->field->id, b.field);
+    ASSERT_NE(Control(kFreeSizeInputPage, b.control)->field, nullptr);
+    EXPECT_EQ(Control(kFreeSizeInputPage, b.control)->field->id, b.field);
   }
   EXPECT_EQ(Get(fid::wdmInputFreeSizeType), 1u);
   EXPECT_EQ(Get(fid::wdmBuiltInFunc), 0u);
   // 201 binds the print size instead.
   ResetStateByType(ctx_, 201);
-  EXPECT_EQ(Control(kInputPage, 2682)->field->id, fid::kdmPrintFreeSizeLength);
-  EXPECT_EQ(Control(kInputPage, 2697)->field->id, fid::kdmPrintFreeSizeTray);
+  EXPECT_EQ(Control(kFreeSizeInputPage, 2682)->field->id, fid::kdmPrintFreeSizeLength);
+  EXPECT_EQ(Control(kFreeSizeInputPage, 2697)->field->id, fid::kdmPrintFreeSizeTray);
   EXPECT_EQ(Get(fid::wdmInputFreeSizeType), 0u);
 }
 
@@ -178,9 +176,9 @@ class FreeSizePage : public ContextTest {
     ASSERT_NE(frame_, nullptr);
     page_->window = frame_;
     HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 100, frame_,
-                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kEntryList)), nullptr, nullptr);
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFreeSizeList)), nullptr, nullptr);
     ASSERT_NE(list, nullptr);
-    Control(kFreeSizePage, kEntryList)->window = list;
+    Control(kFreeSizePage, kFreeSizeList)->window = list;
   }
   ControlRecord* Control(WORD page, WORD id) {
     PageRecord* p = FindPageById(ctx_, page);
@@ -197,7 +195,7 @@ class FreeSizePage : public ContextTest {
   std::int32_t Send(WORD control, DWORD message, WPARAM wParam) {
     return CustomPaperModuleMessage(ctx_, page_, Control(kFreeSizePage, control), message, wParam, 0, nullptr);
   }
-  HWND List() { return Control(kFreeSizePage, kEntryList)->window; }
+  HWND List() { return Control(kFreeSizePage, kFreeSizeList)->window; }
 
   PageRecord* page_ = nullptr;
   HWND frame_ = nullptr;
@@ -214,7 +212,7 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   InitFreeSizes(ctx_);  // as the sheet's first binding reads them
   const std::u16string ini = GetUserIniPath(ctx_);
 
-  ASSERT_EQ(Send(kEntryList, WM_INITDIALOG, 0), 1);
+  ASSERT_EQ(Send(kFreeSizeList, WM_INITDIALOG, 0), 1);
   EXPECT_EQ(SendMessageW(List(), LB_GETCOUNT, 0, 0), 10);
   EXPECT_EQ(SendMessageW(List(), LB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(SendMessageW(List(), LB_GETITEMDATA, 9, 0), 118);
@@ -225,7 +223,7 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   Set(fid::wdmFreeSizeLength, 10000);
   Set(fid::wdmFreeSizeTray, 2);
   SendMessageW(List(), LB_SETCURSEL, 3, 0);
-  EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SELCHANGE)), 1);
+  EXPECT_EQ(Send(kFreeSizeList, WM_COMMAND, MAKEWPARAM(kFreeSizeList, LBN_SELCHANGE)), 1);
   EXPECT_EQ(ctx_->work->freeSizes[0].width, 6000u);
   EXPECT_EQ(ctx_->work->freeSizes[0].length, 10000u);
   EXPECT_EQ(ctx_->work->freeSizes[0].tray, 2);
@@ -237,7 +235,7 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   // Back to entry 0: what was stored comes back, from the record: the INI still holds no
   // size for entry 0 until the page's OK writes the records.
   SendMessageW(List(), LB_SETCURSEL, 0, 0);
-  EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SELCHANGE)), 1);
+  EXPECT_EQ(Send(kFreeSizeList, WM_COMMAND, MAKEWPARAM(kFreeSizeList, LBN_SELCHANGE)), 1);
   EXPECT_EQ(Get(fid::wdmFreeSizeWidth), 6000u);
   EXPECT_EQ(Get(fid::wdmFreeSizeLength), 10000u);
   WCHAR stored[16] = {};
@@ -246,9 +244,9 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
 
   // The list taking the focus shows the entry being edited again; losing it changes nothing.
   SendMessageW(List(), LB_SETCURSEL, 5, 0);
-  EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SETFOCUS)), 1);
+  EXPECT_EQ(Send(kFreeSizeList, WM_COMMAND, MAKEWPARAM(kFreeSizeList, LBN_SETFOCUS)), 1);
   EXPECT_EQ(SendMessageW(List(), LB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_KILLFOCUS)), 1);
+  EXPECT_EQ(Send(kFreeSizeList, WM_COMMAND, MAKEWPARAM(kFreeSizeList, LBN_KILLFOCUS)), 1);
   EXPECT_EQ(ctx_->work->freeSizeEditing, 0u);
 }
 
@@ -270,7 +268,7 @@ TEST_F(FreeSizePage, FocusClickLandsOutsideEveryControl) {
   g_frameProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordButtons)));
   ASSERT_NE(g_frameProc, nullptr);
-  EXPECT_EQ(Send(kEntryList, WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SETFOCUS)), 1);
+  EXPECT_EQ(Send(kFreeSizeList, WM_COMMAND, MAKEWPARAM(kFreeSizeList, LBN_SETFOCUS)), 1);
   SetWindowLongPtrW(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
   ASSERT_EQ(g_buttonPoints.size(), 2u);
   RECT page{};

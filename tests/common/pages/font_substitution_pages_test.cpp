@@ -16,6 +16,7 @@
 #include "fields/field_access.h"
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/font_lines.h"
 #include "modules/font_substitution_list.h"
 #include "pages/font_substitution_pages.h"
@@ -31,11 +32,6 @@
 namespace kovatest {
 namespace font_substitution_pages_test {
 namespace {
-
-constexpr WORD kPage = 1009;
-constexpr WORD kTrueTypeList = 2385;
-constexpr WORD kRestoreButton = 2386;
-constexpr WORD kFaceName = 2383;
 
 FontListRecord Font(DWORD id, const char16_t* name) {
   FontListRecord r{};
@@ -94,16 +90,16 @@ class FontSubstitutionPages : public ModulesTest {
                 LoadFontTables(printer_, ctx_));
 
     MakeFrame(u"Fonts");
-    page_ = Open(kPage);
+    page_ = Open(kFontPage);
     ASSERT_NE(page_, nullptr);
-    for (WORD id : {kTrueTypeList, kPrinterFontList}) {
+    for (WORD id : {kTrueTypeFontList, kPrinterFontList}) {
       HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 300, 100, frame_,
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
       ASSERT_NE(list, nullptr);
-      Control(kPage, id)->window = list;
+      Control(kFontPage, id)->window = list;
     }
     CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 0, 100, 12, frame_,
-                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFaceName)), nullptr, nullptr);
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFaceNameLabel)), nullptr, nullptr);
     InitLists();
   }
   void TearDown() override {
@@ -118,13 +114,13 @@ class FontSubstitutionPages : public ModulesTest {
   }
 
   std::int32_t Send(WORD controlId, DWORD message, WPARAM wParam, LPARAM lParam = 0) {
-    return DispatchModuleMessage(ctx_, page_, Control(kPage, controlId), message, wParam, lParam);
+    return DispatchModuleMessage(ctx_, page_, Control(kFontPage, controlId), message, wParam, lParam);
   }
   void InitLists() {
-    ASSERT_EQ(Send(kTrueTypeList, WM_INITDIALOG, 0), 1);
+    ASSERT_EQ(Send(kTrueTypeFontList, WM_INITDIALOG, 0), 1);
     ASSERT_EQ(Send(kPrinterFontList, WM_INITDIALOG, 0), 1);
   }
-  HWND List(WORD id) { return Control(kPage, id)->window; }
+  HWND List(WORD id) { return Control(kFontPage, id)->window; }
   std::vector<std::u16string> Lines(WORD id) {
     std::vector<std::u16string> lines;
     const int n = static_cast<int>(SendMessageW(List(id), LB_GETCOUNT, 0, 0));
@@ -139,17 +135,18 @@ class FontSubstitutionPages : public ModulesTest {
   int IndexOf(WORD id, const std::u16string& text) {
     const auto lines = Lines(id);
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i] == text || (id == kTrueTypeList && lines[i].rfind(text + u" ", 0) == 0)) return static_cast<int>(i);
+      if (lines[i] == text || (id == kTrueTypeFontList && lines[i].rfind(text + u" ", 0) == 0))
+        return static_cast<int>(i);
     return -1;
   }
   // Chooses the TrueType family's line, then the printer font for it.
   void Map(const std::u16string& face, const std::u16string& printerFont) {
-    const int line = IndexOf(kTrueTypeList, face);
+    const int line = IndexOf(kTrueTypeFontList, face);
     const int font = IndexOf(kPrinterFontList, printerFont);
     ASSERT_GE(line, 0);
     ASSERT_GE(font, 0);
-    SendMessageW(List(kTrueTypeList), LB_SETCURSEL, static_cast<WPARAM>(line), 0);
-    ASSERT_EQ(Send(kTrueTypeList, WM_COMMAND, MAKEWPARAM(kTrueTypeList, LBN_SELCHANGE)), 1);
+    SendMessageW(List(kTrueTypeFontList), LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    ASSERT_EQ(Send(kTrueTypeFontList, WM_COMMAND, MAKEWPARAM(kTrueTypeFontList, LBN_SELCHANGE)), 1);
     SendMessageW(List(kPrinterFontList), LB_SETCURSEL, static_cast<WPARAM>(font), 0);
     ASSERT_EQ(Send(kPrinterFontList, WM_COMMAND, MAKEWPARAM(kPrinterFontList, LBN_SELCHANGE)), 1);
   }
@@ -165,21 +162,21 @@ class FontSubstitutionPages : public ModulesTest {
 // Only TrueType families are listed, each with the printer font the table gives it (the
 // default font without a row); the printer font list has every font but vertical ones.
 TEST_F(FontSubstitutionPages, ListsShowTrueTypeFamiliesAndPrinterFonts) {
-  EXPECT_EQ(Lines(kTrueTypeList), (std::vector<std::u16string>{Line(u"Arial", u"Letter Gothic"),
+  EXPECT_EQ(Lines(kTrueTypeFontList), (std::vector<std::u16string>{Line(u"Arial", u"Letter Gothic"),
                                                                  Line(u"Times New Roman", u"Prestige")}));
   EXPECT_EQ(Lines(kPrinterFontList),
             (std::vector<std::u16string>{u"Courier", u"Letter Gothic", u"Prestige", u"Script"}));
-  EXPECT_EQ(SendMessageW(List(kTrueTypeList), LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(List(kTrueTypeFontList), LB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(SendMessageW(List(kPrinterFontList), LB_GETCURSEL, 0, 0), LB_ERR);
   WCHAR shown[64] = {};
-  GetDlgItemTextW(frame_, kFaceName, shown, 64);
+  GetDlgItemTextW(frame_, kFaceNameLabel, shown, 64);
   EXPECT_EQ(std::u16string(shown), u"Arial");
 
   // Choosing a line selects its printer font.
-  SendMessageW(List(kTrueTypeList), LB_SETCURSEL, 1, 0);
-  ASSERT_EQ(Send(kTrueTypeList, WM_COMMAND, MAKEWPARAM(kTrueTypeList, LBN_SELCHANGE)), 1);
+  SendMessageW(List(kTrueTypeFontList), LB_SETCURSEL, 1, 0);
+  ASSERT_EQ(Send(kTrueTypeFontList, WM_COMMAND, MAKEWPARAM(kTrueTypeFontList, LBN_SELCHANGE)), 1);
   EXPECT_EQ(SendMessageW(List(kPrinterFontList), LB_GETCURSEL, 0, 0), 2);
-  GetDlgItemTextW(frame_, kFaceName, shown, 64);
+  GetDlgItemTextW(frame_, kFaceNameLabel, shown, 64);
   EXPECT_EQ(std::u16string(shown), u"Times New Roman");
 }
 
@@ -218,7 +215,7 @@ TEST_F(FontSubstitutionPages, ChoicesRewriteTheTable) {
       EXPECT_EQ(std::u16string(rows[i].deviceFontName), c.rows[static_cast<std::size_t>(i)].second);
     }
     // The lines show what the table gives.
-    EXPECT_EQ(Lines(kTrueTypeList), (std::vector<std::u16string>{Line(u"Arial", Substitute(u"Arial")),
+    EXPECT_EQ(Lines(kTrueTypeFontList), (std::vector<std::u16string>{Line(u"Arial", Substitute(u"Arial")),
                                                                    Line(u"Times New Roman", Substitute(u"Times New Roman"))}));
   }
 }
@@ -228,11 +225,11 @@ TEST_F(FontSubstitutionPages, RestoreBringsBackTheStoredTable) {
   Map(u"Arial", u"Courier");
   Map(u"Times New Roman", u"Script");
   ASSERT_EQ(Substitute(u"Times New Roman"), u"Script");
-  EXPECT_EQ(Send(kRestoreButton, WM_COMMAND, MAKEWPARAM(kRestoreButton, BN_CLICKED)), 1);
+  EXPECT_EQ(Send(kFontRestoreButton, WM_COMMAND, MAKEWPARAM(kFontRestoreButton, BN_CLICKED)), 1);
   EXPECT_EQ(Get(fid::kdmFontTableNum), 2u);
   EXPECT_EQ(Substitute(u"Arial"), u"Letter Gothic");
   EXPECT_EQ(Substitute(u"Times New Roman"), u"Prestige");
-  EXPECT_EQ(Lines(kTrueTypeList), (std::vector<std::u16string>{Line(u"Arial", u"Letter Gothic"),
+  EXPECT_EQ(Lines(kTrueTypeFontList), (std::vector<std::u16string>{Line(u"Arial", u"Letter Gothic"),
                                                                  Line(u"Times New Roman", u"Prestige")}));
 }
 
@@ -240,14 +237,14 @@ TEST_F(FontSubstitutionPages, RestoreBringsBackTheStoredTable) {
 // reload that would drop the page's earlier edits).
 TEST_F(FontSubstitutionPages, AllocationFailureKeepsTableAndList) {
   Map(u"Arial", u"Script");
-  const auto before = Lines(kTrueTypeList);
+  const auto before = Lines(kTrueTypeFontList);
   plat::FailAllocationsOfSize(2 * sizeof(FontSubstitutionRecord));
   Map(u"Times New Roman", u"Letter Gothic");
   plat::FailAllocationsOfSize(0);
   EXPECT_EQ(Get(fid::kdmFontTableNum), 2u);
   EXPECT_EQ(Substitute(u"Arial"), u"Script");
   EXPECT_EQ(Substitute(u"Times New Roman"), u"Prestige");
-  EXPECT_EQ(Lines(kTrueTypeList), before);
+  EXPECT_EQ(Lines(kTrueTypeFontList), before);
 }
 
 // A line longer than any the page makes is read whole into a buffer of its own length; its
@@ -256,8 +253,8 @@ TEST_F(FontSubstitutionPages, LongLinesAreReadWithinTheirLength) {
   const std::u16string face(120, u'F');
   const std::u16string printerFont(200, u'P');
   const std::u16string line = face + u" > " + printerFont;
-  SendMessageW(List(kTrueTypeList), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-  ASSERT_TRUE(SaveFontSubstitutions(ctx_, List(kTrueTypeList)));
+  SendMessageW(List(kTrueTypeFontList), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  ASSERT_TRUE(SaveFontSubstitutions(ctx_, List(kTrueTypeFontList)));
   int count = 0;
   const auto* rows = static_cast<const FontSubstitutionRecord*>(
       ContextList(ctx_, fid::kdmFontTableNum, fid::kdmFontTable, sizeof(FontSubstitutionRecord), &count));
@@ -266,13 +263,13 @@ TEST_F(FontSubstitutionPages, LongLinesAreReadWithinTheirLength) {
   EXPECT_EQ(rows[2].deviceFontName[31], 0);
 
   // Drawing the line reads it the same way; an item with no line draws only its focus.
-  HDC dc = GetDC(List(kTrueTypeList));
+  HDC dc = GetDC(List(kTrueTypeFontList));
   for (UINT itemId : {2u, static_cast<UINT>(-1)}) {
-    DRAWITEMSTRUCT item{ODT_LISTBOX, kTrueTypeList, itemId, ODA_DRAWENTIRE, ODS_FOCUS, List(kTrueTypeList), dc,
+    DRAWITEMSTRUCT item{ODT_LISTBOX, kTrueTypeFontList, itemId, ODA_DRAWENTIRE, ODS_FOCUS, List(kTrueTypeFontList), dc,
                         RECT{0, 0, 300, 16}, 0};
-    EXPECT_EQ(Send(kTrueTypeList, WM_DRAWITEM, kTrueTypeList, reinterpret_cast<LPARAM>(&item)), 1);
+    EXPECT_EQ(Send(kTrueTypeFontList, WM_DRAWITEM, kTrueTypeFontList, reinterpret_cast<LPARAM>(&item)), 1);
   }
-  ReleaseDC(List(kTrueTypeList), dc);
+  ReleaseDC(List(kTrueTypeFontList), dc);
 }
 
 // The hooks answer only their own controls on the two font pages, and commands only with
@@ -286,15 +283,16 @@ TEST_F(FontSubstitutionPages, ForeignMessagesAreLeftToTheControlKinds) {
     WPARAM wParam;
   };
   const Case cases[] = {
-      {"another page", 1010, kTrueTypeList, WM_COMMAND, MAKEWPARAM(kTrueTypeList, LBN_SELCHANGE)},
-      {"another control's command", kPage, kTrueTypeList, WM_COMMAND, MAKEWPARAM(kPrinterFontList, LBN_SELCHANGE)},
-      {"another notification", kPage, kTrueTypeList, WM_COMMAND, MAKEWPARAM(kTrueTypeList, LBN_SETFOCUS)},
-      {"the button's init", kPage, kRestoreButton, WM_INITDIALOG, 0},
+      {"another page", 1010, kTrueTypeFontList, WM_COMMAND, MAKEWPARAM(kTrueTypeFontList, LBN_SELCHANGE)},
+      {"another control's command", kFontPage, kTrueTypeFontList, WM_COMMAND,
+       MAKEWPARAM(kPrinterFontList, LBN_SELCHANGE)},
+      {"another notification", kFontPage, kTrueTypeFontList, WM_COMMAND, MAKEWPARAM(kTrueTypeFontList, LBN_SETFOCUS)},
+      {"the button's init", kFontPage, kFontRestoreButton, WM_INITDIALOG, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PageRecord* page = FindPageById(ctx_, c.page);
-    ControlRecord* control = Control(kPage, c.control);
+    ControlRecord* control = Control(kFontPage, c.control);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(FontSubstitutionModuleMessage(ctx_, page, control, c.message, c.wParam, 0, nullptr), 0);
   }

@@ -13,6 +13,7 @@
 #include "context/page_flags.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
+#include "model/page_ids.h"
 #include "model_context.h"
 #include "modules/summary_module.h"
 #include "modules/tray_tables.h"
@@ -26,26 +27,23 @@ namespace kovatest {
 namespace options_pages_test {
 namespace {
 
-constexpr WORD kPage = 1011;
-constexpr WORD kTrayView = 2166;
-
 class OptionsPage : public ModulesTest {
  protected:
   void SetUp() override {
     ModulesTest::SetUp();
     MakeFrame(u"Options");
-    page_ = Open(kPage);
+    page_ = Open(kOptionPage);
     ASSERT_NE(page_, nullptr);
     HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_HASSTRINGS, 0, 0, 200, 100, frame_,
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kOptionList)), nullptr, nullptr);
     HWND view = CreateWindowExW(0, u"SysListView32", u"", WS_CHILD | LVS_REPORT, 0, 100, 400, 100, frame_,
-                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTrayView)), nullptr, nullptr);
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTrayViewList)), nullptr, nullptr);
     ASSERT_TRUE(list && view);
-    Control(kPage, kOptionList)->window = list;
-    Control(kPage, kTrayView)->window = view;
+    Control(kOptionPage, kOptionList)->window = list;
+    Control(kOptionPage, kTrayViewList)->window = view;
   }
-  HWND List() { return Control(kPage, kOptionList)->window; }
-  HWND View() { return Control(kPage, kTrayView)->window; }
+  HWND List() { return Control(kOptionPage, kOptionList)->window; }
+  HWND View() { return Control(kOptionPage, kTrayViewList)->window; }
 
   PageRecord* page_ = nullptr;
 };
@@ -83,7 +81,7 @@ TEST_F(OptionsPage, ClickSwitchesTheSelectedLine) {
       Set(row->fieldId, static_cast<DWORD>(row->value));
       Set(row->secondFieldId, static_cast<DWORD>(row->secondValue));
     }
-    ControlRecord* list = Control(kPage, kOptionList);
+    ControlRecord* list = Control(kOptionPage, kOptionList);
     SetControlGreyed(list, c.greyed ? 1 : 0);
     SendMessageW(List(), LB_RESETCONTENT, 0, 0);
     SendMessageW(List(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"line"));
@@ -115,14 +113,14 @@ TEST_F(OptionsPage, ClickSwitchesTheSelectedLine) {
     }
     EXPECT_EQ(!stalePresent, c.rebuilt);
   }
-  SetControlGreyed(Control(kPage, kOptionList), 0);
+  SetControlGreyed(Control(kOptionPage, kOptionList), 0);
   // A space switches as a click does; another character does nothing.
   Set(fid::kdmSourceOptionType1Step, 0);
   Set(fid::kdm1StepOptionNum, 0);
   SendMessageW(List(), LB_SETITEMDATA, 0, 143);
-  EXPECT_EQ(OptionsModuleMessage(ctx_, page_, Control(kPage, kOptionList), WM_CHAR, u'x', 0, nullptr), 0);
+  EXPECT_EQ(OptionsModuleMessage(ctx_, page_, Control(kOptionPage, kOptionList), WM_CHAR, u'x', 0, nullptr), 0);
   EXPECT_EQ(Get(fid::kdm1StepOptionNum), 0u);
-  EXPECT_EQ(OptionsModuleMessage(ctx_, page_, Control(kPage, kOptionList), WM_CHAR, u' ', 0, nullptr), 0);
+  EXPECT_EQ(OptionsModuleMessage(ctx_, page_, Control(kOptionPage, kOptionList), WM_CHAR, u' ', 0, nullptr), 0);
   EXPECT_EQ(Get(fid::kdm1StepOptionNum), 1u);
 }
 
@@ -141,14 +139,14 @@ class TrayView : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(ModelContext::Id("KDMSCALE_3"), 3);
     ASSERT_TRUE(CopyBuiltInPageTable(mc_.ctx()->pages));
-    page_ = FindPageById(mc_.ctx(), kPage);
+    page_ = FindPageById(mc_.ctx(), kOptionPage);
     ASSERT_NE(page_, nullptr);
     frame_ = CreateWindowExW(0, u"#32770", u"Options", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
     view_ = CreateWindowExW(0, u"SysListView32", u"", WS_CHILD | LVS_REPORT, 0, 0, 400, 100, frame_,
-                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTrayView)), nullptr, nullptr);
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kTrayViewList)), nullptr, nullptr);
     ASSERT_TRUE(frame_ && view_);
     page_->window = frame_;
-    Control(kTrayView)->window = view_;
+    Control(kTrayViewList)->window = view_;
   }
   void TearDown() override {
     for (int i = 0; page_ && i < page_->controlCount; ++i) page_->controls[i].window = nullptr;
@@ -194,36 +192,36 @@ TEST_F(TrayView, ListsTheAllowedTraysAndMarksTheOthersAbsent) {
     mc_.SetRaw(fid::kdmTrayField0 + 1, 1);
     mc_.SetRaw(fid::kdmTrayField0 + 2, 0);
     mc_.SetRaw(fid::kdmTray1Paper, 9);
-    EXPECT_EQ(Send(kTrayView, WM_INITDIALOG, 0), 1);
+    EXPECT_EQ(Send(kTrayViewList, WM_INITDIALOG, 0), 1);
     EXPECT_EQ(Listed(), c.listed);
     EXPECT_EQ(mc_.Raw(fid::kdmTrayField0), 1u);
     EXPECT_EQ(mc_.Raw(fid::kdmTrayField0 + 1), c.present1);
     EXPECT_EQ(mc_.Raw(fid::kdmTrayField0 + 2), 1u);
-    EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(kTrayView))), 2u);
+    EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(kTrayViewList))), 2u);
     EXPECT_EQ(SendMessageW(view_, LVM_GETITEMSTATE, 0, LVIS_SELECTED), static_cast<LRESULT>(LVIS_SELECTED));
     EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2168))), 5308u);  // A4
   }
   // A list that holds trays is left as it is.
   mc_.SetRaw(fid::kdmFuncSelectDuplex, 0);
-  EXPECT_EQ(Send(kTrayView, WM_INITDIALOG, 0), 1);
+  EXPECT_EQ(Send(kTrayViewList, WM_INITDIALOG, 0), 1);
   EXPECT_EQ(Listed(), (std::vector<LPARAM>{2, 5}));
 }
 
 // Choosing a tray shows its settings; a detail control then writes the chosen tray's own
 // field and no other.
 TEST_F(TrayView, DetailsWriteTheSelectedTray) {
-  ASSERT_EQ(Send(kTrayView, WM_INITDIALOG, 0), 1);
+  ASSERT_EQ(Send(kTrayViewList, WM_INITDIALOG, 0), 1);
   mc_.SetRaw(fid::kdmTray1Paper + 2, 11);
   mc_.SetRaw(fid::kdmTrayOrient0 + 2, 1);
   NMLISTVIEW change{};
   change.hdr.hwndFrom = view_;
-  change.hdr.idFrom = kTrayView;
+  change.hdr.idFrom = kTrayViewList;
   change.hdr.code = LVN_ITEMCHANGED;
   change.iItem = 2;
   change.uNewState = LVIS_SELECTED;
   change.lParam = 5;
-  EXPECT_EQ(Send(kTrayView, WM_NOTIFY, kTrayView, reinterpret_cast<LPARAM>(&change)), 1);
-  EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(kTrayView))), 5u);
+  EXPECT_EQ(Send(kTrayViewList, WM_NOTIFY, kTrayViewList, reinterpret_cast<LPARAM>(&change)), 1);
+  EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(kTrayViewList))), 5u);
   // The paper combo holds the paper's value id (A5, code 11: 5310); the tray's paper field
   // its code.
   EXPECT_EQ(ReadFieldRaw(mc_.ctx(), GetControlField(mc_.ctx(), Control(2168))), 5310u);

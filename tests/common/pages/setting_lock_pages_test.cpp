@@ -10,6 +10,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
@@ -33,10 +34,6 @@ namespace kovatest {
 namespace setting_lock_pages_test {
 namespace {
 
-constexpr WORD kNupText = 3150;
-constexpr WORD kResolutionChoice = 3147;
-constexpr WORD kAllNupChoice = 3151;
-
 class SettingLockPages : public ModulesTest {
  protected:
   void SetUp() override {
@@ -44,10 +41,10 @@ class SettingLockPages : public ModulesTest {
     MakeFrame(u"Locks");
     page_ = Open(kLockPage);
     ASSERT_NE(page_, nullptr);
-    for (WORD id : {WORD{3142}, WORD{3146}, WORD{3144}, WORD{3154}, kNupText})
+    for (WORD id : {WORD{3142}, WORD{3146}, WORD{3144}, WORD{3154}, kLockNupText})
       CreateWindowExW(0, u"Edit", u"", WS_CHILD | ES_MULTILINE, 0, 0, 200, 40, frame_,
                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
-    for (WORD id : {kResolutionChoice, kAllNupChoice}) {
+    for (WORD id : {kLockResolutionCheck, kLockAllNupCheck}) {
       HWND box = CreateWindowExW(0, u"Button", u"", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 100, 12, frame_,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
       ASSERT_NE(box, nullptr);
@@ -107,11 +104,11 @@ TEST_F(SettingLockPages, CheckBoxesSetTheLockBits) {
     std::int32_t handled;
     DWORD after;
   } const cases[] = {
-      {kResolutionChoice, fid::kdmLock000InfoBitResolution, 0, true, 1, 1},
-      {kResolutionChoice, fid::kdmLock000InfoBitResolution, 1, false, 1, 0},
-      {kAllNupChoice, fid::kdmLock000InfoBitNupKindAll, 0, true, 1, 1},
-      {kAllNupChoice, fid::kdmLock000InfoBitNupKindAll, 1, false, 1, 0},
-      {kAllNupChoice, fid::kdmLock000InfoBitNupKindAll, 1, true, 0, 1},
+      {kLockResolutionCheck, fid::kdmLock000InfoBitResolution, 0, true, 1, 1},
+      {kLockResolutionCheck, fid::kdmLock000InfoBitResolution, 1, false, 1, 0},
+      {kLockAllNupCheck, fid::kdmLock000InfoBitNupKindAll, 0, true, 1, 1},
+      {kLockAllNupCheck, fid::kdmLock000InfoBitNupKindAll, 1, false, 1, 0},
+      {kLockAllNupCheck, fid::kdmLock000InfoBitNupKindAll, 1, true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.control << " " << c.before << " " << c.checked);
@@ -123,8 +120,8 @@ TEST_F(SettingLockPages, CheckBoxesSetTheLockBits) {
   }
   // A command of another control is left alone.
   Set(fid::kdmLock000InfoBitResolution, 0);
-  SendMessageW(Control(kLockPage, kResolutionChoice)->window, BM_SETCHECK, BST_CHECKED, 0);
-  EXPECT_EQ(Send(Control(kLockPage, kResolutionChoice), WM_COMMAND, MAKEWPARAM(kAllNupChoice, BN_CLICKED)), 0);
+  SendMessageW(Control(kLockPage, kLockResolutionCheck)->window, BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(Send(Control(kLockPage, kLockResolutionCheck), WM_COMMAND, MAKEWPARAM(kLockAllNupCheck, BN_CLICKED)), 0);
   EXPECT_EQ(Get(fid::kdmLock000InfoBitResolution), 0u);
 }
 
@@ -159,7 +156,7 @@ TEST_F(SettingLockPages, PagesPerSheetTextNamesTheKindsInWords) {
     Set(fid::wdmLock003Info, c.lockedKind);
     EXPECT_EQ(Send(nullptr, WM_INITDIALOG, 0), 0);
     WCHAR text[256] = {};
-    GetWindowTextW(GetDlgItem(frame_, kNupText), text, 256);
+    GetWindowTextW(GetDlgItem(frame_, kLockNupText), text, 256);
     EXPECT_EQ(std::u16string(text), c.shown);
   }
 }

@@ -32,8 +32,6 @@ namespace kovatest {
 namespace stamp_pages_test {
 namespace {
 
-constexpr WORD kCharName = 2310;
-
 HWND Child(HWND parent, const char16_t* cls, WORD id, DWORD style, int x, int y, int w, int h) {
   return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                          reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
@@ -100,7 +98,7 @@ class StampPages : public ContextTest {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       Set(fid::kdmWmKind, kinds[i]);
       const std::u16string name = u"S" + std::u16string(1, static_cast<char16_t>(u'0' + i));
-      SetControlFieldString(ctx_, kCharName, name.c_str());
+      SetControlFieldString(ctx_, kCharStampNameEdit, name.c_str());
       SaveStamp(ctx_, static_cast<int>(i));
     }
   }

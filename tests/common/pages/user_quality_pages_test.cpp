@@ -13,6 +13,7 @@
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "context/control_ids.h"
 #include "context/module_hooks.h"
 #include "context/rule_apply.h"
 #include "field_ids.h"
@@ -46,8 +47,6 @@ namespace kovatest {
 namespace user_quality_pages_test {
 namespace {
 
-constexpr WORD kEntryList = 2134;
-
 class UserQualityPages : public ModulesTest {
  protected:
   void SetUp() override {
@@ -73,12 +72,12 @@ class UserQualityPages : public ModulesTest {
   }
   // The entry list of page 1006 with entries 0..n-1 (item data 135 + k).
   HWND EntryList(PageRecord* page, int n) {
-    HWND list = Child(u"ListBox", kEntryList, LBS_OWNERDRAWFIXED);
+    HWND list = Child(u"ListBox", kUserQualityList, LBS_OWNERDRAWFIXED);
     for (int k = 0; k < n; ++k) {
       const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, 0);
       SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), 135 + k);
     }
-    FindControlById(ctx_, page, kEntryList)->window = list;
+    FindControlById(ctx_, page, kUserQualityList)->window = list;
     return list;
   }
   std::vector<std::string> Drawn(HWND window, std::size_t from) {
@@ -113,14 +112,14 @@ TEST_F(UserQualityPages, EntryListDrawsNamesWithoutTouchingTheSettings) {
     const std::size_t from = plat::ui::PaintLog(list).size();
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_LISTBOX;
-    item.CtlID = kEntryList;
+    item.CtlID = kUserQualityList;
     item.itemID = k;
     item.itemAction = ODA_DRAWENTIRE;
     item.itemData = 135 + k;
     item.hwndItem = list;
     item.hDC = dc;
     item.rcItem = RECT{0, 0, 300, 32};
-    EXPECT_EQ(Send(page, FindControlById(ctx_, page, kEntryList), WM_DRAWITEM, kEntryList,
+    EXPECT_EQ(Send(page, FindControlById(ctx_, page, kUserQualityList), WM_DRAWITEM, kUserQualityList,
                    reinterpret_cast<LPARAM>(&item)),
               1);
     ReleaseDC(list, dc);
@@ -139,7 +138,9 @@ TEST_F(UserQualityPages, SelectingAnEntryStoresItsValue) {
   Key(section_, u"QualityList2", u"C:\\_kova\\q2.kst");
   Key(section_, u"QualityList2Name", u"Fine lines");
   SendMessageW(list, LB_SETCURSEL, 2, 0);
-  EXPECT_EQ(Send(page, FindControlById(ctx_, page, kEntryList), WM_COMMAND, MAKEWPARAM(kEntryList, LBN_SELCHANGE)), 1);
+  EXPECT_EQ(Send(page, FindControlById(ctx_, page, kUserQualityList), WM_COMMAND,
+                 MAKEWPARAM(kUserQualityList, LBN_SELCHANGE)),
+            1);
   EXPECT_EQ(Get(fid::kdmUserPrintMacro), 34u);
   WCHAR name[64] = {};
   GetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), name, 64);
@@ -292,7 +293,7 @@ TEST_F(UserQualityPages, EntryListItemsAreTwiceTheirTableHeight) {
   HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(kQualityPage), nullptr, &PageDialogProc,
                                    reinterpret_cast<LPARAM>(ctx_));
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(SendDlgItemMessageW(dialog, kEntryList, LB_GETITEMHEIGHT, 0, 0), 48);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, kUserQualityList, LB_GETITEMHEIGHT, 0, 0), 48);
   EXPECT_EQ(SendDlgItemMessageW(dialog, 2130, CB_GETITEMHEIGHT, 0, 0), 24);
   DestroyWindow(dialog);
   FreeLibrary(module);
