@@ -36,7 +36,6 @@
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
-#include "model/paper_size_event.h"
 #include "model/resolution_table.h"
 #include "model/scaled_source_checks.h"
 #include "model/value_sets.h"
@@ -183,8 +182,8 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
       ClearFieldsBits(context, DM_PAPERSIZE);
     }
     if (rendering) SwapPaperIfLandscape(context);
-    BYTE* holder = d;
-    NotifyModules(context, MODEV_PUBLIC_PAPER_IN, &holder);
+    PaperSizeEventBlock taken{d, 0};
+    NotifyModules(context, MODEV_PUBLIC_PAPER_IN, &taken);
     WriteFreeSizeFromPublic(d, context);
     return;
   }

@@ -13,6 +13,7 @@
 #include "context/locale_text.h"
 #include "context/module_chapter_services.h"
 #include "context/module_events.h"
+#include "context/printable_area.h"
 #include "context/units.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -252,7 +253,7 @@ std::int32_t CustomPaperModuleEvent(DriverContext* context, DWORD event, void* b
       return 1;
     case MODEV_PUBLIC_PAPER_IN:
     case MODEV_PUBLIC_PAPER_OUT: {
-      auto* b = static_cast<DevmodeEventBlock*>(block);
+      auto* b = static_cast<PaperSizeEventBlock*>(block);
       if (!b || !b->devmode || !InchModeOfDevmode(context, b->devmode)) return 1;
       if (event == MODEV_PUBLIC_PAPER_IN) {
         WriteFieldRawById(context, fid::kdmPaperINCHLength, ToHundredthInch(GetS16(b->devmode + kDmPaperLengthPos)));
