@@ -39,6 +39,7 @@
 #include "model/resolution_table.h"
 #include "model/scaled_source_checks.h"
 #include "model/value_sets.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/custom_media_guard.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"
@@ -54,7 +55,6 @@
 
 namespace {
 
-constexpr DWORD kEventModuleItems = 124;
 constexpr DWORD kUserPaper = DMPAPER_USER;
 constexpr DWORD kSettingsFileLoadFlags = 0x1010;
 
@@ -489,7 +489,7 @@ void ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context
   ApplyUserMacroQuality(context);
   NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
   NotifyModules(context, MODEV_PUBLIC_TAKEN, nullptr);
-  CallModuleItemHooks(context, kEventModuleItems);
+  CallModuleItemHooks(context, BIF_SHOW_CURRENT_PROFILE);
 
   if (!(context->work->mergeFlags & MERGE_SETTINGS_FILE)) SyncResolutionFromPublic(d, context);
 

@@ -41,6 +41,7 @@
 #include "modules/setting_lock_module.h"
 #include "modules/stamp_module.h"
 #include "modules/summary_module.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"
 #include "stored/module_services.h"
@@ -209,17 +210,27 @@ void ClampInchPaperSize(DriverContext* context) {
 std::int32_t CustomPaperModuleItem(DriverContext* context, WORD number, void*) {
   if (!context || !context->work) return 0;
   switch (number) {
-    case 200: BindInputPage(context, false); break;
-    case 201: BindInputPage(context, true); break;
-    case 202:
+    case BIF_BIND_INPUT_PAGE_PAPER:
+      BindInputPage(context, false);
+      break;
+    case BIF_BIND_INPUT_PAGE_PRINT:
+      BindInputPage(context, true);
+      break;
+    case BIF_ORDER_FREE_SIZES:
       if (OrderPair(context, fid::wdmFreeSizeLength, fid::wdmFreeSizeWidth)) StoreEditedFreeSize(context);
       OrderPair(context, fid::kdmPaperFreeSizeLength, fid::kdmPaperFreeSizeWidth);
       OrderPair(context, fid::kdmPrintFreeSizeLength, fid::kdmPrintFreeSizeWidth);
       if (InchModeActive(context)) OrderPair(context, fid::kdmPaperINCHLength, fid::kdmPaperINCHWidth);
       break;
-    case 203: SelectFreeSizeOf(context, fid::dmPaperSize); break;
-    case 204: SelectFreeSizeOf(context, fid::kdmOutPaperSize); break;
-    case 205: StoreEditedFreeSize(context); break;
+    case BIF_SELECT_PAPER_FREE_SIZE:
+      SelectFreeSizeOf(context, fid::dmPaperSize);
+      break;
+    case BIF_SELECT_OUTPUT_FREE_SIZE:
+      SelectFreeSizeOf(context, fid::kdmOutPaperSize);
+      break;
+    case BIF_STORE_EDITED_FREE_SIZE:
+      StoreEditedFreeSize(context);
+      break;
     default: return 0;
   }
   return 1;

@@ -26,6 +26,7 @@
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "stored/bidi_cache_calls.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/config_server_hooks.h"
 #include "stored/custom_media.h"
 #include "stored/field_value_or_string.h"
@@ -475,7 +476,7 @@ int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD m
       continue;
     }
     if (InRange(id, fid::wdmLock000Info, fid::wdmLock015Info)) {
-      if (id == fid::wdmLock000Info) CallModuleItemHooks(context, 312);
+      if (id == fid::wdmLock000Info) CallModuleItemHooks(context, BIF_COPY_LOCKED_VALUES);
       continue;
     }
     if (fieldArea == 2 && field->storeKind == STORE_PRINTER_DATA) {

@@ -15,6 +15,7 @@
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/resolution_table.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/field_value_or_string.h"
 #include "stored/printer_data.h"
 #include "stored/user_units.h"
@@ -66,7 +67,7 @@ int LoadLockData(HANDLE printer, DriverContext* context) {
     WriteFieldRawById(context, fid::kdmDstResolutionW, row->horizontal);
     WriteFieldRawById(context, fid::kdmDstResolutionH, row->vertical);
   }
-  CallModuleItemHooks(context, 312);
+  CallModuleItemHooks(context, BIF_COPY_LOCKED_VALUES);
   return 1;
 }
 
