@@ -27,6 +27,7 @@
 #include "entry_fuzz_support.h"
 #include "module_start.h"
 #include "plat/system.h"
+#include "status_item_ids.h"
 #include "win/loader.h"
 
 namespace status_items_fuzz {
@@ -47,20 +48,35 @@ struct KindSizes {
   DWORD sizes[4];
 };
 constexpr KindSizes kKindSizes[] = {
-    {7, 2, {0, 32, 32, 0}},   {8, 3, {0, 32, 32, 32}},   {10, 3, {0, 392, 408, 484}}, {11, 2, {0, 32, 32, 0}},
-    {14, 2, {0, 32, 32, 0}},  {16, 3, {0, 372, 412, 420}}, {19, 2, {0, 32, 32, 0}},  {28, 3, {0, 32, 32, 32}},
-    {47, 2, {0, 104, 108, 0}}, {56, 2, {0, 0, 824, 0}},  {67, 2, {0, 36, 40, 0}},
+    {STI_PAPER_SIZE, 2, {0, 32, 32, 0}},
+    {STI_PRINT_SIZE, 3, {0, 32, 32, 32}},
+    {STI_PRINT_METHOD, 3, {0, 392, 408, 484}},
+    {STI_SCALING, 2, {0, 32, 32, 0}},
+    {STI_NUP, 2, {0, 32, 32, 0}},
+    {STI_STAMP_DEFINITION, 3, {0, 372, 412, 420}},
+    {STI_SORT, 2, {0, 32, 32, 0}},
+    {STI_PAPER_ROTATION, 3, {0, 32, 32, 32}},
+    {STI_HEADER_FOOTER, 2, {0, 104, 108, 0}},
+    {STI_PRESET, 2, {0, 0, 824, 0}},
+    {STI_CHAPTER_PAGES, 2, {0, 36, 40, 0}},
 };
 
 DWORD OneSize(DWORD item) {
   switch (item) {
-    case 1: return 824;
-    case 26: return 392;
-    case 50: return 300;
-    case 55: return 172;
-    case 59: return 524;
-    case 60: return 44;
-    case 63: return 56;
+    case STI_SETTINGS_FILE:
+      return 824;
+    case STI_USER_ID:
+      return 392;
+    case STI_SERVICE:
+      return 300;
+    case STI_COPY_PROTECTION:
+      return 172;
+    case STI_AUTHENTICATION:
+      return 524;
+    case STI_NETWORK_KEY:
+      return 44;
+    case STI_TRAYS:
+      return 56;
     default: return 32;
   }
 }
@@ -151,7 +167,7 @@ void RunInput(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t flags = in.U8();
   const std::int32_t version = 3 + in.U8() % 14;
   const std::uint16_t pick = in.U16() % (kLowIds + kHighIds);
-  const DWORD id = pick < kLowIds ? pick : 257 + (pick - kLowIds);
+  const DWORD id = pick < kLowIds ? pick : STI_ADJUST_OBJECT + (pick - kLowIds);
   const DWORD kind = in.U32();
   const std::int32_t mode = static_cast<std::int32_t>(in.U32());
   const std::uint8_t machine = in.U8();

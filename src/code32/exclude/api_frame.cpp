@@ -26,6 +26,7 @@
 #include "module_start.h"
 #include "option_services.h"
 #include "status_engine.h"
+#include "status_item_ids.h"
 #include "status_stamps.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
@@ -281,7 +282,7 @@ std::int32_t GetApiVersion() { return g_api.currentVersion; }
 const StatusItem* FindStatusItemAt(std::int32_t version, DWORD id) {
   if (id == 0) return nullptr;
   if (id <= StatusMaxIdAt(version, 0)) return StatusRowById(id);
-  if (id >= 257 && id <= StatusMaxIdAt(version, 1)) return StatusRowById(id);
+  if (id >= STI_ADJUST_OBJECT && id <= StatusMaxIdAt(version, 1)) return StatusRowById(id);
   return nullptr;
 }
 
@@ -296,8 +297,9 @@ const StatusItem* FindStatusItem(DWORD id) { return FindStatusItemAt(g_api.curre
 const CapabilityItem* FindCapabilityItem(DWORD id) { return FindCapabilityItemAt(g_api.currentVersion, id); }
 
 bool IsInStatusSet(DWORD id) {
-  return (id >= 1 && id <= 36) || (id >= 38 && id <= 43) || (id >= 45 && id <= 79) || (id >= 257 && id <= 262) ||
-         (id >= 264 && id <= 269);
+  return (id >= STI_SETTINGS_FILE && id <= STI_RESERVED_36) || (id >= STI_ADJUST_MODE && id <= STI_COLOR_BALANCE) ||
+         (id >= STI_FIT_TO_A4 && id <= STI_FOLDING) || (id >= STI_ADJUST_OBJECT && id <= STI_USER_MACRO) ||
+         (id >= STI_TONER_SAVE && id <= STI_COLOR_MATCHING_MODE);
 }
 
 bool IsInCapabilitySet(DWORD id) {
@@ -313,7 +315,7 @@ void BuildAvailabilityBitmaps(std::int32_t version) {
     if (row && row->enabled && IsInCapabilitySet(id))
       SetBit(g_api.capabilityAvailability, sizeof g_api.capabilityAvailability, id);
   }
-  for (DWORD id = 1; id <= 269; ++id) {
+  for (DWORD id = STI_SETTINGS_FILE; id <= STI_COLOR_MATCHING_MODE; ++id) {
     const StatusItem* row = FindStatusItemAt(version, id);
     if (row && row->enabled && IsInStatusSet(id))
       SetBit(g_api.statusAvailability, sizeof g_api.statusAvailability, id);
@@ -343,7 +345,7 @@ std::int32_t BuildStatusAvailabilityList(BYTE* buffer) {
   const DWORD high = StatusMaxIdAt(version, 1);
   for (DWORD id = 1; id <= low; ++id)
     if (IsItemAvailable(1, id)) SetBit(buffer, size, id);
-  for (DWORD id = 257; id <= high; ++id)
+  for (DWORD id = STI_ADJUST_OBJECT; id <= high; ++id)
     if (IsItemAvailable(1, id)) SetBit(buffer, size, id);
   return static_cast<std::int32_t>(size);
 }

@@ -42,7 +42,6 @@
 #include "model/capability_conditions.h"
 #include "model/capability_lists.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "model/resolution_choices.h"
 #include "model/rule_eval.h"
 #include "module_start.h"

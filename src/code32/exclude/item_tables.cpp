@@ -266,7 +266,8 @@ constexpr CapabilityItem kSpecialCapability{kSpecialCapabilityId, 1, 1, 0, &Answ
 
 const StatusItem* StatusRowById(DWORD id) {
   if (id >= 1 && id <= kStatusFirstBlockIds) return &kStatusRows[id - 1];
-  if (id >= 257 && id < 257 + kStatusSecondBlockIds) return &kStatusRows[kStatusFirstBlockIds + (id - 257)];
+  if (id >= STI_ADJUST_OBJECT && id < STI_ADJUST_OBJECT + kStatusSecondBlockIds)
+    return &kStatusRows[kStatusFirstBlockIds + (id - STI_ADJUST_OBJECT)];
   return nullptr;
 }
 

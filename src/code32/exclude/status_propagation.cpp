@@ -229,7 +229,8 @@ bool ItemMarked(DriverContext* context, const StatusItem* row) {
   }
   for (int j = 0; j < 8 && row->related[j]; ++j) {
     const WORD field = row->related[j];
-    if ((field == 388 || field == 411) && GetApiVersion() < 10) continue;
+    if ((field == fid::kdmExtOutput2SeparationSheet || field == fid::kdmSeparationSheetCycle) && GetApiVersion() < 10)
+      continue;
     if (id == STI_PAPER_SIZE && (field == fid::dmPaperLength || field == fid::dmPaperWidth)) {
       const DWORD fields = Now(context, fid::dmFields);
       const DWORD both = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -246,7 +247,9 @@ bool ItemMarked(DriverContext* context, const StatusItem* row) {
         continue;
       }
     }
-    if (id == STI_RESOLUTION && ((lock == 0 && field == 152) || (lock == 1 && field == 38))) continue;
+    if (id == STI_RESOLUTION &&
+        ((lock == 0 && field == fid::kdmDstResolutionBoth) || (lock == 1 && field == fid::kdmDstResolutionW)))
+      continue;
     if (id == STI_MARGIN_SHIFT) {
       if (field == fid::kdmFuncSelectMargin) continue;
       if (!Moved(context, fid::kdmFuncSelectMargin)) return false;

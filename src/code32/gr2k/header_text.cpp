@@ -22,6 +22,7 @@
 #include "modules/profile_list.h"
 #include "render_common.h"
 #include "render_fields.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
@@ -257,7 +258,7 @@ void WriteColourProfile(DriverContext* context, ImageRef option, TextSink* sink)
   if (f >= 200 && f <= 215) {
     // A user colour profile: the modules show it in the profile controls, whose file edit
     // holds the file's path.
-    const WORD number = adjust ? static_cast<WORD>(115 + kind) : 114;
+    const WORD number = adjust ? static_cast<WORD>(BIF_SHOW_PROFILE_FIRST + 1 + kind) : BIF_SHOW_PROFILE_FIRST;
     CallModuleItemHooks(context, number);
     WCHAR path[MAX_PATH + 1] = {};
     if (FindProfilePathControl(context) && GetShownProfilePath(context, path, MAX_PATH + 1))

@@ -10,7 +10,6 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "render_device.h"
 #include "render_fields.h"
 #include "win/devmode.h"

@@ -15,6 +15,7 @@
 #include "context/preset_apply.h"
 #include "context/quality_apply.h"
 #include "context/settings_load_save.h"
+#include "field_ids.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "install_check.h"
@@ -192,20 +193,21 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   // Free sizes and stamps of the language section.
   const WCHAR* language = GetLanguageCodeCopy(context);
   const int freeSizes = CopyCount(language, language, u"FreeSizeCount", kFreeSizeEntries, serverIni, userIni);
-  const std::vector<WORD> freeSizeIds = {915, 916, 917, 918, 919};
+  const std::vector<WORD> freeSizeIds = {fid::wdmFreeSizeName, fid::wdmFreeSizeWidth, fid::wdmFreeSizeLength,
+                                         fid::wdmFreeSizeTray, fid::wdmFreeSizeOrient};
   for (int n = 0; n < freeSizes; ++n) {
     WCHAR section[kListSectionChars] = {};
     MakeFreeSizeSection(section, n, context);
     CopyFieldKeys(context, section, freeSizeIds, serverIni, userIni);
   }
   const int stamps = CopyCount(language, language, u"StampCount", kMaxStampCount, serverIni, userIni);
-  std::vector<WORD> stampIds = {117};
-  for (WORD id = 935; id <= 944; ++id) stampIds.push_back(id);
-  stampIds.push_back(118);
-  for (WORD id = 945; id <= 952; ++id) stampIds.push_back(id);
-  for (WORD id = 929; id <= 933; ++id) stampIds.push_back(id);
-  stampIds.push_back(1081);
-  stampIds.push_back(1098);
+  std::vector<WORD> stampIds = {fid::kdmWmKind};
+  for (WORD id = fid::wdmWmOpaque; id <= fid::wdmWmAngle; ++id) stampIds.push_back(id);
+  stampIds.push_back(fid::kdmWmID);
+  for (WORD id = fid::wdmWmFontName; id <= fid::wdmWmFontScale; ++id) stampIds.push_back(id);
+  for (WORD id = fid::wdmWmChar; id <= fid::wdmWmFont; ++id) stampIds.push_back(id);
+  stampIds.push_back(fid::wdmWMPrinterStamp2PlanePrint);
+  stampIds.push_back(fid::wdmWMFuncSelectOrder);
   for (int n = 0; n < stamps; ++n) {
     WCHAR section[kListSectionChars] = {};
     MakeStampSection(section, n, context);

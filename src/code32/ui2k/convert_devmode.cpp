@@ -22,6 +22,7 @@
 #include "context/units.h"
 #include "csr_cleanup.h"
 #include "entry_frame.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "install_files.h"
@@ -49,7 +50,6 @@
 namespace {
 
 constexpr DWORD kWholeDevmode = 1236;
-constexpr WORD kFieldCustomFunc1 = 1463;
 constexpr DWORD kAccessRead = 0x20008;
 constexpr DWORD kAccessAll = 0xF000C;
 
@@ -233,7 +233,7 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     }
     InstallPackageFiles(context, 4096);
     QueryModulesYesNo(context);
-    SetFieldValueById(context, kFieldCustomFunc1, GetOptionDefaultValue(kFieldCustomFunc1, context));
+    SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
     SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
     UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
     QueryPrintNotification(context, 1);
@@ -256,7 +256,7 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     if (!connection) RegisterModelDatabase(context);
     InstallPackageFiles(context, 4096);
     CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
-    SetFieldValueById(context, kFieldCustomFunc1, GetOptionDefaultValue(kFieldCustomFunc1, context));
+    SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
     SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
     PrepareSettingsDirs(context);
   }

@@ -14,6 +14,7 @@
 #include "context/context_create.h"
 #include "csr_cleanup.h"
 #include "entry_frame.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "install_check.h"
@@ -37,7 +38,6 @@ constexpr DWORD kAccessRead = 0x20008;
 constexpr DWORD kRemovalAccess[] = {0xF000C, 0xF0003, 8};
 constexpr DWORD kConnectionItems[] = {2, 3, 4, 5, 8, 9, 10};
 constexpr DWORD kPrinterItems[] = {256, 257, 258};
-constexpr WORD kFieldUserCode = 203;
 
 // The driver package's companion files: kind 2 are copied into the system folder on a
 // cache refresh, kind 1 stay in the driver folder.
@@ -127,7 +127,7 @@ BOOL OnDeleteConnection(LPCWSTR name) {
   if (DriverContext* context = CreateContextForPrinter(printer, printer, 0, 0x80000000u)) {
     JobControlOpen(context);
     SettingField* userCode = nullptr;
-    ReadFieldRawById(context, kFieldUserCode, &userCode);
+    ReadFieldRawById(context, fid::kdmUserCode, &userCode);
     if (userCode) SetFieldString(context, userCode, u"");
     for (DWORD item : kConnectionItems) NotifyJobControl(context, item);
     JobControlClose(context);

@@ -56,7 +56,6 @@
 
 namespace {
 
-constexpr WORD kFieldCustomFunc1 = 1463;
 // Module events of the install: 48 when a printer's settings are set up (no block), 49 for
 // a connection with the block {type, 0}; a module that sets the second word asks for the
 // model database entry.
@@ -231,9 +230,10 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
     ApplyDirectoryKeys(printer, section, GetSystemKovaIniPath(context), printerInfo, 0);
   }
   if (IsNt5OrLater()) CreateSettingsRoot(printer);
-  SetFieldValueById(context, kFieldCustomFunc1, GetOptionDefaultValue(kFieldCustomFunc1, context));
+  SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
   SaveDeviceSettings(printer, context, 2, DSS_CUSTOM_FUNCS_ONLY);
-  if (IsNt5OrLater() && (GetFieldValueById(context, kFieldCustomFunc1) != 0 || GetFieldValueById(context, 454) != 0)) {
+  if (IsNt5OrLater() &&
+      (GetFieldValueById(context, fid::wdmCustomFunc1) != 0 || GetFieldValueById(context, fid::kdmHidden2Func7) != 0)) {
     // A printer whose settings live in a directory of their own leaves the default root.
     WCHAR directory[MAX_PATH + 1] = {};
     bool elsewhere = false;

@@ -14,6 +14,7 @@
 #include "context/preset_apply.h"
 #include "context/quality_apply.h"
 #include "context/stamp_apply.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/field_checks.h"
@@ -48,7 +49,9 @@ int SaveDefaultSettings(DriverContext* context) {
       std::memcpy(context->settings, context->work->lockDefaults, size);
     for (int i = 0; i < context->fields.count; ++i) {
       const WORD id = context->fields.records[i].id;
-      if (InRange(id, 35, 696) || InRange(id, 10001, 10434) || InRange(id, 1453, 1543))
+      if (InRange(id, fid::kdmMachineID, fid::kdmFoldingProgramType) ||
+          InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth) ||
+          InRange(id, fid::wdmPrintPostTray1Name, fid::wdmMedia16NameCharSet))
         CheckFieldValue(id, ReadFieldRawById(context, id), context);
     }
   }

@@ -10,7 +10,6 @@
 #include "model/model_tables.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
-#include "model/paper_size_event.h"
 #include "model/value_sets.h"
 #include "stored/field_value_or_string.h"
 

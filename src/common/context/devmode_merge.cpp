@@ -38,7 +38,6 @@
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
-#include "model/paper_size_event.h"
 #include "stored/conversion_modes.h"
 #include "stored/device_settings.h"
 #include "stored/devmode_version_tag.h"

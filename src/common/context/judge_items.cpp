@@ -1,6 +1,7 @@
 #include "context/judge_items.h"
 
 #include "context/resolution_limit.h"
+#include "field_ids.h"
 #include "fields/tray_auto.h"
 #include "model/finisher_items.h"
 #include "model/fold_items.h"
@@ -13,8 +14,8 @@
 
 DWORD ComputeJudgeItem(DriverContext* context, WORD id) {
   if (!context) return 0;
-  if (id == 819) return static_cast<DWORD>(PrintPaperOrient(context));
-  if (id == 835) return ResolutionOverCheckItem(context);
+  if (id == fid::KPD_PrintPaperOrient) return static_cast<DWORD>(PrintPaperOrient(context));
+  if (id == fid::KPD_ResolutionOverCheck) return ResolutionOverCheckItem(context);
   DWORD value = 0;
   if (ComputeFinisherItem(context, id, &value) || ComputePaperSourceItem(context, id, &value) ||
       ComputeFoldItem(context, id, &value) || ComputeMediaItem(context, id, &value))

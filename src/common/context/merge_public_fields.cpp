@@ -36,10 +36,10 @@
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
-#include "model/paper_size_event.h"
 #include "model/resolution_table.h"
 #include "model/scaled_source_checks.h"
 #include "model/value_sets.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/custom_media_guard.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"
@@ -55,7 +55,6 @@
 
 namespace {
 
-constexpr DWORD kEventModuleItems = 124;
 constexpr DWORD kUserPaper = DMPAPER_USER;
 constexpr DWORD kSettingsFileLoadFlags = 0x1010;
 
@@ -183,8 +182,8 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
       ClearFieldsBits(context, DM_PAPERSIZE);
     }
     if (rendering) SwapPaperIfLandscape(context);
-    BYTE* holder = d;
-    NotifyModules(context, MODEV_PUBLIC_PAPER_IN, &holder);
+    PaperSizeEventBlock taken{d, 0};
+    NotifyModules(context, MODEV_PUBLIC_PAPER_IN, &taken);
     WriteFreeSizeFromPublic(d, context);
     return;
   }
@@ -490,7 +489,7 @@ void ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context
   ApplyUserMacroQuality(context);
   NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
   NotifyModules(context, MODEV_PUBLIC_TAKEN, nullptr);
-  CallModuleItemHooks(context, kEventModuleItems);
+  CallModuleItemHooks(context, BIF_SHOW_CURRENT_PROFILE);
 
   if (!(context->work->mergeFlags & MERGE_SETTINGS_FILE)) SyncResolutionFromPublic(d, context);
 

@@ -55,11 +55,6 @@ struct PageClosedEventBlock {
   ControlRecord* control;
   std::int32_t result;  // 1 OK, 2 Cancel
 };
-struct ModelDefaultEventBlock {
-  DWORD ignored;
-  const void* field;  // SettingField*
-  DWORD value;
-};
 struct ControlValueEventBlock {
   ControlRecord* control;
   std::int32_t value;

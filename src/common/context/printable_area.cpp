@@ -20,7 +20,6 @@
 #include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/paper_map_rows.h"
-#include "model/paper_size_event.h"
 #include "model/tray_matches.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"

@@ -11,7 +11,6 @@
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "model/resolution_table.h"
 #include "model/scaled_source_checks.h"
 #include "stored/user_units.h"

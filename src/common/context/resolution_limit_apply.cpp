@@ -10,7 +10,6 @@
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/capability_lists.h"
-#include "model/paper_size_event.h"
 #include "model/resolution_choices.h"
 #include "model/scaled_source_checks.h"
 

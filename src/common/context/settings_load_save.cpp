@@ -111,7 +111,7 @@ bool CustomMediaApplies(DriverContext* context, DWORD flags) {
 void BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind, bool redirected,
                  const WCHAR* realName) {
   WorkArea* work = context->work;
-  for (WORD i = 0; i < 16; ++i) WriteFieldRawById(context, static_cast<WORD>(1169 + i), special[i]);
+  for (WORD i = 0; i < 16; ++i) WriteFieldRawById(context, static_cast<WORD>(fid::wdmSpecial1 + i), special[i]);
 
   // A file that carries no size for its free-size paper leaves the printer's entry as it
   // is: storing the fields would write another paper's size (or none) into it.
@@ -210,7 +210,7 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     DWORD special[16] = {};
     if (plain) {
       osKind = GetStateByte(context, 707);
-      for (WORD i = 0; i < 16; ++i) special[i] = ReadFieldRawById(context, static_cast<WORD>(1169 + i));
+      for (WORD i = 0; i < 16; ++i) special[i] = ReadFieldRawById(context, static_cast<WORD>(fid::wdmSpecial1 + i));
     }
 
     result = TransferSettingsSection(printer, path, flags | SFT_LOAD, context) ? 1 : 0;

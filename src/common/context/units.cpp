@@ -25,7 +25,6 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "model/rule_eval.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"

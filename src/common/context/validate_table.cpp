@@ -6,6 +6,7 @@
 #include "context/devmode_checks.h"
 #include "context/field_value_checks.h"
 #include "context/units.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
@@ -101,8 +102,9 @@ constexpr std::array<ValidateOrDefaultRow, kValidateOrDefaultRows> BuildTable() 
 }
 
 constexpr std::array<ValidateOrDefaultRow, kValidateOrDefaultRows> kTable = BuildTable();
-static_assert(kTable[0].fieldId == 35 && kTable[580].fieldId == 615);
-static_assert(kTable[581].fieldId == 647 && kTable[582].fieldId == 679 && kTable[599].fieldId == 696);
+static_assert(kTable[0].fieldId == fid::kdmMachineID && kTable[580].fieldId == fid::kdmHidden3Func0);
+static_assert(kTable[581].fieldId == fid::kdmHidden4Func0 && kTable[582].fieldId == fid::kdmNupLayout &&
+              kTable[599].fieldId == fid::kdmFoldingProgramType);
 
 constexpr int CountHandled() {
   int n = 0;
@@ -113,38 +115,46 @@ static_assert(CountHandled() == 163, "every handled row lies in the table");
 
 std::int32_t Signed(DWORD v) { return static_cast<std::int32_t>(v); }
 
-bool IsTrayValue(DWORD v) { return (v >= 1 && v <= 15) || IsValueAllowedForItem(13, v); }
+bool IsTrayValue(DWORD v) { return (v >= 1 && v <= 15) || IsValueAllowedForItem(fid::dmDefaultSource, v); }
 
 // The kept values of a range row.
 bool InRange(DriverContext* context, DWORD id, DWORD raw) {
   const std::int32_t v = Signed(raw);
   switch (id) {
-    case 37: {
+    case fid::kdmPresetNo: {
       const DWORD b = raw & 0xFF;  // one byte, read as stored
       return b <= 127 || b == 0xFF;
     }
-    case 46:
-      return (v >= 1 && v <= 118) || IsValueAllowedForItem(8, raw) || v == 1024;
-    case 89:
-    case 90:
+    case fid::kdmOutPaperSize:
+      return (v >= 1 && v <= 118) || IsValueAllowedForItem(fid::dmPaperSize, raw) || v == 1024;
+    case fid::kdmScaleH:
+    case fid::kdmScaleV:
       return v >= 20 && v <= 400;
-    case 98:
-    case 99: {
-      const int resolution = Signed(ReadFieldRawById(context, 38));
+    case fid::kdmMarginOdd:
+    case fid::kdmMarginEven: {
+      const int resolution = Signed(ReadFieldRawById(context, fid::kdmDstResolutionW));
       const int limit = UserUnitsToDots(kUnitTenthMm, 500, resolution);
       return raw <= static_cast<DWORD>(limit);
     }
-    case 116:
+    case fid::kdmHFFontPoint:
       return v >= 6 && v <= 100;
-    case 123:
-    case 125:
-    case 127:
+    case fid::kdmMPInputTray:
+    case fid::kdmCoverInputTray:
+    case fid::kdmBackCoverInputTray:
       return IsTrayValue(raw);
-    case 138: case 139: case 140: case 141: case 142: case 143:
+    case fid::kdmBrightness:
+    case fid::kdmContrast:
+    case fid::kdmSaturation:
+    case fid::kdmColorBalanceR:
+    case fid::kdmColorBalanceG:
+    case fid::kdmColorBalanceB:
       return v >= -50 && v <= 50;
-    case 399: case 400: case 401: case 402:
+    case fid::kdmGammaC:
+    case fid::kdmGammaM:
+    case fid::kdmGammaY:
+    case fid::kdmGammaK:
       return v >= 1 && v <= 9;
-    case 411:
+    case fid::kdmSeparationSheetCycle:
       return v >= 1 && v <= 99;
     default:
       return false;
@@ -152,15 +162,15 @@ bool InRange(DriverContext* context, DWORD id, DWORD raw) {
 }
 
 DWORD QualityDefault(DriverContext* context, DWORD id) {
-  const DWORD quality = ReadFieldRawById(context, 14);
+  const DWORD quality = ReadFieldRawById(context, fid::dmPrintQuality);
   if (IsPrintQualityValid(quality, context)) return quality;
   const ProductRecord* product = ProductOf(context);
-  return id == 38 ? product->defaultResolutionW : product->defaultResolutionH;
+  return id == fid::kdmDstResolutionW ? product->defaultResolutionW : product->defaultResolutionH;
 }
 
 DWORD ProductByteDefault(DriverContext* context, DWORD id) {
   const ProductRecord* product = ProductOf(context);
-  return id == 171 ? product->defaultDisplayUnit : product->defaultExtPrintArea;
+  return id == fid::kdmDspUnit ? product->defaultDisplayUnit : product->defaultExtPrintArea;
 }
 
 }  // namespace
@@ -210,7 +220,7 @@ void RunValidateOrDefaultRow(DriverContext* context, const ValidateOrDefaultRow&
       if (validate) {
         if (!IsKnownLanguageId(raw)) write(ProductOf(context)->defaultDisplayLanguage);
       } else {
-        write(ReadFieldRawById(context, 169));
+        write(ReadFieldRawById(context, fid::kdmLanguageID));
       }
       return;
     case H::KeepAny:

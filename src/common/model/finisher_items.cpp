@@ -328,8 +328,10 @@ bool ComputeFinisherItem(DriverContext* context, WORD id, DWORD* value) {
     WORD count;
     FinisherFamily family;
   };
-  static constexpr FamilyIds kIds[] = {
-      {730, 6, kFamilyFinMF}, {759, 7, kFamilyFin50}, {795, 7, kFamilyFin100}, {811, 7, kFamilyFin100Ex}};
+  static constexpr FamilyIds kIds[] = {{fid::KPD_FinMFPortSet, 6, kFamilyFinMF},
+                                       {fid::KPD_Fin50PortSet, 7, kFamilyFin50},
+                                       {fid::KPD_Fin100PortSet, 7, kFamilyFin100},
+                                       {fid::KPD_Fin100ExPortSet, 7, kFamilyFin100Ex}};
   int result = -1;
   for (const FamilyIds& f : kIds) {
     if (id < f.first || id >= f.first + f.count) continue;
@@ -343,9 +345,9 @@ bool ComputeFinisherItem(DriverContext* context, WORD id, DWORD* value) {
       default: result = FinisherNaeuPunchSupportSize(context, f.family); break;
     }
   }
-  if (id == 809) result = InStdExclusion(Paper(context)) ? 0 : 1;
-  if (id == 827) result = ForceFeedDirection(context) == 1 ? 1 : 0;
-  if (id == 828) result = ForceFeedDirection(context) == 2 ? 1 : 0;
+  if (id == fid::KPD_FinMFNAEUPunchSupportSize) result = InStdExclusion(Paper(context)) ? 0 : 1;
+  if (id == fid::KPD_ForceFeedPort) result = ForceFeedDirection(context) == 1 ? 1 : 0;
+  if (id == fid::KPD_ForceFeedLand) result = ForceFeedDirection(context) == 2 ? 1 : 0;
   if (result < 0) return false;
   if (value) *value = static_cast<DWORD>(result);
   return true;

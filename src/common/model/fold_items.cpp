@@ -114,9 +114,12 @@ int FoldDirectionItem(DriverContext* context, int rightLeft) {
 
 bool ComputeFoldItem(DriverContext* context, WORD id, DWORD* value) {
   int result = -1;
-  if (id >= 842 && id <= 844) result = FoldClassOf(context, GetEffectivePaperSize(context)) == id - 841 ? 1 : 0;
-  if (id == 845) result = FoldDirectionItem(context, 1);
-  if (id == 846) result = FoldDirectionItem(context, 0);
+  if (id >= fid::KPD_FoldPaperTypeOneselfandNotDouble && id <= fid::KPD_FoldPaperTypeNotOneselfandDouble)
+    result = FoldClassOf(context, GetEffectivePaperSize(context)) == id - fid::KPD_FoldPaperTypeOneselfandNotDouble + 1
+                 ? 1
+                 : 0;
+  if (id == fid::KPD_FoldRightLeft) result = FoldDirectionItem(context, 1);
+  if (id == fid::KPD_FoldBottom) result = FoldDirectionItem(context, 0);
   if (result < 0) return false;
   if (value) *value = static_cast<DWORD>(result);
   return true;

@@ -36,13 +36,24 @@ DWORD CustomMediaQuot(DriverContext* context, int n) {
 
 bool ComputeMediaItem(DriverContext* context, WORD id, DWORD* value) {
   int result = -1;
-  if (id >= 851 && id <= 866) result = IsNotTwoSidedMedia(CustomMediaQuot(context, id - 850)) ? 1 : 0;
+  if (id >= fid::KPD_CustomMedia1QuotCheck && id <= fid::KPD_CustomMedia16QuotCheck)
+    result = IsNotTwoSidedMedia(CustomMediaQuot(context, id - fid::KPD_CustomMedia1QuotCheck + 1)) ? 1 : 0;
   switch (id) {
-    case 870: result = OnInLockedDefaults(context, fid::kdmFuncSelectCopyProtect); break;
-    case 871: result = OnInLockedDefaults(context, fid::kdmFuncSelectTonerSave); break;
-    case 883: result = CustomMediaIs(context, fid::kdmMediaType, IsNotTwoSidedMedia); break;
-    case 884: result = CustomMediaIs(context, fid::kdmMediaType, IsNotFromTrayMedia); break;
-    case 885: result = CustomMediaIs(context, fid::kdmCoverMediaType, IsNotTwoSidedMedia); break;
+    case fid::KPD_IllegalProtectDefMode:
+      result = OnInLockedDefaults(context, fid::kdmFuncSelectCopyProtect);
+      break;
+    case fid::KPD_TonerSaveDefMode:
+      result = OnInLockedDefaults(context, fid::kdmFuncSelectTonerSave);
+      break;
+    case fid::KPD_CustomMediaNotDuplex:
+      result = CustomMediaIs(context, fid::kdmMediaType, IsNotTwoSidedMedia);
+      break;
+    case fid::KPD_CustomMediaNotTray:
+      result = CustomMediaIs(context, fid::kdmMediaType, IsNotFromTrayMedia);
+      break;
+    case fid::KPD_CustomMediaNotCover:
+      result = CustomMediaIs(context, fid::kdmCoverMediaType, IsNotTwoSidedMedia);
+      break;
     default: break;
   }
   if (result < 0) return false;

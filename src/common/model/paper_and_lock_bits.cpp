@@ -15,7 +15,6 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
-#include "model/paper_size_event.h"
 #include "model/rule_eval.h"
 #include "win/kernel.h"
 #include "win/loader.h"

@@ -1,6 +1,7 @@
 // Same-size and same-paper items.
 #include "model/paper_source_items.h"
 
+#include "field_ids.h"
 #include "fields/tray_auto.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/setting_getters.h"
@@ -22,15 +23,23 @@ int SamePaperAsSpecialTray(DriverContext* context, WORD specialTrayCode) {
 bool ComputePaperSourceItem(DriverContext* context, WORD id, DWORD* value) {
   static constexpr WORD kSameSizeTrays[] = {kTrayAuto, 1, 3, 2, 256, 11, 4};  // items 820-826
   int result = -1;
-  if (id >= 820 && id <= 826) {
-    result = SameSizeInTray(context, kSameSizeTrays[id - 820]);
-  } else if (id >= 836 && id <= 840) {
+  if (id >= fid::KPD_SameSizeAuto && id <= fid::KPD_SameSizeMulti) {
+    result = SameSizeInTray(context, kSameSizeTrays[id - fid::KPD_SameSizeAuto]);
+  } else if (id >= fid::KPD_SamePaperCoverSrcTray && id <= fid::KPD_SamePaperReverseCoverSrcTray) {
     DWORD tray = 0;
     switch (id) {
-      case 836: tray = GetCachedSetting(context, kGetCoverInputTray); break;
-      case 837: tray = GetCachedSetting(context, kGetMPInputTray); break;
-      case 838: tray = GetBackCoverInputTray(context); break;
-      case 839: tray = GetChapterTray(context); break;
+      case fid::KPD_SamePaperCoverSrcTray:
+        tray = GetCachedSetting(context, kGetCoverInputTray);
+        break;
+      case fid::KPD_SamePaperMarkSrcTray:
+        tray = GetCachedSetting(context, kGetMPInputTray);
+        break;
+      case fid::KPD_SamePaperBackCoverSrcTray:
+        tray = GetBackCoverInputTray(context);
+        break;
+      case fid::KPD_SamePaperChapterSrcTray:
+        tray = GetChapterTray(context);
+        break;
       default: tray = GetReverseCoverInputTray(context); break;
     }
     result = SamePaperAsSpecialTray(context, static_cast<WORD>(tray));

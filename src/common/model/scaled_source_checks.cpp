@@ -10,7 +10,6 @@
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "win/devmode.h"
 
 std::int64_t FieldAsSigned32(DriverContext* context, WORD field) {

@@ -39,6 +39,7 @@
 #include "modules/stamp_module.h"
 #include "modules/summary_module.h"
 #include "outside/bidi_query.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/device_settings.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"
@@ -203,7 +204,7 @@ void ClearChapterEntries(DriverContext* context) {
 std::int32_t ChapterModuleItem(DriverContext* context, WORD number, void*) {
   if (!context || !context->work) return 0;
   switch (number) {
-    case 300: {
+    case BIF_APPLY_CHAPTER: {
       const WORD warning = ApplyChapterPageText(context);
       if (warning) {
         ShowModuleWarning(context, warning, false);
@@ -214,24 +215,34 @@ std::int32_t ChapterModuleItem(DriverContext* context, WORD number, void*) {
       ShowChapterSelection(context, warning != 0);
       break;
     }
-    case 301: {
+    case BIF_DELETE_CHAPTER: {
       if (ShowModuleWarning(context, 10064, true) != 1) break;
       const int next = DeleteChapterEntry(context, static_cast<int>(context->work->chapterSelection));
       if (next >= 0) context->work->chapterSelection = static_cast<DWORD>(next);
       ShowChapterSelection(context, false);
       break;
     }
-    case 302:
+    case BIF_CLEAR_CHAPTERS:
       if (ShowModuleWarning(context, 12001, true) != 1) break;
       ClearChapterEntries(context);
       context->work->chapterSelection = 0;
       ShowChapterSelection(context, false);
       break;
-    case 303: CopyMediaTypeToOthers(context, fid::kdmCoverMediaType); break;
-    case 304: CopyMediaTypeToOthers(context, fid::kdmBackCoverMediaType); break;
-    case 305: CopyMediaTypeToOthers(context, fid::kdmMPInputMediaType); break;
-    case 306: CopyMediaTypeToOthers(context, fid::kdmChapterMediaType); break;
-    case 307: CopyMediaTypeToOthers(context, fid::kdmReverseCoverMediaType); break;
+    case BIF_COPY_COVER_MEDIA_TYPE:
+      CopyMediaTypeToOthers(context, fid::kdmCoverMediaType);
+      break;
+    case BIF_COPY_BACK_COVER_MEDIA_TYPE:
+      CopyMediaTypeToOthers(context, fid::kdmBackCoverMediaType);
+      break;
+    case BIF_COPY_MP_INPUT_MEDIA_TYPE:
+      CopyMediaTypeToOthers(context, fid::kdmMPInputMediaType);
+      break;
+    case BIF_COPY_CHAPTER_MEDIA_TYPE:
+      CopyMediaTypeToOthers(context, fid::kdmChapterMediaType);
+      break;
+    case BIF_COPY_REVERSE_COVER_MEDIA_TYPE:
+      CopyMediaTypeToOthers(context, fid::kdmReverseCoverMediaType);
+      break;
     default: return 0;
   }
   return 1;

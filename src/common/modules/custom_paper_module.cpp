@@ -14,6 +14,7 @@
 #include "context/locale_text.h"
 #include "context/module_chapter_services.h"
 #include "context/module_events.h"
+#include "context/printable_area.h"
 #include "context/units.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -41,6 +42,7 @@
 #include "modules/setting_lock_module.h"
 #include "modules/stamp_module.h"
 #include "modules/summary_module.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"
 #include "stored/module_services.h"
@@ -209,17 +211,27 @@ void ClampInchPaperSize(DriverContext* context) {
 std::int32_t CustomPaperModuleItem(DriverContext* context, WORD number, void*) {
   if (!context || !context->work) return 0;
   switch (number) {
-    case 200: BindInputPage(context, false); break;
-    case 201: BindInputPage(context, true); break;
-    case 202:
+    case BIF_BIND_INPUT_PAGE_PAPER:
+      BindInputPage(context, false);
+      break;
+    case BIF_BIND_INPUT_PAGE_PRINT:
+      BindInputPage(context, true);
+      break;
+    case BIF_ORDER_FREE_SIZES:
       if (OrderPair(context, fid::wdmFreeSizeLength, fid::wdmFreeSizeWidth)) StoreEditedFreeSize(context);
       OrderPair(context, fid::kdmPaperFreeSizeLength, fid::kdmPaperFreeSizeWidth);
       OrderPair(context, fid::kdmPrintFreeSizeLength, fid::kdmPrintFreeSizeWidth);
       if (InchModeActive(context)) OrderPair(context, fid::kdmPaperINCHLength, fid::kdmPaperINCHWidth);
       break;
-    case 203: SelectFreeSizeOf(context, fid::dmPaperSize); break;
-    case 204: SelectFreeSizeOf(context, fid::kdmOutPaperSize); break;
-    case 205: StoreEditedFreeSize(context); break;
+    case BIF_SELECT_PAPER_FREE_SIZE:
+      SelectFreeSizeOf(context, fid::dmPaperSize);
+      break;
+    case BIF_SELECT_OUTPUT_FREE_SIZE:
+      SelectFreeSizeOf(context, fid::kdmOutPaperSize);
+      break;
+    case BIF_STORE_EDITED_FREE_SIZE:
+      StoreEditedFreeSize(context);
+      break;
     default: return 0;
   }
   return 1;
@@ -253,7 +265,7 @@ std::int32_t CustomPaperModuleEvent(DriverContext* context, DWORD event, void* b
       return 1;
     case MODEV_PUBLIC_PAPER_IN:
     case MODEV_PUBLIC_PAPER_OUT: {
-      auto* b = static_cast<DevmodeEventBlock*>(block);
+      auto* b = static_cast<PaperSizeEventBlock*>(block);
       if (!b || !b->devmode || !InchModeOfDevmode(context, b->devmode)) return 1;
       if (event == MODEV_PUBLIC_PAPER_IN) {
         WriteFieldRawById(context, fid::kdmPaperINCHLength, ToHundredthInch(GetS16(b->devmode + kDmPaperLengthPos)));

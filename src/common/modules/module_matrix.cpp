@@ -4,6 +4,7 @@
 #include "base/page_records.h"
 #include "context/extension_modules.h"
 #include "context/module_events.h"
+#include "stored/builtin_function_ids.h"
 
 namespace {
 
@@ -22,16 +23,28 @@ struct Takes {
 constexpr Range kNone[] = {{0, 0}};
 
 // Built-in functions.
-constexpr Range kStampItems[] = {{327, 327}, {0, 0}};
-constexpr Range kQualityItems[] = {{100, 124}, {308, 308}, {310, 311}, {325, 325}, {0, 0}};
-constexpr Range kQualityItemsNoUi[] = {{111, 124}, {0, 0}};
-constexpr Range kPaperItems[] = {{200, 205}, {0, 0}};
-constexpr Range kChapterItems[] = {{300, 307}, {0, 0}};
-constexpr Range kChapterItemsNoUi[] = {{303, 307}, {0, 0}};
-constexpr Range kLockItems[] = {{312, 312}, {318, 323}, {326, 326}, {10000, 11976}, {0, 0}};
-constexpr Range kLockItemsNoUi[] = {{312, 312}, {10000, 11976}, {0, 0}};
-constexpr Range kUtilityItems[] = {{250, 250}, {324, 324}, {901, 901}, {0, 0}};
-constexpr Range kUtilityItemsNoUi[] = {{901, 901}, {0, 0}};
+constexpr Range kStampItems[] = {{BIF_SAVE_CURRENT_STAMP, BIF_SAVE_CURRENT_STAMP}, {0, 0}};
+constexpr Range kQualityItems[] = {{BIF_CLEAR_QUALITY_MODE, BIF_SHOW_CURRENT_PROFILE},
+                                   {BIF_CLEAR_DENSITY_TYPE, BIF_CLEAR_DENSITY_TYPE},
+                                   {BIF_APPLY_USER_MACRO_QUALITY, BIF_COPY_USER_MACRO_QUALITY_FILE},
+                                   {BIF_SAVE_USER_MACRO_QUALITY, BIF_SAVE_USER_MACRO_QUALITY},
+                                   {0, 0}};
+constexpr Range kQualityItemsNoUi[] = {{BIF_ADD_PROFILE, BIF_SHOW_CURRENT_PROFILE}, {0, 0}};
+constexpr Range kPaperItems[] = {{BIF_BIND_INPUT_PAGE_PAPER, BIF_STORE_EDITED_FREE_SIZE}, {0, 0}};
+constexpr Range kChapterItems[] = {{BIF_APPLY_CHAPTER, BIF_COPY_REVERSE_COVER_MEDIA_TYPE}, {0, 0}};
+constexpr Range kChapterItemsNoUi[] = {{BIF_COPY_COVER_MEDIA_TYPE, BIF_COPY_REVERSE_COVER_MEDIA_TYPE}, {0, 0}};
+constexpr Range kLockItems[] = {{BIF_COPY_LOCKED_VALUES, BIF_COPY_LOCKED_VALUES},
+                                {BIF_LOAD_STAMP_LOCK_FIRST, BIF_RELOAD_DEFAULTS},
+                                {BIF_KEEP_PRINT_METHOD, BIF_KEEP_PRINT_METHOD},
+                                {BIF_RESTORE_LOCKED_FIRST, BIF_RESTORE_LOCKED_LAST},
+                                {0, 0}};
+constexpr Range kLockItemsNoUi[] = {
+    {BIF_COPY_LOCKED_VALUES, BIF_COPY_LOCKED_VALUES}, {BIF_RESTORE_LOCKED_FIRST, BIF_RESTORE_LOCKED_LAST}, {0, 0}};
+constexpr Range kUtilityItems[] = {{BIF_STATUS_QUERY, BIF_STATUS_QUERY},
+                                   {BIF_ALERT_OF_LAST_COMMAND, BIF_ALERT_OF_LAST_COMMAND},
+                                   {BIF_COPIES_TO_SEPARATION_CYCLE, BIF_COPIES_TO_SEPARATION_CYCLE},
+                                   {0, 0}};
+constexpr Range kUtilityItemsNoUi[] = {{BIF_COPIES_TO_SEPARATION_CYCLE, BIF_COPIES_TO_SEPARATION_CYCLE}, {0, 0}};
 
 const Takes kItems[kModuleCount] = {
     {kNone, kNone, kNone},

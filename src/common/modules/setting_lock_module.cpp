@@ -30,6 +30,7 @@
 #include "modules/preset_module.h"
 #include "modules/stamp_module.h"
 #include "modules/summary_module.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/device_settings.h"
 #include "stored/field_value_or_string.h"
 #include "stored/list_sections.h"
@@ -44,11 +45,6 @@
 
 namespace {
 
-constexpr WORD kCopyLockedValues = 312;
-constexpr WORD kKeepPrintMethod = 326;
-constexpr WORD kReloadDefaults = 323;
-constexpr WORD kFirstRestore = 10000;
-constexpr WORD kLastRestore = 11976;
 constexpr int kValueChars = 64;
 constexpr WCHAR kMissing[] = u"\x1F";
 
@@ -258,31 +254,31 @@ bool QualityPackagePath(const WCHAR* main, WCHAR* out, int n) {
 
 std::int32_t SettingLockModuleItem(DriverContext* context, WORD number, void*) {
   if (!context) return 0;
-  if (number == kCopyLockedValues) {
+  if (number == BIF_COPY_LOCKED_VALUES) {
     for (const auto& copy : kLockCopies) WriteFieldRawById(context, copy[0], ReadFieldRawById(context, copy[1]));
     return 1;
   }
   const bool defaultLock = ReadFieldRawById(context, fid::kdmLock000InfoBitDefault) != 0;
-  if (number >= kFirstRestore && number <= kLastRestore) {
+  if (number >= BIF_RESTORE_LOCKED_FIRST && number <= BIF_RESTORE_LOCKED_LAST) {
     if (!defaultLock || !LockedFieldOfNumber(number)) return 0;
     return RestoreLockedField(context, number);
   }
-  if (number >= 318 && number <= 322) {
+  if (number >= BIF_LOAD_STAMP_LOCK_FIRST && number <= BIF_LOAD_STAMP_LOCK_LAST) {
     if (!defaultLock) return 0;
-    const int n = number - 318;
+    const int n = number - BIF_LOAD_STAMP_LOCK_FIRST;
     WCHAR lock[kListSectionChars];
     if (!MakeStampLockSection(context, n, lock)) return 0;
     LoadStampSection(context, lock);
     SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
     return 1;
   }
-  if (number == kReloadDefaults) {
+  if (number == BIF_RELOAD_DEFAULTS) {
     LoadDefaultDevmodeFromPrinter(context, context->work ? context->work->printerInfo : nullptr);
     LoadDeviceSettingsByKind(context->hPrinter, context, 1);
     MergeDevmode(context, nullptr, 0x408000Cu);
     return 1;
   }
-  if (number == kKeepPrintMethod) {
+  if (number == BIF_KEEP_PRINT_METHOD) {
     const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
     if (method != 2 && method != 5 && method != 7) WriteFieldRawById(context, fid::kdmLockPrnMethod, method);
     return 1;

@@ -20,12 +20,12 @@
 #include "modules/preview_paint.h"
 #include "modules/setting_lock_module.h"
 #include "modules/summary_module.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/field_value_or_string.h"
 #include "stored/stamp_list.h"
 
 namespace {
 
-constexpr WORD kSaveCurrentStamp = 327;
 constexpr WORD kNewButtons[] = {kCharStampButton, kImageStampButton, kOverlayButton};
 // The first five stamps are the driver's own and cannot be deleted.
 constexpr int kFixedStamps = 5;
@@ -34,7 +34,7 @@ constexpr int kMaxStamps = 32;
 }  // namespace
 
 std::int32_t StampModuleItem(DriverContext* context, WORD number, void*) {
-  if (number != kSaveCurrentStamp || !context) return 0;
+  if (number != BIF_SAVE_CURRENT_STAMP || !context) return 0;
   const DWORD index = ReadFieldRawById(context, fid::kdmWmID);
   const int count = GetStampCount(context);
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) && count > 0 && index < static_cast<DWORD>(count))

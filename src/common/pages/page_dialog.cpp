@@ -48,6 +48,7 @@
 #include "pages/picture_hit_test.h"
 #include "pages/slider_kinds.h"
 #include "pages/static_kinds.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/default_section.h"
 #include "stored/field_value_or_string.h"
 #include "stored/lock_data.h"
@@ -69,7 +70,6 @@ constexpr WORD kSavePresetCommand = 11111;
 constexpr WORD kSaveIntoPresetCommand = 22222;
 constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
-constexpr WORD kDocumentCommitFunction = 326;
 
 bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
@@ -166,7 +166,7 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
   const bool device = (page->flags & PGF_DEVICE) != 0;
   const bool group = (page->flags & PGF_GROUP_10) && ReadFieldRawById(context, fid::KPD_kdmPresentUIMode) != 1;
   if (sheet.firstPageId == page->pageId && (document || device || group)) {
-    if (document) CallModuleItemHooks(context, kDocumentCommitFunction);
+    if (document) CallModuleItemHooks(context, BIF_KEEP_PRINT_METHOD);
     if (device && GetLockInfo(context) == 0 && sheet.lockCommit && !IsTrayLocked(context))
       WriteFieldRawById(context, fid::kdmLockInfoLockSmallPaperTray, 0);
     if (IsNt5OrLater()) {

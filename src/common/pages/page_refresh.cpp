@@ -124,8 +124,8 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
     }
   }
   if (ReadFieldRawById(context, fid::kdmFuncSelectCopyProtect) != 0) {
-    for (WORD id = 512; id <= 529; ++id)
-      if (id != 521 && FieldMarked(context, id)) return true;
+    for (WORD id = fid::kdmCopyProtectColor; id <= fid::kdmCopyProtectLinePitch; ++id)
+      if (id != fid::kdmCopyProtectFuncSelect7 && FieldMarked(context, id)) return true;
   }
   if (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) {
     for (WORD id : {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166})
@@ -134,7 +134,7 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
   if (page->pageId == kDensityPage)
     for (WORD id : {604, 605, 606})
       if (FieldMarked(context, id)) return true;
-  if (page->pageId == kLockPage && FieldMarked(context, 10422)) return true;
+  if (page->pageId == kLockPage && FieldMarked(context, fid::kdmLock000InfoBitNupKindAll)) return true;
   return false;
 }
 

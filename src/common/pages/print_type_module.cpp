@@ -22,6 +22,7 @@
 #include "outside/job_control.h"
 #include "pages/change_handling.h"
 #include "pages/page_opening.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/job_control_events.h"
 #include "stored/module_services.h"
@@ -30,12 +31,6 @@
 #include "win/prsht.h"
 
 namespace {
-
-constexpr WORD kStatusQuery = 250;
-
-constexpr WORD kAlertOfLastCommand = 324;
-
-constexpr WORD kCopiesToSeparationCycle = 901;
 
 constexpr DWORD kUserQualityGroup = 0x20;
 
@@ -80,7 +75,7 @@ void ModelDefault(DriverContext* context, PrintQualityEventBlock* b) {
 std::int32_t PrintTypeModuleItem(DriverContext* context, WORD number, void*) {
   if (!context) return 0;
   switch (number) {
-    case kStatusQuery: {
+    case BIF_STATUS_QUERY: {
       // The printer's version texts over the open page, then the user code (item mask 1)
       // from the job-control library, which is bound and opened for this read only.
       PageRecord* page = FindPageById(context, context->pageId);
@@ -88,7 +83,7 @@ std::int32_t PrintTypeModuleItem(DriverContext* context, WORD number, void*) {
       JobControlReadMask(context, 1);
       return 1;
     }
-    case kAlertOfLastCommand: {
+    case BIF_ALERT_OF_LAST_COMMAND: {
       // The option of the control that sent the open page its last command asks its alert.
       PageRecord* page = FindPageById(context, context->pageId);
       ControlRecord* control = page && context->work ? FindControlById(context, page, context->work->sheet.lastCommand)
@@ -96,7 +91,7 @@ std::int32_t PrintTypeModuleItem(DriverContext* context, WORD number, void*) {
       if (control) CheckAlertAndFollowUp(context, page, ControlOption(context, control));
       return 1;
     }
-    case kCopiesToSeparationCycle: {
+    case BIF_COPIES_TO_SEPARATION_CYCLE: {
       const auto copies = static_cast<std::int16_t>(ReadFieldRawById(context, fid::dmCopies));
       if (copies > 0) WriteFieldRawById(context, fid::kdmSeparationSheetCycle, static_cast<DWORD>(copies));
       return 1;

@@ -42,6 +42,7 @@
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/page_wiring.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/job_control_events.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
@@ -502,7 +503,7 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
       return 1;
     case kInitHookButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
-      CallModuleItemHooks(context, 250);
+      CallModuleItemHooks(context, BIF_STATUS_QUERY);
       return 1;
     case kInitPrintAreaCombo: {
       if (message != WM_COMMAND || Command(wParam) != id || Notification(wParam) != CBN_SELCHANGE || !control->window)

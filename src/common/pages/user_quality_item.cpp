@@ -22,6 +22,7 @@
 #include "modules/module_ui.h"
 #include "modules/profile_list.h"
 #include "pages/open_page_refresh.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/module_services.h"
 #include "stored/quality_list.h"
@@ -136,32 +137,55 @@ bool KdmAdjustModeAllowed(DriverContext* context) {
   return r == OPTION_VALID || r == OPTION_HIDDEN;
 }
 
+// The built-in functions that come in runs of numbers, one for each object kind or matching
+// field; false for any other number.
+bool RunNumberedItem(DriverContext* context, WORD number) {
+  auto in = [number](WORD first, WORD last) { return number >= first && number <= last; };
+  if (in(BIF_BIND_OBJECT_KIND_FIRST, BIF_BIND_OBJECT_KIND_LAST)) {
+    BindObjectKind(context, number - BIF_BIND_OBJECT_KIND_FIRST + 1);
+  } else if (in(BIF_BIND_OBJECT_KIND_INTENT_FIRST, BIF_BIND_OBJECT_KIND_INTENT_LAST)) {
+    BindObjectKind(context, number - BIF_BIND_OBJECT_KIND_INTENT_FIRST + 1);
+    BindIntent(context);
+  } else if (in(BIF_SHOW_PROFILE_FIRST, BIF_SHOW_PROFILE_LAST)) {
+    ShowProfileInControls(context, ProfileIndexOfField(context, kMatchingFields[number - BIF_SHOW_PROFILE_FIRST]));
+  } else if (in(BIF_STORE_PROFILE_FIRST, BIF_STORE_PROFILE_LAST)) {
+    StoreProfile(context, ProfileIndexOfField(context, kMatchingFields[number - BIF_STORE_PROFILE_FIRST]));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
   if (!context || !context->work) return 0;
+  if (RunNumberedItem(context, number)) return 1;
   const bool pages = CurrentDeliverable() == Deliverable::Interface;
   switch (number) {
-    case 100: ClearCombo(context, kUserQualityModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE); break;
-    case 101: case 102: case 103: BindObjectKind(context, number - 100); break;
-    case 107: BindObjectKind(context, kAll); break;
-    case 104: case 105: case 106:
-      BindObjectKind(context, number - 103);
-      BindIntent(context);
+    case BIF_CLEAR_QUALITY_MODE:
+      ClearCombo(context, kUserQualityModeCombo, fid::KPD_IDC_USER_QUALITY_CHOICE_MODE);
       break;
-    case 108:
+    case BIF_BIND_ALL_OBJECT_KINDS:
+      BindObjectKind(context, kAll);
+      break;
+    case BIF_BIND_ALL_OBJECT_KINDS_INTENT:
       BindObjectKind(context, kAll);
       BindIntent(context);
       break;
-    case 109: {
+    case BIF_BIND_ADJUSTED_OBJECT_INTENT: {
       const DWORD object = ReadFieldRawById(context, fid::kdmAdjustObject);
       if (object <= 2) BindObjectKind(context, static_cast<int>(object) + 1);
       BindIntent(context);
       break;
     }
-    case 110: BindIntent(context); break;
-    case 111: AddProfile(context); break;
-    case 112: {
+    case BIF_BIND_INTENT:
+      BindIntent(context);
+      break;
+    case BIF_ADD_PROFILE:
+      AddProfile(context);
+      break;
+    case BIF_DELETE_PROFILE: {
       const int i = SelectedProfileIndex(context);
       DeleteProfile(context, i);
       if (i >= GetProfileCount(context)) SelectProfile(context, -1);
@@ -170,43 +194,41 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
       if (pages) RefreshOpenPage(context);
       break;
     }
-    case 113: StoreProfile(context, SelectedProfileIndex(context)); break;
-    case 114: case 115: case 116: case 117:
-      ShowProfileInControls(context, ProfileIndexOfField(context, kMatchingFields[number - 114]));
+    case BIF_STORE_SELECTED_PROFILE:
+      StoreProfile(context, SelectedProfileIndex(context));
       break;
-    case 118: case 119: case 120: case 121:
-      StoreProfile(context, ProfileIndexOfField(context, kMatchingFields[number - 118]));
-      break;
-    case 122:
-      CallModuleItemHooks(context, 113);
+    case BIF_STORE_SELECTED_PROFILE_REFRESH:
+      CallModuleItemHooks(context, BIF_STORE_SELECTED_PROFILE);
       if (pages) RefreshOpenPage(context);
       break;
-    case 123:
-      CallModuleItemHooks(context, 111);
+    case BIF_ADD_PROFILE_REFRESH:
+      CallModuleItemHooks(context, BIF_ADD_PROFILE);
       SelectProfile(context, GetProfileCount(context) - 1);
       if (pages) RefreshOpenPage(context);
       break;
-    case 124:
+    case BIF_SHOW_CURRENT_PROFILE:
       if (KdmAdjustModeAllowed(context)) {
         const WORD field = CurrentColorMatchingField(context);
         const int i = field ? ProfileIndexOfField(context, field) : -1;
         if (i >= 0) ShowProfileInControls(context, i);
       }
       break;
-    case 308: ClearCombo(context, kDensityTypeCombo, 0); break;
-    case 310: {
+    case BIF_CLEAR_DENSITY_TYPE:
+      ClearCombo(context, kDensityTypeCombo, 0);
+      break;
+    case BIF_APPLY_USER_MACRO_QUALITY: {
       int entry = 0;
       const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
       if (macro >= 32 && macro <= 39 && UserMacroSelected(context, &entry)) ApplyQualityByIndex(context, entry);
       RefreshOpenPage(context);
       break;
     }
-    case 311: {
+    case BIF_COPY_USER_MACRO_QUALITY_FILE: {
       int entry = 0;
       if (UserMacroSelected(context, &entry)) CopyQualityEntryFile(context, entry);
       break;
     }
-    case 325: {
+    case BIF_SAVE_USER_MACRO_QUALITY: {
       int entry = 0;
       if (UserMacroSelected(context, &entry)) SaveQualityEntry(context, entry);
       break;

@@ -32,6 +32,7 @@
 #include "modules/profile_list.h"
 #include "pages/change_handling.h"
 #include "pages/control_kinds.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/paths_and_names.h"
 #include "stored/quality_list.h"
 #include "stored/ui_strings.h"
@@ -344,8 +345,10 @@ std::int32_t UserQualityModuleMessage(DriverContext* context, PageRecord* page, 
       if (!control && message == WM_INITDIALOG) {
         const DWORD mode = ReadFieldRawById(context, fid::kdmAdjustMode);
         const DWORD object = ReadFieldRawById(context, fid::kdmAdjustObject);
-        if (mode == 0) CallModuleItemHooks(context, 108);
-        else if (mode == 1 && object <= 2) CallModuleItemHooks(context, static_cast<WORD>(104 + object));
+        if (mode == 0)
+          CallModuleItemHooks(context, BIF_BIND_ALL_OBJECT_KINDS_INTENT);
+        else if (mode == 1 && object <= 2)
+          CallModuleItemHooks(context, static_cast<WORD>(BIF_BIND_OBJECT_KIND_INTENT_FIRST + object));
       }
       return 0;
     case kMatchingPage:
@@ -363,7 +366,7 @@ std::int32_t UserQualityModuleMessage(DriverContext* context, PageRecord* page, 
     case kAddProfilePage:
     case kChangeProfilePage: return ProfilePageMessage(context, page, control, message, wParam, lParam);
     case kDensityPage:
-      if (!control && message == WM_INITDIALOG) CallModuleItemHooks(context, 308);
+      if (!control && message == WM_INITDIALOG) CallModuleItemHooks(context, BIF_CLEAR_DENSITY_TYPE);
       return 0;
     default: return 0;
   }

@@ -26,6 +26,7 @@
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "stored/bidi_cache_calls.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/config_server_hooks.h"
 #include "stored/custom_media.h"
 #include "stored/field_value_or_string.h"
@@ -215,7 +216,9 @@ bool ReadsIniFields(const DriverContext* context) {
 
 }  // namespace
 
-bool IsEmptyValueSignificantField(WORD id) { return id == fid::kdmCopyProtectChar || id == 1112; }
+bool IsEmptyValueSignificantField(WORD id) {
+  return id == fid::kdmCopyProtectChar || id == fid::wdmAuthenticationUserName;
+}
 
 // ---- one field ----------------------------------------------------------------------------
 
@@ -456,7 +459,7 @@ int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD m
   for (int i = 0; i < context->fields.count; ++i) {
     SettingField* field = &context->fields.records[i];
     const WORD id = field->id;
-    if (id < 35 || InRange(id, 697, 722)) continue;
+    if (id < fid::kdmMachineID || InRange(id, fid::kdmIniFileName, fid::KPD_kdmBidiFunc)) continue;
     const DWORD fieldArea = FieldAreaOf(field->type);
     // Only the walked area is offered to the modules and switched to INI storage.
     if (area != -1 && fieldArea != static_cast<DWORD>(area)) continue;
@@ -464,16 +467,16 @@ int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD m
       if (ModulesSkip(context, MODEV_DEVICE_LOAD_FIELD, field)) continue;
       SwitchToIniStorage(field);
     }
-    if (InRange(id, 1169, 1184)) {
-      if (fieldArea == 3 && IsBuildFeatureEnabled(id - 1169u)) userInformation = true;
+    if (InRange(id, fid::wdmSpecial1, fid::wdmSpecial16)) {
+      if (fieldArea == 3 && IsBuildFeatureEnabled(static_cast<DWORD>(id - fid::wdmSpecial1))) userInformation = true;
       continue;
     }
-    if (InRange(id, 1185, 1200)) {
-      WriteFieldRaw(context, field, IsBuildFeatureEnabled(id - 1185u) ? 1 : 0);
+    if (InRange(id, fid::wdmSpecial1Func0, fid::wdmSpecial2Func7)) {
+      WriteFieldRaw(context, field, IsBuildFeatureEnabled(static_cast<DWORD>(id - fid::wdmSpecial1Func0)) ? 1 : 0);
       continue;
     }
-    if (InRange(id, 1201, 1216)) {
-      if (id == 1201) CallModuleItemHooks(context, 312);
+    if (InRange(id, fid::wdmLock000Info, fid::wdmLock015Info)) {
+      if (id == fid::wdmLock000Info) CallModuleItemHooks(context, BIF_COPY_LOCKED_VALUES);
       continue;
     }
     if (fieldArea == 2 && field->storeKind == STORE_PRINTER_DATA) {
@@ -482,15 +485,15 @@ int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD m
           LoadPackedFeature(printer, context, field, 0, group->code, group->name, group->first, group->last);
         continue;
       }
-      if (customMedia && InRange(id, 1495, 1543)) {
-        if (id == 1495) LoadCustomMedia(printer, context);
+      if (customMedia && InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet)) {
+        if (id == fid::wdmCustomMediaDataNum) LoadCustomMedia(printer, context);
         continue;
       }
       ReadFeatureFromPrinterData(printer, context, field, mode, server);
       continue;
     }
     if (field->storeKind == STORE_INI && readIni) {
-      if (InRange(id, fid::kdmActionSecurity, 226)) {
+      if (InRange(id, fid::kdmActionSecurity, fid::kdmAction15)) {
         if (id == fid::kdmActionSecurity) action = field;
         continue;
       }
@@ -594,17 +597,18 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
   for (int i = 0; i < context->fields.count; ++i) {
     SettingField* field = &context->fields.records[i];
     const WORD id = field->id;
-    if ((flags & DSS_CUSTOM_FUNCS_ONLY) && !InRange(id, 1462, 1493)) continue;
+    if ((flags & DSS_CUSTOM_FUNCS_ONLY) && !InRange(id, fid::wdmCustomFunc0, fid::wdmCustomFunc31)) continue;
     if (flags & DSS_EXTENDED_ONLY) {
-      const bool extended =
-          InRange(id, 10001, 10434) && !InRange(id, 10001, 10011) && id != 10354 && id != 10355;
-      const bool media = customMedia && InRange(id, 1495, 1543);
+      const bool extended = InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth) &&
+                            !InRange(id, fid::kdmServerLogCode, fid::kdmInstOptionFont) &&
+                            id != fid::kdmPrnFuncAuthenticationMode && id != fid::kdmPrnFuncAuthenticationSecureMode;
+      const bool media = customMedia && InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet);
       if (!extended && !media) continue;
       if (media && field->storeKind != STORE_INI) continue;
     }
     // Only the walked area is offered to the modules and switched to INI storage.
     if (area != -1 && FieldAreaOf(field->type) != static_cast<DWORD>(area)) continue;
-    if (InRange(id, 10004, 10009)) continue;
+    if (InRange(id, fid::kdmFontTableNum, fid::kdmOptionFont)) continue;
     if (iniMode) {
       if (ModulesSkip(context, MODEV_DEVICE_SAVE_FIELD, field)) continue;
       SwitchToIniStorage(field);
@@ -619,7 +623,7 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
         !ReadFieldRawById(context, fid::kdmServerLogCode))
       continue;
     if (compare && EqualsSavedSnapshot(context, field)) continue;
-    if (InRange(id, fid::kdmActionSecurity, 226)) {
+    if (InRange(id, fid::kdmActionSecurity, fid::kdmAction15)) {
       if (id == fid::kdmActionSecurity) action = field;
       continue;
     }

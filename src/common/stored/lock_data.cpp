@@ -15,6 +15,7 @@
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "model/resolution_table.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/field_value_or_string.h"
 #include "stored/printer_data.h"
 #include "stored/user_units.h"
@@ -40,19 +41,21 @@ bool ReadRaw(HANDLE printer, DriverContext* context, const WCHAR* name, std::ini
 
 int LoadLockData(HANDLE printer, DriverContext* context) {
   if (!context || !context->settings) return 0;
-  if (IsTrayLocked(context) && !ReadRaw(printer, context, u"LockTrayData", {13})) return 0;
-  if (IsMediaLocked(context) && !ReadRaw(printer, context, u"LockMediaData", {54})) return 0;
-  if (IsPrintTypeLocked(context) && !ReadRaw(printer, context, u"LockPrnMethodData", {209, 689})) return 0;
-  if (IsColorLocked(context) && !ReadRaw(printer, context, u"LockColorData", {15})) return 0;
+  if (IsTrayLocked(context) && !ReadRaw(printer, context, u"LockTrayData", {fid::dmDefaultSource})) return 0;
+  if (IsMediaLocked(context) && !ReadRaw(printer, context, u"LockMediaData", {fid::kdmMediaType})) return 0;
+  if (IsPrintTypeLocked(context) &&
+      !ReadRaw(printer, context, u"LockPrnMethodData", {fid::kdmPrnMethod, fid::kdmLockPrnMethod}))
+    return 0;
+  if (IsColorLocked(context) && !ReadRaw(printer, context, u"LockColorData", {fid::dmColor})) return 0;
   if (IsNupLocked(context)) {
-    WriteFieldRawById(context, 56, 1);
-    if (!ReadRaw(printer, context, u"LockNUPPOSTKindData", {91}) ||
-        !ReadRaw(printer, context, u"LockNUPTypeData", {92}))
+    WriteFieldRawById(context, fid::kdmFuncSelectNup, 1);
+    if (!ReadRaw(printer, context, u"LockNUPPOSTKindData", {fid::kdmNUPPOSTKind}) ||
+        !ReadRaw(printer, context, u"LockNUPTypeData", {fid::kdmNUPType}))
       return 0;
   }
   if (IsDuplexLocked(context)) {
-    WriteFieldRawById(context, 58, 1);
-    if (!ReadRaw(printer, context, u"LockDuplexTypeData", {94})) return 0;
+    WriteFieldRawById(context, fid::kdmFuncSelectDuplex, 1);
+    if (!ReadRaw(printer, context, u"LockDuplexTypeData", {fid::kdmDuplexType})) return 0;
   }
   if (IsResolutionLocked(context)) {
     const DWORD code = ReadFieldRawById(context, fid::kdmLockDstResolutionBoth);
@@ -61,30 +64,30 @@ int LoadLockData(HANDLE printer, DriverContext* context) {
     if (kind == 1) WriteFieldRawById(context, fid::kdmDstResolutionBoth, code);
     const ResolutionRecord* row = code <= 0xFFFF ? FindResolutionRecord(static_cast<WORD>(code)) : nullptr;
     if (!row) return 0;
-    WriteFieldRawById(context, 38, row->horizontal);
-    WriteFieldRawById(context, 39, row->vertical);
+    WriteFieldRawById(context, fid::kdmDstResolutionW, row->horizontal);
+    WriteFieldRawById(context, fid::kdmDstResolutionH, row->vertical);
   }
-  CallModuleItemHooks(context, 312);
+  CallModuleItemHooks(context, BIF_COPY_LOCKED_VALUES);
   return 1;
 }
 
 int SaveLockData(HANDLE printer, DriverContext* context) {
   if (!context || !context->settings) return 0;
-  if (IsTrayLocked(context) && !WriteRaw(printer, context, 13, u"LockTrayData")) return 0;
-  if (IsMediaLocked(context) && !WriteRaw(printer, context, 54, u"LockMediaData")) return 0;
-  if (IsPrintTypeLocked(context) && !WriteRaw(printer, context, 689, u"LockPrnMethodData")) return 0;
-  if (IsColorLocked(context) && !WriteRaw(printer, context, 15, u"LockColorData")) return 0;
-  if (IsNupLocked(context) && (!WriteRaw(printer, context, 91, u"LockNUPPOSTKindData") ||
-                               !WriteRaw(printer, context, 92, u"LockNUPTypeData")))
+  if (IsTrayLocked(context) && !WriteRaw(printer, context, fid::dmDefaultSource, u"LockTrayData")) return 0;
+  if (IsMediaLocked(context) && !WriteRaw(printer, context, fid::kdmMediaType, u"LockMediaData")) return 0;
+  if (IsPrintTypeLocked(context) && !WriteRaw(printer, context, fid::kdmLockPrnMethod, u"LockPrnMethodData")) return 0;
+  if (IsColorLocked(context) && !WriteRaw(printer, context, fid::dmColor, u"LockColorData")) return 0;
+  if (IsNupLocked(context) && (!WriteRaw(printer, context, fid::kdmNUPPOSTKind, u"LockNUPPOSTKindData") ||
+                               !WriteRaw(printer, context, fid::kdmNUPType, u"LockNUPTypeData")))
     return 0;
-  if (IsDuplexLocked(context) && !WriteRaw(printer, context, 94, u"LockDuplexTypeData")) return 0;
+  if (IsDuplexLocked(context) && !WriteRaw(printer, context, fid::kdmDuplexType, u"LockDuplexTypeData")) return 0;
   return 1;
 }
 
 int CheckFeature38Lock(DriverContext* context) {
-  const WORD type = GetOptionType(38, context);
-  if (type & kTypeNumeric) return ReadFieldRawById(context, 38) == 0 ? -1 : 1;
-  if (type & kTypePickOne) return GetOptionItemCount(38, context) > 0 ? 0 : -1;
+  const WORD type = GetOptionType(fid::kdmDstResolutionW, context);
+  if (type & kTypeNumeric) return ReadFieldRawById(context, fid::kdmDstResolutionW) == 0 ? -1 : 1;
+  if (type & kTypePickOne) return GetOptionItemCount(fid::kdmDstResolutionW, context) > 0 ? 0 : -1;
   return -1;
 }
 
@@ -113,7 +116,9 @@ int WriteLockDefaultData(HANDLE printer, DriverContext* context) {
 
 int ReadLockInfoBits(HANDLE printer, BYTE* destination, WORD id) {
   if (!destination) return 0;
-  const WCHAR* name = id == 10418 ? u"kdmLock000InfoBit" : id == 10426 ? u"kdmLock001InfoBit" : nullptr;
+  const WCHAR* name = id == fid::kdmLock000InfoBitDefault ? u"kdmLock000InfoBit"
+                      : id == fid::kdmLock001InfoBitColor ? u"kdmLock001InfoBit"
+                                                          : nullptr;
   if (!name) return 0;
   return GetPrinterDataValue(printer, destination, 1, name, 0) ? 1 : 0;
 }

@@ -15,10 +15,6 @@ struct UiStringEventBlock {
   WCHAR* text;
   int size;  // characters of text
 };
-struct DevmodeEventBlock {
-  BYTE* devmode;
-  DWORD handled;
-};
 
 // The custom paper table (the model's own or the default one): 1 and the limits of the tray
 // and orientation in 1200-dpi units, rounded inward to values the display unit shows, for

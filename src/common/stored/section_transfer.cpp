@@ -27,8 +27,6 @@ constexpr int kFirstSkippedRow = 696;
 constexpr int kLastSkippedRow = 913;
 // Free-size transfers replace rows 0-4 and end there.
 constexpr int kFreeSizeRows = 5;
-constexpr WORD kFreeSizeFirstId = 915;
-constexpr WORD kCurrentFreeSizeFirstId = 920;
 
 // Marks of a field's kind (2 bits each after the changed mark).
 bool IsPresetField(const SettingField* f) { return MarkOf(f->marks, 1) != 0; }
@@ -41,14 +39,21 @@ const WCHAR* NameOf(const SettingField* field) { return field->side ? field->sid
 
 // Fields a plain load never takes from a settings file.
 bool IsNotSettingsFileField(WORD id) {
-  return InRange(id, 1, 5) || id == 207 || id == 208 || InRange(id, 608, 610) || id == 682 || id == 683 ||
-         InRange(id, 697, 914) || InRange(id, 1250, 1543) || InRange(id, 10001, 10434) || id == 562 ||
-         id == 563;
+  return InRange(id, fid::dmDeviceName, fid::dmDriverExtra) || id == fid::kdmJOBPassword ||
+         id == fid::kdmStoredPassword || InRange(id, fid::kdmPausePrintFileName, fid::kdmSavePrintPassword) ||
+         id == fid::kdmPrintAndSavePassword || id == fid::kdmPrintAndSaveFileName ||
+         (id >= fid::kdmIniFileName && id < fid::wdmFreeSizeName) ||
+         InRange(id, fid::wdmDriverVersion, fid::wdmMedia16NameCharSet) ||
+         InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth) ||
+         id == fid::kdmSupportFunc2SelectJobComplete || id == fid::kdmSupportFunc2SelectJobErr;
 }
 
 bool IsExtendedField(DriverContext* context, WORD id) {
-  if (InRange(id, 10001, 10434)) return !InRange(id, 10001, 10011) && id != 10354 && id != 10355;
-  return InRange(id, 1495, 1543) && context->work && (context->work->specialModelMask & 1u);
+  if (InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth))
+    return !InRange(id, fid::kdmServerLogCode, fid::kdmInstOptionFont) && id != fid::kdmPrnFuncAuthenticationMode &&
+           id != fid::kdmPrnFuncAuthenticationSecureMode;
+  return InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet) && context->work &&
+         (context->work->specialModelMask & 1u);
 }
 
 // The working buffers of one transfer, freed on every way out.
@@ -89,10 +94,15 @@ bool IsTransferredField(DriverContext* context, const SettingField* row, Setting
   if ((flags & SFT_EXTENDED) && !IsExtendedField(context, id)) return false;
   if (flags == SFT_LOAD && IsNotSettingsFileField(id)) return false;
   if ((flags & SFT_KSDSECTION) && !IsPresetField(field)) return false;
-  if (InRange(id, 1113, 1116)) return false;
-  if ((flags & SFT_TEXTFILE) && (id == 530 || id == 531 || id == 562 || id == 563)) return false;
-  if (InRange(id, 1201, 1216)) return false;
-  if (flags == SFT_SAVE && (id == 207 || id == 208 || InRange(id, 608, 610) || InRange(id, 681, 683))) return false;
+  if (InRange(id, fid::wdmAuthenticationPassword, fid::wdmChkAuthenticationNetworkKey)) return false;
+  if ((flags & SFT_TEXTFILE) && (id == fid::kdmFunc2SelectJobComplete || id == fid::kdmFunc2SelectJobErr ||
+                                 id == fid::kdmSupportFunc2SelectJobComplete || id == fid::kdmSupportFunc2SelectJobErr))
+    return false;
+  if (InRange(id, fid::wdmLock000Info, fid::wdmLock015Info)) return false;
+  if (flags == SFT_SAVE && (id == fid::kdmJOBPassword || id == fid::kdmStoredPassword ||
+                            InRange(id, fid::kdmPausePrintFileName, fid::kdmSavePrintPassword) ||
+                            InRange(id, fid::kdmDiskSpace, fid::kdmPrintAndSaveFileName)))
+    return false;
   const WCHAR* name = NameOf(field);
   return name && name[0];
 }
@@ -145,9 +155,9 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
     SettingField* rowField = &context->fields.records[row];
     SettingField* field = rowField;
     if (flags & SFT_CURFREESIZE)
-      field = FindFieldById(context, static_cast<WORD>(kCurrentFreeSizeFirstId + row));
+      field = FindFieldById(context, static_cast<WORD>(fid::wdmSrcFreeSizeName + row));
     else if (flags & SFT_FREESIZE)
-      field = FindFieldById(context, static_cast<WORD>(kFreeSizeFirstId + row));
+      field = FindFieldById(context, static_cast<WORD>(fid::wdmFreeSizeName + row));
     const bool selected = IsTransferredField(context, rowField, field, flags);
     if (selected) {
       const WCHAR* ownSection = field->section;

@@ -184,7 +184,10 @@ BOOL CheckLockedFeatureValue(DriverContext* context, const WCHAR* path, const WC
 }
 
 BOOL CheckLockedFeatureValues(DriverContext* context, const WCHAR* path, const WCHAR* section, DWORD) {
-  static constexpr WORD kLockedFields[] = {13, 54, 56, 91, 209, 58, 15, 152, 38, 39};
+  static constexpr WORD kLockedFields[] = {fid::dmDefaultSource,  fid::kdmMediaType,         fid::kdmFuncSelectNup,
+                                           fid::kdmNUPPOSTKind,   fid::kdmPrnMethod,         fid::kdmFuncSelectDuplex,
+                                           fid::dmColor,          fid::kdmDstResolutionBoth, fid::kdmDstResolutionW,
+                                           fid::kdmDstResolutionH};
   for (WORD id : kLockedFields) {
     if (!CheckLockedFeatureValue(context, path, section, GetFieldName(context, id), id)) {
       ShowWarningWithText(context, nullptr, MSG_SETTINGS_LOCKED_VALUE, path);

@@ -6,6 +6,7 @@
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
@@ -133,8 +134,10 @@ void FormatPaperNameText(DriverContext* context, DWORD id, WCHAR* buffer, int si
     Append(buffer, size, name);
   } else {
     const bool first = id == 752 || id == 13379;
-    width = static_cast<int>(GetFieldValueById(context, first ? 340 : 344));
-    length = static_cast<int>(GetFieldValueById(context, first ? 341 : 345));
+    width =
+        static_cast<int>(GetFieldValueById(context, first ? fid::kdmPaperFreeSizeWidth : fid::kdmPrintFreeSizeWidth));
+    length =
+        static_cast<int>(GetFieldValueById(context, first ? fid::kdmPaperFreeSizeLength : fid::kdmPrintFreeSizeLength));
   }
   AppendPaperSize(context, buffer, size, width, length);
   if (IsSettingsApiBuild()) FitAnsiLimit(buffer, size);
@@ -182,12 +185,12 @@ void CompleteRange(DriverContext* context, DWORD id, WCHAR* buffer, int size) {
   WCHAR low[kScaledNumberChars] = {}, high[kScaledNumberChars] = {};
   WORD a = 0, b = 0;
   if (context->pageId == kFreeSizePage) {
-    a = 918;
-    b = 919;
+    a = fid::wdmFreeSizeTray;
+    b = fid::wdmFreeSizeOrient;
   } else if (context->pageId == kFreeSizeInputPage) {
-    const bool first = ReadFieldRawById(context, 1019) == 1;
-    a = first ? 342 : 346;
-    b = first ? 343 : 347;
+    const bool first = ReadFieldRawById(context, fid::wdmInputFreeSizeType) == 1;
+    a = first ? fid::kdmPaperFreeSizeTray : fid::kdmPrintFreeSizeTray;
+    b = first ? fid::kdmPaperFreeSizeOrient : fid::kdmPrintFreeSizeOrient;
   }
   if (!a) {
     FillTwoTexts(buffer, size, format, metric ? u"0.0" : u"0.00", metric ? u"0.0" : u"0.00");

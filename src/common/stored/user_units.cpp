@@ -16,7 +16,6 @@
 #include "model/module_dispatch.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "model/rule_eval.h"
 #include "stored/module_services.h"
 #include "win/kernel.h"

@@ -9,6 +9,7 @@
 #include "base/settings_field.h"
 #include "constrix_fixture.h"
 #include "fields/product_record.h"
+#include "status_item_ids.h"
 #include "stored/paths_and_names.h"
 #include "win/lowmem.h"
 #include "win/profile.h"
@@ -63,13 +64,13 @@ TEST(ApiAvailability, FixedSetsRowsAndTheSpecialCapability) {
 
 TEST(ApiRows, NegativeAndZeroVersionsFindNoRow) {
   for (std::int32_t version : {-100, -1, 0}) {
-    EXPECT_EQ(FindStatusItemAt(version, 1), nullptr) << version;
+    EXPECT_EQ(FindStatusItemAt(version, STI_SETTINGS_FILE), nullptr) << version;
     EXPECT_EQ(FindCapabilityItemAt(version, 1), nullptr) << version;
     EXPECT_NE(FindCapabilityItemAt(version, 0x30000), nullptr) << version;
   }
-  ASSERT_NE(FindStatusItemAt(16, 262), nullptr);
-  EXPECT_EQ(FindStatusItemAt(16, 262)->id, 262u);
-  EXPECT_EQ(FindStatusItemAt(5, 262), nullptr);
+  ASSERT_NE(FindStatusItemAt(16, STI_USER_MACRO), nullptr);
+  EXPECT_EQ(FindStatusItemAt(16, STI_USER_MACRO)->id, 262u);
+  EXPECT_EQ(FindStatusItemAt(5, STI_USER_MACRO), nullptr);
   EXPECT_EQ(FindStatusItemAt(16, 100), nullptr);  // counted by the version, but no row
 }
 
@@ -119,7 +120,7 @@ TEST_F(ApiFrame, InitStartsFromTheMaximumAndNeedsItsRecord) {
     EXPECT_EQ(GetApiVersion(), c.current);
   }
   // A negative version leaves no id.
-  EXPECT_EQ(FindStatusItem(1), nullptr);
+  EXPECT_EQ(FindStatusItem(STI_SETTINGS_FILE), nullptr);
   BYTE list[64];
   std::memset(list, 0xAA, sizeof list);
   EXPECT_EQ(BuildStatusAvailabilityList(list), 32);
@@ -210,13 +211,13 @@ TEST_F(ApiFrame, EnableV5ThenV16ThenInitThenSetKeepsEachBufferInItsBounds) {
   BYTE record[32] = {1};
   BYTE changed[64] = {};
   for (DriverContext* handle : {five, sixteen}) {
-    EXPECT_EQ(DoSetStatus(handle, 36, record, changed, 0), -1);
+    EXPECT_EQ(DoSetStatus(handle, STI_RESERVED_36, record, changed, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), 100);  // the item has no SET handler
-    EXPECT_EQ(DoSetStatus(handle, 37, record, changed, 0), -1);
+    EXPECT_EQ(DoSetStatus(handle, STI_RESERVED_37, record, changed, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), 2);
-    EXPECT_EQ(DoSetStatus(handle, 2, nullptr, changed, 0), -1);
+    EXPECT_EQ(DoSetStatus(handle, STI_PAPER_SOURCE, nullptr, changed, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), 5);
-    EXPECT_EQ(DoGetStatus(handle, 2, record, 2), -1);
+    EXPECT_EQ(DoGetStatus(handle, STI_PAPER_SOURCE, record, 2), -1);
     EXPECT_EQ(DoGetLastError(handle), 6);  // not the error of the call before
   }
   DoDisable(five);

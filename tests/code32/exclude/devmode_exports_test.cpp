@@ -12,6 +12,7 @@
 #include "fields/product_record.h"
 #include "model/capability_lists.h"
 #include "plat/system.h"
+#include "status_item_ids.h"
 #include "win/devmode.h"
 
 namespace kovatest {
@@ -187,7 +188,7 @@ TEST_F(DevmodeExports, RestoredResolutionOutlivesTheNextDevmodeRead) {
   std::vector<BYTE> record(32, 0);
   const DWORD words[] = {1, 4};
   std::memcpy(record.data(), words, sizeof words);
-  ASSERT_EQ(DoSetStatus(handle_, 34, record.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle_, STI_RESOLUTION, record.data(), nullptr, 0), 0);
   ASSERT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 1200u);
   ASSERT_EQ(DoRestoreQualityData(handle_), 1);
   EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmDstResolutionW), 600u);
@@ -238,8 +239,8 @@ TEST_F(DevmodeExports, Win9xDefaultsCarryTheirOwnHeader) {
   std::vector<BYTE> record(32, 0);
   const DWORD words[] = {1, 3};
   std::memcpy(record.data(), words, sizeof words);
-  EXPECT_EQ(DoSetStatus(handle, 9, record.data(), nullptr, 0), 0);
-  EXPECT_EQ(DoGetStatus(handle, 9, record.data(), 1), 32);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPIES, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoGetStatus(handle, STI_COPIES, record.data(), 1), 32);
   EXPECT_EQ(DoGetDevmodeEx(handle, 8, reinterpret_cast<DEVMODEW*>(out.data()), nullptr), -1);
   EXPECT_EQ(DoSaveQualityData(handle), 1);
   EXPECT_EQ(DoRestoreQualityData(handle), 1);
@@ -427,7 +428,7 @@ TEST_F(HighResolution, TwoHandlesShareOneCurrentVersion) {
   ASSERT_TRUE(one && two);
   // Enabled without an init, a version-16 model works at version 3: no id 36, no last error.
   BYTE record[32] = {};
-  EXPECT_EQ(DoGetStatus(one, 36, record, 1), -1);
+  EXPECT_EQ(DoGetStatus(one, STI_RESERVED_36, record, 1), -1);
   EXPECT_EQ(DoGetLastError(one), -1);
   const ApiInitInfo info{0, 10};
   ASSERT_EQ(DoInit(1, &info), 1);

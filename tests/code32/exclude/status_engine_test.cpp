@@ -19,6 +19,7 @@
 #include "settings_snapshots.h"
 #include "status_engine.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "stored/module_services.h"
 
 namespace kovatest {
@@ -84,20 +85,20 @@ struct SetCase {
 
 TEST_F(StatusEngine, SetAnswersAndErrorsByIdKindVersionAndMode) {
   const SetCase cases[] = {
-      {"disabled row", 16, 37, true, 1, 2, 0, -1, 2, 1},
-      {"disabled row 44", 16, 44, true, 1, 2, 0, -1, 2, 1},
-      {"row without handlers", 16, 36, true, 1, 2, 0, -1, 100, 1},
-      {"no record", 16, 9, false, 1, 2, 0, -1, 5, 1},
-      {"no row at v10", 10, 60, true, 1, 2, 0, -1, 100, 1},
-      {"never available", 16, 263, true, 1, 2, 0, -1, 2, 1},
-      {"copies set", 16, 9, true, 1, 7, 0, 0, -2, 7},
-      {"older kind 0 set", 16, 9, true, 0, 7, 0, 0, -2, 7},
-      {"newer kind, mode 2: nothing", 16, 9, true, 2, 7, 2, 1, -2, 1},
-      {"newer kind, mode 0: made", 16, 9, true, 2, 7, 0, 1, -2, 7},
-      {"newer kind, mode 1: made", 16, 9, true, 9, 8, 1, 1, -2, 8},
-      {"copies not offered", 16, 9, true, 1, 1000, 0, -1, 7, 1},
-      {"copies 0 not offered", 16, 9, true, 1, 0, 0, -1, 7, 1},
-      {"no error kept at v8", 8, 9, true, 1, 1000, 0, -1, -1, 1},
+      {"disabled row", 16, STI_RESERVED_37, true, 1, 2, 0, -1, 2, 1},
+      {"disabled row 44", 16, STI_RESERVED_44, true, 1, 2, 0, -1, 2, 1},
+      {"row without handlers", 16, STI_RESERVED_36, true, 1, 2, 0, -1, 100, 1},
+      {"no record", 16, STI_COPIES, false, 1, 2, 0, -1, 5, 1},
+      {"no row at v10", 10, STI_NETWORK_KEY, true, 1, 2, 0, -1, 100, 1},
+      {"never available", 16, STI_ECO_COLOR, true, 1, 2, 0, -1, 2, 1},
+      {"copies set", 16, STI_COPIES, true, 1, 7, 0, 0, -2, 7},
+      {"older kind 0 set", 16, STI_COPIES, true, 0, 7, 0, 0, -2, 7},
+      {"newer kind, mode 2: nothing", 16, STI_COPIES, true, 2, 7, 2, 1, -2, 1},
+      {"newer kind, mode 0: made", 16, STI_COPIES, true, 2, 7, 0, 1, -2, 7},
+      {"newer kind, mode 1: made", 16, STI_COPIES, true, 9, 8, 1, 1, -2, 8},
+      {"copies not offered", 16, STI_COPIES, true, 1, 1000, 0, -1, 7, 1},
+      {"copies 0 not offered", 16, STI_COPIES, true, 1, 0, 0, -1, 7, 1},
+      {"no error kept at v8", 8, STI_COPIES, true, 1, 1000, 0, -1, -1, 1},
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,7 +121,7 @@ TEST_F(StatusEngine, AcceptedCopiesSetTheFieldsBitAndThePresetNumber) {
   WriteFieldRawById(handle, fid::dmFields, ReadFieldRawById(handle, fid::dmFields) & ~DM_COPIES);
   WriteFieldRawById(handle, fid::kdmPresetNo, 3);
   std::vector<BYTE> record = Record(1, 12);
-  EXPECT_EQ(DoSetStatus(handle, 9, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPIES, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 12u);
   EXPECT_NE(ReadFieldRawById(handle, fid::dmFields) & DM_COPIES, 0u);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmPresetNo), 0xFFFFFFFFu);  // the byte 255, signed
@@ -128,7 +129,7 @@ TEST_F(StatusEngine, AcceptedCopiesSetTheFieldsBitAndThePresetNumber) {
   WriteFieldRawById(handle, fid::dmFields, ReadFieldRawById(handle, fid::dmFields) & ~DM_COPIES);
   const DWORD fields = ReadFieldRawById(handle, fid::dmFields);
   record = Record(1, 5000);
-  EXPECT_EQ(DoSetStatus(handle, 9, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPIES, record.data(), nullptr, 0), -1);
   EXPECT_EQ(ReadFieldRawById(handle, fid::dmFields), fields);
   DoDisable(handle);
 }
@@ -139,17 +140,17 @@ TEST_F(StatusEngine, ReadAnswersSizeKindAndErrors) {
   WriteFieldRawById(handle, fid::dmCopies, 4);
   ApiStateOf(handle)->lastError = 55;
   std::vector<BYTE> record = Record(0, 0);
-  EXPECT_EQ(DoGetStatus(handle, 9, record.data(), 0), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_COPIES, record.data(), 0), 32);
   EXPECT_EQ(Word(record, 0), 1u);  // the item's kind
   EXPECT_EQ(Word(record, 4), 4u);
   EXPECT_EQ(DoGetLastError(handle), 55);
-  EXPECT_EQ(DoGetStatus(handle, 9, nullptr, 1), 32);
-  EXPECT_EQ(DoGetStatus(handle, 9, record.data(), 2), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_COPIES, nullptr, 1), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_COPIES, record.data(), 2), -1);
   EXPECT_EQ(DoGetLastError(handle), 6);
   ApiStateOf(handle)->lastError = 55;
-  EXPECT_EQ(DoGetStatus(handle, 36, record.data(), 1), -1);  // a row without GET
+  EXPECT_EQ(DoGetStatus(handle, STI_RESERVED_36, record.data(), 1), -1);  // a row without GET
   EXPECT_EQ(DoGetLastError(handle), 55);
-  EXPECT_EQ(DoGetStatus(handle, 37, record.data(), 1), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_RESERVED_37, record.data(), 1), -1);
   EXPECT_EQ(DoGetLastError(handle), 2);
   DoDisable(handle);
 }
@@ -166,11 +167,11 @@ TEST_F(StatusEngine, MainFieldDisabledOrHiddenRefuses) {
     WriteFieldRawById(handle, fid::kdmDstResolutionW, 300);
     const DWORD media = ReadFieldRawById(handle, fid::kdmMediaType);
     std::vector<BYTE> record = Record(1, 258);
-    EXPECT_EQ(DoSetStatus(handle, 3, record.data(), nullptr, 0), -1) << to;
+    EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), nullptr, 0), -1) << to;
     EXPECT_EQ(DoGetLastError(handle), 7);
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmMediaType), media);
     WriteFieldRawById(handle, fid::kdmDstResolutionW, 600);
-    EXPECT_EQ(DoSetStatus(handle, 3, record.data(), nullptr, 0), 0) << to;
+    EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), nullptr, 0), 0) << to;
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmMediaType), 258u);
     DoDisable(handle);
   }
@@ -181,7 +182,7 @@ TEST_F(StatusEngine, JobActionsUnderTheTerminalServerRestriction) {
   ASSERT_NE(handle, nullptr);
   WriteFieldRawById(handle, fid::KPD_kdmTSE, 1);
   std::vector<BYTE> record = Record(1, 1);
-  EXPECT_EQ(DoSetStatus(handle, 30, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_ACTION_PROOF, record.data(), nullptr, 0), -1);
   EXPECT_EQ(DoGetLastError(handle), 1002);
   DoDisable(handle);
 }
@@ -206,7 +207,7 @@ TEST_F(StatusEngine, VerifyRefusalLeavesEverythingAsItWas) {
   std::vector<BYTE> record = Record(1, 2);
   BYTE changed[64];
   std::memset(changed, 0xA5, sizeof changed);
-  EXPECT_EQ(DoSetStatus(handle, 3, record.data(), changed, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), changed, 0), -1);
   EXPECT_EQ(DoGetLastError(handle), 7);
   EXPECT_TRUE(Devmode(handle) == devmode);
   EXPECT_TRUE(WorkFields(handle) == work);
@@ -223,7 +224,7 @@ TEST_F(StatusEngine, VersionFiveClearsThirtyTwoBytes) {
   std::vector<BYTE> record = Record(1, 2);
   BYTE changed[64];
   std::memset(changed, 0xA5, sizeof changed);
-  EXPECT_EQ(DoSetStatus(handle, 3, record.data(), changed, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), changed, 0), -1);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(changed[i], i < 32 ? 0 : 0xA5) << i;
   DoDisable(handle);
 }
@@ -239,7 +240,7 @@ TEST_F(StatusEngine, SnapshotThatCannotBeTakenRefusesBeforeAnyChange) {
     std::vector<BYTE> record = Record(1, 9);
     BYTE changed[64] = {};
     plat::FailAllocationsOfSize(size);
-    EXPECT_EQ(DoSetStatus(handle, 9, record.data(), changed, 0), -1) << size;
+    EXPECT_EQ(DoSetStatus(handle, STI_COPIES, record.data(), changed, 0), -1) << size;
     plat::FailAllocationsOfSize(0);
     EXPECT_EQ(DoGetLastError(handle), 100);
     EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 3u);
@@ -293,7 +294,7 @@ TEST_F(StatusEngine, ChapterSnapshotFailureRefusesWithInternalError) {
   WriteFieldRawById(handle, fid::dmCopies, 3);
   std::vector<BYTE> record = Record(1, 9);
   plat::FailAllocationsOfSize(static_cast<SIZE_T>(capacity) * sizeof(ChapterEntry));
-  EXPECT_EQ(DoSetStatus(handle, 9, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPIES, record.data(), nullptr, 0), -1);
   plat::FailAllocationsOfSize(0);
   EXPECT_EQ(DoGetLastError(handle), 100);
   EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 3u);
@@ -311,10 +312,17 @@ TEST_F(StatusEngine, RecordsOfEachKindHoldTheirOwnSize) {
     DWORD kinds;     // the newest
   };
   const Case cases[] = {
-      {7, {0, 32, 32, 0}, 2},    {8, {0, 32, 32, 32}, 3},     {10, {0, 392, 408, 484}, 3},
-      {11, {0, 32, 32, 0}, 2},   {14, {0, 32, 32, 0}, 2},     {16, {0, 372, 412, 420}, 3},
-      {19, {0, 32, 32, 0}, 2},   {28, {0, 32, 32, 32}, 3},    {47, {0, 104, 108, 0}, 2},
-      {56, {0, 0, 824, 0}, 2},   {67, {0, 36, 40, 0}, 2},
+      {STI_PAPER_SIZE, {0, 32, 32, 0}, 2},
+      {STI_PRINT_SIZE, {0, 32, 32, 32}, 3},
+      {STI_PRINT_METHOD, {0, 392, 408, 484}, 3},
+      {STI_SCALING, {0, 32, 32, 0}, 2},
+      {STI_NUP, {0, 32, 32, 0}, 2},
+      {STI_STAMP_DEFINITION, {0, 372, 412, 420}, 3},
+      {STI_SORT, {0, 32, 32, 0}, 2},
+      {STI_PAPER_ROTATION, {0, 32, 32, 32}, 3},
+      {STI_HEADER_FOOTER, {0, 104, 108, 0}, 2},
+      {STI_PRESET, {0, 0, 824, 0}, 2},
+      {STI_CHAPTER_PAGES, {0, 36, 40, 0}, 2},
   };
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
@@ -342,9 +350,9 @@ TEST_F(StatusEngine, RecordsOfEachKindHoldTheirOwnSize) {
   }
   // Known sizes of the items themselves: kind 0 reads nothing of a record.
   std::vector<BYTE> four(4, 0);
-  EXPECT_EQ(DoGetStatus(handle, 10, four.data(), 0), 0);
+  EXPECT_EQ(DoGetStatus(handle, STI_PRINT_METHOD, four.data(), 0), 0);
   EXPECT_EQ(Word(four, 0), 3u);  // the record's kind becomes the item's
-  EXPECT_EQ(DoGetStatus(handle, 10, nullptr, 1), 392);
+  EXPECT_EQ(DoGetStatus(handle, STI_PRINT_METHOD, nullptr, 1), 392);
   DoDisable(handle);
 }
 
@@ -380,11 +388,19 @@ TEST_F(StatusEngine, ChangeWritesOnlyTheBytesItsHandlerChanged) {
     std::vector<std::pair<DWORD, DWORD>> after;  // the record's words after the call
   };
   const Case cases[] = {
-      {"copies on a read-only page", 9, {{0, 1}, {4, 3}}, true, 0, {{4, 3}}},
-      {"refused copies on a read-only page", 9, {{0, 1}, {4, 5000}}, true, -1, {{4, 5000}}},
-      {"custom size in order on a read-only page", 7, {{0, 1}, {4, 256}, {8, 2100}, {12, 2970}}, true, 0,
+      {"copies on a read-only page", STI_COPIES, {{0, 1}, {4, 3}}, true, 0, {{4, 3}}},
+      {"refused copies on a read-only page", STI_COPIES, {{0, 1}, {4, 5000}}, true, -1, {{4, 5000}}},
+      {"custom size in order on a read-only page",
+       STI_PAPER_SIZE,
+       {{0, 1}, {4, 256}, {8, 2100}, {12, 2970}},
+       true,
+       0,
        {{8, 2100}, {12, 2970}}},
-      {"custom size length first", 7, {{0, 1}, {4, 256}, {8, 2970}, {12, 2100}, {20, 0xA5A5A5A5u}}, false, 0,
+      {"custom size length first",
+       STI_PAPER_SIZE,
+       {{0, 1}, {4, 256}, {8, 2970}, {12, 2100}, {20, 0xA5A5A5A5u}},
+       false,
+       0,
        {{8, 2100}, {12, 2970}, {20, 0xA5A5A5A5u}}},
   };
   const long page = sysconf(_SC_PAGESIZE);

@@ -11,6 +11,7 @@
 #include "fields/field_table.h"
 #include "plat/system.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "win/lowmem.h"
 
@@ -92,7 +93,7 @@ TEST_F(StatusJobs, PrintMethodTextsAndTheirRules) {
     const std::vector<BYTE> work = WorkFields(handle);
     const std::vector<BYTE> chapters = Chapters(handle);
     std::vector<BYTE> record = MakeRecord(484, c.words, c.texts);
-    EXPECT_EQ(DoSetStatus(handle, 10, record.data(), nullptr, 0), c.answer);
+    EXPECT_EQ(DoSetStatus(handle, STI_PRINT_METHOD, record.data(), nullptr, 0), c.answer);
     if (c.answer == -1) {
       EXPECT_EQ(DoGetLastError(handle), c.error);
       EXPECT_EQ(Devmode(handle), devmode);
@@ -113,7 +114,7 @@ TEST_F(StatusJobs, PrintMethodReadsTheSlotsOfItsKind) {
   DriverContext* handle = EnableEdited(16, {kStoredMethod});
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> record = MakeRecord(484, {{0, 2}, {4, 1}, {8, 0x81}}, {{12, "USER"}, {390, "1234"}});
-  ASSERT_EQ(DoSetStatus(handle, 10, record.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_PRINT_METHOD, record.data(), nullptr, 0), 0);
   struct Case {
     DWORD kind;
     std::int32_t size;
@@ -122,7 +123,7 @@ TEST_F(StatusJobs, PrintMethodReadsTheSlotsOfItsKind) {
   for (const Case& c : {Case{1, 392, 0x7F}, Case{2, 408, 0x1F9}, Case{3, 484, 0x7FF9}}) {
     SCOPED_TRACE(c.kind);
     std::vector<BYTE> read(600, 0xEE);
-    EXPECT_EQ(DoGetStatus(handle, 10, read.data(), static_cast<std::int32_t>(c.kind)), c.size);
+    EXPECT_EQ(DoGetStatus(handle, STI_PRINT_METHOD, read.data(), static_cast<std::int32_t>(c.kind)), c.size);
     EXPECT_EQ(Word(read, 4), 1u);
     EXPECT_EQ(Word(read, 8), c.flags);
     EXPECT_EQ(RecordText(read, 12), "USER");
@@ -159,10 +160,10 @@ TEST_F(StatusJobs, UserIdAlone) {
     WriteFieldRawById(handle, fid::kdmPrnMethod, c.method);
     const std::vector<BYTE> devmode = Devmode(handle);
     std::vector<BYTE> record = MakeRecord(392, {{0, 1}}, {{12, c.userId}});
-    EXPECT_EQ(DoSetStatus(handle, 26, record.data(), nullptr, 0), c.answer);
+    EXPECT_EQ(DoSetStatus(handle, STI_USER_ID, record.data(), nullptr, 0), c.answer);
     if (c.answer == 0) {
       std::vector<BYTE> read(392, 0);
-      EXPECT_EQ(DoGetStatus(handle, 26, read.data(), 1), 392);
+      EXPECT_EQ(DoGetStatus(handle, STI_USER_ID, read.data(), 1), 392);
       EXPECT_EQ(RecordText(read, 12), c.userId);
       EXPECT_EQ(Word(read, 8), c.userId.empty() ? 0u : 1u);
     } else {
@@ -180,16 +181,16 @@ TEST_F(StatusJobs, AuthenticationNeedsItsCapabilities) {
   ASSERT_NE(handle, nullptr);
   const std::vector<BYTE> devmode = Devmode(handle);
   std::vector<BYTE> user = MakeRecord(524, {{0, 1}}, {{8, "anna"}, {265, "secret"}});
-  EXPECT_EQ(DoSetStatus(handle, 59, user.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_AUTHENTICATION, user.data(), nullptr, 0), -1);
   std::vector<BYTE> key = MakeRecord(44, {{0, 1}, {4, 2}}, {{8, "network"}});
-  EXPECT_EQ(DoSetStatus(handle, 60, key.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_NETWORK_KEY, key.data(), nullptr, 0), -1);
   EXPECT_EQ(Devmode(handle), devmode);
   std::vector<BYTE> read(32, 0);
-  EXPECT_EQ(DoGetStatus(handle, 54, read.data(), 1), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_AUTHENTICATION_MODE, read.data(), 1), -1);
   WriteFieldRawById(handle, fid::kdmPrnFuncAuthenticationMode, 1);
   WriteFieldRawById(handle, fid::kdmPrnFuncAuthenticationSecureMode, 1);
   std::vector<BYTE> mode(524, 0);
-  EXPECT_EQ(DoGetStatus(handle, 59, mode.data(), 1), 524);
+  EXPECT_EQ(DoGetStatus(handle, STI_AUTHENTICATION, mode.data(), 1), 524);
   EXPECT_EQ(Word(mode, 4), 2u);
   DoDisable(handle);
 }
@@ -199,21 +200,21 @@ TEST_F(StatusJobs, ServiceCommands) {
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> read = MakeRecord(300, {{4, 0}});
-  EXPECT_EQ(DoGetStatus(handle, 50, read.data(), 1), 300);
+  EXPECT_EQ(DoGetStatus(handle, STI_SERVICE, read.data(), 1), 300);
   EXPECT_EQ(RecordText(read, 40), "6.657");
   EXPECT_FALSE(RecordText(read, 8).empty());
 
   std::vector<BYTE> track = MakeRecord(300, {{0, 1}, {4, 256}}, {{40, "TRACK-0123456789-ABCDEFG"}});
-  EXPECT_EQ(DoSetStatus(handle, 50, track.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_SERVICE, track.data(), nullptr, 0), 0);
   read = MakeRecord(300, {{4, 256}});
-  EXPECT_EQ(DoGetStatus(handle, 50, read.data(), 1), 300);
+  EXPECT_EQ(DoGetStatus(handle, STI_SERVICE, read.data(), 1), 300);
   EXPECT_EQ(RecordText(read, 40), "TRACK-0123456789-ABC");
 
   std::vector<BYTE> names = MakeRecord(300, {{0, 1}, {4, 249}});
-  EXPECT_EQ(DoSetStatus(handle, 50, names.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_SERVICE, names.data(), nullptr, 0), -1);
   EXPECT_EQ(DoGetLastError(handle), 12);
   read = MakeRecord(300, {{4, 247}});
-  EXPECT_EQ(DoGetStatus(handle, 50, read.data(), 1), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_SERVICE, read.data(), 1), -1);
   EXPECT_EQ(DoGetLastError(handle), 13);
   DoDisable(handle);
 }
@@ -225,7 +226,7 @@ TEST_F(StatusJobs, ValueNamesGoOnlyIntoALowMemoryBlock) {
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> read = MakeRecord(300, {{4, 248}, {24, 0}, {28, 77}});
-  ASSERT_EQ(DoGetStatus(handle, 50, read.data(), 1), 300);
+  ASSERT_EQ(DoGetStatus(handle, STI_SERVICE, read.data(), 1), 300);
   const DWORD needed = Word(read, 28);
   void* block = LowMemoryAlloc(needed + 1);
   ASSERT_NE(block, nullptr);
@@ -245,7 +246,7 @@ TEST_F(StatusJobs, ValueNamesGoOnlyIntoALowMemoryBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     read = MakeRecord(300, {{4, 248}, {24, c.value}, {28, c.slot}});
-    EXPECT_EQ(DoGetStatus(handle, 50, read.data(), 1), c.answer);
+    EXPECT_EQ(DoGetStatus(handle, STI_SERVICE, read.data(), 1), c.answer);
     if (c.answer == -1) {
       EXPECT_EQ(DoGetLastError(handle), 7);
     }

@@ -11,6 +11,7 @@
 #include "context/preset_apply.h"
 #include "context/settings_load_save.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "status_lists.h"
 #include "stored/custom_media_guard.h"
@@ -48,7 +49,7 @@ void AllowChapters(DriverContext* handle) {
 // Inserts page `first` (kind 1) through the item; the answer.
 std::int32_t InsertPage(DriverContext* handle, DWORD first) {
   std::vector<BYTE> record = ChapterRecord({{0, 1}, {4, 1}, {8, 1}, {20, first}, {24, 1}});
-  return DoSetStatus(handle, 67, record.data(), nullptr, 0);
+  return DoSetStatus(handle, STI_CHAPTER_PAGES, record.data(), nullptr, 0);
 }
 
 std::vector<DWORD> Pages(DriverContext* handle) {
@@ -73,33 +74,33 @@ TEST_F(StatusLists, ChapterPagesInsertReplaceDeleteAndClear) {
   ASSERT_EQ(InsertPage(handle, 3), 0);
   EXPECT_EQ(Pages(handle), (std::vector<DWORD>{3, 5, 11}));
   std::vector<BYTE> read = ChapterRecord({{16, 3}});
-  ASSERT_EQ(DoGetStatus(handle, 67, read.data(), 2), 40);
+  ASSERT_EQ(DoGetStatus(handle, STI_CHAPTER_PAGES, read.data(), 2), 40);
   EXPECT_EQ(Word(read, 4), 1u);
   EXPECT_EQ(Word(read, 12), 3u);
   EXPECT_EQ(Word(read, 20), 11u);
   EXPECT_EQ(Word(read, 24), 1u);
   EXPECT_EQ(Word(read, 36), 11u);  // a single page is its own last page
   read = ChapterRecord({{16, 4}});
-  EXPECT_EQ(DoGetStatus(handle, 67, read.data(), 2), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_CHAPTER_PAGES, read.data(), 2), -1);
   EXPECT_EQ(DoGetLastError(handle), 7);
 
   std::vector<BYTE> remove = ChapterRecord({{0, 2}, {4, 1}, {8, 2}, {16, 2}});
-  ASSERT_EQ(DoSetStatus(handle, 67, remove.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_CHAPTER_PAGES, remove.data(), nullptr, 0), 0);
   EXPECT_EQ(Pages(handle), (std::vector<DWORD>{3, 11}));
   std::vector<BYTE> clear = ChapterRecord({{0, 2}, {4, 1}, {8, 3}});
-  ASSERT_EQ(DoSetStatus(handle, 67, clear.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_CHAPTER_PAGES, clear.data(), nullptr, 0), 0);
   EXPECT_EQ(Pages(handle), std::vector<DWORD>{});
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectChapter), 0u);
 
   ASSERT_EQ(InsertPage(handle, 7), 0);
   remove = ChapterRecord({{0, 2}, {4, 1}, {8, 2}, {16, 1}});
-  ASSERT_EQ(DoSetStatus(handle, 67, remove.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_CHAPTER_PAGES, remove.data(), nullptr, 0), 0);
   EXPECT_EQ(Pages(handle), std::vector<DWORD>{});
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectChapter), 0u);
 
   // Switching chapters on with an empty list leaves them off, and the change stands.
   std::vector<BYTE> on = ChapterRecord({{0, 2}, {4, 1}, {8, 0}});
-  EXPECT_EQ(DoSetStatus(handle, 67, on.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_CHAPTER_PAGES, on.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectChapter), 0u);
   DoDisable(handle);
 }
@@ -134,7 +135,7 @@ TEST_F(StatusLists, RefusedChapterChangesLeaveEverything) {
     const std::vector<BYTE> work = WorkFields(handle);
     const std::vector<BYTE> chapters = Chapters(handle);
     std::vector<BYTE> record = ChapterRecord(c.record);
-    EXPECT_EQ(DoSetStatus(handle, 67, record.data(), nullptr, 0), -1);
+    EXPECT_EQ(DoSetStatus(handle, STI_CHAPTER_PAGES, record.data(), nullptr, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), c.error);
     EXPECT_EQ(Devmode(handle), devmode);
     EXPECT_EQ(WorkFields(handle), work);
@@ -197,15 +198,15 @@ TEST_F(StatusLists, SettingsFilePathsMustBeAbsoluteAndExist) {
     SCOPED_TRACE(path);
     std::vector<BYTE> record(824, 0);
     std::memcpy(record.data() + 4, path, std::strlen(path));
-    EXPECT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), -1);
+    EXPECT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), 10);
-    EXPECT_EQ(DoGetStatus(handle, 1, record.data(), 1), -1);
+    EXPECT_EQ(DoGetStatus(handle, STI_SETTINGS_FILE, record.data(), 1), -1);
     EXPECT_EQ(DoGetLastError(handle), 10);
   }
   // A path filling its slot without a NUL.
   std::vector<BYTE> record(824, 0);
   std::memset(record.data() + 4, 'a', 260);
-  EXPECT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), -1);
   EXPECT_EQ(DoGetLastError(handle), 10);
   EXPECT_EQ(Devmode(handle), devmode);
   DoDisable(handle);
@@ -226,14 +227,14 @@ TEST_F(StatusLists, SettingsFileLoadsAndShowsItsName) {
   std::vector<BYTE> record(824, 0);
   const char path[] = "C:\\seven.kst";
   std::memcpy(record.data() + 4, path, sizeof path);
-  ASSERT_EQ(DoGetStatus(handle, 1, record.data(), 1), 824) << DoGetLastError(handle);
+  ASSERT_EQ(DoGetStatus(handle, STI_SETTINGS_FILE, record.data(), 1), 824) << DoGetLastError(handle);
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 264), "Seven copies");
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 301), "one\r\ntwo");
   EXPECT_EQ(Devmode(handle), devmode);
   WriteFieldRawById(handle, fid::kdmPrnMethod, 3);
-  EXPECT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), -1);
   WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
-  ASSERT_EQ(DoSetStatus(handle, 1, record.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 7u);
   DoDisable(handle);
 }
@@ -248,7 +249,7 @@ TEST_F(StatusLists, PresetNumbersOutsideTheListAreRefused) {
     std::vector<BYTE> record(824, 0);
     std::memcpy(record.data(), &kind, 4);
     std::memcpy(record.data() + 816, &number, 4);
-    EXPECT_EQ(DoSetStatus(handle, 56, record.data(), nullptr, 0), -1);
+    EXPECT_EQ(DoSetStatus(handle, STI_PRESET, record.data(), nullptr, 0), -1);
     EXPECT_EQ(DoGetLastError(handle), 7);
     EXPECT_EQ(Devmode(handle), devmode);
   }
@@ -279,10 +280,10 @@ TEST_F(StatusLists, AppliedPresetReadsBackAsTheCurrentOne) {
   for (DWORD number : {2u, 1u}) {
     SCOPED_TRACE(number);
     std::vector<BYTE> record = MakeRecord(824, {{0, 2}, {816, number}});
-    EXPECT_EQ(DoSetStatus(handle, 56, record.data(), nullptr, 0), 0);
+    EXPECT_EQ(DoSetStatus(handle, STI_PRESET, record.data(), nullptr, 0), 0);
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmPresetNo), number - 1);
     std::vector<BYTE> current = MakeRecord(824, {{0, 2}, {816, 0}});
-    EXPECT_EQ(DoGetStatus(handle, 56, current.data(), 2), 824);
+    EXPECT_EQ(DoGetStatus(handle, STI_PRESET, current.data(), 2), 824);
     EXPECT_EQ(RecordText(current, 264), expected[number - 1]);
   }
   DoDisable(handle);

@@ -11,6 +11,7 @@
 #include "context/units.h"
 #include "model/paper_and_lock_bits.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "status_paper.h"
 #include "win/devmode.h"
 
@@ -42,7 +43,7 @@ TEST_F(StatusPaper, CustomPaperFillsThePublicAndTheFreeSizeFields) {
     DriverContext* handle = EnableEdited(16);
     ASSERT_NE(handle, nullptr);
     std::vector<BYTE> record = PaperRecord(1, {{4, 256}, {8, c.width}, {12, c.length}});
-    ASSERT_EQ(DoSetStatus(handle, 7, record.data(), nullptr, 0), 0);
+    ASSERT_EQ(DoSetStatus(handle, STI_PAPER_SIZE, record.data(), nullptr, 0), 0);
     EXPECT_EQ(Word(record, 8), 2100u);  // the caller's record is rewritten in the stored order
     EXPECT_EQ(Word(record, 12), 2970u);
     EXPECT_EQ(ReadFieldRawById(handle, fid::dmPaperSize), 256u);
@@ -54,7 +55,7 @@ TEST_F(StatusPaper, CustomPaperFillsThePublicAndTheFreeSizeFields) {
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmPaperFreeSizeWidth), static_cast<DWORD>(FromUserUnits(handle, 0, 2100)));
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmPaperFreeSizeLength), static_cast<DWORD>(FromUserUnits(handle, 0, 2970)));
     std::vector<BYTE> read = PaperRecord(0, {});
-    EXPECT_EQ(DoGetStatus(handle, 7, read.data(), 2), 32);
+    EXPECT_EQ(DoGetStatus(handle, STI_PAPER_SIZE, read.data(), 2), 32);
     EXPECT_EQ(Word(read, 4), 256u);
     EXPECT_EQ(Word(read, 8), 2100u);
     EXPECT_EQ(Word(read, 12), 2970u);
@@ -73,19 +74,23 @@ TEST_F(StatusPaper, RefusalsLeaveEverySettingAsItWas) {
     std::int32_t error;
   };
   const Case cases[] = {
-      {"custom length past the public limit and the model's", 16, 7, {{0, 1}, {4, 256}, {8, 2100}, {12, 40000}}, 7},
+      {"custom length past the public limit and the model's",
+       16,
+       STI_PAPER_SIZE,
+       {{0, 1}, {4, 256}, {8, 2100}, {12, 40000}},
+       7},
       // Below version 16 the limits are 16-bit numbers; the width is compared whole, so
       // 65536 + 2100 is not taken for 2100.
-      {"custom width past 16 bits", 15, 7, {{0, 1}, {4, 256}, {8, 65536 + 2100}, {12, 2970}}, 7},
-      {"custom length past 16 bits", 15, 7, {{0, 1}, {4, 256}, {8, 2100}, {12, 65536 + 2970}}, 7},
-      {"custom width of 0", 16, 7, {{0, 1}, {4, 256}, {8, 0}, {12, 2970}}, 7},
-      {"custom width below the minimum", 16, 7, {{0, 1}, {4, 256}, {8, 100}, {12, 2970}}, 7},
-      {"paper the model lacks", 16, 7, {{0, 1}, {4, 6}}, 7},
-      {"paper kind 2 below its version", 11, 7, {{0, 2}, {4, 9}}, 7},
-      {"custom print size with a kind-1 record", 16, 8, {{0, 1}, {4, 448}, {8, 1000}, {12, 2000}}, 7},
-      {"print size kind 3 below its version", 11, 8, {{0, 3}, {4, 9}}, 7},
-      {"rotation the model does not offer", 16, 28, {{0, 1}, {4, 1}}, 7},
-      {"rotation kind 3 below its version", 13, 28, {{0, 3}, {4, 1}, {8, 2}}, 7},
+      {"custom width past 16 bits", 15, STI_PAPER_SIZE, {{0, 1}, {4, 256}, {8, 65536 + 2100}, {12, 2970}}, 7},
+      {"custom length past 16 bits", 15, STI_PAPER_SIZE, {{0, 1}, {4, 256}, {8, 2100}, {12, 65536 + 2970}}, 7},
+      {"custom width of 0", 16, STI_PAPER_SIZE, {{0, 1}, {4, 256}, {8, 0}, {12, 2970}}, 7},
+      {"custom width below the minimum", 16, STI_PAPER_SIZE, {{0, 1}, {4, 256}, {8, 100}, {12, 2970}}, 7},
+      {"paper the model lacks", 16, STI_PAPER_SIZE, {{0, 1}, {4, 6}}, 7},
+      {"paper kind 2 below its version", 11, STI_PAPER_SIZE, {{0, 2}, {4, 9}}, 7},
+      {"custom print size with a kind-1 record", 16, STI_PRINT_SIZE, {{0, 1}, {4, 448}, {8, 1000}, {12, 2000}}, 7},
+      {"print size kind 3 below its version", 11, STI_PRINT_SIZE, {{0, 3}, {4, 9}}, 7},
+      {"rotation the model does not offer", 16, STI_PAPER_ROTATION, {{0, 1}, {4, 1}}, 7},
+      {"rotation kind 3 below its version", 13, STI_PAPER_ROTATION, {{0, 3}, {4, 1}, {8, 2}}, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,13 +140,13 @@ TEST_F(StatusPaper, LargeCustomSizeReadsFromTheFreeSizeFields) {
   FromUserUnits(handle, fid::kdmPaperFreeSizeLength, 40000);
   WriteFieldRawById(handle, fid::kdmPaperFreeSizeOrient, 1);
   std::vector<BYTE> read = PaperRecord(0, {});
-  EXPECT_EQ(DoGetStatus(handle, 7, read.data(), 2), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_PAPER_SIZE, read.data(), 2), 32);
   EXPECT_EQ(Word(read, 8), 3000u);
   EXPECT_EQ(Word(read, 12), 40000u);
   EXPECT_EQ(Word(read, 16), 1u);
   // Kind 1 has no orientation.
   read = PaperRecord(0, {});
-  EXPECT_EQ(DoGetStatus(handle, 7, read.data(), 1), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_PAPER_SIZE, read.data(), 1), 32);
   EXPECT_EQ(Word(read, 16), 0u);
   DoDisable(handle);
 }
@@ -154,9 +159,9 @@ TEST_F(StatusPaper, CustomPrintSizeNeedsAKind2Record) {
   FromUserUnits(handle, fid::kdmPrintFreeSizeWidth, 1000);
   FromUserUnits(handle, fid::kdmPrintFreeSizeLength, 2000);
   std::vector<BYTE> read = PaperRecord(0, {});
-  EXPECT_EQ(DoGetStatus(handle, 8, read.data(), 1), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_PRINT_SIZE, read.data(), 1), -1);
   EXPECT_EQ(DoGetLastError(handle), 6);
-  EXPECT_EQ(DoGetStatus(handle, 8, read.data(), 2), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_PRINT_SIZE, read.data(), 2), 32);
   EXPECT_EQ(Word(read, 4), 448u);
   EXPECT_EQ(Word(read, 8), 1000u);
   EXPECT_EQ(Word(read, 12), 2000u);
@@ -168,15 +173,15 @@ TEST_F(StatusPaper, RotationKind0WritesNothing) {
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> record = PaperRecord(0, {{4, 1}, {8, 2}});
-  EXPECT_EQ(DoSetStatus(handle, 28, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_PAPER_ROTATION, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmExtOutputPaperRotation), 0u);
   WriteFieldRawById(handle, fid::kdmExtOutputPaperRotation, 1);
   WriteFieldRawById(handle, fid::kdmRotationMode, 2);
   std::vector<BYTE> read = PaperRecord(0, {});
-  EXPECT_EQ(DoGetStatus(handle, 28, read.data(), 1), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_PAPER_ROTATION, read.data(), 1), 32);
   EXPECT_EQ(Word(read, 4), 1u);
   EXPECT_EQ(Word(read, 8), 0u);
-  EXPECT_EQ(DoGetStatus(handle, 28, read.data(), 2), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_PAPER_ROTATION, read.data(), 2), 32);
   EXPECT_EQ(Word(read, 8), 2u);
   DoDisable(handle);
 }

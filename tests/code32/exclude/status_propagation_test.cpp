@@ -12,6 +12,7 @@
 #include "item_tables.h"
 #include "status_engine.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "status_propagation.h"
 
 namespace kovatest {
@@ -63,7 +64,7 @@ TEST_F(StatusPropagation, StapleSwitchedOffByTheRulesIsReportedUnlessDisabledOrS
     std::vector<BYTE> record = Record(1, 2);
     BYTE changed[64];
     std::memset(changed, 0xFF, sizeof changed);
-    EXPECT_EQ(DoSetStatus(handle, 3, record.data(), changed, 0), 0);
+    EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), changed, 0), 0);
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectStaple), 0u);
     EXPECT_EQ(IsChangedItemMarked(changed, 20), c.stapleMarked ? 1 : 0);
     EXPECT_EQ(IsChangedItemMarked(changed, 3), 0);  // the item set is not reported
@@ -77,7 +78,7 @@ TEST_F(StatusPropagation, WithoutABitmapTheTransactsStillRun) {
   ASSERT_NE(handle, nullptr);
   WriteFieldRawById(handle, fid::kdmFuncSelectStaple, 1);
   std::vector<BYTE> record = Record(1, 2);
-  EXPECT_EQ(DoSetStatus(handle, 3, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmMediaType), 2u);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectStaple), 0u);
   DoDisable(handle);
@@ -92,7 +93,7 @@ TEST_F(StatusPropagation, FirstChangeOfAHandleReportsOnlyWhatItMoved) {
     std::vector<BYTE> record = Record(1, copies);
     BYTE changed[64];
     std::memset(changed, 0xFF, sizeof changed);
-    EXPECT_EQ(DoSetStatus(handle, 9, record.data(), changed, 0), 0);
+    EXPECT_EQ(DoSetStatus(handle, STI_COPIES, record.data(), changed, 0), 0);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(changed[i], 0) << copies << " byte " << i;
   }
   DoDisable(handle);
@@ -117,19 +118,19 @@ struct SelfCase {
 
 TEST_F(StatusPropagation, SelfMarksOfTheItemSet) {
   const SelfCase cases[] = {
-      {14, 16, {{fid::kdmNUPType, 1}}, 3, true},
-      {14, 16, {{fid::kdmNUPType, 3}}, 2, true},
-      {14, 16, {{fid::kdmNUPType, 2}}, 3, false},
-      {14, 16, {{fid::kdmNUPType, 3}}, 3, false},
-      {15, 16, {{fid::kdmDuplexType, 18}}, 17, true},
-      {15, 16, {{fid::kdmDuplexType, 20}}, 22, true},
-      {15, 16, {{fid::kdmDuplexType, 1}}, 2, false},
-      {67, 16, {{fid::kdmFuncSelectChapter, 1}}, 0, true},
-      {67, 16, {{fid::kdmFuncSelectChapter, 1}}, 1, false},
-      {28, 16, {{fid::kdmRotationMode, 1}, {fid::kdmNupLayout, 2}}, 0, true},
-      {28, 16, {{fid::kdmRotationMode, 1}}, 0, false},
-      {28, 13, {{fid::kdmRotationMode, 1}, {fid::kdmBookLayout, 2}}, 0, false},
-      {19, 16, {{fid::kdmExtOutput2SeparationSheet, 1}, {fid::kdmSeparationSheetCycle, 4}}, 0, false},
+      {STI_NUP, 16, {{fid::kdmNUPType, 1}}, 3, true},
+      {STI_NUP, 16, {{fid::kdmNUPType, 3}}, 2, true},
+      {STI_NUP, 16, {{fid::kdmNUPType, 2}}, 3, false},
+      {STI_NUP, 16, {{fid::kdmNUPType, 3}}, 3, false},
+      {STI_DUPLEX, 16, {{fid::kdmDuplexType, 18}}, 17, true},
+      {STI_DUPLEX, 16, {{fid::kdmDuplexType, 20}}, 22, true},
+      {STI_DUPLEX, 16, {{fid::kdmDuplexType, 1}}, 2, false},
+      {STI_CHAPTER_PAGES, 16, {{fid::kdmFuncSelectChapter, 1}}, 0, true},
+      {STI_CHAPTER_PAGES, 16, {{fid::kdmFuncSelectChapter, 1}}, 1, false},
+      {STI_PAPER_ROTATION, 16, {{fid::kdmRotationMode, 1}, {fid::kdmNupLayout, 2}}, 0, true},
+      {STI_PAPER_ROTATION, 16, {{fid::kdmRotationMode, 1}}, 0, false},
+      {STI_PAPER_ROTATION, 13, {{fid::kdmRotationMode, 1}, {fid::kdmBookLayout, 2}}, 0, false},
+      {STI_SORT, 16, {{fid::kdmExtOutput2SeparationSheet, 1}, {fid::kdmSeparationSheetCycle, 4}}, 0, false},
   };
   for (const SelfCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.item << " " << c.recordValue);
@@ -171,7 +172,7 @@ TEST_F(StatusPropagation, TextsCompareUpToTheirTerminator) {
     std::memcpy(GetFieldAddress(handle, field), c.after, 9);
     std::vector<BYTE> record = Record(1, 1);
     BYTE changed[64] = {};
-    PropagateStatusChange(handle, FindStatusItem(9), record.data(), changed);
+    PropagateStatusChange(handle, FindStatusItem(STI_COPIES), record.data(), changed);
     EXPECT_EQ(IsChangedItemMarked(changed, 10), c.marked ? 1 : 0);
     DoDisable(handle);
   }
@@ -192,7 +193,7 @@ TEST_F(StatusPropagation, MarginShiftNeedsItsSwitchAndDirectionChanged) {
     if (c.directionChanged) WriteFieldRawById(handle, fid::kdmShiftDir, ReadFieldRawById(handle, fid::kdmShiftDir) + 1);
     std::vector<BYTE> record = Record(1, 1);
     BYTE changed[64] = {};
-    PropagateStatusChange(handle, FindStatusItem(9), record.data(), changed);
+    PropagateStatusChange(handle, FindStatusItem(STI_COPIES), record.data(), changed);
     EXPECT_EQ(IsChangedItemMarked(changed, 18), c.marked ? 1 : 0) << c.switchChanged << c.directionChanged;
     DoDisable(handle);
   }

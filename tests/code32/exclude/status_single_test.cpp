@@ -10,6 +10,7 @@
 
 #include "devmode_exports.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "win/devmode.h"
 
 namespace kovatest {
@@ -41,27 +42,98 @@ struct SingleCase {
 
 TEST_F(StatusSingle, SetByItemValueAndRules) {
   const SingleCase cases[] = {
-      {"hidden value accepted", {kThickHiddenWithDuplex}, -1, {{fid::kdmFuncSelectDuplex, 1}}, 3, {{4, 258}}, 0, 0,
+      {"hidden value accepted",
+       {kThickHiddenWithDuplex},
+       -1,
+       {{fid::kdmFuncSelectDuplex, 1}},
+       STI_MEDIA_TYPE,
+       {{4, 258}},
+       0,
+       0,
        {{fid::kdmMediaType, 258}}},
-      {"disabled value refused", {}, -1, {{fid::kdmFuncSelectDuplex, 1}, {fid::kdmMediaType, 1}}, 3, {{4, 2}}, -1, 7,
+      {"disabled value refused",
+       {},
+       -1,
+       {{fid::kdmFuncSelectDuplex, 1}, {fid::kdmMediaType, 1}},
+       STI_MEDIA_TYPE,
+       {{4, 2}},
+       -1,
+       7,
        {{fid::kdmMediaType, 1}}},
-      {"value not in the model", {}, -1, {{fid::kdmMediaType, 1}}, 3, {{4, 77}}, -1, 7, {{fid::kdmMediaType, 1}}},
-      {"orientation sets its fields bit", {}, -1, {{fid::dmFields, 0}}, 6, {{4, 2}}, 0, 0,
+      {"value not in the model",
+       {},
+       -1,
+       {{fid::kdmMediaType, 1}},
+       STI_MEDIA_TYPE,
+       {{4, 77}},
+       -1,
+       7,
+       {{fid::kdmMediaType, 1}}},
+      {"orientation sets its fields bit",
+       {},
+       -1,
+       {{fid::dmFields, 0}},
+       STI_ORIENTATION,
+       {{4, 2}},
+       0,
+       0,
        {{fid::dmOrientation, 2}, {fid::dmFields, DM_ORIENTATION}}},
-      {"colour planes all off", {}, -1, {}, 35, {}, -1, 0, {}},
-      {"index rotation on plain paper", {}, -1, {{fid::kdmMediaType, 1}}, 62, {{4, 1}}, -1, 15,
+      {"colour planes all off", {}, -1, {}, STI_CMYK_PLANES, {}, -1, 0, {}},
+      {"index rotation on plain paper",
+       {},
+       -1,
+       {{fid::kdmMediaType, 1}},
+       STI_INDEX_ROTATION,
+       {{4, 1}},
+       -1,
+       15,
        {{fid::kdmExtOutputIndexRotation, 0}}},
-      {"index rotation out of range", {}, -1, {}, 62, {{4, 3}}, -1, 7, {}},
-      {"page separation without its function bit", {}, -1, {}, 73, {{4, 1}}, -1, 7,
+      {"index rotation out of range", {}, -1, {}, STI_INDEX_ROTATION, {{4, 3}}, -1, 7, {}},
+      {"page separation without its function bit",
+       {},
+       -1,
+       {},
+       STI_PAGE_SEPARATION,
+       {{4, 1}},
+       -1,
+       7,
        {{fid::kdmFunc2SelectPageSeparation, 0}}},
-      {"page separation with its function bit", {}, 0x200, {}, 73, {{4, 1}}, 0, 0,
+      {"page separation with its function bit",
+       {},
+       0x200,
+       {},
+       STI_PAGE_SEPARATION,
+       {{4, 1}},
+       0,
+       0,
        {{fid::kdmFunc2SelectPageSeparation, 1}}},
-      {"page separation value 2", {}, 0x200, {}, 73, {{4, 2}}, -1, 7, {{fid::kdmFunc2SelectPageSeparation, 0}}},
-      {"job completion without capability 80", {}, -1, {}, 52, {{4, 1}}, -1, 7, {}},
-      {"brightness written to the text variant", {kBrightness}, -1,
-       {{fid::kdmAdjustMode, 1}, {fid::kdmAdjustObject, 0}, {fid::kdmBrightness, 3}}, 40, {{8, 0xFFFB}}, 0, 0,
+      {"page separation value 2",
+       {},
+       0x200,
+       {},
+       STI_PAGE_SEPARATION,
+       {{4, 2}},
+       -1,
+       7,
+       {{fid::kdmFunc2SelectPageSeparation, 0}}},
+      {"job completion without capability 80", {}, -1, {}, STI_JOB_COMPLETE_NOTICE, {{4, 1}}, -1, 7, {}},
+      {"brightness written to the text variant",
+       {kBrightness},
+       -1,
+       {{fid::kdmAdjustMode, 1}, {fid::kdmAdjustObject, 0}, {fid::kdmBrightness, 3}},
+       STI_BRIGHTNESS,
+       {{8, 0xFFFB}},
+       0,
+       0,
        {{fid::kdmBrightness, 3}, {970, 0xFFFFFFFBu}}},
-      {"brightness out of range", {kBrightness}, -1, {{fid::kdmBrightness, 3}}, 40, {{8, 30}}, -1, 7,
+      {"brightness out of range",
+       {kBrightness},
+       -1,
+       {{fid::kdmBrightness, 3}},
+       STI_BRIGHTNESS,
+       {{8, 30}},
+       -1,
+       7,
        {{fid::kdmBrightness, 3}}},
   };
   for (const SingleCase& c : cases) {
@@ -95,7 +167,7 @@ TEST_F(StatusSingle, ColourAdjustmentReadsBaseAndVariants) {
   WriteFieldRawById(handle, 971, 6);
   WriteFieldRawById(handle, 972, 7);
   std::vector<BYTE> record = Record(1, 0);
-  EXPECT_EQ(DoGetStatus(handle, 40, record.data(), 1), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_BRIGHTNESS, record.data(), 1), 32);
   std::int16_t values[4];
   std::memcpy(values, record.data() + 8, sizeof values);
   EXPECT_EQ(values[0], 3);
@@ -110,12 +182,15 @@ TEST_F(StatusSingle, ReadingNeedsWhatSettingNeeds) {
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
   std::vector<BYTE> record = Record(1, 0);
-  for (DWORD id : {52u, 53u, 57u, 73u, 265u, 266u, 267u, 268u, 269u})
+  for (DWORD id : {STI_JOB_COMPLETE_NOTICE, STI_JOB_ERROR_NOTICE, STI_PREVIEW, STI_PAGE_SEPARATION, STI_COLOR_MATCHING,
+                   STI_ICM_TYPE, STI_ICM_INTENT, STI_PRINTER_SIDE, STI_COLOR_MATCHING_MODE})
     EXPECT_EQ(DoGetStatus(handle, id, record.data(), 1), -1) << id;
-  for (DWORD id : {2u, 3u, 4u, 6u, 9u, 35u, 62u, 75u}) EXPECT_EQ(DoGetStatus(handle, id, record.data(), 1), 32) << id;
+  for (DWORD id : {STI_PAPER_SOURCE, STI_MEDIA_TYPE, STI_OUTPUT_TRAY, STI_ORIENTATION, STI_COPIES, STI_CMYK_PLANES,
+                   STI_INDEX_ROTATION, STI_REDUCE_FONT})
+    EXPECT_EQ(DoGetStatus(handle, id, record.data(), 1), 32) << id;
   WriteFieldRawById(handle, fid::kdmExtOutputIndexRotation, 1);
   WriteFieldRawById(handle, fid::kdmExtOutputShiftPrint, 1);
-  EXPECT_EQ(DoGetStatus(handle, 62, record.data(), 1), 32);
+  EXPECT_EQ(DoGetStatus(handle, STI_INDEX_ROTATION, record.data(), 1), 32);
   EXPECT_EQ(Word(record, 4), 2u);
   DoDisable(handle);
 }
@@ -129,7 +204,7 @@ TEST_F(StatusSingle, OrientationRoundTripKeepsTheFinishingTypes) {
   ASSERT_NE(handle, nullptr);
   const WORD fields[] = {fid::kdmDuplexType, fid::kdmNUPType, fid::kdmStapleType, fid::kdmPunchType};
   // Item, value at offset 4, the function on at 28.
-  const std::pair<DWORD, DWORD> settings[] = {{15, 2}, {20, 2}, {21, 1}};
+  const std::pair<DWORD, DWORD> settings[] = {{STI_DUPLEX, 2}, {STI_STAPLE, 2}, {STI_PUNCH, 1}};
   for (const auto& [item, value] : settings) {
     std::vector<BYTE> record = MakeRecord(32, {{0, 1}, {4, value}, {28, 1}});
     EXPECT_EQ(DoSetStatus(handle, item, record.data(), nullptr, 0), 0) << item;
@@ -142,7 +217,7 @@ TEST_F(StatusSingle, OrientationRoundTripKeepsTheFinishingTypes) {
   for (DWORD orientation : {2u, 1u}) {
     SCOPED_TRACE(orientation);
     std::vector<BYTE> record = Record(1, orientation);
-    EXPECT_EQ(DoSetStatus(handle, 6, record.data(), nullptr, 0), 0);
+    EXPECT_EQ(DoSetStatus(handle, STI_ORIENTATION, record.data(), nullptr, 0), 0);
     EXPECT_EQ(ReadFieldRawById(handle, fid::dmOrientation), orientation);
     for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(ReadFieldRawById(handle, fields[i]), portrait[i]) << fields[i];
     devmodes.push_back(Devmode(handle));

@@ -9,6 +9,7 @@
 #include "base/printer_paths.h"
 #include "context/stamp_apply.h"
 #include "status_fixture.h"
+#include "status_item_ids.h"
 #include "status_jobs.h"
 #include "status_stamps.h"
 #include "stored/paths_and_names.h"
@@ -64,15 +65,15 @@ TEST_F(StatusStamps, StampGoesToTheApiSlotOnly) {
   ASSERT_NE(handle, nullptr);
   MakeIniFolder(handle);
   std::vector<BYTE> read(420, 0);
-  EXPECT_EQ(DoGetStatus(handle, 16, read.data(), 1), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_STAMP_DEFINITION, read.data(), 1), -1);
   EXPECT_EQ(DoGetLastError(handle), 9);
   const DWORD kindBefore = ReadFieldRawById(handle, fid::kdmWmKind);
   const std::string charBefore = ReadFieldAnsi(handle, fid::wdmWmChar);
   std::vector<BYTE> record = TextStamp(6);
-  ASSERT_EQ(DoSetStatus(handle, 16, record.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmWmKind), kindBefore);
   EXPECT_EQ(ReadFieldAnsi(handle, fid::wdmWmChar), charBefore);
-  EXPECT_EQ(DoGetStatus(handle, 16, read.data(), 1), 372);
+  EXPECT_EQ(DoGetStatus(handle, STI_STAMP_DEFINITION, read.data(), 1), 372);
   EXPECT_EQ(Word(read, 4), 1u);
   EXPECT_EQ(Word(read, 28), 6u);
   EXPECT_EQ(Word(read, 36), 48u);
@@ -121,7 +122,7 @@ TEST_F(StatusStamps, StampChecks) {
     const std::vector<BYTE> chapters = Chapters(handle);
     const std::u16string stamp = StampSection(handle);
     std::vector<BYTE> record = c.record;
-    EXPECT_EQ(DoSetStatus(handle, 16, record.data(), nullptr, 0), c.answer);
+    EXPECT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, record.data(), nullptr, 0), c.answer);
     if (c.answer == -1) {
       EXPECT_EQ(DoGetLastError(handle), c.error);
       EXPECT_EQ(Devmode(handle), devmode);
@@ -145,15 +146,15 @@ TEST_F(StatusStamps, StampSelectionNumbersAreOneBased) {
   WriteFieldRawById(handle, fid::kdmFuncSelectWaterMark, 1);
   WriteFieldRawById(handle, fid::kdmWmID, 0);
   std::vector<BYTE> read(32, 0);
-  ASSERT_EQ(DoGetStatus(handle, 17, read.data(), 1), 32);
+  ASSERT_EQ(DoGetStatus(handle, STI_STAMP, read.data(), 1), 32);
   EXPECT_EQ(Word(read, 4), 1u);
   std::vector<BYTE> select;
   select = MakeRecord(32, {{0, 1}, {4, 256}, {28, 1}});
-  EXPECT_EQ(DoSetStatus(handle, 17, select.data(), nullptr, 0), -1);  // no stamp 256 yet
+  EXPECT_EQ(DoSetStatus(handle, STI_STAMP, select.data(), nullptr, 0), -1);  // no stamp 256 yet
   std::vector<BYTE> stamp = TextStamp(0);
-  ASSERT_EQ(DoSetStatus(handle, 16, stamp.data(), nullptr, 0), 0);
-  ASSERT_EQ(DoSetStatus(handle, 17, select.data(), nullptr, 0), 0);
-  ASSERT_EQ(DoGetStatus(handle, 17, read.data(), 1), 32);
+  ASSERT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, stamp.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoSetStatus(handle, STI_STAMP, select.data(), nullptr, 0), 0);
+  ASSERT_EQ(DoGetStatus(handle, STI_STAMP, read.data(), 1), 32);
   EXPECT_EQ(Word(read, 4), 256u);
   DoDisable(handle);
 }
@@ -166,12 +167,12 @@ TEST_F(StatusStamps, HeaderAndFooterParts) {
   WriteFieldRawById(handle, fid::kdmHFFuncSelectDate, 1);
   WriteFieldRawById(handle, fid::kdmFuncSelectMargin, 0);
   std::vector<BYTE> record = MakeRecord(108, {{0, 2}, {4, 0xF0}});
-  EXPECT_EQ(DoSetStatus(handle, 47, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_HEADER_FOOTER, record.data(), nullptr, 0), 0);
   EXPECT_EQ(Word(record, 4), 0u);  // the other bits are cleared in the caller's record
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmHFFuncSelectDate), 0u);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectMargin), 0u);
   std::vector<BYTE> read(108, 0);
-  EXPECT_EQ(DoGetStatus(handle, 47, read.data(), 2), 108);
+  EXPECT_EQ(DoGetStatus(handle, STI_HEADER_FOOTER, read.data(), 2), 108);
   EXPECT_EQ(Word(read, 4), 0u);
   DoDisable(handle);
 }
@@ -182,15 +183,15 @@ TEST_F(StatusStamps, CopyGuardAlone) {
   ASSERT_NE(handle, nullptr);
   WriteFieldAnsi(handle, fid::kdmCopyProtectChar, "SECRET");
   std::vector<BYTE> record = MakeRecord(172, {{0, 1}, {4, 1}});
-  EXPECT_EQ(DoSetStatus(handle, 55, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPY_PROTECTION, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectCopyProtect), 1u);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmCopyProtectFuncSelectCopyGuard), 1u);
   EXPECT_EQ(ReadFieldAnsi(handle, fid::kdmCopyProtectChar), "");
   record = MakeRecord(172, {{0, 1}, {4, 4}});
-  EXPECT_EQ(DoSetStatus(handle, 55, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPY_PROTECTION, record.data(), nullptr, 0), -1);
   // Mode 0 switches it off, though the model has no option for the switch.
   record = MakeRecord(172, {{0, 1}, {4, 0}});
-  EXPECT_EQ(DoSetStatus(handle, 55, record.data(), nullptr, 0), 0);
+  EXPECT_EQ(DoSetStatus(handle, STI_COPY_PROTECTION, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectCopyProtect), 0u);
   DoDisable(handle);
 }
@@ -212,7 +213,7 @@ TEST_F(StatusStamps, TrayReportsItsListPosition) {
     WriteFieldRawById(handle, static_cast<WORD>(fid::kdmTray1Media + c.position), 1);
     WriteFieldRawById(handle, static_cast<WORD>(fid::kdmTray1Paper + 28), 5);
     std::vector<BYTE> read = MakeRecord(56, {{0, 1}, {4, c.tray}}, {{8, std::string(48, 'x')}});
-    ASSERT_EQ(DoGetStatus(handle, 63, read.data(), 1), 56);
+    ASSERT_EQ(DoGetStatus(handle, STI_TRAYS, read.data(), 1), 56);
     EXPECT_EQ(Word(read, 8), 9u);
     EXPECT_EQ(Word(read, 12), 1u);
     EXPECT_EQ(Word(read, 16), 1u);
@@ -222,7 +223,7 @@ TEST_F(StatusStamps, TrayReportsItsListPosition) {
   }
   // The large-capacity tray is not one the unit model offers.
   std::vector<BYTE> read = MakeRecord(56, {{0, 1}, {4, 256}});
-  EXPECT_EQ(DoGetStatus(handle, 63, read.data(), 1), -1);
+  EXPECT_EQ(DoGetStatus(handle, STI_TRAYS, read.data(), 1), -1);
   EXPECT_EQ(DoGetLastError(handle), 7);
   DoDisable(handle);
 }

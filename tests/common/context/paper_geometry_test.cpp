@@ -12,7 +12,6 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/paper_and_lock_bits.h"
-#include "model/paper_size_event.h"
 #include "model_context.h"
 #include "stored/user_units.h"
 #include "win/devmode.h"

@@ -4,6 +4,7 @@
 
 #include "context/extension_modules.h"
 #include "context/module_events.h"
+#include "context/printable_area.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "model/module_event_ids.h"
@@ -173,7 +174,7 @@ TEST_F(ModuleAnswers, ThePublicPaperSizeInInchModeAnswersWithoutASpinRange) {
   BYTE devmode[220] = {};
   devmode[78] = 0;
   devmode[79] = 1;  // 256
-  DevmodeEventBlock block{devmode, 0};
+  PaperSizeEventBlock block{devmode, 0};
   NotifyModules(ctx_, MODEV_PUBLIC_PAPER_OUT, &block);
   EXPECT_EQ(block.handled, 1u);
   EXPECT_EQ(devmode[80] | (devmode[81] << 8), 2794);  // 279.4 mm
