@@ -4,6 +4,7 @@
 #include "base/page_records.h"
 #include "context/extension_modules.h"
 #include "context/module_events.h"
+#include "model/module_event_ids.h"
 #include "stored/builtin_function_ids.h"
 
 namespace {
@@ -60,19 +61,52 @@ const Takes kItems[kModuleCount] = {
 };
 
 // Events.
-constexpr Range kGrey[] = {{3, 3}, {0, 0}};
-constexpr Range kStampEvents[] = {{3, 3}, {7, 7}, {0, 0}};
-constexpr Range kQualityEvents[] = {{15, 16}, {36, 36}, {56, 56}, {58, 58}, {0, 0}};
-constexpr Range kPaperEvents[] = {{38, 47}, {51, 51}, {55, 55}, {0, 0}};
-constexpr Range kPaperEventsRendering[] = {{38, 46}, {51, 51}, {55, 55}, {0, 0}};
-constexpr Range kChapterEvents[] = {{1, 6}, {8, 13}, {18, 18}, {23, 27}, {0, 0}};
-constexpr Range kChapterEventsNoUi[] = {{4, 6}, {8, 13}, {18, 18}, {23, 24}, {0, 0}};
-constexpr Range kLockEvents[] = {{59, 64}, {0, 0}};
-constexpr Range kLockEventsNoUi[] = {{59, 60}, {0, 0}};
-constexpr Range kUtilityEvents[] = {{14, 14}, {17, 17}, {21, 21}, {30, 30}, {32, 32}, {34, 35},
-                                    {54, 54},  {66, 67}, {0, 0}};
-constexpr Range kUtilityEventsApi[] = {{17, 17}, {21, 21}, {30, 30}, {32, 32}, {34, 35}, {54, 54}, {66, 67}, {0, 0}};
-constexpr Range kUtilityEventsRendering[] = {{30, 30}, {32, 32}, {34, 35}, {54, 54}, {66, 67}, {0, 0}};
+constexpr Range kGrey[] = {{MODEV_GREY_STATE, MODEV_GREY_STATE}, {0, 0}};
+constexpr Range kStampEvents[] = {
+    {MODEV_GREY_STATE, MODEV_GREY_STATE}, {MODEV_PREVIEW_PAINTED, MODEV_PREVIEW_PAINTED}, {0, 0}};
+constexpr Range kQualityEvents[] = {{MODEV_INI_COPY, MODEV_UI_STRING},
+                                    {MODEV_RECHECK_PROFILES, MODEV_RECHECK_PROFILES},
+                                    {MODEV_DENSITY_PICTURE, MODEV_DENSITY_PICTURE},
+                                    {MODEV_SLIDER_DIRECTION, MODEV_SLIDER_DIRECTION},
+                                    {0, 0}};
+constexpr Range kPaperEvents[] = {{MODEV_EDIT_SHOW, MODEV_FOLLOW_UP_PAGE},
+                                  {MODEV_INCH_DISPLAY, MODEV_INCH_DISPLAY},
+                                  {MODEV_EDIT_SUBCLASS, MODEV_EDIT_SUBCLASS},
+                                  {0, 0}};
+constexpr Range kPaperEventsRendering[] = {{MODEV_EDIT_SHOW, MODEV_SPIN_RANGE},
+                                           {MODEV_INCH_DISPLAY, MODEV_INCH_DISPLAY},
+                                           {MODEV_EDIT_SUBCLASS, MODEV_EDIT_SUBCLASS},
+                                           {0, 0}};
+constexpr Range kChapterEvents[] = {{MODEV_LOAD, MODEV_SETTINGS_FIELD},
+                                    {MODEV_TRAY_FLAG_TEST, MODEV_PUBLIC_TAKEN},
+                                    {MODEV_DEVICE_LOADED, MODEV_DEVICE_LOADED},
+                                    {MODEV_DEVICE_SAVED, MODEV_SNAPSHOT_RESTORE},
+                                    {0, 0}};
+constexpr Range kChapterEventsNoUi[] = {{MODEV_DEVICE_SAVE_FIELD, MODEV_SETTINGS_FIELD},
+                                        {MODEV_TRAY_FLAG_TEST, MODEV_PUBLIC_TAKEN},
+                                        {MODEV_DEVICE_LOADED, MODEV_DEVICE_LOADED},
+                                        {MODEV_DEVICE_SAVED, MODEV_SETTINGS_TRANSFERRED},
+                                        {0, 0}};
+constexpr Range kLockEvents[] = {{MODEV_LOCK_PRESETS, MODEV_PACKAGE_QUALITIES}, {0, 0}};
+constexpr Range kLockEventsNoUi[] = {{MODEV_LOCK_PRESETS, MODEV_LOCK_QUALITIES}, {0, 0}};
+constexpr Range kUtilityEvents[] = {{MODEV_HIDDEN_SPOT, MODEV_HIDDEN_SPOT},
+                                    {MODEV_BIDI_QUERY, MODEV_BIDI_QUERY},
+                                    {MODEV_TRAY_DETAILS, MODEV_TRAY_DETAILS},
+                                    {MODEV_RESOLUTION_LIST, MODEV_RESOLUTION_LIST},
+                                    {MODEV_MODEL_DEFAULT, MODEV_MODEL_DEFAULT},
+                                    {MODEV_PAGE_CANCELLED, MODEV_PAGE_CONFIRMED},
+                                    {MODEV_SMALL_PAPER, MODEV_SMALL_PAPER},
+                                    {MODEV_HIDDEN_STATE, MODEV_USER_PICKED},
+                                    {0, 0}};
+constexpr Range kUtilityEventsApi[] = {
+    {MODEV_BIDI_QUERY, MODEV_BIDI_QUERY},           {MODEV_TRAY_DETAILS, MODEV_TRAY_DETAILS},
+    {MODEV_RESOLUTION_LIST, MODEV_RESOLUTION_LIST}, {MODEV_MODEL_DEFAULT, MODEV_MODEL_DEFAULT},
+    {MODEV_PAGE_CANCELLED, MODEV_PAGE_CONFIRMED},   {MODEV_SMALL_PAPER, MODEV_SMALL_PAPER},
+    {MODEV_HIDDEN_STATE, MODEV_USER_PICKED},        {0, 0}};
+constexpr Range kUtilityEventsRendering[] = {
+    {MODEV_RESOLUTION_LIST, MODEV_RESOLUTION_LIST}, {MODEV_MODEL_DEFAULT, MODEV_MODEL_DEFAULT},
+    {MODEV_PAGE_CANCELLED, MODEV_PAGE_CONFIRMED},   {MODEV_SMALL_PAPER, MODEV_SMALL_PAPER},
+    {MODEV_HIDDEN_STATE, MODEV_USER_PICKED},        {0, 0}};
 
 const Takes kEvents[kModuleCount] = {
     {kGrey, kNone, kNone},
