@@ -1,6 +1,7 @@
 #include "profile_memo.h"
 
 #include "plat/system.h"
+#include "plat/wstr.h"
 
 namespace plat::profile {
 namespace {
@@ -8,16 +9,18 @@ namespace {
 // Bounded: a process that reads very many INI files starts the memo afresh.
 constexpr std::size_t kMaxDocuments = 64;
 
-struct Entry {
-  UINT cp = 0;
-  std::shared_ptr<const Document> doc;
-};
+using Kept = std::shared_ptr<const Document>;
 
-changes::UnchangedMemo<Entry, 3>& memo() {
-  static auto* m = new changes::UnchangedMemo<Entry, 3>(
+changes::UnchangedMemo<Kept, 3>& memo() {
+  static auto* m = new changes::UnchangedMemo<Kept, 3>(
       {changes::Store::Files, changes::Store::FileWrites, changes::Store::Sharing},
       kMaxDocuments);  // used until the process ends
   return *m;
+}
+
+// A document read in one code page is no answer for a read in another.
+std::u16string KeyIn(const std::u16string& key, UINT cp) {
+  return key + u'|' + FromUtf8(std::to_string(cp));
 }
 
 }  // namespace
@@ -25,14 +28,14 @@ changes::UnchangedMemo<Entry, 3>& memo() {
 ReadMarks CurrentReadMarks() { return memo().Now(); }
 
 std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp) {
-  Entry entry;
-  if (key.empty() || !memo().Find(key, entry) || entry.cp != cp) return nullptr;
-  return entry.doc;
+  Kept doc;
+  if (key.empty() || !memo().Find(KeyIn(key, cp), doc)) return nullptr;
+  return doc;
 }
 
 void RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before, std::shared_ptr<const Document> doc) {
   if (key.empty() || !doc) return;
-  memo().Keep(key, before, Entry{cp, std::move(doc)});
+  memo().Keep(KeyIn(key, cp), before, std::move(doc));
 }
 
 }  // namespace plat::profile

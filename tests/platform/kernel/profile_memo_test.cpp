@@ -46,6 +46,27 @@ TEST_F(RememberedProfile, RepeatedReadsOfAnUnchangedFileAreAnsweredFromMemory) {
   EXPECT_EQ(plat::ProfileReadsFromMemory() - before, 30u);
 }
 
+TEST_F(RememberedProfile, AReadInAnotherCodePageReadsTheFileAgain) {
+  // "\x93\xFA" is one character in code page 932 and two in 1252.
+  root_.WriteFile(kIni, "[s]\r\nk=\x93\xFA\r\n");
+  auto read = [] {
+    WCHAR buf[8] = {};
+    GetPrivateProfileStringW(u"s", u"k", u"", buf, 8, kIni);
+    return std::u16string(buf);
+  };
+  plat::Machine().ansiCodePage = 1252;
+  ASSERT_EQ(read(), u"\u201C\u00FA");
+  std::size_t before = plat::ProfileReadsFromMemory();
+  EXPECT_EQ(read(), u"\u201C\u00FA");
+  EXPECT_EQ(plat::ProfileReadsFromMemory() - before, 1u);
+  plat::Machine().ansiCodePage = 932;
+  before = plat::ProfileReadsFromMemory();
+  EXPECT_EQ(read(), u"\u65E5");
+  EXPECT_EQ(plat::ProfileReadsFromMemory(), before) << "the 1252 reading was counted as an answer";
+  EXPECT_EQ(read(), u"\u65E5");
+  EXPECT_EQ(plat::ProfileReadsFromMemory() - before, 1u);
+}
+
 TEST_F(RememberedProfile, EveryChangeOfTheFileOrItsSharingIsSeenAtTheNextRead) {
   struct Case {
     const char* name;
