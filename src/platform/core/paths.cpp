@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -311,6 +312,16 @@ DWORD MapPath(const WCHAR* winPath, std::string& hostPath) { return MapPathProbi
 
 DWORD MapPathAndStat(const WCHAR* winPath, std::string& hostPath, StatProbe& probe) {
   return MapPathProbing(winPath, hostPath, &probe);
+}
+
+bool EnsureWindowsFolder(const std::u16string& winPath) {
+  std::string host;
+  StatProbe probe;
+  if (MapPathAndStat(winPath.c_str(), host, probe) != ERROR_SUCCESS) return false;
+  if (probe.found && S_ISDIR(probe.st.st_mode)) return true;
+  std::error_code ec;
+  if (std::filesystem::create_directories(host, ec)) NoteFilesCreated();
+  return std::filesystem::is_directory(host, ec);
 }
 
 std::u16string UnmapPath(const std::string& hostPath) {

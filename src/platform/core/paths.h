@@ -26,4 +26,9 @@ struct StatProbe {
 // removed, and answered again from memory.
 DWORD MapPathAndStat(const WCHAR* winPath, std::string& hostPath, StatProbe& probe);
 
+// The Windows folder, made with its missing parents when it is missing (every process of
+// the root then looks at paths afresh); true when it is a folder now. A folder seen before
+// answers from memory.
+bool EnsureWindowsFolder(const std::u16string& winPath);
+
 }  // namespace plat

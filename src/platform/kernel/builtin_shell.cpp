@@ -1,7 +1,6 @@
 // Exports of the built-in userenv.dll, shell32.dll and ole32.dll.
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "core/handles.h"
 #include "core/paths.h"
@@ -19,17 +18,6 @@ bool IsTokenHandle(HANDLE h) {
   if (v == -4 || v == -5 || v == -6) return true;
   auto obj = plat::LookupHandle(h);
   return obj && obj->Kind() == plat::ObjectKind::Token;
-}
-
-// The folder, made when missing. A folder seen before answers from the looks memo.
-bool EnsureFolder(const std::u16string& winPath) {
-  std::string host;
-  plat::StatProbe probe;
-  if (plat::MapPathAndStat(winPath.c_str(), host, probe) != ERROR_SUCCESS) return false;
-  if (probe.found && S_ISDIR(probe.st.st_mode)) return true;
-  std::error_code ec;
-  if (std::filesystem::create_directories(host, ec)) plat::NoteFilesCreated();
-  return std::filesystem::is_directory(host, ec);
 }
 
 }  // namespace
@@ -53,7 +41,7 @@ BOOL WINAPI GetUserProfileDirectoryW(HANDLE hToken, LPWSTR lpProfileDir, LPDWORD
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  if (!EnsureFolder(dir)) {
+  if (!plat::EnsureWindowsFolder(dir)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
@@ -74,7 +62,7 @@ HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE
   else if (rfid == FOLDERID_RoamingAppData) path = profile + u"\\AppData\\Roaming";
   else if (rfid == FOLDERID_Profile) path = profile;
   else return E_FAIL;  // a folder this machine does not know
-  if (!EnsureFolder(path)) return E_FAIL;
+  if (!plat::EnsureWindowsFolder(path)) return E_FAIL;
   auto* out = static_cast<PWSTR>(CoTaskMemAlloc((path.size() + 1) * sizeof(WCHAR)));
   if (!out) return E_OUTOFMEMORY;
   std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(WCHAR));

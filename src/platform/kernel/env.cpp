@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "core/machine_store.h"
+#include "core/paths.h"
 #include "kernel/environment.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
@@ -32,13 +32,6 @@ struct Environment {
 Environment& env() {
   static Environment* e = new Environment;  // never destroyed: used during exit
   return *e;
-}
-
-void EnsureFolder(const std::u16string& winPath) {
-  std::string host;
-  if (plat::MapPath(winPath.c_str(), host) != ERROR_SUCCESS) return;
-  std::error_code ec;
-  if (std::filesystem::create_directories(host, ec)) plat::NoteFilesCreated();
 }
 
 std::vector<Variable>::iterator FindVar(std::vector<Variable>& vars, std::u16string_view name) {
@@ -79,7 +72,7 @@ void BuildInitialLocked(Environment& e, const std::string& root, std::uint64_t m
   SetVarLocked(e.vars, u"LOCALAPPDATA", profile + u"\\AppData\\Local");
   SetVarLocked(e.vars, u"COMPUTERNAME", m.computerName);
   SetVarLocked(e.vars, u"OS", u"Windows_NT");
-  EnsureFolder(temp);
+  plat::EnsureWindowsFolder(temp);
 }
 
 // Runs f on the variables under the lock, after rebuilding them for a new system root or

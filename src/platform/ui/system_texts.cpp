@@ -1,9 +1,9 @@
 // FormatMessageW with the system's texts, WinHelpW (recorded) and SHGetFolderPathW.
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 
+#include "core/paths.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
@@ -208,11 +208,7 @@ HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
   }
   if (folder.size() >= MAX_PATH) return kInvalidArg;
   // The user's folders exist on every machine: they are made on first use.
-  std::string host;
-  if (plat::MapPath(folder.c_str(), host) == ERROR_SUCCESS) {
-    std::error_code ec;
-    if (std::filesystem::create_directories(host, ec)) plat::NoteFilesCreated();
-  }
+  plat::EnsureWindowsFolder(folder);
   std::memcpy(path, folder.c_str(), (folder.size() + 1) * sizeof(WCHAR));
   return 0;
 }
