@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -144,10 +145,8 @@ struct Resolved {
   std::string real;  // the real host path of the file that keys the module (so, else rc)
   // The shared object's identity and the script's stat, taken when the look-up found them:
   // one look at each per load.
-  bool soStamped = false;
-  plat::loaded::FileStamp soStamp;
-  bool rcStatted = false;
-  struct stat rcStat {};
+  std::optional<plat::loaded::FileStamp> soStamp;
+  std::optional<struct stat> rcStat;
 };
 
 // Modules found in a folder, remembered while no file or folder of the root was created,
@@ -171,10 +170,10 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   // A file removed by hand (not through the platform's calls) is looked for afresh.
   struct stat st;
   if (foundModules().Find(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so, &st)) {
-    out.soStamped = !out.so.empty();
-    if (out.soStamped) out.soStamp = plat::loaded::StampFrom(st);
-    out.rcStatted = out.so.empty();
-    if (out.rcStatted) out.rcStat = st;
+    out.soStamp.reset();
+    out.rcStat.reset();
+    if (!out.so.empty()) out.soStamp = plat::loaded::StampFrom(st);
+    else out.rcStat = st;
     return true;
   }
   out = Resolved{};
@@ -191,15 +190,9 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   };
   std::u16string soStem, rcStem;
   const bool so = find(u".so", out.so, soStem);
-  if (so) {
-    out.soStamped = true;
-    out.soStamp = plat::loaded::StampFrom(st);
-  }
+  if (so) out.soStamp = plat::loaded::StampFrom(st);
   const bool rc = find(u".rc", out.rc, rcStem);
-  if (rc) {
-    out.rcStatted = true;
-    out.rcStat = st;
-  }
+  if (rc) out.rcStat = st;
   if (!so && !rc) {
     plat::absent::Note(key, before);
     return false;
@@ -444,7 +437,7 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     m->builtinName = r.builtinName;
   } else {
     if (!r.rc.empty()) {
-      m->resources = ParseScript(r.rc, err, r.rcStatted ? &r.rcStat : nullptr);
+      m->resources = ParseScript(r.rc, err, r.rcStat ? &*r.rcStat : nullptr);
       m->script = r.rc;
       if (!m->resources) {
         SetLastError(err);
@@ -454,8 +447,8 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     if (!r.so.empty() && !asData) {
       m->type = ModType::Shared;
       KeptObject kept;
-      if (r.soStamped) m->stamp = r.soStamp;
-      const bool stamped = r.soStamped || plat::loaded::StampOf(r.so, m->stamp);
+      if (r.soStamp) m->stamp = *r.soStamp;
+      const bool stamped = r.soStamp || plat::loaded::StampOf(r.so, m->stamp);
       if (stamped && TakeKept(l, key, m->stamp, kept)) {
         m->dl = kept.dl;
         m->map = kept.map;

@@ -132,10 +132,6 @@ bool Unchanged(Cache& c, const Parsed& p, const std::pair<std::string, Stamp>* k
 
 }  // namespace
 
-std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error) {
-  return ParsedResourceScript(hostPath, error, nullptr);
-}
-
 std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error,
                                                           const struct stat* scriptStat) {
   auto& c = cache();

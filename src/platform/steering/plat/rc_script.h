@@ -100,11 +100,10 @@ bool ParseResourceScriptText(std::string_view bytes, const std::string& includeD
 // again. The files resources' bytes came from (bitmaps, icons, cursors...) are checked by
 // ResourceDataUnchanged, when a resource that may come from one is looked for. Null with the
 // message on failure (a failure is kept while every file its parse read is unchanged).
-std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error);
-// The same, given the script's stat the caller took just before (the loader's look-up found
-// the script with it): the script itself is not looked at again.
+// `scriptStat`: the script's stat the caller took just before (the loader's look-up found the
+// script with it), so that the script itself is not looked at again.
 std::shared_ptr<const ResourceTable> ParsedResourceScript(const std::string& hostPath, std::string& error,
-                                                          const struct stat* scriptStat);
+                                                          const struct stat* scriptStat = nullptr);
 // Whether the files the resources of the kept parse `table` of the script came from are
 // unchanged; when one changed (or the table is no longer the kept one) false, and the next
 // ParsedResourceScript parses the script again.
