@@ -66,6 +66,10 @@ std::shared_ptr<FileObject> FileFromHandle(HANDLE h);
 // Error of a missing host path: ERROR_FILE_NOT_FOUND when its folder exists,
 // ERROR_PATH_NOT_FOUND otherwise.
 DWORD MissingPathError(const std::string& hostPath);
+
+// A file or folder the platform removed: its stored attributes (and those of everything
+// below it) go, and every process of the root looks at paths afresh.
+void NoteRemoved(const std::string& hostPath);
 // errno of a host call as a Windows error code.
 DWORD ErrnoToWin(int err);
 // Host folder of a host path (the part before the last '/').

@@ -72,10 +72,7 @@ FileObject::~FileObject() {
   if ((flags & FILE_FLAG_DELETE_ON_CLOSE) && !hostPath.empty()) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
-      if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) {
-      ForgetAttributes(hostPath);
-      changes::Bump(changes::Store::FileWrites);
-    }
+      if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) NoteRemoved(hostPath);
     }
   }
   if (fd >= 0) ::close(fd);
@@ -178,6 +175,11 @@ DWORD MissingPathError(const std::string& hostPath) {
   struct stat st;
   if (::stat(HostParent(hostPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
   return ERROR_PATH_NOT_FOUND;
+}
+
+void NoteRemoved(const std::string& hostPath) {
+  ForgetAttributes(hostPath);
+  changes::Bump(changes::Store::FileWrites);
 }
 
 DWORD ErrnoToWin(int err) {
@@ -299,13 +301,15 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
     break;
   }
 
+  // A file this open created goes again when the open fails.
+  auto uncreate = [&] {
+    ::unlink(host.c_str());
+    file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
+    changes::Bump(changes::Store::FileWrites);
+  };
   err = AcquireShare(*file);
   if (err != ERROR_SUCCESS) {
-    if (created) {
-      ::unlink(host.c_str());
-      file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
-      changes::Bump(changes::Store::FileWrites);
-    }
+    if (created) uncreate();
     return err;
   }
   struct stat st;
@@ -316,9 +320,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   }
   if ((created || (fileExisted && disposition == CREATE_ALWAYS)) && ::fstat(file->fd, &st) == 0) {
     if (!StoreAttributes(host, st, newAttributes) && created) {
-      ::unlink(host.c_str());
-      file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
-      changes::Bump(changes::Store::FileWrites);
+      uncreate();
       return ERROR_ACCESS_DENIED;
     }
   }

@@ -170,8 +170,7 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
   if (err != ERROR_SUCCESS) {
     // A failed copy leaves no partial target behind.
     ::unlink(dst->hostPath.c_str());
-    ForgetAttributes(dst->hostPath);
-    plat::changes::Bump(plat::changes::Store::FileWrites);
+    NoteRemoved(dst->hostPath);
   }
   return err;
 }
@@ -238,8 +237,7 @@ DWORD DeleteFileImpl(LPCWSTR path) {
   std::shared_ptr<FileObject> hold;
   if ((err = OpenForDelete(path, hold)) != ERROR_SUCCESS) return err;
   if (::unlink(host.c_str()) != 0) return ErrnoToWin(errno);
-  ForgetAttributes(host);
-  plat::changes::Bump(plat::changes::Store::FileWrites);
+  NoteRemoved(host);
   return ERROR_SUCCESS;
 }
 
@@ -279,8 +277,7 @@ DWORD RemoveDirectoryImpl(LPCWSTR path) {
   std::shared_ptr<FileObject> hold;
   if ((err = OpenForDelete(path, hold)) != ERROR_SUCCESS) return err;
   if (::rmdir(host.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(errno);
-  ForgetAttributes(host);
-  plat::changes::Bump(plat::changes::Store::FileWrites);
+  NoteRemoved(host);
   return ERROR_SUCCESS;
 }
 
