@@ -56,10 +56,6 @@
 
 namespace {
 
-// Module events of the install: 48 when a printer's settings are set up (no block), 49 for
-// a connection with the block {type, 0}; a module that sets the second word asks for the
-// model database entry.
-
 bool IsConnectionType(int type) { return type == kInitConnection || type == kInitUserConnection || type == kInitCheckConnection; }
 
 BOOL WriteDword(HANDLE printer, const WCHAR* name, DWORD value) {
@@ -178,6 +174,7 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
   if (local) {
     if (!IsPrinterConnection(context)) WriteModelDatabaseEntry(context);
   } else {
+    // A module that sets the second word asks for the model database entry.
     DWORD block[2] = {static_cast<DWORD>(type), 0};
     NotifyModules(context, MODEV_CONNECTION_INSTALL, block);
     if (block[1] == 1) WriteModelDatabaseEntry(context);
