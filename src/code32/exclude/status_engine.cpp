@@ -196,9 +196,7 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
   SetApiError(handle, remembered);
   PropagateStatusChange(handle, row, record, changed);
   if (changed && QueryCapability(handle, 34, nullptr) == 0) {
-    // The margin-shift item's bit: 0x80 >> 1 of byte 2.
-    constexpr DWORD bit = STI_MARGIN_SHIFT - 1;
-    if (bit / 8 < ChangedBitmapBytes()) changed[bit / 8] &= static_cast<BYTE>(~(0x80u >> (bit % 8)));
+    ClearItemBit(changed, ChangedBitmapBytes(), STI_MARGIN_SHIFT);
   }
   if (row->verify && row->verify(handle, id, record, changed, mode) != 1)
     return SetApiError(handle, API_NOT_CHANGEABLE), -1;
@@ -260,14 +258,10 @@ std::int32_t RecordSizeOfKind(DWORD item, DWORD kind, std::int32_t fallback) {
 
 DWORD ChangedBitmapBytes() { return GetApiVersion() < 6 ? 32 : 64; }
 
-void MarkChangedItem(BYTE* changed, DWORD id) {
-  if (!changed || id < 1 || (id - 1) / 8 >= ChangedBitmapBytes()) return;
-  changed[(id - 1) / 8] |= static_cast<BYTE>(0x80u >> ((id - 1) % 8));
-}
+void MarkChangedItem(BYTE* changed, DWORD id) { SetItemBit(changed, ChangedBitmapBytes(), id); }
 
 int IsChangedItemMarked(const BYTE* changed, DWORD id) {
-  if (!changed || id < 1 || (id - 1) / 8 >= ChangedBitmapBytes()) return 0;
-  return (changed[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) ? 1 : 0;
+  return IsItemBitSet(changed, ChangedBitmapBytes(), id) ? 1 : 0;
 }
 
 int TakeChapterListCopy(DriverContext* context, DWORD entries, ChapterListCopy* copy) {
