@@ -34,17 +34,17 @@ struct KindTable {
   RecordKindRow rows[4];
 };
 constexpr KindTable kKindTables[] = {
-    {7, 2, {{0, 0}, {32, 1}, {32, 12}, {0, 0}}},
-    {8, 3, {{0, 0}, {32, 1}, {32, 10}, {32, 12}}},
-    {10, 3, {{0, 0}, {392, 1}, {408, 10}, {484, 14}}},
-    {11, 2, {{0, 0}, {32, 1}, {32, 14}, {0, 0}}},
-    {14, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
-    {16, 3, {{0, 0}, {372, 1}, {412, 3}, {420, 10}}},
-    {19, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
-    {28, 3, {{0, 0}, {32, 1}, {32, 12}, {32, 14}}},
-    {47, 2, {{0, 0}, {104, 8}, {108, 10}, {0, 0}}},
-    {56, 2, {{0, 0}, {0, 0}, {824, 11}, {0, 0}}},
-    {67, 2, {{0, 0}, {36, 13}, {40, 15}, {0, 0}}},
+    {STI_PAPER_SIZE, 2, {{0, 0}, {32, 1}, {32, 12}, {0, 0}}},
+    {STI_PRINT_SIZE, 3, {{0, 0}, {32, 1}, {32, 10}, {32, 12}}},
+    {STI_PRINT_METHOD, 3, {{0, 0}, {392, 1}, {408, 10}, {484, 14}}},
+    {STI_SCALING, 2, {{0, 0}, {32, 1}, {32, 14}, {0, 0}}},
+    {STI_NUP, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
+    {STI_STAMP_DEFINITION, 3, {{0, 0}, {372, 1}, {412, 3}, {420, 10}}},
+    {STI_SORT, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
+    {STI_PAPER_ROTATION, 3, {{0, 0}, {32, 1}, {32, 12}, {32, 14}}},
+    {STI_HEADER_FOOTER, 2, {{0, 0}, {104, 8}, {108, 10}, {0, 0}}},
+    {STI_PRESET, 2, {{0, 0}, {0, 0}, {824, 11}, {0, 0}}},
+    {STI_CHAPTER_PAGES, 2, {{0, 0}, {36, 13}, {40, 15}, {0, 0}}},
 };
 
 const KindTable* FindKindTable(DWORD item) {
@@ -317,7 +317,7 @@ void RefreshItemStates(DriverContext* context) {
   std::memset(state->itemStates, 0, static_cast<std::size_t>(state->itemStateSlots) * kItemStateSlotBytes);
   const DWORD low = GetStatusMaxId(0);
   const DWORD high = GetStatusMaxId(1);
-  for (DWORD id = 1; id <= high; id = id == low ? 257 : id + 1) {
+  for (DWORD id = 1; id <= high; id = id == low ? STI_ADJUST_OBJECT : id + 1) {
     const StatusItem* row = FindStatusItem(id);
     BYTE* slot = ItemStateSlot(state, id - 1);
     if (!row || !row->enabled || !slot) continue;
