@@ -14,6 +14,7 @@
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "config_server_ini.h"
 #include "context/context_create.h"
 #include "context/devmode_convert.h"
@@ -84,9 +85,7 @@ void FormatInstallTime(WCHAR* buffer) {
 void InstallSectionName(const PRINTER_INFO_2W* printerInfo, WCHAR* section) {
   section[0] = 0;
   if (!printerInfo || !printerInfo->pPrinterName) return;
-  DWORD n = 0;
-  for (; printerInfo->pPrinterName[n] && n < 260; ++n) section[n] = printerInfo->pPrinterName[n];
-  section[n] = 0;
+  CopyWide(section, kSectionNameChars, printerInfo->pPrinterName);
   SanitizeIniSection(section);
 }
 
@@ -105,7 +104,7 @@ int StampInstallTime(HANDLE printer, int stampKind, int iniKind, const PRINTER_I
   PRINTER_INFO_2W* owned = nullptr;
   if (!printerInfo) printerInfo = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   WCHAR ini[MAX_PATH + 1] = {};
-  WCHAR section[261];
+  WCHAR section[kSectionNameChars];
   InstallSectionName(printerInfo, section);
   int result = 0;
   {
@@ -218,7 +217,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   const bool batchAtUpgrade = type == kInitBatchAtUpgrade;
   if (batchAtUpgrade) type = kInitNewLocal;
 
-  WCHAR section[261];
+  WCHAR section[kSectionNameChars];
   InstallSectionName(printerInfo ? printerInfo : context->work->printerInfo, section);
   WCHAR ini[MAX_PATH + 1] = {};
   if (section[0]) GetIniPathInSettingsDirFor(ini, 0, 0, printer, printerInfo);
