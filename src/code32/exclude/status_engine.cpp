@@ -1,7 +1,6 @@
 #include "status_engine.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "api_frame.h"
 #include "api_printer.h"
@@ -77,14 +76,8 @@ std::int32_t LastErrorOf(DriverContext* handle) {
   return state ? state->lastError : 0;
 }
 
-int IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
-  for (DWORD each : ids)
-    if (each == id) return 1;
-  return 0;
-}
-
 // Items refused while the option of their main field is not offered.
-int NeedsOfferedOption(DWORD id) {
+bool NeedsOfferedOption(DWORD id) {
   return IsAnyOf(id, {STI_COLOR, STI_CMYK_PLANES, STI_COLOR_MODE, STI_SATURATION, STI_COLOR_BALANCE,
                       STI_COLOR_REVISION, STI_EMF_SPOOL, STI_FOLD, STI_FOLDING});
 }
@@ -94,7 +87,7 @@ bool IsJobActionItem(DWORD id) {
          (id >= STI_ACTION_PAUSE && id <= STI_ACTION_PRINT_AND_SAVE);
 }
 // The quality items, refused while a user print macro is in use.
-int IsQualityItem(DWORD id) {
+bool IsQualityItem(DWORD id) {
   return IsAnyOf(id, {STI_RESOLUTION, STI_CMYK_PLANES, STI_ADJUST_MODE, STI_COLOR_MODE, STI_BRIGHTNESS, STI_CONTRAST,
                       STI_SATURATION, STI_COLOR_BALANCE, STI_COLOR_REVISION, STI_IMAGE_PRINT, STI_ADJUST_OBJECT,
                       STI_COLOR_MATCHING, STI_ICM_TYPE, STI_ICM_INTENT, STI_PRINTER_SIDE, STI_COLOR_MATCHING_MODE});

@@ -52,12 +52,6 @@ DWORD Now(DriverContext* context, WORD field) { return ReadFieldRawById(context,
 DWORD Before(DriverContext* context, WORD field) { return ReadSnapshotRawById(context, field); }
 bool Moved(DriverContext* context, WORD field) { return Now(context, field) != Before(context, field); }
 
-bool IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
-  for (DWORD each : ids)
-    if (each == id) return true;
-  return false;
-}
-
 // The feature's transacts with a work field set to 1 around them.
 void ApplyFeatureTransactsWith(DriverContext* context, WORD flagField, std::initializer_list<WORD> features) {
   WriteFieldRawById(context, flagField, 1);
