@@ -195,7 +195,6 @@ std::int32_t SetDuplex(DriverContext* context, const void* record) {
   return 1;
 }
 
-
 std::int32_t SetStamp(DriverContext* context, const void* record) {
   if (At(record, kOnOff) == 0) return Write(context, fid::kdmFuncSelectWaterMark, 0), 1;
   const DWORD number = At(record, 4);

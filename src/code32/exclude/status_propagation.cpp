@@ -69,14 +69,22 @@ void ApplyPrintMethodTransacts(DriverContext* context, const void* record) {
     WORD feature;
   };
   constexpr Pick kPicks[] = {
-      {0x705, 0x1, fid::kdmUserID},         {0x2, 0x1, fid::kdmUserID},
-      {0x2, 0x82, fid::kdmJOBPassword},     {0x8, 0x1, fid::kdmUserID},
-      {0x8, 0x104, fid::kdmStoredPassword}, {0x8, 0x8, fid::kdmOwnerName},
-      {0x8, 0x10, fid::kdmDocumentName},    {0x20, 0x20, fid::kdmMergeFileName},
-      {0x80, 0x40, fid::wdmOvlPath},        {0x100, 0x200, fid::kdmDocumentName},
-      {0x200, 0x400, fid::kdmDocumentName}, {0x200, 0x800, fid::kdmStoredPassword},
-      {0x200, 0x4000, fid::kdmSharedPrnData}, {0x400, 0x1000, fid::kdmDocumentName},
-      {0x400, 0x2000, fid::kdmStoredPassword}, {0x400, 0x4000, fid::kdmSharedPrnData},
+      {0x705, 0x1, fid::kdmUserID},
+      {0x2, 0x1, fid::kdmUserID},
+      {0x2, 0x82, fid::kdmJOBPassword},
+      {0x8, 0x1, fid::kdmUserID},
+      {0x8, 0x104, fid::kdmStoredPassword},
+      {0x8, 0x8, fid::kdmOwnerName},
+      {0x8, 0x10, fid::kdmDocumentName},
+      {0x20, 0x20, fid::kdmMergeFileName},
+      {0x80, 0x40, fid::wdmOvlPath},
+      {0x100, 0x200, fid::kdmDocumentName},
+      {0x200, 0x400, fid::kdmDocumentName},
+      {0x200, 0x800, fid::kdmStoredPassword},
+      {0x200, 0x4000, fid::kdmSharedPrnData},
+      {0x400, 0x1000, fid::kdmDocumentName},
+      {0x400, 0x2000, fid::kdmStoredPassword},
+      {0x400, 0x4000, fid::kdmSharedPrnData},
   };
   if (method > 10) return;
   for (const Pick& pick : kPicks)
@@ -115,9 +123,9 @@ void ApplyItemTransacts(DriverContext* context, DWORD id, const void* record) {
     case STI_FOLDING:
       if (context->model)
         for (ImageRef o = FirstModelOption(context->model); o; o = OptionNext(o))
-          if (IsAnyOf(OptionFeatureId(o), {fid::kdmFunc2SelectFoldingPunch, fid::kdmFunc2SelectFoldingCorner,
-                                            fid::kdmFoldingType, fid::kdmFoldingLongFanType, fid::kdmFoldingCustomType,
-                                            fid::kdmFoldingProgramType}))
+          if (IsAnyOf(OptionFeatureId(o),
+                      {fid::kdmFunc2SelectFoldingPunch, fid::kdmFunc2SelectFoldingCorner, fid::kdmFoldingType,
+                       fid::kdmFoldingLongFanType, fid::kdmFoldingCustomType, fid::kdmFoldingProgramType}))
             ApplyOptionTransacts(o, context);
       break;
     default: break;

@@ -72,7 +72,7 @@ TEST(ApiItemBits, EachIdOwnsOneBitOfItsByte) {
     int byte;  // -1: no bit
     BYTE mask;
   } const cases[] = {
-      {32, 1, 0, 0x80},  {32, 8, 0, 0x01},   {32, 9, 1, 0x80},  {32, STI_MARGIN_SHIFT, 2, 0x40},
+      {32, 1, 0, 0x80},    {32, 8, 0, 0x01}, {32, 9, 1, 0x80},    {32, STI_MARGIN_SHIFT, 2, 0x40},
       {32, 256, 31, 0x01}, {32, 257, -1, 0}, {64, 257, 32, 0x80}, {64, 0, -1, 0},
   };
   for (const Case& c : cases) {

@@ -194,7 +194,8 @@ TEST_F(StatusPropagation, MarginShiftNeedsItsSwitchAndDirectionChanged) {
     std::vector<BYTE> record = Record(1, 1);
     BYTE changed[64] = {};
     PropagateStatusChange(handle, FindStatusItem(STI_COPIES), record.data(), changed);
-    EXPECT_EQ(IsChangedItemMarked(changed, STI_MARGIN_SHIFT), c.marked ? 1 : 0) << c.switchChanged << c.directionChanged;
+    EXPECT_EQ(IsChangedItemMarked(changed, STI_MARGIN_SHIFT), c.marked ? 1 : 0)
+        << c.switchChanged << c.directionChanged;
     DoDisable(handle);
   }
 }
