@@ -55,17 +55,6 @@ int VersionRow(std::int32_t version) {
   return version > kApiVersionMax ? kApiVersionMax : version;
 }
 
-bool SetBit(BYTE* bitmap, DWORD bytes, DWORD id) {
-  if (id < 1 || (id - 1) / 8 >= bytes) return false;
-  bitmap[(id - 1) / 8] |= static_cast<BYTE>(0x80u >> ((id - 1) % 8));
-  return true;
-}
-
-bool TestBit(const BYTE* bitmap, DWORD bytes, DWORD id) {
-  if (id < 1 || (id - 1) / 8 >= bytes) return false;
-  return (bitmap[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) != 0;
-}
-
 constexpr WCHAR kApiSection[] = u"KOVAAPI";
 
 // A record handed out and the blocks it owns. The blocks are kept here and never read back
@@ -313,12 +302,12 @@ void BuildAvailabilityBitmaps(std::int32_t version) {
   for (DWORD id = 1; id <= 282; ++id) {
     const CapabilityItem* row = FindCapabilityItemAt(version, id);
     if (row && row->enabled && IsInCapabilitySet(id))
-      SetBit(g_api.capabilityAvailability, sizeof g_api.capabilityAvailability, id);
+      SetItemBit(g_api.capabilityAvailability, sizeof g_api.capabilityAvailability, id);
   }
   for (DWORD id = STI_SETTINGS_FILE; id <= STI_COLOR_MATCHING_MODE; ++id) {
     const StatusItem* row = FindStatusItemAt(version, id);
     if (row && row->enabled && IsInStatusSet(id))
-      SetBit(g_api.statusAvailability, sizeof g_api.statusAvailability, id);
+      SetItemBit(g_api.statusAvailability, sizeof g_api.statusAvailability, id);
   }
 }
 
@@ -326,7 +315,7 @@ int IsItemAvailable(int kind, DWORD id) {
   if (kind == 0 && FindSpecialCapability(id)) return 1;
   if (id < 1 || id > 512) return 0;
   const BYTE* bitmap = kind == 1 ? g_api.statusAvailability : g_api.capabilityAvailability;
-  return TestBit(bitmap, 64, id) ? 1 : 0;
+  return IsItemBitSet(bitmap, 64, id) ? 1 : 0;
 }
 
 int SetApiError(DriverContext* handle, std::int32_t code) {
@@ -334,6 +323,22 @@ int SetApiError(DriverContext* handle, std::int32_t code) {
   if (!handle || g_api.currentVersion <= 8 || !state) return 0;
   state->lastError = code;
   return 1;
+}
+
+bool SetItemBit(BYTE* bitmap, DWORD bytes, DWORD id) {
+  if (!bitmap || id < 1 || (id - 1) / 8 >= bytes) return false;
+  bitmap[(id - 1) / 8] |= static_cast<BYTE>(0x80u >> ((id - 1) % 8));
+  return true;
+}
+
+void ClearItemBit(BYTE* bitmap, DWORD bytes, DWORD id) {
+  if (!bitmap || id < 1 || (id - 1) / 8 >= bytes) return;
+  bitmap[(id - 1) / 8] &= static_cast<BYTE>(~(0x80u >> ((id - 1) % 8)));
+}
+
+bool IsItemBitSet(const BYTE* bitmap, DWORD bytes, DWORD id) {
+  if (!bitmap || id < 1 || (id - 1) / 8 >= bytes) return false;
+  return (bitmap[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) != 0;
 }
 
 std::int32_t BuildStatusAvailabilityList(BYTE* buffer) {
@@ -344,9 +349,9 @@ std::int32_t BuildStatusAvailabilityList(BYTE* buffer) {
   const DWORD low = StatusMaxIdAt(version, 0);
   const DWORD high = StatusMaxIdAt(version, 1);
   for (DWORD id = 1; id <= low; ++id)
-    if (IsItemAvailable(1, id)) SetBit(buffer, size, id);
+    if (IsItemAvailable(1, id)) SetItemBit(buffer, size, id);
   for (DWORD id = STI_ADJUST_OBJECT; id <= high; ++id)
-    if (IsItemAvailable(1, id)) SetBit(buffer, size, id);
+    if (IsItemAvailable(1, id)) SetItemBit(buffer, size, id);
   return static_cast<std::int32_t>(size);
 }
 

@@ -101,6 +101,12 @@ int SetApiError(DriverContext* handle, std::int32_t code);
 // Every status id up to the maxima of the current version that is available, as bits;
 // the size (32 below version 6, else 64); only the size for a null buffer.
 std::int32_t BuildStatusAvailabilityList(BYTE* buffer);
+// The item bitmaps (availability lists, changed items) of `bytes` bytes: item id is bit
+// 0x80 >> ((id - 1) % 8) of byte (id - 1) / 8. Id 0, an id past the bitmap and a null bitmap
+// have no bit: nothing is set or cleared and the bit reads as unset (SetItemBit: false).
+bool SetItemBit(BYTE* bitmap, DWORD bytes, DWORD id);
+void ClearItemBit(BYTE* bitmap, DWORD bytes, DWORD id);
+bool IsItemBitSet(const BYTE* bitmap, DWORD bytes, DWORD id);
 
 // Capability records: the blocks that capability 0x80000001 hands a caller. The API keeps
 // every record it handed out, with the blocks the record owns, until the caller gives it back

@@ -207,11 +207,6 @@ bool NeedsOfferedField(DWORD id) {
 // The ids that the terminal-server restriction silences.
 bool TerminalServerSilenced(DWORD id) { return (id >= 49 && id <= 53) || (id >= 121 && id <= 123); }
 
-bool StatusBitSet(const BYTE* bitmap, DWORD bytes, DWORD id) {
-  if (id < 1 || (id - 1) / 8 >= bytes) return false;
-  return (bitmap[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) != 0;
-}
-
 void PutU32(BYTE* record, DWORD offset, DWORD value) { std::memcpy(record + offset, &value, 4); }
 
 // Fills one entry; false when the record fails.
@@ -301,7 +296,7 @@ std::int32_t BuildCapabilityRecord(DriverContext* context) {
   for (const CapabilityRecordEntry& e : kEntries) {
     if (e.offset >= kVersion6Offset && version < 6) break;
     if (version < e.fromVersion) continue;
-    if (!StatusBitSet(bitmap, static_cast<DWORD>(filled), e.statusItem)) continue;
+    if (!IsItemBitSet(bitmap, static_cast<DWORD>(filled), e.statusItem)) continue;
     if (!FillEntry(context, record, e)) return FailRecord(context, record);
   }
   return static_cast<std::int32_t>(LowMemoryToSlot(record));

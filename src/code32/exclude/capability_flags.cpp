@@ -286,7 +286,7 @@ std::int32_t AnswerCapabilityNumber(DriverContext* context, DWORD id, void* buff
     case 265: return RangeWord(context, fid::kdmColorBalanceR, false);
     case 274: return TonerSavePlace(context);
     case 276: {
-      const DWORD os = GetStateByte(context, 707);
+      const DWORD os = GetStateByte(context, fid::KPD_kdmOSKind);
       return os == 0 || os == 1 ? 0 : Has(context, fid::kdmColorMatching);
     }
     default: return 0;

@@ -1,7 +1,6 @@
 #include "status_engine.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "api_frame.h"
 #include "api_printer.h"
@@ -34,17 +33,17 @@ struct KindTable {
   RecordKindRow rows[4];
 };
 constexpr KindTable kKindTables[] = {
-    {7, 2, {{0, 0}, {32, 1}, {32, 12}, {0, 0}}},
-    {8, 3, {{0, 0}, {32, 1}, {32, 10}, {32, 12}}},
-    {10, 3, {{0, 0}, {392, 1}, {408, 10}, {484, 14}}},
-    {11, 2, {{0, 0}, {32, 1}, {32, 14}, {0, 0}}},
-    {14, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
-    {16, 3, {{0, 0}, {372, 1}, {412, 3}, {420, 10}}},
-    {19, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
-    {28, 3, {{0, 0}, {32, 1}, {32, 12}, {32, 14}}},
-    {47, 2, {{0, 0}, {104, 8}, {108, 10}, {0, 0}}},
-    {56, 2, {{0, 0}, {0, 0}, {824, 11}, {0, 0}}},
-    {67, 2, {{0, 0}, {36, 13}, {40, 15}, {0, 0}}},
+    {STI_PAPER_SIZE, 2, {{0, 0}, {32, 1}, {32, 12}, {0, 0}}},
+    {STI_PRINT_SIZE, 3, {{0, 0}, {32, 1}, {32, 10}, {32, 12}}},
+    {STI_PRINT_METHOD, 3, {{0, 0}, {392, 1}, {408, 10}, {484, 14}}},
+    {STI_SCALING, 2, {{0, 0}, {32, 1}, {32, 14}, {0, 0}}},
+    {STI_NUP, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
+    {STI_STAMP_DEFINITION, 3, {{0, 0}, {372, 1}, {412, 3}, {420, 10}}},
+    {STI_SORT, 2, {{0, 0}, {32, 1}, {32, 10}, {0, 0}}},
+    {STI_PAPER_ROTATION, 3, {{0, 0}, {32, 1}, {32, 12}, {32, 14}}},
+    {STI_HEADER_FOOTER, 2, {{0, 0}, {104, 8}, {108, 10}, {0, 0}}},
+    {STI_PRESET, 2, {{0, 0}, {0, 0}, {824, 11}, {0, 0}}},
+    {STI_CHAPTER_PAGES, 2, {{0, 0}, {36, 13}, {40, 15}, {0, 0}}},
 };
 
 const KindTable* FindKindTable(DWORD item) {
@@ -77,14 +76,8 @@ std::int32_t LastErrorOf(DriverContext* handle) {
   return state ? state->lastError : 0;
 }
 
-int IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
-  for (DWORD each : ids)
-    if (each == id) return 1;
-  return 0;
-}
-
 // Items refused while the option of their main field is not offered.
-int NeedsOfferedOption(DWORD id) {
+bool NeedsOfferedOption(DWORD id) {
   return IsAnyOf(id, {STI_COLOR, STI_CMYK_PLANES, STI_COLOR_MODE, STI_SATURATION, STI_COLOR_BALANCE,
                       STI_COLOR_REVISION, STI_EMF_SPOOL, STI_FOLD, STI_FOLDING});
 }
@@ -94,7 +87,7 @@ bool IsJobActionItem(DWORD id) {
          (id >= STI_ACTION_PAUSE && id <= STI_ACTION_PRINT_AND_SAVE);
 }
 // The quality items, refused while a user print macro is in use.
-int IsQualityItem(DWORD id) {
+bool IsQualityItem(DWORD id) {
   return IsAnyOf(id, {STI_RESOLUTION, STI_CMYK_PLANES, STI_ADJUST_MODE, STI_COLOR_MODE, STI_BRIGHTNESS, STI_CONTRAST,
                       STI_SATURATION, STI_COLOR_BALANCE, STI_COLOR_REVISION, STI_IMAGE_PRINT, STI_ADJUST_OBJECT,
                       STI_COLOR_MATCHING, STI_ICM_TYPE, STI_ICM_INTENT, STI_PRINTER_SIDE, STI_COLOR_MATCHING_MODE});
@@ -196,9 +189,7 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
   SetApiError(handle, remembered);
   PropagateStatusChange(handle, row, record, changed);
   if (changed && QueryCapability(handle, 34, nullptr) == 0) {
-    // The margin-shift item's bit: 0x80 >> 1 of byte 2.
-    constexpr DWORD bit = STI_MARGIN_SHIFT - 1;
-    if (bit / 8 < ChangedBitmapBytes()) changed[bit / 8] &= static_cast<BYTE>(~(0x80u >> (bit % 8)));
+    ClearItemBit(changed, ChangedBitmapBytes(), STI_MARGIN_SHIFT);
   }
   if (row->verify && row->verify(handle, id, record, changed, mode) != 1)
     return SetApiError(handle, API_NOT_CHANGEABLE), -1;
@@ -260,14 +251,10 @@ std::int32_t RecordSizeOfKind(DWORD item, DWORD kind, std::int32_t fallback) {
 
 DWORD ChangedBitmapBytes() { return GetApiVersion() < 6 ? 32 : 64; }
 
-void MarkChangedItem(BYTE* changed, DWORD id) {
-  if (!changed || id < 1 || (id - 1) / 8 >= ChangedBitmapBytes()) return;
-  changed[(id - 1) / 8] |= static_cast<BYTE>(0x80u >> ((id - 1) % 8));
-}
+void MarkChangedItem(BYTE* changed, DWORD id) { SetItemBit(changed, ChangedBitmapBytes(), id); }
 
 int IsChangedItemMarked(const BYTE* changed, DWORD id) {
-  if (!changed || id < 1 || (id - 1) / 8 >= ChangedBitmapBytes()) return 0;
-  return (changed[(id - 1) / 8] & (0x80u >> ((id - 1) % 8))) ? 1 : 0;
+  return IsItemBitSet(changed, ChangedBitmapBytes(), id) ? 1 : 0;
 }
 
 int TakeChapterListCopy(DriverContext* context, DWORD entries, ChapterListCopy* copy) {
@@ -323,7 +310,7 @@ void RefreshItemStates(DriverContext* context) {
   std::memset(state->itemStates, 0, static_cast<std::size_t>(state->itemStateSlots) * kItemStateSlotBytes);
   const DWORD low = GetStatusMaxId(0);
   const DWORD high = GetStatusMaxId(1);
-  for (DWORD id = 1; id <= high; id = id == low ? 257 : id + 1) {
+  for (DWORD id = 1; id <= high; id = id == low ? STI_ADJUST_OBJECT : id + 1) {
     const StatusItem* row = FindStatusItem(id);
     BYTE* slot = ItemStateSlot(state, id - 1);
     if (!row || !row->enabled || !slot) continue;

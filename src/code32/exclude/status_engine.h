@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "win/types.h"
 
@@ -44,6 +45,13 @@ DWORD RecordBytesOfKind(DWORD item, DWORD kind, int reading);
 int KindNeedsNewerApi(DWORD item, DWORD kind);
 // The record size of a kind: its row's size, else fallback.
 std::int32_t RecordSizeOfKind(DWORD item, DWORD kind, std::int32_t fallback);
+
+// Whether id is one of ids (an item, a field).
+inline bool IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
+  for (DWORD each : ids)
+    if (each == id) return true;
+  return false;
+}
 
 // The changed-items bitmap: 32 bytes below API version 6, else 64.
 DWORD ChangedBitmapBytes();

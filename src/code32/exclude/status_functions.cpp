@@ -21,6 +21,7 @@
 #include "status_propagation.h"
 #include "status_stamps.h"
 #include "stored/quality_list.h"
+#include "stored/stamp_list.h"
 #include "stored/user_units.h"
 
 namespace {
@@ -194,14 +195,12 @@ std::int32_t SetDuplex(DriverContext* context, const void* record) {
   return 1;
 }
 
-constexpr DWORD kApiStamp = 256;
-
 std::int32_t SetStamp(DriverContext* context, const void* record) {
   if (At(record, kOnOff) == 0) return Write(context, fid::kdmFuncSelectWaterMark, 0), 1;
   const DWORD number = At(record, 4);
-  if (number == kApiStamp) {
+  if (number == kSpareStampIndex) {
     if (!HasWatermarkText(context)) return -1;
-    Write(context, fid::kdmWmID, kApiStamp);
+    Write(context, fid::kdmWmID, kSpareStampIndex);
   } else {
     const int listed = CapabilityListHolds(context, 32, number);
     if (listed == -1) return SetApiError(context, API_INTERNAL), -1;
@@ -618,7 +617,7 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
       return kFunctionRecordSize;
     case STI_STAMP: {
       const DWORD stamp = Raw(context, fid::kdmWmID);
-      put(4, stamp == kApiStamp ? kApiStamp : stamp + 1);
+      put(4, stamp == kSpareStampIndex ? kSpareStampIndex : stamp + 1);
       put(kOnOff, Raw(context, fid::kdmFuncSelectWaterMark));
       return kFunctionRecordSize;
     }

@@ -433,7 +433,6 @@ std::int32_t SetNetworkKey(DriverContext* context, const void* record) {
 // Item 50, the service commands.
 constexpr DWORD kCommandUserCode = 246, kCommandStampCopy = 247, kCommandPjlValues = 248,
                 kCommandCacheWord = 254, kCommandTrackId = 256;
-constexpr DWORD kApiStamp = 256;
 constexpr char kCoreVersionText[] = "********CoreVersion=6.657********";
 
 bool UserCodeControlUsable(DriverContext* context) {
@@ -465,7 +464,7 @@ std::int32_t SetUserCode(DriverContext* context, const void* record) {
 
 std::int32_t CopyStamp(DriverContext* context, const void* record) {
   const DWORD value = At(record, 24);
-  if (value == kApiStamp || value == 0) return -1;
+  if (value == kSpareStampIndex || value == 0) return -1;
   const int listed = CapabilityListHolds(context, 32, value);
   if (listed == -1) return SetApiError(context, API_INTERNAL), -1;
   if (listed != 1) return -1;
@@ -473,7 +472,7 @@ std::int32_t CopyStamp(DriverContext* context, const void* record) {
   WriteFieldText(context, fid::wdmWmChar, "");
   WriteFieldText(context, fid::wdmWmImage, "");
   ApplyStamp(context, static_cast<int>(value - 1));
-  SaveStamp(context, static_cast<int>(kApiStamp));
+  SaveStamp(context, kSpareStampIndex);
   PopSettingsSnapshot(context, 1);
   return 1;
 }

@@ -52,12 +52,6 @@ DWORD Now(DriverContext* context, WORD field) { return ReadFieldRawById(context,
 DWORD Before(DriverContext* context, WORD field) { return ReadSnapshotRawById(context, field); }
 bool Moved(DriverContext* context, WORD field) { return Now(context, field) != Before(context, field); }
 
-bool IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
-  for (DWORD each : ids)
-    if (each == id) return true;
-  return false;
-}
-
 // The feature's transacts with a work field set to 1 around them.
 void ApplyFeatureTransactsWith(DriverContext* context, WORD flagField, std::initializer_list<WORD> features) {
   WriteFieldRawById(context, flagField, 1);
@@ -75,10 +69,22 @@ void ApplyPrintMethodTransacts(DriverContext* context, const void* record) {
     WORD feature;
   };
   constexpr Pick kPicks[] = {
-      {0x705, 0x1, 202},  {0x2, 0x1, 202},   {0x2, 0x82, 207},  {0x8, 0x1, 202},   {0x8, 0x104, 208},
-      {0x8, 0x8, 204},    {0x8, 0x10, 206},  {0x20, 0x20, 205}, {0x80, 0x40, 953}, {0x100, 0x200, 206},
-      {0x200, 0x400, 206}, {0x200, 0x800, 208}, {0x200, 0x4000, 607}, {0x400, 0x1000, 206}, {0x400, 0x2000, 208},
-      {0x400, 0x4000, 607},
+      {0x705, 0x1, fid::kdmUserID},
+      {0x2, 0x1, fid::kdmUserID},
+      {0x2, 0x82, fid::kdmJOBPassword},
+      {0x8, 0x1, fid::kdmUserID},
+      {0x8, 0x104, fid::kdmStoredPassword},
+      {0x8, 0x8, fid::kdmOwnerName},
+      {0x8, 0x10, fid::kdmDocumentName},
+      {0x20, 0x20, fid::kdmMergeFileName},
+      {0x80, 0x40, fid::wdmOvlPath},
+      {0x100, 0x200, fid::kdmDocumentName},
+      {0x200, 0x400, fid::kdmDocumentName},
+      {0x200, 0x800, fid::kdmStoredPassword},
+      {0x200, 0x4000, fid::kdmSharedPrnData},
+      {0x400, 0x1000, fid::kdmDocumentName},
+      {0x400, 0x2000, fid::kdmStoredPassword},
+      {0x400, 0x4000, fid::kdmSharedPrnData},
   };
   if (method > 10) return;
   for (const Pick& pick : kPicks)
@@ -103,20 +109,24 @@ void ApplyItemTransacts(DriverContext* context, DWORD id, const void* record) {
       break;
     }
     case STI_NUP:
-      ApplyFeatureTransacts(context, 91);
-      ApplyFeatureTransacts(context, 92);
+      ApplyFeatureTransacts(context, fid::kdmNUPPOSTKind);
+      ApplyFeatureTransacts(context, fid::kdmNUPType);
       break;
-    case STI_DUPLEX: ApplyFeatureTransacts(context, 94); break;
-    case STI_STAPLE: ApplyFeatureTransacts(context, 121); break;
-    case STI_PUNCH: ApplyFeatureTransacts(context, 120); break;
+    case STI_DUPLEX: ApplyFeatureTransacts(context, fid::kdmDuplexType); break;
+    case STI_STAPLE: ApplyFeatureTransacts(context, fid::kdmStapleType); break;
+    case STI_PUNCH: ApplyFeatureTransacts(context, fid::kdmPunchType); break;
     case STI_CMYK_PLANES:
-      for (WORD feature : {145, 146, 147}) ApplyFeatureTransacts(context, feature);
+      for (WORD feature : {fid::kdmPlaneUseCMYKMagenta, fid::kdmPlaneUseCMYKYellow, fid::kdmPlaneUseCMYKBlack})
+        ApplyFeatureTransacts(context, feature);
       break;
-    case STI_FOLD: ApplyFeatureTransacts(context, 511); break;
+    case STI_FOLD: ApplyFeatureTransacts(context, fid::kdmFoldType); break;
     case STI_FOLDING:
       if (context->model)
         for (ImageRef o = FirstModelOption(context->model); o; o = OptionNext(o))
-          if (IsAnyOf(OptionFeatureId(o), {544, 545, 693, 694, 695, 696})) ApplyOptionTransacts(o, context);
+          if (IsAnyOf(OptionFeatureId(o),
+                      {fid::kdmFunc2SelectFoldingPunch, fid::kdmFunc2SelectFoldingCorner, fid::kdmFoldingType,
+                       fid::kdmFoldingLongFanType, fid::kdmFoldingCustomType, fid::kdmFoldingProgramType}))
+            ApplyOptionTransacts(o, context);
       break;
     default: break;
   }
@@ -194,7 +204,9 @@ bool FieldMarks(DriverContext* context, const StatusItem* row, int j, WORD field
     const BYTE* now = GetFieldAddress(context, descriptor);
     const BYTE* before = GetFieldAddressInSnapshot(context, descriptor);
     changed = now && before && TextsDiffer(now, before, FieldCodeOf(descriptor->type), FieldSizeOf(descriptor->type));
-    if (changed && IsAnyOf(field, {202, 207, 208, 204, 206, 205, 953})) return true;
+    if (changed && IsAnyOf(field, {fid::kdmUserID, fid::kdmJOBPassword, fid::kdmStoredPassword, fid::kdmOwnerName,
+                                   fid::kdmDocumentName, fid::kdmMergeFileName, fid::wdmOvlPath}))
+      return true;
   } else {
     changed = ReadFieldRaw(context, descriptor) != ReadFieldRawInSnapshot(context, descriptor);
   }

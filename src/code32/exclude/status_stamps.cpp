@@ -26,6 +26,7 @@
 #include "status_item_ids.h"
 #include "status_jobs.h"
 #include "status_propagation.h"
+#include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
@@ -50,7 +51,6 @@ std::int32_t Refuse(DriverContext* context, std::int32_t error) { return SetApiE
 enum : DWORD {
   kStampOff = 0, kStampText = 1, kStampImage = 2, kStampOverlay = 3, kStampPattern = 128,
 };
-constexpr DWORD kApiStamp = 256;
 constexpr DWORD kStampTextSlot = 44, kStampTextBytes = 33, kStampFontSlot = 77, kStampFontBytes = 32,
                 kStampPathSlot = 109, kStampPathBytes = 263;
 
@@ -174,7 +174,7 @@ std::int32_t SetStamp(DriverContext* context, void* record) {
   }
   if (twoPlane) Write(context, fid::wdmWMPrinterStamp2PlanePrint, At(record, 412));
   if (order) Write(context, fid::wdmWMFuncSelectOrder, At(record, 416));
-  SaveStamp(context, static_cast<int>(kApiStamp));
+  SaveStamp(context, kSpareStampIndex);
   PopSettingsSnapshot(context, 1);
   return 1;
 }
@@ -188,7 +188,7 @@ std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
   WriteFieldAnsi(context, fid::wdmWmChar, "");
   WriteFieldAnsi(context, fid::wdmWmImage, "");
-  ApplyStamp(context, static_cast<int>(kApiStamp));
+  ApplyStamp(context, kSpareStampIndex);
   const DWORD stamp = Raw(context, fid::kdmWmKind);
   if (stamp == kStampPattern && callerKind <= 1) {
     PopSettingsSnapshot(context, 1);
@@ -574,8 +574,8 @@ std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD 
 
 int HasWatermarkText(DriverContext* context) {
   if (!context) return 0;
-  WCHAR section[261] = {};
-  MakeStampSection(section, 256, context);
+  WCHAR section[kListSectionChars] = {};
+  MakeStampSection(section, kSpareStampIndex, context);
   const WCHAR* key = GetFieldName(context, fid::kdmWmKind);
   WCHAR value[8] = {};
   if (!key || !section[0]) return 0;

@@ -13,5 +13,6 @@ std::int32_t SetStampItem(DriverContext* context, DWORD id, void* record, BYTE* 
 std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD kind);
 
-// 1 when watermark entry 256 of the per-printer INI has a text.
+// 1 when the spare stamp entry (kSpareStampIndex), the one the settings API sets, has a
+// stamp-kind key set in the per-printer INI.
 int HasWatermarkText(DriverContext* context);

@@ -3,5 +3,5 @@
 
 struct DriverContext;
 
-// 1 when state byte 720 is set, never on Windows 9x.
+// 1 when the terminal-server state byte (KPD_kdmTSE) is set, never on Windows 9x.
 int IsTerminalServerRestricted(DriverContext* context);

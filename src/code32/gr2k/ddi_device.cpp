@@ -20,7 +20,7 @@ namespace rendara {
 
 namespace {
 
-constexpr DWORD kMergeFlagsEnable = 0x10008;
+constexpr DWORD kMergeFlagsEnable = MERGE_KEEP_PRINT_METHOD | MERGE_IN_BUFFER;
 constexpr DWORD kSrcCopy = 0xCC0020;
 
 RenderDevice* CheckedDevice(DHPDEV dhpdev) {

@@ -37,7 +37,7 @@ BOOL IsOptionValueEnabled(DriverContext* context, WORD featureId, DWORD value) {
 
 namespace {
 
-constexpr DWORD kMergeFlagsJob = 0x20008;
+constexpr DWORD kMergeFlagsJob = MERGE_IMAGE_FORM_JOB | MERGE_IN_BUFFER;
 constexpr char kJobNamePrefix[] = "@PJL SET JOBNAME = \"";
 constexpr DWORD kJobNamePrefixLength = 20;
 constexpr DWORD kJobNameMax = 232;

@@ -32,8 +32,6 @@ namespace rendara {
 
 namespace {
 
-// The longest path text the writers send, in bytes.
-
 // A UTF-16 text in 8-bit form, at most bytes - 1 bytes, into out (bytes in size).
 void ToAnsi(const WCHAR* text, char* out, int bytes) {
   out[0] = 0;

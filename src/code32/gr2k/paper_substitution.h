@@ -12,7 +12,7 @@ namespace rendara {
 
 struct RenderDevice;
 
-// Collate, slot A (kdmFrontFunc bit 8), slot B (bit 0x20), then module event 37.
+// Collate, slot A (kdmFrontFunc bit 8), slot B (bit 0x20), then MODEV_JOB_ADJUSTED.
 void ApplyJobTimeAdjustments(DriverContext* context);
 
 void SubstitutePaperA(DriverContext* context);

@@ -204,7 +204,7 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
 
   int stampKind = 2;
   int status = 1;
-  WCHAR section[261];
+  WCHAR section[kSectionNameChars];
   InstallSectionName(records.printer, section);
   std::vector<BYTE> built(GetTotalDevmodeSize(), 0);
   auto* builtDevmode = reinterpret_cast<DEVMODEW*>(built.data());

@@ -20,9 +20,10 @@ constexpr int kNotRead = 0x7FFF;
 // The product's Letter-default switch: 0, every first run starts on A4.
 constexpr int kLetterDefault = 0;
 
+// The first-run INI's path into path (MAX_PATH + 1 characters); false when it has none.
 bool FirstRunIni(DriverContext* context, WCHAR* path) {
   path[0] = 0;
-  MakeSettingsPath(path, 261, kFirstRunIni, context);
+  MakeSettingsPath(path, MAX_PATH + 1, kFirstRunIni, context);
   return path[0] != 0;
 }
 
@@ -36,7 +37,7 @@ bool IsCountryWithLetter(DWORD country) { return country == 1 || country == 2 ||
 
 int ReadFirstRunKeys(const WCHAR* section, DriverContext* context) {
   if (!section || !context || !context->work) return 0;
-  WCHAR ini[261];
+  WCHAR ini[MAX_PATH + 1];
   if (!FirstRunIni(context, ini) || !PathExists(ini)) return 0;
   if (ReadIniInt(section, u"KovaInstDone", kNotRead, ini) != 0) return 0;
   if (ReadIniInt(section, u"DispLang", kNotRead, ini) == kNotRead) return 0;
@@ -66,7 +67,7 @@ void SetFirstRunLocaleDefaults(const WCHAR*, DriverContext* context) {
 void LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
   if (!section || !context || !context->work) return;
   WorkArea* work = context->work;
-  WCHAR ini[261];
+  WCHAR ini[MAX_PATH + 1];
   const bool haveIni = FirstRunIni(context, ini);
   if (ReadFirstRunKeys(section, context)) {
     WriteFieldRawById(context, fid::kdmLogCodeUse, work->userCodeUse);
@@ -110,7 +111,7 @@ void LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
 
 void SaveUserCodeFirstRunKeys(const WCHAR* section, int mode, DriverContext* context) {
   if (!section || !context || !context->work) return;
-  WCHAR ini[261];
+  WCHAR ini[MAX_PATH + 1];
   if (!FirstRunIni(context, ini)) return;
   WCHAR code[kUserCodeChars] = {};
   bool use = false;
@@ -126,7 +127,7 @@ void SaveUserCodeFirstRunKeys(const WCHAR* section, int mode, DriverContext* con
 
 void SaveFirstRunKeys(const WCHAR* section, DriverContext* context) {
   if (!section || !context || !context->work) return;
-  WCHAR ini[261];
+  WCHAR ini[MAX_PATH + 1];
   if (!FirstRunIni(context, ini)) return;
   WriteIniInt(section, u"DispLang", static_cast<int>(ReadFieldRawById(context, fid::kdmLanguageID)), ini);
   WriteIniInt(section, u"DefPaper", IsCountryWithLetter(ReadFieldRawById(context, fid::kdmLocaleID)) ? 1 : 9, ini);

@@ -31,7 +31,7 @@ constexpr WORD kNoAdminTest = 0x200;
 
 struct IniPlace {
   WCHAR ini[MAX_PATH + 1] = {};
-  WCHAR section[261] = {};
+  WCHAR section[kSectionNameChars] = {};
   bool ok = false;
   IniPlace(HANDLE printer, const PRINTER_INFO_2W* info, DWORD kind) {
     InstallSectionName(info, section);

@@ -192,8 +192,8 @@ bool HasBatchKeysIn(const WCHAR* ini, const WCHAR* section) {
   return section && section[0] && ini && ini[0] && PathExists(ini) && !HasNoBatchKeys(ini, section);
 }
 
-// The printer's section name (its record fetched when not given) and the system install
-// INI's path, each in 261 characters.
+// The printer's section name (its record fetched when not given), in kSectionNameChars
+// characters, and the system install INI's path, in kValueChars.
 void SystemIniPlace(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHAR* section, WCHAR* ini) {
   PRINTER_INFO_2W* owned = nullptr;
   if (!printerInfo) printerInfo = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
@@ -211,7 +211,7 @@ BOOL HasBatchKeysInSystemIni(DriverContext* context) {
 }
 
 BOOL IsBatchInstallPending(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W*) {
-  WCHAR section[261], ini[kValueChars];
+  WCHAR section[kSectionNameChars], ini[kValueChars];
   SystemIniPlace(printer, printerInfo, section, ini);
   return HasBatchKeysIn(ini, section) ? TRUE : FALSE;
 }
@@ -230,7 +230,7 @@ constexpr WCHAR kBatchTriedValue[] = u"BatchKeysTried";
 // FNV-1a over the set batch keys (name and value) of the section in both install INIs: two
 // runs meet the same batch when their fingerprints agree. 0 when no key is set.
 DWORD BatchKeysFingerprint(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
-  WCHAR systemSection[261], systemIni[kValueChars];
+  WCHAR systemSection[kSectionNameChars], systemIni[kValueChars];
   SystemIniPlace(printer, printerInfo, systemSection, systemIni);
   WCHAR secondIni[kValueChars] = {};
   GetSecondIniPathForPrinter(printer, secondIni);
@@ -278,7 +278,7 @@ void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, cons
 
 BOOL HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
   if (!IsBatchInstallPending(printer, printerInfo, driverInfo)) return FALSE;
-  WCHAR section[261], ini[kValueChars];
+  WCHAR section[kSectionNameChars], ini[kValueChars];
   SystemIniPlace(printer, printerInfo, section, ini);
   WCHAR text[4] = {};
   return GetPrivateProfileSectionW(section, text, 4, ini) > 0 ? TRUE : FALSE;

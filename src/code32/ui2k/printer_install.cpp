@@ -14,6 +14,7 @@
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "config_server_ini.h"
 #include "context/context_create.h"
 #include "context/devmode_convert.h"
@@ -56,10 +57,6 @@
 
 namespace {
 
-// Module events of the install: 48 when a printer's settings are set up (no block), 49 for
-// a connection with the block {type, 0}; a module that sets the second word asks for the
-// model database entry.
-
 bool IsConnectionType(int type) { return type == kInitConnection || type == kInitUserConnection || type == kInitCheckConnection; }
 
 BOOL WriteDword(HANDLE printer, const WCHAR* name, DWORD value) {
@@ -88,9 +85,7 @@ void FormatInstallTime(WCHAR* buffer) {
 void InstallSectionName(const PRINTER_INFO_2W* printerInfo, WCHAR* section) {
   section[0] = 0;
   if (!printerInfo || !printerInfo->pPrinterName) return;
-  DWORD n = 0;
-  for (; printerInfo->pPrinterName[n] && n < 260; ++n) section[n] = printerInfo->pPrinterName[n];
-  section[n] = 0;
+  CopyWide(section, kSectionNameChars, printerInfo->pPrinterName);
   SanitizeIniSection(section);
 }
 
@@ -109,7 +104,7 @@ int StampInstallTime(HANDLE printer, int stampKind, int iniKind, const PRINTER_I
   PRINTER_INFO_2W* owned = nullptr;
   if (!printerInfo) printerInfo = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   WCHAR ini[MAX_PATH + 1] = {};
-  WCHAR section[261];
+  WCHAR section[kSectionNameChars];
   InstallSectionName(printerInfo, section);
   int result = 0;
   {
@@ -178,6 +173,7 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
   if (local) {
     if (!IsPrinterConnection(context)) WriteModelDatabaseEntry(context);
   } else {
+    // A module that sets the second word asks for the model database entry.
     DWORD block[2] = {static_cast<DWORD>(type), 0};
     NotifyModules(context, MODEV_CONNECTION_INSTALL, block);
     if (block[1] == 1) WriteModelDatabaseEntry(context);
@@ -221,7 +217,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   const bool batchAtUpgrade = type == kInitBatchAtUpgrade;
   if (batchAtUpgrade) type = kInitNewLocal;
 
-  WCHAR section[261];
+  WCHAR section[kSectionNameChars];
   InstallSectionName(printerInfo ? printerInfo : context->work->printerInfo, section);
   WCHAR ini[MAX_PATH + 1] = {};
   if (section[0]) GetIniPathInSettingsDirFor(ini, 0, 0, printer, printerInfo);

@@ -3,6 +3,7 @@
 // test before they do.
 #pragma once
 
+#include "stored/settings_file.h"
 #include "win/devmode.h"
 #include "win/spool.h"
 #include "win/types.h"
@@ -40,5 +41,6 @@ BOOL HasPrinterDevmode(const PRINTER_INFO_2W* printerInfo);
 const WCHAR* ProductVersionText();
 // The local time as 14 digits (year, month, day, hour, minute, second) into 15 characters.
 void FormatInstallTime(WCHAR* buffer);
-// The printer's section name: its name with '[' and ']' replaced, in 261 characters.
+// The printer's section name: its name with '[' and ']' replaced, in kSectionNameChars
+// characters (a longer name is cut).
 void InstallSectionName(const PRINTER_INFO_2W* printerInfo, WCHAR* section);

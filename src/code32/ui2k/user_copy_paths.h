@@ -4,13 +4,14 @@
 #pragma once
 
 #include "base/file_names.h"  // IsPlainFileName
+#include "stored/settings_file.h"
 #include "win/spool.h"
 #include "win/types.h"
 
 struct UserCopyPlaces {
   WCHAR commonIni[MAX_PATH + 1] = {};
   WCHAR userIni[MAX_PATH + 1] = {};
-  WCHAR section[261] = {};
+  WCHAR section[kSectionNameChars] = {};
   WCHAR userDir[MAX_PATH + 1] = {};  // the user's data directory, no trailing "\"
   bool ok = false;                   // every place could be formed
   UserCopyPlaces(HANDLE printer, const PRINTER_INFO_2W* printerInfo);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "api_frame.h"
 #include "api_printer.h"
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
@@ -60,6 +61,34 @@ TEST(ApiAvailability, FixedSetsRowsAndTheSpecialCapability) {
   EXPECT_EQ(IsItemAvailable(0, 57), 0);
   EXPECT_EQ(IsItemAvailable(0, 0x30000), 1);
   ResetApiGlobals();
+}
+
+// The layout callers read in the availability list and the changed items: item id is bit
+// 0x80 >> ((id - 1) % 8) of byte (id - 1) / 8; ids without a bit touch nothing.
+TEST(ApiItemBits, EachIdOwnsOneBitOfItsByte) {
+  struct Case {
+    DWORD bytes;
+    DWORD id;
+    int byte;  // -1: no bit
+    BYTE mask;
+  } const cases[] = {
+      {32, 1, 0, 0x80},    {32, 8, 0, 0x01}, {32, 9, 1, 0x80},    {32, STI_MARGIN_SHIFT, 2, 0x40},
+      {32, 256, 31, 0x01}, {32, 257, -1, 0}, {64, 257, 32, 0x80}, {64, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes << " " << c.id);
+    BYTE bitmap[64] = {};
+    EXPECT_EQ(SetItemBit(bitmap, c.bytes, c.id), c.byte >= 0);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(bitmap[i], i == c.byte ? c.mask : 0) << i;
+    EXPECT_EQ(IsItemBitSet(bitmap, c.bytes, c.id), c.byte >= 0);
+    std::memset(bitmap, 0xFF, sizeof bitmap);
+    EXPECT_EQ(IsItemBitSet(bitmap, c.bytes, c.id), c.byte >= 0);
+    ClearItemBit(bitmap, c.bytes, c.id);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(bitmap[i], i == c.byte ? static_cast<BYTE>(~c.mask) : 0xFF) << i;
+    EXPECT_FALSE(IsItemBitSet(bitmap, c.bytes, c.id));
+  }
+  EXPECT_FALSE(SetItemBit(nullptr, 32, 1));
+  EXPECT_FALSE(IsItemBitSet(nullptr, 32, 1));
 }
 
 TEST(ApiRows, NegativeAndZeroVersionsFindNoRow) {

@@ -12,6 +12,7 @@
 #include "constrix_fixture.h"
 #include "dynamic_symbols.h"
 #include "plat/builtin_modules.h"
+#include "status_item_ids.h"
 #include "win/loader.h"
 
 namespace kovatest {
@@ -149,9 +150,9 @@ TEST_F(LoadedConstrix, BothLibrariesAreLeftAsLoaded) {
     EXPECT_EQ(getDevmode(handle, 4, devmode.data()), 1236);
     DWORD copies[8] = {1, 3};
     BYTE changed[64] = {};
-    EXPECT_EQ(setStatus(handle, 9, copies, changed, 0), 0);
+    EXPECT_EQ(setStatus(handle, STI_COPIES, copies, changed, 0), 0);
     DWORD back[8] = {1};
-    EXPECT_EQ(getStatus(handle, 9, back, 1), 32);
+    EXPECT_EQ(getStatus(handle, STI_COPIES, back, 1), 32);
     EXPECT_EQ(back[1], 3u);
     EXPECT_EQ(disable(handle), 1);
     const plat::UnloadReport panelis = plat::LastUnload();

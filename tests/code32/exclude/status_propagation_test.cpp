@@ -66,9 +66,9 @@ TEST_F(StatusPropagation, StapleSwitchedOffByTheRulesIsReportedUnlessDisabledOrS
     std::memset(changed, 0xFF, sizeof changed);
     EXPECT_EQ(DoSetStatus(handle, STI_MEDIA_TYPE, record.data(), changed, 0), 0);
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmFuncSelectStaple), 0u);
-    EXPECT_EQ(IsChangedItemMarked(changed, 20), c.stapleMarked ? 1 : 0);
-    EXPECT_EQ(IsChangedItemMarked(changed, 3), 0);  // the item set is not reported
-    EXPECT_EQ(IsChangedItemMarked(changed, 9), 0);
+    EXPECT_EQ(IsChangedItemMarked(changed, STI_STAPLE), c.stapleMarked ? 1 : 0);
+    EXPECT_EQ(IsChangedItemMarked(changed, STI_MEDIA_TYPE), 0);  // the item set is not reported
+    EXPECT_EQ(IsChangedItemMarked(changed, STI_COPIES), 0);
     DoDisable(handle);
   }
 }
@@ -173,7 +173,7 @@ TEST_F(StatusPropagation, TextsCompareUpToTheirTerminator) {
     std::vector<BYTE> record = Record(1, 1);
     BYTE changed[64] = {};
     PropagateStatusChange(handle, FindStatusItem(STI_COPIES), record.data(), changed);
-    EXPECT_EQ(IsChangedItemMarked(changed, 10), c.marked ? 1 : 0);
+    EXPECT_EQ(IsChangedItemMarked(changed, STI_PRINT_METHOD), c.marked ? 1 : 0);
     DoDisable(handle);
   }
 }
@@ -194,7 +194,8 @@ TEST_F(StatusPropagation, MarginShiftNeedsItsSwitchAndDirectionChanged) {
     std::vector<BYTE> record = Record(1, 1);
     BYTE changed[64] = {};
     PropagateStatusChange(handle, FindStatusItem(STI_COPIES), record.data(), changed);
-    EXPECT_EQ(IsChangedItemMarked(changed, 18), c.marked ? 1 : 0) << c.switchChanged << c.directionChanged;
+    EXPECT_EQ(IsChangedItemMarked(changed, STI_MARGIN_SHIFT), c.marked ? 1 : 0)
+        << c.switchChanged << c.directionChanged;
     DoDisable(handle);
   }
 }

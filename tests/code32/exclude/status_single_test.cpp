@@ -125,7 +125,7 @@ TEST_F(StatusSingle, SetByItemValueAndRules) {
        {{8, 0xFFFB}},
        0,
        0,
-       {{fid::kdmBrightness, 3}, {970, 0xFFFFFFFBu}}},
+       {{fid::kdmBrightness, 3}, {fid::wdmBrightnessText, 0xFFFFFFFBu}}},
       {"brightness out of range",
        {kBrightness},
        -1,
@@ -163,9 +163,9 @@ TEST_F(StatusSingle, ColourAdjustmentReadsBaseAndVariants) {
   DriverContext* handle = EnableEdited(16, {kBrightness});
   ASSERT_NE(handle, nullptr);
   WriteFieldRawById(handle, fid::kdmBrightness, 3);
-  WriteFieldRawById(handle, 970, static_cast<DWORD>(-5));
-  WriteFieldRawById(handle, 971, 6);
-  WriteFieldRawById(handle, 972, 7);
+  WriteFieldRawById(handle, fid::wdmBrightnessText, static_cast<DWORD>(-5));
+  WriteFieldRawById(handle, fid::wdmBrightnessLine, 6);
+  WriteFieldRawById(handle, fid::wdmBrightnessImage, 7);
   std::vector<BYTE> record = Record(1, 0);
   EXPECT_EQ(DoGetStatus(handle, STI_BRIGHTNESS, record.data(), 1), 32);
   std::int16_t values[4];

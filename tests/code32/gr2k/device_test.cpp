@@ -518,7 +518,7 @@ TEST_F(InProcessJob, RenderingOnlyOperations) {
                             reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&on)), sizeof on),
             0u);
   UpdateBiDirectState(context);
-  EXPECT_EQ(ReadFieldRawById(context, 710), 1u);
+  EXPECT_EQ(ReadFieldRawById(context, fid::KPD_kdmBiDirect), 1u);
   // The option lookup by name and share key: the sample's paper option, and the print size
   // that names it with Identity.
   const ImageRef paper = FindOptionByItemId(631, context);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/ini_files.h"
 #include "base/memory.h"
@@ -47,7 +48,7 @@ class InstallCheckTest : public SamplePrinterTest {
   }
   static std::u16string Section(HANDLE printer) {
     auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
-    WCHAR section[261];
+    WCHAR section[kSectionNameChars];
     InstallSectionName(info, section);
     FreeMem(info);
     return section;
@@ -219,6 +220,35 @@ TEST_F(InstallCheckTest, TheCheckAfterAnUpgradeARenameAndAConnection) {
     EXPECT_EQ(CheckPendingInstallWork(printer, 1, nullptr, nullptr), 1) << c.what;
     c.check(printer);
   }
+}
+
+// The section is the printer's name with its brackets replaced, cut to the section buffer;
+// a missing record or name gives an empty section.
+TEST(InstallSectionNameTest, NameBracketsReplacedAndCutToTheBuffer) {
+  const std::u16string longName(kSectionNameChars + 40, u'p');
+  const struct {
+    const char* name;
+    const char16_t* printerName;  // null: the record has no name
+    std::u16string section;
+  } cases[] = {
+      {"plain", u"Office 3", u"Office 3"},
+      {"brackets", u"[Floor] 2", u",Floor, 2"},
+      {"too long", longName.c_str(), longName.substr(0, kSectionNameChars - 1)},
+      {"no name", nullptr, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string printerName = c.printerName ? c.printerName : u"";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = c.printerName ? printerName.data() : nullptr;
+    std::vector<WCHAR> section(kSectionNameChars + 8, u'#');
+    InstallSectionName(&info, section.data());
+    EXPECT_EQ(std::u16string(section.data()), c.section);
+    for (std::size_t i = kSectionNameChars; i < section.size(); ++i) EXPECT_EQ(section[i], u'#') << i;
+  }
+  WCHAR section[4] = u"old";
+  InstallSectionName(nullptr, section);
+  EXPECT_EQ(section[0], 0);
 }
 
 }  // namespace
