@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -68,6 +71,63 @@ TEST_F(DrvhostWin9xTest, EntryPointsRunOnAWindows98Machine) {
   HostRun print = Host({"print", root_, kPrinter, kSamples + "/job-two-pages.txt"});
   EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
   EXPECT_NE(print.out.find("2 pages"), std::string::npos) << print.out;
+}
+
+}  // namespace
+
+namespace {
+
+using DrvhostWin9xSwitchTest = kovatest::SampleHostTest;
+
+// The switch to Windows 98 puts the driver's files into the system folder. When one of them
+// cannot go there, the machine stays what it was and so does the system folder: no driver
+// file placed before the failing one is left behind, and a file of an earlier version there
+// keeps its bytes.
+TEST_F(DrvhostWin9xSwitchTest, ASwitchThatCannotPlaceEveryFileLeavesTheSystemFolderAsItWas) {
+  const fs::path system = fs::path(root_) / "drives/c/Windows/system32";
+  const fs::path driverDir = system / "spool/DRIVERS/x64/3";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(driverDir))
+    if (entry.is_regular_file()) files.push_back(entry.path().filename());
+  ASSERT_GE(files.size(), 2u);
+  // The last file listed is refused (a folder holds its name); the first has an old copy.
+  fs::create_directories(system / files.back() / "held");
+  const fs::path old = system / files.front();
+  std::ofstream(old, std::ios::binary) << "an earlier version";
+
+  auto names = [&system] {
+    std::set<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(system)) listed.insert(entry.path().filename().string());
+    return listed;
+  };
+  const std::set<std::string> before = names();
+
+  HostRun machine = Host({"machine", root_, "windows=98"});
+  EXPECT_NE(machine.exitCode, 0) << machine.out;
+  EXPECT_NE(machine.err.find("left as it was"), std::string::npos) << machine.err;
+
+  std::ifstream in(old, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier version");
+  EXPECT_EQ(names(), before);
+  HostRun shown = Host({"machine", root_});
+  EXPECT_NE(shown.out.find("windows:          NT"), std::string::npos) << shown.out;
+}
+
+// A switch made again (driver files placed before, links to the same files where the tests
+// link them) leaves the system folder holding the same names.
+TEST_F(DrvhostWin9xSwitchTest, ASwitchMadeAgainLeavesNoOtherNames) {
+  const fs::path system = fs::path(root_) / "drives/c/Windows/system32";
+  auto names = [&system] {
+    std::set<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(system)) listed.insert(entry.path().filename().string());
+    return listed;
+  };
+  HostRun first = Host({"machine", root_, "windows=98"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::set<std::string> placed = names();
+  HostRun again = Host({"machine", root_, "windows=98"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(names(), placed);
 }
 
 }  // namespace

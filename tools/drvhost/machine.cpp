@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -74,18 +75,61 @@ bool PlaceDriverFilesForWin9x(std::string& error) {
     error = "cannot map the driver and system folders";
     return false;
   }
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!std::filesystem::is_directory(driverDir, ec)) return true;  // no driver installed yet
-  std::filesystem::create_directories(systemDir, ec);
-  for (const auto& entry : std::filesystem::directory_iterator(driverDir, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    // A copy of its own, as install places driver files.
-    const std::filesystem::path target = std::filesystem::path(systemDir) / entry.path().filename();
-    if (!PlaceDriverFile(entry.path(), target, error)) return false;
+  if (!fs::is_directory(driverDir, ec)) return true;  // no driver installed yet
+  // The files are listed whole before any of them is placed.
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(driverDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) files.push_back(it->path());
   }
   if (ec) {
     error = "cannot list the driver folder: " + FileErrorText(ec);
     return false;
+  }
+  fs::create_directories(systemDir, ec);
+  // Each file is first placed under a name of its own beside its target (a copy of its own,
+  // as install places driver files); the targets change only once every file is there, so
+  // that a file that cannot be placed (a full disk, a name held by a folder) leaves the
+  // system folder as it was.
+  std::vector<std::pair<fs::path, fs::path>> staged;  // the file under its staging name, its target
+  auto dropStaged = [&staged] {
+    for (const auto& [stage, target] : staged) {
+      std::error_code ignored;
+      fs::remove(stage, ignored);
+    }
+  };
+  for (const fs::path& file : files) {
+    const fs::path target = fs::path(systemDir) / file.filename();
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+      error = "cannot look at " + target.string() + ": " + FileErrorText(ec);
+      dropStaged();
+      return false;
+    }
+    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
+      error = target.string() + " is no file and cannot take the driver file's place";
+      dropStaged();
+      return false;
+    }
+    staged.emplace_back(fs::path(systemDir) / (file.filename().string() + ".placing"), target);
+    if (!PlaceDriverFile(file, staged.back().first, error)) {
+      dropStaged();
+      return false;
+    }
+  }
+  for (const auto& [stage, target] : staged) {
+    fs::rename(stage, target, ec);
+    // A rename onto a link to the same file changes nothing and leaves the staging name.
+    std::error_code ignored;
+    if (!ec) fs::remove(stage, ignored);
+    if (ec) {
+      // Past the checks above only a system failure gets here; the files renamed so far stay.
+      error = "cannot put " + target.string() + " in place: " + FileErrorText(ec);
+      dropStaged();
+      return false;
+    }
   }
   plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
   return true;

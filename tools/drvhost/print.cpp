@@ -269,7 +269,11 @@ int RunPrint(const std::vector<std::string>& args) {
   }
   // A value the printer does not list (paper=200, source=99, quality=12345) would be put
   // back to the driver's default without a word: it is refused here with what the printer has.
-  {
+  // A job that names no setting has nothing to check, and the printer is not asked.
+  const bool namesSettings = !named.empty() || std::any_of(job.pages.begin(), job.pages.end(), [](const JobPagePlan& p) {
+    return !p.reset.empty();
+  });
+  if (namesSettings) {
     InterfaceLibrary library(printer);
     const PrinterRanges ranges = QueryPrinterRanges(library, printer);
     std::string refused;

@@ -4,16 +4,11 @@
 
 #include "host_text.h"
 #include "named_settings.h"
+#include "win/printer_interface.h"
 
 namespace drvhost {
 namespace {
 
-constexpr WORD kCapPapers = 2;
-constexpr WORD kCapBins = 6;
-constexpr WORD kCapBinNames = 12;
-constexpr WORD kCapResolutions = 13;
-constexpr WORD kCapPaperNames = 16;
-constexpr WORD kCapCopies = 18;
 // Far beyond any printer's list: a count above it is an answer not to trust.
 constexpr DWORD kMostEntries = 4096;
 
@@ -70,12 +65,12 @@ PrinterRanges QueryPrinterRanges(const InterfaceLibrary& library, HANDLE printer
   PrinterRanges ranges;
   const DeviceCapabilitiesFn caps = library.deviceCapabilities();
   if (!caps) return ranges;
-  ranges.papers = Numbered(caps, printer, kCapPapers, kCapPaperNames, 64);
-  ranges.sources = Numbered(caps, printer, kCapBins, kCapBinNames, 24);
+  ranges.papers = Numbered(caps, printer, DC_PAPERS, DC_PAPERNAMES, 64);
+  ranges.sources = Numbered(caps, printer, DC_BINS, DC_BINNAMES, 24);
   DWORD count = 0;
-  const std::vector<std::uint32_t> buffer = List(caps, printer, kCapResolutions, 2, count);
+  const std::vector<std::uint32_t> buffer = List(caps, printer, DC_ENUMRESOLUTIONS, 2, count);
   for (DWORD i = 0; i < count; ++i) ranges.resolutions.push_back(static_cast<std::int32_t>(buffer[2 * i]));
-  const DWORD copies = caps(printer, nullptr, kCapCopies, nullptr, nullptr);
+  const DWORD copies = caps(printer, nullptr, DC_COPIES, nullptr, nullptr);
   if (copies != static_cast<DWORD>(-1) && copies > 0 && copies <= 0x7FFF) ranges.mostCopies = copies;
   return ranges;
 }

@@ -10,9 +10,11 @@
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "outside/job_control.h"
+#include "outside/job_control_abi.h"
 #include "outside/job_control_binder.h"
 #include "stored/job_control_events.h"
 #include "stored/paths_and_names.h"
@@ -39,20 +41,42 @@ struct ItemField {
   WORD field;
 };
 
-constexpr ItemField kReadItems[] = {{0x1, 1, 203},  {0x2, 2, 204},  {0x4, 3, 207},  {0x8, 4, 202},     {0x10, 5, 206},
-                                    {0x20, 6, 231}, {0x40, 7, 232}, {0x80, 8, 208}, {0x800, 9, 1112}};
-constexpr ItemField kWriteItems[] = {{0x1, 1, 203},     {0x2, 2, 204},     {0x4, 3, 207},
-                                     {0x8, 4, 202},     {0x10, 5, 206},    {0x80, 8, 208},
-                                     {0x800, 9, 1112},  {0x1000, 10, 1113}, {0x2000, 11, 1114}};
+constexpr ItemField kReadItems[] = {
+    {0x1, JCITEM_USER_CODE, fid::kdmUserCode},
+    {0x2, JCITEM_OWNER_NAME, fid::kdmOwnerName},
+    {0x4, JCITEM_JOB_PASSWORD, fid::kdmJOBPassword},
+    {0x8, JCITEM_USER_ID, fid::kdmUserID},
+    {0x10, JCITEM_DOCUMENT_NAME, fid::kdmDocumentName},
+    {0x20, JCITEM_TEL_NO, fid::kdmTelNo},
+    {0x40, JCITEM_TEL_LINE, fid::kdmTelLine},
+    {0x80, JCITEM_STORED_PASSWORD, fid::kdmStoredPassword},
+    {0x800, JCITEM_AUTH_USER_NAME, fid::wdmAuthenticationUserName},
+};
+constexpr ItemField kWriteItems[] = {
+    {0x1, JCITEM_USER_CODE, fid::kdmUserCode},
+    {0x2, JCITEM_OWNER_NAME, fid::kdmOwnerName},
+    {0x4, JCITEM_JOB_PASSWORD, fid::kdmJOBPassword},
+    {0x8, JCITEM_USER_ID, fid::kdmUserID},
+    {0x10, JCITEM_DOCUMENT_NAME, fid::kdmDocumentName},
+    {0x80, JCITEM_STORED_PASSWORD, fid::kdmStoredPassword},
+    {0x800, JCITEM_AUTH_USER_NAME, fid::wdmAuthenticationUserName},
+    {0x1000, JCITEM_AUTH_PASSWORD, fid::wdmAuthenticationPassword},
+    {0x2000, JCITEM_AUTH_NETWORK_KEY, fid::wdmAuthenticationNetworkKey},
+};
 
 }  // namespace
 
 DWORD JobControlItemCapacity(DWORD item) {
   switch (item) {
-    case 2: case 5: return 34;
-    case 6: return 130;
-    case 1: case 3: case 4: case 7: case 8: return 18;
-    case 9: return 258;
+    case JCITEM_OWNER_NAME:
+    case JCITEM_DOCUMENT_NAME: return 34;
+    case JCITEM_TEL_NO: return 130;
+    case JCITEM_USER_CODE:
+    case JCITEM_JOB_PASSWORD:
+    case JCITEM_USER_ID:
+    case JCITEM_TEL_LINE:
+    case JCITEM_STORED_PASSWORD: return 18;
+    case JCITEM_AUTH_USER_NAME: return 258;
     default: return 2;
   }
 }
@@ -120,12 +144,12 @@ void ReadJobControlItemsForApi(DriverContext* context, DWORD mask) {
   for (const ItemField& row : kReadItems) {
     if (!(mask & row.bit)) continue;
     WCHAR wide[130] = {};
-    if (!ReadJobControlItemOnce(context->hPrinter, row.item, 1, wide)) continue;
+    if (!ReadJobControlItemOnce(context->hPrinter, row.item, JCTYPE_TEXT, wide)) continue;
     SettingField* field = FindFieldById(context, row.field);
     if (!field) continue;
     char text[260] = {};
     WideToAnsiText(wide, text, sizeof text);
-    if (row.item == 7) {
+    if (row.item == JCITEM_TEL_LINE) {
       WriteFieldRaw(context, field, static_cast<DWORD>(std::strtoul(text, nullptr, 10)));
       continue;
     }
@@ -152,7 +176,7 @@ void WriteJobControlItemForApi(DriverContext* context, DWORD bit) {
     std::memcpy(text.data(), at, size);
     std::vector<WCHAR> wide(size + 1, 0);
     AnsiToWide(text.data(), wide.data(), static_cast<int>(size ? size : 1));
-    WriteJobControlItemOnce(context->hPrinter, row.item, 1, wide.data(), size * 2);
+    WriteJobControlItemOnce(context->hPrinter, row.item, JCTYPE_TEXT, wide.data(), size * 2);
     return;
   }
 }
