@@ -145,7 +145,8 @@ constexpr WORD kDiskLimitEdit = 3110;
 constexpr WORD kPrinterFontList = 2384;
 constexpr WORD kTrueTypeFontList = 2385;
 constexpr WORD kFontRestoreButton = 2386;
-constexpr WORD kFaceNameLabel = 2383;  // the font page's
+constexpr WORD kFaceNameLabel = 2383;          // the font page's
+constexpr WORD kUserFontFaceNameLabel = 2291;  // the user font page's
 
 // The chapter and cover-mark pages.
 constexpr WORD kChapterCheck = 2726;

@@ -157,6 +157,7 @@ TEST(ControlIds, EachNameIsAControlOfItsPageAndKind) {
       {kFontRestoreButton, kFontPage, 21},
       {kFontRestoreButton, kUserFontPage, 21},
       {kFaceNameLabel, kFontPage, 1},
+      {kUserFontFaceNameLabel, kUserFontPage, 1},
       {kChapterCheck, kCoverMarkPage, 22},
       {kChapterTrayCombo, kCoverMarkPage, 48},
       {kChapterTrayCombo, kChapterPage, 48},
