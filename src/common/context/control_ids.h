@@ -114,6 +114,12 @@ constexpr WORD kTrayLockCheck = 2551;
 constexpr WORD kPrintPostFirstTrayEdit = 2193;
 constexpr WORD kPrintPostLastTrayEdit = 2209;
 
+// The free-size input page's inch sizes: the edits and spins of the length, then of the width.
+inline constexpr WORD kInchLengthEdits[] = {2682, 2683, 2684};
+inline constexpr WORD kInchLengthSpins[] = {2685, 2686, 2687};
+inline constexpr WORD kInchWidthEdits[] = {2689, 2690, 2691};
+inline constexpr WORD kInchWidthSpins[] = {2692, 2693, 2694};
+
 // The free-size page.
 constexpr WORD kFreeSizeTrayCombo = 2217;
 constexpr WORD kFreeSizeDefaultButton = 2227;

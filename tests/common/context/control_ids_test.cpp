@@ -186,4 +186,19 @@ TEST(ControlIds, EachNameIsAControlOfItsPageAndKind) {
   }
 }
 
+TEST(ControlIds, InchSizeListsAreTheInputPagesEditsAndSpins) {
+  constexpr WORD kEdit = 63, kSpin = 23;
+  const struct {
+    const WORD (&ids)[3];
+    WORD kind;
+  } kLists[] = {{kInchLengthEdits, kEdit}, {kInchLengthSpins, kSpin}, {kInchWidthEdits, kEdit}, {kInchWidthSpins, kSpin}};
+  for (const auto& list : kLists)
+    for (WORD id : list.ids) {
+      SCOPED_TRACE(testing::Message() << "control " << id);
+      const ControlRecord* control = BuiltInControl(kFreeSizeInputPage, id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(control->kind, list.kind);
+    }
+}
+
 }  // namespace
