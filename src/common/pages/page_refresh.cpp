@@ -112,13 +112,13 @@ void DropPresetSelection(DriverContext* context, PageRecord* page) {
 
 // Inputs outside the control's own field whose change re-evaluates it.
 bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord* c) {
-  if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(c, 1))) {
+  if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(c, kExtraSample))) {
     for (int i = 0; i < 6; ++i)
       if (FieldMarked(context, sample[3 + i])) return true;
   }
   if (FieldMarked(context, fid::kdmFuncSelectWaterMark)) return true;
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0) {
-    if (const auto* preview = static_cast<const WORD*>(GetControlExtraData(c, 8))) {
+    if (const auto* preview = static_cast<const WORD*>(GetControlExtraData(c, kExtraPreview))) {
       for (int i = 0; i < 14; ++i)
         if (preview[1 + i] && FieldMarked(context, preview[1 + i])) return true;
     }
@@ -152,7 +152,7 @@ bool TabHides(DriverContext* context, PageRecord* page, ControlRecord* c) {
       WORD count;
       const TabRecord* tabs;
     };
-    const auto* block = static_cast<const TabBlock*>(GetControlExtraData(&tab, 6));
+    const auto* block = static_cast<const TabBlock*>(GetControlExtraData(&tab, kExtraTabGroup));
     if (!block || !tab.window) return false;
     const auto selected = static_cast<int>(SendMessageW(tab.window, kTabGetCurSel, 0, 0));
     for (int t = 0; t < block->count; ++t) {
