@@ -128,11 +128,14 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
       if (id != fid::kdmCopyProtectFuncSelect7 && FieldMarked(context, id)) return true;
   }
   if (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) {
-    for (WORD id : {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166})
+    for (WORD id : {fid::wdmFreeSizeTray, fid::wdmFreeSizeOrient, fid::kdmPaperFreeSizeTray,
+                    fid::kdmPaperFreeSizeOrient, fid::kdmPrintFreeSizeTray, fid::kdmPrintFreeSizeOrient,
+                    fid::wdmFreeSizeOrient2, fid::wdmFreeSizeOrient3, fid::wdmPaperFreeSizeOrient2,
+                    fid::wdmPaperFreeSizeOrient3, fid::wdmPrintFreeSizeOrient2, fid::wdmPrintFreeSizeOrient3})
       if (FieldMarked(context, id)) return true;
   }
   if (page->pageId == kDensityPage)
-    for (WORD id : {604, 605, 606})
+    for (WORD id : {fid::kdmTonerSaveDensityText, fid::kdmTonerSaveDensityLine, fid::kdmTonerSaveDensityImage})
       if (FieldMarked(context, id)) return true;
   if (page->pageId == kLockPage && FieldMarked(context, fid::kdmLock000InfoBitNupKindAll)) return true;
   return false;
