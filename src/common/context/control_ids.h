@@ -87,7 +87,7 @@ constexpr WORD kDensityTypeCombo = 3029;
 constexpr WORD kDensitySample = 3039;
 
 // The init page.
-constexpr WORD kInitHookButton = 2112;  // runs the modules' item hook 250
+constexpr WORD kInitHookButton = 2112;  // runs the modules' item hook BIF_STATUS_QUERY
 constexpr WORD kInitPrintAreaCombo = 2152;
 constexpr WORD kInitOptionGroup = 2159;
 constexpr WORD kInitBidiQueryButton = 2160;
