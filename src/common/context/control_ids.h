@@ -87,7 +87,7 @@ constexpr WORD kDensityTypeCombo = 3029;
 constexpr WORD kDensitySample = 3039;
 
 // The init page.
-constexpr WORD kInitHookButton = 2112;  // runs the modules' item hook 250
+constexpr WORD kInitHookButton = 2112;  // runs the modules' item hook BIF_STATUS_QUERY
 constexpr WORD kInitPrintAreaCombo = 2152;
 constexpr WORD kInitOptionGroup = 2159;
 constexpr WORD kInitBidiQueryButton = 2160;
@@ -113,6 +113,12 @@ constexpr WORD kTrayLockCheck = 2551;
 // The print-post page: the edits of its trays 1 to 9 are every other id from the first.
 constexpr WORD kPrintPostFirstTrayEdit = 2193;
 constexpr WORD kPrintPostLastTrayEdit = 2209;
+
+// The free-size input page's inch sizes: the edits and spins of the length, then of the width.
+inline constexpr WORD kInchLengthEdits[] = {2682, 2683, 2684};
+inline constexpr WORD kInchLengthSpins[] = {2685, 2686, 2687};
+inline constexpr WORD kInchWidthEdits[] = {2689, 2690, 2691};
+inline constexpr WORD kInchWidthSpins[] = {2692, 2693, 2694};
 
 // The free-size page.
 constexpr WORD kFreeSizeTrayCombo = 2217;
@@ -145,7 +151,8 @@ constexpr WORD kDiskLimitEdit = 3110;
 constexpr WORD kPrinterFontList = 2384;
 constexpr WORD kTrueTypeFontList = 2385;
 constexpr WORD kFontRestoreButton = 2386;
-constexpr WORD kFaceNameLabel = 2383;  // the font page's
+constexpr WORD kFaceNameLabel = 2383;          // the font page's
+constexpr WORD kUserFontFaceNameLabel = 2291;  // the user font page's
 
 // The chapter and cover-mark pages.
 constexpr WORD kChapterCheck = 2726;

@@ -6,6 +6,7 @@
 #include "base/id_lists.h"
 #include "base/page_records.h"
 #include "base/system_checks.h"
+#include "context/control_ids.h"
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -28,22 +29,13 @@ constexpr WORD kFreeSizeLength[] = {2220, 2221, 2392, 2393, 2400, 2401};
 
 constexpr WORD kFreeSizeWidth[] = {2224, 2225, 2394, 2395, 2398, 2399};
 
-constexpr WORD kLengthEdits[] = {2682, 2683, 2684};
+}  // namespace
 
-constexpr WORD kLengthSpins[] = {2685, 2686, 2687};
-
-constexpr WORD kWidthEdits[] = {2689, 2690, 2691};
-
-constexpr WORD kWidthSpins[] = {2692, 2693, 2694};
-
-// Which inch field an edit or spin of page 1041 stands for; 0 for other controls.
-WORD InchFieldOf(WORD id, bool spins) {
-  if (spins ? In(kLengthSpins, id) : In(kLengthEdits, id)) return fid::kdmPaperINCHLength;
-  if (spins ? In(kWidthSpins, id) : In(kWidthEdits, id)) return fid::kdmPaperINCHWidth;
+WORD InchFieldOf(WORD controlId, bool spins) {
+  if (In(spins ? kInchLengthSpins : kInchLengthEdits, controlId)) return fid::kdmPaperINCHLength;
+  if (In(spins ? kInchWidthSpins : kInchWidthEdits, controlId)) return fid::kdmPaperINCHWidth;
   return 0;
 }
-
-}  // namespace
 
 int GetCustomPaperLimitsForPage(DriverContext* context, WORD pageId, ControlRecord* control, int* maximum,
                                 int* minimum) {

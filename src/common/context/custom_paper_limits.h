@@ -4,5 +4,9 @@
 
 #include "stored/module_services.h"
 
+// Which inch field (kdmPaperINCHLength or kdmPaperINCHWidth) an inch edit, or with `spins`
+// an inch spin, of the input page stands for; 0 for any other control.
+WORD InchFieldOf(WORD controlId, bool spins);
+
 int GetCustomPaperLimitsForPage(DriverContext* context, WORD pageId, ControlRecord* control, int* maximum,
                                 int* minimum);

@@ -42,8 +42,7 @@ namespace {
 
 constexpr int kTextChars = 1025;
 
-// Labels of the stamp and options pages.
-
+// Label texts of the stamp and options pages.
 constexpr DWORD kStampOrOverlayText = 563;
 
 constexpr DWORD kFeedTextShortEdge = 13724;

@@ -33,13 +33,11 @@
 
 namespace {
 
-
 constexpr DWORD kCompanionChars = 1025;
 
 constexpr DWORD kNameChars = 1025;
 
 constexpr DWORD kReadonlyChars = 16;
-
 
 // The name and comment keys of the preset key into the two text fields.
 void LoadNameAndComment(DriverContext* context, const WCHAR* key) {

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 constexpr DWORD kNameChars = 1025;
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "modules/custom_paper_module.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
@@ -59,10 +60,6 @@ constexpr DWORD kDmPaperWidthPos = 82;
 constexpr int kUserDefinedPaper = 256;
 constexpr int kFreeSizeCount = 10;
 
-constexpr WORD kLengthEdits[] = {2682, 2683, 2684};
-constexpr WORD kLengthSpins[] = {2685, 2686, 2687};
-constexpr WORD kWidthEdits[] = {2689, 2690, 2691};
-constexpr WORD kWidthSpins[] = {2692, 2693, 2694};
 constexpr WORD kInchDisplayEdits[] = {2220, 2224, 2392, 2394, 2398, 2400, 2682, 2683, 2684, 2689, 2690, 2691};
 
 int GetS16(const BYTE* p) { return static_cast<std::int16_t>(static_cast<WORD>(p[0] | (p[1] << 8))); }
@@ -78,13 +75,6 @@ bool InchModeOfDevmode(DriverContext* context, const BYTE* devmode) {
 
 DWORD ToHundredthInch(int tenthMm) {
   return tenthMm <= 0 ? 0 : TenthMmToHundredthInch(static_cast<DWORD>(tenthMm));
-}
-
-// Which inch field an edit or spin of page 1041 stands for; 0 for other controls.
-WORD InchFieldOf(WORD id, bool spins) {
-  if (spins ? In(kLengthSpins, id) : In(kLengthEdits, id)) return fid::kdmPaperINCHLength;
-  if (spins ? In(kWidthSpins, id) : In(kWidthEdits, id)) return fid::kdmPaperINCHWidth;
-  return 0;
 }
 
 // The first of the controls that the page has and does not hide.
@@ -134,8 +124,12 @@ void BindInputPage(DriverContext* context, bool print) {
   };
   const WORD length = print ? fid::kdmPrintFreeSizeLength : fid::kdmPaperFreeSizeLength;
   const WORD width = print ? fid::kdmPrintFreeSizeWidth : fid::kdmPaperFreeSizeWidth;
-  for (WORD id = 2682; id <= 2687; ++id) bind(id, length);
-  for (WORD id = 2689; id <= 2694; ++id) bind(id, width);
+  for (std::size_t i = 0; i < std::size(kInchLengthEdits); ++i) {
+    bind(kInchLengthEdits[i], length);
+    bind(kInchLengthSpins[i], length);
+    bind(kInchWidthEdits[i], width);
+    bind(kInchWidthSpins[i], width);
+  }
   bind(2697, print ? fid::kdmPrintFreeSizeTray : fid::kdmPaperFreeSizeTray);
   bind(2701, print ? fid::kdmPrintFreeSizeOrient : fid::kdmPaperFreeSizeOrient);
   bind(2702, print ? fid::kdmPrintFreeSizeOrient : fid::kdmPaperFreeSizeOrient);
@@ -190,7 +184,7 @@ void StoreEditedFreeSize(DriverContext* context) {
 
 ControlRecord* VisibleSizeEdit(DriverContext* context, bool length) {
   PageRecord* page = FindPageById(context, kFreeSizeInputPage);
-  return page ? VisibleControl(context, page, length ? kLengthEdits : kWidthEdits) : nullptr;
+  return page ? VisibleControl(context, page, length ? kInchLengthEdits : kInchWidthEdits) : nullptr;
 }
 
 int GetCustomPaperSizeValues(DriverContext* context, ControlRecord* control, int* maximum, int* minimum) {
@@ -201,8 +195,8 @@ int GetCustomPaperSizeValues(DriverContext* context, ControlRecord* control, int
 void ClampInchPaperSize(DriverContext* context) {
   PageRecord* page = FindPageById(context, kFreeSizeInputPage);
   if (!page) return;
-  ControlRecord* length = VisibleControl(context, page, kLengthEdits);
-  ControlRecord* width = VisibleControl(context, page, kWidthEdits);
+  ControlRecord* length = VisibleControl(context, page, kInchLengthEdits);
+  ControlRecord* width = VisibleControl(context, page, kInchWidthEdits);
   if (!length || !width) return;
   ClampOne(context, length, fid::kdmPaperFreeSizeLength, fid::kdmPaperINCHLength);
   ClampOne(context, width, fid::kdmPaperFreeSizeWidth, fid::kdmPaperINCHWidth);

@@ -20,10 +20,6 @@
 #include "modules/summary_module.h"
 #include "stored/field_value_or_string.h"
 
-namespace {
-
-}  // namespace
-
 std::int32_t FontSubstitutionModuleItem(DriverContext*, WORD, void*) { return 0; }
 
 // Event 3: the printer font list is greyed on page 4004, and on page 1009 while the call does

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr WORD kPreviewDataType = 8;
 constexpr int kTextChars = 261;
 
 // Words 1 to 13 of the preview control's type-8 data.
@@ -183,7 +182,7 @@ void Outline(HDC dc, const PreviewBox& box, int x, int y) {
 
 void PaintWatermarkPreview(DriverContext* context, ControlRecord* control, int width, int height, HDC dc,
                            const RECT* rect) {
-  const auto* words = static_cast<const WORD*>(GetControlExtraData(control, kPreviewDataType));
+  const auto* words = static_cast<const WORD*>(GetControlExtraData(control, kExtraPreview));
   if (!context || !words || !Value(context, fid::kdmFuncSelectWaterMark)) return;
   HDC target = Target(context, dc);
   const int w = width - 2, h = height - 2;

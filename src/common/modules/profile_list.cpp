@@ -13,6 +13,7 @@
 #include "fields/field_table.h"
 #include "fields/languages.h"
 #include "model/option_lookup.h"
+#include "model/page_ids.h"
 #include "modules/copies_judge_hook.h"
 #include "modules/custom_paper_module.h"
 #include "modules/module_text.h"
@@ -26,7 +27,7 @@
 namespace {
 
 // The pages with the colour-matching combo.
-constexpr WORD kColorMatchingPages[] = {4010, 1021};
+constexpr WORD kColorMatchingPages[] = {kMatchingPage, kUserQualityPage};
 constexpr int kHeaderBytes = 52;
 
 const WCHAR* IniOf(DriverContext* context) {

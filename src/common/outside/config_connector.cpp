@@ -33,11 +33,6 @@
 #include "win/registry.h"
 #include "win/spool.h"
 
-namespace {
-
-
-}  // namespace
-
 struct ConfigServerSession {
   FARPROC exports[15] = {};
   HMODULE module = nullptr;

@@ -42,7 +42,7 @@ const ControlKind kKinds[kControlKindCount] = {
     {1, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {kPictureKind, 0, P, nullptr, &UpdatePictureControl, nullptr, nullptr, W},
     {kValueIconKind, 0, P, nullptr, &UpdateValueIcon, nullptr, nullptr, W},
-    {4, 0, nullptr, nullptr, S, nullptr, nullptr, W},
+    {kGroupBoxKind, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {5, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {6, 0, nullptr, nullptr, S, nullptr, nullptr, W},
     {kSubDialogButtonKind, 0, nullptr, &InitSubDialogButton, S, &OnSubDialogButton, &DrawSubDialogButton, W},

@@ -31,6 +31,7 @@ struct ControlKind {
 // rows).
 constexpr WORD kPictureKind = 2;            // clickable picture
 constexpr WORD kValueIconKind = 3;
+constexpr WORD kGroupBoxKind = 4;
 constexpr WORD kSubDialogButtonKind = 21;
 constexpr WORD kCheckBoxKind = 22;
 constexpr WORD kSpinBarKind = 23;

@@ -7,6 +7,7 @@
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
+#include "context/custom_paper_limits.h"
 #include "context/field_value_checks.h"
 #include "context/locale_text.h"
 #include "context/page_flags.h"
@@ -38,10 +39,6 @@ namespace {
 constexpr WORD kFreeSizeEdits[] = {2220, 2224, 2365, 2392, 2394, 2398, 2400};
 
 constexpr WORD kFreeSizeSpins[] = {2221, 2225, 2393, 2395, 2399, 2401};
-
-constexpr WORD kInputEdits[] = {2682, 2683, 2684, 2689, 2690, 2691};
-
-constexpr WORD kInputSpins[] = {2685, 2686, 2687, 2692, 2693, 2694};
 
 constexpr WORD kInputChoices[] = {2697, 2701, 2702, 2704};
 
@@ -251,12 +248,12 @@ std::int32_t InputPageMessage(DriverContext* context, PageRecord* page, ControlR
   const WORD id = control->controlId;
   const WORD command = LOWORD(static_cast<DWORD>(wParam));
   const WORD code = HIWORD(static_cast<DWORD>(wParam));
-  if (message == WM_COMMAND && command == id && In(kInputEdits, id)) {
+  if (message == WM_COMMAND && command == id && InchFieldOf(id, false)) {
     if (code != EN_KILLFOCUS && code != EN_CHANGE) return 0;
     DispatchControlCommand(context, page, control, wParam, lParam);
     return 1;
   }
-  if (message == WM_VSCROLL && In(kInputSpins, id) && control->window &&
+  if (message == WM_VSCROLL && InchFieldOf(id, true) && control->window &&
       reinterpret_cast<HWND>(lParam) == control->window) {
     DispatchControlMessage(context, page, control, message, wParam, lParam);
     return 1;

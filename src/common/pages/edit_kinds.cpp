@@ -292,7 +292,7 @@ void InitTextEdit(DriverContext* context, PageRecord*, ControlRecord* control) {
 
 void UpdateTextEdit(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!HasField(context, control) || !control->window) return;
-  if (GetControlExtraData(control, 4)) return;  // a module fills this edit
+  if (GetControlExtraData(control, kExtraComboShow)) return;  // a module fills this edit
   WCHAR text[kTextChars] = {};
   if (FieldAreaOf(control->field->type) != 0 || IsTextFieldCode(FieldCodeOf(control->field->type)))
     GetFieldString(context, control->field, text, kTextChars);

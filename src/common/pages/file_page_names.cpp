@@ -81,7 +81,6 @@ bool HasFilterExtension(const PageRecord* page, const WCHAR* name) {
 
 namespace {
 
-
 struct RememberedKey {
   DWORD flag;
   const WCHAR* key;

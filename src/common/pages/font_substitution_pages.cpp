@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr WORD kFaceNameItems[] = {2383, 2291};
+constexpr WORD kFaceNameItems[] = {kFaceNameLabel, kUserFontFaceNameLabel};
 
 // The system's menu text colour (COLOR_MENUTEXT).
 constexpr int kMenuTextColour = 7;

@@ -204,7 +204,7 @@ LRESULT DrawSubDialogButton(DriverContext* context, PageRecord* page, ControlRec
   const RECT r = item->rcItem;
   const bool pressed = (item->itemState & ODS_SELECTED) != 0;
   const bool focused = (item->itemAction & ODA_FOCUS) || (item->itemState & ODS_FOCUS);
-  const auto* twoPart = static_cast<const TwoPartCaption*>(GetControlExtraData(control, 9));
+  const auto* twoPart = static_cast<const TwoPartCaption*>(GetControlExtraData(control, kExtraTwoPartCaption));
   SetFrameTextByControl(context, control);
   const bool hasRow = HasFrameTextRow(control);
   int textWidth = 0;

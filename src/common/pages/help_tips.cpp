@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr WORD kGroupBoxKind = 4;
-constexpr WORD kPresetIconKind = 50;
 constexpr COLORREF kTipBackground = 0xD8FFFF;
 constexpr int kTipText = 1025;
 
@@ -208,7 +206,7 @@ void ShowTipPopup(DriverContext* context, ControlRecord* control, HWND pageWindo
   CloseTipWindow(context, pageWindow);
   if (!control || !pageWindow) return;
   const bool comboItem = IsValueCombo(control) && item >= 0;
-  const bool presetIcons = control->kind == kPresetIconKind;
+  const bool presetIcons = control->kind == kPresetIconListKind;
   if (!control->tipId && !comboItem && !presetIcons) return;
 
   WCHAR text[kTipText] = {};

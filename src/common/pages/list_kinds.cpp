@@ -59,7 +59,7 @@ struct ComboExtraData {
 };
 
 const ComboExtraData* ComboExtra(const ControlRecord* control) {
-  return static_cast<const ComboExtraData*>(GetControlExtraData(control, 4));
+  return static_cast<const ComboExtraData*>(GetControlExtraData(control, kExtraComboShow));
 }
 
 // The offered values of the control's option in list order: nonzero, disable rule not holding.

@@ -49,9 +49,6 @@
 
 namespace {
 
-constexpr WORD kExtraSample = 1;
-constexpr WORD kExtraPreview = 8;
-
 // {page (0 = every page), control id, flags added}.
 struct FlagRow {
   WORD page;

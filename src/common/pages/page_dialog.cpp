@@ -291,7 +291,7 @@ void PressAndHoldStep(DriverContext* context, PageRecord* page, ControlRecord* c
     WORD count;
     const Row* rows;
   };
-  const auto* block = static_cast<const Block*>(GetControlExtraData(control, 5));
+  const auto* block = static_cast<const Block*>(GetControlExtraData(control, kExtraHoldSteps));
   if (!block) return;
   for (int i = 0; i < block->count && block->rows; ++i) {
     ControlRecord* target = FindControlById(context, page, block->rows[i].controlId);
@@ -633,7 +633,7 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (message == WM_PAINT && GetUpdateRect(window, nullptr, FALSE)) return pass();
     return 0;
   }
-  const bool holdButton = control->kind == kSubDialogButtonKind && GetControlExtraData(control, 5);
+  const bool holdButton = control->kind == kSubDialogButtonKind && GetControlExtraData(control, kExtraHoldSteps);
   switch (message) {
     case WM_PAINT:
       if ((control->kind == kPictureKind || control->kind == kDrawnSliderKind) && context && context->work) {

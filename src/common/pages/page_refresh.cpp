@@ -112,13 +112,13 @@ void DropPresetSelection(DriverContext* context, PageRecord* page) {
 
 // Inputs outside the control's own field whose change re-evaluates it.
 bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord* c) {
-  if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(c, 1))) {
+  if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(c, kExtraSample))) {
     for (int i = 0; i < 6; ++i)
       if (FieldMarked(context, sample[3 + i])) return true;
   }
   if (FieldMarked(context, fid::kdmFuncSelectWaterMark)) return true;
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0) {
-    if (const auto* preview = static_cast<const WORD*>(GetControlExtraData(c, 8))) {
+    if (const auto* preview = static_cast<const WORD*>(GetControlExtraData(c, kExtraPreview))) {
       for (int i = 0; i < 14; ++i)
         if (preview[1 + i] && FieldMarked(context, preview[1 + i])) return true;
     }
@@ -128,11 +128,14 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
       if (id != fid::kdmCopyProtectFuncSelect7 && FieldMarked(context, id)) return true;
   }
   if (page->pageId == kFreeSizePage || page->pageId == kFreeSizeInputPage) {
-    for (WORD id : {918, 919, 342, 343, 346, 347, 1167, 1168, 1163, 1164, 1165, 1166})
+    for (WORD id : {fid::wdmFreeSizeTray, fid::wdmFreeSizeOrient, fid::kdmPaperFreeSizeTray,
+                    fid::kdmPaperFreeSizeOrient, fid::kdmPrintFreeSizeTray, fid::kdmPrintFreeSizeOrient,
+                    fid::wdmFreeSizeOrient2, fid::wdmFreeSizeOrient3, fid::wdmPaperFreeSizeOrient2,
+                    fid::wdmPaperFreeSizeOrient3, fid::wdmPrintFreeSizeOrient2, fid::wdmPrintFreeSizeOrient3})
       if (FieldMarked(context, id)) return true;
   }
   if (page->pageId == kDensityPage)
-    for (WORD id : {604, 605, 606})
+    for (WORD id : {fid::kdmTonerSaveDensityText, fid::kdmTonerSaveDensityLine, fid::kdmTonerSaveDensityImage})
       if (FieldMarked(context, id)) return true;
   if (page->pageId == kLockPage && FieldMarked(context, fid::kdmLock000InfoBitNupKindAll)) return true;
   return false;
@@ -152,7 +155,7 @@ bool TabHides(DriverContext* context, PageRecord* page, ControlRecord* c) {
       WORD count;
       const TabRecord* tabs;
     };
-    const auto* block = static_cast<const TabBlock*>(GetControlExtraData(&tab, 6));
+    const auto* block = static_cast<const TabBlock*>(GetControlExtraData(&tab, kExtraTabGroup));
     if (!block || !tab.window) return false;
     const auto selected = static_cast<int>(SendMessageW(tab.window, kTabGetCurSel, 0, 0));
     for (int t = 0; t < block->count; ++t) {

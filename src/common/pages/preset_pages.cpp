@@ -95,7 +95,6 @@ constexpr DWORD kLowWord = 0xFFFF;
 
 constexpr int kTextChars = 1025;
 
-
 // The preset controls of the document pages, one row a page.
 struct PresetPageRow {
   WORD page;

@@ -44,7 +44,7 @@ struct SliderExtra {
 };
 
 const SliderExtra* ExtraOf(const ControlRecord* control) {
-  return static_cast<const SliderExtra*>(GetControlExtraData(control, 3));
+  return static_cast<const SliderExtra*>(GetControlExtraData(control, kExtraSlider));
 }
 
 // Line and page steps: the extra data's, when it names a track picture.

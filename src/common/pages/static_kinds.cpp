@@ -141,7 +141,7 @@ void InitSubDialogButton(DriverContext* context, PageRecord*, ControlRecord* con
 }
 
 void InitTwoPartButton(DriverContext* context, PageRecord*, ControlRecord* control) {
-  const auto* caption = static_cast<const TwoPartCaption*>(GetControlExtraData(control, 9));
+  const auto* caption = static_cast<const TwoPartCaption*>(GetControlExtraData(control, kExtraTwoPartCaption));
   if (!context || !caption || !control->window) return;
   WCHAR first[261], second[261], text[523];
   LoadUiString(context, caption->first, first, 261, 1);
@@ -175,7 +175,7 @@ void ShowTabGroup(PageRecord* page, const TabGroupBlock* block, int group) {
 }
 
 void InitTabControl(DriverContext* context, PageRecord* page, ControlRecord* control) {
-  const auto* block = static_cast<const TabGroupBlock*>(GetControlExtraData(control, 6));
+  const auto* block = static_cast<const TabGroupBlock*>(GetControlExtraData(control, kExtraTabGroup));
   if (!context || !block || !control->window) return;
   for (int g = 0; g < block->count; ++g) {
     WCHAR title[261];
@@ -193,7 +193,7 @@ LRESULT OnTabMessage(DriverContext*, PageRecord* page, ControlRecord* control, U
   if (message != WM_NOTIFY || !lParam) return 0;
   const auto* header = reinterpret_cast<const NMHDR*>(lParam);
   if (header->code != TCN_SELCHANGE || header->hwndFrom != control->window) return 0;
-  const auto* block = static_cast<const TabGroupBlock*>(GetControlExtraData(control, 6));
+  const auto* block = static_cast<const TabGroupBlock*>(GetControlExtraData(control, kExtraTabGroup));
   if (block)
     ShowTabGroup(page, block, static_cast<int>(SendMessageW(control->window, TCM_GETCURSEL, 0, 0)));
   return 0;
@@ -280,14 +280,14 @@ void PaintPictureControl(DriverContext* context, PageRecord* page, ControlRecord
   const bool currentOnly = pickOne && !control->linkedId;
   const DWORD current = currentOnly ? GetControlFieldValue(context, control) : 0;
   DWORD flags = 0;
-  if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(control, 1))) {
+  if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(control, kExtraSample))) {
     for (int i = 0; i < 6; ++i)
       paint->adjust[i] = static_cast<std::int32_t>(GetFieldValueById(context, sample[3 + i])) + 50;
     flags |= 2;
   }
   const DWORD savedBackground = paint->background;
   if (dc) paint->overrideDc = dc;
-  else if (GetControlExtraData(control, 8)) paint->background = 0xFFFFFF;
+  else if (GetControlExtraData(control, kExtraPreview)) paint->background = 0xFFFFFF;
   BeginBufferedPaint(context);
   RECT area{};
   if (rect) area = RECT{0, 0, rect->right - rect->left, rect->bottom - rect->top};

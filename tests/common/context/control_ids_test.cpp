@@ -157,6 +157,7 @@ TEST(ControlIds, EachNameIsAControlOfItsPageAndKind) {
       {kFontRestoreButton, kFontPage, 21},
       {kFontRestoreButton, kUserFontPage, 21},
       {kFaceNameLabel, kFontPage, 1},
+      {kUserFontFaceNameLabel, kUserFontPage, 1},
       {kChapterCheck, kCoverMarkPage, 22},
       {kChapterTrayCombo, kCoverMarkPage, 48},
       {kChapterTrayCombo, kChapterPage, 48},
@@ -183,6 +184,21 @@ TEST(ControlIds, EachNameIsAControlOfItsPageAndKind) {
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->kind, c.kind);
   }
+}
+
+TEST(ControlIds, InchSizeListsAreTheInputPagesEditsAndSpins) {
+  constexpr WORD kEdit = 63, kSpin = 23;
+  const struct {
+    const WORD (&ids)[3];
+    WORD kind;
+  } kLists[] = {{kInchLengthEdits, kEdit}, {kInchLengthSpins, kSpin}, {kInchWidthEdits, kEdit}, {kInchWidthSpins, kSpin}};
+  for (const auto& list : kLists)
+    for (WORD id : list.ids) {
+      SCOPED_TRACE(testing::Message() << "control " << id);
+      const ControlRecord* control = BuiltInControl(kFreeSizeInputPage, id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(control->kind, list.kind);
+    }
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(PreviewPaintTest, ThePreviewsWiredWordsNameTheStampSettingsInOrder) {
     PageRecord* page = FindPageById(context, pageId);
     ControlRecord* preview = page ? FindControlById(context, page, 2039) : nullptr;
     ASSERT_NE(preview, nullptr);
-    const auto* words = static_cast<const WORD*>(GetControlExtraData(preview, 8));
+    const auto* words = static_cast<const WORD*>(GetControlExtraData(preview, kExtraPreview));
     ASSERT_NE(words, nullptr);
     EXPECT_EQ(std::vector<WORD>(words, words + 15), std::vector<WORD>(expected, expected + 15));
   }

@@ -17,6 +17,8 @@ TEST(ControlKinds, EachNamedKindHasItsHandlers) {
   } kCases[] = {
       {kPictureKind, "picture", [](const ControlKind& k) { return k.update == &UpdatePictureControl; }},
       {kValueIconKind, "value icon", [](const ControlKind& k) { return k.update == &UpdateValueIcon; }},
+      {kGroupBoxKind, "group box",
+       [](const ControlKind& k) { return k.update == &UpdateStaticText && k.init == nullptr; }},
       {kSubDialogButtonKind, "sub-dialog button", [](const ControlKind& k) { return k.init == &InitSubDialogButton; }},
       {kCheckBoxKind, "check box", [](const ControlKind& k) { return k.prefilter == &ToggleCheckBox; }},
       {kSpinBarKind, "spin bar", [](const ControlKind& k) { return k.init == &InitSpinBar; }},

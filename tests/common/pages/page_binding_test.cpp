@@ -157,8 +157,8 @@ TEST_F(PageBindingTest, SharedExtraDataIsBuiltOnceForEveryContext) {
   ASSERT_NE(previewA, nullptr);
   EXPECT_EQ(previewA, previewB);
   EXPECT_EQ(previewA, SharedPreviewExtraData());
-  EXPECT_EQ(GetControlExtraData(FindControlById(a, FindPageById(a, 1001), 2001), 8), previewA);
-  EXPECT_EQ(GetControlExtraData(FindControlById(a, FindPageById(a, 1001), 2001), 1), nullptr);
+  EXPECT_EQ(GetControlExtraData(FindControlById(a, FindPageById(a, 1001), 2001), kExtraPreview), previewA);
+  EXPECT_EQ(GetControlExtraData(FindControlById(a, FindPageById(a, 1001), 2001), kExtraSample), nullptr);
   const WORD* block = SharedPreviewExtraData();
   EXPECT_EQ(block[2], fid::wdmWmFontName);
   const std::vector<WORD> before(block, block + 15);

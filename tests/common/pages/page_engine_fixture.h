@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/driver_context.h"
-#include "build_paths.h"
 #include "context/page_flags.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -19,10 +19,8 @@
 
 namespace kovatest {
 
-inline std::string ReadFixtureFile(const std::string& relative) {
-  std::ifstream in((kovatest::SourceDir() + "/tests/fixtures") + "/" + relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// A fixture file's bytes; a missing file fails the test rather than reading as empty.
+inline std::string ReadFixtureFile(const std::string& relative) { return FixtureText(relative); }
 
 // Replaces the first occurrence of `from` (which must be there).
 inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -50,7 +48,6 @@ class PageEngineTest : public SamplePrinterTest {
 
   // The sample model with changes of its rules.
   void UseModel(const std::string& text) { root_.WriteFile(kDataFile, text); }
-
 
   DriverContext* Bound(const std::u16string& printer = u"Page Printer") {
     DriverContext* context = Create(Install(printer));

@@ -508,7 +508,7 @@ TEST_F(ValueKindsTest, ComboRefusesAHiddenValueWithItsMessage) {
   PageRecord* page = FindPageById(context, 1001);
   ControlRecord* media = page ? FindControlById(context, page, 2009) : nullptr;
   ASSERT_NE(media, nullptr);
-  ASSERT_NE(GetControlExtraData(media, 4), nullptr);
+  ASSERT_NE(GetControlExtraData(media, kExtraComboShow), nullptr);
   OpenPage(context, page);
   HWND box = Place(page, media, u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 48);
   media->infoId = 2004;
