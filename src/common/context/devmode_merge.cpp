@@ -1,6 +1,7 @@
 #include "context/devmode_merge.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/build_switches.h"
 #include "base/deliverable.h"
@@ -136,9 +137,9 @@ void ApplyModelSwitches(DriverContext* context) {
 void CheckToolbarPlugin(DriverContext* context) {
   WorkArea* work = context->work;
   const BOOL assigned = IsVavavUiPluginAssigned(context);
-  char path[260] = {};
+  char path[MAX_PATH] = {};
   const BOOL located = GetVavavUiPluginPath(context, path);
-  AnsiToWide(work->pluginText, path, 261);
+  AnsiToWide(work->pluginText, path, static_cast<int>(std::size(work->pluginText)));
   work->pluginWords[0] = assigned ? 1 : 0;
   work->pluginWords[1] = located ? 1 : 0;
   if (!assigned || !located) {
