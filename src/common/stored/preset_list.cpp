@@ -30,7 +30,6 @@
 
 namespace {
 
-
 // The slot of the preset whose key this is, or -1.
 int SlotOfKey(const WCHAR* key) {
   if (!key) return -1;
