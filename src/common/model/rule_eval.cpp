@@ -39,11 +39,10 @@ bool IsStringCode(DWORD code) {
 // Operand ids that are no settings field of their own.
 constexpr WORD kJudgeItemFirst = 723;  // computed judge items (judge_items)
 constexpr WORD kJudgeItemLast = 914;
-constexpr WORD kJudgeHookFirst = 1260;  // the modules' judge hooks
-constexpr WORD kJudgeHookLast = 1419;
-constexpr WORD kJudgeHookCore00 = 1420;  // wdmJudgeHookCore00
-constexpr WORD kUnusedJudgeFirst = 1421;  // ids without a hook: always 0
-constexpr WORD kUnusedJudgeLast = 1451;
+constexpr WORD kJudgeHookFirst = fid::wdmJudgeHookUcf00;  // the modules' judge hooks
+constexpr WORD kJudgeHookLast = fid::wdmJudgeHookUcf915;
+constexpr WORD kUnusedJudgeFirst = fid::wdmJudgeHookCore01;  // ids without a hook: always 0
+constexpr WORD kUnusedJudgeLast = fid::wdmJudgeHookCore031;
 
 // Length in characters of a text field's value.
 DWORD TextLength(DriverContext* context, const SettingField* field) {
@@ -61,7 +60,7 @@ DWORD TextLength(DriverContext* context, const SettingField* field) {
 DWORD OperandValue(DriverContext* context, WORD id, SettingField* field) {
   if (id >= kJudgeItemFirst && id <= kJudgeItemLast) return JudgeCalls().computeJudgeItem(context, id);
   if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return static_cast<DWORD>(JudgeCalls().evaluateJudgeHook(context, id));
-  if (id == kJudgeHookCore00) return SettingsRecordWanted(context);
+  if (id == fid::wdmJudgeHookCore00) return SettingsRecordWanted(context);
   if (id >= kUnusedJudgeFirst && id <= kUnusedJudgeLast) return 0;
   if (IsStringCode(FieldCodeOf(field->type))) return TextLength(context, field);
   return GetFieldValue(context, field);
