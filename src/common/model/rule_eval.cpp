@@ -160,11 +160,11 @@ DWORD EvaluateRuleExpression(ImageRef program, DriverContext* context) {
       work->evalStackDepth = depth;
       continue;
     }
-    if (kind != kRuleOperator || operand < 1 || operand > kOpReturn) continue;
+    if (kind != kRuleOperator || operand < kOpEqual || operand > kOpReturn) continue;
     if (depth <= base) return finish(0);
     const DWORD r = stack[--depth];
     if (operand == kOpReturn) return finish(r);
-    if (operand == 5) {
+    if (operand == kOpNot) {
       stack[depth++] = r == 0 ? 1 : 0;
       continue;
     }
@@ -172,14 +172,14 @@ DWORD EvaluateRuleExpression(ImageRef program, DriverContext* context) {
     const DWORD l = stack[--depth];
     DWORD v = 0;
     switch (operand) {
-      case 1: v = l == r; break;
-      case 2: v = l != r; break;
-      case 3: v = l != 0 && r != 0; break;
-      case 4: v = l != 0 || r != 0; break;
-      case 6: v = l > r; break;
-      case 7: v = l < r; break;
-      case 8: v = l >= r; break;
-      case 9: v = l <= r; break;
+      case kOpEqual: v = l == r; break;
+      case kOpNotEqual: v = l != r; break;
+      case kOpAnd: v = l != 0 && r != 0; break;
+      case kOpOr: v = l != 0 || r != 0; break;
+      case kOpGreater: v = l > r; break;
+      case kOpLess: v = l < r; break;
+      case kOpGreaterEqual: v = l >= r; break;
+      case kOpLessEqual: v = l <= r; break;
       default: break;
     }
     stack[depth++] = v;
