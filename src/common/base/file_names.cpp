@@ -117,8 +117,7 @@ std::size_t FileStemWithDot(const WCHAR* path, const WCHAR** name) {
 
 bool AppendStemAndExtension(WCHAR* buffer, std::size_t chars, const WCHAR* name, std::size_t stem,
                             const WCHAR* extension) {
-  std::size_t at = 0;
-  while (buffer[at]) ++at;
+  std::size_t at = WideLength(buffer);
   const std::size_t extensionChars = WideLength(extension);
   if (at + 1 + stem + extensionChars + 1 > chars) return false;
   buffer[at++] = u'\\';

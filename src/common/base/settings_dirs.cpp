@@ -285,18 +285,20 @@ namespace {
 int ResolvePath(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* info,
                 bool useRecord) {
   if (!buffer || size == 0) return 0;
-  auto* value = static_cast<WCHAR*>(AllocMem(261 * sizeof(WCHAR)));
+  auto* value = static_cast<WCHAR*>(AllocMem((MAX_PATH + 1) * sizeof(WCHAR)));
   auto* path = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
   int answer = 0;
   if (!value || !path) {
     answer = -1;
-  } else if (GetPrinterDataValue(printer, value, 520, valueName, 0) && (value[260] = 0, value[0])) {
+  } else if (GetPrinterDataValue(printer, value, MAX_PATH * sizeof(WCHAR), valueName, 0) &&
+             (value[MAX_PATH] = 0, value[0])) {
     const DWORD valueLen = static_cast<DWORD>(WideLength(value));
-    if (StartsWithNoCase(value, u"%SYSTEMROOT%")) {
-      const WCHAR* rest = value + 12;
+    constexpr WCHAR kSystemRoot[] = u"%SYSTEMROOT%";
+    if (StartsWithNoCase(value, kSystemRoot)) {
+      const WCHAR* rest = value + (sizeof kSystemRoot / sizeof(WCHAR) - 1);
       const UINT n = GetWindowsDirectoryW(path, MAX_PATH);
       const DWORD total = n + static_cast<DWORD>(WideLength(rest));
-      if (n > 0 && n < MAX_PATH && total < MAX_PATH && total + 47 < 260) {
+      if (n > 0 && n < MAX_PATH && total + 47 < MAX_PATH) {
         std::memcpy(path + n, rest, (WideLength(rest) + 1) * sizeof(WCHAR));
         if (DirectoryExists(path) && AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 1;
       }
@@ -309,9 +311,9 @@ int ResolvePath(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD siz
                                   : GetUserDataDir(path, MAX_PATH, printer);
         --g_resolveDepth;
         if (n == 0) answer = -1;
-        else if (n + 41 < 260) answer = 1;
+        else if (n + 41 < MAX_PATH) answer = 1;
       }
-    } else if (valueLen + 47 < 260) {
+    } else if (valueLen + 47 < MAX_PATH) {
       std::memcpy(path, value, (valueLen + 1) * sizeof(WCHAR));
       if (DirectoryExists(path) && AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 1;
     }

@@ -5,6 +5,7 @@
 
 #include "base/driver_context.h"
 #include "base/printer_paths.h"
+#include "base/wide_text.h"
 #include "win/errors.h"
 #include "win/loader.h"
 #include "win/security.h"
@@ -28,8 +29,7 @@ BOOL AskTerminalServerDll(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool
     GetDriverDirectoryCopyFor(printer, path, driverInfo);
   else
     GetDriverDirectoryCopy(printer, path);
-  std::size_t len = 0;
-  while (path[len]) ++len;
+  const std::size_t len = WideLength(path);
   constexpr std::size_t nameLen = sizeof kTerminalServerDll / sizeof(WCHAR) - 1;
   if (len == 0 || len + nameLen >= MAX_PATH) return FALSE;
   std::memcpy(path + len, kTerminalServerDll, (nameLen + 1) * sizeof(WCHAR));

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr WORD kFeatureResolutionBoth = 152;  // kdmDstResolutionBoth
-
 int ResolutionFallback(DriverContext* context, std::int32_t* buffer) {
   const std::int32_t d = static_cast<std::int32_t>(ProductOf(context)->defaultResolution);
   WriteValuePair(buffer, 0, d, d);
@@ -36,7 +34,7 @@ int ResolutionFallback(DriverContext* context, std::int32_t* buffer) {
 // Feature 152: resolution codes through the table, square resolutions only, each dpi once
 // in a row; or the Numeric value. -1 when the list cannot be built.
 int ListResolutionsBoth(DriverContext* context, std::int32_t* buffer, bool all) {
-  const ImageRef option = GetOptionForFeature(kFeatureResolutionBoth, context);
+  const ImageRef option = GetOptionForFeature(fid::kdmDstResolutionBoth, context);
   if (!option) return -1;
   const WORD type = OptionTypeOf(option);
   const DWORD v = ReadFieldRawById(context, fid::kdmDstResolutionW);
@@ -46,14 +44,14 @@ int ListResolutionsBoth(DriverContext* context, std::int32_t* buffer, bool all) 
     return 1;
   }
   if (type != OPTTYPE_PICKONE) return -1;
-  const int n = GetOptionItemCount(kFeatureResolutionBoth, context);
+  const int n = GetOptionItemCount(fid::kdmDstResolutionBoth, context);
   if (n <= 0 || !OptionValues(option)) return -1;
   int count = 0;
   DWORD previous = 0;
   int i = 0;
   for (ImageRef item = OptionValues(option); item && i < n && i < kOptionItemLimit; item = ItemNext(item), ++i) {
     const WORD valueId = ItemValueId(item);
-    const ValueSymbol s = LookupValueSymbol(context, kFeatureResolutionBoth, valueId);
+    const ValueSymbol s = LookupValueSymbol(context, fid::kdmDstResolutionBoth, valueId);
     if (!s.exists) return -1;
     if (!all && IsItemDisabled(option, valueId, context)) continue;
     const ResolutionRecord* row = s.usable ? FindResolutionRecord(static_cast<WORD>(s.setting)) : nullptr;

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct FileHandle {
   HANDLE h = INVALID_HANDLE_VALUE;
   explicit FileHandle(HANDLE handle) : h(handle) {}

@@ -110,9 +110,9 @@ class Checker {
         if (++depth > kStackLimit) return false;
       } else if (kind == kRuleOperator) {
         if (operand == kOpReturn) return depth == 1 && Mark(kMemoProgram, at);
-        if (operand == 5) {
+        if (operand == kOpNot) {
           if (depth < 1) return false;
-        } else if (operand >= 1 && operand <= 9) {
+        } else if (operand >= kOpEqual && operand <= kOpLessEqual) {
           if (depth < 2) return false;
           --depth;
         }

@@ -129,6 +129,16 @@ struct RuleWord {
 constexpr WORD kRuleField = 1;
 constexpr WORD kRuleLiteral = 2;
 constexpr WORD kRuleOperator = 3;
+// Operator codes: two operands each, one for kOpNot; kOpReturn ends the program.
+constexpr WORD kOpEqual = 1;
+constexpr WORD kOpNotEqual = 2;
+constexpr WORD kOpAnd = 3;
+constexpr WORD kOpOr = 4;
+constexpr WORD kOpNot = 5;
+constexpr WORD kOpGreater = 6;
+constexpr WORD kOpLess = 7;
+constexpr WORD kOpGreaterEqual = 8;
+constexpr WORD kOpLessEqual = 9;
 constexpr WORD kOpReturn = 10;
 
 struct JudgeEntry {

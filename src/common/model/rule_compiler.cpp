@@ -60,7 +60,8 @@ WORD RuleOperatorCode(const char* s) {
   static constexpr struct {
     const char* text;
     WORD code;
-  } kOps[] = {{"==", 1}, {"!=", 2}, {"&&", 3}, {"||", 4}, {"!", 5}, {">", 6}, {"<", 7}, {">=", 8}, {"<=", 9}};
+  } kOps[] = {{"==", kOpEqual},  {"!=", kOpNotEqual}, {"&&", kOpAnd},          {"||", kOpOr},       {"!", kOpNot},
+              {">", kOpGreater}, {"<", kOpLess},      {">=", kOpGreaterEqual}, {"<=", kOpLessEqual}};
   for (const auto& op : kOps) {
     if (std::strcmp(op.text, s) == 0) return op.code;
   }
@@ -170,7 +171,7 @@ bool CheckRuleExpression(const RuleWord* program, DWORD words) {
       if (++depth >= 128) return false;
     } else if (w.kind == kRuleOperator) {
       if (w.operand == kOpReturn) return depth == 1;
-      if (w.operand == 5) {
+      if (w.operand == kOpNot) {
         if (depth < 1) return false;
       } else {
         if (depth < 2) return false;

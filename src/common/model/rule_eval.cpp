@@ -39,11 +39,10 @@ bool IsStringCode(DWORD code) {
 // Operand ids that are no settings field of their own.
 constexpr WORD kJudgeItemFirst = 723;  // computed judge items (judge_items)
 constexpr WORD kJudgeItemLast = 914;
-constexpr WORD kJudgeHookFirst = 1260;  // the modules' judge hooks
-constexpr WORD kJudgeHookLast = 1419;
-constexpr WORD kJudgeHookCore00 = 1420;  // wdmJudgeHookCore00
-constexpr WORD kUnusedJudgeFirst = 1421;  // ids without a hook: always 0
-constexpr WORD kUnusedJudgeLast = 1451;
+constexpr WORD kJudgeHookFirst = fid::wdmJudgeHookUcf00;  // the modules' judge hooks
+constexpr WORD kJudgeHookLast = fid::wdmJudgeHookUcf915;
+constexpr WORD kUnusedJudgeFirst = fid::wdmJudgeHookCore01;  // ids without a hook: always 0
+constexpr WORD kUnusedJudgeLast = fid::wdmJudgeHookCore031;
 
 // Length in characters of a text field's value.
 DWORD TextLength(DriverContext* context, const SettingField* field) {
@@ -61,7 +60,7 @@ DWORD TextLength(DriverContext* context, const SettingField* field) {
 DWORD OperandValue(DriverContext* context, WORD id, SettingField* field) {
   if (id >= kJudgeItemFirst && id <= kJudgeItemLast) return JudgeCalls().computeJudgeItem(context, id);
   if (id >= kJudgeHookFirst && id <= kJudgeHookLast) return static_cast<DWORD>(JudgeCalls().evaluateJudgeHook(context, id));
-  if (id == kJudgeHookCore00) return SettingsRecordWanted(context);
+  if (id == fid::wdmJudgeHookCore00) return SettingsRecordWanted(context);
   if (id >= kUnusedJudgeFirst && id <= kUnusedJudgeLast) return 0;
   if (IsStringCode(FieldCodeOf(field->type))) return TextLength(context, field);
   return GetFieldValue(context, field);
@@ -161,11 +160,11 @@ DWORD EvaluateRuleExpression(ImageRef program, DriverContext* context) {
       work->evalStackDepth = depth;
       continue;
     }
-    if (kind != kRuleOperator || operand < 1 || operand > kOpReturn) continue;
+    if (kind != kRuleOperator || operand < kOpEqual || operand > kOpReturn) continue;
     if (depth <= base) return finish(0);
     const DWORD r = stack[--depth];
     if (operand == kOpReturn) return finish(r);
-    if (operand == 5) {
+    if (operand == kOpNot) {
       stack[depth++] = r == 0 ? 1 : 0;
       continue;
     }
@@ -173,14 +172,14 @@ DWORD EvaluateRuleExpression(ImageRef program, DriverContext* context) {
     const DWORD l = stack[--depth];
     DWORD v = 0;
     switch (operand) {
-      case 1: v = l == r; break;
-      case 2: v = l != r; break;
-      case 3: v = l != 0 && r != 0; break;
-      case 4: v = l != 0 || r != 0; break;
-      case 6: v = l > r; break;
-      case 7: v = l < r; break;
-      case 8: v = l >= r; break;
-      case 9: v = l <= r; break;
+      case kOpEqual: v = l == r; break;
+      case kOpNotEqual: v = l != r; break;
+      case kOpAnd: v = l != 0 && r != 0; break;
+      case kOpOr: v = l != 0 || r != 0; break;
+      case kOpGreater: v = l > r; break;
+      case kOpLess: v = l < r; break;
+      case kOpGreaterEqual: v = l >= r; break;
+      case kOpLessEqual: v = l <= r; break;
       default: break;
     }
     stack[depth++] = v;

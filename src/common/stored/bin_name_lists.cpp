@@ -23,11 +23,6 @@
 #include "model/rule_eval.h"
 #include "stored/ui_strings.h"
 
-namespace {
-
-
-}  // namespace
-
 void FillUiStringSlot(WCHAR* slot, int chars, DriverContext* context, DWORD stringId) {
   std::memset(slot, 0, sizeof(WCHAR) * static_cast<size_t>(chars));
   LoadUiString(context, stringId, slot, chars, 0);

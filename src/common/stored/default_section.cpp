@@ -55,8 +55,7 @@ void MakeDefaultSectionName(DriverContext* context, WCHAR* section) {
   section[0] = 0;
   if (!context || !context->work) return;
   CopyWide(section, kNameChars, context->work->printerName);
-  DWORD at = 0;
-  while (section[at]) ++at;
+  auto at = static_cast<DWORD>(WideLength(section));
   for (DWORD i = 0; kDefaultSuffix[i] && at + 1 < kNameChars; ++i) section[at++] = kDefaultSuffix[i];
   section[at] = 0;
   SanitizeIniSection(section);

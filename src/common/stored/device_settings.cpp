@@ -220,6 +220,14 @@ bool IsEmptyValueSignificantField(WORD id) {
   return id == fid::kdmCopyProtectChar || id == fid::wdmAuthenticationUserName;
 }
 
+bool IsExtendedFieldId(WORD id) {
+  return InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth) &&
+         !InRange(id, fid::kdmServerLogCode, fid::kdmInstOptionFont) && id != fid::kdmPrnFuncAuthenticationMode &&
+         id != fid::kdmPrnFuncAuthenticationSecureMode;
+}
+
+bool IsCustomMediaFieldId(WORD id) { return InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet); }
+
 // ---- one field ----------------------------------------------------------------------------
 
 int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
@@ -485,7 +493,7 @@ int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD m
           LoadPackedFeature(printer, context, field, 0, group->code, group->name, group->first, group->last);
         continue;
       }
-      if (customMedia && InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet)) {
+      if (customMedia && IsCustomMediaFieldId(id)) {
         if (id == fid::wdmCustomMediaDataNum) LoadCustomMedia(printer, context);
         continue;
       }
@@ -599,10 +607,8 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     const WORD id = field->id;
     if ((flags & DSS_CUSTOM_FUNCS_ONLY) && !InRange(id, fid::wdmCustomFunc0, fid::wdmCustomFunc31)) continue;
     if (flags & DSS_EXTENDED_ONLY) {
-      const bool extended = InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth) &&
-                            !InRange(id, fid::kdmServerLogCode, fid::kdmInstOptionFont) &&
-                            id != fid::kdmPrnFuncAuthenticationMode && id != fid::kdmPrnFuncAuthenticationSecureMode;
-      const bool media = customMedia && InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet);
+      const bool extended = IsExtendedFieldId(id);
+      const bool media = customMedia && IsCustomMediaFieldId(id);
       if (!extended && !media) continue;
       if (media && field->storeKind != STORE_INI) continue;
     }

@@ -91,3 +91,10 @@ int SavePackedFeature(HANDLE printer, DriverContext* context, SettingField* fiel
 
 // The two text fields whose empty value is a value of its own (524 and 1112).
 bool IsEmptyValueSignificantField(WORD id);
+// The printer-side fields of an extended walk (DSS_EXTENDED_ONLY, an SFT_EXTENDED transfer):
+// kdmServerLogCode..kdmLockDstResolutionBoth without the log code and font list fields up to
+// kdmInstOptionFont and without the two authentication modes.
+bool IsExtendedFieldId(WORD id);
+// The custom-media fields wdmCustomMediaDataNum..wdmMedia16NameCharSet, which an extended walk
+// takes on a custom-media model.
+bool IsCustomMediaFieldId(WORD id);

@@ -28,8 +28,6 @@
 namespace {
 
 constexpr WCHAR kFreeSizeCountKey[] = u"FreeSizeCount";
-// UI string of entry 0's name; entries 1-9 follow.
-constexpr DWORD kFirstFreeSizeString = 109;
 constexpr int kRecordNameChars = 64;
 // Shipped defaults of an entry the second model INI lacks: 210 x 297 mm in 1200 dpi.
 constexpr int kDefaultWidth = 9921;

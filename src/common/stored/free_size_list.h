@@ -4,6 +4,9 @@
 
 #include "model/free_size_entries.h"
 
+// UI string of free-size entry 0's name; entries 1-9 follow (kFreeSizeEntries in all).
+constexpr DWORD kFirstFreeSizeString = 109;
+
 // 10, and 12 with the two records of the paper map.
 int GetFreeSizeCount(DriverContext* context);
 int GetFreeSizePaperMapCount(DriverContext* context);

@@ -30,7 +30,6 @@
 
 namespace {
 
-
 // The slot of the preset whose key this is, or -1.
 int SlotOfKey(const WCHAR* key) {
   if (!key) return -1;
@@ -215,8 +214,7 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
   const DWORD chars = perUser ? GetUserSettingsDir(directory, MAX_PATH + 1, context)
                               : GetSettingsDir(directory, MAX_PATH + 1, context);
   if (chars == 0 || chars >= MAX_PATH + 1) return;
-  std::size_t at = 0;
-  while (directory[at]) ++at;
+  const std::size_t at = WideLength(directory);
   constexpr std::size_t kNameLength = 13;  // "\user0000.kst"
   if (at + kNameLength + 1 > MAX_PATH + 1) return;
   const WCHAR* section = GetPrinterSectionName(context);
@@ -238,8 +236,7 @@ void EnsurePresetFileName(DriverContext* context, int n) {
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR* file = context->work->scratchText;
   ReadUserListValue(context, key, file, MAX_PATH + 1);
-  std::size_t length = 0;
-  while (file[length]) ++length;
+  const std::size_t length = WideLength(file);
   const bool perUserCopy = length >= 3 && (file[length - 1] == u'r' || file[length - 1] == u'R');
   if (length != 0 && !perUserCopy) return;
   MakeNewUserSettingFileName(context, file);

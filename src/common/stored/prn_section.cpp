@@ -23,18 +23,16 @@
 
 namespace {
 
-constexpr WORD kFontListFirst = 10004;  // kdmFontTableNum .. kdmOptionFont
-constexpr int kFontListFields = 6;
-constexpr WORD kLogCodeFirst = 10001;   // kdmServerLogCode, kdmLogCodeUse, kdmLogCode
-constexpr WORD kLogCodeLast = 10003;
-constexpr WORD kAuthModeFirst = 10354;  // kdmPrnFuncAuthenticationMode, ...SecureMode
-constexpr WORD kAuthModeLast = 10355;
-constexpr WORD kLockBitsFirst = 10418;  // the lock bits and kdmLockDstResolutionBoth
-constexpr WORD kLockBitsLast = 10434;
-constexpr WORD kPrnFirst = 10001;
-constexpr WORD kPrnLast = 10434;
-constexpr WORD kCustomMediaFirst = 1453;
-constexpr WORD kCustomMediaLast = 1543;
+// The font list fields, kept out of a save.
+constexpr WORD kFontListFirst = fid::kdmFontTableNum;
+constexpr int kFontListFields = fid::kdmOptionFont - fid::kdmFontTableNum + 1;
+// The printer-side fields.
+constexpr WORD kPrnFirst = fid::kdmServerLogCode;
+constexpr WORD kPrnLast = fid::kdmLockDstResolutionBoth;
+// The second range of the section: the print-post tray names, the custom functions and the
+// custom media.
+constexpr WORD kCustomMediaFirst = fid::wdmPrintPostTray1Name;
+constexpr WORD kCustomMediaLast = fid::wdmMedia16NameCharSet;
 
 // The stored bytes of one field, put back without the side effects of a write.
 class SavedValue {
@@ -91,8 +89,9 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
   IniKeyBatch batch(path, section[0] ? section : GetPrinterDisplayName(context));
   BOOL result = TRUE;
   for (DWORD id = first; id <= last; ++id) {
-    const bool authMode = id >= kAuthModeFirst && id <= kAuthModeLast;
-    const bool lockField = id == fid::kdmLockInfoLockInfo || (id >= kLockBitsFirst && id <= kLockBitsLast);
+    const bool authMode = id == fid::kdmPrnFuncAuthenticationMode || id == fid::kdmPrnFuncAuthenticationSecureMode;
+    const bool lockField =
+        id == fid::kdmLockInfoLockInfo || (id >= fid::kdmLock000InfoBitDefault && id <= fid::kdmLockDstResolutionBoth);
     if (!authMode && !(lockField && !load)) continue;
     if (authMode && load && !CanWriteBidiPrinterData(context)) continue;
     SettingField* field = FindFieldById(context, static_cast<WORD>(id));
@@ -128,7 +127,7 @@ BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, c
   IniKeyBatch batch(path, section && section[0] ? section : GetPrinterDisplayName(context));
   BOOL result = TRUE;
   for (DWORD id = first; id <= last; ++id) {
-    if ((flags & SFT_TEXTFILE) && id >= kLogCodeFirst && id <= kLogCodeLast) continue;
+    if ((flags & SFT_TEXTFILE) && id >= fid::kdmServerLogCode && id <= fid::kdmLogCode) continue;
     SettingField* field = FindFieldById(context, static_cast<WORD>(id));
     if (!HasName(field)) continue;
     SavedValue saved;

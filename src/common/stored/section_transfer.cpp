@@ -49,11 +49,8 @@ bool IsNotSettingsFileField(WORD id) {
 }
 
 bool IsExtendedField(DriverContext* context, WORD id) {
-  if (InRange(id, fid::kdmServerLogCode, fid::kdmLockDstResolutionBoth))
-    return !InRange(id, fid::kdmServerLogCode, fid::kdmInstOptionFont) && id != fid::kdmPrnFuncAuthenticationMode &&
-           id != fid::kdmPrnFuncAuthenticationSecureMode;
-  return InRange(id, fid::wdmCustomMediaDataNum, fid::wdmMedia16NameCharSet) && context->work &&
-         (context->work->specialModelMask & 1u);
+  return IsExtendedFieldId(id) ||
+         (IsCustomMediaFieldId(id) && context->work && (context->work->specialModelMask & 1u));
 }
 
 // The working buffers of one transfer, freed on every way out.

@@ -37,8 +37,9 @@ struct TableBuilder {
   constexpr TableBuilder() {
     constexpr DWORD runs[3] = {29, 813, 50017};
     for (int r = 0; r < 3; ++r)
-      for (WORD i = 0; i < 9; ++i) Add(runs[r] + i, static_cast<WORD>(1453 + i), UIS_TRAY_NAME);
-    for (DWORD id = 109; id <= 118; ++id) Add(id, 0, UIS_PAPER_SIZE);
+      for (WORD i = 0; i < 9; ++i) Add(runs[r] + i, static_cast<WORD>(fid::wdmPrintPostTray1Name + i), UIS_TRAY_NAME);
+    for (DWORD id = kFirstFreeSizeString; id < kFirstFreeSizeString + kFreeSizeEntries; ++id)
+      Add(id, 0, UIS_PAPER_SIZE);
     Add(752, 0, UIS_PAPER_SIZE);
     Add(13379, 0, UIS_PAPER_SIZE);
     Add(753, 0, UIS_PAPER_SIZE);
@@ -114,11 +115,11 @@ void FitAnsiLimit(WCHAR* buffer, int size) {
 // The paper-name and unit text of a free size or of a custom paper size.
 void FormatPaperNameText(DriverContext* context, DWORD id, WCHAR* buffer, int size) {
   int width = 0, length = 0;
-  if (id >= 109 && id <= 118) {
+  if (id >= kFirstFreeSizeString && id < kFirstFreeSizeString + kFreeSizeEntries) {
     WCHAR name[65] = {};
     DWORD paperField = 0, feedField = 0;
-    if (!GetFreeSizeEntry(context, static_cast<int>(id - 109), name, 65, &width, &length, &paperField, &feedField))
-      return;
+    const int entry = static_cast<int>(id - kFirstFreeSizeString);
+    if (!GetFreeSizeEntry(context, entry, name, 65, &width, &length, &paperField, &feedField)) return;
     // The last argument of FindCustomPaperEntry asks for the length range (1) or the
     // width range (0).
     int maximum = 0, minimum = 0;

@@ -172,7 +172,6 @@ TEST(NameLookup, Messages) {
   EXPECT_EQ(GetMessageEntry(nullptr, -1), nullptr);
 }
 
-
 TEST(ProductRecord, ValuesAndStrings) {
   const ProductRecord* r = GetProductRecord();
   EXPECT_EQ(r->specVersion, 0x401);

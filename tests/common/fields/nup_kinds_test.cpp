@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "fields/nup_kinds.h"
-#include "model/paper_map_rows.h"
 
 namespace {
 

@@ -440,6 +440,33 @@ TEST_F(DeviceSettings, ExtendedOnlySaveSkipsTheOtherFields) {
   EXPECT_TRUE(Data(u"Tray1").empty());        // not an extended setting
 }
 
+// The walks of device_settings and section_transfer share these two sets: their borders.
+TEST(ExtendedFieldIds, BordersOfTheExtendedAndCustomMediaSets) {
+  struct Row {
+    WORD id;
+    bool extended;
+    bool customMedia;
+  };
+  const Row rows[] = {
+      {fid::kdmServerLogCode, false, false},
+      {fid::kdmInstOptionFont, false, false},
+      {static_cast<WORD>(fid::kdmInstOptionFont + 1), true, false},
+      {fid::kdmPrnFuncAuthenticationMode, false, false},
+      {fid::kdmPrnFuncAuthenticationSecureMode, false, false},
+      {static_cast<WORD>(fid::kdmPrnFuncAuthenticationSecureMode + 1), true, false},
+      {fid::kdmLockDstResolutionBoth, true, false},
+      {static_cast<WORD>(fid::kdmLockDstResolutionBoth + 1), false, false},
+      {fid::wdmCustomMediaMaxNum, false, false},
+      {fid::wdmCustomMediaDataNum, false, true},
+      {fid::wdmMedia16NameCharSet, false, true},
+      {static_cast<WORD>(fid::wdmMedia16NameCharSet + 1), false, false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(IsExtendedFieldId(r.id), r.extended) << r.id;
+    EXPECT_EQ(IsCustomMediaFieldId(r.id), r.customMedia) << r.id;
+  }
+}
+
 TEST_F(DeviceSettings, OnlyInterfaceContextsReadTheIniFields) {
   PutIni(u"PrnMethod", u"3");
   DriverContext* doc = Create(printer_, CTXK_DOCUMENT_PROPERTIES);
