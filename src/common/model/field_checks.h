@@ -28,8 +28,10 @@ constexpr int OPTION_HIDDEN = 5;   // counts as valid everywhere
 constexpr DWORD MERGE_KEEP_DISABLED = 0x80000;
 constexpr DWORD MERGE_CLAMP_SCALE = 0x40000000;
 
-// The model's values of kdmPresetNo are the preset number plus this base.
+// The model's values of kdmPresetNo are the preset number plus this base; the value below
+// it means no preset.
 constexpr WORD kPresetValueBase = 119;
+constexpr WORD kPresetValueNone = kPresetValueBase - 1;
 
 // Option types without the Identity and TypeUnknown marks.
 constexpr WORD OPTTYPE_PICKONE = 0x0001;

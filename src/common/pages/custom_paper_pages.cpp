@@ -44,7 +44,6 @@ constexpr WORD kInputChoices[] = {2697, 2701, 2702, 2704};
 
 constexpr int kEntries = 10;
 
-constexpr WORD kFirstEntryName = 109;
 
 // The system's menu text colour (COLOR_MENUTEXT).
 constexpr int kMenuTextColour = 7;
@@ -124,9 +123,9 @@ void InitEntryList(DriverContext* context, PageRecord* page, ControlRecord* cont
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (int i = 0; i < kEntries; ++i) {
     WCHAR name[128] = {};
-    LoadUiString(context, static_cast<DWORD>(kFirstEntryName + i), name, 128, 1);
+    LoadUiString(context, static_cast<DWORD>(kFirstFreeSizeString + i), name, 128, 1);
     const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    if (at >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), kFirstEntryName + i);
+    if (at >= 0) SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(at), kFirstFreeSizeString + i);
   }
   SendMessageW(list, LB_SETCURSEL, 0, 0);
   LoadEntry(context, 0);
@@ -176,13 +175,13 @@ void DrawEntry(DriverContext* context, ControlRecord* control, const DRAWITEMSTR
   if (item->itemID != static_cast<UINT>(-1) && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
     const bool greyed = ControlGreyed(control) || (item->hwndItem && !IsWindowEnabled(item->hwndItem));
     const auto data = static_cast<DWORD>(SendMessageW(item->hwndItem, LB_GETITEMDATA, item->itemID, 0));
-    const bool current = data == Current(context) + kFirstEntryName;
+    const bool current = data == Current(context) + kFirstFreeSizeString;
     RECT r = item->rcItem;
     FillRect(dc, &r, GetSysColorBrush(greyed ? COLOR_BTNFACE : current ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetTextColor(dc, GetSysColor(greyed ? COLOR_GRAYTEXT : current ? COLOR_HIGHLIGHTTEXT : kMenuTextColour));
     SetBkMode(dc, TRANSPARENT);
     WCHAR name[128] = {};
-    if (data >= kFirstEntryName && data < kFirstEntryName + kEntries) LoadUiString(context, data, name, 128, 1);
+    if (data >= kFirstFreeSizeString && data < kFirstFreeSizeString + kEntries) LoadUiString(context, data, name, 128, 1);
     DrawTextW(dc, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     SetTextColor(dc, GetSysColor(kMenuTextColour));
   }

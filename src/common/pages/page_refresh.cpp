@@ -21,6 +21,8 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/field_checks.h"
+#include "model/model_parse.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
@@ -46,11 +48,6 @@
 
 namespace {
 
-constexpr WORD kRuleFieldKind = 1;
-constexpr WORD kRuleOperatorKind = 3;
-constexpr WORD kRuleReturn = 10;
-constexpr WORD kPresetNoneValue = 118;
-constexpr int kPresetBase = 119;
 constexpr DWORD kMarkerStyle = 0x5081000E;
 constexpr int kMarkerSize = 20;
 constexpr UINT kTabGetCurSel = 0x130B;  // TCM_GETCURSEL
@@ -91,7 +88,7 @@ bool FieldMarked(DriverContext* context, WORD id) {
 void DropPresetSelection(DriverContext* context, PageRecord* page) {
   if (page->pageId == kMaintenancePage || page->pageId == kSavePresetPage) return;
   // The field holds the preset's index; its value (through the preset map) is 119 + n.
-  const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
+  const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetValueBase;
   if (n < 0 || n > 15) return;
   if (ReadFieldRawById(context, fid::KPD_kdmPresentUIMode) != 0) return;
   if (FieldMarked(context, fid::kdmPresetNo)) return;
@@ -103,7 +100,7 @@ void DropPresetSelection(DriverContext* context, PageRecord* page) {
     bool keep = &f == nameField;
     for (WORD id : kPresetKeepFields) keep = keep || f.id == id;
     if (keep) continue;
-    SetFieldValueById(context, fid::kdmPresetNo, kPresetNoneValue);
+    SetFieldValueById(context, fid::kdmPresetNo, kPresetValueNone);
     ReinitPresetNameControls(context, page);
     ApplyPresetByIndex(context, -1);
     return;
@@ -275,8 +272,8 @@ int RuleReadsChangedField(DriverContext* context, ImageRef program) {
   for (DWORD at = program.offset; at >= kModelHeaderSize && at <= size && size - at >= 4; at += 4) {
     const BYTE* w = ImageBytes(program.image) + at;
     const WORD kind = LoadU16(w), operand = LoadU16(w + 2);
-    if (kind == kRuleOperatorKind && operand == kRuleReturn) return 0;
-    if (kind == kRuleFieldKind && FieldMarked(context, operand)) return 1;
+    if (kind == kRuleOperator && operand == kOpReturn) return 0;
+    if (kind == kRuleField && FieldMarked(context, operand)) return 1;
   }
   return 0;
 }

@@ -32,6 +32,7 @@
 #include "fields/value_maps.h"
 #include "fields/wide_to_ansi.h"
 #include "model/capability_conditions.h"
+#include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
@@ -76,8 +77,8 @@
 namespace {
 
 const LPCWSTR kWaitCursor = reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(32514));  // IDC_WAIT
-constexpr DWORD kNoPreset = 118;
-constexpr DWORD kFirstPreset = 119;
+constexpr DWORD kNoPreset = kPresetValueNone;
+constexpr DWORD kFirstPreset = kPresetValueBase;
 constexpr int kTextChars = 1025;
 
 constexpr WORD kSaveAsNewCommand = 11111;

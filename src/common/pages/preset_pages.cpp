@@ -21,6 +21,7 @@
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/field_checks.h"
 #include "model/model_image.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
@@ -63,9 +64,9 @@ constexpr WORD kMenuChange = 20002;
 
 constexpr WORD kMenuMaintenance = 20003;
 
-constexpr DWORD kNoPreset = 118;
+constexpr DWORD kNoPreset = kPresetValueNone;
 
-constexpr DWORD kFirstPreset = 119;
+constexpr DWORD kFirstPreset = kPresetValueBase;
 
 constexpr WORD kMsgPresetSaveAsNew = 564;
 
