@@ -56,15 +56,18 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
   StagedFile user;
   if (!user.Begin(path)) return 0;
   // The package: its main file, the package keys of the user's file, the preset and quality
-  // files, and a new list (in a copy of its own). A package that fails goes again; the
-  // user's file is still saved.
+  // files, and a new list (in a copy of its own). A package that fails goes again, and so
+  // does what it put into the copy of the user's file; the user's file is still saved.
   NewPackage package;
   StagedFile staged;
   bool listed = false;
   if (package.Make(path, context)) {
     listed = SaveSettingsFile(printer, package.Path(), kPackageSaveMode, context) && staged.Begin(list, false) &&
              ExportSettingsPackageTo(path, user.Path(), staged.Path(), package.Path(), context);
-    if (!listed) package.Drop();
+    if (!listed) {
+      package.Drop();
+      if (!user.Begin(path)) return 0;
+    }
   }
   SetLastError(ERROR_SUCCESS);
   if (!SaveSettingsFile(printer, user.Path(), 0, context)) return 0;

@@ -244,6 +244,22 @@ TEST_F(SettingsPackageSaveTest, SavesWithinOneSecondHavePackagesOfTheirOwn) {
   EXPECT_EQ(KeyValue(root_.ReadFile(secondPackage), "dmCopies"), "4");
 }
 
+// A package that cannot be written whole (no free-size entries in the per-printer INI) goes
+// again, and the user's file is saved as a plain save writes it: without the package keys
+// the failed package had already put into its staged copy.
+TEST_F(SettingsPackageSaveTest, AFailedPackageLeavesNoPackageKeysInTheUsersFile) {
+  DriverContext* context = Bound(u"Page Printer");
+  ASSERT_NE(context, nullptr);
+  const std::string packages = Packages(context);
+  const auto foldersBefore = Folders(packages);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, u"C:\\Users\\me\\plain.kst", context), 1);
+  const std::string user = root_.ReadFile(u"C:\\Users\\me\\plain.kst");
+  EXPECT_NE(KeyValue(user, "dmCopies"), "<missing>");
+  EXPECT_EQ(user.find("ScenarioInstallData"), std::string::npos);
+  EXPECT_EQ(KeyValue(user, "DriverType"), "<missing>");
+  EXPECT_EQ(Folders(packages), foldersBefore);
+}
+
 }  // namespace
 }  // namespace settings_package_save_test
 }  // namespace kovatest
