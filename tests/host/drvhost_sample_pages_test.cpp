@@ -145,7 +145,7 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
                         {"document", 1022, 1003, "2091", "Text Stamp"},
                         {"document", 1023, 1003, "2092", "Picture Stamp"},
                         {"document", 1037, 1003, "2407", "Overlay"},
-                        {"document", 1042, 1004, "2096", "Cover and Marks"},
+                        {"document", 1042, 1004, "3364", "Cover and Marks"},
                         {"document", 4010, 1006, "3402", "Color Matching Mode"},
                         {"device", 1009, 1011, "3450", "Fonts"},
                         {"device", 4031, 1011, "3452", "Limitation"},
@@ -160,7 +160,9 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
   } meanings[] = {{1007, 2140, "Delete"},       {1007, 2141, "Refresh"}, {1007, 2142, "Load..."},
                   {1007, 2143, "Move Up"},      {1007, 2144, "Move Down"}, {1007, 8, "Close"},
                   {1001, 2002, "Edit Presets..."}, {1001, 2034, "Restore Defaults"},
-                  {1001, 2033, "Print Type..."}, {1002, 2038, "Save Preset..."}};
+                  {1001, 2033, "Print Type..."}, {1002, 2038, "Save Preset..."},
+                  {1004, 2096, "Edit Presets..."}, {1004, 3364, "Cover and Marks..."},
+                  {1042, 2714, "Edit Presets..."}, {1042, 3824, "Chapters..."}};
   // The owner-drawn buttons draw a string of their own in place of their window text.
   const struct {
     int id, string;
@@ -555,8 +557,9 @@ TEST_F(DrvhostSamplePagesTest, EveryButtonOfEveryPageDoesWhatItOffers) {
         {2080, "dialog 1032 \"Save Preset\" opened"}}},
       {"document",
        1004,
-       {{2096, "dialog 1042 \"Cover and Marks\" opened"},
-        {2097, "dialog 1032 \"Save Preset\" opened"}}},
+       {{2096, "dialog 1007 \"Preset Maintenance\" opened", {}, "8"},
+        {2097, "dialog 1032 \"Save Preset\" opened"},
+        {3364, "dialog 1042 \"Cover and Marks\" opened"}}},
       {"document",
        1005,
        {{2114, "dialog 1007 \"Preset Maintenance\" opened", {}, "8"}, {2115, "dialog 1032 \"Save Preset\" opened"}}},

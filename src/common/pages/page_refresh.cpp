@@ -99,6 +99,8 @@ void DropPresetSelection(DriverContext* context, PageRecord* page) {
     if (GetFieldChangeMark(&f) != 1) continue;
     bool keep = &f == nameField;
     for (WORD id : kPresetKeepFields) keep = keep || f.id == id;
+    // The preset page keeps its tray, media, output tray and colour choices over the preset.
+    keep = keep || (page->pageId == kPresetPage && PresetPageKeepsChoice(f.id));
     if (keep) continue;
     SetFieldValueById(context, fid::kdmPresetNo, kPresetValueNone);
     ReinitPresetNameControls(context, page);

@@ -384,11 +384,20 @@ namespace {
 
 constexpr WORD kPresetStepKept[] = {fid::dmDefaultSource, fid::kdmMediaType, fid::kdmOutputTrayID, fid::dmColor};
 
+}  // namespace
+
+bool PresetPageKeepsChoice(WORD fieldId) {
+  for (WORD kept : kPresetStepKept)
+    if (fieldId == kept) return true;
+  return false;
+}
+
+namespace {
+
 // Fields that say which preset is chosen, or that a preset leaves to the page: they never
 // tell a document apart from its preset. The font tables are handles to blocks, not values.
 bool OutsidePresetComparison(WORD id) {
-  for (WORD kept : kPresetStepKept)
-    if (id == kept) return true;
+  if (PresetPageKeepsChoice(id)) return true;
   switch (id) {
     case fid::kdmPresetNo: case fid::wdmPresetName: case fid::wdmPresetComment: case fid::kdmUIModeChange:
     case fid::kdmLogCode: case fid::wdmChapterNum: case fid::kdmFontTable: case fid::kdmDeviceFont:

@@ -1,6 +1,7 @@
 #include "pages/preset_pages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
+#include "context/devmode_defaults.h"
 #include "context/installed_presets.h"
 #include "context/known_page_messages.h"
 #include "context/page_flags.h"
@@ -21,6 +23,7 @@
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "model/field_checks.h"
 #include "model/model_image.h"
 #include "model/option_lookup.h"
@@ -45,6 +48,7 @@
 #include "stored/preset_entries.h"
 #include "stored/preset_list.h"
 #include "stored/show_page_modes.h"
+#include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
@@ -225,22 +229,77 @@ void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* contr
   SheetChanged(page);
 }
 
+// The settings file of preset n, empty for no preset.
+std::u16string PresetFile(DriverContext* context, int n) {
+  if (n < 0 || n >= kMaxPresets) return std::u16string();
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  WCHAR file[MAX_PATH + 1] = {};
+  ReadUserListValue(context, key, file, MAX_PATH + 1);
+  return file;
+}
+
+// The name and comment of preset n (empty for no preset) into their fields.
+void TakeEntryTexts(DriverContext* context, int n) {
+  for (int which : {1, 2}) {
+    WCHAR text[kTextChars] = {};
+    if (n >= 0) ReadPresetListText(context, n, which, text);
+    SetControlFieldString(context, which == 1 ? kPresetNameEdit : kPresetCommentEdit, text);
+  }
+}
+
 // A maintenance button of a document page: page 1007 opens on the current preset, and the
-// preset it leaves selected becomes the current one.
+// preset it leaves selected becomes the current one. When that is the preset the page had
+// (or no preset, as before), the page's settings come back as they were before the click:
+// the preset shown on page 1007 never takes the place of the person's own choices.
 void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
+  const int before = PresetIndex(context);
+  const std::u16string beforeFile = PresetFile(context, before);
+  // Without room for the page's settings the click opens nothing.
+  if (!PushSettingsSnapshot(context)) return;
   SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, PresetNo(context));
-  ApplyPresetByIndex(context, PresetIndex(context));
+  ApplyPresetByIndex(context, before);
   ApplyIconList(context);
   DispatchControlCommand(context, page, button, wParam, lParam);
-  RestorePrinterSideValues(context);
   int n = static_cast<int>(GetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST)) - static_cast<int>(kFirstPreset);
-  // No preset selected in the list is the first preset.
-  if (n < 0 || n >= GetPresetCount(context)) n = 0;
-  SelectPreset(context, n);
+  if (n >= GetPresetCount(context)) n = 0;
+  const bool same = n < 0 ? before < 0 : n == before && PresetFile(context, n) == beforeFile;
+  PopSettingsSnapshot(context, same ? 1 : 0);
+  RestorePrinterSideValues(context);
+  if (same) {
+    // The entry may have been renamed on page 1007.
+    TakeEntryTexts(context, n);
+  } else if (n < 0) {
+    ApplyPresetByIndex(context, -1);
+    SetPresetNo(context, kNoPreset);
+    ApplyIconList(context);
+  } else {
+    SelectPreset(context, n);
+  }
   ReinitPresetNameControls(context, page);
   // The page engine refreshes the page after the handled command; a refresh here would
   // clear the preset number's change mark before the preset page applies the preset again,
   // and that refresh would then take the preset's own values for the user's changes.
+}
+
+// The default button: the document's settings back to the driver's defaults, then the
+// first preset over them. A preset holds only its own settings; the rest of the document
+// (paper size and copies among them) would otherwise stay as the person last set it under
+// the first preset's name. The printer-side and work settings stay as they are.
+void RestoreDefaults(DriverContext* context) {
+  if (context->settings && context->fields.records) {
+    std::vector<BYTE> kept(context->settings, context->settings + GetSettingsBufferSize());
+    SetDevmodeDefaults(context);
+    for (int i = 0; i < context->fields.count; ++i) {
+      const SettingField* f = &context->fields.records[i];
+      if (FieldAreaOf(f->type) == 1) continue;
+      BYTE* live = GetFieldAddress(context, f);
+      const BYTE* before = GetFieldAddressInBuffer(kept.data(), f);
+      const DWORD size = FieldSizeOf(f->type);
+      if (live && before && before + size <= kept.data() + kept.size()) std::memcpy(live, before, size);
+    }
+  }
+  SelectPreset(context, 0);
 }
 
 // The change button: the edit page opens on the current preset; a preset the edit page
@@ -349,7 +408,7 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
   switch (id) {
     case kPresetDefaultButton:
       // The page engine's refresh follows (see OpenMaintenance).
-      SelectPreset(context, 0);
+      RestoreDefaults(context);
       ReinitPresetNameControls(context, page);
       return 1;
     case kPresetChangeButton: ChangePreset(context, page); return 1;
@@ -423,7 +482,10 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   const int count = GetPresetCount(context);
   int i = FindPresetByName(context, name, current);
   WORD refusal = 0;
-  if (PresetNo(context) > kNoPreset) {
+  // A preset without a name could be told apart from no other.
+  if (!name[0]) {
+    refusal = kMsgEmptyName;
+  } else if (PresetNo(context) > kNoPreset) {
     if (i < 0) i = current;
     else if (i != current) refusal = kMsgDuplicateName;
     // The selected preset itself closes the dialog: the save that follows leaves the first
