@@ -329,6 +329,39 @@ TEST_F(DrvhostSamplePagesTest, TheColourBalanceSettingsTakeTheirRange) {
   }
 }
 
+// The contrast slider dragged to each of its positions shows that position in its edit,
+// and the last one dragged is what the device-mode stores.
+TEST_F(DrvhostSamplePagesTest, ADraggedSliderStoresItsPosition) {
+  std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document", "--page", "1006",
+                                "--click", "2136", "--page", "1038"};
+  std::vector<int> positions;
+  for (int v = -50; v <= 50; ++v) positions.push_back(v);
+  positions.push_back(25);
+  for (int v : positions) args.insert(args.end(), {"--scroll", "2267=thumb:" + std::to_string(v)});
+  const std::string out = (dir_ / "out.dm").string();
+  // OK on the user settings, on the box that saves them, and on the sheet.
+  args.insert(args.end(), {"--ok", "--ok", "--ok", "--out", out});
+  HostRun run = Host(args);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::size_t from = 0;
+  for (int v : positions) {
+    const std::string action = "\n--scroll 2267=thumb:" + std::to_string(v) + "\n";
+    from = run.out.find(action, from);
+    ASSERT_NE(from, std::string::npos) << action;
+    bool found = false;
+    for (const Shown& c : ControlsOf(run.out.substr(from), action.substr(1)))
+      if (c.id == 2266) {
+        found = true;
+        EXPECT_EQ(c.text, std::to_string(v));
+      }
+    EXPECT_TRUE(found) << v;
+    ++from;
+  }
+  HostRun shown = Host({"devmode", out});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("kdmContrast                      25"), std::string::npos) << shown.out;
+}
+
 // The setting-lock dialog names the locked pages per sheet in words, and under the lock of
 // every kind each kind the layout page offers, one a line.
 TEST_F(DrvhostSamplePagesTest, TheLockDialogNamesThePagesPerSheet) {

@@ -222,7 +222,9 @@ bool ClickScrollBar(HWND bar, WORD code, int position) {
       const int room = g.length - 2 * g.arrow - g.thumbSize;
       const int span = Span(s->info);
       const int clamped = std::max(s->info.nMin, std::min(position, s->info.nMin + std::max(0, span)));
-      const int start = g.arrow + (span > 0 && room > 0 ? room * (clamped - s->info.nMin) / span : 0);
+      // The pixel nearest the position: the drag's end reads back the position it stands for
+      // (rounded), so a track of at least one pixel a step reaches every position.
+      const int start = g.arrow + (span > 0 && room > 0 ? (2 * room * (clamped - s->info.nMin) + span) / (2 * span) : 0);
       SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, point(start + grab));
       SendMessageW(bar, WM_LBUTTONUP, 0, point(start + grab));
       return true;
