@@ -306,7 +306,11 @@ void Perform(const Action& a) {
   std::string value;
   // An action done inside another (in a dialog the other opened) keeps the other's state.
   const OpenDialogs outer = g_dialogs;
-  g_dialogs.doing = &a;
+  // The action as echoed: what is typed into a password edit shows masked.
+  Action echo = a;
+  if ((a.name == "--type" || a.name == "--paste" || a.name == "--keys") && SplitPair(a.value, id, value))
+    echo.value = a.value.substr(0, a.value.find('=') + 1) + TypedShown(plat::ui::FindControl(page, id), value);
+  g_dialogs.doing = &echo;
   g_dialogs.echoed = false;
   if (a.name == "--page") {
     // A page id, or the title on its tab.
@@ -435,7 +439,7 @@ void Perform(const Action& a) {
   const std::string why = ok ? std::string() : WhyNotDone(a, plat::ui::ActiveModal(), CurrentPage(plat::ui::ActiveModal()));
   if (!ok) g_outcome.failed = true;
   if (!ok || !echoed)
-    std::printf("%s %s%s%s%s\n", a.name.c_str(), a.value.c_str(), ok ? "" : "  (could not be done",
+    std::printf("%s %s%s%s%s\n", a.name.c_str(), echo.value.c_str(), ok ? "" : "  (could not be done",
                 why.empty() || ok ? "" : ": ", ok ? "" : (why + ")").c_str());
   NoteDialogs();
   ShowHelpAndTips();

@@ -26,6 +26,26 @@ HWND CurrentPage(HWND modal) {
   return page ? page : modal;
 }
 
+namespace {
+
+WCHAR PasswordChar(HWND w) {
+  if (!w || ClassOf(w) != "Edit") return 0;
+  return static_cast<WCHAR>(SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0));
+}
+
+}  // namespace
+
+std::u16string TextShown(HWND w) {
+  const std::u16string text = plat::ui::Text(w);
+  const WCHAR mask = PasswordChar(w);
+  return mask ? std::u16string(text.size(), mask) : text;
+}
+
+std::string TypedShown(HWND w, const std::string& typed) {
+  const WCHAR mask = PasswordChar(w);
+  return mask ? U8(std::u16string(U16(typed).size(), mask)) : typed;
+}
+
 std::string ValueShown(HWND w) {
   const std::string cls = ClassOf(w);
   if (cls == "Button") {
@@ -41,7 +61,7 @@ std::string ValueShown(HWND w) {
                                                                       : std::string("(none)");
     return shown + " of " + std::to_string(items.size());
   }
-  return Quoted(plat::ui::Text(w));
+  return Quoted(TextShown(w));
 }
 
 // A control or page id: decimal digits (or 0x hexadecimal) that fit an id.
@@ -248,7 +268,7 @@ std::string KindOf(HWND w) {
 std::vector<std::string> ControlList(HWND page) {
   std::vector<std::string> list;
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    list.push_back(std::to_string(GetDlgCtrlID(c)) + " " + KindOf(c) + " " + Quoted(plat::ui::Text(c)) +
+    list.push_back(std::to_string(GetDlgCtrlID(c)) + " " + KindOf(c) + " " + Quoted(TextShown(c)) +
                    (plat::ui::Visible(c) ? plat::ui::Enabled(c) ? "" : " (greyed)" : " (hidden)"));
   return list;
 }

@@ -13,6 +13,11 @@ namespace drvhost {
 std::string ClassOf(HWND w);
 // The page window the sheet (or the sub-dialog itself) shows now.
 HWND CurrentPage(HWND modal);
+// What a control's text shows: a password edit shows its password character in place of
+// each character, never the password.
+std::u16string TextShown(HWND w);
+// A typed text as the edit w shows it (masked when w is a password edit), in UTF-8.
+std::string TypedShown(HWND w, const std::string& typed);
 // The value a control shows: a button's text and check, a list's selected item (as drawn)
 // and item count, any other control's text.
 std::string ValueShown(HWND w);
