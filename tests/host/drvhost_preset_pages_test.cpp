@@ -156,10 +156,12 @@ TEST_F(DrvhostPresetPagesTest, NewCharacterStampStaysListed) {
   HostRun make = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1003", "--click", "2091",
                        "--type", "2310=Mine", "--type", "2312=Hello", "--ok", "--ok"});
   ASSERT_EQ(make.exitCode, 0) << make.out << make.err;
-  EXPECT_EQ(Key("StampCount"), "1");
-  HostRun again = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1003", "--cancel"});
+  // After the sample's own stamp.
+  EXPECT_EQ(Key("StampCount"), "2");
+  HostRun again = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1003", "--click", "2088",
+                        "--select", "2089=Mine", "--cancel"});
   ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
-  EXPECT_NE(again.out.find("2089 ComboBox   \"Mine\" of 1"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("2089 ComboBox   \"Mine\" of 2"), std::string::npos) << again.out;
 }
 
 TEST_F(DrvhostPresetPagesTest, BadItemAndMenuArgumentsAreRefused) {

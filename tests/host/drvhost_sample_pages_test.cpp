@@ -258,8 +258,9 @@ TEST_F(DrvhostSamplePagesTest, EveryPageReadsAsWordsWithEachLabelBesideItsContro
         };
         EXPECT_TRUE((i > 0 && labelAt(i - 1)) || labelAt(i + 1)) << "an edit without its label";
       }
-      // A choice or list a person can open offers something.
-      if ((c.cls == "ComboBox" || c.cls == "ListBox") && c.enabled) {
+      // A choice or list on a page offers something, greyed or not: an empty list shows
+      // nothing a person could ever choose.
+      if (c.cls == "ComboBox" || c.cls == "ListBox") {
         EXPECT_GT(c.count, 0);
       }
       const bool label = c.cls == "Static" && !c.text.empty() && c.text.back() == ':';
