@@ -363,6 +363,30 @@ TEST_F(DrvhostSamplePagesTest, ADraggedSliderStoresItsPosition) {
   EXPECT_NE(shown.out.find("kdmContrast                      25"), std::string::npos) << shown.out;
 }
 
+// The print-quality page's user-quality list names each entry beside its picture: the two
+// the driver package ships, and a quality saved over the second under a new name.
+TEST_F(DrvhostSamplePagesTest, TheUserQualityListNamesEachSavedQuality) {
+  HostRun save = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1006", "--click-item",
+                       "2134=Drafts", "--click", "2136", "--ok", "--type", "2455=Mine", "--click-item", "2457=6138",
+                       "--ok", "--ok"});
+  ASSERT_EQ(save.exitCode, 0) << save.out << save.err;
+  EXPECT_NE(save.out.find("   2134 ListBox    \"Photos\" of 2 "), std::string::npos) << save.out;
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1006", "--click-item",
+                      "2134=Mine", "--click-item", "2134=Photos", "--cancel"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const char* name : {"Mine", "Photos"}) {
+    const std::vector<Shown> page = ControlsOf(run.out, std::string("--click-item 2134=") + name + "\n");
+    bool found = false;
+    for (const Shown& c : page)
+      if (c.id == 2134) {
+        found = true;
+        EXPECT_EQ(c.text, name);
+        EXPECT_EQ(c.count, 2);
+      }
+    EXPECT_TRUE(found) << name << run.out;
+  }
+}
+
 // The setting-lock dialog names the locked pages per sheet in words, and under the lock of
 // every kind each kind the layout page offers, one a line.
 TEST_F(DrvhostSamplePagesTest, TheLockDialogNamesThePagesPerSheet) {
