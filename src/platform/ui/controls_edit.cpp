@@ -52,6 +52,49 @@ bool ReplaceSelection(HWND h, EditState& s, std::u16string text, bool notify) {
   return true;
 }
 
+int TextWidth(HDC dc, const std::u16string& text, std::size_t start, std::size_t length) {
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str() + start, static_cast<int>(length), &size);
+  return size.cx;
+}
+
+// The lines of text[start, stop) wrapped at `width` pixels as Windows' edit wraps them: a
+// line ends after the last blank that lets it fit (the blanks stay at its end), or, for a
+// word longer than the width, after the last character that fits (at least one).
+void WrapLine(HDC dc, const std::u16string& text, std::size_t start, std::size_t stop, int width,
+              std::vector<std::pair<std::size_t, std::size_t>>& lines) {
+  if (start == stop) {
+    lines.emplace_back(start, 0);
+    return;
+  }
+  while (start < stop) {
+    // The most characters that fit (widths grow with the characters taken).
+    std::size_t low = start, high = stop;
+    while (low < high) {
+      const std::size_t mid = low + (high - low + 1) / 2;
+      if (TextWidth(dc, text, start, mid - start) <= width) low = mid;
+      else high = mid - 1;
+    }
+    const std::size_t fits = low;
+    if (fits == stop) {
+      lines.emplace_back(start, stop - start);
+      return;
+    }
+    std::size_t end = fits;
+    if (text[fits] != u' ') {
+      // Back to the blank before the word that does not fit.
+      std::size_t blank = fits;
+      while (blank > start && text[blank - 1] != u' ') --blank;
+      if (blank > start) end = blank;
+    }
+    if (end == start) end = start + 1;
+    // Blanks at the break stay on the line they end.
+    while (end < stop && text[end] == u' ') ++end;
+    lines.emplace_back(start, end - start);
+    start = end;
+  }
+}
+
 void Paint(HWND h, EditState& s) {
   auto w = Find(h);
   PAINTSTRUCT ps;
@@ -78,6 +121,9 @@ void Paint(HWND h, EditState& s) {
     // reaches; the line breaks themselves show nothing.
     TEXTMETRICW metrics{};
     const int lineHeight = GetTextMetricsW(dc, &metrics) && metrics.tmHeight > 0 ? metrics.tmHeight : 13;
+    // Without ES_AUTOHSCROLL the text wraps at the edit's width (left of a scroll bar).
+    const bool wraps = !(w->style & ES_AUTOHSCROLL);
+    const int width = inner.right - left - ((w->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     std::vector<std::pair<std::size_t, std::size_t>> lines;  // start and length of each line
     for (std::size_t start = 0;;) {
       std::size_t end = shown.find(u'\n', start);
@@ -85,7 +131,11 @@ void Paint(HWND h, EditState& s) {
       if (last) end = shown.size();
       std::size_t stop = end;
       if (stop > start && shown[stop - 1] == u'\r') --stop;
-      lines.emplace_back(start, stop - start);
+      if (wraps) {
+        WrapLine(dc, shown, start, stop, width, lines);
+      } else {
+        lines.emplace_back(start, stop - start);
+      }
       if (last) break;
       start = end + 1;
     }

@@ -106,6 +106,26 @@ LRESULT FindItem(const ItemList& l, int after, LPCWSTR text, bool exact) {
 
 // The messages the list box and the combo box share, in list-box numbering. Answers
 // true when the message was one of them.
+// A list box scrolls as little as it must for the item to show in full, as Windows' list
+// box does for a selection made by LB_SETCURSEL or by keys.
+void ScrollIntoView(HWND h, ItemList& l, int index) {
+  auto w = Find(h);
+  if (!w || index < 0 || index >= static_cast<int>(l.items.size())) return;
+  RECT client{};
+  GetClientRect(h, &client);
+  LONG room = client.bottom - client.top;
+  if ((w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE)) room -= 4;
+  const int before = l.top;
+  if (index < l.top) {
+    l.top = index;
+  } else {
+    LONG used = 0;
+    for (int i = std::max(0, l.top); i <= index; ++i) used += static_cast<LONG>(l.items[static_cast<std::size_t>(i)].height);
+    while (l.top < index && used > room) used -= static_cast<LONG>(l.items[static_cast<std::size_t>(l.top++)].height);
+  }
+  if (l.top != before) InvalidateRect(h, nullptr, TRUE);
+}
+
 bool ListMessage(HWND h, ItemList& l, UINT msg, WPARAM wParam, LPARAM lParam, bool combo, LRESULT& result) {
   auto w = Find(h);
   const bool sorted = combo ? (w->style & CBS_SORT) != 0 : (w->style & LBS_SORT) != 0;
@@ -146,6 +166,7 @@ bool ListMessage(HWND h, ItemList& l, UINT msg, WPARAM wParam, LPARAM lParam, bo
       }
       l.current = index;
       l.caret = index;
+      if (!combo) ScrollIntoView(h, l, index);
       InvalidateRect(h, nullptr, TRUE);
       result = index;
       return true;
@@ -345,7 +366,10 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       else if (wParam == VK_UP) to = std::max(0, from - 1);
       else if (wParam == VK_HOME) to = 0;
       else if (wParam == VK_END) to = n - 1;
-      if (to != from && to >= 0) SelectByUser(h, *s, to);
+      if (to != from && to >= 0) {
+        SelectByUser(h, *s, to);
+        ScrollIntoView(h, s->list, to);
+      }
       return 0;
     }
     case WM_SETFOCUS:

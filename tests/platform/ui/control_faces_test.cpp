@@ -197,6 +197,8 @@ TEST_F(UiControlFaces, EditTextStopsAtTheEdgeAndTheScrollBar) {
     SCOPED_TRACE(c.name);
     HWND control = GetDlgItem(dlg, c.id);
     ASSERT_NE(control, nullptr);
+    // Lines that do not wrap (a multi-line edit without ES_AUTOHSCROLL wraps them).
+    SetWindowLongW(control, GWL_STYLE, GetWindowLongW(control, GWL_STYLE) | ES_AUTOHSCROLL);
     RECT r{};
     GetClientRect(control, &r);
     auto band = [&](const std::u16string& text) {
