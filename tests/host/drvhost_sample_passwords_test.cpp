@@ -80,9 +80,14 @@ TEST_F(DrvhostSamplePasswordsTest, ThePasswordIsAskedForAgainInWords) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2033",
                       "--type", "2245=1234", "--ok", "--cancel", "--cancel", "--cancel"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::size_t opened = run.out.find("dialog 4005 \"Password\" (opened)\n");
+  const std::string head = "dialog 4005 \"Password\" (opened)\n";
+  const std::size_t opened = run.out.find(head);
   ASSERT_NE(opened, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("   3881 Static     \"Type the password again:\"", opened), std::string::npos) << run.out;
+  // A label right above the edit.
+  EXPECT_EQ(run.out.find("     -1 Static     \"Type the password again:\"", opened), opened + head.size()) << run.out;
+  EXPECT_NE(run.out.find("\"Type the password again:\"               enabled visible\n   2527 Edit", opened),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace
