@@ -19,38 +19,13 @@ using kovatest::HostRun;
 
 class DrvhostModulePages : public kovatest::SampleCopyTest {
  protected:
-  // The printer section of the per-printer INI with KEY=0 given VALUE instead.
-  void SetPrinterIniKey(const std::string& key, const std::string& value) {
-    const std::filesystem::path ini = std::filesystem::path(root_) / "drives" / "c" / "_kova" / "Dorvale.ini";
-    std::ifstream in(ini, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::string zero = "\n" + key + "=0";
-    const std::size_t at = text.find(zero);
-    ASSERT_NE(at, std::string::npos) << text;
-    ASSERT_TRUE(text[at + zero.size()] == '\r' || text[at + zero.size()] == '\n') << text;
-    text.replace(at, zero.size(), "\n" + key + "=" + value);
-    std::ofstream(ini, std::ios::binary) << text;
-  }
   std::filesystem::path IniPath() const {
     return std::filesystem::path(root_) / "drives" / "c" / "_kova" / "Dorvale.ini";
   }
-  // The printer section with three user quality entries, each with a settings file of its
-  // own (not there yet) and a name.
-  void GiveQualityEntries() {
-    SetPrinterIniKey("QualityCount", "3");
-    std::string text = kovatest::Slurp(IniPath());
-    const std::size_t at = text.find("\nQualityCount=3");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t end = text.find('\n', at + 1);
-    text.insert(end + 1,
-                "QualityList0=C:\\_kova\\q0.kst\r\nQualityList0Name=Fine\r\n"
-                "QualityList1=C:\\_kova\\q1.kst\r\nQualityList1Name=Draft\r\n"
-                "QualityList2=C:\\_kova\\q2.kst\r\nQualityList2Name=Photo\r\n");
-    std::ofstream(IniPath(), std::ios::binary | std::ios::trunc) << text;
-  }
+  // The settings file of user quality entry k: the user copies of the two qualities the
+  // driver package gives the printer.
   std::filesystem::path QualityFile(int k) const {
-    return std::filesystem::path(root_) / "drives" / "c" / "_kova" / ("q" + std::to_string(k) + ".kst");
+    return std::filesystem::path(root_) / "drives" / "c" / "_kova" / (k == 0 ? "KOVAPhoto.ksr" : "KOVADraft.ksr");
   }
   // The name key of user quality entry k in the printer section.
   std::string QualityName(int k) const {
@@ -77,13 +52,14 @@ TEST_F(DrvhostModulePages, TheProfileChooserRefusesAFileThatIsNoProfile) {
   EXPECT_NE(run.out.find("sheet: Cancel, result 0"), std::string::npos) << run.out;
 }
 
-// The finishing page opens the cover page, whose chapter button opens the chapter page. With
+// The finishing page opens the cover-and-marks page, whose chapters button opens the chapter
+// page. With
 // the room for ten chapters and three trays the driver package gives the printer, "5,3-4,5"
 // added gives pages 3, 4 and 5, sorted and with the repeated 5 once, as copy entries; the
 // fourth row stays empty.
 TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
-  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1004", "--click", "2096",
-                      "--click", "2714", "--keys", "2776=5,3-4,5", "--click", "2792", "--click-item", "2800=1",
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1004", "--click", "3364",
+                      "--click", "3824", "--keys", "2776=5,3-4,5", "--click", "2792", "--click-item", "2800=1",
                       "--click-item", "2800=2", "--click-item", "2800=3", "--click-item", "2800=4", "--cancel",
                       "--cancel", "--cancel"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -101,37 +77,37 @@ TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
 
 // The print-quality page's button opens the user quality pages with the entry chosen in the
 // list applied; their OK asks on the user settings page which entry to save into. Confirmed
-// there, the settings are saved as that entry (set type 2: entry 2, with the name the applied
+// there, the settings are saved as that entry (set type 1: entry 1, with the name the applied
 // entry brought, or the one typed on the user settings page); cancelled, nothing is saved.
 TEST_F(DrvhostModulePages, TheUserQualityButtonSavesTheChosenEntryWhenConfirmed) {
-  GiveQualityEntries();
   struct Case {
     const char* name;
     std::vector<std::string> actions;
     bool saved;
     const char* savedName;
   } const cases[] = {
-      {"confirmed", {"--ok", "--click-item", "2457=6139", "--ok"}, true, "Draft"},
-      {"named", {"--ok", "--click-item", "2457=6139", "--type", "2455=Photos", "--ok"}, true, "Photos"},
+      {"confirmed", {"--ok", "--click-item", "2457=6138", "--ok"}, true, "Photos"},
+      {"named", {"--ok", "--click-item", "2457=6138", "--type", "2455=Mine", "--ok"}, true, "Mine"},
       {"cancelled", {"--cancel"}, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(QualityFile(2));
-    const std::string name2 = QualityName(2);
+    std::filesystem::remove(QualityFile(1));
+    const std::string name1 = QualityName(1);
+    const std::string file0 = kovatest::Slurp(QualityFile(0));
     std::vector<std::string> args{"sheet", root_, "Kova Sample Printer", "document", "--page", "1006",
-                                  "--click-item", "2134=Draft", "--click", "2136"};
+                                  "--click-item", "2134=Photos", "--click", "2136"};
     args.insert(args.end(), c.actions.begin(), c.actions.end());
     args.push_back("--cancel");
     HostRun run = Host(args);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_EQ(std::filesystem::exists(QualityFile(2)), c.saved) << run.out;
+    EXPECT_EQ(std::filesystem::exists(QualityFile(1)), c.saved) << run.out;
     if (c.saved) {
-      EXPECT_GT(std::filesystem::file_size(QualityFile(2)), 0u);
+      EXPECT_GT(std::filesystem::file_size(QualityFile(1)), 0u);
     }
-    EXPECT_EQ(QualityName(2), c.saved ? c.savedName : name2) << run.out;
-    EXPECT_EQ(QualityName(0), "Fine");
-    EXPECT_FALSE(std::filesystem::exists(QualityFile(0)));
+    EXPECT_EQ(QualityName(1), c.saved ? c.savedName : name1) << run.out;
+    EXPECT_EQ(QualityName(0), "Photos");
+    EXPECT_EQ(kovatest::Slurp(QualityFile(0)), file0);
   }
 }
 

@@ -395,6 +395,11 @@ int RedPixels(const std::string& path) {
 TEST_F(DrvhostSheetTest, TheLayoutPagePreviewShowsTheStampOverTheSheet) {
   const std::filesystem::path ini = dir_ / "root" / "drives" / "c" / "_kova" / "Dorvale.ini";
   std::string text = ReadAll(ini);
+  // The sample's own stamp gives way to a red one.
+  const std::size_t own = text.find("[Stamp0us]");
+  if (own != std::string::npos) text.erase(own, text.find('[', own + 1) - own);
+  const std::size_t count = text.find("StampCount=");
+  if (count != std::string::npos) text.erase(count, text.find('\n', count) + 1 - count);
   const std::size_t language = text.find("[us]");
   ASSERT_NE(language, std::string::npos) << text;
   text.insert(text.find('\n', language) + 1, "StampCount=1\n");
