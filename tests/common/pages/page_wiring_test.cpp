@@ -134,7 +134,8 @@ TEST_F(PageWiringTest, SavePresetCommands) {
     int presets;
     DWORD selected;             // kdmPresetNo before
     WORD command;               // 11111 save as preset, 22222 save into the named preset
-    const char16_t* typed;      // the preset-name field for 22222
+    const char16_t* typed;      // the preset-name field (for 11111, null: the selected preset's
+                                // name, or a new name where none is selected)
     int answer;                 // the answer to a question, 0: none asked
     bool readOnlyIni;
     int count;                  // "Count" after
@@ -150,6 +151,7 @@ TEST_F(PageWiringTest, SavePresetCommands) {
       {"a selection beyond the list appends", 5, kPreset0 + 7, 11111, nullptr, 0, false, 6, kPreset0 + 5, 5, {}},
       // The save-preset dialog refuses the new name and the command saves nothing.
       {"sixteen presets refuse a new one", 16, kNoPreset, 11111, nullptr, 0, false, 16, kNoPreset, -1, {kListFull}},
+      {"a new preset without a name is refused", 5, kNoPreset, 11111, u"", 0, false, 5, kNoPreset, -1, {kNameEmpty}},
       {"failed append saves nothing", 5, kNoPreset, 11111, nullptr, 0, true, 5, kNoPreset, -1, {kCannotSave}},
       {"selected preset saved in place", 5, kPreset0 + 2, 11111, nullptr, 0, false, 5, kPreset0 + 2, 2, {}},
       {"selected preset 0 is not written", 5, kPreset0, 11111, nullptr, 0, false, 5, kPreset0, -1, {}},
@@ -176,7 +178,13 @@ TEST_F(PageWiringTest, SavePresetCommands) {
     ASSERT_NE(page, nullptr);
     HWND window = OpenPage(context, page, {});
     SetFieldValueById(context, fid::kdmPresetNo, c.selected);
-    if (c.typed) SetText(context, fid::wdmPresetName, c.typed);
+    if (c.typed) {
+      SetText(context, fid::wdmPresetName, c.typed);
+    } else if (c.command == 11111) {
+      const std::u16string name =
+          c.selected >= kPreset0 ? PresetName(static_cast<int>(c.selected - kPreset0)) : u"Fresh";
+      SetText(context, fid::wdmPresetName, name.c_str());
+    }
     if (c.answer) plat::ui::QueueMessageBoxAnswer(c.answer);
     if (c.command == 11111) {
       plat::ui::QueueStep([] {
