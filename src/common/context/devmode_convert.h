@@ -17,17 +17,30 @@ bool IsReadablePublicSize(DWORD dmSize);
 
 // Where a header word that the driver's device-mode holds at `position` (on the NT family's
 // layout: 220 + its place in the private block) lies in a device-mode whose public part has
-// dmSize bytes: at the same position for 220 and for the driver's own public size on the
-// running system (after the 148-byte public part of Windows 9x the private fields keep their
+// dmSize bytes: at the same position for the driver's public sizes of both systems, 220 and
+// 148 (after the 148-byte public part of Windows 9x the private fields keep their
 // positions), else at the same distance from the private block's start.
 DWORD PrivateHeaderPosition(WORD dmSize, DWORD position);
+
+// The driver's device-mode in the shape of either system: public 220 and private 1016 (the
+// NT family), or public 148 and private 1024 (Windows 9x). Both hold every field at the same
+// position. Null is none.
+bool IsDriverShape(const DEVMODEW* devmode);
+// The driver's device-mode in the shape of the other system than the running one.
+bool IsOtherSystemShape(const DEVMODEW* devmode);
+// The driver's device-mode of one shape into a buffer of the other (both IsDriverShape): the
+// public part as CopyDevmodePublicPart copies it, then every byte after it up to the smaller
+// of the two device-modes at its own position; the destination keeps its size fields and
+// gets its private size and area offsets written. Bytes copied (the smaller device-mode).
+DWORD CopyAcrossShapes(const DEVMODEW* source, DEVMODEW* destination);
 
 // Copies the public part (min of the two dmSize) and the private part (min of the two
 // dmDriverExtra) of source into destination; the destination keeps its dmSpecVersion (by
 // its size), dmDriverVersion, dmSize and dmDriverExtra. A private part of the driver's
-// private size gets its area offsets rewritten. Bytes copied, or -1 when refused: null
-// arguments, a version 0 on either side, or a source that is neither the driver's public
-// size nor a version 0x320 device-mode of 188 bytes.
+// private size gets its area offsets rewritten. The driver's device-mode of one system into
+// one of the other (or the other way round) goes by CopyAcrossShapes. Bytes copied, or -1
+// when refused: null arguments, a version 0 on either side, or a source that is neither the
+// driver's public size nor a version 0x320 device-mode of 188 bytes.
 int ConvertDevmodeLoose(const DEVMODEW* source, DEVMODEW* destination);
 
 // The two steps of the copies. The public part: min of the two dmSize bytes, then the
@@ -46,7 +59,8 @@ DWORD CopyDevmodePrivatePart(const DEVMODEW* source, DEVMODEW* destination);
 // source's when the shape's private part is at least as large, or when the shape has none
 // and kdmHidden3Func0 is set in the context (widened only when the whole fits `writable`),
 // else the shape's; then the public and private parts copied, each cut to the smaller size.
-// A shape that ReadableCallerDevmode refuses counts as none: without a shape the source's
+// A shape that ReadableCallerDevmode refuses, or the driver's device-mode of the other
+// system (IsOtherSystemShape), counts as none: without a shape the source's
 // dmSize + dmDriverExtra bytes are copied as they are. 1 when written; 0, with nothing
 // written, when the output would take more than `writable` bytes or there is no source; -1
 // for a null destination.

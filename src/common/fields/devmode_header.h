@@ -18,6 +18,12 @@ struct ProductRecord;
 constexpr DWORD kDevmodePublicSize = 220;
 constexpr DWORD kDevmodePrivateSize = 1016;
 constexpr DWORD kDevmodeTotalSize = 1236;
+// Windows 9x: a public part of 148 bytes and a private part of 1024 (1172 bytes). Every
+// field keeps the position it has in the NT family's device-mode: bytes 148-219 hold the
+// same members as there, the private header stays at 220.
+constexpr DWORD kDevmodePublicSize9x = 148;
+constexpr DWORD kDevmodePrivateSize9x = 1024;
+constexpr DWORD kDevmodeTotalSize9x = 1172;
 constexpr WORD kArea1Offset = 0;
 constexpr WORD kArea2Offset = 1236;          // after the last area-1 field, on every system
 constexpr WORD kArea3Offset = 1236 + 5264;   // 6500
