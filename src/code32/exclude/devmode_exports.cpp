@@ -247,7 +247,7 @@ void RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
     dm->dmPaperWidth = width;
     dm->dmPaperLength = length;
   }
-  if (FindFieldControlRow(fid::kdmMediaType)) {
+  if (FindFieldPageControlEntry(fid::kdmMediaType)) {
     const ImageRef option = FindFieldOption(fid::kdmMediaType, context);
     if (option) ApplyOptionTransacts(option, context);
   }
