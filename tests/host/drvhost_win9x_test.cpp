@@ -13,6 +13,7 @@
 
 #include "host_fixture.h"
 
+namespace drvhost_win9x_test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,10 +21,45 @@ namespace {
 using kovatest::HostRun;
 using kovatest::kSamples;
 
-class DrvhostWin9xTest : public kovatest::SampleHostTest {
+// The number a device-mode's listing (drvhost devmode) or an api line ("; NAME n") shows for
+// a private setting; -1 when it shows none.
+long Shown(const std::string& listing, const std::string& name) {
+  for (const std::string& lead : {"\n  " + name + " ", "; " + name + " "}) {
+    const std::size_t at = listing.find(lead);
+    if (at == std::string::npos) continue;
+    const std::size_t digits = listing.find_first_not_of(' ', at + lead.size());
+    if (digits == std::string::npos || !std::isdigit(static_cast<unsigned char>(listing[digits]))) return -1;
+    return std::stol(listing.substr(digits));
+  }
+  return -1;
+}
+
+// N-up of two pages per sheet and stapling, as a listing shows them.
+void ExpectNupAndStaple(const std::string& listing, const std::string& where) {
+  EXPECT_EQ(Shown(listing, "kdmFuncSelectNup"), 1) << where << "\n" << listing;
+  EXPECT_EQ(Shown(listing, "kdmNUPPOSTKind"), 1) << where << "\n" << listing;
+  EXPECT_EQ(Shown(listing, "kdmFuncSelectStaple"), 1) << where << "\n" << listing;
+}
+
+// The sample printer, on a root that plays Windows 98 or is switched to it by the test.
+class Win9xHostTest : public kovatest::SampleHostTest {
+ protected:
+  // The driver upgrade converts the printer's stored device-mode into one of Windows 98's
+  // shape (as the spooler does after it); the stored device-mode's listing then.
+  std::string UpgradedStoredDevmode(const std::string& printer) {
+    HostRun upgrade = Host({"upgrade", root_, printer});
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
+    EXPECT_NE(upgrade.out.find("stored device-mode converted: TRUE"), std::string::npos) << upgrade.out;
+    HostRun shown = Host({"devmode", root_, printer});
+    EXPECT_NE(shown.out.find("1172 bytes (dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
+    return shown.out;
+  }
+};
+
+class DrvhostWin9xTest : public Win9xHostTest {
  protected:
   void SetUp() override {
-    SampleHostTest::SetUp();
+    Win9xHostTest::SetUp();
     if (HasFatalFailure()) return;
     // The machine the root plays from now on: Windows 98, which keeps the driver's files in
     // its system folder.
@@ -72,26 +108,6 @@ TEST_F(DrvhostWin9xTest, EntryPointsRunOnAWindows98Machine) {
   HostRun print = Host({"print", root_, kPrinter, kSamples + "/job-two-pages.txt"});
   EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
   EXPECT_NE(print.out.find("2 pages"), std::string::npos) << print.out;
-}
-
-// The number a device-mode's listing (drvhost devmode) or an api line ("; NAME n") shows for
-// a private setting; -1 when it shows none.
-long Shown(const std::string& listing, const std::string& name) {
-  for (const std::string& lead : {"\n  " + name + " ", "; " + name + " "}) {
-    const std::size_t at = listing.find(lead);
-    if (at == std::string::npos) continue;
-    const std::size_t digits = listing.find_first_not_of(' ', at + lead.size());
-    if (digits == std::string::npos || !std::isdigit(static_cast<unsigned char>(listing[digits]))) return -1;
-    return std::stol(listing.substr(digits));
-  }
-  return -1;
-}
-
-// N-up of two pages per sheet and stapling, as a listing shows them.
-void ExpectNupAndStaple(const std::string& listing, const std::string& where) {
-  EXPECT_EQ(Shown(listing, "kdmFuncSelectNup"), 1) << where << "\n" << listing;
-  EXPECT_EQ(Shown(listing, "kdmNUPPOSTKind"), 1) << where << "\n" << listing;
-  EXPECT_EQ(Shown(listing, "kdmFuncSelectStaple"), 1) << where << "\n" << listing;
 }
 
 constexpr const char* kShownSettings = "kdmFuncSelectNup kdmNUPPOSTKind kdmFuncSelectStaple";
@@ -148,12 +164,7 @@ TEST_F(DrvhostWin9xTest, TheSettingsApisDevmodesKeepNupAndStapleOnEveryRoad) {
     // Kept as the printer's default, then converted by the spooler after a driver upgrade.
     sheet = Host({"sheet", root_, kPrinter, "document", "--devmode", devmode, "--ok", "--store"});
     ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
-    HostRun upgrade = Host({"upgrade", root_, kPrinter});
-    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
-    EXPECT_NE(upgrade.out.find("stored device-mode converted: TRUE"), std::string::npos) << upgrade.out;
-    shown = Host({"devmode", root_, kPrinter});
-    EXPECT_NE(shown.out.find("1172 bytes (dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
-    ExpectNupAndStaple(shown.out, "converted stored device-mode");
+    ExpectNupAndStaple(UpgradedStoredDevmode(kPrinter), "converted stored device-mode");
   }
 }
 
@@ -161,7 +172,7 @@ TEST_F(DrvhostWin9xTest, TheSettingsApisDevmodesKeepNupAndStapleOnEveryRoad) {
 
 namespace {
 
-using DrvhostWin9xSwitchTest = kovatest::SampleHostTest;
+using DrvhostWin9xSwitchTest = Win9xHostTest;
 
 // The switch to Windows 98 puts the driver's files into the system folder. When one of them
 // cannot go there, the machine stays what it was and so does the system folder: no driver
@@ -245,13 +256,10 @@ TEST_F(DrvhostWin9xSwitchTest, AStoredDevmodeFromBeforeTheSwitchKeepsItsSettings
   HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
   EXPECT_NE(dump.out.find("@PJL SET STAPLE=ON"), std::string::npos) << dump.out;
 
-  HostRun upgrade = Host({"upgrade", root_, printer});
-  EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
-  EXPECT_NE(upgrade.out.find("stored device-mode converted: TRUE"), std::string::npos) << upgrade.out;
-  shown = Host({"devmode", root_, printer});
-  EXPECT_NE(shown.out.find("1172 bytes (dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
-  ExpectNupAndStaple(shown.out, "converted stored device-mode");
-  EXPECT_EQ(Shown(shown.out, "kdmPrintMacro"), 1) << shown.out;
+  const std::string converted = UpgradedStoredDevmode(printer);
+  ExpectNupAndStaple(converted, "converted stored device-mode");
+  EXPECT_EQ(Shown(converted, "kdmPrintMacro"), 1) << converted;
 }
 
 }  // namespace
+}  // namespace drvhost_win9x_test
