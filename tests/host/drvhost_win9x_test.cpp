@@ -41,9 +41,16 @@ void ExpectNupAndStaple(const std::string& listing, const std::string& where) {
   EXPECT_EQ(Shown(listing, "kdmFuncSelectStaple"), 1) << where << "\n" << listing;
 }
 
+constexpr const char* kShownSettings = "kdmFuncSelectNup kdmNUPPOSTKind kdmFuncSelectStaple";
+
 // The sample printer, on a root that plays Windows 98 or is switched to it by the test.
 class Win9xHostTest : public kovatest::SampleHostTest {
  protected:
+  std::string Script(const std::string& text) {
+    const fs::path file = dir_ / "script.txt";
+    std::ofstream(file) << text;
+    return file.string();
+  }
   // The driver upgrade converts the printer's stored device-mode into one of Windows 98's
   // shape (as the spooler does after it); the stored device-mode's listing then.
   std::string UpgradedStoredDevmode(const std::string& printer) {
@@ -65,11 +72,6 @@ class DrvhostWin9xTest : public Win9xHostTest {
     // its system folder.
     HostRun machine = Host({"machine", root_, "windows=98"});
     ASSERT_EQ(machine.exitCode, 0) << machine.err;
-  }
-  std::string Script(const std::string& text) {
-    const fs::path file = dir_ / "script.txt";
-    std::ofstream(file) << text;
-    return file.string();
   }
   static constexpr const char* kPrinter = "Kova Sample Printer";
 };
@@ -110,7 +112,6 @@ TEST_F(DrvhostWin9xTest, EntryPointsRunOnAWindows98Machine) {
   EXPECT_NE(print.out.find("2 pages"), std::string::npos) << print.out;
 }
 
-constexpr const char* kShownSettings = "kdmFuncSelectNup kdmNUPPOSTKind kdmFuncSelectStaple";
 
 // The settings API's device-modes on Windows 98, the printer defaults (mode 1) and the
 // current settings (mode 4), given two pages per sheet and stapling: the driver takes each
@@ -255,6 +256,19 @@ TEST_F(DrvhostWin9xSwitchTest, AStoredDevmodeFromBeforeTheSwitchKeepsItsSettings
   ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
   HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
   EXPECT_NE(dump.out.find("@PJL SET STAPLE=ON"), std::string::npos) << dump.out;
+
+  // The settings API builds its handle from the printer's stored settings: the current ones
+  // and the defaults rebuilt from them.
+  const std::string names = std::string(kShownSettings) + " kdmPrintMacro";
+  HostRun api = Host({"api", root_, printer, Script("enable\ninit 1 16\ndevmode 4 " + names + "\ndevmode 2 " + names + "\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  for (const char* mode : {"devmode 4 ", "devmode 2 "}) {
+    const std::size_t at = api.out.find(mode);
+    ASSERT_NE(at, std::string::npos) << api.out;
+    const std::string line = api.out.substr(at, api.out.find('\n', at) - at);
+    ExpectNupAndStaple(line, mode);
+    EXPECT_EQ(Shown(line, "kdmPrintMacro"), 1) << line;
+  }
 
   const std::string converted = UpgradedStoredDevmode(printer);
   ExpectNupAndStaple(converted, "converted stored device-mode");

@@ -40,37 +40,7 @@ WORD VersionBySize(WORD size, WORD other) {
   }
 }
 
-// The private header words that say which system's device-mode a buffer is: after a copy
-// across the two shapes, the private size and the area offsets of the destination's.
-void RewriteShapeWords(DEVMODEW* devmode) {
-  BYTE* bytes = Bytes(devmode);
-  const DWORD extra = devmode->dmDriverExtra;
-  for (int i = 0; i < 4; ++i) bytes[kDmPrivateSizePos + i] = static_cast<BYTE>(extra >> (8 * i));
-  WriteAreaOffsets(bytes);
-}
-
 }  // namespace
-
-bool IsDriverShape(const DEVMODEW* devmode) {
-  if (!devmode) return false;
-  return (devmode->dmSize == kDevmodePublicSize && devmode->dmDriverExtra == kDevmodePrivateSize) ||
-         (devmode->dmSize == kDevmodePublicSize9x && devmode->dmDriverExtra == kDevmodePrivateSize9x);
-}
-
-bool IsOtherSystemShape(const DEVMODEW* devmode) {
-  return IsDriverShape(devmode) &&
-         !(devmode->dmSize == GetPublicDevmodeSize() && devmode->dmDriverExtra == GetPrivateDevmodeSize());
-}
-
-DWORD CopyAcrossShapes(const DEVMODEW* source, DEVMODEW* destination) {
-  const DWORD sourceTotal = DWORD{source->dmSize} + source->dmDriverExtra;
-  const DWORD destinationTotal = DWORD{destination->dmSize} + destination->dmDriverExtra;
-  const DWORD total = sourceTotal < destinationTotal ? sourceTotal : destinationTotal;
-  const DWORD publicLength = CopyDevmodePublicPart(source, destination, GetDevmodeSpecVersion(destination));
-  std::memmove(Bytes(destination) + publicLength, Bytes(source) + publicLength, total - publicLength);
-  RewriteShapeWords(destination);
-  return total;
-}
 
 bool IsKnownPublicSize(DWORD dmSize) {
   if (dmSize == DEVMODEW_SIZE_0320 || dmSize == DEVMODEW_SIZE_0400 || dmSize == DEVMODEW_SIZE_0401) return true;

@@ -2,6 +2,7 @@
 // parts, the shaped copy into a caller's output and the spooler's conversion.
 #pragma once
 
+#include "fields/devmode_header.h"
 #include "stored/conversion_modes.h"
 
 // The public version by dmSize: 188 -> 0x320, 212 -> 0x400, 220 -> 0x401, any other size
@@ -21,18 +22,6 @@ bool IsReadablePublicSize(DWORD dmSize);
 // 148 (after the 148-byte public part of Windows 9x the private fields keep their
 // positions), else at the same distance from the private block's start.
 DWORD PrivateHeaderPosition(WORD dmSize, DWORD position);
-
-// The driver's device-mode in the shape of either system: public 220 and private 1016 (the
-// NT family), or public 148 and private 1024 (Windows 9x). Both hold every field at the same
-// position. Null is none.
-bool IsDriverShape(const DEVMODEW* devmode);
-// The driver's device-mode in the shape of the other system than the running one.
-bool IsOtherSystemShape(const DEVMODEW* devmode);
-// The driver's device-mode of one shape into a buffer of the other (both IsDriverShape): the
-// public part as CopyDevmodePublicPart copies it, then every byte after it up to the smaller
-// of the two device-modes at its own position; the destination keeps its size fields and
-// gets its private size and area offsets written. Bytes copied (the smaller device-mode).
-DWORD CopyAcrossShapes(const DEVMODEW* source, DEVMODEW* destination);
 
 // Copies the public part (min of the two dmSize) and the private part (min of the two
 // dmDriverExtra) of source into destination; the destination keeps its dmSpecVersion (by
