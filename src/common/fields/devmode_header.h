@@ -25,6 +25,8 @@ constexpr DWORD kDevmodeTotalSize = 1236;
 constexpr DWORD kDevmodePublicSize9x = 148;
 constexpr DWORD kDevmodePrivateSize9x = 1024;
 constexpr DWORD kDevmodeTotalSize9x = 1172;
+static_assert(kDevmodePublicSize9x + kDevmodePrivateSize9x == kDevmodeTotalSize9x &&
+              kDevmodePublicSize + kDevmodePrivateSize == kDevmodeTotalSize);
 constexpr WORD kArea1Offset = 0;
 constexpr WORD kArea2Offset = 1236;          // after the last area-1 field, on every system
 constexpr WORD kArea3Offset = 1236 + 5264;   // 6500
