@@ -242,19 +242,22 @@ TEST_F(TextCallTest, GlyphHandlesAboveSixteenBitsAreNeverKeptUnderAnotherCode) {
   }
 }
 
-// A glyph placed 13 pixels before the last LONG coordinate, whose box would reach past it: on
-// every road that sends boxes it is left out, never sent with a box that wrapped round; the
-// glyph before it goes as ever.
+// A glyph placed 13 pixels before the last LONG coordinate, whose box would reach past it, or
+// placed past it by the string's increment: on every road that sends boxes it is left out,
+// never sent with a position or box that wrapped round; the glyph before it goes as ever.
 TEST_F(TextCallTest, GlyphsWhoseBoxLeavesLongCoordinatesAreLeftOut) {
   constexpr LONG kNearEdge = std::numeric_limits<LONG>::max() - 13;
   const struct {
     const char* name;
     DWORD textAsBitmap;
     FLONG accel;
+    ULONG charInc;
   } cases[] = {
-      {"images (vertical text)", 1, SO_VERTICAL},
-      {"defined glyphs placed one by one", 1, SO_HORIZONTAL},
-      {"outlines", 0, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT},
+      {"images (vertical text)", 1, SO_VERTICAL, 0},
+      {"defined glyphs placed one by one", 1, SO_HORIZONTAL, 0},
+      {"outlines", 0, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, 0},
+      // The increment alone carries the second glyph past the last coordinate.
+      {"default placement", 1, SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT, 0x7FFFFFFFu},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,8 +267,8 @@ TEST_F(TextCallTest, GlyphsWhoseBoxLeavesLongCoordinatesAreLeftOut) {
     ASSERT_EQ(realized.glyphs.size(), 2u);
     const std::vector<GLYPHPOS> glyphs{{realized.glyphs[0], nullptr, POINTL{100, 200}},
                                        {realized.glyphs[1], nullptr, POINTL{kNearEdge, 200}}};
-    plat::gdi::StringObject string(u"AB", glyphs, realized.font.get(), c.accel, 0, RECTL{100, 160, kNearEdge, 210},
-                                   true);
+    plat::gdi::StringObject string(u"AB", glyphs, realized.font.get(), c.accel, c.charInc,
+                                   RECTL{100, 160, kNearEdge, 210}, true);
     ASSERT_EQ(Draw(realized, string), TRUE);
     std::vector<std::vector<BYTE>> placed;
     for (const auto& r : Written())
