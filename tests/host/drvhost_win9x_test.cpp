@@ -3,6 +3,7 @@
 // failing exit code).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "host_fixture.h"
 
+namespace drvhost_win9x_test {
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,20 +21,57 @@ namespace {
 using kovatest::HostRun;
 using kovatest::kSamples;
 
-class DrvhostWin9xTest : public kovatest::SampleHostTest {
+// The number a device-mode's listing (drvhost devmode) or an api line ("; NAME n") shows for
+// a private setting; -1 when it shows none.
+long Shown(const std::string& listing, const std::string& name) {
+  for (const std::string& lead : {"\n  " + name + " ", "; " + name + " "}) {
+    const std::size_t at = listing.find(lead);
+    if (at == std::string::npos) continue;
+    const std::size_t digits = listing.find_first_not_of(' ', at + lead.size());
+    if (digits == std::string::npos || !std::isdigit(static_cast<unsigned char>(listing[digits]))) return -1;
+    return std::stol(listing.substr(digits));
+  }
+  return -1;
+}
+
+// N-up of two pages per sheet and stapling, as a listing shows them.
+void ExpectNupAndStaple(const std::string& listing, const std::string& where) {
+  EXPECT_EQ(Shown(listing, "kdmFuncSelectNup"), 1) << where << "\n" << listing;
+  EXPECT_EQ(Shown(listing, "kdmNUPPOSTKind"), 1) << where << "\n" << listing;
+  EXPECT_EQ(Shown(listing, "kdmFuncSelectStaple"), 1) << where << "\n" << listing;
+}
+
+constexpr const char* kShownSettings = "kdmFuncSelectNup kdmNUPPOSTKind kdmFuncSelectStaple";
+
+// The sample printer, on a root that plays Windows 98 or is switched to it by the test.
+class Win9xHostTest : public kovatest::SampleHostTest {
+ protected:
+  std::string Script(const std::string& text) {
+    const fs::path file = dir_ / "script.txt";
+    std::ofstream(file) << text;
+    return file.string();
+  }
+  // The driver upgrade converts the printer's stored device-mode into one of Windows 98's
+  // shape (as the spooler does after it); the stored device-mode's listing then.
+  std::string UpgradedStoredDevmode(const std::string& printer) {
+    HostRun upgrade = Host({"upgrade", root_, printer});
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
+    EXPECT_NE(upgrade.out.find("stored device-mode converted: TRUE"), std::string::npos) << upgrade.out;
+    HostRun shown = Host({"devmode", root_, printer});
+    EXPECT_NE(shown.out.find("1172 bytes (dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
+    return shown.out;
+  }
+};
+
+class DrvhostWin9xTest : public Win9xHostTest {
  protected:
   void SetUp() override {
-    SampleHostTest::SetUp();
+    Win9xHostTest::SetUp();
     if (HasFatalFailure()) return;
     // The machine the root plays from now on: Windows 98, which keeps the driver's files in
     // its system folder.
     HostRun machine = Host({"machine", root_, "windows=98"});
     ASSERT_EQ(machine.exitCode, 0) << machine.err;
-  }
-  std::string Script(const std::string& text) {
-    const fs::path file = dir_ / "script.txt";
-    std::ofstream(file) << text;
-    return file.string();
   }
   static constexpr const char* kPrinter = "Kova Sample Printer";
 };
@@ -73,11 +112,68 @@ TEST_F(DrvhostWin9xTest, EntryPointsRunOnAWindows98Machine) {
   EXPECT_NE(print.out.find("2 pages"), std::string::npos) << print.out;
 }
 
+
+// The settings API's device-modes on Windows 98, the printer defaults (mode 1) and the
+// current settings (mode 4), given two pages per sheet and stapling: the driver takes each
+// back whole on every road, the document sheet, a print job, the spooler's conversion after
+// a driver upgrade and the extended mode's merge.
+TEST_F(DrvhostWin9xTest, TheSettingsApisDevmodesKeepNupAndStapleOnEveryRoad) {
+  const std::string defaults = (dir_ / "defaults.bin").string();
+  const std::string mode1 = (dir_ / "mode1.bin").string();
+  const std::string mode4 = (dir_ / "mode4.bin").string();
+  HostRun api = Host({"api", root_, kPrinter, Script("enable\ninit 1 16\ndevmode 1\nwritedevmode " + defaults + "\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  HostRun set = Host({"devmode", defaults, "--set", "kdmFuncSelectNup=1", "--set", "kdmNUPPOSTKind=1", "--set",
+                      "kdmFuncSelectStaple=1", "--out", mode1});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  // The current settings after the printer defaults took them.
+  api = Host({"api", root_, kPrinter,
+              Script("enable\ninit 1 16\ndevmode 1\nreaddevmode " + mode1 + "\ndevmodeex 8\ndevmode 4\nwritedevmode " +
+                     mode4 + "\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+
+  for (const std::string& devmode : {mode1, mode4}) {
+    SCOPED_TRACE(devmode);
+    // The extended mode merges it into a handle of the printer defaults.
+    api = Host({"api", root_, kPrinter,
+                Script("enable\ninit 1 16\ndevmode 1\nreaddevmode " + devmode + "\ndevmodeex 8 " + kShownSettings + "\n")});
+    ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+    const std::size_t merged = api.out.find("devmodeex 8 ");
+    ASSERT_NE(merged, std::string::npos) << api.out;
+    EXPECT_NE(api.out.find("1172 (dmSize 148, dmDriverExtra 1024", merged), std::string::npos) << api.out;
+    ExpectNupAndStaple(api.out.substr(merged), "mode 8");
+
+    // The document sheet shows them and gives them back.
+    const std::string returned = (dir_ / "sheet.bin").string();
+    HostRun sheet = Host({"sheet", root_, kPrinter, "document", "--devmode", devmode, "--page", "1003", "--ok",
+                          "--out", returned});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    EXPECT_NE(sheet.out.find("2083 ComboBox   \"2 pages per sheet\""), std::string::npos) << sheet.out;
+    HostRun shown = Host({"devmode", returned});
+    EXPECT_NE(shown.out.find("1172 bytes (dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
+    ExpectNupAndStaple(shown.out, "document sheet");
+
+    // A print job with it staples.
+    const fs::path job = dir_ / "job.txt";
+    std::ofstream(job) << "document Win98\ndevmode " << devmode << "\npage\nrect 10 10 100 100 0\n";
+    HostRun print = Host({"print", root_, kPrinter, job.string()});
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_NE(dump.out.find("@PJL SET STAPLE=ON"), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("@PJL SET STAPLE=OFF"), std::string::npos) << dump.out;
+
+    // Kept as the printer's default, then converted by the spooler after a driver upgrade.
+    sheet = Host({"sheet", root_, kPrinter, "document", "--devmode", devmode, "--ok", "--store"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    ExpectNupAndStaple(UpgradedStoredDevmode(kPrinter), "converted stored device-mode");
+  }
+}
+
 }  // namespace
 
 namespace {
 
-using DrvhostWin9xSwitchTest = kovatest::SampleHostTest;
+using DrvhostWin9xSwitchTest = Win9xHostTest;
 
 // The switch to Windows 98 puts the driver's files into the system folder. When one of them
 // cannot go there, the machine stays what it was and so does the system folder: no driver
@@ -130,4 +226,54 @@ TEST_F(DrvhostWin9xSwitchTest, ASwitchMadeAgainLeavesNoOtherNames) {
   EXPECT_EQ(names(), placed);
 }
 
+// A printer installed before the machine became Windows 98 keeps the settings of its stored
+// device-mode (of the NT family's shape): the document sheet shows them and gives the
+// device-mode back in the system's own shape, a print job takes them, and the spooler's
+// conversion after a driver upgrade carries them into a device-mode of the system's shape.
+TEST_F(DrvhostWin9xSwitchTest, AStoredDevmodeFromBeforeTheSwitchKeepsItsSettings) {
+  const std::string printer = "Kova Sample Printer";
+  const std::string before = (dir_ / "before.bin").string();
+  HostRun set = Host({"devmode", root_, printer, "--set", "kdmFuncSelectNup=1", "--set", "kdmNUPPOSTKind=1", "--set",
+                      "kdmFuncSelectStaple=1", "--set", "kdmPrintMacro=1", "--out", before});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  HostRun store = Host({"sheet", root_, printer, "document", "--devmode", before, "--ok", "--store"});
+  ASSERT_EQ(store.exitCode, 0) << store.out << store.err;
+  HostRun machine = Host({"machine", root_, "windows=98"});
+  ASSERT_EQ(machine.exitCode, 0) << machine.err;
+  HostRun stored = Host({"devmode", root_, printer});
+  ASSERT_NE(stored.out.find("1236 bytes (dmSize 220, dmDriverExtra 1016)"), std::string::npos) << stored.out;
+
+  const std::string returned = (dir_ / "sheet.bin").string();
+  HostRun sheet = Host({"sheet", root_, printer, "document", "--page", "1003", "--ok", "--out", returned});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("2083 ComboBox   \"2 pages per sheet\""), std::string::npos) << sheet.out;
+  HostRun shown = Host({"devmode", returned});
+  EXPECT_NE(shown.out.find("1172 bytes (dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
+  ExpectNupAndStaple(shown.out, "document sheet");
+  EXPECT_EQ(Shown(shown.out, "kdmPrintMacro"), 1) << shown.out;  // Fine
+
+  HostRun print = Host({"print", root_, printer, kSamples + "/job-two-pages.txt"});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+  EXPECT_NE(dump.out.find("@PJL SET STAPLE=ON"), std::string::npos) << dump.out;
+
+  // The settings API builds its handle from the printer's stored settings: the current ones
+  // and the defaults rebuilt from them.
+  const std::string names = std::string(kShownSettings) + " kdmPrintMacro";
+  HostRun api = Host({"api", root_, printer, Script("enable\ninit 1 16\ndevmode 4 " + names + "\ndevmode 2 " + names + "\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  for (const char* mode : {"devmode 4 ", "devmode 2 "}) {
+    const std::size_t at = api.out.find(mode);
+    ASSERT_NE(at, std::string::npos) << api.out;
+    const std::string line = api.out.substr(at, api.out.find('\n', at) - at);
+    ExpectNupAndStaple(line, mode);
+    EXPECT_EQ(Shown(line, "kdmPrintMacro"), 1) << line;
+  }
+
+  const std::string converted = UpgradedStoredDevmode(printer);
+  ExpectNupAndStaple(converted, "converted stored device-mode");
+  EXPECT_EQ(Shown(converted, "kdmPrintMacro"), 1) << converted;
+}
+
 }  // namespace
+}  // namespace drvhost_win9x_test

@@ -17,6 +17,7 @@
 #include "fields/field_table.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "interface_library.h"
 #include "named_settings.h"
 #include "win/devmode.h"
 #include "win/errors.h"
@@ -367,6 +368,41 @@ int RunApi(const std::vector<std::string>& args) {
                   handle ? api.lastError(handle) : -1, ChangedIds(changed, sizeof changed).c_str());
       continue;
     }
+    if (call == "writedevmode" || call == "readdevmode") {
+      // The device-mode of the last devmode or devmodeex call to a file, or a file's as the
+      // one devmodeex 8 merges (a relative name is in the script's folder).
+      if (rest.empty()) {
+        std::fprintf(stderr, "drvhost: %s: line %d: %s needs a file name\n", scriptName.c_str(), number,
+                     call.c_str());
+        rc = kExitUsage;
+        break;
+      }
+      const std::string path = rest[0] == '/' ? rest : scriptDir + "/" + rest;
+      std::string error;
+      if (call == "readdevmode") {
+        std::vector<BYTE> read;
+        if (!ReadDevmodeFile(path, read, error)) {
+          std::fprintf(stderr, "drvhost: %s: line %d: %s\n", scriptName.c_str(), number, error.c_str());
+          rc = kExitFailed;
+          break;
+        }
+        devmode = std::move(read);
+        std::printf("%s: %zu bytes (%s)\n", std::string(trimmed).c_str(), devmode.size(), DevmodeSummary(devmode).c_str());
+      } else if (devmode.empty()) {
+        std::fprintf(stderr, "drvhost: %s: line %d: no devmode call gave a device-mode to write\n", scriptName.c_str(),
+                     number);
+        rc = kExitFailed;
+        break;
+      } else if (!WriteWholeFile(path, devmode.data(), devmode.size(), error)) {
+        std::fprintf(stderr, "drvhost: %s: line %d: %s; nothing was written\n", scriptName.c_str(), number,
+                     error.c_str());
+        rc = kExitFailed;
+        break;
+      } else {
+        std::printf("%s: %zu bytes\n", std::string(trimmed).c_str(), devmode.size());
+      }
+      continue;
+    }
     if (call == "status" && rest.find('=') != std::string::npos) {
       // A record with values of the caller's: "status <id> <kind> <offset>=<value>...".
       DWORD id = 0;
@@ -466,7 +502,8 @@ int RunApi(const std::vector<std::string>& args) {
     } else {
       std::fprintf(stderr,
                    "drvhost: %s: line %d: unknown call %s (the calls: check, enable, init, devmode, devmodeex, "
-                   "driverdevmode, save, restore, caps, status, lasterror, disable, exclusive, free, ininame, "
+                   "driverdevmode, writedevmode, readdevmode, save, restore, caps, status, lasterror, disable, "
+                   "exclusive, free, ininame, "
                    "setbase, update, base, change, values, options, value, watermarks)\n",
                    scriptName.c_str(), number, Excerpt(call).c_str());
       rc = kExitUsage;

@@ -65,6 +65,11 @@ namespace {
 
 constexpr DWORD kJobItemsMask = 0x389F;
 constexpr int kQualityEntryOfApi = 128;
+// The Windows 9x form of the private header begins 8 bytes before the signature.
+constexpr DWORD k9xHeaderStart = kDmSignaturePos - 8;
+static_assert(k9xHeaderStart + 16 == kDmIniFileNamePos && k9xHeaderStart + 32 == kDmCdcVersionPos &&
+              k9xHeaderStart + 48 == kDmKpjlVersionPos && k9xHeaderStart + 64 == kDmKcomMarkPos &&
+              k9xHeaderStart + 137 == kDmProductTagPos);
 
 DWORD Raw(DriverContext* context, WORD id) { return ReadFieldRawById(context, id); }
 void Put(DriverContext* context, WORD id, DWORD value) { WriteFieldRawById(context, id, value); }
@@ -91,15 +96,14 @@ void ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t sele
   if ((mode & kDevmodePresetRefresh) && GetApiVersion() > 10) InstallDefaultPresets(context, 0);
 }
 
-// A 16-byte ANSI identity text of the product record, zero-filled.
-void PutIdentityText(BYTE* target, ProductRef ref) {
-  std::memset(target, 0, 16);
-  if (const WCHAR* text = GetProductString(ref)) WideToAnsi(reinterpret_cast<char*>(target), text, 16);
-}
-
 // Header fix-up of the printer defaults. On Windows 9x the public part is of version 0x400
-// with the media type, and the private block, which there follows the 148-byte public part,
-// starts with the signature twice and the identity texts.
+// with the media type, and the private header is written again in the form that system's
+// device-modes carry: the signature twice, each followed by four zero bytes, the three
+// identity texts, then zeros. Its second signature is the one every reader of the header
+// takes (byte 220), so each part lands where the header has it on every system: the first
+// signature on bytes 212-219 (members the 148-byte public part does not have), the texts at
+// 228, 244 and 260, the zeros over the common-settings mark, version, member and caps
+// (276-348). The driver then takes its own device-mode back whole.
 void FixDefaultsHeader(DriverContext* context) {
   const bool win9x = IsWin9x() != 0;
   if (win9x) {
@@ -109,16 +113,14 @@ void FixDefaultsHeader(DriverContext* context) {
   }
   SetOsStateBytes(context);
   if (!win9x) return;
-  BYTE* block = context->settings + GetPublicDevmodeSize();
+  BYTE* dm = context->settings;
   const ProductRecord* product = context->product ? context->product : GetProductRecord();
-  for (DWORD at : {0u, 8u}) {
-    std::memcpy(block + at, "KOVA", 4);
-    std::memset(block + at + 4, 0, 4);
+  for (DWORD at : {k9xHeaderStart, kDmSignaturePos}) {
+    std::memcpy(dm + at, "KOVA", 4);
+    std::memset(dm + at + 4, 0, 4);
   }
-  PutIdentityText(block + 16, product->modelIniName);
-  PutIdentityText(block + 32, product->cdcVersion);
-  PutIdentityText(block + 48, product->pjlVersion);
-  std::memset(block + 64, 0, 136 - 64);
+  // The texts, then zeros from the common-settings mark up to the product tag.
+  WritePrivateIdentity(dm, product, false);
 }
 
 // Windows 9x asks the printer's device capabilities for its fields before a device-mode is
@@ -245,7 +247,7 @@ void RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
     dm->dmPaperWidth = width;
     dm->dmPaperLength = length;
   }
-  if (FindFieldControlRow(fid::kdmMediaType)) {
+  if (FindFieldPageControlEntry(fid::kdmMediaType)) {
     const ImageRef option = FindFieldOption(fid::kdmMediaType, context);
     if (option) ApplyOptionTransacts(option, context);
   }

@@ -70,7 +70,7 @@ ControlRecord* ControlOnPageFor(DriverContext* context, PageRecord* page, ImageR
 }  // namespace
 
 ImageRef FindFieldOption(WORD field, DriverContext* context) {
-  if (const FieldControlRow* row = FindFieldControlRow(field); row && row->pageId && row->controlId) {
+  if (const FieldControlRow* row = FindFieldPageControlEntry(field); row && row->pageId && row->controlId) {
     PageRecord* page = FindPageById(context, row->pageId);
     ControlRecord* control = page ? FindControlById(context, page, row->controlId) : nullptr;
     if (page && control) {
@@ -245,7 +245,7 @@ void SetOsStateBytes(DriverContext* context) {
 }
 
 void BindSpecialCaseControl(WORD field, DriverContext* context) {
-  const FieldControlRow* row = FindFieldControlRow(field);
+  const FieldControlRow* row = FindFieldPageControlEntry(field);
   if (!row || !row->pageId || !row->controlId) return;
   PageRecord* page = FindPageById(context, row->pageId);
   ControlRecord* control = page ? FindControlById(context, page, row->controlId) : nullptr;

@@ -361,7 +361,7 @@ void PropagateStatusChange(DriverContext* context, const StatusItem* row, const 
   }
   if (GetApiVersion() < 6 && row->id == STI_CMYK_PLANES) WriteFieldRawById(context, fid::kdmUseUserMacro, 1);
   ReconcileApiDevmode(context, nullptr);
-  SendRevalidateEvent(context);
+  SendModuleEvent11(context);
   if (changed) FillChanged(context, row, record, changed, &chapters, chapterNumber);
   FreeChapterListCopy(&chapters);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);

@@ -7,3 +7,7 @@
 int IsTerminalServerRestricted(DriverContext* context) {
   return !IsWin9x() && GetStateByte(context, fid::KPD_kdmTSE) != 0 ? 1 : 0;
 }
+
+int IsRestrictedNonAdmin(DriverContext* context) {
+  return IsTerminalServerRestricted(context) && GetStateByte(context, fid::KPD_kdmAdmin) == 0 ? 1 : 0;
+}

@@ -93,12 +93,20 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
   for (ULONG i = 0; i < glyphs.count; ++i) {
     const GLYPHBITS* bits = BitsOf(font, glyphs.items[i].hg);
     if (!bits) continue;  // a glyph the engine refuses is skipped
-    const POINTL at = PlacedPosition(string, glyphs, i);
-    const LONG left = at.x + bits->ptlOrigin.x;
-    const LONG top = at.y + bits->ptlOrigin.y;
-    const RECTL box{left, top, left + bits->sizlBitmap.cx, top + bits->sizlBitmap.cy};
-    const LONG cellX = static_cast<LONG>(at.x - ((ascent * sinA) >> 14));
-    const LONG cellY = static_cast<LONG>(at.y - ((ascent * cosA) >> 14));
+    // Positions, box and cell in 64 bits: a glyph that would leave the engine's 32-bit
+    // coordinates is left out, never wrapped.
+    const WidePoint at = PlacedPosition(string, glyphs, i);
+    const std::int64_t left = at.x + bits->ptlOrigin.x;
+    const std::int64_t top = at.y + bits->ptlOrigin.y;
+    const std::int64_t right = left + bits->sizlBitmap.cx;
+    const std::int64_t bottom = top + bits->sizlBitmap.cy;
+    const std::int64_t cellX = at.x - ((ascent * sinA) >> 14);
+    const std::int64_t cellY = at.y - ((ascent * cosA) >> 14);
+    if (!FitsLong(left) || !FitsLong(top) || !FitsLong(right) || !FitsLong(bottom) || !FitsLong(cellX) ||
+        !FitsLong(cellY))
+      continue;
+    const RECTL box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                    static_cast<LONG>(bottom)};
     const WCHAR character = CharacterOf(string, i, glyphs.items[i]);
     // The printer keeps a glyph under its 16-bit code: one whose code is not its own alone
     // is sent with its bitmap and not kept.
@@ -107,7 +115,8 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
     const DWORD bucket = GlyphBucket(identity, device->glyphs.generation, character);
     if (keep && FindGlyph(device, bucket, identity, device->glyphs.generation, character, indexFlag)) {
       flags |= GLYPH_FROM_CACHE;
-      if (!EmitGlyphImage(&device->records, TRUE, box, flags, character, cellX, cellY, box.left, box.top,
+      if (!EmitGlyphImage(&device->records, TRUE, box, flags, character, static_cast<LONG>(cellX),
+                          static_cast<LONG>(cellY), box.left, box.top,
                           static_cast<DWORD>(bits->sizlBitmap.cx), static_cast<DWORD>(bits->sizlBitmap.cy), nullptr,
                           0, 0, GLYPH_PLAIN))
         answer = FALSE;
@@ -122,7 +131,8 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
         break;
       }
     }
-    const BYTE* record = EmitGlyphImage(&device->records, keep ? TRUE : FALSE, box, flags, character, cellX, cellY,
+    const BYTE* record = EmitGlyphImage(&device->records, keep ? TRUE : FALSE, box, flags, character,
+                                        static_cast<LONG>(cellX), static_cast<LONG>(cellY),
                                         box.left, box.top, static_cast<DWORD>(bits->sizlBitmap.cx),
                                         static_cast<DWORD>(bits->sizlBitmap.cy), prepared.buffer,
                                         prepared.paddedLength, prepared.byteCount, prepared.encoding);
@@ -202,9 +212,14 @@ BOOL WriteGlyphPositions(RenderDevice* device, FONTOBJ* font, STROBJ* string, st
       fits = false;
       break;
     }
-    const POINTL at = PlacedPosition(string, glyphs, i);
-    const std::int64_t x = static_cast<std::int64_t>(at.x) + bits->ptlOrigin.x;
-    const std::int64_t y = static_cast<std::int64_t>(at.y) + bits->ptlOrigin.y;
+    const WidePoint at = PlacedPosition(string, glyphs, i);
+    const std::int64_t x = at.x + bits->ptlOrigin.x;
+    const std::int64_t y = at.y + bits->ptlOrigin.y;
+    // A glyph outside the engine's 32-bit coordinates: placed one by one, it is left out.
+    if (!FitsLong(x) || !FitsLong(y)) {
+      fits = false;
+      break;
+    }
     if (i == 0) {
       runX = static_cast<LONG>(x);
       runY = static_cast<LONG>(y);

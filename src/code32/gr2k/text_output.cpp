@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -271,14 +272,18 @@ WCHAR CharacterOf(const STROBJ* string, ULONG i, const GLYPHPOS& glyph) {
 
 bool CodeNamesGlyph(const STROBJ* string, const GLYPHPOS& glyph) { return string->pwszOrg || glyph.hg <= 0xFFFF; }
 
-POINTL PlacedPosition(const STROBJ* string, const GlyphList& glyphs, ULONG i) {
+bool FitsLong(std::int64_t v) {
+  return v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max();
+}
+
+WidePoint PlacedPosition(const STROBJ* string, const GlyphList& glyphs, ULONG i) {
   if ((string->flAccel & SO_FLAG_DEFAULT_PLACEMENT) && string->ulCharInc != 0 && glyphs.count > 0) {
     const POINTL first = glyphs.items[0].ptl;
     const std::int64_t step = static_cast<std::int64_t>(i) * string->ulCharInc;
-    if (string->flAccel & SO_HORIZONTAL) return POINTL{static_cast<LONG>(first.x + step), first.y};
-    return POINTL{first.x, static_cast<LONG>(first.y + step)};
+    if (string->flAccel & SO_HORIZONTAL) return WidePoint{first.x + step, first.y};
+    return WidePoint{first.x, first.y + step};
   }
-  return glyphs.items[i].ptl;
+  return WidePoint{glyphs.items[i].ptl.x, glyphs.items[i].ptl.y};
 }
 
 BOOL SetDeviceTextFont(RenderDevice* device, STROBJ* string, FONTOBJ* font, const FontSizes& sizes,
@@ -420,12 +425,15 @@ BOOL WriteOutlineText(RenderDevice* device, STROBJ* string, FONTOBJ* font) {
     PATHOBJ* path = data->gdf.ppo;
     RECTFX bounds{};
     PATHOBJ_vGetBounds(path, &bounds);
-    const POINTL at = PlacedPosition(string, glyphs, i);
-    RECTL box;
-    box.left = (bounds.xLeft >> 4) + at.x;
-    box.top = (bounds.yTop >> 4) + at.y;
-    box.right = box.left + ((bounds.xRight - bounds.xLeft) >> 4);
-    box.bottom = box.top + ((bounds.yBottom - bounds.yTop) >> 4);
+    // The box in 64 bits: a glyph whose box leaves the engine's 32-bit coordinates is left out.
+    const WidePoint at = PlacedPosition(string, glyphs, i);
+    const std::int64_t left = (bounds.xLeft >> 4) + at.x;
+    const std::int64_t top = (bounds.yTop >> 4) + at.y;
+    const std::int64_t right = left + ((static_cast<std::int64_t>(bounds.xRight) - bounds.xLeft) >> 4);
+    const std::int64_t bottom = top + ((static_cast<std::int64_t>(bounds.yBottom) - bounds.yTop) >> 4);
+    if (!FitsLong(left) || !FitsLong(top) || !FitsLong(right) || !FitsLong(bottom)) continue;
+    const RECTL box{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                    static_cast<LONG>(bottom)};
     const DWORD capacity = OutlineCapacity(path);
     if (capacity == 0) {
       answer = FALSE;

@@ -43,10 +43,18 @@ WCHAR CharacterOf(const STROBJ* string, ULONG i, const GLYPHPOS& glyph);
 // Whether that 16-bit code names glyph i alone: the string's own code does, and so does a
 // handle the code holds whole; a handle above 0xFFFF would share its code with another.
 bool CodeNamesGlyph(const STROBJ* string, const GLYPHPOS& glyph);
+// A device position worked out in 64 bits, before it is known to fit the engine's 32-bit
+// coordinates.
+struct WidePoint {
+  std::int64_t x;
+  std::int64_t y;
+};
+// Whether a coordinate worked out in 64 bits fits a LONG.
+bool FitsLong(std::int64_t v);
 // The position glyph i is drawn at: with default placement and a character increment the
 // first glyph's position plus i increments (along x for horizontal strings, else along y),
-// else its own.
-POINTL PlacedPosition(const STROBJ* string, const GlyphList& glyphs, ULONG i);
+// else its own. A glyph whose position or box leaves LONG is left out by its writer.
+WidePoint PlacedPosition(const STROBJ* string, const GlyphList& glyphs, ULONG i);
 
 // The font-record steps of a text call. Each fills the description and writes the font
 // record when the font state does not already hold this font; FALSE when the record could

@@ -46,7 +46,7 @@ DWORD WritableCallerDevmode(const DEVMODEW* output, DWORD callerSize) {
 }
 
 DWORD ShapedDevmodeSize(const DEVMODEW* shape) {
-  if (!ReadableCallerDevmode(shape, kCallerSizeNotGiven)) return GetTotalDevmodeSize();
+  if (!ReadableCallerDevmode(shape, kCallerSizeNotGiven) || IsOtherSystemShape(shape)) return GetTotalDevmodeSize();
   return Smaller(HeaderWord(shape, offsetof(DEVMODEW, dmSize)), GetPublicDevmodeSize()) +
          Smaller(HeaderWord(shape, offsetof(DEVMODEW, dmDriverExtra)), GetPrivateDevmodeSize());
 }

@@ -35,5 +35,6 @@ DWORD WritableCallerDevmode(const DEVMODEW* output, DWORD callerSize);
 
 // The bytes the driver's device-mode takes at least in an output shaped like `shape` (the
 // smaller of the two public sizes and of the two private sizes); the whole device-mode when
-// there is no shape or the shape is not to be used.
+// there is no shape, the shape is not to be used or it is the driver's device-mode of the
+// other system (CopyDevmodeShaped writes this system's then).
 DWORD ShapedDevmodeSize(const DEVMODEW* shape);

@@ -212,4 +212,4 @@ void RefreshOptionControl(DriverContext* context, WORD id) {
   if (ImageRef option = GetOptionForFeature(id, context)) ApplyOptionTransacts(option, context);
 }
 
-void SendRevalidateEvent(DriverContext* context) { NotifyModules(context, MODEV_REVALIDATE, nullptr); }
+void SendModuleEvent11(DriverContext* context) { NotifyModules(context, MODEV_REVALIDATE, nullptr); }

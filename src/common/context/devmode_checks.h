@@ -51,4 +51,6 @@ int IsCollateSupported(DriverContext* context);
 // The transacts of every field's option, in table order.
 void RefreshAllOptionStates(DriverContext* context);
 void RefreshOptionControl(DriverContext* context, WORD id);
-void SendRevalidateEvent(DriverContext* context);
+// Module event 11 (MODEV_REVALIDATE) to the extension modules, without payload: the settings
+// were replaced by a settings file or a preset.
+void SendModuleEvent11(DriverContext* context);

@@ -49,7 +49,7 @@ bool IsKnownPublicSize(DWORD dmSize) {
 }
 
 DWORD PrivateHeaderPosition(WORD dmSize, DWORD position) {
-  if (dmSize == kDevmodePublicSize || dmSize == GetPublicDevmodeSize()) return position;
+  if (dmSize == kDevmodePublicSize || dmSize == kDevmodePublicSize9x) return position;
   return position - kDevmodePublicSize + dmSize;
 }
 
@@ -86,6 +86,10 @@ int ConvertDevmodeLoose(const DEVMODEW* source, DEVMODEW* destination) {
   const WORD destinationVersion = GetDevmodeSpecVersion(destination);
   const WORD sourceVersion = GetDevmodeSpecVersion(source);
   if (destinationVersion == 0 || sourceVersion == 0) return -1;
+  // The driver's device-mode of one system into the other's: the fields by their positions.
+  if (IsDriverShape(source) && IsDriverShape(destination) &&
+      (IsOtherSystemShape(source) || IsOtherSystemShape(destination)))
+    return static_cast<int>(CopyAcrossShapes(source, destination));
   // A version 0x320 source is taken only in its own size: a device-mode that merely says
   // 0x320 in dmSpecVersion with another dmSize would have its private part looked for at
   // a position nothing vouches for.
@@ -103,6 +107,10 @@ int CopyDevmodeShaped(const DEVMODEW* source, const DEVMODEW* shape, DEVMODEW* d
   if (!destination) return -1;
   if (!source) return 0;
   if (shape && !ReadableCallerDevmode(shape, kCallerSizeNotGiven)) shape = nullptr;
+  // The caller's device-mode was made by the driver on the other system: the output is the
+  // driver's device-mode of this one, whole (the caller's size for it is that of this
+  // system's device-mode).
+  if (shape && IsOtherSystemShape(shape)) shape = nullptr;
   if (!shape) {
     const DWORD whole = static_cast<DWORD>(source->dmSize) + source->dmDriverExtra;
     if (whole > writable) return 0;

@@ -2,6 +2,7 @@
 // parts, the shaped copy into a caller's output and the spooler's conversion.
 #pragma once
 
+#include "fields/devmode_header.h"
 #include "stored/conversion_modes.h"
 
 // The public version by dmSize: 188 -> 0x320, 212 -> 0x400, 220 -> 0x401, any other size
@@ -17,17 +18,18 @@ bool IsReadablePublicSize(DWORD dmSize);
 
 // Where a header word that the driver's device-mode holds at `position` (on the NT family's
 // layout: 220 + its place in the private block) lies in a device-mode whose public part has
-// dmSize bytes: at the same position for 220 and for the driver's own public size on the
-// running system (after the 148-byte public part of Windows 9x the private fields keep their
+// dmSize bytes: at the same position for the driver's public sizes of both systems, 220 and
+// 148 (after the 148-byte public part of Windows 9x the private fields keep their
 // positions), else at the same distance from the private block's start.
 DWORD PrivateHeaderPosition(WORD dmSize, DWORD position);
 
 // Copies the public part (min of the two dmSize) and the private part (min of the two
 // dmDriverExtra) of source into destination; the destination keeps its dmSpecVersion (by
 // its size), dmDriverVersion, dmSize and dmDriverExtra. A private part of the driver's
-// private size gets its area offsets rewritten. Bytes copied, or -1 when refused: null
-// arguments, a version 0 on either side, or a source that is neither the driver's public
-// size nor a version 0x320 device-mode of 188 bytes.
+// private size gets its area offsets rewritten. The driver's device-mode of one system into
+// one of the other (or the other way round) goes by CopyAcrossShapes. Bytes copied, or -1
+// when refused: null arguments, a version 0 on either side, or a source that is neither the
+// driver's public size nor a version 0x320 device-mode of 188 bytes.
 int ConvertDevmodeLoose(const DEVMODEW* source, DEVMODEW* destination);
 
 // The two steps of the copies. The public part: min of the two dmSize bytes, then the
@@ -46,7 +48,8 @@ DWORD CopyDevmodePrivatePart(const DEVMODEW* source, DEVMODEW* destination);
 // source's when the shape's private part is at least as large, or when the shape has none
 // and kdmHidden3Func0 is set in the context (widened only when the whole fits `writable`),
 // else the shape's; then the public and private parts copied, each cut to the smaller size.
-// A shape that ReadableCallerDevmode refuses counts as none: without a shape the source's
+// A shape that ReadableCallerDevmode refuses, or the driver's device-mode of the other
+// system (IsOtherSystemShape), counts as none: without a shape the source's
 // dmSize + dmDriverExtra bytes are copied as they are. 1 when written; 0, with nothing
 // written, when the output would take more than `writable` bytes or there is no source; -1
 // for a null destination.

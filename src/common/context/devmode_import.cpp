@@ -16,6 +16,11 @@ const BYTE* Bytes(const DEVMODEW* d) { return reinterpret_cast<const BYTE*>(d); 
 int ImportDevmode(const DEVMODEW* source, DEVMODEW* destination) {
   if (!source || !destination) return -1;
   if (GetDevmodeSpecVersion(source) == DM_SPECVERSION_0320) return ConvertDevmodeLoose(source, destination);
+  // The driver's own device-mode of the other system (a printer's stored settings from
+  // before the machine changed) is converted, not dropped: its fields keep their positions.
+  if (IsOtherSystemShape(source) && IsDriverShape(destination) &&
+      source->dmDriverVersion == destination->dmDriverVersion && GetDevmodeSpecVersion(destination) != 0)
+    return static_cast<int>(CopyAcrossShapes(source, destination));
   const DWORD publicLength = CopyDevmodePublicPart(source, destination, GetDevmodeSpecVersion(destination));
   if (source->dmDriverExtra != GetPrivateDevmodeSize() || source->dmDriverVersion != destination->dmDriverVersion) {
     return -1;
@@ -35,7 +40,7 @@ bool IsIncomingDevmodeReadable(const void* buffer, DWORD size) {
 }
 
 bool AreIncomingAreaOffsetsInside(const DEVMODEW* devmode) {
-  if (!devmode || devmode->dmDriverExtra != GetPrivateDevmodeSize()) return false;
+  if (!devmode || (devmode->dmDriverExtra != GetPrivateDevmodeSize() && !IsOtherSystemShape(devmode))) return false;
   WORD offsets[3] = {};
   std::memcpy(offsets, Bytes(devmode) + PrivateHeaderPosition(devmode->dmSize, kDmArea1OffsetPos), sizeof offsets);
   const DWORD total = GetTotalDevmodeSize();

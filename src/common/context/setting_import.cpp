@@ -78,7 +78,7 @@ BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context) {
   LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
   BOOL acceptable = TRUE;
   if (!(GetSettingsFileStatus(context) & 1)) {
-    const FieldControlRow* entry = FindFieldControlRow(fid::kdmPresetNo);
+    const FieldControlRow* entry = FindFieldPageControlEntry(fid::kdmPresetNo);
     SettingField* field = entry ? FindFieldById(context, entry->fieldId) : nullptr;
     const ImageRef option = field ? FindOptionByItemId(field->itemId, context) : ImageRef{};
     if (option && FindActiveAlert(option, context) != 0) acceptable = FALSE;

@@ -179,7 +179,7 @@ void BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 0);
   MergeDevmode(context, nullptr, kMergeAfterSettingsFile);
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 1);
-  SendRevalidateEvent(context);
+  SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
   (void)printer;
 }

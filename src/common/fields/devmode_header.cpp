@@ -48,6 +48,35 @@ bool IsStateField(WORD id) { return id >= kFirstStateField && id <= kLastStateFi
 
 }  // namespace
 
+bool IsDriverShape(const DEVMODEW* devmode) {
+  if (!devmode) return false;
+  return (devmode->dmSize == kDevmodePublicSize && devmode->dmDriverExtra == kDevmodePrivateSize) ||
+         (devmode->dmSize == kDevmodePublicSize9x && devmode->dmDriverExtra == kDevmodePrivateSize9x);
+}
+
+bool IsOtherSystemShape(const DEVMODEW* devmode) {
+  return IsDriverShape(devmode) &&
+         !(devmode->dmSize == GetPublicDevmodeSize() && devmode->dmDriverExtra == GetPrivateDevmodeSize());
+}
+
+DWORD CopyAcrossShapes(const DEVMODEW* source, DEVMODEW* destination) {
+  const WORD spec = destination->dmSize == kDevmodePublicSize ? DM_SPECVERSION : destination->dmSpecVersion;
+  const WORD driverVersion = destination->dmDriverVersion;
+  const WORD size = destination->dmSize;
+  const WORD extra = destination->dmDriverExtra;
+  const DWORD sourceTotal = DWORD{source->dmSize} + source->dmDriverExtra;
+  const DWORD total = sourceTotal < DWORD{size} + extra ? sourceTotal : DWORD{size} + extra;
+  std::memmove(destination, source, total);
+  destination->dmSpecVersion = spec;
+  destination->dmDriverVersion = driverVersion;
+  destination->dmSize = size;
+  destination->dmDriverExtra = extra;
+  auto* bytes = reinterpret_cast<BYTE*>(destination);
+  PutU32(bytes + kDmPrivateSizePos, extra);
+  WriteAreaOffsets(bytes);
+  return total;
+}
+
 void WritePrivateHeader(BYTE* devmode, const ProductRecord* product) {
   if (!devmode || !product) return;
   std::memcpy(devmode + kDmSignaturePos, "KOVA", 4);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "field_ids.h"
+#include "win/devmode.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -18,6 +19,14 @@ struct ProductRecord;
 constexpr DWORD kDevmodePublicSize = 220;
 constexpr DWORD kDevmodePrivateSize = 1016;
 constexpr DWORD kDevmodeTotalSize = 1236;
+// Windows 9x: a public part of 148 bytes and a private part of 1024 (1172 bytes). Every
+// field keeps the position it has in the NT family's device-mode: bytes 148-219 hold the
+// same members as there, the private header stays at 220.
+constexpr DWORD kDevmodePublicSize9x = 148;
+constexpr DWORD kDevmodePrivateSize9x = 1024;
+constexpr DWORD kDevmodeTotalSize9x = 1172;
+static_assert(kDevmodePublicSize9x + kDevmodePrivateSize9x == kDevmodeTotalSize9x &&
+              kDevmodePublicSize + kDevmodePrivateSize == kDevmodeTotalSize);
 constexpr WORD kArea1Offset = 0;
 constexpr WORD kArea2Offset = 1236;          // after the last area-1 field, on every system
 constexpr WORD kArea3Offset = 1236 + 5264;   // 6500
@@ -60,6 +69,19 @@ constexpr DWORD kDmCopyProtectFontNamePos = 975; // kdmCopyProtectFontName
 constexpr DWORD kDmSupportFunc2BitsPos = 1020;   // u32
 constexpr DWORD kDmTrackIdPos = 1040;            // kdmTrackID
 constexpr DWORD kDmLockPrnMethodPos = 1178;      // kdmLockPrnMethod, u8
+
+// The driver's device-mode in the shape of either system: public 220 and private 1016 (the
+// NT family), or public 148 and private 1024 (Windows 9x). Both hold every field at the same
+// position. Null is none.
+bool IsDriverShape(const DEVMODEW* devmode);
+// The driver's device-mode in the shape of the other system than the running one.
+bool IsOtherSystemShape(const DEVMODEW* devmode);
+// The driver's device-mode of one shape into a buffer of the other (both IsDriverShape):
+// every byte up to the smaller of the two device-modes at its own position, the destination
+// keeping its dmDriverVersion, dmSize and dmDriverExtra and the version of its public size
+// (0x401 for 220, else its own dmSpecVersion), then its private size and area offsets written
+// into its header. Bytes copied (the smaller device-mode).
+DWORD CopyAcrossShapes(const DEVMODEW* source, DEVMODEW* destination);
 
 // Step 1 of a new device-mode: signature "KOVA" with its NUL (field 704 := 0), product
 // tag, private size, device-mode version and the three area offsets. A null device-mode

@@ -9,5 +9,8 @@ struct FieldControlRow {
   WORD pageId;
   WORD controlId;
 };
-// The row of the field, or null.
-const FieldControlRow* FindFieldControlRow(WORD fieldId);
+constexpr int kFieldControlRowCount = 11;
+// The table: kFieldControlRowCount rows.
+const FieldControlRow* GetFieldControlTable();
+// The row of the field in that table, or null.
+const FieldControlRow* FindFieldPageControlEntry(WORD fieldId);

@@ -4,6 +4,7 @@
 #include "base/driver_context.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "fields/devmode_header.h"
 
 namespace {
 
@@ -132,9 +133,9 @@ const SpecialModelList* GetSpecialModelList(const ProductRecord* record) {
   return record && record->specialModels == PRODUCT_REF_SPECIAL_MODELS ? &kSpecialModelList : nullptr;
 }
 
-DWORD GetPublicDevmodeSize() { return IsWin9x() ? 148 : 220; }
-DWORD GetPrivateDevmodeSize() { return IsWin9x() ? 1024 : 1016; }
-DWORD GetTotalDevmodeSize() { return IsWin9x() ? 1172 : 1236; }
+DWORD GetPublicDevmodeSize() { return IsWin9x() ? kDevmodePublicSize9x : kDevmodePublicSize; }
+DWORD GetPrivateDevmodeSize() { return IsWin9x() ? kDevmodePrivateSize9x : kDevmodePrivateSize; }
+DWORD GetTotalDevmodeSize() { return IsWin9x() ? kDevmodeTotalSize9x : kDevmodeTotalSize; }
 DWORD GetArea2Size() { return 5264; }
 DWORD GetArea3Size() { return 3580; }
 // Area 2 begins after the last area-1 field on every system (the fields of area 1 keep their

@@ -106,7 +106,7 @@ std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer)
   work->chapterDataLoaded = 1;
   const int result = LoadDeviceSettingsKind(context->hPrinter, context, 3, DSL_INI_MODE);
   ReadChapterLimits(context);
-  SendRevalidateEvent(context);
+  SendModuleEvent11(context);
   if (answer) *answer = result;
   return 1;
 }

@@ -193,7 +193,7 @@ void InitChapterList(DriverContext* context, PageRecord* page, ControlRecord* co
   HWND list = control->window;
   if (!list) return;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  SendRevalidateEvent(context);
+  SendModuleEvent11(context);
   const int max = ChapterMaxOf(context);
   for (int i = 0; i < max; ++i) {
     const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));

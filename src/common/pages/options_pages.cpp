@@ -273,7 +273,7 @@ std::int32_t TrayViewMessage(DriverContext* context, PageRecord* page, ControlRe
       const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
       if (LOWORD(static_cast<DWORD>(wParam)) != kTrayViewList || !change || change->hdr.code != LVN_ITEMCHANGED)
         return 0;
-      SendRevalidateEvent(context);
+      SendModuleEvent11(context);
       const auto value = static_cast<DWORD>(change->lParam);
       if ((change->uNewState & LVIS_SELECTED) && value != ControlValue(context, control)) {
         SetControlRaw(context, control, value);

@@ -33,6 +33,16 @@ BOOL CopyPrinterDefaultDevmode(DriverContext* context, const PRINTER_INFO_2W* pr
     // layout names (a Windows 9x one put area 2 at its own end, 1172).
     WriteAreaOffsets(context->settings);
     copied = TRUE;
+  } else if (stored && IsKnownSpecVersion(stored->dmSpecVersion) && IsOtherSystemShape(stored)) {
+    // The driver's device-mode of the other system (stored before the machine changed): its
+    // fields are taken at their positions into a device-mode of this system's shape.
+    auto* own = reinterpret_cast<DEVMODEW*>(context->settings);
+    own->dmSpecVersion = stored->dmSpecVersion;
+    own->dmDriverVersion = stored->dmDriverVersion;
+    own->dmSize = static_cast<WORD>(GetPublicDevmodeSize());
+    own->dmDriverExtra = static_cast<WORD>(GetPrivateDevmodeSize());
+    CopyAcrossShapes(stored, own);
+    copied = TRUE;
   }
   FreeMem(read);
   return copied;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "constrix_fixture.h"
+#include "context/devmode_checks.h"
 #include "devmode_exports.h"
+#include "fields/devmode_header.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
@@ -201,8 +203,11 @@ TEST_F(DevmodeExports, RestoredResolutionOutlivesTheNextDevmodeRead) {
 }
 
 // On Windows 9x the printer defaults are a device-mode of version 0x400 with the media type,
-// of the system's sizes, whose private block (after the 148-byte public part) starts with the
-// signature twice and the identity texts, then zeros up to byte 136 of the block.
+// of the system's sizes, whose private header is written in that system's form: the
+// signature twice, each followed by four zero bytes, the identity texts, then zeros through
+// the common-settings caps. The second signature is the one the header has on every system
+// (220), so the driver's identity check takes the device-mode as its own, and no public
+// member before byte 212 is touched.
 TEST_F(DevmodeExports, Win9xDefaultsCarryTheirOwnHeader) {
   struct Win9x {
     Win9x() {
@@ -226,13 +231,16 @@ TEST_F(DevmodeExports, Win9xDefaultsCarryTheirOwnHeader) {
   EXPECT_EQ(dm->dmSize, 148);
   EXPECT_EQ(dm->dmDriverExtra, 1024);
   EXPECT_NE(dm->dmFields & DM_MEDIATYPE, 0u);
-  const BYTE* block = out.data() + 148;
-  EXPECT_EQ(std::memcmp(block, "KOVA\0\0\0\0KOVA\0\0\0\0", 16), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 16), 16), std::string("Dorvale.ini").append(5, '\0'));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 32), 16), std::string("01.00").append(11, '\0'));
-  // The block's texts from offset 48 on share their bytes with public members of the wide
-  // layout (the media type at 196), which the later steps of the defaults write.
-  EXPECT_EQ(std::vector<BYTE>(block + 72, block + 136), std::vector<BYTE>(64, 0));
+  EXPECT_EQ(std::memcmp(out.data() + 212, "KOVA\0\0\0\0KOVA\0\0\0\0", 16), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 228), 16), std::string("Dorvale.ini").append(5, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 244), 16), std::string("01.00").append(11, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 260), 16), std::string("01.00").append(11, '\0'));
+  EXPECT_EQ(std::vector<BYTE>(out.begin() + 276, out.begin() + 349), std::vector<BYTE>(73, 0));
+  EXPECT_EQ(ReadPrivateTag(out.data()), 0x76697270u);
+  EXPECT_EQ(ReadPrivateSize(out.data()), 1024u);
+  // The public members the header does not reach are the context's own.
+  EXPECT_EQ(std::memcmp(out.data() + 102, handle->settings + 102, 212 - 102), 0);
+  EXPECT_EQ(IsDevmodeIdentityCurrent(handle, out.data()), 1);
   // The settings API's other entry points on the same machine.
   const ApiInitInfo info{0, 16};
   ASSERT_EQ(DoInit(1, &info), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,46 @@ TEST_F(TextCallTest, GlyphHandlesAboveSixteenBitsAreNeverKeptUnderAnotherCode) {
     if (!uncached.empty()) {
       EXPECT_EQ(U32(uncached[0], 8), 110u);  // the second glyph's box
     }
+  }
+}
+
+// A glyph placed 13 pixels before the last LONG coordinate, whose box would reach past it, or
+// placed past it by the string's increment: on every road that sends boxes it is left out,
+// never sent with a position or box that wrapped round; the glyph before it goes as ever.
+TEST_F(TextCallTest, GlyphsWhoseBoxLeavesLongCoordinatesAreLeftOut) {
+  constexpr LONG kNearEdge = std::numeric_limits<LONG>::max() - 13;
+  const struct {
+    const char* name;
+    DWORD textAsBitmap;
+    FLONG accel;
+    ULONG charInc;
+  } cases[] = {
+      {"images (vertical text)", 1, SO_VERTICAL, 0},
+      {"defined glyphs placed one by one", 1, SO_HORIZONTAL, 0},
+      {"outlines", 0, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, 0},
+      // The increment alone carries the second glyph past the last coordinate.
+      {"default placement", 1, SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT, 0x7FFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewPage();
+    device_->textAsBitmap = c.textAsBitmap;
+    auto realized = face_->Realize(16, 40, u"AB");
+    ASSERT_EQ(realized.glyphs.size(), 2u);
+    const std::vector<GLYPHPOS> glyphs{{realized.glyphs[0], nullptr, POINTL{100, 200}},
+                                       {realized.glyphs[1], nullptr, POINTL{kNearEdge, 200}}};
+    plat::gdi::StringObject string(u"AB", glyphs, realized.font.get(), c.accel, c.charInc,
+                                   RECTL{100, 160, kNearEdge, 210}, true);
+    ASSERT_EQ(Draw(realized, string), TRUE);
+    std::vector<std::vector<BYTE>> placed;
+    for (const auto& r : Written())
+      if (r[0] == 0x51 || r[0] == 0x53 || r[0] == 0x57) placed.push_back(r);
+    ASSERT_EQ(placed.size(), 1u);
+    const auto at = [&](std::size_t offset) { return static_cast<LONG>(U32(placed[0], offset)); };
+    EXPECT_GE(at(8), 100 - 40);  // the first glyph's box
+    EXPECT_LT(at(16), 200);
+    EXPECT_LE(at(8), at(16));
+    EXPECT_LE(at(12), at(20));
   }
 }
 

@@ -206,7 +206,7 @@ TEST(RuleRefresh, TransactsOfEveryOptionAreApplied) {
   RefreshOptionControl(m.ctx(), 61);
   EXPECT_EQ(m.Raw(63), 1u);
   RefreshAllOptionStates(nullptr);
-  SendRevalidateEvent(m.ctx());
+  SendModuleEvent11(m.ctx());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "context/devmode_import.h"
 #include "fields/devmode_header.h"
 #include "fields/product_record.h"
+#include "plat/system.h"
 #include "stored/conversion_modes.h"
 #include "test_root.h"
 #include "win/devmode.h"
@@ -314,6 +315,78 @@ TEST_F(ConvertTest, IncomingBuffer_AreaOffsetsInsideTheSettingsBuffer) {
     std::memcpy(b.at(361), o, 6);
     EXPECT_FALSE(AreIncomingAreaOffsetsInside(b.dm())) << o[0] << " " << o[1] << " " << o[2];
   }
+}
+
+// The driver's device-mode of one system taken on the other (a printer's stored settings
+// from before the machine changed, or the other way round): every byte past the shorter
+// public part lies where it lies in the source, up to the smaller device-mode; the
+// destination keeps its own size fields and gets its own private size and area offsets.
+TEST_F(ConvertTest, TheOtherSystemsDriverDevmodeIsConvertedByPositions) {
+  struct Machine {
+    explicit Machine(bool win9x) {
+      if (win9x) plat::Machine().platformId = 1;
+    }
+    ~Machine() { plat::Machine() = saved; }
+    plat::MachineSettings saved = plat::Machine();
+  };
+  struct Case {
+    const char* what;
+    bool win9x;
+    WORD sourceSize, sourceExtra, destinationSize, destinationExtra;
+  };
+  const Case cases[] = {
+      {"NT device-mode on Windows 9x", true, 220, 1016, 148, 1024},
+      {"Windows 9x device-mode on the NT family", false, 148, 1024, 220, 1016},
+  };
+  enum Road { kImport, kConvert };
+  for (const Case& c : cases) {
+    for (Road road : {kImport, kConvert}) {
+      SCOPED_TRACE(testing::Message() << c.what << (road == kImport ? ", import" : ", CDM_CONVERT"));
+      Machine machine(c.win9x);
+      Buffer source(c.sourceSize, c.sourceExtra, DM_SPECVERSION, 0x0322, 7);
+      std::memset(source.at(0), 0, c.sourceSize);
+      for (size_t i = offsetof(DEVMODEW, dmFields); i < source.bytes.size() - 64; ++i)
+        source.bytes[i] = static_cast<BYTE>(i * 7 + 1);
+      DEVMODEW* sdm = source.dm();
+      sdm->dmSize = c.sourceSize;  // the pattern ran over the header words
+      sdm->dmDriverExtra = c.sourceExtra;
+      sdm->dmSpecVersion = DM_SPECVERSION;
+      sdm->dmDriverVersion = 0x0322;
+      Buffer destination(c.destinationSize, c.destinationExtra, DM_SPECVERSION_0400, 0x0322, 0);
+      const std::vector<BYTE> before = destination.bytes;
+      const int copied = road == kImport ? ImportDevmode(source.dm(), destination.dm())
+                                         : ConvertDevmodeLoose(source.dm(), destination.dm());
+      EXPECT_EQ(copied, 1172);
+      const DEVMODEW* got = destination.dm();
+      EXPECT_EQ(got->dmSize, c.destinationSize);
+      EXPECT_EQ(got->dmDriverExtra, c.destinationExtra);
+      EXPECT_EQ(got->dmDriverVersion, 0x0322);
+      EXPECT_EQ(got->dmSpecVersion, GetDevmodeSpecVersion(got));
+      // The public members after the header, the private fields: at their positions.
+      for (size_t i = offsetof(DEVMODEW, dmFields); i < 1172; ++i) {
+        if (i >= kDmPrivateSizePos && i < kDmPrivateSizePos + 4) continue;
+        if (i >= kDmArea1OffsetPos && i < kDmArea3OffsetPos + 2) continue;
+        ASSERT_EQ(destination.bytes[i], source.bytes[i]) << "byte " << i;
+      }
+      DWORD privateSize = 0;
+      std::memcpy(&privateSize, destination.at(kDmPrivateSizePos), 4);
+      EXPECT_EQ(privateSize, c.destinationExtra);
+      EXPECT_EQ(U16(destination.at(kDmArea2OffsetPos)), kArea2Offset);
+      EXPECT_EQ(U16(destination.at(kDmArea3OffsetPos)), kArea3Offset);
+      // What the shorter device-mode does not hold keeps the destination's bytes.
+      for (size_t i = 1172; i < destination.bytes.size(); ++i) ASSERT_EQ(destination.bytes[i], before[i]) << i;
+      EXPECT_TRUE(AreIncomingAreaOffsetsInside(destination.dm()));
+    }
+  }
+  // Written back into the caller's device-mode of the other system, the driver's device-mode
+  // is this system's, whole.
+  Machine win9x(true);
+  Buffer own(148, 1024, DM_SPECVERSION_0400, 0x0322, 5);
+  Buffer shape(220, 1016, DM_SPECVERSION, 0x0322);
+  std::vector<BYTE> out(1300, 0xEE);
+  EXPECT_EQ(CopyDevmodeShaped(own.dm(), shape.dm(), reinterpret_cast<DEVMODEW*>(out.data()), 1172, nullptr), 1);
+  EXPECT_EQ(std::memcmp(out.data(), own.at(0), 1172), 0);
+  EXPECT_EQ(out[1172], 0xEE);
 }
 
 }  // namespace

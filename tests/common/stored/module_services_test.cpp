@@ -16,9 +16,9 @@
 #include "modules/setting_lock_module.h"
 #include "modules/summary_module.h"
 #include "modules/tray_tables.h"
-#include "modules_fixture.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
+#include "tests/common/modules/modules_fixture.h"
 #include "win/profile.h"
 
 namespace module_services_test {
