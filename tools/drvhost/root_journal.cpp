@@ -36,6 +36,15 @@ std::string SavedFolder(const std::string& root) { return OpenFolder(root) + "/s
 
 std::string Reason(int error) { return FileErrorText(std::error_code(error, std::generic_category())); }
 
+// A journal that cannot be written down on a full or read-only root: with what to do.
+std::string WithWhatToDo(const std::string& error, const std::string& root) {
+  if (error.find("no space left on the device") != std::string::npos)
+    return error + "; make room on the device that holds " + root + " and try again";
+  if (error.find("read-only file system") != std::string::npos)
+    return error + "; make " + root + " writable and try again";
+  return error;
+}
+
 // Lock files of the platform's stores are never kept, put back or removed: they hold no
 // state, and another process may hold one.
 bool IsLockName(const std::string& name) {
@@ -414,11 +423,14 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   made_ = made;
   fs::create_directories(JournalFolder(root_), ec);
   if (ec) {
-    error = "cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec);
+    error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
     return false;
   }
   lockFd_ = OpenLock(root_, true, error);
-  if (lockFd_ < 0) return false;
+  if (lockFd_ < 0) {
+    error = WithWhatToDo(error, root_);
+    return false;
+  }
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root_.c_str());
     // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
@@ -448,7 +460,7 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   if (undone) NoteUndone(root_);
   fs::create_directories(SavedFolder(root_), ec);
   if (ec || !Write(error)) {
-    if (ec) error = "cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec);
+    if (ec) error = WithWhatToDo("cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec), root_);
     fs::remove_all(OpenFolder(root_), ec);
     ::close(lockFd_);
     lockFd_ = -1;
@@ -485,7 +497,7 @@ bool RootJournal::AddFile(const std::string& relative, std::string& error) {
     const std::string saved = SavedFolder(root_) + "/" + entry.saved;
     const bool linked = static_cast<std::uintmax_t>(st.st_size) > kLinkAbove && ::link(path.c_str(), saved.c_str()) == 0;
     if (!linked && !CopyWholeFile(path, saved, error)) {
-      error = "cannot keep a copy of " + path + " before changing it: " + error;
+      error = WithWhatToDo("cannot keep a copy of " + path + " before changing it: " + error, root_);
       return false;
     }
   }
@@ -540,7 +552,7 @@ void RootJournal::Step(const char*) { CountStep(); }
 bool RootJournal::Write(std::string& error) {
   const std::string text = Serialize(command_, made_, entries_);
   if (WriteWholeFile(JournalFile(root_), text.data(), text.size(), error)) return true;
-  error = "cannot write down what the " + command_ + " changes before changing it: " + error;
+  error = WithWhatToDo("cannot write down what the " + command_ + " changes before changing it: " + error, root_);
   return false;
 }
 
