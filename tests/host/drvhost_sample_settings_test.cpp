@@ -114,6 +114,12 @@ TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
        {"@PJL SET WATERMARK=ON", "@PJL SET WMKCHAR = \"DRAFT\" ", "@PJL SET WMKSIZE = 48 ",
         "@PJL SET WMKDENSITY = 50 ", "@PJL SET WMKANGLE = 0 ", "@PJL SET WMKPAGE = ALL "},
        {"@PJL SET WATERMARK=OFF"}},
+      {"print area", {"--page", "1010", "--select", "2152=Extended print area"}, {},
+       {"@PJL SET PRINTAREA=EXTENDED"}, {"@PJL SET PRINTAREA=STANDARD"}},
+      {"emulation", {"--page", "1010", "--select", "3418=Line printer emulation"}, {},
+       {"@PJL SET EMULATION=LINEPRINTER"}, {"@PJL SET EMULATION=OFF"}},
+      {"copy protection", {"--page", "1003", "--click", "2928"}, {}, {"@PJL SET COPYGUARD=ON"},
+       {"@PJL SET COPYGUARD=OFF"}},
       // The quality words choose among the printer's resolutions (300, 600 and 1200 dpi).
       {"quality draft", {}, {"quality=draft"}, {"@PJL SET RESOLUTION=300",
        "page start: 2380 x 3408 pixels at 300 x 300 dpi"},
