@@ -22,8 +22,7 @@ printer="Kova Sample Printer"
 rm -rf "$root"
 host=build/default/tools/drvhost/drvhost
 echo "== install"
-echo "(each driver file of the sample's printer.ini, copied into the root's driver folder; the"
-echo " sample names a help file, KOVAUS.HLP, that the project does not have)"
+echo "(each driver file of the sample's printer.ini, copied into the root's driver folder)"
 "$host" install "$root" "$printer" samples
 # The sample job's device font has a Japanese name, which only a Japanese code page can
 # write into the stream: the machine the root plays uses code page 932 from here on.

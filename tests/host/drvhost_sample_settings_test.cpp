@@ -233,5 +233,43 @@ TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=COLOR"), 0u);
 }
 
+// What a person meets: no device page bears the spooler's own tab title "Advanced"; the Help
+// button of every page of both sheets names a topic the installed help file has, under the
+// page's title; a new text stamp starts at a size and density that print.
+TEST_F(SampleSettingsTest, PagesHelpAndStampDefaultsAreWhatAPersonExpects) {
+  const std::string root = Install("root");
+  const std::string help =
+      kovatest::Slurp(std::filesystem::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/KOVAUS.HLP");
+  ASSERT_FALSE(help.empty());
+  const struct {
+    const char* sheet;
+    std::vector<std::pair<int, const char*>> pages;  // id, tab title
+  } sheets[] = {{"document",
+                 {{1001, "Preset"}, {1002, "Basic"}, {1003, "Layout"}, {1004, "Finishing"}, {1005, "Other"},
+                  {1006, "Print Quality"}, {1010, "Initial Settings"}, {4023, "Utility"}}},
+                {"device", {{1011, "Options"}, {1008, "User Code"}, {4019, "Authentication"}}}};
+  for (const auto& s : sheets) {
+    std::vector<std::string> args{"sheet", root, kPrinter, s.sheet, "--page", "9999"};
+    for (const auto& [id, title] : s.pages) args.insert(args.end(), {"--page", std::to_string(id), "--click", "9"});
+    args.push_back("--cancel");
+    HostRun run = Host(args);
+    EXPECT_EQ(run.out.find("\"Advanced\""), std::string::npos) << run.out;
+    for (const auto& [id, title] : s.pages) {
+      SCOPED_TRACE(title);
+      EXPECT_NE(run.out.find(std::to_string(id) + " \"" + title + "\""), std::string::npos) << run.out;
+      const std::string asked = "KOVAUS.HLP\" on " + std::to_string(id) + " topic ";
+      const std::size_t at = run.out.find(asked);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      const std::string topic = run.out.substr(at + asked.size(), run.out.find('\n', at) - at - asked.size());
+      EXPECT_NE(help.find("[" + topic + "]\n" + title + "\n"), std::string::npos) << topic;
+    }
+  }
+
+  HostRun stamp = Host({"sheet", root, kPrinter, "document", "--page", "1003", "--click", "2091", "--cancel", "--cancel"});
+  ASSERT_EQ(stamp.exitCode, 0) << stamp.out << stamp.err;
+  EXPECT_NE(stamp.out.find("2322 Edit       \"48\""), std::string::npos) << stamp.out;
+  EXPECT_NE(stamp.out.find("2325 Edit       \"50\""), std::string::npos) << stamp.out;
+}
+
 }  // namespace
 }  // namespace drvhost_sample_settings_test
