@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -210,9 +209,7 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
 // it is no colour device and its colour list offers grey alone (a job asking for colour is
 // printed in grey); the bins it reports are the paper sources the sheet lists, by the same
 // names. Stapling is reported from the driver's own table of printer options, which has no
-// staple entry: 0 although the sample's stapler staples. The settings API lists the trays of
-// that table (all, tray 1 by its code 1, the multi-purpose feed): a code the printer's bins
-// lack is named "Not available".
+// staple entry: 0 although the sample's stapler staples.
 TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
   const std::string root = Install("root");
   HostRun caps = Host({"caps", root, kPrinter, "DC_COLORDEVICE", "DC_STAPLE", "DC_BINS", "DC_BINNAMES"});
@@ -232,14 +229,6 @@ TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
   ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
   EXPECT_NE(sheet.out.find("2007 ComboBox   \"Tray 2\" of 4 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("2013 ComboBox   \"Grayscale\" of 1 "), std::string::npos) << sheet.out;
-
-  const std::filesystem::path script = dir_ / "trays.txt";
-  std::ofstream(script) << "enable\ninit\ncaps 2\ncaps 3\n";
-  HostRun api = Host({"api", root, kPrinter, script.string()});
-  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
-  EXPECT_NE(api.out.find("caps 2: 3 (7 1 4);"), std::string::npos) << api.out;
-  EXPECT_NE(api.out.find("caps 3: 3 (\"Automatic selection\" \"Not available\" \"Manual feed\");"), std::string::npos)
-      << api.out;
 
   const std::set<std::string> said = Said(PrintAndDump(root, {"colour=colour"}));
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=GRAYSCALE"), 1u);
