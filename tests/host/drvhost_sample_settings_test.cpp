@@ -82,6 +82,7 @@ TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
     std::vector<std::string> settings;  // named on print
     std::set<std::string> added;
     std::set<std::string> gone;
+    std::vector<std::string> stored = {};  // lines of the stored device-mode in words
   };
   const Case cases[] = {
       {"scale", {"--type", "2020=50"}, {}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
@@ -102,7 +103,8 @@ TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
        {"--page", "1003", "--select", "2083=4 pages per sheet"},
        {},
        {"@PJL SET NUP=4IN1"},
-       {"@PJL SET NUP=OFF"}},
+       {"@PJL SET NUP=OFF"},
+       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON"}},
       {"fine", {"--page", "1006", "--click", "2127"}, {}, {"@PJL SET PRINTQUALITY=FINE"},
        {"@PJL SET PRINTQUALITY=STANDARD"}},
       {"draft", {"--page", "1006", "--click", "2128"}, {}, {"@PJL SET PRINTQUALITY=DRAFT"},
@@ -137,6 +139,10 @@ TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
     const std::string root = Install("root" + std::to_string(++n));
     if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
     if (HasFatalFailure()) return;
+    if (!c.stored.empty()) {
+      HostRun devmode = Host({"devmode", root, kPrinter});
+      for (const std::string& line : c.stored) EXPECT_NE(devmode.out.find(line), std::string::npos) << devmode.out;
+    }
     const std::string dump = PrintAndDump(root, c.settings);
     const std::set<std::string> said = Said(dump);
     EXPECT_EQ(Minus(said, fresh), c.added) << dump;
