@@ -174,6 +174,14 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
     EXPECT_EQ(said.count("@PJL SET BINDING=LONGEDGE") + said.count("@PJL SET BINDING=SHORTEDGE"), 1u);
   }
 
+  // A device-mode asking for the long edge comes back from the sheet (OK) still asking for it.
+  const std::string longEdge = (dir_ / "long.dm").string(), back = (dir_ / "back.dm").string();
+  ASSERT_EQ(Host({"devmode", root, kPrinter, "--set", "duplex=long", "--out", longEdge}).exitCode, 0);
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--devmode", longEdge, "--ok", "--out", back});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  HostRun returned = Host({"devmode", back});
+  EXPECT_NE(returned.out.find("  duplex       2 long\n"), std::string::npos) << returned.out;
+
   // Through the sheet: the orientation, "Print on both sides", and the binding list's edge
   // (by its value id: the list shows pictures), stored; the device-mode then says the edge in
   // its public duplex and in the word of the binding setting, and the job says it to the printer.
