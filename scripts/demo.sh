@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: builds the host and the driver libraries, creates a fresh system root,
-# installs the sample printer, prints the two-page sample job through the rendering
-# library (drvhost playing the graphics engine, Spoolane writing the printer's port file)
-# and decodes the block stream that reached the port.
+# installs the sample printer, prints the two-page sample job on both sides of the paper
+# through the rendering library (drvhost playing the graphics engine, Spoolane writing the
+# printer's port file), decodes the block stream that reached the port and shows the lines
+# in which the two-sided setting reaches the printer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -21,16 +22,20 @@ printer="Kova Sample Printer"
 rm -rf "$root"
 host=build/default/tools/drvhost/drvhost
 echo "== install"
-echo "(each driver file of the sample's printer.ini, copied into the root's driver folder; the"
-echo " sample names a help file, KOVAUS.HLP, that the project does not have)"
+echo "(each driver file of the sample's printer.ini, copied into the root's driver folder)"
 "$host" install "$root" "$printer" samples
 # The sample job's device font has a Japanese name, which only a Japanese code page can
 # write into the stream: the machine the root plays uses code page 932 from here on.
 mkdir -p "$root/store/machine"
 printf 'AnsiCodePage=932\nOemCodePage=932\n' >>"$root/store/machine/settings.ini"
 echo
-echo "== print samples/job-two-pages.txt (on a machine with the Japanese code page 932)"
-"$host" print "$root" "$printer" samples/job-two-pages.txt
+echo "== print samples/job-two-pages.txt on both sides, bound at the long edge (the named setting"
+echo "   duplex=long; on a machine with the Japanese code page 932)"
+"$host" print "$root" "$printer" samples/job-two-pages.txt duplex=long
 echo
 echo "== dump the printer's port file"
-"$host" dump "$root" 'C:\KovaPort\KovaSample.prn'
+stream=$("$host" dump "$root" 'C:\KovaPort\KovaSample.prn')
+printf '%s\n' "$stream"
+echo
+echo "== the setting in the job's commands (a job printed without duplex=long says DUPLEX=OFF)"
+grep -E '@PJL SET (DUPLEX|BINDING)=' <<<"$stream"

@@ -49,7 +49,7 @@ TEST_F(DrvhostApiTest, TheSampleScriptAsksCapabilitiesAndTheRecord) {
   HostRun api = Host({"api", root_, "Kova Sample Printer", kSamples + "/api-script.txt"});
   ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
   const std::string out = api.out;
-  for (const char* line : {"caps 2: 3 (7 1 4);", "caps 3: 3 (\"Automatic selection\" \"\" \"Manual feed\");",
+  for (const char* line : {"caps 2: 3 (7 1 4);", "caps 3: 3 (\"Automatic selection\" \"Not available\" \"Manual feed\");",
                            "caps 13: 825756650 (3050 12600);", "\n  1: 1\n", "\n  45: 2 (0 1)\n", "\n  58: 0\n",
                            "\n  127: 20 (", "\n  282: ", "\n  196608: ", "\n  8: capability 2, 3 (7 1 4)\n",
                            "\n  784: capability 124 (3050 12600)\n", "\n  every address below 2 GiB;",

@@ -439,10 +439,10 @@ TEST_F(DrvhostSheetTest, TheLayoutPagePreviewShowsTheStampOverTheSheet) {
 // sheet opens and after a person picks the others, is a word and never a bare value id.
 TEST_F(DrvhostSheetTest, TheSamplesChoicesShowByName) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--select", "2009=11", "--select", "2009=12",
-                      "--select", "2011=20001", "--select", "2013=38", "--cancel"});
+                      "--select", "2011=20001", "--select", "2013=39", "--cancel"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   for (const char* name : {"\"Plain paper\"", "\"Recycled paper\"", "\"Thick paper\"", "\"Upper tray\"",
-                           "\"Finisher\"", "\"Normal print\"", "\"Color\"", "\"Grayscale\""})
+                           "\"Finisher\"", "\"Normal print\"", "\"Grayscale\""})
     EXPECT_NE(run.out.find(name), std::string::npos) << name << "\n" << run.out;
   std::istringstream lines(run.out);
   std::string line;

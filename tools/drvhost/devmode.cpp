@@ -11,6 +11,7 @@
 #include "context/display_text.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_table.h"
+#include "field_ids.h"
 #include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
@@ -110,14 +111,23 @@ std::string ValueWords(HMODULE strings, DWORD valueId) {
   return n > 0 ? U8(std::u16string_view(text, static_cast<std::size_t>(n))) : std::string();
 }
 
-// The value name of a stored value: through the field's value map to its value id, then the
-// dictionary's value-name table; for a field with a value map, the UI's string for the value
-// id follows when the printer's UI strings have one (`KDMMEDIATYPE_1 "Plain paper"`).
-std::string ValueName(const SettingFieldDef& d, long long stored, HMODULE strings) {
+// The map a stored value is read through: the pages per sheet and the binding side have a
+// map of their own for a landscape page (the pairs behind the first map's terminator).
+const ValueMapEntry* MapInForce(const SettingFieldDef& d, bool landscape) {
+  if (!d.valueMap || !landscape || (d.id != fid::kdmNUPType && d.id != fid::kdmDuplexType)) return d.valueMap;
+  const ValueMapEntry* m = d.valueMap;
+  while (m->valueId != 0) ++m;
+  return m + 1;
+}
+
+// The value name of a stored value: through the field's value map in force to its value id,
+// then the dictionary's value-name table; for a field with a value map, the UI's string for
+// the value id follows when the printer's UI strings have one (`KDMMEDIATYPE_1 "Plain paper"`).
+std::string ValueName(const SettingFieldDef& d, long long stored, HMODULE strings, bool landscape) {
   DWORD valueId = static_cast<DWORD>(stored);
   if (d.valueMap) {
     bool found = false;
-    for (const ValueMapEntry* m = d.valueMap; m->valueId != 0; ++m)
+    for (const ValueMapEntry* m = MapInForce(d, landscape); m->valueId != 0; ++m)
       if (m->stored == static_cast<DWORD>(stored)) {
         valueId = m->valueId;
         found = true;
@@ -181,7 +191,7 @@ void Show(const std::vector<BYTE>& bytes, const std::string& what, HMODULE strin
       shown = TextOf(bytes, *f.def);
     } else if (PrivateFieldNumber(bytes, *f.def, v)) {
       shown = std::to_string(v);
-      const std::string name = ValueName(*f.def, v, strings);
+      const std::string name = ValueName(*f.def, v, strings, pub.dmOrientation == 2);
       if (!name.empty()) shown += " " + name;
     } else {
       shown = "(outside the device-mode)";

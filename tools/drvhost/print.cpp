@@ -277,6 +277,9 @@ int RunPrint(const std::vector<std::string>& args) {
     InterfaceLibrary library(printer);
     const PrinterRanges ranges = QueryPrinterRanges(library, printer);
     std::string refused;
+    for (ResetField& f : named) ChooseListedQuality(ranges, f);
+    for (JobPagePlan& p : job.pages)
+      for (ResetField& f : p.reset) ChooseListedQuality(ranges, f);
     for (const ResetField& f : named)
       if (refused.empty()) refused = OutOfRange(ranges, f);
     for (std::size_t i = 0; i < job.pages.size() && refused.empty(); ++i)

@@ -89,7 +89,7 @@ std::string OutOfRange(const PrinterRanges& ranges, const ResetField& setting) {
     return refused("paper", "the papers: " + Listed(ranges.papers));
   if ((dm.dmFields & DM_DEFAULTSOURCE) && !ranges.sources.empty() && !listed(ranges.sources, dm.dmDefaultSource))
     return refused("source", "the sources: " + Listed(ranges.sources));
-  // A quality above 0 is dots per inch; draft, low, medium and high stay the driver's to choose.
+  // A quality above 0 is dots per inch (print turns the words into the printer's own first).
   if ((dm.dmFields & DM_PRINTQUALITY) && dm.dmPrintQuality > 0 && !ranges.resolutions.empty() &&
       std::find(ranges.resolutions.begin(), ranges.resolutions.end(), dm.dmPrintQuality) == ranges.resolutions.end()) {
     std::string list;
@@ -99,6 +99,20 @@ std::string OutOfRange(const PrinterRanges& ranges, const ResetField& setting) {
   if ((dm.dmFields & DM_COPIES) && ranges.mostCopies > 0 && dm.dmCopies > ranges.mostCopies)
     return refused("count of copies", "a count from 1 to " + std::to_string(ranges.mostCopies));
   return {};
+}
+
+void ChooseListedQuality(const PrinterRanges& ranges, ResetField& setting) {
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  std::string unused;
+  if (ranges.resolutions.empty() || !ApplyPublicSetting(dm, setting.name, setting.value, unused)) return;
+  if (!(dm.dmFields & DM_PRINTQUALITY) || dm.dmPrintQuality >= 0) return;
+  std::vector<long> dpi = ranges.resolutions;
+  std::sort(dpi.begin(), dpi.end());
+  long chosen = dpi.back();
+  if (dm.dmPrintQuality == DMRES_DRAFT || dm.dmPrintQuality == DMRES_LOW) chosen = dpi.front();
+  else if (dm.dmPrintQuality == DMRES_MEDIUM) chosen = dpi[(dpi.size() - 1) / 2];
+  setting.value = std::to_string(chosen);
 }
 
 }  // namespace drvhost

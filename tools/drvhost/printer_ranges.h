@@ -27,4 +27,10 @@ PrinterRanges QueryPrinterRanges(const InterfaceLibrary& library, HANDLE printer
 // ApplyPublicSetting accepts.
 std::string OutOfRange(const PrinterRanges& ranges, const ResetField& setting);
 
+// A quality named in words chooses among the resolutions the printer lists, as an application
+// offers them: draft and low its lowest, medium the middle one, high its highest; the setting's
+// value becomes that number of dots per inch. Any other setting, and a printer that lists no
+// resolution, is left as it is.
+void ChooseListedQuality(const PrinterRanges& ranges, ResetField& setting);
+
 }  // namespace drvhost

@@ -1,0 +1,291 @@
+// Every setting the sample printer's sheets offer reaches the job: a setting chosen on the
+// sheet and stored as the printer's default, or named on the print command, changes the
+// decoded stream from a fresh printer's job in the way the setting says; the binding edge,
+// the device-mode and the PJL agree in both orientations; and what the printer reports it can
+// do agrees with what its sheets offer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace drvhost_sample_settings_test {
+namespace {
+
+using kovatest::HostRun;
+
+const char* const kPrinter = "Kova Sample Printer";
+
+// The lines of a decoded stream that say what the printer is asked to do: the PJL text of the
+// job and page blocks and the page-start records (the page's size and resolution), without
+// the offsets that any longer text before them moves.
+std::set<std::string> Said(const std::string& dump) {
+  std::set<std::string> said;
+  std::istringstream lines(dump);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("    | ", 0) == 0) said.insert(line.substr(6));
+    const std::size_t start = line.find("page start: ");
+    if (start != std::string::npos) said.insert(line.substr(start));
+  }
+  return said;
+}
+
+std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+  return out;
+}
+
+class SampleSettingsTest : public kovatest::HostTest {
+ protected:
+  // A fresh root with the sample printer.
+  std::string Install(const std::string& name) {
+    const std::string root = (dir_ / name).string();
+    HostRun install = Host({"install", root, kPrinter, kovatest::kSamples});
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    return root;
+  }
+  // The sample job printed on the root's printer, with the settings named, decoded.
+  std::string PrintAndDump(const std::string& root, const std::vector<std::string>& settings = {}) {
+    std::vector<std::string> args{"print", root, kPrinter, kovatest::kSamples + "/job-two-pages.txt"};
+    args.insert(args.end(), settings.begin(), settings.end());
+    HostRun print = Host(args);
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+  // The document sheet driven with the steps, then OK, its device-mode stored as the printer's.
+  void StoreThroughSheet(const std::string& root, const std::vector<std::string>& steps) {
+    std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+    args.insert(args.end(), steps.begin(), steps.end());
+    args.insert(args.end(), {"--ok", "--store"});
+    HostRun sheet = Host(args);
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    ASSERT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+  }
+};
+
+// Each setting of the sheets, stored, or named on print: the lines the job then says that a
+// fresh printer's job does not, and the lines of the fresh job it no longer says.
+TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sheet;     // steps on the document sheet, stored
+    std::vector<std::string> settings;  // named on print
+    std::set<std::string> added;
+    std::set<std::string> gone;
+    std::vector<std::string> stored = {};  // lines of the stored device-mode in words
+  };
+  const Case cases[] = {
+      {"scale", {"--type", "2020=50"}, {}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
+      {"scale named", {}, {"scale=50"}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
+      {"vertical and horizontal scale",
+       {"--type", "2415=50", "--type", "2417=75"},
+       {},
+       {"@PJL SET PAPERSCALEH = 50 ", "@PJL SET PAPERSCALEW = 75 "},
+       {"@PJL SET PAPERSCALEH = 100 ", "@PJL SET PAPERSCALEW = 100 "}},
+      {"print size", {"--select", "2023=A5"}, {}, {"@PJL SET PRINTSIZE=A5"}, {"@PJL SET PRINTSIZE=A4"}},
+      // The document's page is the paper: its size is the page the engine draws on.
+      {"paper",
+       {},
+       {"paper=A3"},
+       {"@PJL SET PAPER=A3", "page start: 6816 x 9721 pixels at 600 x 600 dpi"},
+       {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
+      {"pages per sheet",
+       {"--page", "1003", "--select", "2083=4 pages per sheet"},
+       {},
+       {"@PJL SET NUP=4IN1"},
+       {"@PJL SET NUP=OFF"},
+       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON"}},
+      {"fine", {"--page", "1006", "--click", "2127"}, {}, {"@PJL SET PRINTQUALITY=FINE"},
+       {"@PJL SET PRINTQUALITY=STANDARD"}},
+      {"draft", {"--page", "1006", "--click", "2128"}, {}, {"@PJL SET PRINTQUALITY=DRAFT"},
+       {"@PJL SET PRINTQUALITY=STANDARD"}},
+      // A new text stamp starts from the page's defaults: 48 points, half density.
+      {"text stamp",
+       {"--page", "1003", "--click", "2091", "--type", "2310=Mark", "--type", "2312=DRAFT", "--ok", "--click", "2088"},
+       {},
+       {"@PJL SET WATERMARK=ON", "@PJL SET WMKCHAR = \"DRAFT\" ", "@PJL SET WMKSIZE = 48 ",
+        "@PJL SET WMKDENSITY = 50 ", "@PJL SET WMKANGLE = 0 ", "@PJL SET WMKPAGE = ALL "},
+       {"@PJL SET WATERMARK=OFF"}},
+      {"print area", {"--page", "1010", "--select", "2152=Extended print area"}, {},
+       {"@PJL SET PRINTAREA=EXTENDED"}, {"@PJL SET PRINTAREA=STANDARD"}},
+      {"emulation", {"--page", "1010", "--select", "3418=Line printer emulation"}, {},
+       {"@PJL SET EMULATION=LINEPRINTER"}, {"@PJL SET EMULATION=OFF"}},
+      {"copy protection", {"--page", "1003", "--click", "2928"}, {}, {"@PJL SET COPYGUARD=ON"},
+       {"@PJL SET COPYGUARD=OFF"}},
+      // The quality words choose among the printer's resolutions (300, 600 and 1200 dpi).
+      {"quality draft", {}, {"quality=draft"}, {"@PJL SET RESOLUTION=300",
+       "page start: 2380 x 3408 pixels at 300 x 300 dpi"},
+       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
+      {"quality high", {}, {"quality=high"}, {"@PJL SET RESOLUTION=1200",
+       "page start: 9522 x 13632 pixels at 1200 x 1200 dpi"},
+       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
+  };
+  const std::string freshRoot = Install("fresh");
+  const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
+  ASSERT_FALSE(fresh.empty());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = Install("root" + std::to_string(++n));
+    if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
+    if (HasFatalFailure()) return;
+    if (!c.stored.empty()) {
+      HostRun devmode = Host({"devmode", root, kPrinter});
+      for (const std::string& line : c.stored) EXPECT_NE(devmode.out.find(line), std::string::npos) << devmode.out;
+    }
+    const std::string dump = PrintAndDump(root, c.settings);
+    const std::set<std::string> said = Said(dump);
+    EXPECT_EQ(Minus(said, fresh), c.added) << dump;
+    EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
+    std::filesystem::remove_all(root);
+  }
+}
+
+// Two-sided printing: the edge the device-mode holds, the word for it and the binding the
+// printer is told agree in both orientations, for the edge named on print and for the edge
+// chosen on the layout page's binding list after ticking "Print on both sides".
+TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
+  const std::string root = Install("root");
+  struct Named {
+    const char* orientation;
+    const char* duplex;
+    const char* binding;
+  };
+  const Named named[] = {{"portrait", "long", "@PJL SET BINDING=LONGEDGE"},
+                         {"portrait", "short", "@PJL SET BINDING=SHORTEDGE"},
+                         {"landscape", "long", "@PJL SET BINDING=LONGEDGE"},
+                         {"landscape", "short", "@PJL SET BINDING=SHORTEDGE"}};
+  for (const Named& c : named) {
+    SCOPED_TRACE(std::string(c.orientation) + " " + c.duplex);
+    const std::set<std::string> said =
+        Said(PrintAndDump(root, {std::string("orientation=") + c.orientation, std::string("duplex=") + c.duplex}));
+    EXPECT_EQ(said.count("@PJL SET DUPLEX=ON"), 1u);
+    EXPECT_EQ(said.count(c.binding), 1u);
+    EXPECT_EQ(said.count("@PJL SET BINDING=LONGEDGE") + said.count("@PJL SET BINDING=SHORTEDGE"), 1u);
+  }
+
+  // A device-mode asking for the long edge comes back from the sheet (OK) still asking for it.
+  const std::string longEdge = (dir_ / "long.dm").string(), back = (dir_ / "back.dm").string();
+  ASSERT_EQ(Host({"devmode", root, kPrinter, "--set", "duplex=long", "--out", longEdge}).exitCode, 0);
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--devmode", longEdge, "--ok", "--out", back});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  HostRun returned = Host({"devmode", back});
+  EXPECT_NE(returned.out.find("  duplex       2 long\n"), std::string::npos) << returned.out;
+
+  // Through the sheet: the orientation, "Print on both sides", and the binding list's edge
+  // (by its value id: the list shows pictures), stored; the device-mode then says the edge in
+  // its public duplex and in the word of the binding setting, and the job says it to the printer.
+  struct Chosen {
+    const char* orientation;  // the radio button
+    const char* edge;         // the binding list's value id, or none for the default
+    const char* duplex;       // the device-mode's public duplex in words
+    const char* word;
+    const char* binding;
+  };
+  const Chosen chosen[] = {
+      {"2026", nullptr, "2 long", "\"Long edge\"", "@PJL SET BINDING=LONGEDGE"},
+      {"2026", "6329", "3 short", "\"Short edge\"", "@PJL SET BINDING=SHORTEDGE"},
+      {"2027", nullptr, "3 short", "\"Short edge\"", "@PJL SET BINDING=SHORTEDGE"},
+      {"2027", "6343", "2 long", "\"Long edge\"", "@PJL SET BINDING=LONGEDGE"},
+  };
+  for (const Chosen& c : chosen) {
+    SCOPED_TRACE(std::string(c.orientation) + " " + (c.edge ? c.edge : "default"));
+    const std::string sheetRoot = Install("sheet");
+    std::vector<std::string> steps{"--click", c.orientation, "--page", "1004", "--click", "2105"};
+    if (c.edge) steps.insert(steps.end(), {"--page", "1003", "--select", std::string("2085=") + c.edge});
+    StoreThroughSheet(sheetRoot, steps);
+    if (HasFatalFailure()) return;
+    HostRun devmode = Host({"devmode", sheetRoot, kPrinter});
+    ASSERT_EQ(devmode.exitCode, 0) << devmode.err;
+    EXPECT_NE(devmode.out.find(std::string("  duplex       ") + c.duplex + "\n"), std::string::npos) << devmode.out;
+    const std::size_t at = devmode.out.find("  kdmDuplexType ");
+    ASSERT_NE(at, std::string::npos) << devmode.out;
+    const std::string line = devmode.out.substr(at, devmode.out.find('\n', at) - at);
+    EXPECT_NE(line.find(c.word), std::string::npos) << line;
+    const std::set<std::string> said = Said(PrintAndDump(sheetRoot));
+    EXPECT_EQ(said.count(c.binding), 1u);
+    EXPECT_EQ(said.count("@PJL SET BINDING=LONGEDGE") + said.count("@PJL SET BINDING=SHORTEDGE"), 1u);
+    std::filesystem::remove_all(sheetRoot);
+  }
+}
+
+// What the printer reports against what its sheets offer: the sample prints in grey only, so
+// it is no colour device and its colour list offers grey alone (a job asking for colour is
+// printed in grey); the bins it reports are the paper sources the sheet lists, by the same
+// names. Stapling is reported from the driver's own table of printer options, which has no
+// staple entry: 0 although the sample's stapler staples.
+TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
+  const std::string root = Install("root");
+  HostRun caps = Host({"caps", root, kPrinter, "DC_COLORDEVICE", "DC_STAPLE", "DC_BINS", "DC_BINNAMES"});
+  ASSERT_EQ(caps.exitCode, 0) << caps.err;
+  EXPECT_NE(caps.out.find("DC_COLORDEVICE: 0\n"), std::string::npos) << caps.out;
+  EXPECT_NE(caps.out.find("DC_STAPLE: 0\n"), std::string::npos) << caps.out;
+  EXPECT_NE(caps.out.find("DC_BINS: 4 entries\n  7\n  4\n  257\n  258\n"), std::string::npos) << caps.out;
+  const std::vector<std::string> bins{"Automatic selection", "Manual feed", "Tray 1", "Tray 2"};
+  std::string names = "DC_BINNAMES: 4 entries\n";
+  for (const std::string& b : bins) names += "  \"" + b + "\"\n";
+  EXPECT_NE(caps.out.find(names), std::string::npos) << caps.out;
+
+  std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+  for (const std::string& b : bins) args.insert(args.end(), {"--select", "2007=" + b});
+  args.push_back("--cancel");
+  HostRun sheet = Host(args);
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("2007 ComboBox   \"Tray 2\" of 4 "), std::string::npos) << sheet.out;
+  EXPECT_NE(sheet.out.find("2013 ComboBox   \"Grayscale\" of 1 "), std::string::npos) << sheet.out;
+
+  const std::set<std::string> said = Said(PrintAndDump(root, {"colour=colour"}));
+  EXPECT_EQ(said.count("@PJL SET RENDERMODE=GRAYSCALE"), 1u);
+  EXPECT_EQ(said.count("@PJL SET RENDERMODE=COLOR"), 0u);
+}
+
+// What a person meets: no device page bears the spooler's own tab title "Advanced"; the Help
+// button of every page of both sheets names a topic the installed help file has, under the
+// page's title; a new text stamp starts at a size and density that print.
+TEST_F(SampleSettingsTest, PagesHelpAndStampDefaultsAreWhatAPersonExpects) {
+  const std::string root = Install("root");
+  const std::string help =
+      kovatest::Slurp(std::filesystem::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/KOVAUS.HLP");
+  ASSERT_FALSE(help.empty());
+  const struct {
+    const char* sheet;
+    std::vector<std::pair<int, const char*>> pages;  // id, tab title
+  } sheets[] = {{"document",
+                 {{1001, "Preset"}, {1002, "Basic"}, {1003, "Layout"}, {1004, "Finishing"}, {1005, "Other"},
+                  {1006, "Print Quality"}, {1010, "Initial Settings"}, {4023, "Utility"}}},
+                {"device", {{1011, "Options"}, {1008, "User Code"}, {4019, "Authentication"}}}};
+  for (const auto& s : sheets) {
+    std::vector<std::string> args{"sheet", root, kPrinter, s.sheet, "--page", "9999"};
+    for (const auto& [id, title] : s.pages) args.insert(args.end(), {"--page", std::to_string(id), "--click", "9"});
+    args.push_back("--cancel");
+    HostRun run = Host(args);
+    EXPECT_EQ(run.out.find("\"Advanced\""), std::string::npos) << run.out;
+    for (const auto& [id, title] : s.pages) {
+      SCOPED_TRACE(title);
+      EXPECT_NE(run.out.find(std::to_string(id) + " \"" + title + "\""), std::string::npos) << run.out;
+      const std::string asked = "KOVAUS.HLP\" on " + std::to_string(id) + " topic ";
+      const std::size_t at = run.out.find(asked);
+      ASSERT_NE(at, std::string::npos) << run.out;
+      const std::string topic = run.out.substr(at + asked.size(), run.out.find('\n', at) - at - asked.size());
+      EXPECT_NE(help.find("[" + topic + "]\n" + title + "\n"), std::string::npos) << topic;
+    }
+  }
+
+  HostRun stamp = Host({"sheet", root, kPrinter, "document", "--page", "1003", "--click", "2091", "--cancel", "--cancel"});
+  ASSERT_EQ(stamp.exitCode, 0) << stamp.out << stamp.err;
+  EXPECT_NE(stamp.out.find("2322 Edit       \"48\""), std::string::npos) << stamp.out;
+  EXPECT_NE(stamp.out.find("2325 Edit       \"50\""), std::string::npos) << stamp.out;
+}
+
+}  // namespace
+}  // namespace drvhost_sample_settings_test
