@@ -39,7 +39,8 @@ std::u16string SearchKey(const std::u16string& fullFolder, const std::u16string&
 
 // The look remembered for the key, when nothing changed since it was taken.
 bool Remembered(const std::u16string& key, Look& out);
-// Remembers a look that began at `before`; ignored when something changed meanwhile.
-void Remember(const std::u16string& key, const Marks& before, const Look& look);
+// Remembers a look that began at `before` (at look.host: the path, or the folder searched);
+// ignored when something changed meanwhile (LookAgain: its folders were only now watched).
+changes::Kept Remember(const std::u16string& key, const Marks& before, const Look& look);
 
 }  // namespace plat::looks

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "../core/absent_paths.h"
+#include "../core/disk_watch.h"
 #include "../core/store_changes.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
@@ -31,8 +32,10 @@
 namespace plat {
 namespace {
 
-// Bytes of a sharing lock file.
-enum : off_t { kGate = 0, kHasRead = 1, kHasWrite = 2, kHasDelete = 3, kDenyRead = 4, kDenyWrite = 5, kDenyDelete = 6 };
+// Bytes of a sharing lock file. Ordered so that the common open, to read while sharing
+// reading only, marks one run (has-read, deny-write, deny-delete) and tests one run
+// (has-write, has-delete, deny-read) that other such opens leave free.
+enum : off_t { kGate = 0, kHasWrite = 1, kHasDelete = 2, kDenyRead = 3, kHasRead = 4, kDenyWrite = 5, kDenyDelete = 6 };
 
 constexpr DWORD kReadRights = FILE_READ_DATA | FILE_EXECUTE;
 constexpr DWORD kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA;
@@ -153,7 +156,8 @@ DWORD CheckShareOfMomentaryUse(dev_t dev, ino_t ino, bool write) {
   if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ErrnoToWin(errno);
   // The use shares reading and writing but not deleting: it conflicts with an open that
   // holds delete access or denies reading (and writing, for a write).
-  const bool conflict = HeldByOther(fd, kHasDelete, (write ? kDenyWrite : kDenyRead) - kHasDelete + 1);
+  const bool conflict =
+      HeldByOther(fd, kHasDelete, kDenyRead - kHasDelete + 1) || (write && HeldByOther(fd, kDenyWrite, 1));
   ::close(fd);
   return conflict ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
@@ -219,6 +223,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   if (disposition == TRUNCATE_EXISTING && !(granted & FILE_WRITE_DATA)) return ERROR_INVALID_PARAMETER;
   const DWORD newAttributes = (flagsAndAttributes & kStorableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 
+  const disk::CallScope oneLook;
   std::string host;
   StatProbe probe;  // the look that maps the path stats it too, for the first attempt
   DWORD err = MapPathAndStat(winPath, host, probe);

@@ -21,8 +21,9 @@ ReadMarks CurrentReadMarks();
 // The document remembered for the INI key (IniMemoKey) read in code page cp, when nothing
 // changed since it was read; null otherwise.
 std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp);
-// Remembers the document of a file found and read under `before`; ignored when something
-// changed meanwhile.
-void RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before, std::shared_ptr<const Document> doc);
+// Remembers the document of a file found and read at `hostPath` under `before`; ignored when
+// something changed meanwhile.
+changes::Kept RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before,
+                               std::shared_ptr<const Document> doc, const std::string& hostPath);
 
 }  // namespace plat::profile
