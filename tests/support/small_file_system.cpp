@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,7 +108,16 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
   const off_t keep = written > static_cast<off_t>(disk.freeBytes) ? written - static_cast<off_t>(disk.freeBytes) : 0;
   const bool cut = ::ftruncate(fd, keep) == 0;
   ::close(fd);
-  return cut ? "" : "the filler cannot be cut";
+  if (!cut) return "the filler cannot be cut";
+  if (disk.freeNames) {
+    // The names it holds now and the few more it is to take.
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return "the names in use cannot be counted";
+    const std::string names = "nr_inodes=" + std::to_string(fs.f_files - fs.f_ffree + disk.freeNames);
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT, names.c_str()) != 0)
+      return std::string("the tmpfs takes no limit of names: ") + std::strerror(errno);
+  }
+  return "";
 }
 
 }  // namespace
