@@ -210,6 +210,11 @@ int RunUpgrade(const std::vector<std::string>& args) {
       DRIVER_UPGRADE_INFO_1W info{copy.data(), oldDir.data()};
       const BOOL upgraded = upgrade(1, reinterpret_cast<LPBYTE>(&info));
       std::printf("driver upgrade: %s\n", upgraded ? "TRUE" : "FALSE");
+      if (!upgraded) {
+        const DWORD error = GetLastError();
+        const std::string place = PlaceError(error, args[0]);
+        std::fprintf(stderr, "drvhost: the driver upgrade failed: %s\n", (place.empty() ? ErrorText(error) : place).c_str());
+      }
       bool converted = true;
       std::vector<BYTE> stored = StoredDevmode(printer);
       if (!stored.empty()) {
