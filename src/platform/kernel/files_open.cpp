@@ -158,8 +158,9 @@ DWORD AcquireShare(FileObject& file) {
 }
 
 DWORD CheckShareOfMomentaryUse(dev_t dev, ino_t ino, bool write) {
-  // A file no open ever registered has no lock file: one failed open answers.
-  int fd = ::open(SharePathOf(dev, ino).c_str(), O_RDWR | O_CLOEXEC);
+  // A file no open ever registered has no lock file: one failed open answers. The record is
+  // only tested, which needs no write (a read-only root's records are tested too).
+  int fd = ::open(SharePathOf(dev, ino).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ErrnoToWin(errno);
   // The use shares reading and writing but not deleting: it conflicts with an open that
   // holds delete access or denies reading (and writing, for a write).
