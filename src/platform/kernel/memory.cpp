@@ -34,7 +34,10 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry* r = new Registry;  // never destroyed: blocks may be freed during exit
+  // Never destroyed: blocks may be freed during exit. Made in place, so that its first use
+  // asks for no memory (the maps start without buckets).
+  alignas(Registry) static unsigned char storage[sizeof(Registry)];
+  static Registry* r = new (storage) Registry;
   return *r;
 }
 
