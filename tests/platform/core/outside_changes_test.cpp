@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "file_looks.h"
 #include "plat/system.h"
 #include "process_probes.h"
 #include "small_file_system.h"
@@ -27,42 +28,18 @@ namespace outside_changes_test {
 
 namespace {
 
+using kovatest::Attributes;
+using kovatest::Error;
 using kovatest::InChild;
+using kovatest::Open;
+using kovatest::Search;
+using kovatest::Size;
 
 const char16_t* const kIni = u"C:\\cfg\\by_hand.ini";
 const char16_t* const kFile = u"C:\\d\\f.txt";
 const char16_t* const kModule = u"C:\\drv\\Hand.dll";
 
-std::string Error(DWORD err) { return "error " + std::to_string(err); }
-
 std::string IniValue() { return "k=" + std::to_string(GetPrivateProfileIntW(u"s", u"k", 0, kIni)); }
-
-std::string Attributes(const char16_t* path) {
-  const DWORD a = GetFileAttributesW(path);
-  if (a == INVALID_FILE_ATTRIBUTES) return Error(GetLastError());
-  return (a & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "file";
-}
-
-std::string Size(const char16_t* path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return Error(GetLastError());
-  return "size " + std::to_string(data.nFileSizeLow);
-}
-
-std::string Open(const char16_t* path) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Error(GetLastError());
-  CloseHandle(h);
-  return "opened";
-}
-
-std::string Search(const char16_t* pattern) {
-  WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileW(pattern, &found);
-  if (h == INVALID_HANDLE_VALUE) return Error(GetLastError());
-  FindClose(h);
-  return kovatest::U8(found.cFileName);
-}
 
 std::string Load(const char16_t* module) {
   HMODULE h = LoadLibraryW(module);
