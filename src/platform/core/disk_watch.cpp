@@ -28,10 +28,12 @@ struct Watcher {
   int fd = -1;
   bool tried = false;
   std::uint64_t seen = 0;
-  // The folders watched, by host path. A path names the folder its watch was added on only
-  // while no folder was removed, renamed or replaced: then all are forgotten and added
-  // again as looks need them (adding a watch on a watched folder gives its watch back).
-  std::unordered_map<std::string, int> folders;
+  std::uint64_t added = 0;  // watches added so far
+  // The folders watched, by host path, with the count of watches added before each. A path
+  // names the folder its watch was added on only while no folder was removed, renamed or
+  // replaced: then all are forgotten and added again as looks need them (adding a watch on
+  // a watched folder gives its watch back).
+  std::unordered_map<std::string, std::uint64_t> folders;
 };
 
 Watcher& watcher() {
@@ -111,7 +113,13 @@ CallScope::CallScope() {
 
 CallScope::~CallScope() { --t_scopes; }
 
-Watching Watch(const std::string& hostPath) {
+std::uint64_t Added() {
+  Watcher& w = watcher();
+  std::lock_guard<std::mutex> g(w.lock);
+  return w.added;
+}
+
+Watching Watch(const std::string& hostPath, std::uint64_t since) {
   Watcher& w = watcher();
   std::lock_guard<std::mutex> g(w.lock);
   if (Ready(w) < 0) return Watching::Unwatchable;
@@ -125,7 +133,10 @@ Watching Watch(const std::string& hostPath) {
   std::size_t end = drives.size();
   for (;;) {
     std::string folder = hostPath.substr(0, end);
-    if (!w.folders.count(folder)) {
+    const auto known = w.folders.find(folder);
+    if (known != w.folders.end()) {
+      if (known->second >= since) outcome = Watching::Added;  // by another thread, during the look
+    } else {
       if (w.folders.size() >= kMostFolders) return Watching::Unwatchable;
       const int wd = ::inotify_add_watch(w.fd, folder.c_str(), kChanges | IN_ONLYDIR);
       if (wd < 0) {
@@ -137,7 +148,7 @@ Watching Watch(const std::string& hostPath) {
         const bool link = end == hostPath.size() && ::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         return link ? Watching::Unwatchable : outcome;
       }
-      w.folders.emplace(std::move(folder), wd);
+      w.folders.emplace(std::move(folder), w.added++);
       outcome = Watching::Added;
     }
     if (end >= hostPath.size()) break;

@@ -40,7 +40,12 @@ class CallScope {
 // missed a change (the look is made again), and a folder that cannot be watched (outside the root's drives, past the
 // kernel's watch limit) keeps nothing, nor does a link to a file (its target changes
 // elsewhere).
+// `since`: Added() when the look began; a folder whose watch was added after it (by another
+// thread) counts as Added too.
 enum class Watching { Watched, Added, Unwatchable };
-Watching Watch(const std::string& hostPath);
+Watching Watch(const std::string& hostPath, std::uint64_t since);
+
+// How many watches this process has added so far (no system call).
+std::uint64_t Added();
 
 }  // namespace plat::disk

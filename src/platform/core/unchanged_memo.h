@@ -19,12 +19,15 @@
 
 namespace plat::changes {
 
-// Where the counters stood and how many changes the kernel had reported to this process.
+// Where the counters stood and how many changes the kernel had reported to this process;
+// and how many watches it had added, which only tells Keep the watches added after the look
+// began (not compared: a watch added for another path changes nothing kept).
 template <std::size_t N>
 struct Marks {
   std::array<Mark, N> counters;
   std::uint64_t seen = 0;
-  bool operator==(const Marks&) const = default;
+  std::uint64_t watchesAdded = 0;
+  bool operator==(const Marks& o) const { return counters == o.counters && seen == o.seen; }
 };
 
 // What became of a value offered to a memo: kept; not kept (something changed meanwhile, or
@@ -47,6 +50,7 @@ class UnchangedMemo {
     Marks<N> now;
     for (std::size_t i = 0; i < N; ++i) now.counters[i] = Current(stores_[i]);
     now.seen = disk::Seen();
+    now.watchesAdded = disk::Added();
     return now;
   }
 
@@ -70,7 +74,7 @@ class UnchangedMemo {
   // file was looked for in); ignored when something changed meanwhile, or when the folders on
   // the way to the path were not all watched when the look began.
   Kept Keep(const std::u16string& key, const Marks<N>& before, Value value, const std::string& hostPath) {
-    switch (disk::Watch(hostPath)) {
+    switch (disk::Watch(hostPath, before.watchesAdded)) {
       case disk::Watching::Watched: break;
       case disk::Watching::Added: return Kept::LookAgain;
       case disk::Watching::Unwatchable: return Kept::No;
