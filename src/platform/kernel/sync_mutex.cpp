@@ -392,7 +392,10 @@ DWORD OpenNamed(std::u16string_view name, bool create, std::shared_ptr<MutexStat
   };
   s->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
   if (s->fd < 0) {
-    if (create && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    // Refused, or its folder could not be made: a root that takes no write.
+    const bool noWrite = errno == EROFS || errno == EACCES || errno == EPERM ||
+                         (errno == ENOENT && ::access(plat::SystemRoot().c_str(), W_OK) != 0);
+    if (create && noWrite) {
       existed = false;
       it->second = s;
       out = std::move(s);
