@@ -20,8 +20,14 @@ namespace {
 constexpr std::uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF;
 
-// Bounded: past this many watched folders an answer is not kept rather than watched.
+// Bounded: past this many watched folders every watch is dropped and the folders are watched
+// again as looks need them.
 constexpr std::size_t kMostFolders = 2048;
+
+struct Folder {
+  int wd;
+  std::uint64_t added;  // the count of watches added before this one
+};
 
 struct Watcher {
   std::mutex lock;
@@ -33,7 +39,7 @@ struct Watcher {
   // names the folder its watch was added on only while no folder was removed, renamed or
   // replaced: then all are forgotten and added again as looks need them (adding a watch on
   // a watched folder gives its watch back).
-  std::unordered_map<std::string, std::uint64_t> folders;
+  std::unordered_map<std::string, Folder> folders;
 };
 
 Watcher& watcher() {
@@ -120,10 +126,10 @@ std::uint64_t Added() {
 }
 
 Watching Watch(const std::string& hostPath, std::uint64_t since) {
+  const std::string drives = SystemRoot() + "/drives";  // before the lock: it may look at the disk
   Watcher& w = watcher();
   std::lock_guard<std::mutex> g(w.lock);
   if (Ready(w) < 0) return Watching::Unwatchable;
-  const std::string drives = SystemRoot() + "/drives";
   if (hostPath.compare(0, drives.size(), drives) != 0 ||
       (hostPath.size() > drives.size() && hostPath[drives.size()] != '/'))
     return Watching::Unwatchable;
@@ -135,9 +141,13 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
     std::string folder = hostPath.substr(0, end);
     const auto known = w.folders.find(folder);
     if (known != w.folders.end()) {
-      if (known->second >= since) outcome = Watching::Added;  // by another thread, during the look
+      if (known->second.added >= since) outcome = Watching::Added;  // by another thread, during the look
     } else {
-      if (w.folders.size() >= kMostFolders) return Watching::Unwatchable;
+      if (w.folders.size() >= kMostFolders) {
+        for (const auto& [path, f] : w.folders) ::inotify_rm_watch(w.fd, f.wd);
+        w.folders.clear();
+        ++w.seen;  // what was kept under the dropped watches is seen no more
+      }
       const int wd = ::inotify_add_watch(w.fd, folder.c_str(), kChanges | IN_ONLYDIR);
       if (wd < 0) {
         // Missing, or not a folder: the watch on the folder above sees it appear or change;
@@ -148,7 +158,7 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
         const bool link = end == hostPath.size() && ::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         return link ? Watching::Unwatchable : outcome;
       }
-      w.folders.emplace(std::move(folder), w.added++);
+      w.folders.emplace(std::move(folder), Folder{wd, w.added++});
       outcome = Watching::Added;
     }
     if (end >= hostPath.size()) break;
