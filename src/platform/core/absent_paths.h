@@ -1,5 +1,6 @@
 // Paths the platform looked for and did not find, remembered while no file or folder of
-// the root was created, copied or renamed since (by this process or another one). A warm
+// the root was created, copied or renamed since (by a process of the root through the
+// platform, or by anyone in the folders looked in: disk_watch.h). A warm
 // driver call asks again and again for INI files and modules that are not installed; with
 // this memo it answers "absent" from memory instead of walking the file system each time.
 #pragma once

@@ -1,9 +1,10 @@
 // What a look at a Windows path found, remembered while no call of any process of the root
 // has made a name appear (a file or folder created, copied or renamed) nor written, cut,
-// replaced, touched or removed a file or folder since the look began. A warm driver call
-// asks again and again for the attributes of the same INI file, folder and model file, and
-// searches the same folder for files that are not there; with this memo it answers from
-// memory with two counter loads and no system call.
+// replaced, touched or removed a file or folder since the look began, and the kernel
+// reported no such change by anyone in the folders on the path's way (disk_watch.h). A warm
+// driver call asks again and again for the attributes of the same INI file, folder and model
+// file, and searches the same folder for files that are not there; with this memo it answers
+// from memory with two counter loads and one read of the kernel's reports.
 #pragma once
 
 #include <sys/stat.h>

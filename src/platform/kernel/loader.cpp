@@ -151,8 +151,8 @@ struct Resolved {
 };
 
 // Modules found in a folder, remembered while no file or folder of the root was created,
-// renamed, replaced or removed since (by this process or another one): a warm LoadLibrary
-// of a module found before walks no folder and reads no link.
+// renamed, replaced or removed since (by any process: the folder is watched): a warm
+// LoadLibrary of a module found before walks no folder and reads no link.
 plat::changes::UnchangedMemo<Resolved, 2>& foundModules() {
   static auto* f = new plat::changes::UnchangedMemo<Resolved, 2>(
       {plat::changes::Store::Files, plat::changes::Store::FileWrites}, 256);  // used until the process ends

@@ -1,7 +1,9 @@
 // INI documents remembered between profile calls. A read answers from memory while no call
 // of any process of the root has written, replaced, removed, renamed or created a file, nor
-// opened one in a way that keeps others from reading it, since the document was read: three
-// counter loads and no system call. Any such change sends the next read to the file again.
+// opened one in a way that keeps others from reading it, and the kernel reported no change
+// in the file's folders (by anyone: disk_watch.h), since the document was read: three
+// counter loads and one read of the kernel's reports. Any such change sends the next read
+// to the file again.
 #pragma once
 
 #include <memory>
