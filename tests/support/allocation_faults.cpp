@@ -19,6 +19,8 @@ struct Armed {
 };
 
 constinit thread_local Armed t_armed{false, 0, 0, false};
+// The same for the platform's own allocations (FailPlatformAllocation).
+constinit thread_local Armed t_platformArmed{false, 0, 0, false};
 
 // The executable segments of the platform library, found once.
 struct Range {
@@ -49,6 +51,12 @@ bool FromPlatform(const void* caller) {
 
 // True when this allocation is the one to fail.
 bool Fails(const void* caller) {
+  if (t_platformArmed.on && FromPlatform(caller)) {
+    Armed& p = t_platformArmed;
+    if (++p.counted != p.target) return false;
+    p.fired = true;
+    return true;
+  }
   Armed& a = t_armed;
   if (!a.on || FromPlatform(caller)) return false;
   // Counting allocates nothing; the switch is off while it runs all the same.
@@ -90,6 +98,17 @@ FailAllocation::~FailAllocation() { t_armed.on = false; }
 bool FailAllocation::Fired() const { return t_armed.fired; }
 
 long FailAllocation::Counted() const { return t_armed.counted; }
+
+FailPlatformAllocation::FailPlatformAllocation(long k) {
+  std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
+  t_platformArmed = Armed{true, k, 0, false};
+}
+
+FailPlatformAllocation::~FailPlatformAllocation() { t_platformArmed.on = false; }
+
+bool FailPlatformAllocation::Fired() const { return t_platformArmed.fired; }
+
+long FailPlatformAllocation::Counted() const { return t_platformArmed.counted; }
 
 }  // namespace kovatest
 

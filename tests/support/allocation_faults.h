@@ -22,4 +22,21 @@ class FailAllocation {
   long Counted() const;
 };
 
+// The platform's own allocations, for the tests of the platform: while a
+// FailPlatformAllocation is alive on a thread, the k-th allocation (operator new, counted
+// from 1) that the platform library itself makes on that thread fails, as above. The
+// platform's calls are to answer such a failure as the system does (NULL or FALSE with
+// ERROR_NOT_ENOUGH_MEMORY) and leave nothing behind. Allocations of other code are neither
+// counted nor failed by it.
+class FailPlatformAllocation {
+ public:
+  explicit FailPlatformAllocation(long k);
+  ~FailPlatformAllocation();
+  FailPlatformAllocation(const FailPlatformAllocation&) = delete;
+  FailPlatformAllocation& operator=(const FailPlatformAllocation&) = delete;
+
+  bool Fired() const;
+  long Counted() const;
+};
+
 }  // namespace kovatest

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,22 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
     return std::string("the namespace takes no user map: ") + std::strerror(errno);
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return std::string("mounts cannot be made private: ") + std::strerror(errno);
+  if (disk.boundReadOnly) {
+    // The flags of the mount the folder lies on are kept: a namespace may not drop them.
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return std::string("the folder's mount cannot be read: ") + std::strerror(errno);
+    unsigned long kept = 0;
+    if (fs.f_flag & ST_NOSUID) kept |= MS_NOSUID;
+    if (fs.f_flag & ST_NODEV) kept |= MS_NODEV;
+    if (fs.f_flag & ST_NOEXEC) kept |= MS_NOEXEC;
+    if (fs.f_flag & ST_NOATIME) kept |= MS_NOATIME;
+    if (fs.f_flag & ST_NODIRATIME) kept |= MS_NODIRATIME;
+    if (fs.f_flag & ST_RELATIME) kept |= MS_RELATIME;
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | kept, nullptr) != 0)
+      return std::string("the folder cannot be bound read-only: ") + std::strerror(errno);
+    return "";
+  }
   std::size_t total = 0;
   for (const auto& [name, bytes] : files) total += bytes.size() + 4096;  // a page each at least
   const std::size_t size = total + disk.freeBytes + 64 * 1024;
@@ -107,7 +124,16 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
   const off_t keep = written > static_cast<off_t>(disk.freeBytes) ? written - static_cast<off_t>(disk.freeBytes) : 0;
   const bool cut = ::ftruncate(fd, keep) == 0;
   ::close(fd);
-  return cut ? "" : "the filler cannot be cut";
+  if (!cut) return "the filler cannot be cut";
+  if (disk.freeNames) {
+    // The names it holds now and the few more it is to take.
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return "the names in use cannot be counted";
+    const std::string names = "nr_inodes=" + std::to_string(fs.f_files - fs.f_ffree + disk.freeNames);
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT, names.c_str()) != 0)
+      return std::string("the tmpfs takes no limit of names: ") + std::strerror(errno);
+  }
+  return "";
 }
 
 }  // namespace
@@ -136,7 +162,8 @@ SmallFileSystemRun RunOnSmallFileSystem(const std::string& hostFolder, const Sma
     run.failed = "no pipe";
     return run;
   }
-  const std::map<std::string, std::string> before = FolderFiles(hostFolder);
+  const std::map<std::string, std::string> before =
+      disk.boundReadOnly ? std::map<std::string, std::string>() : FolderFiles(hostFolder);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(channel[0]);
@@ -154,7 +181,7 @@ SmallFileSystemRun RunOnSmallFileSystem(const std::string& hostFolder, const Sma
     } else {
       out = "R";
       PutRecord(out, step());
-      for (const auto& [name, bytes] : FolderFiles(hostFolder)) {
+      for (const auto& [name, bytes] : disk.boundReadOnly ? before : FolderFiles(hostFolder)) {
         PutRecord(out, name);
         PutRecord(out, bytes);
       }

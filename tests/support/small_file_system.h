@@ -28,6 +28,10 @@ struct SmallFileSystemRun {
 struct SmallFileSystem {
   std::size_t freeBytes = 8192;  // room left once the folder's files are on it: two pages
   bool readOnly = false;         // the file system takes no write at all
+  std::size_t freeNames = 0;     // when not 0: how many more files or folders it takes
+  // Instead of a small file system: the folder itself bound read-only over itself (no copy,
+  // for a large folder; its files do not come back, they cannot have changed).
+  bool boundReadOnly = false;
 };
 
 // The regular files below a host folder (path below it -> bytes).

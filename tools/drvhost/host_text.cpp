@@ -1,5 +1,7 @@
 #include "host_text.h"
 
+#include <sys/statvfs.h>
+
 #include <cstdio>
 
 #include "plat/wstr.h"
@@ -140,7 +142,10 @@ std::string PrinterOpenError(const std::string& printer, const std::string& root
 std::string PlaceError(DWORD error, const std::string& root) {
   if (error == ERROR_DISK_FULL || error == 39 /* ERROR_HANDLE_DISK_FULL */)
     return "there is no space left on the device that holds " + root + "; make room there and try again";
-  if (error == ERROR_WRITE_PROTECT)
+  // A root on a read-only file system refuses every write, whatever error the refused call
+  // was given on its way up.
+  struct statvfs disk {};
+  if (error == ERROR_WRITE_PROTECT || (::statvfs(root.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY)))
     return root + " lies on a read-only file system, where nothing can be written; make it writable and try again";
   return "";
 }

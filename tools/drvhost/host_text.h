@@ -36,7 +36,7 @@ std::string ErrorText(DWORD error);
 std::string PrinterOpenError(const std::string& printer, const std::string& root, DWORD error);
 // The sentence for a write a root refused because of where it lies, with what to do: a full
 // file system ("there is no space left on the device that holds ROOT; ...") or a read-only
-// one; empty for any other error.
+// one (whatever the error, when the root lies on one); empty for any other error.
 std::string PlaceError(DWORD error, const std::string& root);
 
 }  // namespace drvhost

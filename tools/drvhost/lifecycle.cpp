@@ -221,6 +221,11 @@ int RunUpgrade(const std::vector<std::string>& args) {
       const BOOL upgraded = upgrade(1, reinterpret_cast<LPBYTE>(&info));
       std::printf("driver upgrade: %s\n", upgraded ? "TRUE" : "FALSE");
       journal.Step("driver upgraded");
+      if (!upgraded) {
+        const DWORD failure = GetLastError();
+        const std::string place = PlaceError(failure, args[0]);
+        std::fprintf(stderr, "drvhost: the driver upgrade failed: %s\n", (place.empty() ? ErrorText(failure) : place).c_str());
+      }
       bool converted = true;
       std::vector<BYTE> stored = StoredDevmode(printer);
       if (!stored.empty()) {

@@ -741,8 +741,12 @@ int RunSheet(const std::vector<std::string>& args) {
           const DWORD why = GetLastError();
           if (setter) ClosePrinter(setter);
           if (!stored) {
-            std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s\n", ErrorText(why).c_str(),
-                         why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "");
+            const std::string place = PlaceError(why, args[0]);
+            if (!place.empty())
+              std::fprintf(stderr, "drvhost: cannot store the printer's device-mode: %s\n", place.c_str());
+            else
+              std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s\n", ErrorText(why).c_str(),
+                           why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "");
             rc = kExitFailed;
           } else {
             std::printf("device-mode stored as the printer's default (%zu bytes)\n", size);

@@ -2,7 +2,6 @@
 
 #include "plat/paths.h"
 #include "plat/wstr.h"
-#include "unchanged_memo.h"
 #include "win/errors.h"
 
 namespace plat::absent {
@@ -30,15 +29,15 @@ std::u16string KeyOf(const WCHAR* winPath, char16_t tag) {
   return full;
 }
 
-changes::Mark Before() { return memo().Now()[0]; }
+Marks Before() { return memo().Now(); }
 
 bool Known(const std::u16string& key) {
   Missing missing;
   return !key.empty() && memo().Find(key, missing);
 }
 
-void Note(const std::u16string& key, const changes::Mark& before) {
-  if (!key.empty()) memo().Keep(key, {before}, Missing{});
+changes::Kept Note(const std::u16string& key, const Marks& before, const std::string& hostPath) {
+  return key.empty() ? changes::Kept::No : memo().Keep(key, before, Missing{}, hostPath);
 }
 
 void NoteCreated() { changes::Bump(changes::Store::Files); }

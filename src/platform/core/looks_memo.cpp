@@ -26,7 +26,9 @@ std::u16string SearchKey(const std::u16string& fullFolder, const std::u16string&
 
 bool Remembered(const std::u16string& key, Look& out) { return memo().Find(key, out); }
 
-void Remember(const std::u16string& key, const Marks& before, const Look& look) { memo().Keep(key, before, look); }
+changes::Kept Remember(const std::u16string& key, const Marks& before, const Look& look) {
+  return memo().Keep(key, before, look, look.host);
+}
 
 }  // namespace plat::looks
 

@@ -1,9 +1,10 @@
 // What a look at a Windows path found, remembered while no call of any process of the root
 // has made a name appear (a file or folder created, copied or renamed) nor written, cut,
-// replaced, touched or removed a file or folder since the look began. A warm driver call
-// asks again and again for the attributes of the same INI file, folder and model file, and
-// searches the same folder for files that are not there; with this memo it answers from
-// memory with two counter loads and no system call.
+// replaced, touched or removed a file or folder since the look began, and the kernel
+// reported no such change by anyone in the folders on the path's way (disk_watch.h). A warm
+// driver call asks again and again for the attributes of the same INI file, folder and model
+// file, and searches the same folder for files that are not there; with this memo it answers
+// from memory with two counter loads and one read of the kernel's reports.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,7 +40,8 @@ std::u16string SearchKey(const std::u16string& fullFolder, const std::u16string&
 
 // The look remembered for the key, when nothing changed since it was taken.
 bool Remembered(const std::u16string& key, Look& out);
-// Remembers a look that began at `before`; ignored when something changed meanwhile.
-void Remember(const std::u16string& key, const Marks& before, const Look& look);
+// Remembers a look that began at `before` (at look.host: the path, or the folder searched);
+// ignored when something changed meanwhile (LookAgain: its folders were only now watched).
+changes::Kept Remember(const std::u16string& key, const Marks& before, const Look& look);
 
 }  // namespace plat::looks

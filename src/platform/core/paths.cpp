@@ -16,6 +16,7 @@
 #include "looks_memo.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
+#include "disk_watch.h"
 #include "store_changes.h"
 #include "win/errors.h"
 
@@ -206,14 +207,16 @@ namespace {
 // so that a caller that needs the file's stat makes one system call in the common case.
 DWORD MapPathWalking(const std::u16string& full, std::string& hostPath, StatProbe* probe);
 
-// The probing mapping answered from the looks memo, or mapped and remembered.
-DWORD MapPathProbing(const WCHAR* winPath, std::string& hostPath, StatProbe* probe) {
+// The probing mapping answered from the looks memo, or mapped and remembered. A look whose
+// folders were only now watched is made once more, to be kept.
+DWORD MapPathProbing(const WCHAR* winPath, std::string& hostPath, StatProbe* probe, bool again = false) {
   hostPath.clear();
   if (probe) *probe = StatProbe{};
   std::u16string full;
   DWORD err = FullWindowsPath(winPath, full);
   if (err != ERROR_SUCCESS) return err;
   if (!probe) return MapPathWalking(full, hostPath, nullptr);
+  const disk::CallScope oneLook;
   const std::u16string key = looks::PathKey(full);
   looks::Look look;
   if (looks::Remembered(key, look)) {
@@ -245,7 +248,8 @@ DWORD MapPathProbing(const WCHAR* winPath, std::string& hostPath, StatProbe* pro
   look.st = probe->st;
   look.birth = probe->birth;
   look.missing = probe->missing;
-  looks::Remember(key, before, look);
+  if (looks::Remember(key, before, look) == changes::Kept::LookAgain && !again)
+    return MapPathProbing(winPath, hostPath, probe, true);
   return ERROR_SUCCESS;
 }
 
@@ -320,7 +324,9 @@ bool EnsureWindowsFolder(const std::u16string& winPath) {
   if (MapPathAndStat(winPath.c_str(), host, probe) != ERROR_SUCCESS) return false;
   if (probe.found && S_ISDIR(probe.st.st_mode)) return true;
   std::error_code ec;
-  if (std::filesystem::create_directories(host, ec)) NoteFilesCreated();
+  std::filesystem::create_directories(host, ec);
+  // Counted however it ended: a creation that ran out of room half way made folders too.
+  NoteFilesCreated();
   return std::filesystem::is_directory(host, ec);
 }
 

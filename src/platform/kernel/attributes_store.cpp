@@ -92,22 +92,34 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
-// Brings the cache up to date with the table on disk. Caller holds c.lock.
+// A descriptor closed when its scope ends, however it ends (a failure to allocate included).
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int d) : fd(d) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Brings the cache up to date with the table on disk. Caller holds c.lock. The cache is
+// valid only once the whole table was read into it.
 void Refresh(Cache& c) {
   const changes::Mark now = changes::Current(changes::Store::Attributes);
   if (c.valid && c.mark == now) return;
-  c.mark = now;  // taken before the read: a write meanwhile shows as a newer mark
+  c.valid = false;
   c.entries.clear();
-  c.valid = true;
-  int fd = ::open((TableFolder() + "/table").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) c.valid = false;
-    return;
+  const Descriptor table(::open((TableFolder() + "/table").c_str(), O_RDONLY | O_CLOEXEC));
+  if (table.fd < 0) {
+    if (errno != ENOENT) return;
+  } else {
+    std::string text;
+    if (!ReadAll(table.fd, text)) return;
+    c.entries = Parse(text);
   }
-  std::string text;
-  if (!ReadAll(fd, text)) c.valid = false;
-  ::close(fd);
-  if (c.valid) c.entries = Parse(text);
+  c.mark = now;  // taken before the read: a write meanwhile shows as a newer mark
+  c.valid = true;
 }
 
 // Runs an update of the table under the store's lock file and writes it back atomically.
@@ -121,13 +133,11 @@ bool Update(Unchanged unchanged, F change) {
     if (c.valid && unchanged(static_cast<const std::map<std::string, Entry>&>(c.entries))) return true;
   }
   std::string folder = TableFolder();
-  int lockFd = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd < 0) return false;
-  while (::flock(lockFd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(lockFd);
-      return false;
-    }
+  // Closing the lock file releases its lock.
+  const Descriptor lock(::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.fd < 0) return false;
+  while (::flock(lock.fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
   }
   bool ok = false;
   {
@@ -146,7 +156,8 @@ bool Update(Unchanged unchanged, F change) {
           text += key;
           text += '\n';
         }
-        std::string tmp = folder + "/table.tmp." + std::to_string(::getpid());
+        const std::string tmp = folder + "/table.tmp." + std::to_string(::getpid());
+        const std::string table = folder + "/table";
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0) {
           std::size_t done = 0;
@@ -158,7 +169,7 @@ bool Update(Unchanged unchanged, F change) {
           }
           bool written = done == text.size();
           ::close(fd);
-          if (written && ::rename(tmp.c_str(), (folder + "/table").c_str()) == 0) {
+          if (written && ::rename(tmp.c_str(), table.c_str()) == 0) {
             ok = true;
             changes::Bump(changes::Store::Attributes);
           } else {
@@ -170,8 +181,6 @@ bool Update(Unchanged unchanged, F change) {
       }
     }
   }
-  ::flock(lockFd, LOCK_UN);
-  ::close(lockFd);
   return ok;
 }
 

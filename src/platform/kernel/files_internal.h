@@ -90,6 +90,8 @@ void FillAttributeData(const std::string& hostPath, const struct stat& st, int f
 // Stats a host path in one call, birth time included (the last-write time where the file
 // system keeps none). False with errno set when the path cannot be stat'ed.
 bool StatWithBirth(const std::string& hostPath, struct stat& st, struct timespec& birth);
+// The same for an open descriptor.
+bool FstatWithBirth(int fd, struct stat& st, struct timespec& birth);
 // FillAttributeData with a creation time already known.
 void FillAttributeData(const struct stat& st, const struct timespec& birth, WIN32_FILE_ATTRIBUTE_DATA& out);
 

@@ -27,6 +27,13 @@ void MarkArchived(FileObject& f) {
   if (!(bits & FILE_ATTRIBUTE_ARCHIVE)) StoreAttributes(f.hostPath, st, bits | FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// What any write that wrote bytes does, whole or cut short: the archive attribute, and the
+// count that tells every process of the root the file changed.
+void NoteWritten(FileObject& f) {
+  MarkArchived(f);
+  plat::changes::Bump(plat::changes::Store::FileWrites);
+}
+
 // Moves the pointer of an open file; answers a Windows error code and the new position.
 DWORD Seek(FileObject& f, LONGLONG distance, DWORD method, LONGLONG& newPos, bool limit32) {
   LONGLONG base = 0;
@@ -145,7 +152,7 @@ KOVA_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesT
     while (done < nNumberOfBytesToWrite) {
       if (done == fits) {
         if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-        if (done) MarkArchived(*f);
+        if (done) NoteWritten(*f);
         return Fail(ERROR_DISK_FULL);
       }
       ssize_t n = ::write(f->fd, p + done, fits - done);
@@ -153,6 +160,7 @@ KOVA_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesT
       if (n <= 0) {
         int e = n < 0 ? errno : ENOSPC;
         if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+        if (done) NoteWritten(*f);  // what was written stays written
         return Fail(e == ENOSPC || e == EDQUOT ? ERROR_DISK_FULL : e == EFBIG ? ERROR_FILE_TOO_LARGE : ERROR_WRITE_FAULT);
       }
       done += static_cast<DWORD>(n);
@@ -263,9 +271,10 @@ KOVA_EXPORT BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFOR
     if (!f) return FALSE;
     if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
     struct stat st;
-    if (::fstat(f->fd, &st) != 0) return Fail(ErrnoToWin(errno));
+    struct timespec birth {};
+    if (!FstatWithBirth(f->fd, st, birth)) return Fail(ErrnoToWin(errno));
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    FillAttributeData(f->hostPath, st, f->fd, data);
+    FillAttributeData(st, birth, data);
     BY_HANDLE_FILE_INFORMATION info{};
     info.dwFileAttributes = ReportedAttributes(f->hostPath, st);
     info.ftCreationTime = data.ftCreationTime;

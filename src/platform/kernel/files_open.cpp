@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "../core/absent_paths.h"
+#include "../core/disk_watch.h"
 #include "../core/store_changes.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
@@ -31,8 +32,10 @@
 namespace plat {
 namespace {
 
-// Bytes of a sharing lock file.
-enum : off_t { kGate = 0, kHasRead = 1, kHasWrite = 2, kHasDelete = 3, kDenyRead = 4, kDenyWrite = 5, kDenyDelete = 6 };
+// Bytes of a sharing lock file. Ordered so that the common open, to read while sharing
+// reading only, marks one run (has-read, deny-write, deny-delete) and tests one run
+// (has-write, has-delete, deny-read) that other such opens leave free.
+enum : off_t { kGate = 0, kHasWrite = 1, kHasDelete = 2, kDenyRead = 3, kHasRead = 4, kDenyWrite = 5, kDenyDelete = 6 };
 
 constexpr DWORD kReadRights = FILE_READ_DATA | FILE_EXECUTE;
 constexpr DWORD kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA;
@@ -95,8 +98,15 @@ DWORD AcquireShare(FileObject& file) {
   bool wantDelete = file.access & DELETE;
   if (!wantRead && !wantWrite && !wantDelete) return ERROR_SUCCESS;
   std::string path = SharePathOf(file.dev, file.ino);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return ErrnoToWin(errno);
+  // The record is made by the first open of the file; an open to read writes nothing else.
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A root that takes no write (a read-only file system, or one the user may not write)
+    // holds no record: nobody can write or delete its files, and an open to read reads.
+    if ((errno == EROFS || errno == EACCES || errno == EPERM) && !wantWrite && !wantDelete) return ERROR_SUCCESS;
+    return ErrnoToWin(errno);
+  }
   if (!SetLock(fd, F_WRLCK, kGate, 1, true)) {
     ::close(fd);
     return ERROR_LOCK_VIOLATION;
@@ -148,12 +158,14 @@ DWORD AcquireShare(FileObject& file) {
 }
 
 DWORD CheckShareOfMomentaryUse(dev_t dev, ino_t ino, bool write) {
-  // A file no open ever registered has no lock file: one failed open answers.
-  int fd = ::open(SharePathOf(dev, ino).c_str(), O_RDWR | O_CLOEXEC);
+  // A file no open ever registered has no lock file: one failed open answers. The record is
+  // only tested, which needs no write (a read-only root's records are tested too).
+  int fd = ::open(SharePathOf(dev, ino).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ErrnoToWin(errno);
   // The use shares reading and writing but not deleting: it conflicts with an open that
   // holds delete access or denies reading (and writing, for a write).
-  const bool conflict = HeldByOther(fd, kHasDelete, (write ? kDenyWrite : kDenyRead) - kHasDelete + 1);
+  const bool conflict =
+      HeldByOther(fd, kHasDelete, kDenyRead - kHasDelete + 1) || (write && HeldByOther(fd, kDenyWrite, 1));
   ::close(fd);
   return conflict ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
@@ -219,6 +231,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   if (disposition == TRUNCATE_EXISTING && !(granted & FILE_WRITE_DATA)) return ERROR_INVALID_PARAMETER;
   const DWORD newAttributes = (flagsAndAttributes & kStorableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 
+  const disk::CallScope oneLook;
   std::string host;
   StatProbe probe;  // the look that maps the path stats it too, for the first attempt
   DWORD err = MapPathAndStat(winPath, host, probe);
@@ -229,7 +242,21 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   file->flags = flagsAndAttributes & 0xFFF00000u;
   file->hostPath = host;
 
-  bool created = false;
+  // A file this open created goes again when the open fails, whatever failed (a look at it,
+  // its sharing record, its attributes, or memory).
+  struct CreatedFile {
+    const std::string& host;
+    FileObject& file;
+    bool created = false;
+    bool kept = false;
+    ~CreatedFile() {
+      if (!created || kept) return;
+      ::unlink(host.c_str());
+      file.flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
+      changes::Bump(changes::Store::FileWrites);
+    }
+  } made{host, *file};
+  bool& created = made.created;
   bool fileExisted = false;
   for (int attempt = 0;; ++attempt) {
     if (attempt > 10) return ERROR_ACCESS_DENIED;
@@ -301,30 +328,21 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
     break;
   }
 
-  // A file this open created goes again when the open fails.
-  auto uncreate = [&] {
-    ::unlink(host.c_str());
-    file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
-    changes::Bump(changes::Store::FileWrites);
-  };
   err = AcquireShare(*file);
-  if (err != ERROR_SUCCESS) {
-    if (created) uncreate();
-    return err;
-  }
+  if (err != ERROR_SUCCESS) return err;
+  // The stat the new attributes are stored under, taken before anything is cut: an open that
+  // cannot take it fails with the file as it was.
+  const bool setsAttributes = created || (fileExisted && disposition == CREATE_ALWAYS);
   struct stat st;
+  if (setsAttributes && ::fstat(file->fd, &st) != 0) return ErrnoToWin(errno);
   if (fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
     if (::ftruncate(file->fd, 0) != 0) return ErrnoToWin(errno);
     changes::Bump(changes::Store::FileWrites);
   }
-  if ((created || (fileExisted && disposition == CREATE_ALWAYS)) && ::fstat(file->fd, &st) == 0) {
-    if (!StoreAttributes(host, st, newAttributes) && created) {
-      uncreate();
-      return ERROR_ACCESS_DENIED;
-    }
-  }
+  if (setsAttributes && !StoreAttributes(host, st, newAttributes) && created) return ERROR_ACCESS_DENIED;
   if (existed) *existed = fileExisted;
+  made.kept = true;
   out = std::move(file);
   return ERROR_SUCCESS;
 }
@@ -338,9 +356,9 @@ KOVA_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD 
                                DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
   (void)lpSecurityAttributes;
   (void)hTemplateFile;  // attributes of a template apply only to new files; none are kept
+  std::shared_ptr<FileObject> file;
+  bool existed = false;
   try {
-    std::shared_ptr<FileObject> file;
-    bool existed = false;
     DWORD err = OpenFileObject(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes,
                                file, &existed);
     if (err != ERROR_SUCCESS) {
@@ -352,6 +370,12 @@ KOVA_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD 
       SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
   } catch (...) {
+    // Opened but given no handle: a file the open made goes again.
+    if (file && !existed && !file->directory) {
+      file->flags &= ~FILE_FLAG_DELETE_ON_CLOSE;
+      ::unlink(file->hostPath.c_str());
+      changes::Bump(changes::Store::FileWrites);
+    }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return INVALID_HANDLE_VALUE;
   }

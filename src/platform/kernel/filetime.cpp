@@ -90,9 +90,12 @@ struct timespec CreationTimeOf(int fd, const std::string& hostPath, const struct
   return st.st_mtim;
 }
 
-bool StatWithBirth(const std::string& hostPath, struct stat& st, struct timespec& birth) {
+namespace {
+
+// A stat and the birth time from one statx of a path or, with an empty path, of a descriptor.
+bool StatxWithBirth(int dirFd, const char* path, int flags, struct stat& st, struct timespec& birth) {
   struct statx sx {};
-  if (::statx(AT_FDCWD, hostPath.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if (::statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
   st = {};
   st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   st.st_ino = static_cast<ino_t>(sx.stx_ino);
@@ -115,6 +118,16 @@ bool StatWithBirth(const std::string& hostPath, struct stat& st, struct timespec
   st.st_ctim = spec(sx.stx_ctime);
   birth = (sx.stx_mask & STATX_BTIME) ? spec(sx.stx_btime) : st.st_mtim;
   return true;
+}
+
+}  // namespace
+
+bool StatWithBirth(const std::string& hostPath, struct stat& st, struct timespec& birth) {
+  return StatxWithBirth(AT_FDCWD, hostPath.c_str(), 0, st, birth);
+}
+
+bool FstatWithBirth(int fd, struct stat& st, struct timespec& birth) {
+  return StatxWithBirth(fd, "", AT_EMPTY_PATH, st, birth);
 }
 
 void FillAttributeData(const struct stat& st, const struct timespec& birth, WIN32_FILE_ATTRIBUTE_DATA& out) {

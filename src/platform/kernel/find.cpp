@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/disk_watch.h"
 #include "core/looks_memo.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
@@ -115,7 +116,8 @@ void Fill(const std::string& host, const struct stat& st, const std::u16string& 
   std::copy(name.begin(), name.end(), out.cFileName);
 }
 
-DWORD StartSearch(LPCWSTR pattern, std::shared_ptr<FindObject>& out) {
+// A search that found nothing, in folders only now watched, is made once more to be kept.
+DWORD StartSearch(LPCWSTR pattern, std::shared_ptr<FindObject>& out, bool again = false) {
   if (!pattern) return ERROR_INVALID_PARAMETER;
   std::u16string p(View(pattern));
   if (p.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
@@ -147,17 +149,19 @@ DWORD StartSearch(LPCWSTR pattern, std::shared_ptr<FindObject>& out) {
   DWORD err = FullWindowsPath(dir.c_str(), fullDir);
   if (err != ERROR_SUCCESS) return err;
   // A search that found nothing finds nothing again until a name appears or one is removed.
+  const disk::CallScope oneLook;
   const std::u16string key = looks::SearchKey(fullDir, file);
   looks::Look remembered;
   if (looks::Remembered(key, remembered) && remembered.missing) return remembered.missing;
   const looks::Marks before = looks::Current();
+  std::string hostDir;
   auto nothing = [&](DWORD why) {
     looks::Look look;
+    look.host = hostDir;
     look.missing = why;
-    looks::Remember(key, before, look);
+    if (looks::Remember(key, before, look) == changes::Kept::LookAgain && !again) return StartSearch(pattern, out, true);
     return why;
   };
-  std::string hostDir;
   err = MapPath(fullDir.c_str(), hostDir);
   if (err != ERROR_SUCCESS) return err;
   struct stat dst;

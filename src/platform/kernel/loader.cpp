@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../core/absent_paths.h"
+#include "../core/disk_watch.h"
 #include "../core/unchanged_memo.h"
 #include "core/handles.h"
 #include "kernel/environment.h"
@@ -150,8 +151,8 @@ struct Resolved {
 };
 
 // Modules found in a folder, remembered while no file or folder of the root was created,
-// renamed, replaced or removed since (by this process or another one): a warm LoadLibrary
-// of a module found before walks no folder and reads no link.
+// renamed, replaced or removed since (by any process: the folder is watched): a warm
+// LoadLibrary of a module found before walks no folder and reads no link.
 plat::changes::UnchangedMemo<Resolved, 2>& foundModules() {
   static auto* f = new plat::changes::UnchangedMemo<Resolved, 2>(
       {plat::changes::Store::Files, plat::changes::Store::FileWrites}, 256);  // used until the process ends
@@ -160,25 +161,30 @@ plat::changes::UnchangedMemo<Resolved, 2>& foundModules() {
 
 // Looks for the files that serve `file` (a Windows file name) in a Windows folder. A module
 // found missing is not looked for again until a file or folder appears in the root.
-bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolved& out) {
+bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolved& out, bool again = false) {
   std::u16string full;
   if (plat::FullWindowsPath(dirWin.c_str(), full) != ERROR_SUCCESS) return false;
   const std::u16string stem = StemOf(file);
   const std::u16string key = plat::absent::KeyOf((full + u"\\" + stem).c_str(), u'm');
   if (plat::absent::Known(key)) return false;
   const std::u16string foundKey = key + u'|' + ExtensionOf(file);
-  // A file removed by hand (not through the platform's calls) is looked for afresh.
+  // The folder is watched: a file changed or removed there, by anyone, is looked for afresh.
+  // A link's target lies elsewhere, so a module found through a link is looked at again.
   struct stat st;
-  if (foundModules().Find(foundKey, out) && IsRegularFile(out.so.empty() ? out.rc : out.so, &st)) {
-    out.soStamp.reset();
-    out.rcStat.reset();
-    if (!out.so.empty()) out.soStamp = plat::loaded::StampFrom(st);
-    else out.rcStat = st;
-    return true;
+  if (foundModules().Find(foundKey, out)) {
+    const std::string& host = out.so.empty() ? out.rc : out.so;
+    if (out.real == host) return true;
+    if (IsRegularFile(host, &st)) {
+      out.soStamp.reset();
+      out.rcStat.reset();
+      if (!out.so.empty()) out.soStamp = plat::loaded::StampFrom(st);
+      else out.rcStat = st;
+      return true;
+    }
   }
   out = Resolved{};
   const auto marks = foundModules().Now();
-  const plat::changes::Mark before = plat::absent::Before();
+  const plat::absent::Marks before = plat::absent::Before();
   std::string hostDir;
   if (plat::MapPath(full.c_str(), hostDir) != ERROR_SUCCESS) return false;
   auto find = [&](const char16_t* ext, std::string& host, std::u16string& diskStem) {
@@ -194,7 +200,9 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   const bool rc = find(u".rc", out.rc, rcStem);
   if (rc) out.rcStat = st;
   if (!so && !rc) {
-    plat::absent::Note(key, before);
+    // A look whose folders were only now watched is made once more, to be kept.
+    if (plat::absent::Note(key, before, hostDir) == plat::changes::Kept::LookAgain && !again)
+      return TryFolder(dirWin, file, out, true);
     return false;
   }
   std::u16string dir = plat::UnmapPath(hostDir);
@@ -202,7 +210,8 @@ bool TryFolder(const std::u16string& dirWin, const std::u16string& file, Resolve
   if (dir.back() != u'\\') dir.push_back(u'\\');
   out.winPath = dir + (so ? soStem : rcStem) + ExtensionOf(file);
   out.real = RealPath(so ? out.so : out.rc);
-  foundModules().Keep(foundKey, marks, out);
+  if (foundModules().Keep(foundKey, marks, out, hostDir) == plat::changes::Kept::LookAgain && !again)
+    return TryFolder(dirWin, file, out, true);
   return true;
 }
 
@@ -568,6 +577,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags
   }
   try {
     t_diagnostic.clear();
+    const plat::disk::CallScope oneLook;  // the folders searched are looked at as of now
     auto& l = loader();
     Guard g(l.lock);
     return LoadLocked(l, std::u16string(plat::View(lpLibFileName)), dwFlags);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "plat/system.h"
@@ -33,7 +34,10 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry* r = new Registry;  // never destroyed: blocks may be freed during exit
+  // Never destroyed: blocks may be freed during exit. Made in place, so that its first use
+  // asks for no memory (the maps start without buckets).
+  alignas(Registry) static unsigned char storage[sizeof(Registry)];
+  static Registry* r = new (storage) Registry;
   return *r;
 }
 
@@ -58,13 +62,29 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* b = new Block{data, bytes, (flags & GMEM_MOVEABLE) != 0, 0};
-  auto& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  HGLOBAL h = b->moveable ? static_cast<HGLOBAL>(b) : data;
-  r.byHandle.emplace(Key(h), b);
-  if (data) r.byData.emplace(Key(data), b);
-  return h;
+  // The block's record and its registry entries may find no memory either: then the block
+  // goes again and the call answers the failure, with the registry as it was.
+  auto* b = new (std::nothrow) Block{data, bytes, (flags & GMEM_MOVEABLE) != 0, 0};
+  if (b) {
+    auto& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    HGLOBAL h = b->moveable ? static_cast<HGLOBAL>(b) : data;
+    try {
+      const auto entry = r.byHandle.emplace(Key(h), b).first;
+      try {
+        if (data) r.byData.emplace(Key(data), b);
+      } catch (...) {
+        r.byHandle.erase(entry);
+        throw;
+      }
+      return h;
+    } catch (...) {
+    }
+  }
+  delete b;
+  std::free(data);
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
 }
 
 // The block behind a handle; with the registry lock held.
@@ -154,6 +174,15 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
     return h;
   }
   const SIZE_T old = b->size;
+  // Room for the moved block's entries first: once realloc moved it, the registry must
+  // follow without asking for memory (the entries are moved, not made anew).
+  try {
+    r.byData.reserve(r.byData.size() + 1);
+    r.byHandle.reserve(r.byHandle.size() + 1);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   const SIZE_T usable = b->data ? malloc_usable_size(b->data) : 0;
   const bool mayMove = b->moveable ? b->lockCount == 0 : (flags & GMEM_MOVEABLE) != 0;
   void* data = b->data;
@@ -179,12 +208,25 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
   }
   if ((flags & GMEM_ZEROINIT) && bytes > old) std::memset(static_cast<char*>(data) + old, 0, bytes - old);
   if (data != b->data) {
-    if (b->data) r.byData.erase(Key(b->data));
-    r.byData.emplace(Key(data), b);
-    if (!b->moveable) {
-      r.byHandle.erase(Key(h));
-      r.byHandle.emplace(Key(data), b);
+    auto rekey = [&](std::unordered_map<std::uintptr_t, Block*>& map, const void* from) {
+      auto node = map.extract(Key(from));
+      node.key() = Key(data);
+      map.insert(std::move(node));
+    };
+    if (b->data) {
+      rekey(r.byData, b->data);
+    } else {
+      // A discarded block comes back: its data is new, and goes again if its entry cannot
+      // be made.
+      try {
+        r.byData.emplace(Key(data), b);
+      } catch (...) {
+        std::free(data);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+      }
     }
+    if (!b->moveable) rekey(r.byHandle, h);
     b->data = data;
   }
   b->size = bytes;

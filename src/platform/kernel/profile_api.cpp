@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../core/absent_paths.h"
+#include "../core/disk_watch.h"
 #include "plat/codepage.h"
 #include "plat/wstr.h"
 #include "profile_doc.h"
@@ -43,8 +44,10 @@ std::shared_ptr<const Document> EmptyDocument() {
 }
 
 // A file found missing is not looked for again until a file or folder appears in the root;
-// a file read is not looked at again until a file changes or is taken from readers.
-std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found) {
+// a file read is not looked at again until a file changes or is taken from readers. A read
+// whose folders were only now watched is made once more, to be kept.
+std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, bool again = false) {
+  const plat::disk::CallScope oneLook;
   const std::u16string key = plat::profile::IniMemoKey(file);
   if (plat::absent::Known(key)) {
     *found = false;
@@ -56,7 +59,7 @@ std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found) {
     return doc;
   }
   const plat::profile::ReadMarks marks = plat::profile::CurrentReadMarks();
-  const plat::changes::Mark before = plat::absent::Before();
+  const plat::absent::Marks before = plat::absent::Before();
   std::string host;
   plat::StatProbe probe;
   if (plat::profile::ResolveIniPathAndStat(file, host, probe) != ERROR_SUCCESS) {
@@ -65,8 +68,10 @@ std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found) {
   }
   bool missing = false;
   auto doc = plat::profile::ReadDocument(host, probe.found ? &probe.st : nullptr, found, &missing);
-  if (missing) plat::absent::Note(key, before);
-  if (*found) plat::profile::RememberDocument(key, cp, marks, doc);
+  plat::changes::Kept kept = plat::changes::Kept::No;
+  if (missing) kept = plat::absent::Note(key, before, host);
+  if (*found) kept = plat::profile::RememberDocument(key, cp, marks, doc, host);
+  if (kept == plat::changes::Kept::LookAgain && !again) return LoadFile(file, found, true);
   return doc;
 }
 

@@ -33,9 +33,10 @@ std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UI
   return doc;
 }
 
-void RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before, std::shared_ptr<const Document> doc) {
-  if (key.empty() || !doc) return;
-  memo().Keep(KeyIn(key, cp), before, std::move(doc));
+changes::Kept RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before,
+                               std::shared_ptr<const Document> doc, const std::string& hostPath) {
+  if (key.empty() || !doc) return changes::Kept::No;
+  return memo().Keep(KeyIn(key, cp), before, std::move(doc), hostPath);
 }
 
 }  // namespace plat::profile

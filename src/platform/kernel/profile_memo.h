@@ -1,7 +1,9 @@
 // INI documents remembered between profile calls. A read answers from memory while no call
 // of any process of the root has written, replaced, removed, renamed or created a file, nor
-// opened one in a way that keeps others from reading it, since the document was read: three
-// counter loads and no system call. Any such change sends the next read to the file again.
+// opened one in a way that keeps others from reading it, and the kernel reported no change
+// in the file's folders (by anyone: disk_watch.h), since the document was read: three
+// counter loads and one read of the kernel's reports. Any such change sends the next read
+// to the file again.
 #pragma once
 
 #include <memory>
@@ -21,8 +23,9 @@ ReadMarks CurrentReadMarks();
 // The document remembered for the INI key (IniMemoKey) read in code page cp, when nothing
 // changed since it was read; null otherwise.
 std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp);
-// Remembers the document of a file found and read under `before`; ignored when something
-// changed meanwhile.
-void RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before, std::shared_ptr<const Document> doc);
+// Remembers the document of a file found and read at `hostPath` under `before`; ignored when
+// something changed meanwhile.
+changes::Kept RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before,
+                               std::shared_ptr<const Document> doc, const std::string& hostPath);
 
 }  // namespace plat::profile

@@ -214,6 +214,9 @@ DWORD Acquire(const std::shared_ptr<MutexState>& s, DWORD ms) {
   }
   const DWORD me = GetCurrentThreadId();
   const auto deadline = ms == INFINITE ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
+  // Room in the thread's list of owned mutexes first: once taken, nothing may fail.
+  auto& owned = Owned().items;
+  owned.reserve(owned.size() + 1);
   std::unique_lock<std::mutex> lk(s->m);
   if (s->owner == me) {
     if (s->recursion == 0x7FFFFFFF) {
@@ -357,6 +360,14 @@ DWORD LockFilePath(std::u16string_view name, std::string& path) {
 
 // Finds or makes the state of a named mutex. create: make it when nobody has it open.
 // *existed: some thread of some process had it open. Errors are returned.
+//
+// Everything that can fail for want of memory (the state, its registry entry) comes before
+// the lock file is opened, and the state owns the file from its open on: a failure at any
+// step leaves no descriptor, no mapping and no registered name.
+//
+// A root that takes no write (a read-only file system) can hold no lock file: there the
+// mutex works between the threads of this process only. Nobody can write the root's files,
+// which is what the mutex keeps in order.
 DWORD OpenNamed(std::u16string_view name, bool create, std::shared_ptr<MutexState>& out, bool& existed) {
   std::string path;
   if (DWORD err = LockFilePath(name, path)) return err;
@@ -371,31 +382,38 @@ DWORD OpenNamed(std::u16string_view name, bool create, std::shared_ptr<MutexStat
     }
     reg.byPath.erase(it);
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
-  if (RangeLock(fd, F_WRLCK, 2, true) != 0) {
-    ::close(fd);
-    return ERROR_ACCESS_DENIED;
+  auto s = std::make_shared<MutexState>();
+  s->path = path;
+  it = reg.byPath.emplace(path, std::weak_ptr<MutexState>()).first;
+  // The entry holds the state once it is whole; until then a failure takes the entry back.
+  auto unregistered = [&](DWORD err) {
+    reg.byPath.erase(it);
+    return err;
+  };
+  s->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+  if (s->fd < 0) {
+    // Refused, or its folder could not be made: a root that takes no write.
+    const bool noWrite = errno == EROFS || errno == EACCES || errno == EPERM ||
+                         (errno == ENOENT && ::access(plat::SystemRoot().c_str(), W_OK) != 0);
+    if (create && noWrite) {
+      existed = false;
+      it->second = s;
+      out = std::move(s);
+      return ERROR_SUCCESS;
+    }
+    return unregistered(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
   }
+  const int fd = s->fd;
+  if (RangeLock(fd, F_WRLCK, 2, true) != 0) return unregistered(ERROR_ACCESS_DENIED);
   existed = RangeLockedElsewhere(fd, 1);
-  if (!existed && !create) {
-    ::close(fd);
-    return ERROR_FILE_NOT_FOUND;
-  }
-  if (RangeLock(fd, F_RDLCK, 1, false) != 0) {
-    ::close(fd);
-    return ERROR_ACCESS_DENIED;
-  }
+  if (!existed && !create) return unregistered(ERROR_FILE_NOT_FOUND);
+  if (RangeLock(fd, F_RDLCK, 1, false) != 0) return unregistered(ERROR_ACCESS_DENIED);
   // Nobody else has it open, so nobody owns it: a marker left by a process that died
   // belongs to an object that no longer exists.
   if (!existed) WriteMarker(fd, false);
-  Marker* marker = MapMarker(fd);
+  s->marker = MapMarker(fd);
   RangeLock(fd, F_UNLCK, 2, false);
-  auto s = std::make_shared<MutexState>();
-  s->path = path;
-  s->fd = fd;
-  s->marker = marker;
-  reg.byPath[path] = s;
+  it->second = s;
   out = std::move(s);
   return ERROR_SUCCESS;
 }
@@ -415,13 +433,18 @@ HANDLE CreateMutexCommon(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, std::u16st
   } else {
     s = std::make_shared<MutexState>();
   }
-  HANDLE h = plat::InsertHandle(std::make_shared<MutexObject>(s));
-  if (existed) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return h;
+  // A failure from here on drops the state, which closes its file and unmaps its marker.
+  auto object = std::make_shared<MutexObject>(s);
+  const bool own = initialOwner && !existed;
+  if (own && Acquire(s, INFINITE) == WAIT_FAILED) return nullptr;  // its last error stands
+  HANDLE h = nullptr;
+  try {
+    h = plat::InsertHandle(object);
+  } catch (...) {
+    if (own) Release(s);
+    throw;
   }
-  if (initialOwner) Acquire(s, INFINITE);
-  SetLastError(ERROR_SUCCESS);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return h;
 }
 

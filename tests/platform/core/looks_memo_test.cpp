@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "file_looks.h"
 #include "plat/system.h"
 #include "process_probes.h"
 #include "test_root.h"
@@ -18,21 +19,17 @@ namespace looks_memo_test {
 
 namespace {
 
+using kovatest::Attributes;
+using kovatest::Error;
 using kovatest::InChild;
+using kovatest::Open;
+using kovatest::Search;
+using kovatest::Size;
 
 const char16_t* const kFile = u"C:\\d\\f.txt";
 const char16_t* const kOther = u"C:\\d\\g.txt";
 const char16_t* const kSub = u"C:\\d\\sub";
 const char16_t* const kInSub = u"C:\\d\\sub\\x.txt";
-
-std::string Error(DWORD err) { return "error " + std::to_string(err); }
-
-std::string Attributes(const char16_t* path) {
-  const DWORD a = GetFileAttributesW(path);
-  if (a == INVALID_FILE_ATTRIBUTES) return Error(GetLastError());
-  std::string out = (a & FILE_ATTRIBUTE_READONLY) ? "read-only " : "";
-  return out + ((a & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "file");
-}
 
 std::string Stamp(const char16_t* path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -40,27 +37,6 @@ std::string Stamp(const char16_t* path) {
   const ULONGLONG written =
       (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   return "size " + std::to_string(data.nFileSizeLow) + " written " + std::to_string(written);
-}
-
-std::string Size(const char16_t* path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return Error(GetLastError());
-  return "size " + std::to_string(data.nFileSizeLow);
-}
-
-std::string Open(const char16_t* path) {
-  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Error(GetLastError());
-  CloseHandle(h);
-  return "opened";
-}
-
-std::string Search(const char16_t* pattern) {
-  WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileW(pattern, &found);
-  if (h == INVALID_HANDLE_VALUE) return Error(GetLastError());
-  FindClose(h);
-  return kovatest::U8(found.cFileName);
 }
 
 bool Write(const char16_t* path, DWORD disposition, const std::string& bytes) {

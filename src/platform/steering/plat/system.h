@@ -56,10 +56,10 @@ std::string StoreFolder(const char* name);
 // hand calls this afterwards so that every process of the root reads them again.
 void NoteStoreFilesChanged();
 // The platform remembers names it looked for and did not find, what it found at a path, and
-// the INI files it read, until a call of its own makes a file or folder appear or changes or
-// removes one. A tool or test that creates, changes or removes files in the root by hand (not
-// through the platform's calls) calls this afterwards, so that every process looks at them
-// again.
+// the INI files it read, until a file or folder appears, changes or goes in the folders they
+// were read from: by a call of its own, or by any other program (the kernel reports it). A
+// tool or test that changes files in the root by hand may call this afterwards: every process
+// then looks at every path again.
 void NoteFilesCreated();
 // How many INI reads of this process were answered from what it remembered, without a look
 // at the file.

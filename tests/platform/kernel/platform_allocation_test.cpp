@@ -1,0 +1,179 @@
+// The platform's own allocations finding no memory: each call answers its failure value with
+// ERROR_NOT_ENOUGH_MEMORY, as the system does, throws nothing, and leaves no block,
+// descriptor, mapping, mutex or file behind. Every allocation of each call fails in turn
+// (the first, the second, ... until the call makes no more).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "allocation_faults.h"
+#include "test_root.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "win/sync.h"
+
+namespace platform_allocation_test {
+
+namespace {
+
+using kovatest::FailPlatformAllocation;
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator(); ++it)
+    ++n;
+  return n;
+}
+
+// Mappings of the process whose line names `text` (a file mapped).
+std::size_t MappingsOf(const std::string& text) {
+  std::ifstream maps("/proc/self/maps");
+  std::size_t n = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+// Runs `call` with the platform's k-th allocation failing, for k = 1, 2, ... until the call
+// makes fewer than k allocations (it then succeeds: `succeeded` undoes it). `failed` checks
+// what a failure left. Answers how many allocations failed in turn.
+long EachAllocationFails(const std::function<bool()>& call, const std::function<void()>& failed,
+                         const std::function<void()>& succeeded) {
+  for (long k = 1;; ++k) {
+    bool ok = false;
+    bool fired = false;
+    {
+      FailPlatformAllocation fault(k);
+      ok = call();
+      fired = fault.Fired();
+    }
+    if (!fired) {
+      EXPECT_TRUE(ok) << "with no allocation failing";
+      succeeded();
+      return k - 1;
+    }
+    SCOPED_TRACE("allocation " + std::to_string(k) + " failed");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    failed();
+    if (::testing::Test::HasFailure()) return k;
+  }
+}
+
+class PlatformAllocation : public ::testing::Test {
+ protected:
+  kovatest::TempRoot root_;
+};
+
+TEST_F(PlatformAllocation, MemoryBlocksAnswerNull) {
+  struct Case {
+    const char* name;
+    std::function<void*()> alloc;
+    std::function<void(void*)> free;
+  };
+  const Case cases[] = {
+      {"LocalAlloc fixed", [] { return LocalAlloc(LPTR, 64); }, [](void* p) { LocalFree(p); }},
+      {"LocalAlloc moveable", [] { return LocalAlloc(LHND, 64); }, [](void* p) { LocalFree(p); }},
+      {"GlobalAlloc moveable", [] { return GlobalAlloc(GHND, 64); }, [](void* p) { GlobalFree(p); }},
+      {"HeapAlloc", [] { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 64); },
+       [](void* p) { HeapFree(GetProcessHeap(), 0, p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.free(c.alloc());  // the registry is made once, outside the faults
+    void* got = nullptr;
+    const long failed = EachAllocationFails([&] { return (got = c.alloc()) != nullptr; }, [] {},
+                                            [&] { c.free(got); });
+    EXPECT_GE(failed, 1) << "no allocation of the platform was failed";
+  }
+}
+
+TEST_F(PlatformAllocation, AMovedBlockThatFindsNoRoomStaysAsItWas) {
+  // A fixed block grown with leave to move: a failure answers NULL and the block, its handle
+  // and its bytes stay as they were. (Once moved, the registry follows the block without
+  // asking for memory: the call may make no allocation to fail at all.)
+  void* block = LocalAlloc(LMEM_FIXED, 16);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0x5A, 16);
+  void* moved = nullptr;
+  const long failed = EachAllocationFails(
+      [&] { return (moved = LocalReAlloc(block, 1 << 20, LMEM_MOVEABLE)) != nullptr; },
+      [&] {
+        EXPECT_EQ(LocalSize(block), 16u);
+        EXPECT_EQ(static_cast<unsigned char*>(block)[15], 0x5A);
+      },
+      [&] {
+        EXPECT_EQ(LocalSize(moved), 1u << 20);
+        EXPECT_EQ(static_cast<unsigned char*>(moved)[15], 0x5A);
+        block = moved;
+      });
+  EXPECT_GE(failed, 0);
+  EXPECT_EQ(LocalFree(block), nullptr);
+}
+
+TEST_F(PlatformAllocation, ANamedMutexLeavesNoLockFileOpenNorMutex) {
+  for (const BOOL initialOwner : {FALSE, TRUE}) {
+    SCOPED_TRACE(initialOwner ? "owned at creation" : "not owned");
+    const char16_t* const name = initialOwner ? u"Local\\KovaFaultOwned" : u"Local\\KovaFault";
+    const std::size_t descriptors = OpenDescriptors();
+    const std::size_t mappings = MappingsOf(".lock");
+    HANDLE h = nullptr;
+    const long failed = EachAllocationFails(
+        [&] { return (h = CreateMutexW(nullptr, initialOwner, name)) != nullptr; },
+        [&] {
+          EXPECT_EQ(OpenDescriptors(), descriptors);
+          EXPECT_EQ(MappingsOf(".lock"), mappings);
+          EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, name), nullptr) << "the failed mutex is found";
+          EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+        },
+        [&] {
+          if (initialOwner) {
+            EXPECT_TRUE(ReleaseMutex(h));
+          }
+          EXPECT_TRUE(CloseHandle(h));
+        });
+    EXPECT_GE(failed, 2);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+  }
+}
+
+TEST_F(PlatformAllocation, ANewFileIsNotLeftBehind) {
+  const char16_t* const path = u"C:\\new.txt";
+  const std::string host = root_.HostPath(path);
+  // What the platform opens once for good (its watch of the disk, its stores) is open first.
+  HANDLE first = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  CloseHandle(first);
+  ASSERT_TRUE(DeleteFileW(path));
+  for (const DWORD disposition : {CREATE_NEW, CREATE_ALWAYS, OPEN_ALWAYS}) {
+    SCOPED_TRACE("disposition " + std::to_string(disposition));
+    const std::size_t descriptors = OpenDescriptors();
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const long failed = EachAllocationFails(
+        [&] {
+          h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_HIDDEN, nullptr);
+          return h != INVALID_HANDLE_VALUE;
+        },
+        [&] {
+          EXPECT_FALSE(std::filesystem::exists(host)) << "the failed open left its file";
+          EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+          EXPECT_EQ(OpenDescriptors(), descriptors);
+        },
+        [&] {
+          EXPECT_TRUE(CloseHandle(h));
+          EXPECT_EQ(GetFileAttributesW(path), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+          SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+          EXPECT_TRUE(DeleteFileW(path));
+        });
+    EXPECT_GE(failed, 1);
+  }
+}
+
+}  // namespace
+
+}  // namespace platform_allocation_test
