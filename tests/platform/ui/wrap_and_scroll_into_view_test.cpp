@@ -112,8 +112,12 @@ TEST_F(WrapAndScroll, AListBoxScrollsToTheSelectedItem) {
     else SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(s.index), 0);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), s.index);
     EXPECT_TRUE(showsInFull(s.index));
-    if (s.top >= 0) EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), s.top);
-    if (s.top == -2) EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), before);
+    if (s.top >= 0) {
+      EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), s.top);
+    }
+    if (s.top == -2) {
+      EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), before);
+    }
     // The picture shows it.
     const std::size_t from = ui::PaintLogLength(list);
     InvalidateRect(list, nullptr, TRUE);
