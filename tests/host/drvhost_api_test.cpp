@@ -149,7 +149,7 @@ TEST_F(DrvhostApiTest, TheSampleScriptDrivesTheCommandBase) {
                            "  @PJL SET APLPAGESIZE = A4\n", "update @PJL SET COPIES = 5: 0, change length 0\n",
                            "update @PJL SET NOSUCH = 1: 0, change length 0\n", "values DUPLEX: 0, length 8 (ON, OFF)\n",
                            "values MARGINODD: 0, length 11 (0, 1200, 60)\n", "options TRAY: 0, length 17 (ALL, TRAY1, MULTI)\n",
-                           "watermarks text: 0, length 116\n  @PJL SET WMKCHAR = \"CONFIDENTIAL\"\n", "free: done\n"})
+                           "watermarks text: 0, length 167\n  @PJL SET WMKCHAR = \"CONFIDENTIAL\"\n", "free: done\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   // The rebuilt base keeps the lines of known items only, with the values in force.
   const std::size_t base = out.find("\nbase: 0, length ");

@@ -105,7 +105,10 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
   ASSERT_EQ(got.size(), writes.size());
   const std::string named = root_ + " lies on a read-only file system";
   EXPECT_NE(got[0].exitCode, 0);
-  EXPECT_NE(got[0].err.find("the driver upgrade failed: " + named), std::string::npos) << got[0].err;
+  // The upgrade is refused before it begins: what it would change cannot be written down.
+  EXPECT_NE(got[0].err.find("read-only file system; make " + root_ + " writable and try again; nothing was changed"),
+            std::string::npos)
+      << got[0].err;
   EXPECT_NE(got[1].exitCode, 0);
   EXPECT_NE(got[1].err.find("cannot store the printer's device-mode: " + named), std::string::npos) << got[1].err;
 }

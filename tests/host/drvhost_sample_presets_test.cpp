@@ -106,7 +106,8 @@ TEST_F(DrvhostSamplePresetsTest, TheFirstPagesTrayMediaOutputAndColourKeepThePre
       {"2007=Tray 1", "  source       257"},
       {"2009=Thick paper", "kdmMediaType                     258 "},
       {"2011=Finisher", "kdmOutputTrayID                  1 "},
-      {"2013=Color", "  colour       2 colour"},
+      // The sample prints in grey only: its one colour choice, chosen again.
+      {"2013=Grayscale", "  colour       1 monochrome"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.select);
