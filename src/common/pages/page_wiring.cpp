@@ -212,13 +212,20 @@ bool SaveNewPreset(DriverContext* context, PageRecord* page) {
     ShowPresetSaveFailure(context, page, error);
     return false;
   }
+  // A file the list could not name goes again, also when a failure is thrown.
+  struct UnlistedFile {
+    const WCHAR* path;
+    bool listed = false;
+    ~UnlistedFile() {
+      if (!listed) DeleteFileW(path);
+    }
+  } written{file};
   if (!AppendPreset(context, file, name, comment) || GetPresetCount(context) != before + 1) {
-    // The list could not name it: the file goes again.
-    DeleteFileW(file);
     SetPresetNo(context, selected);
     ShowWarningBox(context, page->window, kMsgCannotSave);
     return false;
   }
+  written.listed = true;
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   return true;
 }

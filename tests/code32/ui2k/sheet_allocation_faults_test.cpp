@@ -18,6 +18,7 @@
 #include "allocation_faults.h"
 #include "context/context_cache.h"
 #include "device_sheets.h"
+#include "fields/dictionary_lookup.h"
 #include "document_sheets.h"
 #include "pages/page_dialog.h"
 #include "panelis_fixture.h"
@@ -117,6 +118,13 @@ class SheetAllocationFaults : public SamplePrinterTest {
     SamplePrinterTest::TearDown();
   }
 
+  // Each call as the first of a process that has loaded the model: no context kept and the
+  // dictionary's index of control names not made yet.
+  void FreshProcess() const {
+    EvictContextCache(1);
+    if (fresh_) ForgetNameEntryIndex();
+  }
+
   static HWND Page() {
     HWND sheet = plat::ui::ActiveModal();
     return sheet ? reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
@@ -204,7 +212,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
     long total = 0;
     sound.push_back(RootFiles(root_.Host()));
     for (int i = 0; i < 3; ++i) {
-      EvictContextCache(1);
+      FreshProcess();
       k_ = 0;
       ASSERT_EQ(call(), Answer::kSuccess) << "the sound call " << i;
       if (i > 0) total = std::max(total, counted_);  // the first call also fills the process's caches
@@ -230,7 +238,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
       const Files before = RootFiles(root_.Host());
       const Files* after = soundAfter(before);
       ASSERT_NE(after, nullptr) << "the state before the call is one of the sound states";
-      EvictContextCache(1);
+      FreshProcess();
       k_ = k;
       const Answer answer = call();
       plat::ui::ClearMessageBoxes();
@@ -259,7 +267,9 @@ class SheetAllocationFaults : public SamplePrinterTest {
     };
     const Files now = RootFiles(root_.Host());
     for (const auto& [path, bytes] : now)
-      if (path.rfind("/drives/", 0) == 0 && !base.count(path)) EXPECT_TRUE(DeleteFileW(winPath(path).c_str()));
+      if (path.rfind("/drives/", 0) == 0 && !base.count(path)) {
+        EXPECT_TRUE(DeleteFileW(winPath(path).c_str())) << path;
+      }
     for (const auto& [path, bytes] : base) {
       if (path.rfind("/drives/", 0) != 0) continue;
       const auto it = now.find(path);
@@ -277,13 +287,14 @@ class SheetAllocationFaults : public SamplePrinterTest {
   // earlier state: each call starts from the state before the sound call, put back.
   void SweepFromOneState(const char* what, const std::function<Answer()>& call, int points) {
     SCOPED_TRACE(what);
-    EvictContextCache(1);
+    FreshProcess();
     k_ = 0;
     warming_ = true;
     ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
     warming_ = false;
+    ++warmups_;
     const Files base = RootFiles(root_.Host());
-    EvictContextCache(1);
+    FreshProcess();
     ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
     const long total = counted_;
     const Files sound = RootFiles(root_.Host());
@@ -299,7 +310,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
       previous = k;
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
       RestoreDrives(base);
-      EvictContextCache(1);
+      FreshProcess();
       k_ = k;
       plat::ui::ClearMessageBoxes();
       const Answer answer = call();
@@ -320,42 +331,45 @@ class SheetAllocationFaults : public SamplePrinterTest {
   long counted_ = 0;  // the allocations the last call made
   bool fired_ = false;
   bool warming_ = false;  // the first sound call of SweepFromOneState runs
+  bool fresh_ = false;    // each call as the first of a process (FreshProcess)
+  int warmups_ = 0;       // first sound calls so far
 };
+
+// Each call both as a process's first (the dictionary's index made by it) and as a later
+// one; the later calls allocate less, and each of their allocations fails once.
+constexpr int kFreshPoints = 60;
+constexpr int kLaterPoints = 300;
 
 TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
   HANDLE printer = Install(kPrinter);
-  Sweep("the document sheet with a store",
-        [&] {
-          return DocumentSheet(
-              printer,
-              [] {
-                ClickOther(2026, 2027);
-                Press(PSBTN_OK);
-              },
-              true);
+  const auto call = [&] {
+    return DocumentSheet(
+        printer,
+        [] {
+          ClickOther(2026, 2027);
+          Press(PSBTN_OK);
         },
-        120);
+        true);
+  };
+  fresh_ = true;
+  Sweep("the document sheet with a store, a process's first", call, kFreshPoints);
+  fresh_ = false;
+  Sweep("the document sheet with a store", call, kLaterPoints);
 }
 
 TEST_F(SheetAllocationFaults, DeviceSheet) {
   HANDLE printer = Install(kPrinter);
-  Sweep("the device sheet",
-        [&] {
-          return DeviceSheet(printer, [] {
-            ClickOther(2173, 2175);
-            Press(PSBTN_OK);
-          });
-        },
-        120);
+  const auto call = [&] {
+    return DeviceSheet(printer, [] {
+      ClickOther(2173, 2175);
+      Press(PSBTN_OK);
+    });
+  };
+  fresh_ = true;
+  Sweep("the device sheet, a process's first", call, kFreshPoints);
+  fresh_ = false;
+  Sweep("the device sheet", call, kLaterPoints);
 }
-
-}  // namespace
-}  // namespace sheet_allocation_faults_test
-}  // namespace kovatest
-
-namespace kovatest {
-namespace sheet_allocation_faults_test {
-namespace {
 
 // "Save Preset..." on the document sheet's page 1003 with a name, then the sheet cancelled:
 // the preset's file and its entry in the list are the call's only store.
@@ -364,8 +378,8 @@ TEST_F(SheetAllocationFaults, PresetSave) {
   root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
   HANDLE printer = Install(kPrinter);
-  SweepFromOneState("a preset save",
-                    [&] {
+  const auto call = [&] {
+                      plat::ui::ClearMessageBoxes();
                       plat::ui::QueueStep([] {
                         HWND sheet = plat::ui::ActiveModal();
                         int index = 0;
@@ -379,15 +393,19 @@ TEST_F(SheetAllocationFaults, PresetSave) {
                         HWND dialog = plat::ui::ActiveModal();
                         if (plat::ui::TemplateId(dialog) != 1032) return;
                         // A name the list does not hold yet.
-                        plat::ui::ReplaceText(plat::ui::FindControl(dialog, 2452), warming_ ? u"First" : u"Mine");
+                        const std::u16string name = warming_ ? u"First " + std::u16string(1, u'a' + warmups_) : u"Mine";
+                        plat::ui::ReplaceText(plat::ui::FindControl(dialog, 2452), name);
                         plat::ui::ClickId(dialog, IDOK);
                       });
                       const Answer sheet = DocumentSheet(printer, [] { Press(PSBTN_CANCEL); }, false);
                       // A save that failed said so in a box; the sheet then went on.
                       return sheet == Answer::kSuccess && plat::ui::MessageBoxes().empty() ? Answer::kSuccess
                                                                                            : Answer::kFailure;
-                    },
-                    120);
+  };
+  fresh_ = true;
+  SweepFromOneState("a preset save, a process's first", call, kFreshPoints);
+  fresh_ = false;
+  SweepFromOneState("a preset save", call, kLaterPoints);
 }
 
 }  // namespace
