@@ -200,17 +200,48 @@ class SheetAllocationFaults : public SamplePrinterTest {
     return answer == CPSUI_OK && result == 1 ? Answer::kSuccess : Answer::kFailure;
   }
 
-  // Runs the call with allocation k failing for k spread over the allocations of a sound
-  // call. Each call starts from the state of the root before it, with no cached context.
-  // `next` says which sound state a success leads to from a given one.
+  // The calls of a sweep: the call with allocation k failing, for every allocation of a
+  // short sound call, else `points` of them evenly over it. `prepare` puts the stored state
+  // back where the call is to start and gives the state a sound call leads to from there.
+  // A failed call leaves the stored state as it was; a successful one as the sound call.
+  void FailEachOf(const char* what, long total, int points, const std::function<Answer()>& call,
+                  const std::function<const Files*()>& prepare) {
+    ASSERT_GT(total, 0);
+    int failures = 0, successes = 0;
+    const long steps = std::min<long>(points, total - 1);
+    long previous = 0;
+    for (long i = 0; i <= steps; ++i) {
+      const long k = steps > 0 ? 1 + (total - 1) * i / steps : 1;
+      if (k == previous) continue;
+      previous = k;
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+      const Files* after = prepare();
+      ASSERT_NE(after, nullptr) << "the state before the call is one a sound call starts from";
+      const Files before = RootFiles(root_.Host());
+      FreshProcess();
+      plat::ui::ClearMessageBoxes();
+      k_ = k;
+      const Answer answer = call();
+      const Files now = RootFiles(root_.Host());
+      if (answer == Answer::kFailure) {
+        ++failures;
+        EXPECT_TRUE(fired_) << "the call failed where nothing failed";
+        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << Differences(before, now);
+      } else {
+        ++successes;
+        EXPECT_TRUE(now == *after) << "a successful call stored other than the sound call:\n"
+                                   << Differences(*after, now);
+      }
+    }
+    std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, total, failures, successes);
+  }
+
+  // A sweep of a call that changes a setting each time, so that the stored state alternates
+  // between two: each call starts where the one before left it.
   void Sweep(const char* what, const std::function<Answer()>& call, int points) {
     SCOPED_TRACE(what);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    // Sound calls until the stored state repeats: each call toggles a setting, so states
-    // alternate between two.
-    std::vector<Files> sound;
+    std::vector<Files> sound{RootFiles(root_.Host())};
     long total = 0;
-    sound.push_back(RootFiles(root_.Host()));
     for (int i = 0; i < 3; ++i) {
       FreshProcess();
       k_ = 0;
@@ -220,39 +251,10 @@ class SheetAllocationFaults : public SamplePrinterTest {
     }
     ASSERT_TRUE(sound[1] != sound[2]) << "the call changes what is stored";
     ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n" << Differences(sound[1], sound[3]);
-    ASSERT_GT(total, 0);
-    const auto soundAfter = [&](const Files& before) -> const Files* {
-      if (before == sound[1]) return &sound[2];
-      if (before == sound[2]) return &sound[1];
-      return nullptr;
-    };
-    int failures = 0, successes = 0;
-    // Every allocation of a short call, else `points` of them evenly over the call.
-    const long steps = std::min<long>(points, total - 1);
-    long previous = 0;
-    for (long i = 0; i <= steps; ++i) {
-      const long k = steps > 0 ? 1 + (total - 1) * i / steps : 1;
-      if (k == previous) continue;
-      previous = k;
-      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    FailEachOf(what, total, points, call, [&]() -> const Files* {
       const Files before = RootFiles(root_.Host());
-      const Files* after = soundAfter(before);
-      ASSERT_NE(after, nullptr) << "the state before the call is one of the sound states";
-      FreshProcess();
-      k_ = k;
-      const Answer answer = call();
-      plat::ui::ClearMessageBoxes();
-      const Files now = RootFiles(root_.Host());
-      if (answer == Answer::kFailure) {
-        ++failures;
-        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << Differences(before, now);
-      } else {
-        ++successes;
-        EXPECT_TRUE(now == *after) << "a successful call stored other than the sound call:\n"
-                                   << Differences(*after, now);
-      }
-    }
-    std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, total, failures, successes);
+      return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
+    });
   }
 
   // Puts the drives' files back as they were in `base` (a call that stores only files
@@ -283,7 +285,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
     }
   }
 
-  // As Sweep, for a call that stores files of the drives only and does not come back to an
+  // A sweep of a call that stores files of the drives only and never comes back to an
   // earlier state: each call starts from the state before the sound call, put back.
   void SweepFromOneState(const char* what, const std::function<Answer()>& call, int points) {
     SCOPED_TRACE(what);
@@ -301,35 +303,16 @@ class SheetAllocationFaults : public SamplePrinterTest {
     ASSERT_TRUE(sound != base) << "the call stores something";
     for (const auto& [path, bytes] : sound)
       ASSERT_TRUE(path.rfind("/drives/", 0) == 0 || (base.count(path) && base.at(path) == bytes)) << path;
-    int failures = 0, successes = 0;
-    const long steps = std::min<long>(points, total - 1);
-    long previous = 0;
-    for (long i = 0; i <= steps; ++i) {
-      const long k = steps > 0 ? 1 + (total - 1) * i / steps : 1;
-      if (k == previous) continue;
-      previous = k;
-      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    FailEachOf(what, total, points, call, [&]() -> const Files* {
       RestoreDrives(base);
-      FreshProcess();
-      k_ = k;
-      plat::ui::ClearMessageBoxes();
-      const Answer answer = call();
-      const Files now = RootFiles(root_.Host());
-      if (answer == Answer::kFailure) {
-        ++failures;
-        EXPECT_TRUE(now == base) << "a failed call stored something:\n" << Differences(base, now);
-      } else {
-        ++successes;
-        EXPECT_TRUE(now == sound) << "a successful call stored other than the sound call:\n" << Differences(sound, now);
-      }
-    }
-    std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, total, failures, successes);
+      return &sound;
+    });
   }
 
   static constexpr const char16_t* kPrinter = u"Fault Printer";
   long k_ = 0;        // the allocation the next call fails (0: none, only counted)
   long counted_ = 0;  // the allocations the last call made
-  bool fired_ = false;
+  bool fired_ = false;    // the last call's failing allocation came
   bool warming_ = false;  // the first sound call of SweepFromOneState runs
   bool fresh_ = false;    // each call as the first of a process (FreshProcess)
   int warmups_ = 0;       // first sound calls so far

@@ -14,7 +14,6 @@
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
-#include "win/systext.h"
 
 namespace kovatest {
 namespace preset_save_disk_test {
@@ -22,15 +21,9 @@ namespace {
 
 constexpr DWORD kNoPreset = 118;
 
-// The system's text of an error, as the box shows it.
-std::string SystemText(DWORD error) {
-  WCHAR* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-                 error, 0x400, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  const std::string out = text ? U8(text) : "";
-  if (text) LocalFree(text);
-  return out;
-}
+// The system's texts of the two errors, as the box shows them.
+constexpr const char* kDiskFull = "There is not enough space on the disk.\r\n";
+constexpr const char* kAccessDenied = "Access is denied.\r\n";
 
 std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
   std::string out;
@@ -48,10 +41,11 @@ class PresetSaveDiskTest : public PageEngineTest {
  protected:
   void SetUp() override {
     PageEngineTest::SetUp();
-    root_.WriteFile(u"C:\\drv\\KOVAUIUS.rc",
-                    ReadFixtureFile("pages/page_engine.rc") + "\n" + ReadFixtureFile("pages/page_wiring.rc"));
-    root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
-    root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+    // The printer's own dialogs (the save-preset dialog among them), and the folders of the
+    // user and of the settings files.
+    root_.WriteFile(u"C:\\drv\\KOVAUIUS.rc", FixtureText(kPrinterUiScript));
+    for (const char16_t* folder : {u"C:\\Users\\me", u"C:\\_kova"})
+      root_.WriteFile(std::u16string(folder) + u"\\keep.txt", "");
   }
   void TearDown() override {
     if (page_) {
@@ -97,10 +91,10 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
   const struct Case {
     const char* name;
     bool readOnly;
-    DWORD error;
+    const char* box;
   } cases[] = {
-      {"a full disk", false, ERROR_DISK_FULL},
-      {"a read-only disk", true, ERROR_ACCESS_DENIED},
+      {"a full disk", false, kDiskFull},
+      {"a read-only disk", true, kAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,9 +106,7 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
     const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, [&] { return SaveAsNewPreset(context); });
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_TRUE(run.ran) << run.failed;
-    const std::string error = SystemText(c.error);
-    ASSERT_NE(error, "");
-    EXPECT_EQ(run.answer, error + " / count 1 / selected " + std::to_string(kNoPreset));
+    EXPECT_EQ(run.answer, c.box + std::string(" / count 1 / selected ") + std::to_string(kNoPreset));
     EXPECT_TRUE(run.files == before) << Differences(before, run.files);
   }
   // With room again the same save lists the preset with its file.
