@@ -141,28 +141,22 @@ class SheetAllocationFaults : public SamplePrinterTest {
     if (HWND sheet = plat::ui::ActiveModal()) plat::ui::PressSheetButton(sheet, button);
   }
 
-  // The document sheet: the steps, then the host's answer and result; the settings it
-  // returned are stored as the printer's default when the person pressed OK.
-  Answer DocumentSheet(HANDLE printer, const std::function<void()>& steps, bool store) {
-    std::vector<BYTE> output(1236, 0);
-    DOCUMENTPROPERTYHEADER header{};
-    header.cbSize = sizeof header;
-    header.hPrinter = printer;
-    header.pszPrinterName = const_cast<LPWSTR>(kPrinter);
-    header.pdmOut = reinterpret_cast<DEVMODEW*>(output.data());
-    header.fMode = DM_PROMPT | DM_COPY;
-    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(output.data())};
+  // Runs a sheet function through the common host with the steps queued, allocation k_
+  // failing; `afterOk` is what the application does with an accepted sheet in the same call.
+  // Success: the person's OK (and what came after it) or Cancel; failure: the sheet failed
+  // (with the failing call's own error) or what came after the OK did.
+  Answer RunSheet(PFNPROPSHEETUI sheet, LPARAM header, const std::function<void()>& steps,
+                  const std::function<bool()>& afterOk) {
     plat::ui::QueueStep(steps);
     DWORD result = 0;
     LONG answer = 0;
     DWORD error = 0;
-    bool stored = false;
+    bool after = true;
     {
       FailAllocation failing(k_);
-      answer = RunCommonPropertySheet(nullptr, &GuardedDocumentSheets, reinterpret_cast<LPARAM>(&header), &result);
+      answer = RunCommonPropertySheet(nullptr, sheet, header, &result);
       error = GetLastError();
-      if (store && answer == CPSUI_OK && result == 1)
-        stored = SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+      if (answer == CPSUI_OK && result == 1 && afterOk) after = afterOk();
       counted_ = failing.Counted();
       fired_ = failing.Fired();
     }
@@ -173,7 +167,23 @@ class SheetAllocationFaults : public SamplePrinterTest {
       return Answer::kFailure;
     }
     if (answer == CPSUI_CANCEL && result == 0) return Answer::kSuccess;  // the person's Cancel
-    return answer == CPSUI_OK && result == 1 && (stored || !store) ? Answer::kSuccess : Answer::kFailure;
+    return answer == CPSUI_OK && result == 1 && after ? Answer::kSuccess : Answer::kFailure;
+  }
+
+  // The document sheet; with `store` the settings it returned become the printer's default
+  // when the person pressed OK.
+  Answer DocumentSheet(HANDLE printer, const std::function<void()>& steps, bool store) {
+    std::vector<BYTE> output(1236, 0);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = const_cast<LPWSTR>(kPrinter);
+    header.pdmOut = reinterpret_cast<DEVMODEW*>(output.data());
+    header.fMode = DM_PROMPT | DM_COPY;
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(output.data())};
+    return RunSheet(&GuardedDocumentSheets, reinterpret_cast<LPARAM>(&header), steps, [&] {
+      return !store || SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+    });
   }
 
   Answer DeviceSheet(HANDLE printer, const std::function<void()>& steps) {
@@ -181,23 +191,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
     header.cbSize = sizeof header;
     header.hPrinter = printer;
     header.pszPrinterName = const_cast<LPWSTR>(kPrinter);
-    plat::ui::QueueStep(steps);
-    DWORD result = 0;
-    LONG answer = 0;
-    DWORD error = 0;
-    {
-      FailAllocation failing(k_);
-      answer = RunCommonPropertySheet(nullptr, &GuardedDeviceSheets, reinterpret_cast<LPARAM>(&header), &result);
-      error = GetLastError();
-      counted_ = failing.Counted();
-      fired_ = failing.Fired();
-    }
-    if (plat::ui::PendingSteps()) plat::ui::Reset();
-    if (result == static_cast<DWORD>(-1)) {
-      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the failing call's own error";
-      return Answer::kFailure;
-    }
-    return answer == CPSUI_OK && result == 1 ? Answer::kSuccess : Answer::kFailure;
+    return RunSheet(&GuardedDeviceSheets, reinterpret_cast<LPARAM>(&header), steps, nullptr);
   }
 
   // The calls of a sweep: the call with allocation k failing, for every allocation of a
