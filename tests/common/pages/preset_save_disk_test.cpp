@@ -110,10 +110,22 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
     EXPECT_TRUE(run.files == before) << Differences(before, run.files);
   }
   // With room again the same save lists the preset with its file.
+  SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
   EXPECT_EQ(SaveAsNewPreset(context), " / count 2 / selected 120");
   WCHAR file[MAX_PATH] = {};
   GetPrivateProfileStringW(GetPrinterSectionName(context), u"PresetList1", u"", file, MAX_PATH, ini.c_str());
   EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES) << U8(file);
+
+  // The selected preset saved in place under another name on a full disk: its file and its
+  // name in the list stay as they were.
+  SetFieldString(context, FindFieldById(context, fid::wdmPresetName), u"Renamed");
+  const auto before = FolderFiles(folder);
+  SmallFileSystem disk;
+  disk.freeBytes = 16384;
+  const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, [&] { return SaveAsNewPreset(context); });
+  ASSERT_TRUE(run.ran) << run.failed;
+  EXPECT_EQ(run.answer, kDiskFull + std::string(" / count 2 / selected 120"));
+  EXPECT_TRUE(run.files == before) << Differences(before, run.files);
 }
 
 }  // namespace
