@@ -8,6 +8,7 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "page_engine_fixture.h"
+#include "pages/library_start.h"
 
 namespace kovatest {
 namespace page_binding_failure_test {
@@ -33,7 +34,7 @@ const ExtensionModule* FailingModules(std::int32_t* count) {
 class PageBindingFailure : public PageEngineTest {
  protected:
   void TearDown() override {
-    SetModuleTableSource(nullptr);
+    ConnectDriverFloors();  // the built-in modules again
     PageEngineTest::TearDown();
   }
 };
