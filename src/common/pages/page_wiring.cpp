@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
@@ -388,9 +389,19 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
     // 6. The first preset is never written, so its file (the package's copy) keeps its name.
     const int n = static_cast<int>(selected - kFirstPreset);
     if (n > 0) {
+      // A preset that had no file of its own is given a new name; a save that fails gives
+      // the list its old name back, so that it never names a file that was not written.
+      WCHAR key[kPresetKeyChars];
+      MakePresetKey(key, n, PRESET_KEY_FILE);
+      WCHAR old[MAX_PATH + 1] = {};
+      ReadUserListValue(context, key, old, MAX_PATH + 1);
       EnsurePresetFileName(context, n);
       if (!SavePresetByIndex(context, n)) {
-        ShowPresetSaveFailure(context, page, GetLastError());
+        const DWORD error = GetLastError();
+        WCHAR now[MAX_PATH + 1] = {};
+        ReadUserListValue(context, key, now, MAX_PATH + 1);
+        if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
+        ShowPresetSaveFailure(context, page, error);
         save = false;
       }
     }

@@ -117,8 +117,12 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
   EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES) << U8(file);
 
   // The selected preset saved in place under another name on a full disk: its file and its
-  // name in the list stay as they were.
+  // name in the list stay as they were, also for a preset whose file is a copy of the
+  // shipped one (its save would give it a file of its own).
   SetFieldString(context, FindFieldById(context, fid::wdmPresetName), u"Renamed");
+  root_.WriteFile(u"C:\\_kova\\Second.ksr", "[KOVA]\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterSectionName(context), u"PresetList1", u"C:\\_kova\\Second.ksr",
+                                         ini.c_str()));
   const auto before = FolderFiles(folder);
   SmallFileSystem disk;
   disk.freeBytes = 16384;
