@@ -700,9 +700,16 @@ int RunSheet(const std::vector<std::string>& args) {
         std::printf("box %s: %s (type 0x%X, answer %d)%s\n", Quoted(box.caption).c_str(), Quoted(box.text).c_str(),
                     box.type, box.answer,
                     box.answered ? "" : "  (not answered: no --answer was left for it; it took its default button)");
-      std::printf("sheet: %s, result %lu\n", answer == CPSUI_OK ? "OK" : answer == CPSUI_CANCEL ? "Cancel" : "failed",
+      // A sheet whose page failed part way was ended by the driver, which left the result -1
+      // and its error.
+      const DWORD why = GetLastError();
+      const bool failed = answer < 0 || result == 0xFFFFFFFFu;
+      std::printf("sheet: %s, result %lu\n", failed ? "failed" : answer == CPSUI_OK ? "OK" : "Cancel",
                   static_cast<unsigned long>(result));
-      if (answer < 0) rc = kExitFailed;
+      if (failed) {
+        std::fprintf(stderr, "drvhost: the sheet failed (%s); nothing of it was stored\n", ErrorText(why).c_str());
+        rc = kExitFailed;
+      }
       // What the person would have done after the sheet closed was never done.
       for (std::size_t k = 0; k < actions.size(); ++k) {
         if (g_outcome.ran[k]) continue;
@@ -725,7 +732,9 @@ int RunSheet(const std::vector<std::string>& args) {
       if (store && document) {
         const auto* dm = output.size() >= sizeof(DEVMODEW) ? reinterpret_cast<const DEVMODEW*>(output.data()) : nullptr;
         const std::size_t size = dm ? static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra : 0;
-        if (answer != CPSUI_OK) {
+        if (failed) {
+          std::printf("device-mode not stored: the sheet failed\n");
+        } else if (answer != CPSUI_OK) {
           std::printf("device-mode not stored: the sheet was cancelled\n");
         } else if (size < sizeof(DEVMODEW) || size > output.size()) {
           std::fprintf(stderr, "drvhost: the sheet wrote no device-mode to store\n");
@@ -762,7 +771,7 @@ int RunSheet(const std::vector<std::string>& args) {
         std::printf("--out %s  (not used: the device sheet returns no device-mode)\n", outFile.c_str());
       if (!outFile.empty() && document) {
         // A cancelled sheet leaves the application's device-mode as it was.
-        if (answer != CPSUI_OK) output.assign(input.begin(), input.end());
+        if (answer != CPSUI_OK || failed) output.assign(input.begin(), input.end());
         const auto* dm = output.size() >= sizeof(DEVMODEW) ? reinterpret_cast<const DEVMODEW*>(output.data()) : nullptr;
         const std::size_t size = dm ? static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra : 0;
         if (size == 0 || size > output.size()) {

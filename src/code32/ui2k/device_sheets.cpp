@@ -169,8 +169,12 @@ LONG DoDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: return AnswerSheetInfoHeader(lParam, header->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
-      DestroyDeviceSheet(context, info);
       info->UserData = 0;
+      if (SheetFailed(context)) {
+        ReleaseToolbarUiPlugin(context);
+        return EndFailedSheet(context, info);
+      }
+      DestroyDeviceSheet(context, info);
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT: return StoreSheetResult(info, lParam);
     case PROPSHEETUI_REASON_GET_ICON: return -1;
@@ -188,5 +192,6 @@ BOOL DoPrinterProperties(HWND window, HANDLE printer) {
   // Preset to 1: without the common property-sheet host nothing writes over it.
   DWORD result = 1;
   RunCommonPropertySheet(window, &GuardedDeviceSheets, reinterpret_cast<LPARAM>(&header), &result);
-  return result != 0 ? TRUE : FALSE;
+  // A sheet that failed left its error.
+  return result != 0 && result != static_cast<DWORD>(kSheetFailedResult) ? TRUE : FALSE;
 }

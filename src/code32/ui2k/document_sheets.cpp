@@ -332,6 +332,7 @@ int AddPropertyPages(DriverContext* context, DWORD mask) {
   if (!context || !context->work) return 0;
   PageEngineState& sheet = context->work->sheet;
   sheet.accepted = 0;
+  sheet.failure = 0;
   auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(sheet.pfnComPropSheet);
   if (!pfn || !sheet.hComPropSheet) return 0;
   HMODULE ui = GetUiResourceModule(context);
@@ -453,8 +454,12 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: return AnswerSheetInfoHeader(lParam, header->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
-      DestroyDocumentSheet(context, info);
       info->UserData = 0;
+      if (SheetFailed(context)) {
+        FreeSnapshotBuffer(context);
+        return EndFailedSheet(context, info);
+      }
+      DestroyDocumentSheet(context, info);
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT: return StoreSheetResult(info, lParam);
     case PROPSHEETUI_REASON_GET_ICON: return -1;

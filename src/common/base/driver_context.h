@@ -159,6 +159,9 @@ struct PageEngineState {
   BYTE* extraSnapshots[13];
   DWORD extraChangeFlags[13];
   std::int32_t snapshotDepth;  // snapshots pushed and not yet popped
+  // The error of a page step that failed part way (its set-up, a refresh, a command), 0
+  // none: the sheet goes no further and stores nothing.
+  DWORD failure;
 };
 
 struct WorkArea {

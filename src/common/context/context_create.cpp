@@ -2,6 +2,7 @@
 #include "context/context_create.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -369,9 +370,14 @@ void DestroyContext(DriverContext* context) {
 
 int SaveSettingsCopy(DriverContext* context) {
   if (!context || !context->work || !context->work->savedSettings || !context->settings) return 0;
-  FreeSavedFontTables(context);
+  // The copy's own font tables keep their handles: a copy made again (at an apply, after the
+  // settings were stored) puts the new blocks behind them and enters nothing new.
+  DWORD kept[std::size(kFontLists)];
+  for (std::size_t i = 0; i < std::size(kFontLists); ++i)
+    kept[i] = ReadSnapshotRawById(context, kFontLists[i].listField);
   std::memcpy(context->work->savedSettings, context->settings, GetSettingsBufferSize());
-  for (const FontList& list : kFontLists) {
+  for (std::size_t i = 0; i < std::size(kFontLists); ++i) {
+    const FontList& list = kFontLists[i];
     const auto count = static_cast<std::int32_t>(ReadFieldRawById(context, list.countField));
     void* source = ResolveFieldBlock(ReadFieldRawById(context, list.listField));
     DWORD handle = 0;
@@ -381,10 +387,17 @@ int SaveSettingsCopy(DriverContext* context) {
         // A source block shorter than its count says is copied as far as it reaches.
         const SIZE_T available = GlobalSize(source);
         std::memcpy(copy, source, available < wanted ? available : wanted);
-        handle = RegisterFieldBlock(copy);
-        if (handle == 0) FreeMem(copy);
+        if (void* old = kept[i] ? ReplaceFieldBlock(kept[i], copy) : nullptr) {
+          FreeMem(old);
+          handle = kept[i];
+          kept[i] = 0;
+        } else {
+          handle = RegisterFieldBlock(copy);
+          if (handle == 0) FreeMem(copy);
+        }
       }
     }
+    if (kept[i]) FreeMem(ReleaseFieldBlock(kept[i]));
     WriteSnapshotRawById(context, list.countField, handle ? static_cast<DWORD>(count) : 0);
     WriteSnapshotRawById(context, list.listField, handle);
   }

@@ -166,11 +166,14 @@ void ApplyShippedPreset(DriverContext* context, int n) {
   NotifyModules(context, MODEV_REVALIDATE, nullptr);
 }
 
-void SavePresetByKey(DriverContext* context, const WCHAR* key) {
-  if (!context || !context->work || !key) return;
+BOOL SavePresetByKey(DriverContext* context, const WCHAR* key) {
+  if (!context || !context->work || !key) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   WCHAR file[MAX_PATH + 1];
   ReadUserListValue(context, key, file, MAX_PATH + 1);
-  SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
+  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) return FALSE;
   WCHAR suffixed[kPresetKeyChars];
   WCHAR text[kNameChars];
   SettingField* field = FindFieldById(context, fid::wdmPresetName);
@@ -182,21 +185,29 @@ void SavePresetByKey(DriverContext* context, const WCHAR* key) {
       GetFieldString(context, field, text, kNameChars))
     WriteUserListValue(context, suffixed, text);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  return TRUE;
 }
 
-void SavePresetByIndex(DriverContext* context, int n) {
-  if (n < 0 || n >= kMaxPresets) return;
+BOOL SavePresetByIndex(DriverContext* context, int n) {
+  if (n < 0 || n >= kMaxPresets) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  SavePresetByKey(context, key);
+  return SavePresetByKey(context, key);
 }
 
-void SavePresetFileByIndex(DriverContext* context, int n) {
-  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
+BOOL SavePresetFileByIndex(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0 || n >= kMaxPresets) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   WCHAR file[MAX_PATH + 1];
   FileOfPreset(context, n, file);
-  SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context);
+  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) return FALSE;
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  return TRUE;
 }
 
 void RewritePresetFiles(DriverContext* context) {

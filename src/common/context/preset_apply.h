@@ -21,11 +21,13 @@ void ApplyPresetByIndex(DriverContext* context, int n);
 // language section) into the context.
 void ApplyShippedPreset(DriverContext* context, int n);
 
-// The context into the preset's file, then its name and comment keys; frees the cache.
-void SavePresetByKey(DriverContext* context, const WCHAR* key);
-void SavePresetByIndex(DriverContext* context, int n);
-// The context into preset n's file only; frees the cache.
-void SavePresetFileByIndex(DriverContext* context, int n);
+// The context into the preset's file, then, once the file is whole, its name and comment
+// keys; frees the cache. FALSE when the file could not be saved (the last error is the
+// save's own): the file and the keys are as they were.
+BOOL SavePresetByKey(DriverContext* context, const WCHAR* key);
+BOOL SavePresetByIndex(DriverContext* context, int n);
+// The context into preset n's file only; frees the cache. FALSE as above.
+BOOL SavePresetFileByIndex(DriverContext* context, int n);
 
 // Completes every preset's file from its shipped values and rewrites it, keeping each
 // file's "Readonly" value; the context's settings are restored afterwards.

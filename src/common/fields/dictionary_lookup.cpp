@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "base/driver_context.h"
@@ -48,23 +49,36 @@ const MessageTable* MessagesOf(DriverContext* context) {
 using NameEntryIndex = std::unordered_map<WORD, const ControlNameEntry*>;
 std::atomic<const NameEntryIndex*> g_nameEntriesByItemId{nullptr};
 
-const NameEntryIndex& NameEntriesByItemId() {
-  if (const NameEntryIndex* have = g_nameEntriesByItemId.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<NameEntryIndex>();
-  const ControlNameTable* t = GetControlNameTable();
-  for (DWORD i = 0; i < t->count; ++i) made->emplace(t->entries[i].itemId, &t->entries[i]);
+// The index, or null when it cannot be made (no memory for it): the lookup then reads the
+// table row by row, with the same answer.
+const NameEntryIndex* NameEntriesByItemId() noexcept {
+  if (const NameEntryIndex* have = g_nameEntriesByItemId.load(std::memory_order_acquire)) return have;
+  std::unique_ptr<NameEntryIndex> made;
+  try {
+    made = std::make_unique<NameEntryIndex>();
+    const ControlNameTable* t = GetControlNameTable();
+    for (DWORD i = 0; i < t->count; ++i) made->emplace(t->entries[i].itemId, &t->entries[i]);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   const NameEntryIndex* expected = nullptr;
   if (g_nameEntriesByItemId.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
-    return *made.release();
-  return *expected;  // another thread made it first
+    return made.release();
+  return expected;  // another thread made it first
 }
 
 }  // namespace
 
 const ControlNameEntry* FindNameEntryByKey(WORD itemId) {
-  const auto& entries = NameEntriesByItemId();
-  const auto it = entries.find(itemId);
-  return it == entries.end() ? nullptr : it->second;
+  if (const NameEntryIndex* entries = NameEntriesByItemId()) {
+    const auto it = entries->find(itemId);
+    return it == entries->end() ? nullptr : it->second;
+  }
+  const ControlNameTable* t = GetControlNameTable();
+  for (DWORD i = 0; i < t->count; ++i) {
+    if (t->entries[i].itemId == itemId) return &t->entries[i];
+  }
+  return nullptr;
 }
 
 void ForgetNameEntryIndex() { delete g_nameEntriesByItemId.exchange(nullptr, std::memory_order_acq_rel); }

@@ -289,7 +289,10 @@ BYTE* SetFieldString(DriverContext* context, SettingField* field, const WCHAR* s
 SettingField* GetControlField(DriverContext* context, ControlRecord* control) {
   if (!context || !control) return nullptr;
   if (control->field) return control->field;
-  return FindFieldByKeyword(context, static_cast<std::int16_t>(control->itemId));
+  // A control not bound yet (or whose binding stopped part way) is bound to the field it
+  // finds, so that a caller that reads control->field after this answer finds it there.
+  control->field = FindFieldByKeyword(context, static_cast<std::int16_t>(control->itemId));
+  return control->field;
 }
 
 DWORD GetControlFieldValue(DriverContext* context, ControlRecord* control) {

@@ -71,6 +71,17 @@ DWORD RegisterFieldBlock(void* block) {
   return handle;
 }
 
+void* ReplaceFieldBlock(DWORD handle, void* block) {
+  if (handle == 0 || !block) return nullptr;
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.blocks.find(handle);
+  if (it == t.blocks.end()) return nullptr;
+  void* old = it->second;
+  it->second = block;
+  return old;
+}
+
 void* ResolveFieldBlock(DWORD handle) {
   if (handle == 0) return nullptr;
   HandleTable& t = Table();

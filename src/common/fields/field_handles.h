@@ -17,6 +17,9 @@ void FreeFieldHandles();
 // Enters a block into the process's table: its handle (never 0), or 0 for a null block
 // or when the table is full.
 DWORD RegisterFieldBlock(void* block);
+// Puts another block behind an entered handle, without needing memory: the block it had,
+// or null (nothing changed) for a handle not entered or a null block.
+void* ReplaceFieldBlock(DWORD handle, void* block);
 // The block of a handle, or null for 0 or a handle that is not (or no longer) entered.
 void* ResolveFieldBlock(DWORD handle);
 // Removes the handle from the table and returns its block (the caller frees it), or null.

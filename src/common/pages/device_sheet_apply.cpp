@@ -38,7 +38,8 @@ int ApplyDeviceSheetChanges(DriverContext* context) {
   const DWORD presentMode = GetStateByte(context, fid::KPD_kdmPresentUIMode);
   work->sheet.applied = 1;
   ApplyDeviceSettings(context);
-  FreeSavedFontTables(context);
+  // The copy of the settings as stored; it refills its own font tables, so that nothing
+  // after the store above needs memory that could fail it.
   SaveSettingsCopy(context);
   JobControlReadMask(context, kJobControlClearMask);
   SetStateByte(context, fid::KPD_kdmPresentUIMode, presentMode);

@@ -310,7 +310,8 @@ void SelectComboCurrent(DriverContext* context, PageRecord*, ControlRecord* cont
 
 void UpdateOwnerDrawnCombo(DriverContext* context, PageRecord*, ControlRecord* control) {
   if (!Usable(context, control)) return;
-  if (!(control->field->marks & FIELD_MARK_CHANGED_MASK)) return;
+  const SettingField* field = GetControlField(context, control);
+  if (!field || !(field->marks & FIELD_MARK_CHANGED_MASK)) return;
   const LRESULT at = FindItem(control, true, GetControlFieldValue(context, control));
   if (at >= 0) SelectItem(control, true, at);
 }

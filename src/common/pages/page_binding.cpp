@@ -274,7 +274,6 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
       if (c.alternateId == 0) c.alternateId = c.controlId;
     }
   }
-  work->sheet.bound = 1;
   // 6.
   SetChangeFlags(context, 0);
   InitFreeSizes(context);
@@ -308,4 +307,7 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
   ClearAllFieldChangeMarks(context);
   // 12. Slot 0 holds the bound state.
   PushSettingsSnapshot(context);
+  // Bound only once every step is done: a binding that failed part way is done again whole
+  // (each step can run again), never skipped.
+  work->sheet.bound = 1;
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "base/export_guard.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
@@ -42,6 +41,7 @@
 #include "pages/help_tips.h"
 #include "pages/page_binding.h"
 #include "pages/page_cursors.h"
+#include "pages/page_failure.h"
 #include "pages/page_refresh.h"
 #include "pages/page_wiring.h"
 #include "pages/picture_clicks.h"
@@ -597,9 +597,14 @@ INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-// A failure thrown inside the page's work answers FALSE: nothing crosses the dialog manager.
+// A failure thrown inside the page's work answers FALSE, nothing crosses the dialog manager,
+// and the page's sheet ends with the failure: a page set up or refreshed half way does not
+// go on.
 INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return GuardExport<INT_PTR>(FALSE, [&] { return PageDialogBody(window, message, wParam, lParam); });
+  DriverContext* context =
+      message == WM_INITDIALOG ? reinterpret_cast<DriverContext*>(lParam) : PageContext(window);
+  return GuardPageProcedure<INT_PTR>(context, window, FALSE,
+                                     [&] { return PageDialogBody(window, message, wParam, lParam); });
 }
 
 void ExcludeSiblingsAbove(HWND window, HDC dc) {
@@ -787,6 +792,16 @@ LRESULT ControlSubclassBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
+// A control of a page whose sheet failed is only a window: its own procedure runs, the
+// page's work does not.
 LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return GuardExport<LRESULT>(0, [&] { return ControlSubclassBody(window, message, wParam, lParam); });
+  HWND page = GetParent(window);
+  DriverContext* context = PageContext(page);
+  if (PageSheetFailed(context)) {
+    const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto saved = control ? reinterpret_cast<WNDPROC>(control->savedWindowProc) : nullptr;
+    return saved ? CallWindowProcW(saved, window, message, wParam, lParam) : 0;
+  }
+  return GuardPageProcedure<LRESULT>(context, page, 0,
+                                     [&] { return ControlSubclassBody(window, message, wParam, lParam); });
 }

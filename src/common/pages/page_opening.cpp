@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "base/export_guard.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "base/ui_string_completion.h"
@@ -25,6 +24,7 @@
 #include "pages/help_tips.h"
 #include "pages/page_binding.h"
 #include "pages/page_dialog.h"
+#include "pages/page_failure.h"
 #include "pages/page_refresh.h"
 #include "stored/paths_and_names.h"
 #include "stored/show_page_modes.h"
@@ -212,5 +212,9 @@ INT_PTR PropertySheetPageBody(HWND window, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 INT_PTR PropertySheetPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return GuardExport<INT_PTR>(FALSE, [&] { return PropertySheetPageBody(window, message, wParam, lParam); });
+  if (message != WM_INITDIALOG) return PageDialogProc(window, message, wParam, lParam);
+  const auto* psp = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+  auto* context = psp ? reinterpret_cast<DriverContext*>(psp->lParam) : nullptr;
+  return GuardPageProcedure<INT_PTR>(context, window, FALSE,
+                                     [&] { return PropertySheetPageBody(window, message, wParam, lParam); });
 }

@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "base/driver_context.h"
-#include "base/export_guard.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
@@ -36,6 +35,7 @@
 #include "pages/control_kinds.h"
 #include "pages/page_binding.h"
 #include "pages/page_cursors.h"
+#include "pages/page_failure.h"
 #include "pages/page_wiring.h"
 #include "stored/field_value_or_string.h"
 #include "stored/paths_and_names.h"
@@ -309,7 +309,14 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
   PageEngineState& sheet = context->work->sheet;
   if (sheet.refreshSuspended || sheet.refreshGuard) return;
   HWND focus = GetFocus();
-  sheet.refreshGuard = 1;
+  // The guard is down again however the refresh ends.
+  struct RefreshGuard {
+    PageEngineState& sheet;
+    explicit RefreshGuard(PageEngineState& s) : sheet(s) { sheet.refreshGuard = 1; }
+    ~RefreshGuard() { sheet.refreshGuard = 0; }
+    RefreshGuard(const RefreshGuard&) = delete;
+    RefreshGuard& operator=(const RefreshGuard&) = delete;
+  } guard(sheet);
   // 2. The preset selection.
   DropPresetSelection(context, page);
   // 3. Whether the preset icons repaint: any change but the copies.
@@ -385,7 +392,6 @@ void RefreshPage(DriverContext* context, PageRecord* page, int full) {
     if (HWND marker = FindLockMarker(page->window, &page->controls[i])) InvalidateRect(marker, nullptr, TRUE);
   // 9.
   MoveFocusFrom(focus);
-  sheet.refreshGuard = 0;
 }
 
 namespace {
@@ -474,5 +480,11 @@ LRESULT LockMarkerBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 LRESULT LockMarkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return GuardExport<LRESULT>(0, [&] { return LockMarkerBody(window, message, wParam, lParam); });
+  HWND page = GetParent(window);
+  DriverContext* context = page ? reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
+  // A marker of a page whose sheet failed is only a static window.
+  if (PageSheetFailed(context))
+    return g_staticProc ? CallWindowProcW(g_staticProc, window, message, wParam, lParam)
+                        : DefWindowProcW(window, message, wParam, lParam);
+  return GuardPageProcedure<LRESULT>(context, page, 0, [&] { return LockMarkerBody(window, message, wParam, lParam); });
 }

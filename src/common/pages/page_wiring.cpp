@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
 #include "context/devmode_checks.h"
@@ -23,6 +24,7 @@
 #include "context/page_flags.h"
 #include "context/preset_apply.h"
 #include "context/rule_apply.h"
+#include "context/settings_load_save.h"
 #include "context/ui_picture_paint.h"
 #include "context/ui_picture_sources.h"
 #include "field_ids.h"
@@ -63,6 +65,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "stored/scaled_number_text.h"
+#include "stored/settings_file.h"
 #include "stored/show_page_modes.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
@@ -181,10 +184,19 @@ bool ChooseNamedPreset(DriverContext* context, PageRecord* page) {
   return true;
 }
 
-// A new preset at the end of the list, selected; false (and nothing saved) when the list is
-// full or the list cannot be written.
-bool AppendNewPreset(DriverContext* context, PageRecord* page) {
-  if (GetPresetCount(context) >= kMaxPresets) {
+// The box of a preset save that failed: the system's text of the save's own error (on a
+// full disk, that there is not enough space on the disk).
+void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error) {
+  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+}
+
+// A new preset at the end of the list, selected. Its file is written first, as the new last
+// preset; the list names it only once the file is whole. False (nothing saved, nothing
+// listed, the selection as it was) when the list is full or the file or the list cannot be
+// written.
+bool SaveNewPreset(DriverContext* context, PageRecord* page) {
+  const int before = GetPresetCount(context);
+  if (before >= kMaxPresets) {
     ShowWarningBox(context, page->window, kMsgCannotSave);
     return false;
   }
@@ -193,12 +205,29 @@ bool AppendNewPreset(DriverContext* context, PageRecord* page) {
   WCHAR name[kTextChars], comment[kTextChars];
   FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);
   FieldText(context, FindFieldById(context, fid::wdmPresetComment), comment, kTextChars);
-  const int before = GetPresetCount(context);
+  const DWORD selected = PresetNo(context);
+  SetPresetNo(context, static_cast<DWORD>(before) + kFirstPreset);
+  if (!file[0] || !SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
+    const DWORD error = file[0] ? GetLastError() : ERROR_CANNOT_MAKE;
+    SetPresetNo(context, selected);
+    ShowPresetSaveFailure(context, page, error);
+    return false;
+  }
+  // A file the list could not name goes again, also when a failure is thrown.
+  struct UnlistedFile {
+    const WCHAR* path;
+    bool listed = false;
+    ~UnlistedFile() {
+      if (!listed) DeleteFileW(path);
+    }
+  } written{file};
   if (!AppendPreset(context, file, name, comment) || GetPresetCount(context) != before + 1) {
+    SetPresetNo(context, selected);
     ShowWarningBox(context, page->window, kMsgCannotSave);
     return false;
   }
-  SetPresetNo(context, static_cast<DWORD>(GetPresetCount(context)) + kNoPreset);
+  written.listed = true;
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   return true;
 }
 
@@ -356,18 +385,32 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
   const DWORD selected = PresetNo(context);
   const bool listed = selected > kNoPreset && static_cast<int>(selected - kFirstPreset) < GetPresetCount(context);
   bool save = true;
-  bool appended = false;
   if (listed) {
-    // The first preset is never written, so its file (the package's copy) keeps its name.
-    if (selected > kFirstPreset) EnsurePresetFileName(context, static_cast<int>(selected - kFirstPreset));
+    // 6. The first preset is never written, so its file (the package's copy) keeps its name.
+    const int n = static_cast<int>(selected - kFirstPreset);
+    if (n > 0) {
+      // A preset that had no file of its own is given a new name; a save that fails gives
+      // the list its old name back, so that it never names a file that was not written.
+      WCHAR key[kPresetKeyChars];
+      MakePresetKey(key, n, PRESET_KEY_FILE);
+      WCHAR old[MAX_PATH + 1] = {};
+      ReadUserListValue(context, key, old, MAX_PATH + 1);
+      EnsurePresetFileName(context, n);
+      if (!SavePresetByIndex(context, n)) {
+        const DWORD error = GetLastError();
+        WCHAR now[MAX_PATH + 1] = {};
+        ReadUserListValue(context, key, now, MAX_PATH + 1);
+        if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
+        ShowPresetSaveFailure(context, page, error);
+        save = false;
+      }
+    }
   } else {
-    save = appended = AppendNewPreset(context, page);
+    // A new preset (the first of an empty list included) gets its file, then its entry.
+    save = SaveNewPreset(context, page);
   }
   if (save) {
-    // 6. The first preset is never overwritten; a preset just appended (the first of an empty
-    // list included) gets its file.
     const int n = static_cast<int>(PresetNo(context)) - static_cast<int>(kFirstPreset);
-    if ((n > 0 || appended) && n >= 0 && n < kMaxPresets) SavePresetByIndex(context, n);
     ReinitPresetNameControls(context, page);
     SetPresetNo(context, static_cast<DWORD>(n + static_cast<int>(kFirstPreset)));
     // 7. The sheet's relabelled buttons close the sheet through its OK.

@@ -5,6 +5,7 @@
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
+#include "base/ini_key_batch.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
@@ -52,15 +53,18 @@ BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* na
     wideKey[i] = 0;
     return wideKey;
   };
-  WriteIniString(section, makeKey(""), filePath ? filePath : u"", ini);
-  WriteIniString(section, makeKey("Name"), name ? name : u"", ini);
-  WriteIniString(section, makeKey("Comment"), comment ? comment : u"", ini);
+  // The entry and the count in one write of the file: listed whole or not at all.
+  IniKeyBatch batch(ini, section);
+  batch.Add(makeKey(""), filePath ? filePath : u"");
+  batch.Add(makeKey("Name"), name ? name : u"");
+  batch.Add(makeKey("Comment"), comment ? comment : u"");
   WCHAR count[16];
   std::snprintf(key, sizeof key, "%d", n + 1);
   int i = 0;
   for (; key[i]; ++i) count[i] = static_cast<WCHAR>(key[i]);
   count[i] = 0;
-  const BOOL result = WriteIniString(section, u"Count", count, ini);
+  batch.Add(u"Count", count);
+  const BOOL result = batch.Commit();
   UpdatePresetChangeCache(context, nullptr, 3);  // frees the preset change cache
   return result;
 }

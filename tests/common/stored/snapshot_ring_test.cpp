@@ -188,11 +188,13 @@ TEST_F(SnapshotRing, SavedCopyHasItsOwnFontLists) {
   EXPECT_EQ(ReadSnapshotRawById(ctx_, kFontTable), 0u);
   EXPECT_EQ(ReadSnapshotRawById(ctx_, kFontTableNum), 0u);
 
-  // A second copy frees the duplicates of the first.
+  // A second copy puts a new duplicate behind the first's handle (the first duplicate is
+  // freed) and enters nothing new: made after a store, it needs no memory but the blocks.
   ASSERT_EQ(SaveSettingsCopy(ctx_), 1);
   const DWORD second = ReadSnapshotRawById(ctx_, kDeviceFont);
   seen_.push_back(second);
-  EXPECT_EQ(ResolveFieldBlock(copy), nullptr);
+  EXPECT_EQ(second, copy);
+  EXPECT_EQ(std::memcmp(ResolveFieldBlock(second), ResolveFieldBlock(live), 2 * 68), 0);
   FreeSavedFontTables(ctx_);
   EXPECT_EQ(ResolveFieldBlock(second), nullptr);
   EXPECT_EQ(ReadSnapshotRawById(ctx_, kDeviceFont), 0u);

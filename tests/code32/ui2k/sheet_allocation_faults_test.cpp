@@ -1,0 +1,390 @@
+// The sheets under a failed allocation, as a person uses them: the document sheet whose
+// settings are stored as the printer's default, the device sheet, and a preset saved from
+// the document sheet. The k-th allocation the driver makes in the whole call throws, for k
+// spread over all the allocations of a sound call. Nothing crashes; a sheet that fails ends
+// with the failure and leaves every stored file as it was; a sheet that succeeds stores
+// exactly what the sound call stores; no temporary file is left.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "allocation_faults.h"
+#include "context/context_cache.h"
+#include "device_sheets.h"
+#include "fields/dictionary_lookup.h"
+#include "document_sheets.h"
+#include "pages/page_dialog.h"
+#include "panelis_fixture.h"
+#include "plat/ui_driver.h"
+#include "sheet_entry_bodies.h"
+#include "win/compstui.h"
+#include "win/controls.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/prsht.h"
+#include "win/window.h"
+
+namespace kovatest {
+namespace sheet_allocation_faults_test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// What a spooler printer record holds: its fields and the printer's data, each value as the
+// last line that wrote it (the record appends writes and compacts them later, so equal
+// values can stand in unequal bytes). The directory-service state is left out: every
+// opening of the device sheet asks the spooler to publish the printer again, and the
+// spooler moves it on.
+std::string PrinterRecordValues(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream lines(text);
+  std::string line, section;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line == "[data+]" ? "[data]" : line;
+      continue;
+    }
+    if (line.rfind("level7=", 0) == 0) continue;
+    const std::size_t name = line.find(section == "[data]" ? '|' : '=');
+    const std::size_t end = section == "[data]" && name != std::string::npos ? line.find('|', name + 1) : name;
+    values[section + line.substr(0, end)] = line;
+  }
+  std::string kept;
+  for (const auto& [key, value] : values) kept += value + "\n";
+  return kept;
+}
+
+// Every regular file of the system root (the drives, the registry, the spooler's records)
+// with its bytes.
+Files RootFiles(const std::string& root) {
+  Files files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    const std::string path = it->path().string().substr(root.size());
+    // The platform's own book-keeping (change counters, locks, sharing marks) is no file
+    // the driver stores.
+    if (path.rfind("/store/changes/", 0) == 0 || path.rfind("/store/mutex/", 0) == 0 ||
+        path.rfind("/store/sharing/", 0) == 0 || (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0))
+      continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files[path] = path.rfind("/store/spooler/printers/", 0) == 0 ? PrinterRecordValues(bytes.str()) : bytes.str();
+  }
+  return files;
+}
+
+// The files that differ between two states, for the failure message.
+std::string Differences(const Files& want, const Files& have) {
+  std::string text;
+  for (const auto& [path, bytes] : want) {
+    const auto it = have.find(path);
+    if (it == have.end()) text += "  missing " + path + "\n";
+    else if (it->second != bytes) {
+      text += "  changed " + path + "\n";
+      // The lines of a text file that differ.
+      std::istringstream a(bytes), b(it->second);
+      std::string x, y;
+      while (std::getline(a, x) && std::getline(b, y))
+        if (x != y && x.size() < 300 && y.size() < 300) text += "    - " + x + "\n    + " + y + "\n";
+    }
+  }
+  for (const auto& [path, bytes] : have)
+    if (!want.count(path)) text += "  added " + path + "\n";
+  return text;
+}
+
+// What one call answered.
+enum class Answer { kSuccess, kFailure };
+
+class SheetAllocationFaults : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    plat::ui::Reset();
+  }
+  void TearDown() override {
+    plat::ui::Reset();
+    SamplePrinterTest::TearDown();
+  }
+
+  // Each call as the first of a process that has loaded the model: no context kept and the
+  // dictionary's index of control names not made yet.
+  void FreshProcess() const {
+    EvictContextCache(1);
+    if (fresh_) ForgetNameEntryIndex();
+  }
+
+  static HWND Page() {
+    HWND sheet = plat::ui::ActiveModal();
+    return sheet ? reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+  }
+  static HWND Control(int id) { return plat::ui::FindControl(Page(), id); }
+  // Clicks whichever of two radio buttons is not checked: each call changes the setting.
+  static void ClickOther(int first, int second) {
+    HWND a = Control(first);
+    HWND b = Control(second);
+    if (!a || !b) return;
+    plat::ui::Click(plat::ui::CheckState(a) == BST_CHECKED ? b : a);
+  }
+  static void Press(int button) {
+    if (HWND sheet = plat::ui::ActiveModal()) plat::ui::PressSheetButton(sheet, button);
+  }
+
+  // Runs a sheet function through the common host with the steps queued, allocation k_
+  // failing; `afterOk` is what the application does with an accepted sheet in the same call.
+  // Success: the person's OK (and what came after it) or Cancel; failure: the sheet failed
+  // (with the failing call's own error) or what came after the OK did.
+  Answer RunSheet(PFNPROPSHEETUI sheet, LPARAM header, const std::function<void()>& steps,
+                  const std::function<bool()>& afterOk) {
+    plat::ui::QueueStep(steps);
+    DWORD result = 0;
+    LONG answer = 0;
+    DWORD error = 0;
+    bool after = true;
+    {
+      FailAllocation failing(k_);
+      answer = RunCommonPropertySheet(nullptr, sheet, header, &result);
+      error = GetLastError();
+      if (answer == CPSUI_OK && result == 1 && afterOk) after = afterOk();
+      counted_ = failing.Counted();
+      fired_ = failing.Fired();
+    }
+    // A sheet that ended before the person's steps came leaves them unused.
+    if (plat::ui::PendingSteps()) plat::ui::Reset();
+    if (result == static_cast<DWORD>(-1)) {
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the failing call's own error";
+      return Answer::kFailure;
+    }
+    if (answer == CPSUI_CANCEL && result == 0) return Answer::kSuccess;  // the person's Cancel
+    return answer == CPSUI_OK && result == 1 && after ? Answer::kSuccess : Answer::kFailure;
+  }
+
+  // The document sheet; with `store` the settings it returned become the printer's default
+  // when the person pressed OK.
+  Answer DocumentSheet(HANDLE printer, const std::function<void()>& steps, bool store) {
+    std::vector<BYTE> output(1236, 0);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = const_cast<LPWSTR>(kPrinter);
+    header.pdmOut = reinterpret_cast<DEVMODEW*>(output.data());
+    header.fMode = DM_PROMPT | DM_COPY;
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(output.data())};
+    return RunSheet(&GuardedDocumentSheets, reinterpret_cast<LPARAM>(&header), steps, [&] {
+      return !store || SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+    });
+  }
+
+  Answer DeviceSheet(HANDLE printer, const std::function<void()>& steps) {
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = const_cast<LPWSTR>(kPrinter);
+    return RunSheet(&GuardedDeviceSheets, reinterpret_cast<LPARAM>(&header), steps, nullptr);
+  }
+
+  // The calls of a sweep: the call with allocation k failing, for every allocation of a
+  // short sound call, else `points` of them evenly over it. `prepare` puts the stored state
+  // back where the call is to start and gives the state a sound call leads to from there.
+  // A failed call leaves the stored state as it was; a successful one as the sound call.
+  void FailEachOf(const char* what, long total, int points, const std::function<Answer()>& call,
+                  const std::function<const Files*()>& prepare) {
+    ASSERT_GT(total, 0);
+    int failures = 0, successes = 0;
+    const long steps = std::min<long>(points, total - 1);
+    long previous = 0;
+    for (long i = 0; i <= steps; ++i) {
+      const long k = steps > 0 ? 1 + (total - 1) * i / steps : 1;
+      if (k == previous) continue;
+      previous = k;
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+      const Files* after = prepare();
+      ASSERT_NE(after, nullptr) << "the state before the call is one a sound call starts from";
+      const Files before = RootFiles(root_.Host());
+      FreshProcess();
+      plat::ui::ClearMessageBoxes();
+      k_ = k;
+      const Answer answer = call();
+      const Files now = RootFiles(root_.Host());
+      if (answer == Answer::kFailure) {
+        ++failures;
+        EXPECT_TRUE(fired_) << "the call failed where nothing failed";
+        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << Differences(before, now);
+      } else {
+        ++successes;
+        EXPECT_TRUE(now == *after) << "a successful call stored other than the sound call:\n"
+                                   << Differences(*after, now);
+      }
+    }
+    std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, total, failures, successes);
+  }
+
+  // A sweep of a call that changes a setting each time, so that the stored state alternates
+  // between two: each call starts where the one before left it.
+  void Sweep(const char* what, const std::function<Answer()>& call, int points) {
+    SCOPED_TRACE(what);
+    std::vector<Files> sound{RootFiles(root_.Host())};
+    long total = 0;
+    for (int i = 0; i < 3; ++i) {
+      FreshProcess();
+      k_ = 0;
+      ASSERT_EQ(call(), Answer::kSuccess) << "the sound call " << i;
+      if (i > 0) total = std::max(total, counted_);  // the first call also fills the process's caches
+      sound.push_back(RootFiles(root_.Host()));
+    }
+    ASSERT_TRUE(sound[1] != sound[2]) << "the call changes what is stored";
+    ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n" << Differences(sound[1], sound[3]);
+    FailEachOf(what, total, points, call, [&]() -> const Files* {
+      const Files before = RootFiles(root_.Host());
+      return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
+    });
+  }
+
+  // Puts the drives' files back as they were in `base` (a call that stores only files
+  // there), through the system's own file calls, so that what it remembers of them goes.
+  void RestoreDrives(const Files& base) {
+    const auto winPath = [](const std::string& path) {
+      // "/drives/c/x/y" -> "C:\x\y"
+      std::u16string win(1, static_cast<char16_t>(std::toupper(static_cast<unsigned char>(path[8]))));
+      win += u":";
+      for (std::size_t i = 9; i < path.size(); ++i) win += path[i] == '/' ? u'\\' : static_cast<char16_t>(path[i]);
+      return win;
+    };
+    const Files now = RootFiles(root_.Host());
+    for (const auto& [path, bytes] : now)
+      if (path.rfind("/drives/", 0) == 0 && !base.count(path)) {
+        EXPECT_TRUE(DeleteFileW(winPath(path).c_str())) << path;
+      }
+    for (const auto& [path, bytes] : base) {
+      if (path.rfind("/drives/", 0) != 0) continue;
+      const auto it = now.find(path);
+      if (it != now.end() && it->second == bytes) continue;
+      HANDLE file = CreateFileW(winPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+      DWORD written = 0;
+      EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+      CloseHandle(file);
+    }
+  }
+
+  // A sweep of a call that stores files of the drives only and never comes back to an
+  // earlier state: each call starts from the state before the sound call, put back.
+  void SweepFromOneState(const char* what, const std::function<Answer()>& call, int points) {
+    SCOPED_TRACE(what);
+    FreshProcess();
+    k_ = 0;
+    warming_ = true;
+    ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
+    warming_ = false;
+    ++warmups_;
+    const Files base = RootFiles(root_.Host());
+    FreshProcess();
+    ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
+    const long total = counted_;
+    const Files sound = RootFiles(root_.Host());
+    ASSERT_TRUE(sound != base) << "the call stores something";
+    for (const auto& [path, bytes] : sound)
+      ASSERT_TRUE(path.rfind("/drives/", 0) == 0 || (base.count(path) && base.at(path) == bytes)) << path;
+    FailEachOf(what, total, points, call, [&]() -> const Files* {
+      RestoreDrives(base);
+      return &sound;
+    });
+  }
+
+  static constexpr const char16_t* kPrinter = u"Fault Printer";
+  long k_ = 0;        // the allocation the next call fails (0: none, only counted)
+  long counted_ = 0;  // the allocations the last call made
+  bool fired_ = false;    // the last call's failing allocation came
+  bool warming_ = false;  // the first sound call of SweepFromOneState runs
+  bool fresh_ = false;    // each call as the first of a process (FreshProcess)
+  int warmups_ = 0;       // first sound calls so far
+};
+
+// Each call both as a process's first (the dictionary's index made by it) and as a later
+// one; the later calls allocate less, and each of their allocations fails once.
+constexpr int kFreshPoints = 60;
+constexpr int kLaterPoints = 300;
+
+TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
+  HANDLE printer = Install(kPrinter);
+  const auto call = [&] {
+    return DocumentSheet(
+        printer,
+        [] {
+          ClickOther(2026, 2027);
+          Press(PSBTN_OK);
+        },
+        true);
+  };
+  fresh_ = true;
+  Sweep("the document sheet with a store, a process's first", call, kFreshPoints);
+  fresh_ = false;
+  Sweep("the document sheet with a store", call, kLaterPoints);
+}
+
+TEST_F(SheetAllocationFaults, DeviceSheet) {
+  HANDLE printer = Install(kPrinter);
+  const auto call = [&] {
+    return DeviceSheet(printer, [] {
+      ClickOther(2173, 2175);
+      Press(PSBTN_OK);
+    });
+  };
+  fresh_ = true;
+  Sweep("the device sheet, a process's first", call, kFreshPoints);
+  fresh_ = false;
+  Sweep("the device sheet", call, kLaterPoints);
+}
+
+// "Save Preset..." on the document sheet's page 1003 with a name, then the sheet cancelled:
+// the preset's file and its entry in the list are the call's only store.
+TEST_F(SheetAllocationFaults, PresetSave) {
+  // The folders of the settings files and of the user's list.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+  HANDLE printer = Install(kPrinter);
+  const auto call = [&] {
+                      plat::ui::ClearMessageBoxes();
+                      plat::ui::QueueStep([] {
+                        HWND sheet = plat::ui::ActiveModal();
+                        int index = 0;
+                        while (index < 32 && SendMessageW(sheet, PSM_INDEXTOID, static_cast<WPARAM>(index), 0) != 1003)
+                          ++index;
+                        if (sheet) plat::ui::SelectPage(sheet, index);
+                      });
+                      // The page shows its controls once it is laid out.
+                      plat::ui::QueueStep([] { plat::ui::Click(Control(2080)); });
+                      plat::ui::QueueStep([this] {
+                        HWND dialog = plat::ui::ActiveModal();
+                        if (plat::ui::TemplateId(dialog) != 1032) return;
+                        // A name the list does not hold yet.
+                        const std::u16string name = warming_ ? u"First " + std::u16string(1, u'a' + warmups_) : u"Mine";
+                        plat::ui::ReplaceText(plat::ui::FindControl(dialog, 2452), name);
+                        plat::ui::ClickId(dialog, IDOK);
+                      });
+                      const Answer sheet = DocumentSheet(printer, [] { Press(PSBTN_CANCEL); }, false);
+                      // A save that failed said so in a box; the sheet then went on.
+                      return sheet == Answer::kSuccess && plat::ui::MessageBoxes().empty() ? Answer::kSuccess
+                                                                                           : Answer::kFailure;
+  };
+  fresh_ = true;
+  SweepFromOneState("a preset save, a process's first", call, kFreshPoints);
+  fresh_ = false;
+  SweepFromOneState("a preset save", call, kLaterPoints);
+}
+
+}  // namespace
+}  // namespace sheet_allocation_faults_test
+}  // namespace kovatest

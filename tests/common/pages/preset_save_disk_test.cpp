@@ -1,0 +1,137 @@
+// A preset saved as a new one ("Save Preset..." with a name) on a disk that cannot take its
+// file: the box gives the system's text of the save's error, the list names no preset
+// without its file, and the folder of the list and the settings files is as it was.
+#include <map>
+#include <string>
+
+#include "base/printer_paths.h"
+#include "page_engine_fixture.h"
+#include "pages/page_wiring.h"
+#include "small_file_system.h"
+#include "stored/preset_list.h"
+#include "win/errors.h"
+#include "win/msgbox.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "win/profile.h"
+
+namespace kovatest {
+namespace preset_save_disk_test {
+namespace {
+
+constexpr DWORD kNoPreset = 118;
+
+// The system's texts of the two errors, as the box shows them.
+constexpr const char* kDiskFull = "There is not enough space on the disk.\r\n";
+constexpr const char* kAccessDenied = "Access is denied.\r\n";
+
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a) {
+    const auto found = b.find(name);
+    if (found == b.end()) out += " -" + name;
+    else if (found->second != bytes) out += " ~" + name;
+  }
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += " +" + name;
+  return out;
+}
+
+class PresetSaveDiskTest : public PageEngineTest {
+ protected:
+  void SetUp() override {
+    PageEngineTest::SetUp();
+    // The printer's own dialogs (the save-preset dialog among them), and the folders of the
+    // user and of the settings files.
+    root_.WriteFile(u"C:\\drv\\KOVAUIUS.rc", FixtureText(kPrinterUiScript));
+    for (const char16_t* folder : {u"C:\\Users\\me", u"C:\\_kova"})
+      root_.WriteFile(std::u16string(folder) + u"\\keep.txt", "");
+  }
+  void TearDown() override {
+    if (page_) {
+      if (page_->window) DestroyWindow(page_->window);
+      page_->window = nullptr;
+    }
+    PageEngineTest::TearDown();
+  }
+
+  // "Save Preset..." on a page of the context, the save-preset dialog answered with OK: the
+  // boxes shown, the count of the list and the preset selected afterwards.
+  std::string SaveAsNewPreset(DriverContext* context) {
+    plat::ui::ClearMessageBoxes();
+    plat::ui::QueueStep([] {
+      if (HWND dialog = plat::ui::ActiveModal()) SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    RunSavePresetCommand(context, page_, 11111, 11111);
+    std::string boxes;
+    for (const auto& box : plat::ui::MessageBoxes()) boxes += (boxes.empty() ? "" : "|") + U8(box.text);
+    return boxes + " / count " + std::to_string(GetPresetCount(context)) + " / selected " +
+           std::to_string(GetFieldValueById(context, fid::kdmPresetNo));
+  }
+
+  PageRecord* page_ = nullptr;
+};
+
+TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
+  DriverContext* context = Bound(u"Disk Printer");
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_EQ(ini.rfind(u"C:\\_kova\\", 0), 0u) << "the list lies in the folder of the settings files";
+  page_ = FindPageById(context, 1002);
+  ASSERT_NE(page_, nullptr);
+  page_->window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+  SetWindowLongPtrW(page_->window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  SetFieldString(context, FindFieldById(context, fid::wdmPresetName), u"Mine");
+  // One preset saved while there is room: the list and its file are there before.
+  SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+  ASSERT_EQ(SaveAsNewPreset(context), " / count 1 / selected 119");
+  SetFieldString(context, FindFieldById(context, fid::wdmPresetName), u"Second");
+  const std::string folder = root_.HostPath(u"C:\\_kova");
+  const struct Case {
+    const char* name;
+    bool readOnly;
+    const char* box;
+  } cases[] = {
+      {"a full disk", false, kDiskFull},
+      {"a read-only disk", true, kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+    const auto before = FolderFiles(folder);
+    SmallFileSystem disk;
+    disk.freeBytes = 16384;
+    disk.readOnly = c.readOnly;
+    const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, [&] { return SaveAsNewPreset(context); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_TRUE(run.ran) << run.failed;
+    EXPECT_EQ(run.answer, c.box + std::string(" / count 1 / selected ") + std::to_string(kNoPreset));
+    EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+  }
+  // With room again the same save lists the preset with its file.
+  SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+  EXPECT_EQ(SaveAsNewPreset(context), " / count 2 / selected 120");
+  WCHAR file[MAX_PATH] = {};
+  GetPrivateProfileStringW(GetPrinterSectionName(context), u"PresetList1", u"", file, MAX_PATH, ini.c_str());
+  EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES) << U8(file);
+
+  // The selected preset saved in place under another name on a full disk: its file and its
+  // name in the list stay as they were, also for a preset whose file is a copy of the
+  // shipped one (its save would give it a file of its own).
+  SetFieldString(context, FindFieldById(context, fid::wdmPresetName), u"Renamed");
+  root_.WriteFile(u"C:\\_kova\\Second.ksr", "[KOVA]\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterSectionName(context), u"PresetList1", u"C:\\_kova\\Second.ksr",
+                                         ini.c_str()));
+  const auto before = FolderFiles(folder);
+  SmallFileSystem disk;
+  disk.freeBytes = 16384;
+  const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, [&] { return SaveAsNewPreset(context); });
+  ASSERT_TRUE(run.ran) << run.failed;
+  EXPECT_EQ(run.answer, kDiskFull + std::string(" / count 2 / selected 120"));
+  EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+}
+
+}  // namespace
+}  // namespace preset_save_disk_test
+}  // namespace kovatest
