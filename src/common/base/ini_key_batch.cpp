@@ -1,6 +1,8 @@
 #include "base/ini_key_batch.h"
 
 #include "base/ini_files.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace {
@@ -11,7 +13,7 @@ constexpr std::size_t kSectionChars = 260;
 
 IniKeyBatch::IniKeyBatch(const WCHAR* file, const WCHAR* section) : file_(file) {
   if (!section) {
-    failed_ = true;
+    noSection_ = true;
     return;
   }
   for (std::size_t i = 0; i < kSectionChars && section[i]; ++i) section_.push_back(section[i]);
@@ -20,7 +22,7 @@ IniKeyBatch::IniKeyBatch(const WCHAR* file, const WCHAR* section) : file_(file) 
 
 bool IniKeyBatch::Add(const WCHAR* key, const WCHAR* value) {
   if (!key) {
-    failed_ = true;
+    if (!error_) error_ = ERROR_INVALID_PARAMETER;
     return false;
   }
   try {
@@ -34,15 +36,16 @@ bool IniKeyBatch::Add(const WCHAR* key, const WCHAR* value) {
     changes_.push_back(std::move(change));
     return true;
   } catch (...) {
-    failed_ = true;
+    if (!error_) error_ = ERROR_NOT_ENOUGH_MEMORY;
     return false;
   }
 }
 
 BOOL IniKeyBatch::Commit() {
   BOOL result = FALSE;
+  DWORD error = noSection_ ? ERROR_INVALID_PARAMETER : error_;
   try {
-    if (failed_) {
+    if (error) {
       result = FALSE;
     } else if (changes_.empty()) {
       result = TRUE;
@@ -55,8 +58,11 @@ BOOL IniKeyBatch::Commit() {
     }
   } catch (...) {
     result = FALSE;
+    error = ERROR_NOT_ENOUGH_MEMORY;
   }
   changes_.clear();
-  failed_ = false;
+  error_ = ERROR_SUCCESS;
+  // A key the batch could not keep fails the commit with that key's own error.
+  if (error) SetLastError(error);
   return result;
 }

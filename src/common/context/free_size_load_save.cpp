@@ -21,6 +21,9 @@
 #include "stored/paths_and_names.h"
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -58,13 +61,21 @@ bool FieldsHaveSize(DriverContext* context, WORD first) {
 
 }  // namespace
 
-void ReadFreeSize(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
+bool ReadFreeSize(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return true;
   ClearFields(context, fid::wdmFreeSizeName);
   WCHAR section[kListSectionChars];
   MakeFreeSizeSection(section, n, context);
-  LoadListSection(context, UserIni(context), section, SFT_FREESIZE);
+  const WCHAR* ini = UserIni(context);
+  // An entry that is not stored (no section, no key, no INI yet) reads as empty; an INI that
+  // is there but cannot be read (no memory, a read that fails) fails the read.
+  if (!LoadListSection(context, ini, section, SFT_FREESIZE) && ini && ini[0] &&
+      GetSettingsFileStatus(context) == SFS_UNREADABLE && GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) {
+    SetLastError(GetLastError() ? GetLastError() : ERROR_READ_FAULT);
+    return false;
+  }
   CopyFreeSizeToListFields(context, section);
+  return true;
 }
 
 void ReadCurrentFreeSize(DriverContext* context, int n) {
@@ -88,17 +99,24 @@ void WriteFreeSizeSection(DriverContext* context, int n) {
   CopyFreeSizeToListFields(context, section);
 }
 
-void InitFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
-  if (GetChangeFlags(context) & kFreeSizesLoadedFlag) return;
+bool InitFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return true;
+  if (GetChangeFlags(context) & kFreeSizesLoadedFlag) return true;
   PushSettingsSnapshot(context);
   for (int i = 0; i < kFreeSizeEntries; ++i) {
-    ReadFreeSize(context, i);
+    if (!ReadFreeSize(context, i)) {
+      // The entry's record keeps what it held: never the cleared fields of a read that failed.
+      const DWORD error = GetLastError();
+      PopSettingsSnapshot(context, 1);
+      SetLastError(error);
+      return false;
+    }
     FeaturesToFreeSizeRecord(context, i);
   }
   PopSettingsSnapshot(context, 1);
   for (int i = 0; i < kFreeSizeEntries; ++i) LoadFreeSizeFeatures(context, i);
   SetChangeFlags(context, kFreeSizesLoadedFlag);
+  return true;
 }
 
 void WriteAllFreeSizes(DriverContext* context) {

@@ -278,7 +278,9 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
       const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
       if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
       const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
-      if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
+      // A free size that cannot be read is never saved as the empty size its cleared fields hold.
+      if (IsFreeSizePaper(outPaper) && !ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context)))
+        error = GetLastError();
       if (GetWatermarkIdIfEnabled(context) != -1)
         ApplyStamp(context, static_cast<int>(ReadFieldRawById(context, fid::kdmWmID)));
       CopyWide(work->printerName, kNameChars, names.saved);
@@ -292,7 +294,9 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     // error reported is that of the first call that failed, whatever ran after it.
     StagedFile staged;
     const bool stage = SavesWholeFile(flags);
-    if (stage && !staged.Begin(path)) {
+    if (error != ERROR_SUCCESS) {
+      // the preparation failed: nothing is written
+    } else if (stage && !staged.Begin(path)) {
       error = GetLastError();
     } else {
       const WCHAR* target = stage ? staged.Path() : path;

@@ -77,7 +77,7 @@ constexpr DWORD kTestLoadMode = 0x20004;
 // Each of several chosen names is only tried: loaded and put back, never saved again.
 constexpr DWORD kTryLoadMode = 4;
 constexpr int kMostPresetsOpened = 15;
-constexpr DWORD kNoErrorText = 82;  // ERROR_CANNOT_MAKE
+constexpr DWORD kNoErrorText = ERROR_CANNOT_MAKE;
 
 // Messages of the file pages.
 constexpr DWORD kMsgBadName = 10024;
@@ -566,7 +566,9 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
     if (SettingField* f = FindFieldById(context, fid::wdmOvlPath)) SetFieldString(context, f, chosen);
   }
   if (flags & kFolderFlag) return result;
-  RememberFileFolder(context, page, chosen);
+  // The settings file save remembers its folder once the file is saved (RunFilePage).
+  if (!((flags & kSettingsSaveFlag) && context->work->sheet.fileCommand == kFileSaveButton))
+    RememberFileFolder(context, page, chosen);
   CopyText(context->work->sheet.lastFileName, kFileDialogChars, chosen);
   SetLastFileNameOffset(context, block->ofn.nFileOffset);
   return result;
@@ -715,11 +717,15 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
     switch (sheet.fileCommand) {
       case kFileSaveButton: {
         // The user's file, its list and its package in one save.
-        const int saved = SaveSettingsWithPackage(printer, path, context);
-        const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
+        DWORD packageError = ERROR_SUCCESS;
+        const int saved = SaveSettingsWithPackage(printer, path, context, &packageError);
+        const DWORD error = saved ? packageError : GetLastError();
         ClearDirtyOptions(context);
-        if (!saved && page->pageId == kFileSavePage) {
-          // The cause of this save's failure, not a status word that may read "success".
+        // The folder of the file is remembered only once the file is saved.
+        if (saved && (page->flags & kSettingsSaveFlag)) RememberFileFolder(context, page, path);
+        if ((!saved || packageError) && page->pageId == kFileSavePage) {
+          // The cause of this save's failure (or of its package's), not a status word that may
+          // read "success".
           ShowSystemErrorText(context, error ? error : kNoErrorText, parent);
         }
         break;

@@ -573,9 +573,15 @@ class IniSaveBatches {
     AddFeatureToIniBatch(context_, field, *batch);
     return true;
   }
-  void Commit() {
-    for (auto& kept : batches_) kept.batch->Commit();
+  // Writes every section's keys; false with the first failing write's error (every section
+  // is still tried: each is written whole or not at all).
+  bool Commit() {
+    DWORD error = ERROR_SUCCESS;
+    for (auto& kept : batches_)
+      if (!kept.batch->Commit() && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     batches_.clear();
+    if (error != ERROR_SUCCESS) SetLastError(error);
+    return error == ERROR_SUCCESS;
   }
 
  private:
@@ -635,21 +641,20 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     }
     if (field->storeKind != STORE_INI || !ini.Add(field)) WriteFeatureToStore(printer, context, field, nullptr);
   }
-  ini.Commit();
+  if (!ini.Commit()) return 0;
   if (action) SavePackedFeature(printer, context, action, action->storeKind, FT_U16, kActionName);
   if (customMedia && (flags & DSS_EXTENDED_ONLY) && context->fields.count > 0 &&
       context->fields.records[context->fields.count - 1].storeKind == STORE_PRINTER_DATA)
     SaveCustomMedia(printer, context);
   DeviceWalkEvent done{area, low};
   NotifyModules(context, MODEV_DEVICE_SAVED, &done);
-  if (area == 3 && low == 0) SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
+  if (area == 3 && low == 0) return SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   return 1;
 }
 
 int SaveDeviceSettingsBoth(HANDLE printer, DriverContext* context) {
-  SaveDeviceSettings(printer, context, 3, 0);
-  SaveDeviceSettings(printer, context, 1, 0);
-  return 1;
+  if (!SaveDeviceSettings(printer, context, 3, 0)) return 0;
+  return SaveDeviceSettings(printer, context, 1, 0);
 }
 
 int SaveDeviceSettingsArea2(HANDLE printer, DriverContext* context) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/printer_paths.h"
+#include "context/free_size_load_save.h"
 #include "context/settings_load_save.h"
 #include "context/snapshot_release.h"
 #include "page_engine_fixture.h"
@@ -251,6 +252,8 @@ TEST_F(FileDialogTest, TheSettingsSavePageCompletesAndChecksTheName) {
     SCOPED_TRACE(c.name);
     DriverContext* context = Bound(u"Save Printer " + std::u16string(1, static_cast<char16_t>(u'a' + index++)));
     ASSERT_NE(context, nullptr);
+    // Free-size entries in the per-printer INI: the save's package can be written whole.
+    for (int i = 0; i < kFreeSizeEntries; ++i) WriteFreeSizeSection(context, i);
     ini_ = GetUserIniPath(context);
     ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini_.c_str()));
     if (c.existing) root_.WriteFile(u"C:\\Users\\me\\old.kst", "old");
