@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 
+#include <unistd.h>
+
 namespace {
 
 struct Armed {
@@ -16,9 +18,10 @@ struct Armed {
   long target;
   long counted;
   bool fired;
+  bool end;  // the target ends the process instead of failing
 };
 
-constinit thread_local Armed t_armed{false, 0, 0, false};
+constinit thread_local Armed t_armed{false, 0, 0, false, false};
 
 // The executable segments of the platform library, found once.
 struct Range {
@@ -53,6 +56,7 @@ bool Fails(const void* caller) {
   if (!a.on || FromPlatform(caller)) return false;
   // Counting allocates nothing; the switch is off while it runs all the same.
   if (++a.counted != a.target) return false;
+  if (a.end) ::_exit(kovatest::kEndedAtAllocation);
   a.fired = true;
   return true;
 }
@@ -82,7 +86,7 @@ namespace kovatest {
 
 FailAllocation::FailAllocation(long k) {
   std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
-  t_armed = Armed{true, k, 0, false};
+  t_armed = Armed{true, k, 0, false, false};
 }
 
 FailAllocation::~FailAllocation() { t_armed.on = false; }
@@ -90,6 +94,15 @@ FailAllocation::~FailAllocation() { t_armed.on = false; }
 bool FailAllocation::Fired() const { return t_armed.fired; }
 
 long FailAllocation::Counted() const { return t_armed.counted; }
+
+EndAtAllocation::EndAtAllocation(long k) {
+  std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
+  t_armed = Armed{true, k, 0, false, true};
+}
+
+EndAtAllocation::~EndAtAllocation() { t_armed.on = false; }
+
+long EndAtAllocation::Counted() const { return t_armed.counted; }
 
 }  // namespace kovatest
 

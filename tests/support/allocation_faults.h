@@ -22,4 +22,19 @@ class FailAllocation {
   long Counted() const;
 };
 
+// A kill at a chosen moment: while an EndAtAllocation is alive on a thread, the k-th
+// allocation counted as FailAllocation counts them ends the whole process at once with exit
+// status kEndedAtAllocation, as SIGKILL would: no destructor, no handler, no flush runs. For
+// a child process (fork) whose interrupted work the test then looks at.
+inline constexpr int kEndedAtAllocation = 77;
+
+class EndAtAllocation {
+ public:
+  explicit EndAtAllocation(long k);
+  ~EndAtAllocation();
+  EndAtAllocation(const EndAtAllocation&) = delete;
+  EndAtAllocation& operator=(const EndAtAllocation&) = delete;
+  long Counted() const;
+};
+
 }  // namespace kovatest

@@ -105,14 +105,19 @@ class StagedPackage {
     SetLastError(error);
   }
   // Forms the package's name (the time-stamped folder is made to hold the name and made
-  // again from the staging folder at the commit) and makes the staging folder.
+  // again from the staging folder at the commit) and makes the staging folder. False with
+  // the failing call's error.
   bool Make(const WCHAR* userFile, DriverContext* context) {
-    if (!MakePackageFileName(userFile, final_, context)) {
-      // A name was formed but its folders could not be made: nothing of this save is left.
-      if (final_[0] && !GetLastError()) SetLastError(ERROR_CANNOT_MAKE);
-      final_[0] = 0;
-      return false;
-    }
+    // The folders the package's name makes when they are missing go again with a package
+    // that is not kept.
+    const DWORD rootChars = GetSettingsRoot(settingsRoot_, MAX_PATH, context);
+    if (!rootChars || rootChars >= MAX_PATH || !JoinPath(packageRoot_, MAX_PATH, settingsRoot_, u"kova"))
+      settingsRoot_[0] = packageRoot_[0] = 0;
+    madeSettingsRoot_ = settingsRoot_[0] && GetFileAttributesW(settingsRoot_) == INVALID_FILE_ATTRIBUTES;
+    madePackageRoot_ = packageRoot_[0] && GetFileAttributesW(packageRoot_) == INVALID_FILE_ATTRIBUTES;
+    SetLastError(ERROR_SUCCESS);
+    if (!MakePackageFileName(userFile, final_, context))
+      return Fail(GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE);
     WCHAR finalFolder[MAX_PATH] = {};
     if (!FolderOf(final_, finalFolder)) return Fail(ERROR_FILENAME_EXCED_RANGE);
     finalFolder[WideLength(finalFolder) - 1] = 0;
@@ -145,8 +150,12 @@ class StagedPackage {
     if (staged_) RemoveDirectoryTree(stagedMain_);
     if (committed_) RemoveDirectoryTree(final_);
     staged_ = committed_ = false;
+    // Only an empty folder goes: one another save filled meanwhile stays.
+    if (madePackageRoot_) RemoveDirectoryW(packageRoot_);
+    if (madeSettingsRoot_) RemoveDirectoryW(settingsRoot_);
+    madePackageRoot_ = madeSettingsRoot_ = false;
   }
-  void Keep() { staged_ = committed_ = false; }
+  void Keep() { staged_ = committed_ = madePackageRoot_ = madeSettingsRoot_ = false; }
 
  private:
   bool Fail(DWORD error) {
@@ -154,6 +163,10 @@ class StagedPackage {
     SetLastError(error);
     return false;
   }
+  WCHAR settingsRoot_[MAX_PATH] = {};
+  WCHAR packageRoot_[MAX_PATH] = {};
+  bool madeSettingsRoot_ = false;
+  bool madePackageRoot_ = false;
   WCHAR final_[MAX_PATH] = {};
   WCHAR finalFolder_[MAX_PATH] = {};
   WCHAR staging_[MAX_PATH] = {};
@@ -183,7 +196,7 @@ class Previous {
 };
 
 // The save with the mutex held; the error of the failing call is the last error on 0.
-int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context, DWORD* packageError) {
+int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
   WCHAR list[MAX_PATH] = {};
   if (!ChangeExtension(list, path, u"lst")) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -211,22 +224,24 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context, DWORD*
   if (hasText && !text.Begin(textFile)) return 0;
   const SettingsTextFileRedirect redirect(context, hasText ? text.Path() : nullptr);
   // The package: its main file, the package keys of the user's file, the preset and quality
-  // files, and a new list (in a copy of its own). A package that fails goes again, and so
-  // does what it put into the copy of the user's file; the user's file is still saved, and
-  // the old list goes with it (it would name a package of other settings).
+  // files, and a new list (in a copy of its own). A package that cannot be made fails the
+  // save; without a settings root to hold one, the user's file is saved alone and the old
+  // list goes (it would name a package of other settings).
   StagedPackage package;
   StagedFile staged;
-  bool listed = package.Make(path, context);
-  if (listed) {
-    listed = SaveSettingsFile(printer, package.StagedMain(), kPackageSaveMode, context) && staged.Begin(list, false) &&
-             ExportSettingsPackageTo(path, user.Path(), staged.Path(), package.StagedMain(), context,
-                                     package.FinalMain());
-  }
+  const bool listed = package.Make(path, context);
   if (!listed) {
-    *packageError = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
-    package.Drop();
-    if (!user.Begin(path)) return 0;
+    const DWORD error = GetLastError();
+    WCHAR settingsRoot[MAX_PATH] = {};
+    const DWORD rootChars = GetSettingsRoot(settingsRoot, MAX_PATH, context);
+    SetLastError(error);
+    if (rootChars && rootChars < MAX_PATH) return 0;
   }
+  if (listed && !(SaveSettingsFile(printer, package.StagedMain(), kPackageSaveMode, context) &&
+                  staged.Begin(list, false) &&
+                  ExportSettingsPackageTo(path, user.Path(), staged.Path(), package.StagedMain(), context,
+                                          package.FinalMain())))
+    return 0;
   SetLastError(ERROR_SUCCESS);
   if (!SaveSettingsFile(printer, user.Path(), 0, context)) return 0;
   if (hasText && !SaveRsdSection(printer, path, 0, context)) return 0;
@@ -253,10 +268,7 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context, DWORD*
 
 }  // namespace
 
-int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context, DWORD* packageError) {
-  DWORD unused = ERROR_SUCCESS;
-  if (!packageError) packageError = &unused;
-  *packageError = ERROR_SUCCESS;
+int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context) {
   if (!context || !context->work || !path || !path[0]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -264,7 +276,5 @@ int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* co
   // One save at a time, across threads and processes: two saves of one file never mix their
   // user's file, list and package. The release of the mutex keeps the save's own error.
   DriverMutexLock lock(context);
-  const int saved = SaveLocked(printer, path, context, packageError);
-  if (!saved) *packageError = ERROR_SUCCESS;
-  return saved;
+  return SaveLocked(printer, path, context);
 }

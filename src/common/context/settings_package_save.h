@@ -13,9 +13,7 @@ struct DriverContext;
 // places only after the last write succeeded, so a save that fails leaves the user's file,
 // the list, the text file and every package as they were (no new file, no new package
 // folder), and what an interrupted save staged is removed by the next save. A package that
-// cannot be made or written does not stop the save of the user's file: the old list then
-// goes (it would name a package of other settings) and *packageError (when given) holds
-// the package's error; it is ERROR_SUCCESS when the package was saved. 1, or 0 with the
-// failing call's error as the last error.
-int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context,
-                            DWORD* packageError = nullptr);
+// cannot be made or written fails the save; only without a settings root (no package can
+// be had) is the user's file saved alone, and its old list then goes (it would name a
+// package of other settings). 1, or 0 with the failing call's error as the last error.
+int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context);

@@ -717,15 +717,13 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
     switch (sheet.fileCommand) {
       case kFileSaveButton: {
         // The user's file, its list and its package in one save.
-        DWORD packageError = ERROR_SUCCESS;
-        const int saved = SaveSettingsWithPackage(printer, path, context, &packageError);
-        const DWORD error = saved ? packageError : GetLastError();
+        const int saved = SaveSettingsWithPackage(printer, path, context);
+        const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
         ClearDirtyOptions(context);
         // The folder of the file is remembered only once the file is saved.
         if (saved && (page->flags & kSettingsSaveFlag)) RememberFileFolder(context, page, path);
-        if ((!saved || packageError) && page->pageId == kFileSavePage) {
-          // The cause of this save's failure (or of its package's), not a status word that may
-          // read "success".
+        if (!saved && page->pageId == kFileSavePage) {
+          // The cause of this save's failure, not a status word that may read "success".
           ShowSystemErrorText(context, error ? error : kNoErrorText, parent);
         }
         break;
