@@ -4,6 +4,15 @@
 
 #include "model/free_size_entries.h"
 
+// The entry reads of the calling thread that failed so far, and the error of the last one:
+// a caller whose helpers cannot pass a read's failure on (the paper sizes derived from an
+// entry) compares the count around its work and fails with that error.
+struct FreeSizeReadFailures {
+  unsigned long count;
+  DWORD lastError;
+};
+FreeSizeReadFailures FreeSizeReadFailuresSoFar();
+
 // Fields 915-919 cleared, then entry n of the per-printer INI loaded into them and copied
 // into entry n's list fields. An index outside 0-9 changes nothing. False, with the error,
 // when the entry could not be read (an entry that is not stored reads as empty and true).

@@ -274,13 +274,12 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     DriverMutexLock lock(context);
 
     if (copy) {
+      const unsigned long failedReads = FreeSizeReadFailuresSoFar().count;
       std::memcpy(copy, context->settings, size);
       const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
       if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
       const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
-      // A free size that cannot be read is never saved as the empty size its cleared fields hold.
-      if (IsFreeSizePaper(outPaper) && !ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context)))
-        error = GetLastError();
+      if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
       if (GetWatermarkIdIfEnabled(context) != -1)
         ApplyStamp(context, static_cast<int>(ReadFieldRawById(context, fid::kdmWmID)));
       CopyWide(work->printerName, kNameChars, names.saved);
@@ -289,6 +288,10 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
       CopyWide(work->printerName, kNameChars, names.probe);
       QueryModulesYesNo(context);
       ApplyDerivedFields(context->settings, context, kDerivedFieldsType);
+      // A free size that could not be read (here or by the sizes derived from it) is never
+      // saved as the empty size its cleared fields hold.
+      const FreeSizeReadFailures failed = FreeSizeReadFailuresSoFar();
+      if (failed.count != failedReads) error = failed.lastError;
     }
     // Every write goes into the copy; the file is replaced once all of them succeeded. The
     // error reported is that of the first call that failed, whatever ran after it.

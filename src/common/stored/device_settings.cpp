@@ -554,11 +554,13 @@ namespace {
 class IniSaveBatches {
  public:
   explicit IniSaveBatches(DriverContext* context) : context_(context), file_(GetUserIniPath(context)) {}
-  // A field of INI storage, added to the batch of its section; false when no batch can be
-  // kept for it (no section, or no memory), and the caller writes the field alone.
+  // A field of INI storage, added to the batch of its section; false when it has no section
+  // (the caller writes the field alone). A batch that cannot be kept (no memory) fails the
+  // commit: no key of the walk is written then.
   bool Add(SettingField* field) {
     const WCHAR* section = SectionOf(context_, field);
     if (!section || !file_) return false;
+    if (failed_) return true;
     IniKeyBatch* batch = nullptr;
     for (auto& kept : batches_)
       if (kept.section == section) batch = kept.batch.get();
@@ -566,7 +568,8 @@ class IniSaveBatches {
       try {
         batches_.push_back(Kept{section, std::make_unique<IniKeyBatch>(file_, section)});
       } catch (...) {
-        return false;
+        failed_ = true;
+        return true;
       }
       batch = batches_.back().batch.get();
     }
@@ -576,6 +579,12 @@ class IniSaveBatches {
   // Writes every section's keys; false with the first failing write's error (every section
   // is still tried: each is written whole or not at all).
   bool Commit() {
+    if (failed_) {
+      batches_.clear();
+      failed_ = false;
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
     DWORD error = ERROR_SUCCESS;
     for (auto& kept : batches_)
       if (!kept.batch->Commit() && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
@@ -592,6 +601,7 @@ class IniSaveBatches {
   DriverContext* context_;
   const WCHAR* file_;
   std::vector<Kept> batches_;
+  bool failed_ = false;
 };
 
 }  // namespace
