@@ -14,6 +14,7 @@
 #include "context/context_create.h"
 #include "csr_cleanup.h"
 #include "entry_frame.h"
+#include "event_stored_state.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
@@ -156,6 +157,9 @@ BOOL OnAddConnection(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, access, 2));
   HANDLE printer = opened.Get();
   if (!printer) return FALSE;
+  // A connection set up part way is put back as it was.
+  EventStoredState stored;
+  if (!stored.Take(printer)) return FALSE;
   BOOL result = TRUE;
   Records records(printer);
   {
@@ -170,6 +174,7 @@ BOOL OnAddConnection(LPCWSTR name) {
     if (result && CopyBatchDefaultsToUser(printer, records.printer, records.driver) == 1) result = FALSE;
   }
   CsrCleanup(printer, records.printer, kCsrCleanupAddConnection);
+  if (result) stored.Keep();
   return result;
 }
 
@@ -204,6 +209,9 @@ BOOL OnInitializePrinter(LPCWSTR name) {
   BOOL result = TRUE;
   Records records(printer);
   const SpoolerSelf self;
+  // A printer set up part way is put back as it was.
+  EventStoredState stored;
+  if (!stored.Take(printer)) return FALSE;
   InstallInProgressScope installing;
   if (!IsBatchInstallDone(printer)) {
     if (!IsNt5OrLater()) {
@@ -220,6 +228,7 @@ BOOL OnInitializePrinter(LPCWSTR name) {
     }
   }
   CsrCleanup(printer, records.printer, kCsrCleanupInitialize);
+  if (result) stored.Keep();
   return result;
 }
 
@@ -308,11 +317,15 @@ BOOL DoUpgradePrinter(DWORD level, LPBYTE data) {
   HANDLE printer = opened.Get();
   BOOL result = FALSE;
   Records records(printer);
+  // An upgrade that fails part way leaves the printer as it was.
+  EventStoredState stored;
+  if (!stored.Take(printer)) return FALSE;
   if (CheckPendingInstallWork(printer, 1, records.printer, records.driver) == 1) {
     const EventContext made(
         CreateContextWithInfos(printer, printer, 0, 0x80000000u, records.printer, records.driver));
     if (made.Get()) result = StoreDriverFileNames(printer, made.Get()) ? TRUE : FALSE;
   }
   CsrCleanup(printer, records.printer, kCsrCleanupUpgrade);
+  if (result) stored.Keep();
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include "base/ini_files.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
@@ -41,13 +42,20 @@ bool IniKeyBatch::Add(const WCHAR* key, const WCHAR* value) {
   }
 }
 
+bool IniKeyBatch::OnlyRemovals() const {
+  for (const Change& change : changes_)
+    if (!change.remove) return false;
+  return true;
+}
+
 BOOL IniKeyBatch::Commit() {
   BOOL result = FALSE;
   DWORD error = noSection_ ? ERROR_INVALID_PARAMETER : error_;
   try {
     if (error) {
       result = FALSE;
-    } else if (changes_.empty()) {
+    } else if (changes_.empty() || (OnlyRemovals() && GetFileAttributesW(file_) == INVALID_FILE_ATTRIBUTES)) {
+      // Nothing to write: no key, or only keys to remove from a file that is not there.
       result = TRUE;
     } else {
       std::vector<PROFILE_KEY_W> keys;

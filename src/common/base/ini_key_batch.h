@@ -27,12 +27,14 @@ class IniKeyBatch {
   // the commit then fails with that error.
   bool Add(const WCHAR* key, const WCHAR* value);
   // Writes the keys added since the last commit: TRUE when all were written (and when there
-  // were none); FALSE with the file unchanged otherwise, the last error the failing step's
+  // were none, or only keys to remove from a file that does not exist); FALSE with the file unchanged otherwise, the last error the failing step's
   // (ERROR_NOT_ENOUGH_MEMORY for a key that could not be kept, ERROR_INVALID_PARAMETER for a
   // null section or key, the write's own error).
   BOOL Commit();
 
  private:
+  bool OnlyRemovals() const;
+
   struct Change {
     std::u16string key;
     std::u16string value;

@@ -241,5 +241,15 @@ TEST(IniKeyBatch, AKeyThatCannotBeKeptFailsTheCommitWithItsOwnError) {
   EXPECT_EQ(root.ReadFile(kBatched), start);
 }
 
+
+// Keys to remove from a file that is not there: nothing to write, and no file is made.
+TEST(IniKeyBatch, RemovingKeysOfAMissingFileWritesNothing) {
+  TempRoot root;
+  IniKeyBatch batch(kBatched, u"s");
+  ASSERT_TRUE(batch.Add(u"a", nullptr));
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_FALSE(Exists(root, kBatched));
+}
+
 }  // namespace
 }  // namespace kovatest
