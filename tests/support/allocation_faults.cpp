@@ -95,6 +95,16 @@ bool FailAllocation::Fired() const { return t_armed.fired; }
 
 long FailAllocation::Counted() const { return t_armed.counted; }
 
+std::vector<long> AllocationsToFail(long total, long first, long points) {
+  std::vector<long> ks;
+  for (long k = 1; k <= first && k <= total; ++k) ks.push_back(k);
+  for (long n = 1; n <= points; ++n) {
+    const long k = total * n / points;
+    if (k > first && (ks.empty() || ks.back() != k)) ks.push_back(k);
+  }
+  return ks;
+}
+
 EndAtAllocation::EndAtAllocation(long k) {
   std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
   t_armed = Armed{true, k, 0, false, true};

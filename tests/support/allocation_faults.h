@@ -7,6 +7,9 @@
 // is armed.
 #pragma once
 
+#include <new>
+#include <vector>
+
 namespace kovatest {
 
 class FailAllocation {
@@ -21,6 +24,21 @@ class FailAllocation {
   bool Fired() const;
   long Counted() const;
 };
+
+// Which allocations of a call that makes `total` of them a table fails: each of the first
+// `first`, then `points` more spread evenly over the whole call (the last one among them).
+std::vector<long> AllocationsToFail(long total, long first, long points);
+
+// The call with allocation k failing: its answer, or `escaped` when std::bad_alloc left it.
+template <class Call, class Answer>
+Answer CallWithAllocationFailing(long k, const Call& call, Answer escaped) {
+  try {
+    FailAllocation failing(k);
+    return call();
+  } catch (const std::bad_alloc&) {
+    return escaped;
+  }
+}
 
 // A kill at a chosen moment: while an EndAtAllocation is alive on a thread, the k-th
 // allocation counted as FailAllocation counts them ends the whole process at once with exit

@@ -129,10 +129,7 @@ class PrinterEventFailure : public SamplePrinterTest {
     const std::size_t handles = plat::OpenHandleCount();
     const int reverted = plat::spooler::RevertedDepth();
     ASSERT_GT(total, 0);
-    std::vector<long> ks = {1, 2, 3, total};
-    for (long n = 1; n < 40; ++n) ks.push_back(total * n / 40);
-    for (long k : ks) {
-      if (k < 1) continue;
+    for (const long k : AllocationsToFail(total, 3, 40)) {
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
       PutBack(printer, before, *record);
       BOOL answer = TRUE;
@@ -156,15 +153,7 @@ class PrinterEventFailure : public SamplePrinterTest {
 TEST_F(PrinterEventFailure, AFailedEventHoldsNothingAndStoresAllOrNothing) {
   {
     SCOPED_TRACE("add-connection");
-    plat::spooler::PrinterSetup setup;
-    setup.name = u"Office";
-    setup.serverName = u"\\\\SERVER";
-    setup.driver.name = u"KOVA Sample Driver";
-    setup.driver.driverPath = u"C:\\drv\\Rendara.dll";
-    setup.driver.configFile = u"C:\\drv\\Panelis.dll";
-    setup.driver.helpFile = u"C:\\drv\\KOVAUS.HLP";
-    setup.driver.dataFile = kDataFile;
-    ASSERT_EQ(plat::spooler::InstallPrinter(setup), 0u);
+    ASSERT_NE(InstallConnection(u"Office"), nullptr);
     const std::u16string name = u"\\\\SERVER\\Office";
     Sweep(name, [&] { return DoPrinterEvent(name.c_str(), PRINTER_EVENT_ADD_CONNECTION, 0, 0); });
   }

@@ -25,16 +25,6 @@ namespace kovatest {
 namespace free_size_failure_test {
 namespace {
 
-// Every one of the first allocations (the entries' reads come early), then k spread over
-// the whole call.
-std::vector<long> Spread(long total) {
-  std::vector<long> ks;
-  for (long k = 1; k <= 16 && k <= total; ++k) ks.push_back(k);
-  for (long n = 1; n <= 64; ++n)
-    if (total * n / 64 > 16) ks.push_back(total * n / 64);
-  return ks;
-}
-
 class FreeSizeFailure : public ContextTest {
  protected:
   void SetUp() override {
@@ -78,18 +68,14 @@ TEST_F(FreeSizeFailure, ALoadThatFailsKeepsTheRecordsAndTheSettings) {
   ASSERT_NE(sound, records);
   ASSERT_GT(total, 0);
   int failed = 0;
-  for (const long k : Spread(total)) {
+  // Every one of the first allocations (the entries' reads come early), then k spread over
+  // the whole call.
+  for (const long k : AllocationsToFail(total, 16, 64)) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
     std::memcpy(ctx_->work->freeSizes, records.data(), records.size());
     std::memcpy(ctx_->settings, settings.data(), settings.size());
     ClearChangeFlags(ctx_, kFreeSizesLoadedFlag);
-    bool loaded = false;
-    try {
-      FailAllocation failing(k);
-      loaded = InitFreeSizes(ctx_);
-    } catch (const std::bad_alloc&) {
-      loaded = false;
-    }
+    const bool loaded = CallWithAllocationFailing(k, [&] { return InitFreeSizes(ctx_); }, false);
     EXPECT_EQ(SettingsSnapshotDepth(ctx_), depth);
     if (loaded) {
       EXPECT_EQ(Records(), sound);
@@ -123,18 +109,13 @@ TEST_F(FreeSizeFailure, ASaveOfAFreeSizePaperAnswersFailureOrSavesItsSize) {
   ASSERT_NE(sound.find("wdmFreeSizeWidth=5400"), std::string::npos);
   ASSERT_GT(total, 0);
   int failed = 0;
-  for (const long k : Spread(total)) {
+  // Every one of the first allocations (the entries' reads come early), then k spread over
+  // the whole call.
+  for (const long k : AllocationsToFail(total, 16, 64)) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
     root_.WriteFile(file, start);
     std::memcpy(ctx_->settings, settings.data(), settings.size());
-    int saved = 0;
-    try {
-      FailAllocation failing(k);
-      saved = SaveSettingsFile(printer_, file, 0, ctx_);
-    } catch (const std::bad_alloc&) {
-      saved = 0;
-    }
-    if (saved) {
+    if (CallWithAllocationFailing(k, [&] { return SaveSettingsFile(printer_, file, 0, ctx_); }, 0)) {
       EXPECT_EQ(root_.ReadFile(file), sound);
     } else {
       ++failed;

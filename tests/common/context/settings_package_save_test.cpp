@@ -138,6 +138,17 @@ class SettingsPackageSaveTest : public PageEngineTest {
     GetPrivateProfileStringW(u"ScenarioInstallData", u"DefaultKst", u"", value, MAX_PATH, list.c_str());
     return value;
   }
+  // The test clock's local time: a day of December 2026.
+  static void SetDecemberTime(WORD day, WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME now{};
+    now.wYear = 2026;
+    now.wMonth = 12;
+    now.wDay = day;
+    now.wHour = hour;
+    now.wMinute = minute;
+    now.wSecond = second;
+    plat::SetTestLocalTime(now);
+  }
   // The settings file page's save, with the answers the page asks for; the boxes it showed.
   static std::string SaveThroughThePage(DriverContext* context, const std::u16string& name, bool existing) {
     plat::ui::ClearMessageBoxes();
@@ -254,14 +265,7 @@ TEST_F(SettingsPackageSaveTest, TwoSavesOfOneFileAtOnceNeverMix) {
 TEST_F(SettingsPackageSaveTest, SavesWithinOneSecondHavePackagesOfTheirOwn) {
   DriverContext* context = Saving();
   ASSERT_NE(context, nullptr);
-  SYSTEMTIME now{};
-  now.wYear = 2026;
-  now.wMonth = 12;
-  now.wDay = 31;
-  now.wHour = 23;
-  now.wMinute = 59;
-  now.wSecond = 59;
-  plat::SetTestLocalTime(now);
+  SetDecemberTime(31, 23, 59, 59);
   root_.WriteFile(u"C:\\Users\\me\\a\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\b\\keep.txt", "");
   WriteFieldRawById(context, fid::dmCopies, 3);
@@ -321,12 +325,7 @@ TEST_F(SettingsPackageSaveTest, AFailedPackageFailsTheSaveWhole) {
 TEST_F(SettingsPackageSaveTest, AFailedAllocationLeavesTheDriveAsItWasOrSavesWhole) {
   DriverContext* context = Saving();
   ASSERT_NE(context, nullptr);
-  SYSTEMTIME now{};
-  now.wYear = 2026;
-  now.wMonth = 12;
-  now.wDay = 12;
-  now.wHour = 12;
-  plat::SetTestLocalTime(now);
+  SetDecemberTime(12, 12, 0, 0);
   const std::u16string ini = GetUserIniPath(context);
   ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini.c_str()));
   // The user's own folders are the machine's: the dialog's default folder is made on first use.
@@ -339,8 +338,7 @@ TEST_F(SettingsPackageSaveTest, AFailedAllocationLeavesTheDriveAsItWasOrSavesWho
     if (existing) {
       WriteFieldRawById(context, fid::dmCopies, 2);
       ASSERT_EQ(SaveThroughThePage(context, name, false), "");
-      now.wMinute = 30;  // the next save's package has a name of its own
-      plat::SetTestLocalTime(now);
+      SetDecemberTime(12, 12, 30, 0);  // the next save's package has a name of its own
     }
     WriteFieldRawById(context, fid::dmCopies, 5);
     const auto before = FolderFiles(drive);
@@ -357,10 +355,7 @@ TEST_F(SettingsPackageSaveTest, AFailedAllocationLeavesTheDriveAsItWasOrSavesWho
     const auto soundFolders = Folders(drive);
     ASSERT_NE(sound, before);
     ASSERT_GT(total, 0);
-    std::vector<long> ks = {1, 2, 3, total - 1, total};
-    for (long i = 1; i < 48; ++i) ks.push_back(total * i / 48);
-    for (long k : ks) {
-      if (k < 1) continue;
+    for (const long k : AllocationsToFail(total, 3, 48)) {
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
       PutBackFolder(drive, before, foldersBefore);
       ASSERT_TRUE(FolderFiles(drive) == before);
@@ -493,8 +488,9 @@ TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
   }
   ASSERT_GT(total, 0);
   int leftBehind = 0;
-  for (long i = 1; i <= 32; ++i) {
-    const long k = total * i / 33;
+  long i = 0;
+  for (const long k : AllocationsToFail(total - 1, 0, 32)) {
+    ++i;
     SCOPED_TRACE("ended at allocation " + std::to_string(k) + " of " + std::to_string(total));
     PutBackFolder(drive, before, foldersBefore);
     const pid_t child = ::fork();

@@ -157,19 +157,10 @@ TEST_F(PrinterIniKeysTest, AFailedWriteOfTheKeysAnswersFailure) {
     ASSERT_NE(sound, start);
     ASSERT_GT(total, 0);
     int failed = 0;
-    for (long n = 1; n <= 96; ++n) {
-      const long k = total * n / 96;
-      if (k < 1) continue;
+    for (const long k : AllocationsToFail(total, 0, 96)) {
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
       root_.WriteFile(ini_, start);
-      int answer = 0;
-      try {
-        FailAllocation failing(k);
-        answer = CopyPrinterIniKeys(context_, mode, value);
-      } catch (const std::bad_alloc&) {
-        answer = 0;
-      }
-      if (answer) {
+      if (CallWithAllocationFailing(k, [&] { return CopyPrinterIniKeys(context_, mode, value); }, 0)) {
         EXPECT_EQ(root_.ReadFile(ini_), sound);
       } else {
         ++failed;

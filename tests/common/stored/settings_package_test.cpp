@@ -336,17 +336,10 @@ TEST_F(SettingsPackage, AnExportAnswersFailureOrWritesEveryKey) {
   ASSERT_NE(sound.find("kdm"), std::string::npos);
   ASSERT_GT(total, 0);
   int failed = 0;
-  for (long n = 1; n <= 160; ++n) {
-    const long k = total * n / 160;
+  for (const long k : AllocationsToFail(total, 0, 160)) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
     root_.WriteFile(main, start);
-    int answer = 0;
-    try {
-      FailAllocation failing(k);
-      answer = ExportSettingsPackage(user.c_str(), main, ctx_);
-    } catch (const std::bad_alloc&) {
-      answer = 0;
-    }
+    const int answer = CallWithAllocationFailing(k, [&] { return ExportSettingsPackage(user.c_str(), main, ctx_); }, 0);
     if (!answer) {
       ++failed;
       continue;
