@@ -1,7 +1,9 @@
 #include "allocation_faults.h"
 
+#include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,29 +25,51 @@ struct Armed {
 
 constinit thread_local Armed t_armed{false, 0, 0, false, false};
 
-// The executable segments of the platform library, found once.
+// The executable segments of the platform library and of the test doubles (the outside
+// libraries the tests play, loaded when a test asks), found again each time a thread is armed.
 struct Range {
   std::uintptr_t begin;
   std::uintptr_t end;
 };
-Range g_platform[4] = {};
-int g_platformCount = 0;
-std::once_flag g_found;
+constexpr int kMostRanges = 32;
+Range g_platform[kMostRanges] = {};
+std::atomic<int> g_platformCount{0};
+std::mutex g_finding;
 
-int FindPlatform(dl_phdr_info* info, std::size_t, void*) {
-  if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libkovaplat")) return 0;
-  for (int i = 0; i < info->dlpi_phnum && g_platformCount < 4; ++i) {
+// The modules a test named as not the driver's (by their load address).
+std::uintptr_t g_skippedBases[8] = {};
+int g_skippedBaseCount = 0;
+
+bool Skipped(const dl_phdr_info* info) {
+  if (info->dlpi_name && std::strstr(info->dlpi_name, "libkovaplat")) return true;
+  for (int i = 0; i < g_skippedBaseCount; ++i)
+    if (g_skippedBases[i] == info->dlpi_addr) return true;
+  return false;
+}
+
+int FindPlatform(dl_phdr_info* info, std::size_t, void* count) {
+  int& n = *static_cast<int*>(count);
+  if (!Skipped(info)) return 0;
+  for (int i = 0; i < info->dlpi_phnum && n < kMostRanges; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
     if (header.p_type != PT_LOAD || !(header.p_flags & PF_X)) continue;
     const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-    g_platform[g_platformCount++] = {begin, begin + header.p_memsz};
+    g_platform[n++] = {begin, begin + header.p_memsz};
   }
-  return 1;
+  return 0;
+}
+
+void FindSkippedModules() {
+  std::lock_guard<std::mutex> hold(g_finding);
+  int count = 0;
+  dl_iterate_phdr(FindPlatform, &count);
+  g_platformCount = count;
 }
 
 bool FromPlatform(const void* caller) {
   const auto at = reinterpret_cast<std::uintptr_t>(caller);
-  for (int i = 0; i < g_platformCount; ++i)
+  const int count = g_platformCount;
+  for (int i = 0; i < count; ++i)
     if (at >= g_platform[i].begin && at < g_platform[i].end) return true;
   return false;
 }
@@ -85,7 +109,7 @@ void* NewNothrow(std::size_t size, std::size_t alignment, const void* caller) no
 namespace kovatest {
 
 FailAllocation::FailAllocation(long k) {
-  std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
+  FindSkippedModules();
   t_armed = Armed{true, k, 0, false, false};
 }
 
@@ -94,6 +118,16 @@ FailAllocation::~FailAllocation() { t_armed.on = false; }
 bool FailAllocation::Fired() const { return t_armed.fired; }
 
 long FailAllocation::Counted() const { return t_armed.counted; }
+
+void DoNotCountAllocationsOfModule(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fbase) return;
+  std::lock_guard<std::mutex> hold(g_finding);
+  const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  for (int i = 0; i < g_skippedBaseCount; ++i)
+    if (g_skippedBases[i] == base) return;
+  if (g_skippedBaseCount < 8) g_skippedBases[g_skippedBaseCount++] = base;
+}
 
 std::vector<long> AllocationsToFail(long total, long first, long points) {
   std::vector<long> ks;
@@ -106,7 +140,7 @@ std::vector<long> AllocationsToFail(long total, long first, long points) {
 }
 
 EndAtAllocation::EndAtAllocation(long k) {
-  std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
+  FindSkippedModules();
   t_armed = Armed{true, k, 0, false, true};
 }
 

@@ -2,7 +2,8 @@
 // allocation (operator new, counted from 1) made on that thread by code other than the
 // platform throws std::bad_alloc (a nothrow new answers null), as an exhausted address space
 // would. The platform stands in for the system, whose calls answer failures rather than
-// throw, so its own allocations are not counted. Every test program links the replacement
+// throw, so its own allocations are not counted; nor are those of a module a test names with
+// DoNotCountAllocationsOfModule (a double of an outside library: not the driver's code). Every test program links the replacement
 // of operator new that does the counting; it allocates with malloc as before when nothing
 // is armed.
 #pragma once
@@ -24,6 +25,11 @@ class FailAllocation {
   bool Fired() const;
   long Counted() const;
 };
+
+// The allocations made by the code of the shared object that holds `address` (a function
+// of it) are not counted from now on. The object's standard-library code must bind within
+// itself (linked with -Bsymbolic-functions) for its allocations to be its own.
+void DoNotCountAllocationsOfModule(const void* address);
 
 // Which allocations of a call that makes `total` of them a table fails: each of the first
 // `first`, then `points` more spread evenly over the whole call (the last one among them).
