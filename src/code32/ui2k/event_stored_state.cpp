@@ -14,7 +14,7 @@ namespace {
 
 constexpr WCHAR kDriverDataKey[] = u"PrinterDriverData";
 // What one event's settings roots may hold to be read whole: more is refused.
-constexpr std::size_t kMostFiles = 4096;
+constexpr std::size_t kMostFiles = 16384;
 constexpr std::size_t kMostBytes = 64u << 20;
 constexpr int kMostDepth = 8;
 constexpr DWORD kMostValueBytes = 1u << 20;
@@ -37,6 +37,15 @@ class Closed {
   HANDLE handle_;
   bool find_;
 };
+
+// The settings packages' folder of a root ("kova"): the settings-file save writes it, with
+// staging of its own, never a printer event; it is neither read nor put back.
+bool IsPackagesFolder(const std::u16string& path, int depth) {
+  if (depth != 0 || path.size() < 5) return false;
+  const std::u16string name = path.substr(path.size() - 5);
+  return name[0] == u'\\' && (name[1] == u'k' || name[1] == u'K') && (name[2] == u'o' || name[2] == u'O') &&
+         (name[3] == u'v' || name[3] == u'V') && (name[4] == u'a' || name[4] == u'A');
+}
 
 bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)); }
 
@@ -133,6 +142,7 @@ bool EventStoredState::TakeFolder(const std::u16string& folder, int depth) {
     files_.push_back(std::move(file));
   }
   for (const std::u16string& inner : folders) {
+    if (IsPackagesFolder(inner, depth)) continue;
     folders_.push_back(inner);
     if (!TakeFolder(inner, depth + 1)) return false;
   }
@@ -203,6 +213,7 @@ void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
   for (const std::u16string& file : files)
     if (!keptFiles.count(file)) DeleteFileW(file.c_str());
   for (const std::u16string& inner : folders) {
+    if (IsPackagesFolder(inner, depth)) continue;
     if (keptFolders.count(inner)) PutBackFolder(inner, depth + 1);
     else RemoveTree(inner, depth + 1);
   }

@@ -1,6 +1,6 @@
 // What a printer event may store, read before the event runs and put back when the event
 // fails part way: the printer's driver data values and every file and folder of its settings
-// roots. An add-connection, initialise or upgrade writes its steps as it goes; with this
+// roots (but the settings packages' folder, which only the settings-file save writes). An add-connection, initialise or upgrade writes its steps as it goes; with this
 // holder a failure (an answer of failure, or an exception) leaves what is stored byte for
 // byte as it was.
 #pragma once

@@ -163,7 +163,9 @@ TEST_F(PrinterEventFailure, AFailedEventHoldsNothingAndStoresAllOrNothing) {
     Sweep(u"Fresh", [&] { return DoPrinterEvent(u"Fresh", PRINTER_EVENT_INITIALIZE, 0, 0); });
   }
   {
-    SCOPED_TRACE("upgrade");
+    SCOPED_TRACE("upgrade, beside a settings package");
+    // A package the settings-file save made stays as it is, whatever the event does.
+    root_.WriteFile(u"C:\\_kova\\kova\\20261212120000own\\KU9QK001.ksb", "[ScenarioInstallData]\r\n");
     InstallWith(u"Upgraded", {});
     std::u16string name = u"Upgraded";
     DRIVER_UPGRADE_INFO_1W info{name.data(), nullptr};
