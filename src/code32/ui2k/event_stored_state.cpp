@@ -9,6 +9,7 @@
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/spool.h"
+#include "win/sync.h"
 
 namespace {
 
@@ -91,8 +92,12 @@ bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most) {
 void WriteWhole(const std::u16string& path, const std::string& bytes) {
   const std::size_t cut = path.rfind(u'\\');
   if (cut == std::u16string::npos) return;
+  // A staged name as the settings-file save gives its copies, so that the next save of the
+  // printer sweeps one an interrupted put-back left.
+  static LONG serial = 0;
   char own[32];
-  std::snprintf(own, sizeof own, "~kv%08lxback.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
+  std::snprintf(own, sizeof own, "~kv%08lx%04lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long>(InterlockedIncrement(&serial) & 0xFFFF));
   std::u16string temp = path.substr(0, cut + 1);
   for (const char* c = own; *c; ++c) temp.push_back(static_cast<WCHAR>(*c));
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
