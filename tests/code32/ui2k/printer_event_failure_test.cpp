@@ -125,6 +125,7 @@ class PrinterEventFailure : public SamplePrinterTest {
       total = count.Counted();
     }
     const Stored sound = Read(printer);
+    ASSERT_FALSE(sound == before) << "the call stores something";
     // What the process keeps open from the first call on (its caches) stays open.
     const std::size_t handles = plat::OpenHandleCount();
     const int reverted = plat::spooler::RevertedDepth();
@@ -149,7 +150,9 @@ class PrinterEventFailure : public SamplePrinterTest {
   }
 };
 
-// Add-connection, initialise and upgrade, each of a printer of its own.
+// Add-connection, initialise (of a new printer, as a fresh install runs it, and of one
+// installed again over the first, as a replace runs it) and upgrade, each of a printer of
+// its own.
 TEST_F(PrinterEventFailure, AFailedEventHoldsNothingAndStoresAllOrNothing) {
   {
     SCOPED_TRACE("add-connection");
@@ -161,6 +164,13 @@ TEST_F(PrinterEventFailure, AFailedEventHoldsNothingAndStoresAllOrNothing) {
     SCOPED_TRACE("initialise");
     InstallWith(u"Fresh", {});
     Sweep(u"Fresh", [&] { return DoPrinterEvent(u"Fresh", PRINTER_EVENT_INITIALIZE, 0, 0); });
+  }
+  {
+    SCOPED_TRACE("initialise of a printer installed again over one of its name (a replace)");
+    InstallWith(u"Again", {});
+    ASSERT_TRUE(GuardExport<BOOL>(FALSE, [] { return DoPrinterEvent(u"Again", PRINTER_EVENT_INITIALIZE, 0, 0); }));
+    InstallWith(u"Again", {});
+    Sweep(u"Again", [&] { return DoPrinterEvent(u"Again", PRINTER_EVENT_INITIALIZE, 0, 0); });
   }
   {
     SCOPED_TRACE("upgrade, beside a settings package");
