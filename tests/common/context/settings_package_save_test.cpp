@@ -519,6 +519,30 @@ TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
   EXPECT_GT(leftBehind, 0);
 }
 
+
+// The save remembers the folder of its file ("KstSavePath") only once the file is saved: a
+// save refused (a read-only file) leaves the per-printer INI byte for byte as it was.
+TEST_F(SettingsPackageSaveTest, TheFolderIsRememberedOnlyOnceTheFileIsSaved) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  const std::u16string file = u"C:\\Users\\me\\sub\\kept.kst";
+  root_.WriteFile(file, "[old]\r\n");
+  const auto remembered = [&] {
+    WCHAR value[MAX_PATH] = {};
+    GetPrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"<none>", value, MAX_PATH, ini.c_str());
+    return std::u16string(value);
+  };
+  ASSERT_EQ(remembered(), u"<none>");
+  const std::string before = root_.ReadFile(ini);
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(SaveThroughThePage(context, file, true), U8(kReplace) + "|" + SystemText(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(root_.ReadFile(ini), before);
+  EXPECT_EQ(SaveThroughThePage(context, file, true), U8(kReplace));
+  EXPECT_EQ(remembered(), u"C:\\Users\\me\\sub");
+}
+
 }  // namespace
 }  // namespace settings_package_save_test
 }  // namespace kovatest
