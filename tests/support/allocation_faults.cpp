@@ -1,13 +1,17 @@
 #include "allocation_faults.h"
 
+#include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -16,42 +20,71 @@ struct Armed {
   long target;
   long counted;
   bool fired;
+  bool end;  // the target ends the process instead of failing
 };
 
-constinit thread_local Armed t_armed{false, 0, 0, false};
+constinit thread_local Armed t_armed{false, 0, 0, false, false};
 // The same for the platform's own allocations (FailPlatformAllocation).
-constinit thread_local Armed t_platformArmed{false, 0, 0, false};
+constinit thread_local Armed t_platformArmed{false, 0, 0, false, false};
 
-// The executable segments of the platform library, found once.
+// The executable segments of the platform library and of the test doubles (the outside
+// libraries the tests play, loaded when a test asks), found again each time a thread is armed.
 struct Range {
   std::uintptr_t begin;
   std::uintptr_t end;
+  bool platform;  // the platform library's own (not a test double's)
 };
-Range g_platform[4] = {};
-int g_platformCount = 0;
-std::once_flag g_found;
+constexpr int kMostRanges = 32;
+Range g_platform[kMostRanges] = {};
+std::atomic<int> g_platformCount{0};
+std::mutex g_finding;
 
-int FindPlatform(dl_phdr_info* info, std::size_t, void*) {
-  if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libkovaplat")) return 0;
-  for (int i = 0; i < info->dlpi_phnum && g_platformCount < 4; ++i) {
+// The modules a test named as not the driver's (by their load address).
+std::uintptr_t g_skippedBases[8] = {};
+int g_skippedBaseCount = 0;
+
+bool IsPlatformLibrary(const dl_phdr_info* info) {
+  return info->dlpi_name && std::strstr(info->dlpi_name, "libkovaplat");
+}
+
+bool Skipped(const dl_phdr_info* info) {
+  if (IsPlatformLibrary(info)) return true;
+  for (int i = 0; i < g_skippedBaseCount; ++i)
+    if (g_skippedBases[i] == info->dlpi_addr) return true;
+  return false;
+}
+
+int FindPlatform(dl_phdr_info* info, std::size_t, void* count) {
+  int& n = *static_cast<int*>(count);
+  if (!Skipped(info)) return 0;
+  for (int i = 0; i < info->dlpi_phnum && n < kMostRanges; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
     if (header.p_type != PT_LOAD || !(header.p_flags & PF_X)) continue;
     const std::uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-    g_platform[g_platformCount++] = {begin, begin + header.p_memsz};
+    g_platform[n++] = {begin, begin + header.p_memsz, IsPlatformLibrary(info)};
   }
-  return 1;
+  return 0;
 }
 
-bool FromPlatform(const void* caller) {
+void FindSkippedModules() {
+  std::lock_guard<std::mutex> hold(g_finding);
+  int count = 0;
+  dl_iterate_phdr(FindPlatform, &count);
+  g_platformCount = count;
+}
+
+// Whether the caller's code lies in a skipped module (`platformOnly`: in the platform library).
+bool FromPlatform(const void* caller, bool platformOnly = false) {
   const auto at = reinterpret_cast<std::uintptr_t>(caller);
-  for (int i = 0; i < g_platformCount; ++i)
-    if (at >= g_platform[i].begin && at < g_platform[i].end) return true;
+  const int count = g_platformCount;
+  for (int i = 0; i < count; ++i)
+    if (at >= g_platform[i].begin && at < g_platform[i].end && (g_platform[i].platform || !platformOnly)) return true;
   return false;
 }
 
 // True when this allocation is the one to fail.
 bool Fails(const void* caller) {
-  if (t_platformArmed.on && FromPlatform(caller)) {
+  if (t_platformArmed.on && FromPlatform(caller, true)) {
     Armed& p = t_platformArmed;
     if (++p.counted != p.target) return false;
     p.fired = true;
@@ -61,6 +94,7 @@ bool Fails(const void* caller) {
   if (!a.on || FromPlatform(caller)) return false;
   // Counting allocates nothing; the switch is off while it runs all the same.
   if (++a.counted != a.target) return false;
+  if (a.end) ::_exit(kovatest::kEndedAtAllocation);
   a.fired = true;
   return true;
 }
@@ -89,8 +123,8 @@ void* NewNothrow(std::size_t size, std::size_t alignment, const void* caller) no
 namespace kovatest {
 
 FailAllocation::FailAllocation(long k) {
-  std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
-  t_armed = Armed{true, k, 0, false};
+  FindSkippedModules();
+  t_armed = Armed{true, k, 0, false, false};
 }
 
 FailAllocation::~FailAllocation() { t_armed.on = false; }
@@ -100,8 +134,8 @@ bool FailAllocation::Fired() const { return t_armed.fired; }
 long FailAllocation::Counted() const { return t_armed.counted; }
 
 FailPlatformAllocation::FailPlatformAllocation(long k) {
-  std::call_once(g_found, [] { dl_iterate_phdr(FindPlatform, nullptr); });
-  t_platformArmed = Armed{true, k, 0, false};
+  FindSkippedModules();
+  t_platformArmed = Armed{true, k, 0, false, false};
 }
 
 FailPlatformAllocation::~FailPlatformAllocation() { t_platformArmed.on = false; }
@@ -109,6 +143,35 @@ FailPlatformAllocation::~FailPlatformAllocation() { t_platformArmed.on = false; 
 bool FailPlatformAllocation::Fired() const { return t_platformArmed.fired; }
 
 long FailPlatformAllocation::Counted() const { return t_platformArmed.counted; }
+
+void DoNotCountAllocationsOfModule(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fbase) return;
+  std::lock_guard<std::mutex> hold(g_finding);
+  const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  for (int i = 0; i < g_skippedBaseCount; ++i)
+    if (g_skippedBases[i] == base) return;
+  if (g_skippedBaseCount < 8) g_skippedBases[g_skippedBaseCount++] = base;
+}
+
+std::vector<long> AllocationsToFail(long total, long first, long points) {
+  std::vector<long> ks;
+  for (long k = 1; k <= first && k <= total; ++k) ks.push_back(k);
+  for (long n = 1; n <= points; ++n) {
+    const long k = total * n / points;
+    if (k > first && (ks.empty() || ks.back() != k)) ks.push_back(k);
+  }
+  return ks;
+}
+
+EndAtAllocation::EndAtAllocation(long k) {
+  FindSkippedModules();
+  t_armed = Armed{true, k, 0, false, true};
+}
+
+EndAtAllocation::~EndAtAllocation() { t_armed.on = false; }
+
+long EndAtAllocation::Counted() const { return t_armed.counted; }
 
 }  // namespace kovatest
 

@@ -74,6 +74,21 @@ class SamplePrinterTest : public ContextTest {
     return InstallPrinter(name, std::move(spec));
   }
 
+  // A connection to the share on \\SERVER of a printer of the sample driver, installed and
+  // opened by its connection name.
+  HANDLE InstallConnection(const std::u16string& share) {
+    plat::spooler::PrinterSetup setup;
+    setup.name = share;
+    setup.serverName = u"\\\\SERVER";
+    setup.driver.name = u"KOVA Sample Driver";
+    setup.driver.driverPath = u"C:\\drv\\Rendara.dll";
+    setup.driver.configFile = u"C:\\drv\\Panelis.dll";
+    setup.driver.helpFile = u"C:\\drv\\KOVAUS.HLP";
+    setup.driver.dataFile = kDataFile;
+    EXPECT_EQ(plat::spooler::InstallPrinter(setup), 0u);
+    return Open(u"\\\\SERVER\\" + share);
+  }
+
   // The driver's own device-mode of the sample model (1236 bytes), as a context builds it.
   std::vector<BYTE> SampleDevmode() {
     HANDLE printer = Install(u"Devmode Source");

@@ -22,16 +22,6 @@
 
 namespace {
 
-// The library bound from the system directory for one call, released when it goes.
-struct OneShotLibrary {
-  BoundJobControl bound;
-  ~OneShotLibrary() { ReleaseJobControlLibrary(&bound); }
-  bool Bind(std::span<const WORD> versions) {
-    return BindJobControlLibrary(JobControlSource::SystemDirectory, versions, &bound) == 0;
-  }
-  const JobControlInterface* Table() const { return bound.table; }
-};
-
 constexpr WORD kReadVersions[] = {JC_VERSION_102, JC_VERSION_101};
 constexpr WORD kWriteVersions[] = {JC_VERSION_101};
 
@@ -89,7 +79,7 @@ int ReadJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, WCHAR* buffer
   {
     OneShotLibrary lib;
     DWORD handle = 0;
-    if (lib.Bind(kReadVersions)) {
+    if (lib.Bind(JobControlSource::SystemDirectory, kReadVersions) == 0) {
       const JobControlInterface* table = lib.Table();
       WCHAR name[261] = {};
       GetCsrPrinterNameCopy(printer, name, 261, info);
@@ -125,7 +115,7 @@ int WriteJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, const WCHAR*
   {
     OneShotLibrary lib;
     DWORD handle = 0;
-    if (info->pPrinterName && lib.Bind(kWriteVersions) &&
+    if (info->pPrinterName && lib.Bind(JobControlSource::SystemDirectory, kWriteVersions) == 0 &&
         lib.Table()->OpenPrinterItems(info->pPrinterName, &handle) == JC_OK) {
       answer = lib.Table()->SetItemValue(handle, item, type, text, size) == JC_OK ? 1 : 0;
       lib.Table()->ClosePrinterItems(handle);

@@ -220,22 +220,25 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
   if (!context) return FALSE;
   BYTE* info = static_cast<BYTE*>(GetPrinterInfoForJobControl(printer, 2));
   if (!info) return FALSE;
-  BoundJobControl lib;
-  if (BindJobControlLibrary(JobControlSource::SystemDirectory, kJobControlAllVersions, &lib) != 0) {
-    FreeMem(info);
-    return FALSE;
-  }
+  // The library, its tables and the printer record go back when the read ends, also by an
+  // exception.
+  struct PrinterRecord {
+    BYTE* info;
+    ~PrinterRecord() { FreeMem(info); }
+  } record{info};
+  OneShotLibrary lib;
+  if (lib.Bind(JobControlSource::SystemDirectory, kJobControlAllVersions) != 0) return FALSE;
   const bool kind0 = IsFeatureKindSupported(context, 0, 0) != 0;
-  const JobControlInterface* main = lib.table;
+  const JobControlInterface* main = lib.Table();
   const JobControlConversion* conversion = nullptr;
-  const WORD version = lib.version;
+  const WORD version = lib.Version();
   WCHAR user[257] = {};
   WCHAR printerName[261] = {};
   DWORD connection = 0;
   bool open = false;
   bool go = true;
   if (kind0 && version >= JC_VERSION_104) {
-    conversion = AskJobControlConversion(lib);
+    conversion = lib.AskConversion();
     go = conversion != nullptr;
   }
   if (go && version >= JC_VERSION_103) go = JobUserName(printer, jobId, user, 257);
@@ -244,6 +247,17 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
     open = main->OpenPrinterItems(printerName, &connection) == JC_OK;
   }
   if (open) {
+    // The library's items go back when the read ends, also by an exception; a card login's
+    // handle mode is set back first.
+    struct OpenItems {
+      const JobControlInterface* main;
+      DWORD connection;
+      bool card = false;
+      ~OpenItems() {
+        if (card) main->SetHandleMode(connection, 0, 2);
+        main->ClosePrinterItems(connection);
+      }
+    } items{main, connection};
     DWORD capability = 0;
     if (kind0 && ReadFieldRawById(context, fid::kdmPrnFuncAuthenticationMode) != 0 && version >= JC_VERSION_105) {
       main->SetHandleMode(connection, 2, 0);
@@ -254,6 +268,7 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
       if (capability & JC_AUTH_CARD) main->SetHandleMode(connection, 2, 0);
     }
     const bool card = (capability & JC_AUTH_CARD) != 0;
+    items.card = card;
     bool userStored = false;
     for (const ItemRow& row : kItemRows) {
       if (!(mask & row.bit) || row.field == 0 || row.bufferSize == 0) continue;
@@ -288,15 +303,7 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
       }
       if (card && row.item == 9) userStored = true;
     }
-    if (card) main->SetHandleMode(connection, 0, 2);
-    main->ClosePrinterItems(connection);
   }
-  // The main table goes back before the conversion table, then the library.
-  lib.dispose(const_cast<JobControlInterface*>(main));
-  lib.table = nullptr;
-  if (conversion) lib.dispose(const_cast<JobControlConversion*>(conversion));
-  ReleaseJobControlLibrary(&lib);
-  FreeMem(info);
   return TRUE;
 }
 

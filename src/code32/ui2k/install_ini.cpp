@@ -673,9 +673,9 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
     const bool loaded = LoadSettingsPackage(package, language, flags, context) != 0;
     MarkBatchInstallDone(GetUserIniPath(context), section, loaded ? 1 : 0, type != 2, context);
     SetStateByte(context, fid::KPD_kdmBatchInst, loaded ? 1 : 0);
-    CopyPrinterIniKeys(context, 1, package);
+    if (!CopyPrinterIniKeys(context, 1, package)) return 0;
   }
-  CopyPrinterIniKeys(context, 4, nullptr);
+  if (!CopyPrinterIniKeys(context, 4, nullptr)) return 0;
   WCHAR ini[kValueChars] = {};
   GetSystemKovaIniPathInto(ini, kValueChars);
   // The system install INI's record of a batch goes, so that no later run takes the

@@ -65,7 +65,8 @@ int ApplySystemIniDefaults(DriverContext* context);
 // up either way and its outcome recorded ("BatchInstallDone" 1 or 0, "DefaultKstName").
 int ApplyBatchSettings(int mode, DriverContext* context, int perUser);
 // The driver package's default settings package loaded; the system install INI's record of
-// the printer's batch removed unless it records a failure. Always 1.
+// the printer's batch removed unless it records a failure. 1, or 0 with the failing write's
+// error when the package's install keys could not be written.
 int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context);
 // The package's printer section, presets and qualities. 1 when all succeeded.
 int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);

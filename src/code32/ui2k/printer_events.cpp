@@ -14,6 +14,7 @@
 #include "context/context_create.h"
 #include "csr_cleanup.h"
 #include "entry_frame.h"
+#include "event_stored_state.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
@@ -63,6 +64,49 @@ HANDLE OpenTrying(LPCWSTR name, const DWORD* access, std::size_t count) {
   return nullptr;
 }
 
+// A printer handle of one event, closed when the event's body ends, also by an exception.
+class OpenedPrinter {
+ public:
+  explicit OpenedPrinter(HANDLE printer) : printer_(printer) {}
+  ~OpenedPrinter() {
+    if (printer_) ClosePrinter(printer_);
+  }
+  OpenedPrinter(const OpenedPrinter&) = delete;
+  OpenedPrinter& operator=(const OpenedPrinter&) = delete;
+  HANDLE Get() const { return printer_; }
+
+ private:
+  HANDLE printer_;
+};
+
+// The spooler's own identity for the work of one event: the client is impersonated again
+// when the holder goes, also when the work ends with an exception.
+class SpoolerSelf {
+ public:
+  SpoolerSelf() : token_(RevertToSpooler()) {}
+  ~SpoolerSelf() { ReimpersonateClient(token_); }
+  SpoolerSelf(const SpoolerSelf&) = delete;
+  SpoolerSelf& operator=(const SpoolerSelf&) = delete;
+
+ private:
+  HANDLE token_;
+};
+
+// A context made for one event, released when the event's body ends.
+class EventContext {
+ public:
+  explicit EventContext(DriverContext* context) : context_(context) {}
+  ~EventContext() {
+    if (context_) ReleaseContext(context_, 0);
+  }
+  EventContext(const EventContext&) = delete;
+  EventContext& operator=(const EventContext&) = delete;
+  DriverContext* Get() const { return context_; }
+
+ private:
+  DriverContext* context_;
+};
+
 struct Records {
   PRINTER_INFO_2W* printer = nullptr;
   DRIVER_INFO_3W* driver = nullptr;
@@ -83,10 +127,21 @@ void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
   RemoveCsrLeftovers(printer, info, 0, type);
 }
 
+// The job-control library's items of one context open between Open and the holder's end.
+class JobControlSession {
+ public:
+  explicit JobControlSession(DriverContext* context) : context_(context) { JobControlOpen(context_); }
+  ~JobControlSession() { JobControlClose(context_); }
+  JobControlSession(const JobControlSession&) = delete;
+  JobControlSession& operator=(const JobControlSession&) = delete;
+
+ private:
+  DriverContext* context_;
+};
+
 void NotifyItems(DriverContext* context, const DWORD* items, std::size_t count) {
-  JobControlOpen(context);
+  JobControlSession session(context);
   for (std::size_t i = 0; i < count; ++i) NotifyJobControl(context, items[i]);
-  JobControlClose(context);
 }
 
 bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
@@ -99,98 +154,98 @@ bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir,
 
 BOOL OnAddConnection(LPCWSTR name) {
   const DWORD access[] = {kAccessAll, kAccessRead};
-  HANDLE printer = OpenTrying(name, access, 2);
+  const OpenedPrinter opened(OpenTrying(name, access, 2));
+  HANDLE printer = opened.Get();
   if (!printer) return FALSE;
+  // A connection set up part way is put back as it was.
+  EventStoredState stored;
+  if (!stored.Take(printer)) return FALSE;
   BOOL result = TRUE;
+  Records records(printer);
   {
-    Records records(printer);
-    {
-      InstallInProgressScope installing;
-      DriverMutexLock lock(nullptr);
-      if (!InitializePrinterSettings(printer, nullptr, kInitConnection, records.printer, records.driver)) result = FALSE;
-    }
-    if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
-    if (result) {
-      result = CopyUserSettingFiles(printer) ? TRUE : FALSE;
-      if (result) result = RefreshUserInstall(printer, 1, records.printer, records.driver) ? TRUE : FALSE;
-      if (result && CopyBatchDefaultsToUser(printer, records.printer, records.driver) == 1) result = FALSE;
-    }
-    CsrCleanup(printer, records.printer, kCsrCleanupAddConnection);
+    InstallInProgressScope installing;
+    DriverMutexLock lock(nullptr);
+    if (!InitializePrinterSettings(printer, nullptr, kInitConnection, records.printer, records.driver)) result = FALSE;
   }
-  ClosePrinter(printer);
+  if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
+  if (result) {
+    result = CopyUserSettingFiles(printer) ? TRUE : FALSE;
+    if (result) result = RefreshUserInstall(printer, 1, records.printer, records.driver) ? TRUE : FALSE;
+    if (result && CopyBatchDefaultsToUser(printer, records.printer, records.driver) == 1) result = FALSE;
+  }
+  CsrCleanup(printer, records.printer, kCsrCleanupAddConnection);
+  if (result) stored.Keep();
   return result;
 }
 
 BOOL OnDeleteConnection(LPCWSTR name) {
-  HANDLE printer = OpenTrying(name, kRemovalAccess, 3);
+  const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
+  HANDLE printer = opened.Get();
   if (!printer) return FALSE;
-  if (DriverContext* context = CreateContextForPrinter(printer, printer, 0, 0x80000000u)) {
-    JobControlOpen(context);
-    SettingField* userCode = nullptr;
-    ReadFieldRawById(context, fid::kdmUserCode, &userCode);
-    if (userCode) SetFieldString(context, userCode, u"");
-    for (DWORD item : kConnectionItems) NotifyJobControl(context, item);
-    JobControlClose(context);
+  const EventContext made(CreateContextForPrinter(printer, printer, 0, 0x80000000u));
+  if (DriverContext* context = made.Get()) {
+    {
+      JobControlSession session(context);
+      SettingField* userCode = nullptr;
+      ReadFieldRawById(context, fid::kdmUserCode, &userCode);
+      if (userCode) SetFieldString(context, userCode, u"");
+      for (DWORD item : kConnectionItems) NotifyJobControl(context, item);
+    }
     const WCHAR* ini = GetUserIniPath(context);
     const WCHAR* section = GetPrinterSectionName(context);
     if (ini && ini[0] && section && section[0]) {
       WriteIniString(section, u"BatchInstallDone", u"0", ini);
       WriteIniString(section, u"DrvInstVersion", u"", ini);
     }
-    ReleaseContext(context, 0);
   }
-  ClosePrinter(printer);
   return TRUE;
 }
 
 BOOL OnInitializePrinter(LPCWSTR name) {
   const DWORD access[] = {kAccessAll};
-  HANDLE printer = OpenTrying(name, access, 1);
+  const OpenedPrinter opened(OpenTrying(name, access, 1));
+  HANDLE printer = opened.Get();
   if (!printer) return FALSE;
   BOOL result = TRUE;
-  {
-    Records records(printer);
-    HANDLE token = RevertToSpooler();
-    InstallInProgressScope installing;
-    if (!IsBatchInstallDone(printer)) {
-      if (!IsNt5OrLater()) {
+  Records records(printer);
+  const SpoolerSelf self;
+  // A printer set up part way is put back as it was.
+  EventStoredState stored;
+  if (!stored.Take(printer)) return FALSE;
+  InstallInProgressScope installing;
+  if (!IsBatchInstallDone(printer)) {
+    if (!IsNt5OrLater()) {
+      if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;
+      installing.Clear();
+      if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
+    } else if (!HasBatchSettingsForPrinter(printer, records.printer, records.driver)) {
+      {
+        DriverMutexLock lock(nullptr);
         if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;
-        installing.Clear();
-        if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
-      } else if (!HasBatchSettingsForPrinter(printer, records.printer, records.driver)) {
-        {
-          DriverMutexLock lock(nullptr);
-          if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;
-        }
-        installing.Clear();
-        if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
       }
+      installing.Clear();
+      if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
     }
-    CsrCleanup(printer, records.printer, kCsrCleanupInitialize);
-    ReimpersonateClient(token);
   }
-  ClosePrinter(printer);
+  CsrCleanup(printer, records.printer, kCsrCleanupInitialize);
+  if (result) stored.Keep();
   return result;
 }
 
 BOOL OnDeletePrinter(LPCWSTR name) {
-  HANDLE printer = OpenTrying(name, kRemovalAccess, 3);
+  const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
+  HANDLE printer = opened.Get();
   if (!printer) return FALSE;
-  HANDLE token = RevertToSpooler();
-  if (DriverContext* context = CreateContextForPrinter(printer, printer, 0, 0x80000000u)) {
-    NotifyItems(context, kPrinterItems, sizeof kPrinterItems / sizeof kPrinterItems[0]);
-    ReleaseContext(context, 0);
-  }
-  ReimpersonateClient(token);
-  ClosePrinter(printer);
+  const SpoolerSelf self;
+  const EventContext made(CreateContextForPrinter(printer, printer, 0, 0x80000000u));
+  if (made.Get()) NotifyItems(made.Get(), kPrinterItems, sizeof kPrinterItems / sizeof kPrinterItems[0]);
   return TRUE;
 }
 
 BOOL OnCacheRefresh(LPCWSTR name) {
-  HANDLE printer = OpenTrying(name, kRemovalAccess, 3);
-  if (!printer) return FALSE;
-  RefreshDriverFilesInSystemDir(printer);
-  ClosePrinter(printer);
+  const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
+  if (!opened.Get()) return FALSE;
+  RefreshDriverFilesInSystemDir(opened.Get());
   return TRUE;
 }
 
@@ -212,7 +267,7 @@ BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
   systemDir[length] = u'\\';
   systemDir[length + 1] = 0;
 
-  HANDLE token = RevertToSpooler();
+  const SpoolerSelf self;
   BOOL last = TRUE;
   for (const auto& file : kPackageFiles)
     if (file.kind == 2) SyncInto(file.name, driverDir, systemDir, last);
@@ -220,22 +275,18 @@ BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
     SyncInto(GetProductString(product->companionDllName), driverDir, systemDir, last);
     SyncInto(GetProductString(product->settingsApiDllName), driverDir, systemDir, last);
   }
-  ReimpersonateClient(token);
   return last;
 }
 
 BOOL DoPrinterEvent(LPCWSTR printerName, int event, DWORD, LPARAM) {
   switch (event) {
     case PRINTER_EVENT_ADD_CONNECTION: {
-      HANDLE token = RevertToSpooler();
-      const BOOL result = OnAddConnection(printerName);
-      ReimpersonateClient(token);
-      return result;
+      const SpoolerSelf self;
+      return OnAddConnection(printerName);
     }
     case PRINTER_EVENT_DELETE_CONNECTION: {
-      HANDLE token = RevertToSpooler();
+      const SpoolerSelf self;
       OnDeleteConnection(printerName);
-      ReimpersonateClient(token);
       return TRUE;
     }
     case PRINTER_EVENT_INITIALIZE:
@@ -256,24 +307,25 @@ BOOL DoUpgradePrinter(DWORD level, LPBYTE data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  HANDLE printer = nullptr;
+  HANDLE handle = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, kAccessAll};
-  if (!OpenPrinterW(upgrade->pPrinterName, &printer, &defaults)) {
+  if (!OpenPrinterW(upgrade->pPrinterName, &handle, &defaults)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const OpenedPrinter opened(handle);
+  HANDLE printer = opened.Get();
   BOOL result = FALSE;
-  {
-    Records records(printer);
-    if (CheckPendingInstallWork(printer, 1, records.printer, records.driver) == 1) {
-      if (DriverContext* context =
-              CreateContextWithInfos(printer, printer, 0, 0x80000000u, records.printer, records.driver)) {
-        result = StoreDriverFileNames(printer, context) ? TRUE : FALSE;
-        ReleaseContext(context, 0);
-      }
-    }
-    CsrCleanup(printer, records.printer, kCsrCleanupUpgrade);
+  Records records(printer);
+  // An upgrade that fails part way leaves the printer as it was.
+  EventStoredState stored;
+  if (!stored.Take(printer)) return FALSE;
+  if (CheckPendingInstallWork(printer, 1, records.printer, records.driver) == 1) {
+    const EventContext made(
+        CreateContextWithInfos(printer, printer, 0, 0x80000000u, records.printer, records.driver));
+    if (made.Get()) result = StoreDriverFileNames(printer, made.Get()) ? TRUE : FALSE;
   }
-  ClosePrinter(printer);
+  CsrCleanup(printer, records.printer, kCsrCleanupUpgrade);
+  if (result) stored.Keep();
   return result;
 }

@@ -53,6 +53,7 @@
 #include "stored/printer_data.h"
 #include "user_list_repair.h"
 #include "win/files.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 
 namespace {
@@ -147,9 +148,10 @@ void LoadConnectionLocks(HANDLE printer, DriverContext* context) {
 
 // The package files, the batch or system install INI settings, user codes and the install
 // keys. batch is cleared when the batch settings failed. True when the batch settings went
-// through.
+// through. *failed is set, with the last error the failing write's, when the install keys
+// could not be written.
 bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, bool perUser, bool local, bool* batch,
-                            const WCHAR* section, const WCHAR* ini) {
+                            const WCHAR* section, const WCHAR* ini, bool* failed) {
   if (!InstallPackageFiles(context, 0)) return false;
   JobControlStart(context);
   JobControlWriteMask(context, 0x0700);
@@ -163,11 +165,15 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
   const int system = ApplySystemIniDefaults(context);
   const int applied = system ? ApplyBatchSettings(0, context, perUser ? 1 : 0) : 0;
   if (!system || !applied) {
-    ApplyDefaultSettingsPackage(0, type, context);
+    if (!ApplyDefaultSettingsPackage(0, type, context)) *failed = true;
     *batch = false;
   }
   InitUserCodeIni(context);
-  CopyPrinterIniKeys(context, 0, nullptr);
+  if (!*failed && !CopyPrinterIniKeys(context, 0, nullptr)) *failed = true;
+  if (*failed) {
+    if (open) JobControlClose(context);
+    return false;
+  }
   if (*batch && section[0] && ini[0]) WriteIniString(section, u"PackInstallDone", u"1", ini);
   if (connection && !perUser && section[0] && ini[0]) WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);
   if (local) {
@@ -214,6 +220,15 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   if (type == kInitBatchAtUpgrade) flags |= 0x400;
   DriverContext* context = CreateContextWithFlags(printer, printer, 0, flags, 0x80000000u, printerInfo, driverInfo);
   if (!context) return 0;
+  // The context goes when the install ends, also by an exception.
+  struct ReleasedAtEnd {
+    DriverContext* context;
+    ~ReleasedAtEnd() {
+      const DWORD error = GetLastError();
+      ReleaseContext(context, 1);
+      SetLastError(error);
+    }
+  } release{context};
   const bool batchAtUpgrade = type == kInitBatchAtUpgrade;
   if (batchAtUpgrade) type = kInitNewLocal;
 
@@ -254,7 +269,13 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
     ReloadDefaultFontTables(printer, context);
   }
   ClearBidiCacheIni(context);
-  const bool applied = InstallPackageAndBatch(context, type, connection, perUser, local, &batch, section, ini);
+  bool failed = false;
+  const bool applied = InstallPackageAndBatch(context, type, connection, perUser, local, &batch, section, ini, &failed);
+  if (failed) {
+    // The install keys could not be written: the install answers failure with that error.
+    if (!GetLastError()) SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
   if (batchApplied) *batchApplied = applied;
   RepairUserLists(context);
   NotifyModules(context, MODEV_INSTALL_DONE, nullptr);
@@ -274,6 +295,5 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
       CheckConfigServer(context);
   }
   if (connection && !perUser && InfoHasServerName(context->work->printerInfo)) LoadConnectionLocks(printer, context);
-  ReleaseContext(context, 1);
   return 1;
 }

@@ -21,7 +21,8 @@ constexpr int kInitCheckConnection = 7; // connection found uninitialised by the
 // failed one leaves the caller's device-mode to the caller's road). The output is a buffer of
 // the caller's own of the driver's whole size (GetTotalDevmodeSize), never a caller's buffer
 // of another shape. batchApplied, when given, tells whether a batch install's settings went
-// through. 1, or 0 when no context can be made.
+// through. 1, or 0 when no context can be made or (with the failing write's error) when the
+// install keys could not be written.
 int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const PRINTER_INFO_2W* printerInfo,
                               const DRIVER_INFO_3W* driverInfo, bool* batchApplied = nullptr);
 

@@ -43,6 +43,21 @@ bool SplitPlain(const WCHAR* path, std::u16string& folder, std::u16string& name)
   return true;
 }
 
+// A find handle closed when it goes, also when the listing ends with an exception.
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE find) : find_(find) {}
+  ~FindHandle() {
+    if (find_ != INVALID_HANDLE_VALUE) FindClose(find_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE Get() const { return find_; }
+
+ private:
+  HANDLE find_;
+};
+
 }  // namespace
 
 bool FolderSnapshot::List(const std::u16string& folder, Folder& into) {
@@ -50,8 +65,8 @@ bool FolderSnapshot::List(const std::u16string& folder, Folder& into) {
   into.names.clear();
   const std::u16string pattern = folder + u"*";
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
+  const FindHandle find(FindFirstFileW(pattern.c_str(), &data));
+  if (find.Get() == INVALID_HANDLE_VALUE) {
     // A missing folder holds nothing, as its files would be found absent; any other failure
     // leaves its names to the file system.
     const DWORD error = GetLastError();
@@ -62,31 +77,26 @@ bool FolderSnapshot::List(const std::u16string& folder, Folder& into) {
     std::u16string entry;
     for (DWORD i = 0; i < MAX_PATH && data.cFileName[i]; ++i) entry.push_back(FoldAscii(data.cFileName[i]));
     if (entry != u"." && entry != u"..") into.names.insert(std::move(entry));
-  } while (FindNextFileW(find, &data));
-  const DWORD error = GetLastError();
-  FindClose(find);
-  into.listed = error == ERROR_NO_MORE_FILES;
+  } while (FindNextFileW(find.Get(), &data));
+  into.listed = GetLastError() == ERROR_NO_MORE_FILES;
   if (!into.listed) into.names.clear();
   return into.listed;
 }
 
 BOOL FolderSnapshot::Exists(const WCHAR* path) {
   if (!path) return FALSE;
-  try {
-    std::u16string folder, name;
-    if (onDisk_ || !SplitPlain(path, folder, name) || (!forgotten_.empty() && forgotten_.count(folder + name)))
-      return PathExists(path);
-    auto found = folders_.find(folder);
-    if (found == folders_.end()) {
-      found = folders_.emplace(folder, Folder{}).first;
-      if (!List(folder, found->second)) return PathExists(path);
-    }
-    if (!found->second.listed) return PathExists(path);
-    return found->second.names.count(name) ? TRUE : FALSE;
-  } catch (...) {
-    folders_.clear();
+  std::u16string folder, name;
+  if (onDisk_ || !SplitPlain(path, folder, name) || (!forgotten_.empty() && forgotten_.count(folder + name)))
     return PathExists(path);
+  auto found = folders_.find(folder);
+  if (found == folders_.end()) {
+    found = folders_.emplace(folder, Folder{}).first;
+    // A listing that ends with an exception is left unlisted (its names are looked up on
+    // disk) and the exception goes on to the caller: no answer is made up for it.
+    if (!List(folder, found->second)) return PathExists(path);
   }
+  if (!found->second.listed) return PathExists(path);
+  return found->second.names.count(name) ? TRUE : FALSE;
 }
 
 void FolderSnapshot::Forget(const WCHAR* path) {

@@ -15,7 +15,8 @@ class FolderSnapshot {
   // folder is asked about. Names compare without regard to the case of ASCII letters, as the
   // file layer compares them. A path the listing cannot answer exactly (not "X:\..." plain
   // ASCII names, "." or ".." parts, names ending in a dot or space, too long) and a path
-  // given to Forget are looked up on disk.
+  // given to Forget are looked up on disk. A listing that runs out of memory throws to the
+  // caller (the folder is then looked up on disk the next time).
   BOOL Exists(const WCHAR* path);
   // The step wrote, copied or deleted this path: it is looked up on disk from now on. A path
   // the snapshot cannot place drops every listing.

@@ -1,6 +1,9 @@
 #include "base/ini_key_batch.h"
 
 #include "base/ini_files.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace {
@@ -11,7 +14,7 @@ constexpr std::size_t kSectionChars = 260;
 
 IniKeyBatch::IniKeyBatch(const WCHAR* file, const WCHAR* section) : file_(file) {
   if (!section) {
-    failed_ = true;
+    noSection_ = true;
     return;
   }
   for (std::size_t i = 0; i < kSectionChars && section[i]; ++i) section_.push_back(section[i]);
@@ -20,7 +23,7 @@ IniKeyBatch::IniKeyBatch(const WCHAR* file, const WCHAR* section) : file_(file) 
 
 bool IniKeyBatch::Add(const WCHAR* key, const WCHAR* value) {
   if (!key) {
-    failed_ = true;
+    if (!error_) error_ = ERROR_INVALID_PARAMETER;
     return false;
   }
   try {
@@ -34,17 +37,25 @@ bool IniKeyBatch::Add(const WCHAR* key, const WCHAR* value) {
     changes_.push_back(std::move(change));
     return true;
   } catch (...) {
-    failed_ = true;
+    if (!error_) error_ = ERROR_NOT_ENOUGH_MEMORY;
     return false;
   }
 }
 
+bool IniKeyBatch::OnlyRemovals() const {
+  for (const Change& change : changes_)
+    if (!change.remove) return false;
+  return true;
+}
+
 BOOL IniKeyBatch::Commit() {
   BOOL result = FALSE;
+  DWORD error = noSection_ ? ERROR_INVALID_PARAMETER : error_;
   try {
-    if (failed_) {
+    if (error) {
       result = FALSE;
-    } else if (changes_.empty()) {
+    } else if (changes_.empty() || (OnlyRemovals() && GetFileAttributesW(file_) == INVALID_FILE_ATTRIBUTES)) {
+      // Nothing to write: no key, or only keys to remove from a file that is not there.
       result = TRUE;
     } else {
       std::vector<PROFILE_KEY_W> keys;
@@ -55,8 +66,11 @@ BOOL IniKeyBatch::Commit() {
     }
   } catch (...) {
     result = FALSE;
+    error = ERROR_NOT_ENOUGH_MEMORY;
   }
   changes_.clear();
-  failed_ = false;
+  error_ = ERROR_SUCCESS;
+  // A key the batch could not keep fails the commit with that key's own error.
+  if (error) SetLastError(error);
   return result;
 }

@@ -21,6 +21,9 @@
 #include "stored/paths_and_names.h"
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -56,15 +59,53 @@ bool FieldsHaveSize(DriverContext* context, WORD first) {
          ReadFieldRawById(context, static_cast<WORD>(first + 2)) != 0;
 }
 
+// A snapshot of the settings pushed for the entries' work and popped with restore when the
+// work ends, also by an exception: the fields the work borrows always come back.
+class BorrowedFields {
+ public:
+  explicit BorrowedFields(DriverContext* context) : context_(context) { PushSettingsSnapshot(context_); }
+  ~BorrowedFields() {
+    const DWORD error = GetLastError();
+    PopSettingsSnapshot(context_, 1);
+    SetLastError(error);
+  }
+  BorrowedFields(const BorrowedFields&) = delete;
+  BorrowedFields& operator=(const BorrowedFields&) = delete;
+
+ private:
+  DriverContext* context_;
+};
+
 }  // namespace
 
-void ReadFreeSize(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
+namespace {
+
+// The entry reads of this thread that failed, and the error of the last one.
+thread_local unsigned long t_failedReads = 0;
+thread_local DWORD t_lastReadError = ERROR_SUCCESS;
+
+}  // namespace
+
+FreeSizeReadFailures FreeSizeReadFailuresSoFar() { return {t_failedReads, t_lastReadError}; }
+
+bool ReadFreeSize(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return true;
   ClearFields(context, fid::wdmFreeSizeName);
   WCHAR section[kListSectionChars];
   MakeFreeSizeSection(section, n, context);
-  LoadListSection(context, UserIni(context), section, SFT_FREESIZE);
+  const WCHAR* ini = UserIni(context);
+  // An entry that is not stored (no section, no key, no INI yet) reads as empty; an INI that
+  // is there but cannot be read (no memory, a read that fails) fails the read.
+  if (!LoadListSection(context, ini, section, SFT_FREESIZE) && ini && ini[0] &&
+      GetSettingsFileStatus(context) == SFS_UNREADABLE && GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    ++t_failedReads;
+    t_lastReadError = error;
+    SetLastError(error);
+    return false;
+  }
   CopyFreeSizeToListFields(context, section);
+  return true;
 }
 
 void ReadCurrentFreeSize(DriverContext* context, int n) {
@@ -88,22 +129,31 @@ void WriteFreeSizeSection(DriverContext* context, int n) {
   CopyFreeSizeToListFields(context, section);
 }
 
-void InitFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
-  if (GetChangeFlags(context) & kFreeSizesLoadedFlag) return;
-  PushSettingsSnapshot(context);
-  for (int i = 0; i < kFreeSizeEntries; ++i) {
-    ReadFreeSize(context, i);
-    FeaturesToFreeSizeRecord(context, i);
+bool InitFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return true;
+  if (GetChangeFlags(context) & kFreeSizesLoadedFlag) return true;
+  {
+    // A read that fails leaves every record as it was (never the cleared fields of the
+    // entry that failed, nor half of the ten).
+    FreeSizeRecord kept[kFreeSizeRecordCount];
+    std::memcpy(kept, context->work->freeSizes, sizeof kept);
+    const BorrowedFields borrowed(context);
+    for (int i = 0; i < kFreeSizeEntries; ++i) {
+      if (!ReadFreeSize(context, i)) {
+        std::memcpy(context->work->freeSizes, kept, sizeof kept);
+        return false;
+      }
+      FeaturesToFreeSizeRecord(context, i);
+    }
   }
-  PopSettingsSnapshot(context, 1);
   for (int i = 0; i < kFreeSizeEntries; ++i) LoadFreeSizeFeatures(context, i);
   SetChangeFlags(context, kFreeSizesLoadedFlag);
+  return true;
 }
 
 void WriteAllFreeSizes(DriverContext* context) {
   if (!context || !context->work) return;
-  PushSettingsSnapshot(context);
+  const BorrowedFields borrowed(context);
   for (int i = 0; i < kFreeSizeEntries; ++i) {
     const FreeSizeRecord& record = context->work->freeSizes[i];
     // A record of no size would store whatever the fields held before.
@@ -111,18 +161,15 @@ void WriteAllFreeSizes(DriverContext* context) {
     FreeSizeRecordToFeatures(context, i);
     WriteFreeSizeSection(context, i);
   }
-  PopSettingsSnapshot(context, 1);
 }
 
 void RewriteAllFreeSizes(DriverContext* context) {
   if (!context || !context->work) return;
-  PushSettingsSnapshot(context);
+  const BorrowedFields borrowed(context);
   for (int i = 0; i < kFreeSizeEntries; ++i) {
-    ReadFreeSize(context, i);
-    // An entry that is not stored is left out rather than written empty.
-    if (FieldsHaveSize(context, fid::wdmFreeSizeName)) WriteFreeSizeSection(context, i);
+    // An entry that cannot be read, or is not stored, is left out rather than written empty.
+    if (ReadFreeSize(context, i) && FieldsHaveSize(context, fid::wdmFreeSizeName)) WriteFreeSizeSection(context, i);
   }
-  PopSettingsSnapshot(context, 1);
 }
 
 void ClearFreeSize(DriverContext* context, int n) {

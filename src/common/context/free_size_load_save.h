@@ -4,9 +4,19 @@
 
 #include "model/free_size_entries.h"
 
+// The entry reads of the calling thread that failed so far, and the error of the last one:
+// a caller whose helpers cannot pass a read's failure on (the paper sizes derived from an
+// entry) compares the count around its work and fails with that error.
+struct FreeSizeReadFailures {
+  unsigned long count;
+  DWORD lastError;
+};
+FreeSizeReadFailures FreeSizeReadFailuresSoFar();
+
 // Fields 915-919 cleared, then entry n of the per-printer INI loaded into them and copied
-// into entry n's list fields. An index outside 0-9 changes nothing.
-void ReadFreeSize(DriverContext* context, int n);
+// into entry n's list fields. An index outside 0-9 changes nothing. False, with the error,
+// when the entry could not be read (an entry that is not stored reads as empty and true).
+bool ReadFreeSize(DriverContext* context, int n);
 // Fields 920-924 cleared, then entry n's name, width, length, tray and orientation loaded
 // into them.
 void ReadCurrentFreeSize(DriverContext* context, int n);
@@ -15,7 +25,9 @@ void WriteFreeSizeSection(DriverContext* context, int n);
 
 // The ten records from the per-printer INI, once per change-flag generation (bit
 // kFreeSizesLoadedFlag), then into the list fields. The settings are unchanged otherwise.
-void InitFreeSizes(DriverContext* context);
+// False, with the failing read's error, when an entry could not be read: the settings are
+// as they were, the records keep what they held and the flag stays clear.
+bool InitFreeSizes(DriverContext* context);
 // Every record with a size into its entry's section; the settings are unchanged.
 void WriteAllFreeSizes(DriverContext* context);
 // Every stored entry rewritten in the current format; the settings are unchanged.

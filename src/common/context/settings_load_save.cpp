@@ -274,6 +274,7 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     DriverMutexLock lock(context);
 
     if (copy) {
+      const unsigned long failedReads = FreeSizeReadFailuresSoFar().count;
       std::memcpy(copy, context->settings, size);
       const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
       if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
@@ -287,12 +288,18 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
       CopyWide(work->printerName, kNameChars, names.probe);
       QueryModulesYesNo(context);
       ApplyDerivedFields(context->settings, context, kDerivedFieldsType);
+      // A free size that could not be read (here or by the sizes derived from it) is never
+      // saved as the empty size its cleared fields hold.
+      const FreeSizeReadFailures failed = FreeSizeReadFailuresSoFar();
+      if (failed.count != failedReads) error = failed.lastError;
     }
     // Every write goes into the copy; the file is replaced once all of them succeeded. The
     // error reported is that of the first call that failed, whatever ran after it.
     StagedFile staged;
     const bool stage = SavesWholeFile(flags);
-    if (stage && !staged.Begin(path)) {
+    if (error != ERROR_SUCCESS) {
+      // the preparation failed: nothing is written
+    } else if (stage && !staged.Begin(path)) {
       error = GetLastError();
     } else {
       const WCHAR* target = stage ? staged.Path() : path;

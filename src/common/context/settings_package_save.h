@@ -7,10 +7,13 @@
 struct DriverContext;
 
 // The settings into the user's file (a plain save) with a new package under the settings
-// root and the list file that names it, then the preset fields into the settings text file,
-// all under the driver mutex. The user's file and the list are written into copies that take
-// their places only after the user's file was written whole; a save that fails leaves the
-// user's file, the list and every package as they were (no new file, no new package folder).
-// A package that cannot be made or written does not stop the save of the user's file; the
-// list then stays as it was. 1, or 0 with the failing call's error as the last error.
+// root and the list file that names it, and the preset fields into the settings text file,
+// all under the driver mutex. Every file of the save (the user's file, the list, the text
+// file) is written into a copy, and the package into a staging folder; they take their
+// places only after the last write succeeded, so a save that fails leaves the user's file,
+// the list, the text file and every package as they were (no new file, no new package
+// folder), and what an interrupted save staged is removed by the next save. A package that
+// cannot be made or written fails the save; only without a settings root (no package can
+// be had) is the user's file saved alone, and its old list then goes (it would name a
+// package of other settings). 1, or 0 with the failing call's error as the last error.
 int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context);

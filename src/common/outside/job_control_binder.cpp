@@ -87,3 +87,20 @@ const JobControlConversion* AskJobControlConversion(const BoundJobControl& bound
   bound.dispose(table);
   return nullptr;
 }
+
+OneShotLibrary::~OneShotLibrary() {
+  if (bound_.table && bound_.dispose) bound_.dispose(const_cast<JobControlInterface*>(bound_.table));
+  bound_.table = nullptr;
+  if (conversion_ && bound_.dispose) bound_.dispose(const_cast<JobControlConversion*>(conversion_));
+  ReleaseJobControlLibrary(&bound_);
+}
+
+DWORD OneShotLibrary::Bind(JobControlSource source, std::span<const WORD> versions) {
+  if (bound_.module) return ERROR_INVALID_PARAMETER;
+  return BindJobControlLibrary(source, versions, &bound_);
+}
+
+const JobControlConversion* OneShotLibrary::AskConversion() {
+  if (!conversion_) conversion_ = AskJobControlConversion(bound_);
+  return conversion_;
+}

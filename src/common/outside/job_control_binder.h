@@ -41,6 +41,28 @@ DWORD BindJobControlLibrary(JobControlSource source, std::span<const WORD> versi
 // Disposes of the main table and frees the library; *bound is emptied. Accepts an empty one.
 void ReleaseJobControlLibrary(BoundJobControl* bound);
 
+// The library bound for one call and everything it handed out, given back when the holder
+// goes, also when the call ends with an exception: the main table, then the conversion table
+// when one was asked for, then the library.
+class OneShotLibrary {
+ public:
+  OneShotLibrary() = default;
+  ~OneShotLibrary();
+  OneShotLibrary(const OneShotLibrary&) = delete;
+  OneShotLibrary& operator=(const OneShotLibrary&) = delete;
+
+  // BindJobControlLibrary's answer (0 when bound); a holder binds once.
+  DWORD Bind(JobControlSource source, std::span<const WORD> versions);
+  // The conversion table (AskJobControlConversion), kept by the holder; null without one.
+  const JobControlConversion* AskConversion();
+  const JobControlInterface* Table() const { return bound_.table; }
+  WORD Version() const { return bound_.version; }
+
+ private:
+  BoundJobControl bound_;
+  const JobControlConversion* conversion_ = nullptr;
+};
+
 // The conversion table (version 0x181) of a bound library when it holds all four operations;
 // null otherwise (a table without them is disposed of again). The caller disposes of it.
 const JobControlConversion* AskJobControlConversion(const BoundJobControl& bound);

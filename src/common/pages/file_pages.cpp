@@ -77,7 +77,7 @@ constexpr DWORD kTestLoadMode = 0x20004;
 // Each of several chosen names is only tried: loaded and put back, never saved again.
 constexpr DWORD kTryLoadMode = 4;
 constexpr int kMostPresetsOpened = 15;
-constexpr DWORD kNoErrorText = 82;  // ERROR_CANNOT_MAKE
+constexpr DWORD kNoErrorText = ERROR_CANNOT_MAKE;
 
 // Messages of the file pages.
 constexpr DWORD kMsgBadName = 10024;
@@ -566,7 +566,9 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
     if (SettingField* f = FindFieldById(context, fid::wdmOvlPath)) SetFieldString(context, f, chosen);
   }
   if (flags & kFolderFlag) return result;
-  RememberFileFolder(context, page, chosen);
+  // The settings file save remembers its folder once the file is saved (RunFilePage).
+  if (!((flags & kSettingsSaveFlag) && context->work->sheet.fileCommand == kFileSaveButton))
+    RememberFileFolder(context, page, chosen);
   CopyText(context->work->sheet.lastFileName, kFileDialogChars, chosen);
   SetLastFileNameOffset(context, block->ofn.nFileOffset);
   return result;
@@ -718,6 +720,8 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         const int saved = SaveSettingsWithPackage(printer, path, context);
         const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
         ClearDirtyOptions(context);
+        // The folder of the file is remembered only once the file is saved.
+        if (saved && (page->flags & kSettingsSaveFlag)) RememberFileFolder(context, page, path);
         if (!saved && page->pageId == kFileSavePage) {
           // The cause of this save's failure, not a status word that may read "success".
           ShowSystemErrorText(context, error ? error : kNoErrorText, parent);

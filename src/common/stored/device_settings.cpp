@@ -554,11 +554,13 @@ namespace {
 class IniSaveBatches {
  public:
   explicit IniSaveBatches(DriverContext* context) : context_(context), file_(GetUserIniPath(context)) {}
-  // A field of INI storage, added to the batch of its section; false when no batch can be
-  // kept for it (no section, or no memory), and the caller writes the field alone.
+  // A field of INI storage, added to the batch of its section; false when it has no section
+  // (the caller writes the field alone). A batch that cannot be kept (no memory) fails the
+  // commit: no key of the walk is written then.
   bool Add(SettingField* field) {
     const WCHAR* section = SectionOf(context_, field);
     if (!section || !file_) return false;
+    if (failed_) return true;
     IniKeyBatch* batch = nullptr;
     for (auto& kept : batches_)
       if (kept.section == section) batch = kept.batch.get();
@@ -566,16 +568,29 @@ class IniSaveBatches {
       try {
         batches_.push_back(Kept{section, std::make_unique<IniKeyBatch>(file_, section)});
       } catch (...) {
-        return false;
+        failed_ = true;
+        return true;
       }
       batch = batches_.back().batch.get();
     }
     AddFeatureToIniBatch(context_, field, *batch);
     return true;
   }
-  void Commit() {
-    for (auto& kept : batches_) kept.batch->Commit();
+  // Writes every section's keys; false with the first failing write's error (every section
+  // is still tried: each is written whole or not at all).
+  bool Commit() {
+    if (failed_) {
+      batches_.clear();
+      failed_ = false;
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    DWORD error = ERROR_SUCCESS;
+    for (auto& kept : batches_)
+      if (!kept.batch->Commit() && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     batches_.clear();
+    if (error != ERROR_SUCCESS) SetLastError(error);
+    return error == ERROR_SUCCESS;
   }
 
  private:
@@ -586,6 +601,7 @@ class IniSaveBatches {
   DriverContext* context_;
   const WCHAR* file_;
   std::vector<Kept> batches_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -635,21 +651,20 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     }
     if (field->storeKind != STORE_INI || !ini.Add(field)) WriteFeatureToStore(printer, context, field, nullptr);
   }
-  ini.Commit();
+  if (!ini.Commit()) return 0;
   if (action) SavePackedFeature(printer, context, action, action->storeKind, FT_U16, kActionName);
   if (customMedia && (flags & DSS_EXTENDED_ONLY) && context->fields.count > 0 &&
       context->fields.records[context->fields.count - 1].storeKind == STORE_PRINTER_DATA)
     SaveCustomMedia(printer, context);
   DeviceWalkEvent done{area, low};
   NotifyModules(context, MODEV_DEVICE_SAVED, &done);
-  if (area == 3 && low == 0) SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
+  if (area == 3 && low == 0) return SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   return 1;
 }
 
 int SaveDeviceSettingsBoth(HANDLE printer, DriverContext* context) {
-  SaveDeviceSettings(printer, context, 3, 0);
-  SaveDeviceSettings(printer, context, 1, 0);
-  return 1;
+  if (!SaveDeviceSettings(printer, context, 3, 0)) return 0;
+  return SaveDeviceSettings(printer, context, 1, 0);
 }
 
 int SaveDeviceSettingsArea2(HANDLE printer, DriverContext* context) {

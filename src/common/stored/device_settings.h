@@ -45,10 +45,12 @@ int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWO
 int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind);
 
 // ---- save -------------------------------------------------------------------------------
-// Writes every stored field of the area; see the flags above. 1 (a failed write is not
-// reported).
+// Writes every stored field of the area; see the flags above. 1, or 0 with the failing
+// write's error when the INI keys of the walk could not be written (each section of the
+// per-printer INI is written whole or not at all).
 int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD flags);
-// Area 3 then area 1, flags 0.
+// Area 3 then area 1, flags 0; 0 with the error of the first that failed (area 1 is then
+// not saved).
 int SaveDeviceSettingsBoth(HANDLE printer, DriverContext* context);
 // Area 2, then the font lists when changed; 1 when both succeed.
 int SaveDeviceSettingsArea2(HANDLE printer, DriverContext* context);

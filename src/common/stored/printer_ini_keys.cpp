@@ -111,8 +111,7 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
   if (mode == 1 || mode == 3 || mode == 4) {
     for (const PrinterIniKey& key : kPrinterIniKeyTable)
       if (key.kind == mode) batch.Add(key.name, value);
-    batch.Commit();
-    return 1;
+    return batch.Commit() ? 1 : 0;
   }
   const WCHAR* source = GetSecondIniPath(context);
   const WCHAR* modelSection = GetLanguageSectionName(context);
@@ -134,7 +133,6 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
     }
   }
   if (mode == 0) CopyChapterLimits(context, source, modelSection, batch);
-  batch.Commit();
-  SaveDeviceSettingsBoth(context->hPrinter, context);
-  return 1;
+  if (!batch.Commit()) return 0;
+  return SaveDeviceSettingsBoth(context->hPrinter, context);
 }

@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
+#include "base/wide_text.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -20,6 +21,8 @@
 #include "stored/section_transfer.h"
 #include "stored/settings_file.h"
 #include "stored/user_units.h"
+#include "win/files.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -71,14 +74,40 @@ int MoveField(DriverContext* context, SettingField* field, const WCHAR* path, co
 
 bool HasName(const SettingField* field) { return field && field->side && field->side->name && field->side->name[0]; }
 
-// The settings text file of the settings directory; false when the path cannot be built.
+// The redirect of the calling thread's save, if any.
+thread_local const SettingsTextFileRedirect* t_redirect = nullptr;
+
+// The settings text file of the settings directory (or the copy a save stages it in);
+// false when the path cannot be built.
 bool TextFilePath(DriverContext* context, WCHAR* path) {
-  WCHAR directory[MAX_PATH] = {};
-  if (!GetSettingsDir(directory, MAX_PATH, context) || !directory[0]) return false;
-  return JoinPath(path, MAX_PATH, directory, kSettingsTextFileName) != 0;
+  if (t_redirect && t_redirect->Context() == context && t_redirect->Path()) {
+    const WCHAR* staged = t_redirect->Path();
+    const std::size_t chars = WideLength(staged);
+    if (chars + 1 > MAX_PATH) return false;
+    std::memcpy(path, staged, (chars + 1) * sizeof(WCHAR));
+    return true;
+  }
+  return GetSettingsTextFilePath(context, path);
 }
 
 }  // namespace
+
+bool GetSettingsTextFilePath(DriverContext* context, WCHAR* path) {
+  path[0] = 0;
+  WCHAR directory[MAX_PATH] = {};
+  if (!GetSettingsDir(directory, MAX_PATH, context) || !directory[0]) return false;
+  // Without its folder there is no text file to keep.
+  const DWORD attributes = GetFileAttributesW(directory);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return JoinPath(path, MAX_PATH, directory, kSettingsTextFileName) != 0;
+}
+
+SettingsTextFileRedirect::SettingsTextFileRedirect(DriverContext* context, const WCHAR* path)
+    : context_(context), path_(path), outer_(t_redirect) {
+  t_redirect = this;
+}
+
+SettingsTextFileRedirect::~SettingsTextFileRedirect() { t_redirect = outer_; }
 
 BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* context, WORD first, WORD last) {
   if (!context || !IsDriveLetterPath(path)) return FALSE;
@@ -135,7 +164,9 @@ BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, c
       saved.Take(context, field);
       WriteFieldRaw(context, field, AnyLockBitSet(context) ? 1 : 0);
     }
-    if (!MoveField(context, field, path, section, load, load ? nullptr : &batch)) result = FALSE;
+    // A save's field answers only whether it has a text form (one without is never written);
+    // whether its key was kept and written is the batch's answer.
+    if (!MoveField(context, field, path, section, load, load ? nullptr : &batch) && load) result = FALSE;
     saved.Restore();
   }
   for (const SavedValue& font : fonts) font.Restore();
@@ -161,7 +192,7 @@ BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context) {
   flags |= SFT_SAVE;
   WCHAR textFile[MAX_PATH] = {};
   if (flags & SFT_TEXTFILE) {
-    if (!TextFilePath(context, textFile)) return FALSE;
+    if (!TextFilePath(context, textFile)) return TRUE;  // no settings directory: nothing to write
     path = textFile;
   }
   const BOOL prn = TransferPrnFields(path, flags, context, kPrnSectionName, kPrnFirst, kPrnLast);
@@ -178,6 +209,7 @@ BOOL WriteInstallSettingsSection(DriverContext* context) {
     FreeMem(path);
     return FALSE;
   }
+  bool written = true;
   WCHAR language[kSectionNameChars] = {};
   ChooseTransferSection(context, SFT_TEXTFILE | SFT_LOAD, language);
   ReadIniString(language, u"DefaultKst", u"", name, MAX_PATH, GetSecondIniPath(context));
@@ -187,14 +219,17 @@ BOOL WriteInstallSettingsSection(DriverContext* context) {
     else
       JoinPath(path, MAX_PATH, GetDriverDirectory(context), name);
     if (path[0]) {
-      WriteSettingsFileHeader(path, nullptr, context, language, nullptr, false);
-      TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kPrnFirst, kPrnLast);
-      TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kCustomMediaFirst, kCustomMediaLast);
+      written = WriteSettingsFileHeader(path, nullptr, context, language, nullptr, false) &&
+                TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kPrnFirst, kPrnLast) &&
+                TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kCustomMediaFirst,
+                                  kCustomMediaLast);
     }
   }
+  const DWORD error = GetLastError();
   FreeMem(name);
   FreeMem(path);
-  return TRUE;
+  SetLastError(error);
+  return written ? TRUE : FALSE;
 }
 
 BOOL SaveKsdSection(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context) {

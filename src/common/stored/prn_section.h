@@ -19,21 +19,49 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
 // Fields first..last key by key under their names in the section. The font-list fields
 // 10004-10009 are written as 0 and keep their values in the context on loads and saves;
 // a text-file transfer leaves out 10001-10003; a save writes 10386 as whether any lock bit
-// is set. The AND of the reads or writes.
+// is set. A load answers the AND of the reads; a save writes every field that has a text
+// form with one write of the file and answers whether that write was made (FALSE with the
+// failing call's error: a key that could not be kept, a full disk).
 BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, const WCHAR* section, WORD first,
                        WORD last);
 
 // Ids 10001-10434 and 1453-1543 in "KOVAPrnSection" (a text-file load: the language
 // section). A text-file save writes into Fennict.txt of the settings directory instead of
-// the path (nothing, 0, when that path cannot be built).
+// the path (nothing, and 1, when that path cannot be built or its folder does not exist:
+// there is no text file to keep).
+// A save answers 0 with the failing call's error when its keys could not be written.
 BOOL LoadPrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 
 // The model's default settings file ("DefaultKst" in the language section of the second
 // model INI; a name without a drive is in the driver directory) gets the full header and
 // the printer-side fields in its language section. 1 (also when the key is missing); 0
-// only without a context or memory.
+// without a context or memory, or when the file could not be written (the failing call's
+// error).
 BOOL WriteInstallSettingsSection(DriverContext* context);
+
+// The settings text file (Fennict.txt of the settings directory) into path (MAX_PATH
+// characters); false when its path cannot be built or its folder does not exist.
+bool GetSettingsTextFilePath(DriverContext* context, WCHAR* path);
+
+// While one is alive on a thread, the settings text file of its context is the file at path
+// for that thread's transfers: a save writes the text file into a staged copy and puts the
+// copy in place itself once everything else of the save is written. A null path redirects
+// nothing. Redirects nest.
+class SettingsTextFileRedirect {
+ public:
+  SettingsTextFileRedirect(DriverContext* context, const WCHAR* path);
+  ~SettingsTextFileRedirect();
+  SettingsTextFileRedirect(const SettingsTextFileRedirect&) = delete;
+  SettingsTextFileRedirect& operator=(const SettingsTextFileRedirect&) = delete;
+  const DriverContext* Context() const { return context_; }
+  const WCHAR* Path() const { return path_; }
+
+ private:
+  const DriverContext* context_;
+  const WCHAR* path_;
+  const SettingsTextFileRedirect* outer_;
+};
 
 // The header and the preset fields into "KOVAKsdSection" of Fennict.txt in the settings
 // directory (path names the caller's file only); for plain flags (nothing besides SFT_SAVE

@@ -180,10 +180,12 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
     if (flags == SFT_LOAD && field && field->id == fid::kdmPresetNo) WriteFieldRaw(context, field, 255);
   }
 
-  if (flags == SFT_SAVE) SavePrnSection(path, SFT_TEXTFILE, context);
+  // A plain save rewrites the printer side of the settings text file first; when that write
+  // fails, the file keeps its old section and the save answers the text file's error.
+  const bool textFileFailed = flags == SFT_SAVE && !SavePrnSection(path, SFT_TEXTFILE, context);
 
   if (save) {
-    if (sectionFull) {
+    if (sectionFull || textFileFailed) {
       result = FALSE;  // a cut section is never written: the file keeps its old one
     } else {
       // The lines never give more UTF-16 characters than they have bytes; the list needs

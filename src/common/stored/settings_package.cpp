@@ -195,10 +195,10 @@ bool ExportMainFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainF
     if (!WriteNumberedKey(main, language, "Defqualityfiles%u", i + 1, value)) return false;
   }
   if (!WriteSettingsFileHeader(main, nullptr, context, language, nullptr, false)) return false;
-  // The printer-side walk answers 0 for the fields that have no text form (they are never
-  // written); the fields that have one are written.
-  TransferPrnFields(main, SFT_TEXTFILE | SFT_SAVE, context, language, 10001, 10434);
-  TransferPrnFields(main, SFT_TEXTFILE | SFT_SAVE, context, language, 1453, 1543);
+  // The printer-side fields that have a text form, all of them or the package fails.
+  if (!TransferPrnFields(main, SFT_TEXTFILE | SFT_SAVE, context, language, 10001, 10434) ||
+      !TransferPrnFields(main, SFT_TEXTFILE | SFT_SAVE, context, language, 1453, 1543))
+    return false;
   const WCHAR* ini = GetUserIniPath(context);
   if (!WriteKey(main, language, u"FreeSizeCount", u"10")) return false;
   for (int i = 0; i < kFreeSizeEntries; ++i) {
@@ -419,19 +419,26 @@ int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, Drive
 }
 
 int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
-                            const WCHAR* mainPackage, DriverContext* context) {
+                            const WCHAR* mainPackage, DriverContext* context, const WCHAR* listedMain) {
   if (!userFile || !userTarget || !listTarget || !mainPackage || !context || !context->work) return 0;
+  if (!listedMain) listedMain = mainPackage;
   const int presets = GetPresetCount(context);
   const int qualities = GetQualityCount(context);
   if (presets < 0 || presets > kMaxPresets || qualities < 0 || qualities > kMostPackageFiles) return 0;
   WCHAR main[MAX_PATH] = {};
   WCHAR forQualities[MAX_PATH] = {};
-  if (WideLength(mainPackage) + 1 > MAX_PATH) return 0;
+  WCHAR listed[MAX_PATH] = {};
+  WCHAR listedForQualities[MAX_PATH] = {};
+  if (WideLength(mainPackage) + 1 > MAX_PATH || WideLength(listedMain) + 1 > MAX_PATH) return 0;
   std::memcpy(main, mainPackage, (WideLength(mainPackage) + 1) * sizeof(WCHAR));
   std::memcpy(forQualities, main, sizeof main);
+  std::memcpy(listed, listedMain, (WideLength(listedMain) + 1) * sizeof(WCHAR));
+  std::memcpy(listedForQualities, listed, sizeof listed);
   WCHAR* serial = SerialOf(forQualities);
-  if (!serial) return 0;
+  WCHAR* listedSerial = SerialOf(listedForQualities);
+  if (!serial || !listedSerial) return 0;
   AdvancePackageSerial(serial);
+  AdvancePackageSerial(listedSerial);
   if (!WritePackageKeys(userTarget, context)) return 0;
   if (!ExportMainFile(userFile, main, forQualities, presets, qualities, context)) return 0;
   for (int i = 0; i < presets; ++i)
@@ -441,7 +448,7 @@ int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, cons
   for (int i = 0; i < qualities; ++i)
     if (!ExportQualityFile(forQualities, i, context)) return 0;
   if (AnyLockBitSet(context)) NotifyModules(context, MODEV_PACKAGE_QUALITIES, main);
-  return ExportListFile(listTarget, main, forQualities, presets, qualities, context) ? 1 : 0;
+  return ExportListFile(listTarget, listed, listedForQualities, presets, qualities, context) ? 1 : 0;
 }
 
 int ReadPackageFileNames(const WCHAR* listFile, WCHAR (*names)[MAX_PATH], int count, DriverContext* context) {

@@ -36,8 +36,10 @@ int MakePackageFileName(const WCHAR* userFile, WCHAR* destination, DriverContext
 int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, DriverContext* context);
 // The same with the package keys written into userTarget and the list into listTarget (the
 // copies a save commits later); userFile is the name the package files give the user's file.
+// The package files are written beside mainPackage; the list names them beside listedMain
+// (when given: the folder a save renames its staged package folder to).
 int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
-                            const WCHAR* mainPackage, DriverContext* context);
+                            const WCHAR* mainPackage, DriverContext* context, const WCHAR* listedMain = nullptr);
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under
 // "<settings root>\kova" (or climbs with "..") removes nothing but the list file. 1, or 0

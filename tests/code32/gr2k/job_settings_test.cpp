@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../doubles/jobcontrol/job_control_double.h"
+#include "allocation_faults.h"
 #include "base/driver_context.h"
 #include "build_paths.h"
 #include "escapes.h"
@@ -13,6 +14,7 @@
 #include "fields/product_record.h"
 #include "hollow_job_control.h"
 #include "in_process_job.h"
+#include "job_control_items.h"
 #include "job_settings.h"
 #include "paper_substitution.h"
 #include "plat/spooler_setup.h"
@@ -348,6 +350,62 @@ TEST_F(JobSettings, ItemsOfThePackagesLibraryReachTheJob) {
   EXPECT_EQ(FieldText(fid::kdmDocumentName), "Quarterly");
   // The library is released after the read.
   EXPECT_EQ(GetModuleHandleW((systemDir_ + u"\\Jobcora32.dll").c_str()), nullptr);
+}
+
+// The job read with allocation k failing, for k spread over the whole read: every table the
+// library handed out is disposed of, every opening of its items is closed, and the library
+// is released (it is no longer loaded once the test lets go of it).
+TEST_F(JobSettings, AReadThatFailsGivesBackTheLibraryItsTablesAndItsItems) {
+  const JobControlDoubleConfig config{0x105, TRUE, FALSE, 0x100};
+  InstallLibrary(&config);
+  kovatest::DoNotCountAllocationsOfModule(reinterpret_cast<const void*>(GetProcAddress(library_, "JCGetInterface")));
+  EnableWithFullDevmode();
+  SetField(fid::kdmPrnFuncAuthenticationMode, 1);
+  const auto prepare = [&] {
+    Control<JobControlDoubleResetProc>(library_, "JobControlDoubleReset")();
+    Control<JobControlDoubleConfigureProc>(library_, "JobControlDoubleConfigure")(&config);
+    SetItem(1, u"CODE");
+    SetItem(9, u"user");
+    SetItem(10, u"pw");
+  };
+  // How many lines of the log begin with `head` (and end with `tail`).
+  const auto count = [](const std::string& log, const std::string& head, const std::string& tail = "") {
+    int n = 0;
+    std::size_t at = 0;
+    while (at < log.size()) {
+      std::size_t end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      if (line.rfind(head, 0) == 0 && line.size() >= tail.size() &&
+          line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        ++n;
+      at = end + 1;
+    }
+    return n;
+  };
+  const auto read = [&] { return rendara::ReadJobControlItems(Context(), printer_, 3, rendara::kStartDocItemMask); };
+  prepare();
+  long total = 0;
+  {
+    kovatest::FailAllocation counting(0);
+    ASSERT_TRUE(read());
+    total = counting.Counted();
+  }
+  ASSERT_GT(total, 0);
+  ASSERT_EQ(count(Log(), "Dispose conversion"), 1) << Log();
+  ASSERT_EQ(count(Log(), "Close"), 1) << Log();
+  for (const long k : kovatest::AllocationsToFail(total, 3, 40)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    prepare();
+    kovatest::CallWithAllocationFailing(k, read, FALSE);
+    const std::string log = Log();
+    EXPECT_EQ(count(log, "Dispose "), count(log, "GetInterface ", "-> 0")) << log;
+    EXPECT_EQ(count(log, "Open ", "-> 0"), count(log, "Close")) << log;
+  }
+  const std::u16string path = systemDir_ + u"\\Jobcora32.dll";
+  FreeLibrary(library_);
+  library_ = nullptr;
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "the library stays loaded";
 }
 
 }  // namespace

@@ -77,15 +77,7 @@ TEST_F(HollowJobControlSheets, AddConnectionEndsAsWithoutTheLibrary) {
     HollowJobControlScope hollow(c);
     Reset();
     const std::u16string share = u"Hollow " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
-    plat::spooler::PrinterSetup setup;
-    setup.name = share;
-    setup.serverName = u"\\\\SERVER";
-    setup.driver.name = u"KOVA Sample Driver";
-    setup.driver.driverPath = u"C:\\drv\\Rendara.dll";
-    setup.driver.configFile = u"C:\\drv\\Panelis.dll";
-    setup.driver.helpFile = u"C:\\drv\\KOVAUS.HLP";
-    setup.driver.dataFile = kDataFile;
-    ASSERT_EQ(plat::spooler::InstallPrinter(setup), 0u);
+    ASSERT_NE(InstallConnection(share), nullptr);
     const std::u16string name = u"\\\\SERVER\\" + share;
     EXPECT_TRUE(DoPrinterEvent(name.c_str(), PRINTER_EVENT_ADD_CONNECTION, 0, 0));
     const std::string log = Log();

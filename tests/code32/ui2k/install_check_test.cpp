@@ -30,16 +30,7 @@ namespace {
 class InstallCheckTest : public SamplePrinterTest {
  protected:
   HANDLE Connection(const std::u16string& name) {
-    plat::spooler::PrinterSetup setup;
-    setup.name = name;
-    setup.serverName = u"\\\\SERVER";
-    setup.driver.name = u"KOVA Sample Driver";
-    setup.driver.driverPath = u"C:\\drv\\Rendara.dll";
-    setup.driver.configFile = u"C:\\drv\\Panelis.dll";
-    setup.driver.helpFile = u"C:\\drv\\KOVAUS.HLP";
-    setup.driver.dataFile = kDataFile;
-    EXPECT_EQ(plat::spooler::InstallPrinter(setup), 0u);
-    return Open(u"\\\\SERVER\\" + name);
+    return InstallConnection(name);
   }
   static std::u16string Ini(HANDLE printer, DWORD kind) {
     WCHAR path[MAX_PATH + 1] = {};

@@ -80,16 +80,7 @@ class PrinterLifecycleTest : public SamplePrinterTest {
   }
   HMODULE jobControl_ = nullptr;
   HANDLE Connection(const std::u16string& name) {
-    plat::spooler::PrinterSetup setup;
-    setup.name = name;
-    setup.serverName = u"\\\\SERVER";
-    setup.driver.name = u"KOVA Sample Driver";
-    setup.driver.driverPath = u"C:\\drv\\Rendara.dll";
-    setup.driver.configFile = u"C:\\drv\\Panelis.dll";
-    setup.driver.helpFile = u"C:\\drv\\KOVAUS.HLP";
-    setup.driver.dataFile = kDataFile;
-    EXPECT_EQ(plat::spooler::InstallPrinter(setup), 0u);
-    return Open(u"\\\\SERVER\\" + name);
+    return InstallConnection(name);
   }
   static bool HasPrinterName(HANDLE printer) {
     WCHAR name[261] = {};

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/file_ops.h"
 #include "base/folder_snapshot.h"
+#include "plat/system.h"
 #include "test_root.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -61,6 +63,37 @@ TEST(FolderSnapshot, KeepsItsListingUntilTheStepForgetsAPath) {
   EXPECT_FALSE(snapshot.Exists(u"C:\\pkg\\later.ksr"));
   snapshot.Forget(u"C:\\pkg\\sub\\..\\other.ksr");
   EXPECT_TRUE(snapshot.Exists(u"C:\\pkg\\later.ksr"));
+}
+
+
+// A listing whose k-th allocation fails, for every k of a first look: the look answers as
+// the disk does or passes the failure on (never an answer made up for it), and the folder's
+// find handle is closed either way.
+TEST(FolderSnapshot, AListingThatFailsClosesItsHandleAndPassesTheFailureOn) {
+  TempRoot root;
+  for (char c = 'a'; c <= 'h'; ++c) root.WriteFile(u"C:\\pkg\\file" + std::u16string(1, static_cast<char16_t>(c)) + u".ksr", "x");
+  long total = 0;
+  {
+    FolderSnapshot snapshot;
+    FailAllocation count(0);
+    ASSERT_TRUE(snapshot.Exists(u"C:\\pkg\\filea.ksr"));
+    total = count.Counted();
+  }
+  ASSERT_GT(total, 0);
+  const std::size_t handles = plat::OpenHandleCount();
+  int passedOn = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    FolderSnapshot snapshot;
+    const int answer = CallWithAllocationFailing(k, [&] { return snapshot.Exists(u"C:\\pkg\\fileh.ksr"); }, -1);
+    if (answer == -1) ++passedOn;
+    else EXPECT_EQ(answer, TRUE);
+    EXPECT_EQ(plat::OpenHandleCount(), handles) << "the find handle is left open";
+    // A later look of the same snapshot answers as the disk does.
+    EXPECT_TRUE(snapshot.Exists(u"C:\\pkg\\fileb.ksr"));
+    EXPECT_FALSE(snapshot.Exists(u"C:\\pkg\\missing.ksr"));
+  }
+  EXPECT_GT(passedOn, 0);
 }
 
 }  // namespace

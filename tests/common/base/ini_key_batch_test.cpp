@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -214,6 +216,39 @@ TEST(IniKeyBatch, AFileThatCannotBeReadIsNeverReplacedByTheKeysAlone) {
   ASSERT_TRUE(batch.Add(u"c", u"3"));
   EXPECT_TRUE(batch.Commit());
   EXPECT_EQ(root.ReadFile(kBatched), start + "c=3\r\n");
+}
+
+
+// A key the batch cannot keep (its copy cannot be allocated) fails the commit with that
+// failure's own error, and the file keeps every byte.
+TEST(IniKeyBatch, AKeyThatCannotBeKeptFailsTheCommitWithItsOwnError) {
+  TempRoot root;
+  const std::string start = "[s]\r\na=1\r\n";
+  root.WriteFile(kBatched, start);
+  IniKeyBatch batch(kBatched, u"s");
+  ASSERT_TRUE(batch.Add(u"b", u"2"));
+  bool kept = true;
+  {
+    FailAllocation failing(1);
+    kept = batch.Add(u"AKeyLongerThanAnyShortStringHolds", u"AValueLongerThanAnyShortStringHolds");
+    ASSERT_TRUE(failing.Fired());
+  }
+  EXPECT_FALSE(kept);
+  ASSERT_TRUE(batch.Add(u"c", u"3"));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(batch.Commit());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(root.ReadFile(kBatched), start);
+}
+
+
+// Keys to remove from a file that is not there: nothing to write, and no file is made.
+TEST(IniKeyBatch, RemovingKeysOfAMissingFileWritesNothing) {
+  TempRoot root;
+  IniKeyBatch batch(kBatched, u"s");
+  ASSERT_TRUE(batch.Add(u"a", nullptr));
+  EXPECT_TRUE(batch.Commit());
+  EXPECT_FALSE(Exists(root, kBatched));
 }
 
 }  // namespace

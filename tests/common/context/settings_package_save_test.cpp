@@ -1,12 +1,17 @@
 // The save of the settings to a user's file with its package, as the settings file page runs
 // it: a save that fails changes none of the user's file, its list and the packages; two
 // saves at once never mix; every save has a package folder of its own.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -14,7 +19,10 @@
 #include "context/settings_package_save.h"
 #include "pages/page_opening.h"
 #include "plat/system.h"
+#include "allocation_faults.h"
 #include "small_file_system.h"
+#include "stored/free_size_list.h"
+#include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "tests/common/pages/page_engine_fixture.h"
 #include "win/errors.h"
@@ -72,6 +80,35 @@ std::string KeyValue(const std::string& text, const std::string& key) {
   return text.substr(start, text.find_first_of("\r\n", start) - start);
 }
 
+// Whether a listing holds a file or folder a save stages ("~kv...").
+bool HasStaged(const std::map<std::string, std::string>& files, const std::set<std::string>& folders) {
+  for (const auto& [name, bytes] : files)
+    if (name.find("~kv") != std::string::npos) return true;
+  for (const std::string& folder : folders)
+    if (folder.find("~kv") != std::string::npos) return true;
+  return false;
+}
+
+// Puts a host folder back as a listing of it held it: files and folders made since go, and
+// the files that changed get their bytes back.
+void PutBackFolder(const std::string& host, const std::map<std::string, std::string>& files,
+                   const std::set<std::string>& folders) {
+  for (const auto& [name, bytes] : FolderFiles(host))
+    if (!files.count(name)) fs::remove(fs::path(host) / name);
+  std::vector<std::string> made;
+  for (const std::string& folder : Folders(host))
+    if (!folders.count(folder)) made.push_back(folder);
+  std::sort(made.rbegin(), made.rend());  // the deepest first
+  for (const std::string& folder : made) fs::remove_all(folder);
+  const auto now = FolderFiles(host);
+  for (const auto& [name, bytes] : files) {
+    auto found = now.find(name);
+    if (found != now.end() && found->second == bytes) continue;
+    std::ofstream out(fs::path(host) / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+}
+
 class SettingsPackageSaveTest : public PageEngineTest {
  protected:
   void SetUp() override {
@@ -100,6 +137,17 @@ class SettingsPackageSaveTest : public PageEngineTest {
     WCHAR value[MAX_PATH] = {};
     GetPrivateProfileStringW(u"ScenarioInstallData", u"DefaultKst", u"", value, MAX_PATH, list.c_str());
     return value;
+  }
+  // The test clock's local time: a day of December 2026.
+  static void SetDecemberTime(WORD day, WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME now{};
+    now.wYear = 2026;
+    now.wMonth = 12;
+    now.wDay = day;
+    now.wHour = hour;
+    now.wMinute = minute;
+    now.wSecond = second;
+    plat::SetTestLocalTime(now);
   }
   // The settings file page's save, with the answers the page asks for; the boxes it showed.
   static std::string SaveThroughThePage(DriverContext* context, const std::u16string& name, bool existing) {
@@ -217,14 +265,7 @@ TEST_F(SettingsPackageSaveTest, TwoSavesOfOneFileAtOnceNeverMix) {
 TEST_F(SettingsPackageSaveTest, SavesWithinOneSecondHavePackagesOfTheirOwn) {
   DriverContext* context = Saving();
   ASSERT_NE(context, nullptr);
-  SYSTEMTIME now{};
-  now.wYear = 2026;
-  now.wMonth = 12;
-  now.wDay = 31;
-  now.wHour = 23;
-  now.wMinute = 59;
-  now.wSecond = 59;
-  plat::SetTestLocalTime(now);
+  SetDecemberTime(31, 23, 59, 59);
   root_.WriteFile(u"C:\\Users\\me\\a\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\b\\keep.txt", "");
   WriteFieldRawById(context, fid::dmCopies, 3);
@@ -244,20 +285,262 @@ TEST_F(SettingsPackageSaveTest, SavesWithinOneSecondHavePackagesOfTheirOwn) {
   EXPECT_EQ(KeyValue(root_.ReadFile(secondPackage), "dmCopies"), "4");
 }
 
-// A package that cannot be written whole (no free-size entries in the per-printer INI) goes
-// again, and the user's file is saved as a plain save writes it: without the package keys
-// the failed package had already put into its staged copy.
-TEST_F(SettingsPackageSaveTest, AFailedPackageLeavesNoPackageKeysInTheUsersFile) {
-  DriverContext* context = Bound(u"Page Printer");
+// A package that cannot be written whole (no free-size entries in the per-printer INI) fails
+// the save: the user's file, its list, the settings text file and the package folders stay
+// as they were (a list never names a package of other settings), and the error is the
+// package's own.
+TEST_F(SettingsPackageSaveTest, AFailedPackageFailsTheSaveWhole) {
+  DriverContext* context = Saving();
   ASSERT_NE(context, nullptr);
-  const std::string packages = Packages(context);
-  const auto foldersBefore = Folders(packages);
-  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, u"C:\\Users\\me\\plain.kst", context), 1);
-  const std::string user = root_.ReadFile(u"C:\\Users\\me\\plain.kst");
-  EXPECT_NE(KeyValue(user, "dmCopies"), "<missing>");
-  EXPECT_EQ(user.find("ScenarioInstallData"), std::string::npos);
-  EXPECT_EQ(KeyValue(user, "DriverType"), "<missing>");
-  EXPECT_EQ(Folders(packages), foldersBefore);
+  const std::u16string file = u"C:\\Users\\me\\plain.kst";
+  WriteFieldRawById(context, fid::dmCopies, 3);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+  const std::u16string listed = ListedPackage(file);
+  ASSERT_NE(listed, u"");
+  // The free-size entries go: the next package cannot be written whole.
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    WCHAR section[kListSectionChars];
+    MakeFreeSizeSection(section, i, context);
+    ASSERT_TRUE(WritePrivateProfileStringW(section, nullptr, nullptr, GetUserIniPath(context)));
+  }
+  WriteFieldRawById(context, fid::dmCopies, 4);
+  const auto before = FolderFiles(root_.HostPath(u"C:\\"));
+  const auto foldersBefore = Folders(root_.HostPath(u"C:\\"));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  const auto after = FolderFiles(root_.HostPath(u"C:\\"));
+  EXPECT_TRUE(after == before) << Differences(before, after);
+  EXPECT_EQ(Folders(root_.HostPath(u"C:\\")), foldersBefore);
+  EXPECT_EQ(ListedPackage(file), listed);
+  EXPECT_EQ(KeyValue(root_.ReadFile(file), "dmCopies"), "3");
+}
+
+
+// The save through the page with allocation k failing, for k spread over every allocation
+// the save makes, of a new file and over a file: a save that fails leaves every file and
+// folder of the drive byte for byte as it was and its box gives the failing call's own
+// error; a save that goes through stores exactly what the save with nothing failing
+// stores; nothing staged is left behind.
+TEST_F(SettingsPackageSaveTest, AFailedAllocationLeavesTheDriveAsItWasOrSavesWhole) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  SetDecemberTime(12, 12, 0, 0);
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini.c_str()));
+  // The user's own folders are the machine's: the dialog's default folder is made on first use.
+  root_.WriteFile(u"C:\\Users\\KovaUser\\Documents\\keep.txt", "");
+  const std::string drive = root_.HostPath(u"C:\\");
+  const std::string noMemory = SystemText(ERROR_NOT_ENOUGH_MEMORY);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over a file" : "a new file");
+    const std::u16string name = existing ? u"own" : u"fresh";
+    if (existing) {
+      WriteFieldRawById(context, fid::dmCopies, 2);
+      ASSERT_EQ(SaveThroughThePage(context, name, false), "");
+      SetDecemberTime(12, 12, 30, 0);  // the next save's package has a name of its own
+    }
+    WriteFieldRawById(context, fid::dmCopies, 5);
+    const auto before = FolderFiles(drive);
+    const auto foldersBefore = Folders(drive);
+    // The save with nothing failing, and how many allocations it makes.
+    long total = 0;
+    std::string soundBoxes;
+    {
+      FailAllocation count(0);
+      soundBoxes = SaveThroughThePage(context, name, existing);
+      total = count.Counted();
+    }
+    const auto sound = FolderFiles(drive);
+    const auto soundFolders = Folders(drive);
+    ASSERT_NE(sound, before);
+    ASSERT_GT(total, 0);
+    for (const long k : AllocationsToFail(total, 3, 48)) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+      PutBackFolder(drive, before, foldersBefore);
+      ASSERT_TRUE(FolderFiles(drive) == before);
+      std::string boxes;
+      bool escaped = false;
+      try {
+        FailAllocation failing(k);
+        boxes = SaveThroughThePage(context, name, existing);
+      } catch (...) {
+        escaped = true;
+      }
+      const auto after = FolderFiles(drive);
+      const auto folders = Folders(drive);
+      EXPECT_FALSE(HasStaged(after, folders)) << Differences(before, after);
+      if (escaped) {
+        // The page failed outside the save (the sheet's guard ends it): the save was not
+        // run, or it ran whole.
+        const bool none = after == before && folders == foldersBefore;
+        const bool whole = after == sound && folders == soundFolders;
+        EXPECT_TRUE(none || whole) << Differences(before, after);
+      } else if (after == before && folders == foldersBefore) {
+        // Failed, before the dialog (no box) or in the save: its box names the failed
+        // allocation, never another cause.
+        const std::string replace = existing ? U8(kReplace) + "|" : "";
+        EXPECT_TRUE(boxes.empty() || boxes == U8(kReplace) || boxes == replace + noMemory) << "[" << boxes << "]";
+      } else {
+        EXPECT_TRUE(after == sound) << Differences(sound, after);
+        EXPECT_EQ(folders, soundFolders);
+        EXPECT_EQ(boxes, soundBoxes);
+      }
+    }
+    PutBackFolder(drive, sound, soundFolders);
+  }
+}
+
+// The save with the whole drive on a small file system, over a range of free room that
+// runs out at every step of the save, of a new file and over a file: a save that fails
+// leaves every file as it was and its box gives the full disk; a save that goes through
+// leaves a user's file whose list names a whole package of the same settings.
+TEST_F(SettingsPackageSaveTest, AFullDriveLeavesEveryFileAsItWasOrSavesWhole) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini.c_str()));
+  WriteFieldRawById(context, fid::dmCopies, 2);
+  ASSERT_EQ(SaveThroughThePage(context, u"own", false), "");
+  WriteFieldRawById(context, fid::dmCopies, 7);
+  const std::string drive = root_.HostPath(u"C:\\");
+  const auto before = FolderFiles(drive);
+  const std::string full = SystemText(ERROR_DISK_FULL);
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over a file" : "a new file");
+    const std::u16string name = existing ? u"own" : u"fresh";
+    const std::string user = "Users/me/" + U8(name) + ".kst";
+    const std::string list = "Users/me/" + U8(name) + ".lst";
+    int failed = 0, saved = 0;
+    for (std::size_t room = 0; room <= 160 * 1024; room += 4 * 1024) {
+      SCOPED_TRACE(std::to_string(room) + " bytes free");
+      SmallFileSystem disk;
+      disk.freeBytes = room;
+      const SmallFileSystemRun run = RunOnSmallFileSystem(drive, disk, [&] {
+        std::string answer = SaveThroughThePage(context, name, existing);
+        for (const std::string& folder : Folders(drive)) answer += "\x1f" + folder;
+        return answer;
+      });
+      if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+      ASSERT_TRUE(run.ran) << run.failed;
+      const std::string boxes = run.answer.substr(0, run.answer.find('\x1f'));
+      EXPECT_EQ(run.answer.find("~kv"), std::string::npos) << run.answer;
+      EXPECT_FALSE(HasStaged(run.files, {}));
+      const std::string replace = existing ? U8(kReplace) + "|" : "";
+      if (boxes != replace.substr(0, replace.empty() ? 0 : replace.size() - 1)) {
+        ++failed;
+        EXPECT_EQ(boxes, replace + full);
+        EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+        continue;
+      }
+      ++saved;
+      ASSERT_TRUE(run.files.count(user));
+      ASSERT_TRUE(run.files.count(list));
+      EXPECT_EQ(KeyValue(run.files.at(user), "dmCopies"), "7");
+      // The list names a package of this save: its main file is there with the same settings.
+      const std::string listed = KeyValue(run.files.at(list), "DefaultKst");
+      const std::string below = listed.substr(3);  // after "C:\\"
+      std::string host = below;
+      std::replace(host.begin(), host.end(), '\\', '/');
+      ASSERT_TRUE(run.files.count(host)) << listed;
+      EXPECT_EQ(KeyValue(run.files.at(host), "dmCopies"), "7");
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(saved, 0);
+  }
+}
+
+
+// The user's file, its list and the package the list names are of one save: the settings
+// of the user's file and of the listed main package file agree. The host drive's listing.
+std::string OneSave(const std::map<std::string, std::string>& files, const std::string& user,
+                    const std::string& list) {
+  if (!files.count(user) || !files.count(list)) return "the file or its list is missing";
+  const std::string listed = KeyValue(files.at(list), "DefaultKst");
+  if (listed.size() < 4) return "the list names no package";
+  std::string host = listed.substr(3);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  if (!files.count(host)) return "the listed package " + listed + " is missing";
+  if (KeyValue(files.at(host), "dmCopies") != KeyValue(files.at(user), "dmCopies"))
+    return "the listed package holds other settings";
+  return "";
+}
+
+// Saves ended at once (a kill runs no destructor) at moments spread over a whole save of a
+// file that has a list and a package: the user's file, its list and the listed package are
+// still of one save; some leave staged files or folders behind, and the next save of the
+// printer sweeps every one of them.
+TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  const std::u16string file = u"C:\\Users\\me\\own.kst";
+  WriteFieldRawById(context, fid::dmCopies, 2);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+  const std::string drive = root_.HostPath(u"C:\\");
+  const auto before = FolderFiles(drive);
+  const auto foldersBefore = Folders(drive);
+  WriteFieldRawById(context, fid::dmCopies, 5);
+  long total = 0;
+  {
+    FailAllocation count(0);
+    ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+    total = count.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int leftBehind = 0;
+  long i = 0;
+  for (const long k : AllocationsToFail(total - 1, 0, 32)) {
+    ++i;
+    SCOPED_TRACE("ended at allocation " + std::to_string(k) + " of " + std::to_string(total));
+    PutBackFolder(drive, before, foldersBefore);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      EndAtAllocation end(k);
+      SaveSettingsWithPackage(context->hPrinter, file.c_str(), context);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kEndedAtAllocation);
+    const auto killed = FolderFiles(drive);
+    if (HasStaged(killed, Folders(drive))) ++leftBehind;
+    EXPECT_EQ(OneSave(killed, "Users/me/own.kst", "Users/me/own.lst"), "");
+    // The next save.
+    WriteFieldRawById(context, fid::dmCopies, static_cast<DWORD>(6 + i % 3));
+    ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+    const auto after = FolderFiles(drive);
+    EXPECT_FALSE(HasStaged(after, Folders(drive))) << Differences(killed, after);
+    EXPECT_EQ(OneSave(after, "Users/me/own.kst", "Users/me/own.lst"), "");
+    EXPECT_EQ(KeyValue(after.at("Users/me/own.kst"), "dmCopies"), std::to_string(6 + i % 3));
+    WriteFieldRawById(context, fid::dmCopies, 5);
+  }
+  EXPECT_GT(leftBehind, 0);
+}
+
+
+// The save remembers the folder of its file ("KstSavePath") only once the file is saved: a
+// save refused (a read-only file) leaves the per-printer INI byte for byte as it was.
+TEST_F(SettingsPackageSaveTest, TheFolderIsRememberedOnlyOnceTheFileIsSaved) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  const std::u16string file = u"C:\\Users\\me\\sub\\kept.kst";
+  root_.WriteFile(file, "[old]\r\n");
+  const auto remembered = [&] {
+    WCHAR value[MAX_PATH] = {};
+    GetPrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"<none>", value, MAX_PATH, ini.c_str());
+    return std::u16string(value);
+  };
+  ASSERT_EQ(remembered(), u"<none>");
+  const std::string before = root_.ReadFile(ini);
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(SaveThroughThePage(context, file, true), U8(kReplace) + "|" + SystemText(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(root_.ReadFile(ini), before);
+  EXPECT_EQ(SaveThroughThePage(context, file, true), U8(kReplace));
+  EXPECT_EQ(remembered(), u"C:\\Users\\me\\sub");
 }
 
 }  // namespace

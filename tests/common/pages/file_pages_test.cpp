@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/printer_paths.h"
+#include "context/free_size_load_save.h"
 #include "context/settings_load_save.h"
 #include "context/snapshot_release.h"
 #include "page_engine_fixture.h"
@@ -251,6 +252,8 @@ TEST_F(FileDialogTest, TheSettingsSavePageCompletesAndChecksTheName) {
     SCOPED_TRACE(c.name);
     DriverContext* context = Bound(u"Save Printer " + std::u16string(1, static_cast<char16_t>(u'a' + index++)));
     ASSERT_NE(context, nullptr);
+    // Free-size entries in the per-printer INI: the save's package can be written whole.
+    for (int i = 0; i < kFreeSizeEntries; ++i) WriteFreeSizeSection(context, i);
     ini_ = GetUserIniPath(context);
     ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini_.c_str()));
     if (c.existing) root_.WriteFile(u"C:\\Users\\me\\old.kst", "old");
@@ -385,13 +388,25 @@ TEST_F(FileDialogTest, OpeningSeveralFilesLeavesRoomForTheirPresets) {
   }
 }
 
-// A save forms a package beside the settings file; when the package cannot be completed
-// its folder goes again, the settings file itself is saved; a delete then takes the file.
+// A save forms a package beside the settings file, whole or not at all: a printer whose
+// package cannot be completed saves nothing; with its free-size entries it saves the file,
+// the package and its list; a delete then takes the file.
 TEST_F(FileDialogTest, ASaveLeavesNoHalfPackageAndADeleteRemovesTheFile) {
   DriverContext* context = Start();
   ASSERT_NE(context, nullptr);
-  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini_.c_str()));
   const std::u16string file = u"C:\\Users\\me\\pack.kst";
+  {
+    SCOPED_TRACE("no free-size entries: the package cannot be completed");
+    plat::ui::ClearMessageBoxes();
+    ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini_.c_str()));
+    plat::ui::QueueFileDialogPath(u"pack");
+    ShowPage(context, 4, 4009, nullptr);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\me\\pack.lst"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+  }
+  for (int i = 0; i < kFreeSizeEntries; ++i) WriteFreeSizeSection(context, i);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini_.c_str()));
   // The package this save would form, and whether this printer's package can be completed.
   WCHAR probe[MAX_PATH] = {};
   ASSERT_EQ(MakePackageFileName(file.c_str(), probe, context), 1);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/printer_paths.h"
@@ -132,6 +133,41 @@ TEST_F(PrinterIniKeysTest, ValueModesSetOrDeleteTheirKeysOnly) {
   }
   EXPECT_EQ(CopyPrinterIniKeys(context_, 5, u"x"), 0);
   EXPECT_EQ(CopyPrinterIniKeys(nullptr, 1, u"x"), 0);
+}
+
+
+// The keys of a mode (1: the package's "DefaultKst"; 0: the model keys and the device
+// settings saved after them) with the k-th allocation failing, for k spread over every
+// allocation of the call: the call answers failure, or success with every key the call with
+// nothing failing writes; a failure never leaves only the old keys behind a success.
+TEST_F(PrinterIniKeysTest, AFailedWriteOfTheKeysAnswersFailure) {
+  SecondIni("MergeKey=K1\r\nDrvDefJobMergePath2k=C:\\merge\r\n");
+  const std::string start = "[Keys Printer]\r\nMergeKey=mine\r\nDefaultKst=D\r\n";
+  for (const int mode : {1, 0}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    const WCHAR* value = mode == 1 ? u"C:\\drv\\pack.ksb" : nullptr;
+    root_.WriteFile(ini_, start);
+    long total = 0;
+    {
+      FailAllocation count(0);
+      ASSERT_EQ(CopyPrinterIniKeys(context_, mode, value), 1);
+      total = count.Counted();
+    }
+    const std::string sound = root_.ReadFile(ini_);
+    ASSERT_NE(sound, start);
+    ASSERT_GT(total, 0);
+    int failed = 0;
+    for (const long k : AllocationsToFail(total, 0, 96)) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+      root_.WriteFile(ini_, start);
+      if (CallWithAllocationFailing(k, [&] { return CopyPrinterIniKeys(context_, mode, value); }, 0)) {
+        EXPECT_EQ(root_.ReadFile(ini_), sound);
+      } else {
+        ++failed;
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 }  // namespace

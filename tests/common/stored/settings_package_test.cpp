@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/file_names.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -306,6 +307,46 @@ TEST_F(SettingsPackage, ModelDatabaseEntryAndPrinterInformation) {
   Put(u"C:\\Users\\me\\a.ini", u"PrinterInformation", u"VANTEINFO", u"info text");
   EXPECT_TRUE(CopyPrinterInformation(u"C:\\Users\\me\\a.ini", u"C:\\Users\\me\\b.ini"));
   EXPECT_EQ(Get(u"C:\\Users\\me\\b.ini", u"PrinterInformation", u"VANTEINFO"), u"info text");
+}
+
+
+// An export whose k-th allocation fails, for k spread over every allocation the export
+// makes, answers failure, or success with a main package file that holds every key the
+// export with nothing failing writes (the printer-side fields among them): a failed write
+// of its keys is never passed over.
+TEST_F(SettingsPackage, AnExportAnswersFailureOrWritesEveryKey) {
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    SetFieldString(ctx_, FindFieldById(ctx_, fid::wdmFreeSizeName), u"Size");
+    WriteFieldRawById(ctx_, fid::wdmFreeSizeWidth, 5000u + static_cast<DWORD>(i));
+    WriteFieldRawById(ctx_, fid::wdmFreeSizeLength, 6000);
+    WriteFreeSizeSection(ctx_, i);
+  }
+  const std::u16string user = u"C:\\Users\\me\\mine.kst";
+  WCHAR main[MAX_PATH] = {};
+  ASSERT_EQ(MakePackageFileName(user.c_str(), main, ctx_), 1);
+  ASSERT_EQ(SaveSettingsFile(printer_, main, SFT_LANGSECTION, ctx_), 1);
+  const std::string start = root_.ReadFile(main);
+  long total = 0;
+  {
+    FailAllocation count(0);
+    ASSERT_EQ(ExportSettingsPackage(user.c_str(), main, ctx_), 1);
+    total = count.Counted();
+  }
+  const std::string sound = root_.ReadFile(main);
+  ASSERT_NE(sound.find("kdm"), std::string::npos);
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (const long k : AllocationsToFail(total, 0, 160)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    root_.WriteFile(main, start);
+    const int answer = CallWithAllocationFailing(k, [&] { return ExportSettingsPackage(user.c_str(), main, ctx_); }, 0);
+    if (!answer) {
+      ++failed;
+      continue;
+    }
+    EXPECT_EQ(root_.ReadFile(main), sound);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -1,0 +1,267 @@
+#include "event_stored_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "base/settings_dirs.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "win/spool.h"
+#include "win/sync.h"
+
+namespace {
+
+constexpr WCHAR kDriverDataKey[] = u"PrinterDriverData";
+// What one event's settings roots may hold to be read whole: more is refused.
+constexpr std::size_t kMostFiles = 16384;
+constexpr std::size_t kMostBytes = 64u << 20;
+constexpr int kMostDepth = 8;
+constexpr DWORD kMostValueBytes = 1u << 20;
+
+// A find or file handle closed when it goes, also by an exception.
+class Closed {
+ public:
+  Closed(HANDLE handle, bool find) : handle_(handle), find_(find) {}
+  ~Closed() {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    const DWORD error = GetLastError();
+    if (find_) FindClose(handle_);
+    else CloseHandle(handle_);
+    SetLastError(error);
+  }
+  Closed(const Closed&) = delete;
+  Closed& operator=(const Closed&) = delete;
+
+ private:
+  HANDLE handle_;
+  bool find_;
+};
+
+// The settings packages' folder of a root ("kova"): the settings-file save writes it, with
+// staging of its own, never a printer event; it is neither read nor put back.
+bool IsPackagesFolder(const std::u16string& path, int depth) {
+  if (depth != 0 || path.size() < 5) return false;
+  const std::u16string name = path.substr(path.size() - 5);
+  return name[0] == u'\\' && (name[1] == u'k' || name[1] == u'K') && (name[2] == u'o' || name[2] == u'O') &&
+         (name[3] == u'v' || name[3] == u'V') && (name[4] == u'a' || name[4] == u'A');
+}
+
+bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)); }
+
+// The names in a folder: files and folders apart. False with the error when it cannot be
+// listed (a missing folder lists as empty).
+bool ListFolder(const std::u16string& folder, std::vector<std::u16string>& files, std::vector<std::u16string>& folders) {
+  const std::u16string pattern = folder + u"\\*";
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+  }
+  const Closed closed(find, true);
+  do {
+    if (IsDots(data.cFileName)) continue;
+    std::u16string name;
+    for (DWORD i = 0; i < MAX_PATH && data.cFileName[i]; ++i) name.push_back(data.cFileName[i]);
+    ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files).push_back(folder + u"\\" + name);
+  } while (FindNextFileW(find, &data));
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// A whole file of at most `most` bytes; false with the error.
+bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const Closed closed(file, false);
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= most;
+  if (!ok) SetLastError(ERROR_FILE_TOO_LARGE);
+  if (ok) {
+    bytes.resize(size);
+    DWORD read = 0;
+    ok = size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
+    if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_READ_FAULT);
+  }
+  return ok;
+}
+
+// Writes a file whole through a copy beside it that takes its place.
+void WriteWhole(const std::u16string& path, const std::string& bytes) {
+  const std::size_t cut = path.rfind(u'\\');
+  if (cut == std::u16string::npos) return;
+  // A staged name as the settings-file save gives its copies, so that the next save of the
+  // printer sweeps one an interrupted put-back left.
+  static LONG serial = 0;
+  char own[32];
+  std::snprintf(own, sizeof own, "~kv%08lx%04lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                static_cast<unsigned long>(InterlockedIncrement(&serial) & 0xFFFF));
+  std::u16string temp = path.substr(0, cut + 1);
+  for (const char* c = own; *c; ++c) temp.push_back(static_cast<WCHAR>(*c));
+  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  const bool ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  if (CloseHandle(file) && ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+  DeleteFileW(temp.c_str());
+}
+
+void RemoveTree(const std::u16string& folder, int depth) {
+  std::vector<std::u16string> files, folders;
+  if (depth > kMostDepth || !ListFolder(folder, files, folders)) return;
+  for (const std::u16string& file : files) DeleteFileW(file.c_str());
+  for (const std::u16string& inner : folders) RemoveTree(inner, depth + 1);
+  RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+EventStoredState::~EventStoredState() {
+  if (!taken_) return;
+  const DWORD error = GetLastError();
+  try {
+    PutBack();
+  } catch (...) {
+    // Out of memory while putting back: what could be put back is; the event fails all the same.
+  }
+  SetLastError(error);
+}
+
+bool EventStoredState::TakeFolder(const std::u16string& folder, int depth) {
+  if (depth > kMostDepth) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  std::vector<std::u16string> files, folders;
+  if (!ListFolder(folder, files, folders)) return false;
+  for (const std::u16string& path : files) {
+    if (files_.size() >= kMostFiles) {
+      SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
+    File file{path, {}};
+    if (!ReadAll(path, file.bytes, kMostBytes - bytes_)) return false;
+    bytes_ += file.bytes.size();
+    files_.push_back(std::move(file));
+  }
+  for (const std::u16string& inner : folders) {
+    if (IsPackagesFolder(inner, depth)) continue;
+    folders_.push_back(inner);
+    if (!TakeFolder(inner, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool EventStoredState::Take(HANDLE printer) {
+  printer_ = printer;
+  // The printer's driver data values.
+  DWORD nameBytes = 0, dataBytes = 0;
+  DWORD type = 0;
+  DWORD status = EnumPrinterDataW(printer, 0, nullptr, 0, &nameBytes, &type, nullptr, 0, &dataBytes);
+  if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    if (nameBytes > 2 * (MAX_PATH + 1) * sizeof(WCHAR) || dataBytes > kMostValueBytes) {
+      SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
+    std::vector<WCHAR> name(nameBytes / sizeof(WCHAR) + 1);
+    std::vector<BYTE> data(dataBytes + 1);
+    for (DWORD i = 0;; ++i) {
+      DWORD gotName = 0, gotData = 0;
+      status = EnumPrinterDataW(printer, i, name.data(), static_cast<DWORD>(name.size() * sizeof(WCHAR)), &gotName,
+                                &type, data.data(), static_cast<DWORD>(data.size()), &gotData);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status != ERROR_SUCCESS || gotData > data.size()) {
+        SetLastError(status != ERROR_SUCCESS ? status : ERROR_INVALID_DATA);
+        return false;
+      }
+      Value value;
+      for (std::size_t c = 0; c < name.size() && name[c]; ++c) value.name.push_back(name[c]);
+      value.type = type;
+      value.bytes.assign(data.begin(), data.begin() + gotData);
+      values_.push_back(std::move(value));
+    }
+  } else if (status != ERROR_NO_MORE_ITEMS) {
+    SetLastError(status);
+    return false;
+  }
+  // The settings roots: the machine's, the printer's own and the user's data folder (each
+  // folder once).
+  const auto add = [&](DWORD chars, const WCHAR* folder) {
+    if (!chars || chars >= MAX_PATH || !folder[0]) return;
+    Root root{folder, false};
+    while (!root.folder.empty() && root.folder.back() == u'\\') root.folder.pop_back();
+    if (std::none_of(roots_.begin(), roots_.end(), [&](const Root& r) { return r.folder == root.folder; }))
+      roots_.push_back(root);
+  };
+  WCHAR buffer[MAX_PATH] = {};
+  add(GetDefaultSettingsRoot(buffer, MAX_PATH), buffer);
+  buffer[0] = 0;
+  add(GetSettingsRootForPrinter(buffer, MAX_PATH, printer), buffer);
+  buffer[0] = 0;
+  add(GetUserDataDir(buffer, MAX_PATH, printer), buffer);
+  for (Root& root : roots_) {
+    root.existed = GetFileAttributesW(root.folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (root.existed && !TakeFolder(root.folder, 0)) return false;
+  }
+  taken_ = true;
+  return true;
+}
+
+void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
+  std::vector<std::u16string> files, folders;
+  if (depth > kMostDepth || !ListFolder(folder, files, folders)) return;
+  std::set<std::u16string> keptFiles, keptFolders;
+  for (const File& file : files_) keptFiles.insert(file.path);
+  for (const std::u16string& kept : folders_) keptFolders.insert(kept);
+  for (const std::u16string& file : files)
+    if (!keptFiles.count(file)) DeleteFileW(file.c_str());
+  for (const std::u16string& inner : folders) {
+    if (IsPackagesFolder(inner, depth)) continue;
+    if (keptFolders.count(inner)) PutBackFolder(inner, depth + 1);
+    else RemoveTree(inner, depth + 1);
+  }
+}
+
+void EventStoredState::PutBack() {
+  // The driver data values: the new ones go, the changed and the removed ones come back.
+  std::vector<std::u16string> now;
+  WCHAR name[MAX_PATH + 1];
+  for (DWORD i = 0;; ++i) {
+    DWORD gotName = 0, gotData = 0, type = 0;
+    const DWORD status =
+        EnumPrinterDataW(printer_, i, name, sizeof name, &gotName, &type, nullptr, 0, &gotData);
+    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) break;
+    name[MAX_PATH] = 0;
+    now.emplace_back(name);
+  }
+  for (const std::u16string& current : now)
+    if (std::none_of(values_.begin(), values_.end(), [&](const Value& v) { return v.name == current; }))
+      DeletePrinterDataExW(printer_, kDriverDataKey, current.c_str());
+  for (Value& value : values_) {
+    std::vector<BYTE> current(value.bytes.size() + 1);
+    DWORD type = 0, needed = 0;
+    const DWORD status = GetPrinterDataExW(printer_, kDriverDataKey, value.name.c_str(), &type, current.data(),
+                                           static_cast<DWORD>(current.size()), &needed);
+    const bool same = status == ERROR_SUCCESS && type == value.type && needed == value.bytes.size() &&
+                      std::equal(value.bytes.begin(), value.bytes.end(), current.begin());
+    if (!same)
+      SetPrinterDataExW(printer_, kDriverDataKey, value.name.c_str(), value.type, value.bytes.data(),
+                        static_cast<DWORD>(value.bytes.size()));
+  }
+  // The settings roots: what is new goes, the folders and files that were there come back.
+  for (const Root& root : roots_) {
+    if (!root.existed) {
+      RemoveTree(root.folder, 0);
+      continue;
+    }
+    PutBackFolder(root.folder, 0);
+  }
+  for (const std::u16string& folder : folders_) CreateDirectoryW(folder.c_str(), nullptr);
+  for (const File& file : files_) {
+    std::string current;
+    if (ReadAll(file.path, current, file.bytes.size()) && current == file.bytes) continue;
+    WriteWhole(file.path, file.bytes);
+  }
+}

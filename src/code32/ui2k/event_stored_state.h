@@ -1,0 +1,54 @@
+// What a printer event may store, read before the event runs and put back when the event
+// fails part way: the printer's driver data values and every file and folder of its settings
+// roots (but the settings packages' folder, which only the settings-file save writes). An add-connection, initialise or upgrade writes its steps as it goes; with this
+// holder a failure (an answer of failure, or an exception) leaves what is stored byte for
+// byte as it was.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+class EventStoredState {
+ public:
+  EventStoredState() = default;
+  // Puts back what was read unless Keep was called (also when the event ends with an
+  // exception); the last error stays as it was.
+  ~EventStoredState();
+  EventStoredState(const EventStoredState&) = delete;
+  EventStoredState& operator=(const EventStoredState&) = delete;
+
+  // Reads the printer's driver data values and the files of its settings roots. False,
+  // with the error, when they cannot be read whole (too many or too large, no memory, a
+  // read that fails): the event then does not run.
+  bool Take(HANDLE printer);
+  // The event succeeded: what it stored stays.
+  void Keep() { taken_ = false; }
+
+ private:
+  struct Value {
+    std::u16string name;
+    DWORD type = 0;
+    std::vector<BYTE> bytes;
+  };
+  struct File {
+    std::u16string path;
+    std::string bytes;
+  };
+  struct Root {
+    std::u16string folder;  // without the closing backslash
+    bool existed = false;
+  };
+  bool TakeFolder(const std::u16string& folder, int depth);
+  void PutBack();
+  void PutBackFolder(const std::u16string& folder, int depth);
+
+  HANDLE printer_ = nullptr;
+  bool taken_ = false;
+  std::vector<Value> values_;
+  std::vector<Root> roots_;
+  std::vector<std::u16string> folders_;
+  std::vector<File> files_;
+  std::size_t bytes_ = 0;
+};
