@@ -130,4 +130,28 @@ TEST_F(WrapAndScroll, AListBoxScrollsToTheSelectedItem) {
   }
 }
 
+// Items deleted below the first row shown bring the rows back up: the list never shows
+// rows past its last item, and its rectangles are of the items it holds.
+TEST_F(WrapAndScroll, AListBoxScrolledDownShowsItsItemsAfterDeletions) {
+  HWND list = Make(u"ListBox", WS_BORDER | WS_VSCROLL, 100, 60);
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const std::u16string text = u"Item " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessageW(list, LB_SETCURSEL, 9, 0);
+  ASSERT_GT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 2);
+  for (int i = 9; i >= 2; --i) SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_LT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 2);
+  RECT first{}, second{};
+  ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)), LB_ERR);
+  ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)), LB_ERR);
+  EXPECT_EQ(first.bottom, second.top);
+  const std::size_t from = ui::PaintLogLength(list);
+  InvalidateRect(list, nullptr, TRUE);
+  ui::RunPendingMessages();
+  EXPECT_EQ(TextsDrawn(list, from), (std::vector<std::string>{"Item 0", "Item 1"}));
+}
+
 }  // namespace
