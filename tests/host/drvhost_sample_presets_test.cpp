@@ -132,6 +132,17 @@ TEST_F(DrvhostSamplePresetsTest, RestoreDefaultsGivesTheFirstPresetsPaperAndCopi
     EXPECT_NE(page.find(line), std::string::npos) << line << page;
 }
 
+// On a printer as installed, "Restore Defaults" after other choices gives back the very
+// device-mode the sheet returns untouched: the locale and the quality derived from the
+// resolution stay what the sheet set them to.
+TEST_F(DrvhostSamplePresetsTest, RestoreDefaultsGivesTheDeviceModeOfAnUntouchedSheet) {
+  const auto settings = [](const std::string& devmode) { return devmode.substr(devmode.find('\n')); };
+  const Result untouched = Run({});
+  const Result restored = Run({"--select", "2017=A3", "--type", "2029=5", "--page", "1006", "--click", "2128",
+                               "--page", "1001", "--click", "2034"});
+  EXPECT_EQ(settings(restored.devmode), settings(untouched.devmode));
+}
+
 // A preset name left empty is refused with a message and the save dialog stays open; a
 // name typed then saves the preset.
 TEST_F(DrvhostSamplePresetsTest, APresetIsNotSavedWithoutAName) {

@@ -219,6 +219,26 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
   }
 }
 
+// The binding list offers the two edges of the page's orientation and no other:
+// a landscape edge cannot be chosen on a portrait page, nor the other way round.
+TEST_F(SampleSettingsTest, TheBindingListOffersTheEdgesOfThePagesOrientation) {
+  const std::string root = Install("root");
+  const struct {
+    const char* orientation;  // the radio button
+    const char* own;          // an edge of this orientation (its value id)
+    const char* other;        // an edge of the other
+  } cases[] = {{"2026", "6329", "6343"}, {"2027", "6343", "6329"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    for (const char* edge : {c.own, c.other}) {
+      HostRun sheet = Host({"sheet", root, kPrinter, "document", "--click", c.orientation, "--page", "1004", "--click",
+                            "2105", "--page", "1003", "--click-item", std::string("2085=") + edge, "--cancel"});
+      EXPECT_EQ(sheet.exitCode, edge == c.own ? 0 : 1) << sheet.out << sheet.err;
+      EXPECT_NE(sheet.out.find("2085 ListBox    \"\" of 2 "), std::string::npos) << sheet.out;
+    }
+  }
+}
+
 // What the printer reports against what its sheets offer: the sample prints in grey only, so
 // it is no colour device and its colour list offers grey alone (a job asking for colour is
 // printed in grey); the bins it reports are the paper sources the sheet lists, by the same

@@ -15,6 +15,7 @@
 #include "context/control_ids.h"
 #include "context/devmode_defaults.h"
 #include "context/installed_presets.h"
+#include "context/locale_text.h"
 #include "context/known_page_messages.h"
 #include "context/page_flags.h"
 #include "context/preset_apply.h"
@@ -26,6 +27,7 @@
 #include "fields/product_record.h"
 #include "model/field_checks.h"
 #include "model/model_image.h"
+#include "model/model_tables.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
 #include "model/page_ids.h"
@@ -285,11 +287,13 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
 // The default button: the document's settings back to the driver's defaults, then the
 // first preset over them. A preset holds only its own settings; the rest of the document
 // (paper size and copies among them) would otherwise stay as the person last set it under
-// the first preset's name. The printer-side and work settings stay as they are.
+// the first preset's name. The printer-side and work settings stay as they are, and so do
+// the locale and the quality the resolution gives, which the driver's defaults do not hold.
 void RestoreDefaults(DriverContext* context) {
   if (context->settings && context->fields.records) {
     std::vector<BYTE> kept(context->settings, context->settings + GetSettingsBufferSize());
     SetDevmodeDefaults(context);
+    SetLocaleDefaults(context);
     for (int i = 0; i < context->fields.count; ++i) {
       const SettingField* f = &context->fields.records[i];
       if (FieldAreaOf(f->type) == 1) continue;
@@ -300,6 +304,7 @@ void RestoreDefaults(DriverContext* context) {
     }
   }
   SelectPreset(context, 0);
+  UpdateQualityFromResolution(ReadFieldRawById(context, fid::kdmDstResolutionW), context);
 }
 
 // The change button: the edit page opens on the current preset; a preset the edit page

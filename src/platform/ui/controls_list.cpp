@@ -104,8 +104,6 @@ LRESULT FindItem(const ItemList& l, int after, LPCWSTR text, bool exact) {
   return LB_ERR;
 }
 
-// The messages the list box and the combo box share, in list-box numbering. Answers
-// true when the message was one of them.
 // A list box scrolls as little as it must for the item to show in full, as Windows' list
 // box does for a selection made by LB_SETCURSEL or by keys.
 void ScrollIntoView(HWND h, ItemList& l, int index) {
@@ -126,6 +124,25 @@ void ScrollIntoView(HWND h, ItemList& l, int index) {
   if (l.top != before) InvalidateRect(h, nullptr, TRUE);
 }
 
+// After a deletion the first row shown is an item the list holds, and no higher than it must
+// be for the last items to fill the rows (the list scrolls up as Windows' list box does).
+void KeepTopInside(HWND h, ItemList& l) {
+  auto w = Find(h);
+  if (!w) return;
+  RECT client{};
+  GetClientRect(h, &client);
+  LONG room = client.bottom - client.top;
+  if ((w->style & WS_BORDER) || (w->exStyle & WS_EX_CLIENTEDGE)) room -= 4;
+  int highest = static_cast<int>(l.items.size());
+  LONG used = 0;
+  while (highest > 0 && used + static_cast<LONG>(l.items[static_cast<std::size_t>(highest - 1)].height) <= room)
+    used += static_cast<LONG>(l.items[static_cast<std::size_t>(--highest)].height);
+  if (highest == static_cast<int>(l.items.size()) && highest > 0) --highest;  // not one row fits
+  l.top = std::max(0, std::min(l.top, highest));
+}
+
+// The messages the list box and the combo box share, in list-box numbering. Answers
+// true when the message was one of them.
 bool ListMessage(HWND h, ItemList& l, UINT msg, WPARAM wParam, LPARAM lParam, bool combo, LRESULT& result) {
   auto w = Find(h);
   const bool sorted = combo ? (w->style & CBS_SORT) != 0 : (w->style & LBS_SORT) != 0;
@@ -144,6 +161,8 @@ bool ListMessage(HWND h, ItemList& l, UINT msg, WPARAM wParam, LPARAM lParam, bo
       l.items.erase(l.items.begin() + index);
       if (l.current == index) l.current = -1;
       else if (l.current > index) --l.current;
+      if (l.top > index) --l.top;
+      KeepTopInside(h, l);
       InvalidateRect(h, nullptr, TRUE);
       result = static_cast<LRESULT>(l.items.size());
       return true;

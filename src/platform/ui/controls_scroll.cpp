@@ -1,5 +1,6 @@
 // The scroll bar control and the scroll bars of windows (SetScrollInfo and relatives).
 #include <algorithm>
+#include <cstdint>
 
 #include "control_faces.h"
 #include "plat/ui_driver.h"
@@ -24,7 +25,10 @@ struct BarGeometry {
   int thumbSize;
 };
 
-int Span(const SCROLLINFO& i) { return i.nMax - std::max(0, static_cast<int>(i.nPage) - 1) - i.nMin; }
+// The positions a thumb can take beyond the first: in 64 bits, as a range may span every int.
+std::int64_t Span(const SCROLLINFO& i) {
+  return std::int64_t{i.nMax} - std::max<std::int64_t>(0, std::int64_t{i.nPage} - 1) - i.nMin;
+}
 
 BarGeometry GeometryOf(HWND h, DWORD style, const SCROLLINFO& info) {
   RECT r{};
@@ -35,16 +39,19 @@ BarGeometry GeometryOf(HWND h, DWORD style, const SCROLLINFO& info) {
   g.arrow = std::min(GetSystemMetrics(SM_CXHSCROLL), g.length / 2);
   const int track = g.length - 2 * g.arrow;
   g.thumbSize = std::min(g.arrow, track);
-  const int span = Span(info);
-  g.thumbStart = g.arrow + (span > 0 ? (track - g.thumbSize) * (info.nPos - info.nMin) / span : 0);
+  const std::int64_t span = Span(info);
+  g.thumbStart = g.arrow + (span > 0 ? static_cast<int>(std::int64_t{track - g.thumbSize} *
+                                                        (std::int64_t{info.nPos} - info.nMin) / span)
+                                     : 0);
   return g;
 }
 
 int PositionAt(const BarGeometry& g, const SCROLLINFO& info, int thumbStart) {
   const int room = g.length - 2 * g.arrow - g.thumbSize;
   if (room <= 0) return info.nPos;
-  const int pos = info.nMin + ((thumbStart - g.arrow) * Span(info) + room / 2) / room;
-  return std::max(info.nMin, std::min(pos, info.nMin + std::max(0, Span(info))));
+  const std::int64_t span = Span(info);
+  const std::int64_t pos = info.nMin + (std::int64_t{thumbStart - g.arrow} * span + room / 2) / room;
+  return static_cast<int>(std::max<std::int64_t>(info.nMin, std::min(pos, info.nMin + std::max<std::int64_t>(0, span))));
 }
 
 int Along(const BarGeometry& g, LPARAM lParam) {
@@ -53,8 +60,8 @@ int Along(const BarGeometry& g, LPARAM lParam) {
 }
 
 int Clamp(const SCROLLINFO& i, int pos) {
-  const int maxPos = i.nMax - std::max(0, static_cast<int>(i.nPage) - 1);
-  return std::max(i.nMin, std::min(pos, std::max(i.nMin, maxPos)));
+  const std::int64_t maxPos = std::int64_t{i.nMax} - std::max<std::int64_t>(0, std::int64_t{i.nPage} - 1);
+  return static_cast<int>(std::max<std::int64_t>(i.nMin, std::min<std::int64_t>(pos, std::max<std::int64_t>(i.nMin, maxPos))));
 }
 
 void Apply(SCROLLINFO& to, const SCROLLINFO& from) {
@@ -220,11 +227,13 @@ bool ClickScrollBar(HWND bar, WORD code, int position) {
       const int grab = g.thumbSize / 2;
       SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, point(g.thumbStart + grab));
       const int room = g.length - 2 * g.arrow - g.thumbSize;
-      const int span = Span(s->info);
-      const int clamped = std::max(s->info.nMin, std::min(position, s->info.nMin + std::max(0, span)));
+      const std::int64_t span = Span(s->info);
+      const std::int64_t clamped =
+          std::max<std::int64_t>(s->info.nMin, std::min<std::int64_t>(position, s->info.nMin + std::max<std::int64_t>(0, span)));
       // The pixel nearest the position: the drag's end reads back the position it stands for
       // (rounded), so a track of at least one pixel a step reaches every position.
-      const int start = g.arrow + (span > 0 && room > 0 ? (2 * room * (clamped - s->info.nMin) + span) / (2 * span) : 0);
+      const int start =
+          g.arrow + (span > 0 && room > 0 ? static_cast<int>((2 * std::int64_t{room} * (clamped - s->info.nMin) + span) / (2 * span)) : 0);
       SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, point(start + grab));
       SendMessageW(bar, WM_LBUTTONUP, 0, point(start + grab));
       return true;

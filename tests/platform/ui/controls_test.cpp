@@ -1,4 +1,5 @@
 // The standard controls: what a person's action sends to the parent, in order.
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,6 +209,50 @@ TEST_F(UiControls, NotificationsOfEachControlClassInOrder) {
     c.act(control);
     EXPECT_EQ(notes_, c.notes) << c.name;
     if (c.check) c.check(control);
+    DestroyWindow(parent);
+  }
+}
+
+// A scroll bar whose range is wider than its pixels by far (up to the whole int range) places
+// its thumb and reads a drag back without overflow: the thumb dragged to the middle stands
+// near the middle position, to either end on that end's position.
+LRESULT ThumbFollowingParentProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_HSCROLL && LOWORD(wParam) == SB_THUMBPOSITION) {
+    // As an application does: the bar's position becomes where the thumb was let go.
+    auto bar = reinterpret_cast<HWND>(lParam);
+    SCROLLINFO track{sizeof track, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    if (GetScrollInfo(bar, SB_CTL, &track)) SetScrollPos(bar, SB_CTL, track.nTrackPos, TRUE);
+    return 0;
+  }
+  return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+TEST_F(UiControls, AWideScrollBarRangePlacesAndReadsItsThumb) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &ThumbFollowingParentProc;
+  wc.lpszClassName = u"ThumbFollowingParent";
+  RegisterClassW(&wc);
+  const struct {
+    int min, max;
+  } ranges[] = {{0, 100000000}, {-1073741824, 1073741823}, {INT_MIN, INT_MAX}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(std::to_string(r.min) + ".." + std::to_string(r.max));
+    HWND parent = CreateWindowExW(0, u"ThumbFollowingParent", u"P", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, u"ScrollBar", u"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 100, 20, parent,
+                               reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS, r.min, r.max, 0, r.max, 0};
+    SetScrollInfo(bar, SB_CTL, &info, TRUE);
+    UpdateWindow(bar);
+    EXPECT_TRUE(ui::ClickScrollBar(bar, SB_THUMBPOSITION, r.min));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), r.min);
+    const int middle = static_cast<int>((static_cast<long long>(r.min) + r.max) / 2);
+    EXPECT_TRUE(ui::ClickScrollBar(bar, SB_THUMBPOSITION, middle));
+    const long long off = static_cast<long long>(GetScrollPos(bar, SB_CTL)) - middle;
+    EXPECT_LE(off < 0 ? -off : off, (static_cast<long long>(r.max) - r.min) / 20);
+    EXPECT_TRUE(ui::ClickScrollBar(bar, SB_THUMBPOSITION, r.max));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), r.max);
     DestroyWindow(parent);
   }
 }

@@ -30,6 +30,15 @@ class WrapAndScroll : public UiTest {
     return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, parent_,
                            reinterpret_cast<HMENU>(100), nullptr, nullptr);
   }
+  // A bordered list box with a scroll bar, 60 pixels high, holding "Item 0" to "Item 9".
+  HWND TenItemList() {
+    HWND list = Make(u"ListBox", WS_BORDER | WS_VSCROLL, 100, 60);
+    for (int i = 0; list && i < 10; ++i) {
+      const std::u16string text = u"Item " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    return list;
+  }
   HWND parent_ = nullptr;
 };
 
@@ -77,12 +86,8 @@ TEST_F(WrapAndScroll, AWordWiderThanTheEditBreaksWhereItStopsFitting) {
 // The selected item shows in full after LB_SETCURSEL and after the keys move the selection;
 // a selection that already shows scrolls nothing.
 TEST_F(WrapAndScroll, AListBoxScrollsToTheSelectedItem) {
-  HWND list = Make(u"ListBox", WS_BORDER | WS_VSCROLL, 100, 60);
+  HWND list = TenItemList();
   ASSERT_NE(list, nullptr);
-  for (int i = 0; i < 10; ++i) {
-    const std::u16string text = u"Item " + std::u16string(1, static_cast<char16_t>(u'0' + i));
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
   RECT client{};
   GetClientRect(list, &client);
   auto showsInFull = [&](int index) {
@@ -128,6 +133,26 @@ TEST_F(WrapAndScroll, AListBoxScrollsToTheSelectedItem) {
     for (const std::string& t : drawn) shown = shown || t == item;
     EXPECT_TRUE(shown) << item;
   }
+}
+
+// Items deleted below the first row shown bring the rows back up: the list never shows
+// rows past its last item, and its rectangles are of the items it holds.
+TEST_F(WrapAndScroll, AListBoxScrolledDownShowsItsItemsAfterDeletions) {
+  HWND list = TenItemList();
+  ASSERT_NE(list, nullptr);
+  SendMessageW(list, LB_SETCURSEL, 9, 0);
+  ASSERT_GT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 2);
+  for (int i = 9; i >= 2; --i) SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_LT(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 2);
+  RECT first{}, second{};
+  ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)), LB_ERR);
+  ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)), LB_ERR);
+  EXPECT_EQ(first.bottom, second.top);
+  const std::size_t from = ui::PaintLogLength(list);
+  InvalidateRect(list, nullptr, TRUE);
+  ui::RunPendingMessages();
+  EXPECT_EQ(TextsDrawn(list, from), (std::vector<std::string>{"Item 0", "Item 1"}));
 }
 
 }  // namespace
