@@ -279,6 +279,24 @@ TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
   EXPECT_FALSE(fs::exists(root / "store/journal/open"));
 }
 
+// Links in the root (a person's shortcut to a shared folder, to a file) are no files the
+// command made: putting back a killed replace leaves them where they were.
+TEST_F(DrvhostKillTest, APutBackLeavesTheRootsLinks) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  fs::create_directories(dir_ / "shared");
+  const fs::path toFolder = root / "drives/c/shared", toFile = root / "drives/c/Windows/notes.txt";
+  fs::create_directory_symlink(dir_ / "shared", toFolder);
+  fs::create_symlink(dir_ / "notes.txt", toFile);
+  ASSERT_TRUE(Killed(Host({"install", "--replace", root.string(), kPrinter, kovatest::kSamples},
+                          "env KOVA_TEST_KILL_AT_STEP=30")));
+  HostRun next = Host({"printers", root.string()});
+  EXPECT_NE(next.err.find("was put back as it was"), std::string::npos) << next.err;
+  EXPECT_TRUE(fs::is_symlink(toFolder));
+  EXPECT_TRUE(fs::is_symlink(toFile));
+}
+
 // A killed command's journal on a root that has become read-only cannot be put back: every
 // command says so, with what to do, and changes nothing; once the root is writable again the
 // next command puts it back.

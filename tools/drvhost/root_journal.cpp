@@ -184,12 +184,14 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
   return CopyWholeFile(saved, target, error);
 }
 
-// Undoes a kept folder: what was not there when it was kept is removed.
+// Undoes a kept folder: the files and folders that were not there when it was kept are
+// removed. Links, devices and pipes are no command's making and stay, as keeping left them.
 bool ClearFolder(const std::string& root, const std::string& folder, const std::set<std::string>& files,
                  const std::set<std::string>& folders, std::string& error) {
   const std::string top = root + "/" + folder;
   std::error_code ec;
   if (!folders.count(folder)) {
+    if (fs::is_symlink(fs::symlink_status(top, ec))) return true;
     fs::remove_all(top, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       error = "cannot remove " + top + ": " + FileErrorText(ec);
@@ -208,7 +210,7 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
         remove.push_back(it->path());
         it.disable_recursion_pending();
       }
-    } else if ((fs::is_regular_file(status) || fs::is_symlink(status)) && !files.count(relative) &&
+    } else if (fs::is_regular_file(status) && !files.count(relative) &&
                !IsLockName(it->path().filename().string())) {
       remove.push_back(it->path());
     }
