@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -361,6 +362,34 @@ TEST_F(DrvhostKillTest, ARefusedReplacePutsBackWhatItCopied) {
     const View after = Look(root);
     EXPECT_TRUE(after == before) << Differences(before, after);
   }
+}
+
+// What is put back keeps its times: the driver compares the times of its files with those of
+// their copies, so a file put back with the time of its keeping would read as changed.
+// A file the command wrote again with the same bytes is put back with its time too.
+TEST_F(DrvhostKillTest, WhatIsPutBackKeepsItsTimes) {
+  const fs::path samples = RefusedSample(dir_);
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const fs::path folder = root / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
+  const fs::path model = folder / "KOVA1.KMD", same = folder / "Same.ini";
+  // Same.ini: a file of the root's own (not a link to the sample's) that the new sample holds
+  // byte for byte.
+  std::ofstream(same, std::ios::binary) << "[Same]\nKey=1\n";
+  std::ofstream(samples / "Same.ini", std::ios::binary) << "[Same]\nKey=1\n";
+  std::string ini = Slurp(samples / "printer.ini");
+  ini.replace(ini.find("DependentFiles="), 15, "DependentFiles=Same.ini, ");
+  std::ofstream(samples / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
+  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(model, then);
+  fs::last_write_time(same, then);
+  HostRun run = Host({"install", "--replace", root.string(), kPrinter, samples.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("  Same.ini"), std::string::npos) << "the refusal came before the copy\n" << run.out;
+  EXPECT_EQ(Slurp(model).find("the new sample's model"), std::string::npos);
+  EXPECT_TRUE(fs::last_write_time(model) == then);
+  EXPECT_TRUE(fs::last_write_time(same) == then);
 }
 
 // The same with the spooler's store on a full file system (a small tmpfs mounted over it in a

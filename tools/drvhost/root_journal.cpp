@@ -128,6 +128,23 @@ bool SameFile(const std::string& a, const std::string& b) {
   return same;
 }
 
+// Copies a file whole with its access and change times, so that what is put back reads as
+// unchanged to whoever compares file times (the driver does, with its files' copies).
+bool CopyWithTimes(const std::string& from, const std::string& to, std::string& error) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) {
+    error = "cannot read " + from + ": " + Reason(errno);
+    return false;
+  }
+  if (!CopyWholeFile(from, to, error)) return false;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) {
+    error = "cannot set the times of " + to + ": " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+
 // Removes the staging files of a target (its name, kStagingMark and six characters) that a
 // killed command left beside it.
 bool RemoveStagingOf(const std::string& target, std::string& error) {
@@ -171,8 +188,13 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
     return true;
   }
   const std::string saved = SavedFolder(root) + "/" + e.saved;
-  if (::lstat(saved.c_str(), &st) != 0) return true;
-  if (present && SameFile(saved, target)) return true;
+  struct stat kept {};
+  if (::lstat(saved.c_str(), &kept) != 0) return true;
+  // Left as it is only when neither its bytes nor its time changed (a file written again
+  // with the same bytes has a new time, which the driver reads as a change).
+  if (present && kept.st_mtim.tv_sec == st.st_mtim.tv_sec && kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
+      SameFile(saved, target))
+    return true;
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   if (::rename(saved.c_str(), target.c_str()) == 0) return true;
@@ -181,7 +203,7 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
     return false;
   }
   // The journal lies on another file system than the file: a copy goes back.
-  return CopyWholeFile(saved, target, error);
+  return CopyWithTimes(saved, target, error);
 }
 
 // Undoes a kept folder: the files and folders that were not there when it was kept are
@@ -498,7 +520,7 @@ bool RootJournal::AddFile(const std::string& relative, std::string& error) {
     entry.saved = std::to_string(nextSaved_++);
     const std::string saved = SavedFolder(root_) + "/" + entry.saved;
     const bool linked = static_cast<std::uintmax_t>(st.st_size) > kLinkAbove && ::link(path.c_str(), saved.c_str()) == 0;
-    if (!linked && !CopyWholeFile(path, saved, error)) {
+    if (!linked && !CopyWithTimes(path, saved, error)) {
       error = WithWhatToDo("cannot keep a copy of " + path + " before changing it: " + error, root_);
       return false;
     }
