@@ -190,11 +190,10 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
   const std::string saved = SavedFolder(root) + "/" + e.saved;
   struct stat kept {};
   if (::lstat(saved.c_str(), &kept) != 0) return true;
-  // Left as it is only when neither its bytes nor its time changed (a file written again
-  // with the same bytes has a new time, which the driver reads as a change).
-  if (present && kept.st_mtim.tv_sec == st.st_mtim.tv_sec && kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec &&
-      SameFile(saved, target))
-    return true;
+  // A file written again with the same bytes has a new time, which the driver reads as a
+  // change: its time goes back too.
+  const bool sameBytes = present && SameFile(saved, target);
+  if (sameBytes && kept.st_mtim.tv_sec == st.st_mtim.tv_sec && kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec) return true;
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   if (::rename(saved.c_str(), target.c_str()) == 0) return true;
@@ -202,7 +201,14 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
     error = "cannot put back " + target + ": " + Reason(errno);
     return false;
   }
-  // The journal lies on another file system than the file: a copy goes back.
+  // The journal lies on another file system than the file: the times alone go back where
+  // the bytes are the same (which needs no room there), else a copy.
+  if (sameBytes) {
+    const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
+    if (::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0) return true;
+    error = "cannot put back the times of " + target + ": " + Reason(errno);
+    return false;
+  }
   return CopyWithTimes(saved, target, error);
 }
 
