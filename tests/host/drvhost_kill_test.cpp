@@ -237,6 +237,24 @@ TEST_F(DrvhostKillTest, AKilledPutBackIsFinishedByTheNextCommand) {
   EXPECT_TRUE(after == before) << Differences(before, after);
 }
 
+// A root that a killed install had begun is removed by the next command with its journal
+// last: killed during that removal, it is finished by the command after it.
+TEST_F(DrvhostKillTest, AKilledRemovalOfABegunRootIsFinishedByTheNextCommand) {
+  const fs::path root = dir_ / "root";
+  ASSERT_TRUE(Killed(Host({"install", root.string(), kPrinter, kovatest::kSamples}, "env KOVA_TEST_KILL_AT_STEP=12")));
+  ASSERT_TRUE(fs::exists(root / "drives"));
+  int removalSteps = 0;
+  for (int step = 1;; ++step) {
+    ASSERT_LT(step, 400);
+    HostRun sweep = Host({"printers", root.string()}, "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(step));
+    if (!Killed(sweep)) break;
+    ++removalSteps;
+    EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt")) << "killed at step " << step;
+  }
+  EXPECT_GT(removalSteps, 0);
+  EXPECT_FALSE(fs::exists(root));
+}
+
 // The journal of a command that is still running (its lock held, here by the test) is its
 // own: another command neither puts it back nor changes the root meanwhile. A second
 // root-changing command waits, says so, and once the lock is free finishes the journal the

@@ -257,11 +257,34 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
   return true;
 }
 
+// Removes everything in a folder but the entry `kept` (a missing folder holds nothing).
+bool RemoveAllBut(const std::string& folder, const char* kept, std::string& error) {
+  std::error_code ec;
+  std::vector<fs::path> remove;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->path().filename() != kept) remove.push_back(it->path());
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    error = "cannot list " + folder + ": " + FileErrorText(ec);
+    return false;
+  }
+  for (const fs::path& p : remove) {
+    fs::remove_all(p, ec);
+    if (ec) {
+      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Puts back everything the entries kept; `made`: the root itself goes. Steps after each
 // entry put back, so that a kill of the undo itself is tested too.
 bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made,
                  std::vector<std::string>& notes, std::string& error) {
   if (made) {
+    // The journal goes last: a kill during the removal leaves it for the next command.
+    if (!RemoveAllBut(root, "store", error) || !RemoveAllBut(root + "/store", "journal", error)) return false;
+    CountStep();
     std::error_code ec;
     fs::remove_all(root, ec);
     if (ec) {
