@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,52 @@ TEST_F(DrvhostKillTest, APutBackLeavesTheRootsLinks) {
   EXPECT_NE(next.err.find("was put back as it was"), std::string::npos) << next.err;
   EXPECT_TRUE(fs::is_symlink(toFolder));
   EXPECT_TRUE(fs::is_symlink(toFile));
+}
+
+// A lock file waited on that goes meanwhile (as a root that a failed install had begun is
+// removed whole) keeps nobody out: the waiting command takes the lock the root names now,
+// and waits while another command holds that one.
+TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const fs::path lockPath = root / "store/journal/lock";
+  const int first = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(::flock(first, LOCK_EX), 0);
+  const fs::path said = dir_ / "waiting.txt";
+  std::atomic<bool> done{false};
+  int exitCode = -2;
+  std::thread second([&] {
+    std::string cmd = Quote(kovatest::kHost);
+    for (const auto& a : {std::string("install"), root.string(), std::string("Second"), kovatest::kSamples})
+      cmd += " " + Quote(a);
+    const int status = std::system((cmd + " >/dev/null 2>" + Quote(said.string())).c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    done = true;
+  });
+  const std::string waiting = "another drvhost command is changing " + root.string() + "; waiting for it to end\n";
+  auto times = [&] {
+    const std::string text = Slurp(said);
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(waiting, at)) != std::string::npos; at += waiting.size()) ++n;
+    return n;
+  };
+  // Generous bounds, not measures of speed.
+  for (int i = 0; i < 6000 && times() < 1 && !done; ++i) ::usleep(10000);
+  EXPECT_EQ(times(), 1) << Slurp(said);
+  // The lock file goes and another command makes and holds the new one.
+  fs::remove(lockPath);
+  const int next = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(next, 0);
+  ASSERT_EQ(::flock(next, LOCK_EX), 0);
+  ::close(first);
+  for (int i = 0; i < 6000 && times() < 2 && !done; ++i) ::usleep(10000);
+  EXPECT_FALSE(done) << "ran while another command held the root's lock\n" << Slurp(said);
+  EXPECT_EQ(times(), 2) << Slurp(said);
+  ::close(next);
+  second.join();
+  EXPECT_EQ(exitCode, 0) << Slurp(said);
 }
 
 // A killed command's journal on a root that has become read-only cannot be put back: every

@@ -431,6 +431,27 @@ int OpenLock(const std::string& root, bool create, std::string& error) {
   return fd;
 }
 
+// Locks the root's journal lock, waiting (with a line saying so) while another command
+// holds it; false with the reason.
+bool LockWaiting(int fd, const std::string& root, std::string& error) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root.c_str());
+  // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
+  // process) as it would anywhere else.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
+  const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  const int failed = errno;
+  if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (locked == 0) return true;
+  error = "cannot lock the journal of " + root + ": " + Reason(failed);
+  return false;
+}
+
 // After an undo: a process with the root open reads its stores and files again.
 void NoteUndone(const std::string& root) {
   std::error_code ec;
@@ -474,34 +495,31 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   root_ = NormalRoot(rootFolder);
   command_ = command;
   made_ = made;
-  fs::create_directories(JournalFolder(root_), ec);
-  if (ec) {
-    error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
-    return false;
-  }
-  lockFd_ = OpenLock(root_, true, error);
-  if (lockFd_ < 0) {
-    error = WithWhatToDo(error, root_);
-    return false;
-  }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root_.c_str());
-    // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
-    // process) as it would anywhere else.
-    sigset_t interrupts, before;
-    sigemptyset(&interrupts);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
-    const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
-    int locked;
-    while ((locked = ::flock(lockFd_, LOCK_EX)) != 0 && errno == EINTR) {
+  // The lock file that was waited on may be gone or replaced meanwhile (a root a failed
+  // install had begun is removed whole): its lock keeps nobody out, so the lock is taken
+  // again on the file the root names now.
+  for (bool locked = false; !locked;) {
+    fs::create_directories(JournalFolder(root_), ec);
+    if (ec) {
+      error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
+      return false;
     }
-    const int failed = errno;
-    if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (locked != 0) {
-      error = "cannot lock the journal of " + root_ + ": " + Reason(failed);
+    lockFd_ = OpenLock(root_, true, error);
+    if (lockFd_ < 0) {
+      error = WithWhatToDo(error, root_);
+      return false;
+    }
+    if (!LockWaiting(lockFd_, root_, error)) {
       ::close(lockFd_);
       lockFd_ = -1;
       return false;
+    }
+    struct stat held {}, named {};
+    locked = ::fstat(lockFd_, &held) == 0 && ::stat((JournalFolder(root_) + "/lock").c_str(), &named) == 0 &&
+             held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (!locked) {
+      ::close(lockFd_);
+      lockFd_ = -1;
     }
   }
   bool undone = false;
