@@ -212,6 +212,25 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
   return CopyWithTimes(saved, target, error);
 }
 
+// Removes what a listing of `folder` found to remove, once the listing (`listed`, its
+// error) went through; a folder that is missing held nothing.
+bool RemoveListed(const std::string& folder, std::error_code listed, const std::vector<fs::path>& remove,
+                  std::string& error) {
+  if (listed && listed != std::errc::no_such_file_or_directory) {
+    error = "cannot list " + folder + ": " + FileErrorText(listed);
+    return false;
+  }
+  std::error_code ec;
+  for (const fs::path& p : remove) {
+    fs::remove_all(p, ec);
+    if (ec) {
+      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Undoes a kept folder: the files and folders that were not there when it was kept are
 // removed. Links, devices and pipes are no command's making and stay, as keeping left them.
 bool ClearFolder(const std::string& root, const std::string& folder, const std::set<std::string>& files,
@@ -243,18 +262,7 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
       remove.push_back(it->path());
     }
   }
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    error = "cannot list " + top + ": " + FileErrorText(ec);
-    return false;
-  }
-  for (const fs::path& p : remove) {
-    fs::remove_all(p, ec);
-    if (ec) {
-      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
-      return false;
-    }
-  }
-  return true;
+  return RemoveListed(top, ec, remove, error);
 }
 
 // Removes everything in a folder but the entry `kept` (a missing folder holds nothing).
@@ -263,18 +271,7 @@ bool RemoveAllBut(const std::string& folder, const char* kept, std::string& erro
   std::vector<fs::path> remove;
   for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
     if (it->path().filename() != kept) remove.push_back(it->path());
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    error = "cannot list " + folder + ": " + FileErrorText(ec);
-    return false;
-  }
-  for (const fs::path& p : remove) {
-    fs::remove_all(p, ec);
-    if (ec) {
-      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
-      return false;
-    }
-  }
-  return true;
+  return RemoveListed(folder, ec, remove, error);
 }
 
 // Puts back everything the entries kept; `made`: the root itself goes. Steps after each
