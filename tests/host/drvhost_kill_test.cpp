@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -236,6 +238,24 @@ TEST_F(DrvhostKillTest, AKilledPutBackIsFinishedByTheNextCommand) {
   EXPECT_TRUE(after == before) << Differences(before, after);
 }
 
+// A root that a killed install had begun is removed by the next command with its journal
+// last: killed during that removal, it is finished by the command after it.
+TEST_F(DrvhostKillTest, AKilledRemovalOfABegunRootIsFinishedByTheNextCommand) {
+  const fs::path root = dir_ / "root";
+  ASSERT_TRUE(Killed(Host({"install", root.string(), kPrinter, kovatest::kSamples}, "env KOVA_TEST_KILL_AT_STEP=12")));
+  ASSERT_TRUE(fs::exists(root / "drives"));
+  int removalSteps = 0;
+  for (int step = 1;; ++step) {
+    ASSERT_LT(step, 400);
+    HostRun sweep = Host({"printers", root.string()}, "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(step));
+    if (!Killed(sweep)) break;
+    ++removalSteps;
+    EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt")) << "killed at step " << step;
+  }
+  EXPECT_GT(removalSteps, 0);
+  EXPECT_FALSE(fs::exists(root));
+}
+
 // The journal of a command that is still running (its lock held, here by the test) is its
 // own: another command neither puts it back nor changes the root meanwhile. A second
 // root-changing command waits, says so, and once the lock is free finishes the journal the
@@ -277,6 +297,70 @@ TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
             std::string::npos)
       << Slurp(said);
   EXPECT_FALSE(fs::exists(root / "store/journal/open"));
+}
+
+// Links in the root (a person's shortcut to a shared folder, to a file) are no files the
+// command made: putting back a killed replace leaves them where they were.
+TEST_F(DrvhostKillTest, APutBackLeavesTheRootsLinks) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  fs::create_directories(dir_ / "shared");
+  const fs::path toFolder = root / "drives/c/shared", toFile = root / "drives/c/Windows/notes.txt";
+  fs::create_directory_symlink(dir_ / "shared", toFolder);
+  fs::create_symlink(dir_ / "notes.txt", toFile);
+  ASSERT_TRUE(Killed(Host({"install", "--replace", root.string(), kPrinter, kovatest::kSamples},
+                          "env KOVA_TEST_KILL_AT_STEP=30")));
+  HostRun next = Host({"printers", root.string()});
+  EXPECT_NE(next.err.find("was put back as it was"), std::string::npos) << next.err;
+  EXPECT_TRUE(fs::is_symlink(toFolder));
+  EXPECT_TRUE(fs::is_symlink(toFile));
+}
+
+// A lock file waited on that goes meanwhile (as a root that a failed install had begun is
+// removed whole) keeps nobody out: the waiting command takes the lock the root names now,
+// and waits while another command holds that one.
+TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const fs::path lockPath = root / "store/journal/lock";
+  const int first = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(::flock(first, LOCK_EX), 0);
+  const fs::path said = dir_ / "waiting.txt";
+  std::atomic<bool> done{false};
+  int exitCode = -2;
+  std::thread second([&] {
+    std::string cmd = Quote(kovatest::kHost);
+    for (const auto& a : {std::string("install"), root.string(), std::string("Second"), kovatest::kSamples})
+      cmd += " " + Quote(a);
+    const int status = std::system((cmd + " >/dev/null 2>" + Quote(said.string())).c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    done = true;
+  });
+  const std::string waiting = "another drvhost command is changing " + root.string() + "; waiting for it to end\n";
+  auto times = [&] {
+    const std::string text = Slurp(said);
+    int n = 0;
+    for (std::size_t at = 0; (at = text.find(waiting, at)) != std::string::npos; at += waiting.size()) ++n;
+    return n;
+  };
+  // Generous bounds, not measures of speed.
+  for (int i = 0; i < 6000 && times() < 1 && !done; ++i) ::usleep(10000);
+  EXPECT_EQ(times(), 1) << Slurp(said);
+  // The lock file goes and another command makes and holds the new one.
+  fs::remove(lockPath);
+  const int next = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(next, 0);
+  ASSERT_EQ(::flock(next, LOCK_EX), 0);
+  ::close(first);
+  for (int i = 0; i < 6000 && times() < 2 && !done; ++i) ::usleep(10000);
+  EXPECT_FALSE(done) << "ran while another command held the root's lock\n" << Slurp(said);
+  EXPECT_EQ(times(), 2) << Slurp(said);
+  ::close(next);
+  second.join();
+  EXPECT_EQ(exitCode, 0) << Slurp(said);
 }
 
 // A killed command's journal on a root that has become read-only cannot be put back: every
@@ -343,6 +427,34 @@ TEST_F(DrvhostKillTest, ARefusedReplacePutsBackWhatItCopied) {
     const View after = Look(root);
     EXPECT_TRUE(after == before) << Differences(before, after);
   }
+}
+
+// What is put back keeps its times: the driver compares the times of its files with those of
+// their copies, so a file put back with the time of its keeping would read as changed.
+// A file the command wrote again with the same bytes is put back with its time too.
+TEST_F(DrvhostKillTest, WhatIsPutBackKeepsItsTimes) {
+  const fs::path samples = RefusedSample(dir_);
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const fs::path folder = root / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
+  const fs::path model = folder / "KOVA1.KMD", same = folder / "Same.ini";
+  // Same.ini: a file of the root's own (not a link to the sample's) that the new sample holds
+  // byte for byte.
+  std::ofstream(same, std::ios::binary) << "[Same]\nKey=1\n";
+  std::ofstream(samples / "Same.ini", std::ios::binary) << "[Same]\nKey=1\n";
+  std::string ini = Slurp(samples / "printer.ini");
+  ini.replace(ini.find("DependentFiles="), 15, "DependentFiles=Same.ini, ");
+  std::ofstream(samples / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
+  const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(model, then);
+  fs::last_write_time(same, then);
+  HostRun run = Host({"install", "--replace", root.string(), kPrinter, samples.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("  Same.ini"), std::string::npos) << "the refusal came before the copy\n" << run.out;
+  EXPECT_EQ(Slurp(model).find("the new sample's model"), std::string::npos);
+  EXPECT_TRUE(fs::last_write_time(model) == then);
+  EXPECT_TRUE(fs::last_write_time(same) == then);
 }
 
 // The same with the spooler's store on a full file system (a small tmpfs mounted over it in a

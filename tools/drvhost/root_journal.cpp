@@ -128,6 +128,23 @@ bool SameFile(const std::string& a, const std::string& b) {
   return same;
 }
 
+// Copies a file whole with its access and change times, so that what is put back reads as
+// unchanged to whoever compares file times (the driver does, with its files' copies).
+bool CopyWithTimes(const std::string& from, const std::string& to, std::string& error) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) {
+    error = "cannot read " + from + ": " + Reason(errno);
+    return false;
+  }
+  if (!CopyWholeFile(from, to, error)) return false;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) {
+    error = "cannot set the times of " + to + ": " + Reason(errno);
+    return false;
+  }
+  return true;
+}
+
 // Removes the staging files of a target (its name, kStagingMark and six characters) that a
 // killed command left beside it.
 bool RemoveStagingOf(const std::string& target, std::string& error) {
@@ -171,8 +188,12 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
     return true;
   }
   const std::string saved = SavedFolder(root) + "/" + e.saved;
-  if (::lstat(saved.c_str(), &st) != 0) return true;
-  if (present && SameFile(saved, target)) return true;
+  struct stat kept {};
+  if (::lstat(saved.c_str(), &kept) != 0) return true;
+  // A file written again with the same bytes has a new time, which the driver reads as a
+  // change: its time goes back too.
+  const bool sameBytes = present && SameFile(saved, target);
+  if (sameBytes && kept.st_mtim.tv_sec == st.st_mtim.tv_sec && kept.st_mtim.tv_nsec == st.st_mtim.tv_nsec) return true;
   std::error_code ec;
   fs::create_directories(fs::path(target).parent_path(), ec);
   if (::rename(saved.c_str(), target.c_str()) == 0) return true;
@@ -180,16 +201,44 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
     error = "cannot put back " + target + ": " + Reason(errno);
     return false;
   }
-  // The journal lies on another file system than the file: a copy goes back.
-  return CopyWholeFile(saved, target, error);
+  // The journal lies on another file system than the file: the times alone go back where
+  // the bytes are the same (which needs no room there), else a copy.
+  if (sameBytes) {
+    const struct timespec times[2] = {kept.st_atim, kept.st_mtim};
+    if (::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0) return true;
+    error = "cannot put back the times of " + target + ": " + Reason(errno);
+    return false;
+  }
+  return CopyWithTimes(saved, target, error);
 }
 
-// Undoes a kept folder: what was not there when it was kept is removed.
+// Removes what a listing of `folder` found to remove, once the listing (`listed`, its
+// error) went through; a folder that is missing held nothing.
+bool RemoveListed(const std::string& folder, std::error_code listed, const std::vector<fs::path>& remove,
+                  std::string& error) {
+  if (listed && listed != std::errc::no_such_file_or_directory) {
+    error = "cannot list " + folder + ": " + FileErrorText(listed);
+    return false;
+  }
+  std::error_code ec;
+  for (const fs::path& p : remove) {
+    fs::remove_all(p, ec);
+    if (ec) {
+      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Undoes a kept folder: the files and folders that were not there when it was kept are
+// removed. Links, devices and pipes are no command's making and stay, as keeping left them.
 bool ClearFolder(const std::string& root, const std::string& folder, const std::set<std::string>& files,
                  const std::set<std::string>& folders, std::string& error) {
   const std::string top = root + "/" + folder;
   std::error_code ec;
   if (!folders.count(folder)) {
+    if (fs::is_symlink(fs::symlink_status(top, ec))) return true;
     fs::remove_all(top, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       error = "cannot remove " + top + ": " + FileErrorText(ec);
@@ -208,23 +257,21 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
         remove.push_back(it->path());
         it.disable_recursion_pending();
       }
-    } else if ((fs::is_regular_file(status) || fs::is_symlink(status)) && !files.count(relative) &&
+    } else if (fs::is_regular_file(status) && !files.count(relative) &&
                !IsLockName(it->path().filename().string())) {
       remove.push_back(it->path());
     }
   }
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    error = "cannot list " + top + ": " + FileErrorText(ec);
-    return false;
-  }
-  for (const fs::path& p : remove) {
-    fs::remove_all(p, ec);
-    if (ec) {
-      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
-      return false;
-    }
-  }
-  return true;
+  return RemoveListed(top, ec, remove, error);
+}
+
+// Removes everything in a folder but the entry `kept` (a missing folder holds nothing).
+bool RemoveAllBut(const std::string& folder, const char* kept, std::string& error) {
+  std::error_code ec;
+  std::vector<fs::path> remove;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->path().filename() != kept) remove.push_back(it->path());
+  return RemoveListed(folder, ec, remove, error);
 }
 
 // Puts back everything the entries kept; `made`: the root itself goes. Steps after each
@@ -232,6 +279,9 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
 bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made,
                  std::vector<std::string>& notes, std::string& error) {
   if (made) {
+    // The journal goes last: a kill during the removal leaves it for the next command.
+    if (!RemoveAllBut(root, "store", error) || !RemoveAllBut(root + "/store", "journal", error)) return false;
+    CountStep();
     std::error_code ec;
     fs::remove_all(root, ec);
     if (ec) {
@@ -378,6 +428,27 @@ int OpenLock(const std::string& root, bool create, std::string& error) {
   return fd;
 }
 
+// Locks the root's journal lock, waiting (with a line saying so) while another command
+// holds it; false with the reason.
+bool LockWaiting(int fd, const std::string& root, std::string& error) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root.c_str());
+  // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
+  // process) as it would anywhere else.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
+  const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  const int failed = errno;
+  if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (locked == 0) return true;
+  error = "cannot lock the journal of " + root + ": " + Reason(failed);
+  return false;
+}
+
 // After an undo: a process with the root open reads its stores and files again.
 void NoteUndone(const std::string& root) {
   std::error_code ec;
@@ -421,34 +492,31 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   root_ = NormalRoot(rootFolder);
   command_ = command;
   made_ = made;
-  fs::create_directories(JournalFolder(root_), ec);
-  if (ec) {
-    error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
-    return false;
-  }
-  lockFd_ = OpenLock(root_, true, error);
-  if (lockFd_ < 0) {
-    error = WithWhatToDo(error, root_);
-    return false;
-  }
-  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-    std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root_.c_str());
-    // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
-    // process) as it would anywhere else.
-    sigset_t interrupts, before;
-    sigemptyset(&interrupts);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
-    const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
-    int locked;
-    while ((locked = ::flock(lockFd_, LOCK_EX)) != 0 && errno == EINTR) {
+  // The lock file that was waited on may be gone or replaced meanwhile (a root a failed
+  // install had begun is removed whole): its lock keeps nobody out, so the lock is taken
+  // again on the file the root names now.
+  for (bool locked = false; !locked;) {
+    fs::create_directories(JournalFolder(root_), ec);
+    if (ec) {
+      error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
+      return false;
     }
-    const int failed = errno;
-    if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (locked != 0) {
-      error = "cannot lock the journal of " + root_ + ": " + Reason(failed);
+    lockFd_ = OpenLock(root_, true, error);
+    if (lockFd_ < 0) {
+      error = WithWhatToDo(error, root_);
+      return false;
+    }
+    if (!LockWaiting(lockFd_, root_, error)) {
       ::close(lockFd_);
       lockFd_ = -1;
       return false;
+    }
+    struct stat held {}, named {};
+    locked = ::fstat(lockFd_, &held) == 0 && ::stat((JournalFolder(root_) + "/lock").c_str(), &named) == 0 &&
+             held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (!locked) {
+      ::close(lockFd_);
+      lockFd_ = -1;
     }
   }
   bool undone = false;
@@ -496,7 +564,7 @@ bool RootJournal::AddFile(const std::string& relative, std::string& error) {
     entry.saved = std::to_string(nextSaved_++);
     const std::string saved = SavedFolder(root_) + "/" + entry.saved;
     const bool linked = static_cast<std::uintmax_t>(st.st_size) > kLinkAbove && ::link(path.c_str(), saved.c_str()) == 0;
-    if (!linked && !CopyWholeFile(path, saved, error)) {
+    if (!linked && !CopyWithTimes(path, saved, error)) {
       error = WithWhatToDo("cannot keep a copy of " + path + " before changing it: " + error, root_);
       return false;
     }

@@ -148,14 +148,16 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
         w.folders.clear();
         ++w.seen;  // what was kept under the dropped watches is seen no more
       }
-      const int wd = ::inotify_add_watch(w.fd, folder.c_str(), kChanges | IN_ONLYDIR);
+      // A link is never followed: a watch on its target would stay there when the link is
+      // pointed elsewhere.
+      const int wd = ::inotify_add_watch(w.fd, folder.c_str(), kChanges | IN_ONLYDIR | IN_DONT_FOLLOW);
       if (wd < 0) {
         // Missing, or not a folder: the watch on the folder above sees it appear or change;
-        // but not what happens to a link's target elsewhere.
+        // but not what happens to a link's target elsewhere, on the way or at the end.
         if (errno == ENOENT) return outcome;
         if (errno != ENOTDIR) return Watching::Unwatchable;
         struct stat st;
-        const bool link = end == hostPath.size() && ::lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        const bool link = ::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
         return link ? Watching::Unwatchable : outcome;
       }
       w.folders.emplace(std::move(folder), Folder{wd, w.added++});

@@ -38,7 +38,7 @@ class CallScope {
 // Watches the folders an answer about `hostPath` was read from. An answer is kept only when
 // they were all watched before (Watched): a look that began before a watch was added may have
 // missed a change (the look is made again), and a folder that cannot be watched (outside the root's drives, past the
-// kernel's watch limit) keeps nothing, nor does a link to a file (its target changes
+// kernel's watch limit) keeps nothing, nor does a path through a link (its target changes
 // elsewhere).
 // `since`: Added() when the look began; a folder whose watch was added after it (by another
 // thread) counts as Added too.

@@ -101,13 +101,19 @@ DWORD AcquireShare(FileObject& file) {
   // The record is made by the first open of the file; an open to read writes nothing else.
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    // A root that takes no write (a read-only file system, or one the user may not write)
-    // holds no record: nobody can write or delete its files, and an open to read reads.
-    if ((errno == EROFS || errno == EACCES || errno == EPERM) && !wantWrite && !wantDelete) return ERROR_SUCCESS;
-    return ErrnoToWin(errno);
+  // A root that takes no write here (a read-only file system, or a read-only view of a root
+  // that another process writes through a view of its own): an open to read tests and
+  // marks a record that is there with read locks, which need no write, and keeps to what
+  // the other view's opens hold. Without a record no open holds the file; a record this
+  // user may not read (another user's root) cannot be tested, and the open reads.
+  bool gated = true;
+  if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM) && !wantWrite && !wantDelete) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == EACCES || errno == EPERM ? ERROR_SUCCESS : ErrnoToWin(errno);
+    gated = false;  // the gate is a write lock
   }
-  if (!SetLock(fd, F_WRLCK, kGate, 1, true)) {
+  if (fd < 0) return ErrnoToWin(errno);
+  if (gated && !SetLock(fd, F_WRLCK, kGate, 1, true)) {
     ::close(fd);
     return ERROR_LOCK_VIOLATION;
   }
@@ -149,7 +155,7 @@ DWORD AcquireShare(FileObject& file) {
     ::close(fd);  // drops every lock taken above
     return conflict ? ERROR_SHARING_VIOLATION : ERROR_LOCK_VIOLATION;
   }
-  SetLock(fd, F_UNLCK, kGate, 1, false);
+  if (gated) SetLock(fd, F_UNLCK, kGate, 1, false);
   file.shareFd = fd;
   file.sharePath = path;
   // Readers that remember what they read look again once an open keeps them out.

@@ -157,6 +157,26 @@ TEST_F(OutsideChanges, UnchangedFilesAreAnsweredFromMemory) {
   EXPECT_GE(plat::FileLooksFromMemory() - looks, 1u);
 }
 
+// A folder reached through a link: the link pointed elsewhere by another program, then the
+// file where it now points changed; each look answers what the link now leads to.
+TEST_F(OutsideChanges, AFolderReachedThroughALinkIsLookedAtWhereTheLinkNowLeads) {
+  root_.WriteFile(u"C:\\a\\f.txt", "abc");
+  root_.WriteFile(u"C:\\b\\f.txt", "abcdef");
+  ASSERT_EQ(::symlink(Host(u"C:\\a").c_str(), Host(u"C:\\l").c_str()), 0);
+  const char16_t* const through = u"C:\\l\\f.txt";
+  EXPECT_EQ(Size(through), "size 3");
+  EXPECT_EQ(Size(through), "size 3");
+  ASSERT_EQ(InChild([] {
+              const std::string link = Host(u"C:\\l");
+              return ::unlink(link.c_str()) == 0 && ::symlink(Host(u"C:\\b").c_str(), link.c_str()) == 0;
+            }),
+            0);
+  EXPECT_EQ(Size(through), "size 6");
+  EXPECT_EQ(Size(through), "size 6");
+  ASSERT_EQ(InChild([] { return PutBytes(Host(u"C:\\b\\f.txt"), "abcdefghi"); }), 0);
+  EXPECT_EQ(Size(through), "size 9");
+}
+
 // A change cut short by a full disk, made by another process of the root: what it did write
 // is seen. Runs on a small file system of its own (skipped where the machine allows none).
 class ChangesCutShort : public ::testing::Test {

@@ -63,6 +63,29 @@ TEST(ReadOnlyRoot, ReadsAnswerAndWritesAreRefused) {
   EXPECT_EQ(run.files.at("drives/c/cfg/settings.ini"), "[s]\r\nk=12\r\n");
 }
 
+// The root bound read-only in one process and writable in another (a bind mount): an open
+// to read through the read-only view keeps to the sharing of the writable view's opens, as
+// one root's processes all do.
+TEST(ReadOnlyRoot, AnOpenToReadKeepsToTheSharingOfAWritableViewsOpens) {
+  kovatest::TempRoot root;
+  root.WriteFile(kIni, "[s]\r\nk=12\r\n");
+  root.WriteFile(u"C:\\cfg\\shared.txt", "shared");
+  HANDLE alone = CreateFileW(kIni, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+  HANDLE sharing =
+      CreateFileW(u"C:\\cfg\\shared.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(sharing, INVALID_HANDLE_VALUE);
+  kovatest::SmallFileSystem disk;
+  disk.boundReadOnly = true;
+  const kovatest::SmallFileSystemRun run = kovatest::RunOnSmallFileSystem(
+      root.Host(), disk, [] { return Read(kIni) + "|" + Read(u"C:\\cfg\\shared.txt"); });
+  CloseHandle(alone);
+  CloseHandle(sharing);
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_TRUE(run.ran) << run.failed;
+  EXPECT_EQ(run.answer, "error " + std::to_string(ERROR_SHARING_VIOLATION) + "|shared");
+}
+
 }  // namespace
 
 }  // namespace read_only_root_test
