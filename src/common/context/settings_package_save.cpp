@@ -6,6 +6,7 @@
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/staged_file.h"
 #include "base/wide_text.h"
