@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "api_printer.h"
 #include "api_tables.h"
@@ -127,6 +128,17 @@ int MakeApiState(DriverContext* context) {
   return (state->itemStates || slots == 0) && state->qualitySave ? 1 : 0;
 }
 
+// Writes the key only when it does not hold the value already: every enable reserves the
+// same entry, and an unchanged key needs no write (nor the file's lock).
+void WriteKeyUnlessHeld(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
+  constexpr DWORD kChars = 262;
+  WCHAR held[kChars] = {};
+  // A key that is missing reads as the default, which no value written here equals.
+  const DWORD length = GetPrivateProfileStringW(section, key, u"\x1", held, kChars, ini);
+  if (length < kChars - 2 && std::u16string_view(held) == std::u16string_view(value)) return;
+  WritePrivateProfileStringW(section, key, value, ini);
+}
+
 // Quality entry 128 is the API's own: its file name is entry 0's with a 'y' just before the
 // extension, and its name is the API's display string.
 void ReserveQualityEntry(DriverContext* context) {
@@ -148,10 +160,10 @@ void ReserveQualityEntry(DriverContext* context) {
   } else {
     value[dot - 1] = u'y';
   }
-  WritePrivateProfileStringW(section, u"QualityList128", value, ini);
+  WriteKeyUnlessHeld(section, u"QualityList128", value, ini);
   WCHAR name[261] = {};
   LoadUiString(context, 922, name, 260, 1);
-  WritePrivateProfileStringW(section, u"QualityList128Name", name, ini);
+  WriteKeyUnlessHeld(section, u"QualityList128Name", name, ini);
 }
 
 // Watermark entry 256 is the API's own: made from entry 0 without text when it has none.
