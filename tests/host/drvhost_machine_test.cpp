@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "small_disk_run.h"
 
 namespace fs = std::filesystem;
 
@@ -80,4 +81,58 @@ TEST_F(DrvhostMachineTest, BadSettingsChangeNothing) {
       << shown.out;
 }
 
+// The driver files copied, as a user's install copies them (the tests link them otherwise,
+// and a link takes no room).
+const std::string kCopies = std::string("env -u ") + kovatest::kLinkDriverFiles;
+
+// A setting the root cannot take leaves the root byte for byte as it was: a switch to Windows
+// 98 whose driver files do not fit into the system folder (the machine is switched only once
+// they are all there), a settings file that cannot be written. The message names the full or
+// read-only device and what to do.
+TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  const std::string readOnly = root_ + " lies on a read-only file system, where nothing can be written; make it "
+                               "writable and try again";
+  struct Case {
+    const char* setting;
+    kovatest::SmallFileSystem disk;
+    std::string said;
+  } cases[] = {
+      {"windows=98", {4096, false}, full},
+      {"windows=98", {0, true}, readOnly},
+      {"terminal-server=on", {0, true}, readOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + (c.disk.readOnly ? " read-only" : " full"));
+    const kovatest::SmallDiskRun run =
+        kovatest::RunWithSmallDisk(root_, c.disk, [&] { return Host({"machine", root_, c.setting}, kCopies); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  }
+}
+
+// An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
+// switch is made) leaves the machine and the system folder as they were.
+TEST_F(DrvhostMachineTest, AnInterruptedSwitchLeavesTheMachineAsItWas) {
+  const std::string interrupted =
+      "python3 -c " + kovatest::Quote("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
+                                      "{signal.SIGINT}); os.kill(os.getpid(), signal.SIGINT); "
+                                      "os.execv(sys.argv[1], sys.argv[1:])");
+  const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+  HostRun run = Host({"machine", root_, "windows=98", "user=Anna"}, interrupted);
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("drvhost: interrupted; the machine was left as it was"), std::string::npos) << run.err;
+  const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+  EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+  HostRun shown = Host({"machine", root_});
+  EXPECT_NE(shown.out.find("windows:          NT"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("user profiles:    KovaUser\n"), std::string::npos) << shown.out;
+}
+
 }  // namespace
+

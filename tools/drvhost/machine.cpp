@@ -1,18 +1,20 @@
 // drvhost machine: shows and sets the machine settings a system root keeps for every
 // process that opens it: the Windows version, the terminal-server switch and the user the
 // processes run as.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "commands.h"
-#include "host_files.h"
+#include "held_interrupts.h"
 #include "host_text.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/users.h"
+#include "system_folder_files.h"
 #include "win/errors.h"
 
 namespace drvhost {
@@ -52,6 +54,20 @@ bool ParseWindows(const std::string& value, plat::MachineSettings& m) {
   return false;
 }
 
+// A user profile folder this command made, removed again unless the command succeeds.
+struct NewProfile {
+  std::u16string name;
+  bool made = false;
+  ~NewProfile() {
+    if (!made) return;
+    std::string profiles;
+    const std::u16string own = plat::UserProfileDirectory();
+    if (plat::MapPath(own.substr(0, own.rfind(u'\\')).c_str(), profiles) != ERROR_SUCCESS) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(profiles) / U8(name), ignored);
+  }
+};
+
 void Show() {
   const plat::MachineSettings& m = plat::Machine();
   std::printf("machine of %s\n", plat::SystemRoot().c_str());
@@ -69,69 +85,9 @@ void Show() {
 
 bool PlaceDriverFilesForWin9x(std::string& error) {
   if (!IsWin9xMachine(plat::Machine())) return true;
-  std::string driverDir, systemDir;
-  if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
-      plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
-    error = "cannot map the driver and system folders";
-    return false;
-  }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(driverDir, ec)) return true;  // no driver installed yet
-  // The files are listed whole before any of them is placed.
-  std::vector<fs::path> files;
-  for (fs::directory_iterator it(driverDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    if (it->is_regular_file(kind)) files.push_back(it->path());
-  }
-  if (ec) {
-    error = "cannot list the driver folder: " + FileErrorText(ec);
-    return false;
-  }
-  fs::create_directories(systemDir, ec);
-  // Each file is first placed under a name of its own beside its target (a copy of its own,
-  // as install places driver files); the targets change only once every file is there, so
-  // that a file that cannot be placed (a full disk, a name held by a folder) leaves the
-  // system folder as it was.
-  std::vector<std::pair<fs::path, fs::path>> staged;  // the file under its staging name, its target
-  auto dropStaged = [&staged] {
-    for (const auto& [stage, target] : staged) {
-      std::error_code ignored;
-      fs::remove(stage, ignored);
-    }
-  };
-  for (const fs::path& file : files) {
-    const fs::path target = fs::path(systemDir) / file.filename();
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (ec && status.type() != fs::file_type::not_found) {
-      error = "cannot look at " + target.string() + ": " + FileErrorText(ec);
-      dropStaged();
-      return false;
-    }
-    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
-      error = target.string() + " is no file and cannot take the driver file's place";
-      dropStaged();
-      return false;
-    }
-    staged.emplace_back(fs::path(systemDir) / (file.filename().string() + ".placing"), target);
-    if (!PlaceDriverFile(file, staged.back().first, error)) {
-      dropStaged();
-      return false;
-    }
-  }
-  for (const auto& [stage, target] : staged) {
-    fs::rename(stage, target, ec);
-    // A rename onto a link to the same file changes nothing and leaves the staging name.
-    std::error_code ignored;
-    if (!ec) fs::remove(stage, ignored);
-    if (ec) {
-      // Past the checks above only a system failure gets here; the files renamed so far stay.
-      error = "cannot put " + target.string() + " in place: " + FileErrorText(ec);
-      dropStaged();
-      return false;
-    }
-  }
-  plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
+  SystemFolderFiles files;
+  if (!files.Place(plat::SystemRoot(), error)) return false;
+  files.Keep();
   return true;
 }
 
@@ -173,6 +129,8 @@ int RunMachine(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (setWindows || setTerminal || setAdministrator || !user.empty()) {
+    // From here on an interrupt waits until the machine is set whole or left as it was.
+    const HeldInterrupts interrupts;
     plat::MachineSettings& m = plat::Machine();
     const plat::MachineSettings before = m;
     if (setWindows) {
@@ -181,28 +139,46 @@ int RunMachine(const std::vector<std::string>& args) {
       m.minorVersion = windows.minorVersion;
       m.buildNumber = windows.buildNumber;
     }
+    if (setTerminal) m.terminalServer = terminal;
+    if (setAdministrator) m.administrator = administrator;
+    // A Windows 98 machine keeps the driver files in its system folder: they are placed
+    // before the machine is switched, so that it never plays Windows 98 without them.
+    SystemFolderFiles files;
+    if (setWindows && IsWin9xMachine(m) && !files.Place(args[0], error)) {
+      m = before;
+      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
+                   "it was\n", error.c_str());
+      return kExitFailed;
+    }
+    if (interrupts.Came()) {
+      m = before;
+      std::fprintf(stderr, "drvhost: interrupted; the machine was left as it was\n");
+      return kExitFailed;
+    }
+    // A user's profile this command makes goes again when the command fails.
+    NewProfile profile;
     if (!user.empty()) {
+      const std::vector<std::u16string> users = plat::UserProfiles();
+      profile.made = std::find(users.begin(), users.end(), user) == users.end();
+      profile.name = user;
       // The user's profile is made with the setting, as a user's first logon makes it.
       if (!plat::AddUserProfile(user)) {
+        m = before;
         std::fprintf(stderr, "drvhost: \"%s\" cannot be a user name of the root\n", U8(user).c_str());
         return kExitUsage;
       }
       m.userName = user;
     }
-    if (setTerminal) m.terminalServer = terminal;
-    if (setAdministrator) m.administrator = administrator;
+    // The switch itself, last.
     if (!plat::SaveMachineSettings()) {
-      std::fprintf(stderr, "drvhost: cannot write the machine settings of %s\n", args[0].c_str());
-      return kExitFailed;
-    }
-    if (setWindows && !PlaceDriverFilesForWin9x(error)) {
-      // The machine stays what it was: a 9x machine without its driver files would not work.
+      const std::string place = PlaceError(std::error_code(errno, std::generic_category()), args[0]);
       m = before;
-      plat::SaveMachineSettings();
-      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as it was\n",
-                   error.c_str());
+      std::fprintf(stderr, "drvhost: cannot write the machine settings of %s%s%s; the machine was left as it was\n",
+                   args[0].c_str(), place.empty() ? "" : ": ", place.c_str());
       return kExitFailed;
     }
+    files.Keep();
+    profile.made = false;
   }
   Show();
   return kExitOk;
