@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "small_disk_run.h"
 
 namespace drvhost_server_test {
 
@@ -93,4 +94,42 @@ TEST_F(DrvhostServerTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
+// A server the root cannot take is left out whole: on a nearly full or read-only root no
+// file is copied; refused at the registry (the connector's switch, on a full registry store)
+// after the files and the printer's section are written, every file and the section are put
+// back. The message names the device and what to do.
+TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
+  // An earlier server of the printer, whose section and files a refused one must leave.
+  ASSERT_EQ(Host({"server", root_, kPrinter, Server("earlier", "Printer=SRV-Earlier\n")}).exitCode, 0);
+  const std::string other = Server("other", "Printer=SRV-Other\n");
+  std::ofstream(fs::path(other) / "Dorvale.ini") << "[SRV-Other]\nFrom=the other server\n";
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  struct Case {
+    std::string folder;  // on the small file system
+    kovatest::SmallFileSystem disk;
+    std::string said;
+  } cases[] = {
+      {root_, {4096, false}, "cannot copy the server's files ("},
+      {root_, {0, true}, root_ + " lies on a read-only file system, where nothing can be written; make it writable"},
+      {(fs::path(root_) / "store/registry").string(), {0, false},
+       "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + (c.disk.readOnly ? " read-only" : " full"));
+    const auto drivesBefore = kovatest::FolderFiles((fs::path(root_) / "drives").string());
+    const kovatest::SmallDiskRun run =
+        kovatest::RunWithSmallDisk(c.folder, c.disk, [&] { return Host({"server", root_, kPrinter, other}); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+    const auto drivesAfter = kovatest::FolderFiles((fs::path(root_) / "drives").string());
+    EXPECT_TRUE(drivesAfter == drivesBefore) << kovatest::ChangedFiles(drivesBefore, drivesAfter);
+  }
+  EXPECT_NE(kovatest::Slurp(fs::path(root_) / "drives/c/Windows/Srvbidi/Srvbidi.ini").find("Printer=SRV-Earlier"),
+            std::string::npos);
+}
+
 }  // namespace drvhost_server_test
+

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "small_disk_run.h"
 
 namespace drvhost_twoway_test {
 
@@ -73,4 +74,31 @@ TEST_F(DrvhostTwoWayTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
+// A root that cannot take the two-way library (nearly full, or read-only) is left byte for
+// byte as it was: the library is copied under a staging name before anything changes, and
+// the message names the device and what to do.
+TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
+  struct Case {
+    kovatest::SmallFileSystem disk;
+    std::string said;
+  } cases[] = {
+      {{4096, false}, "there is no space left on the device that holds " + root_ + "; make room there and try again"},
+      {{0, true}, root_ + " lies on a read-only file system, where nothing can be written; make it writable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disk.readOnly ? "read-only" : "full");
+    const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
+        root_, c.disk, [&] { return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("drvhost: cannot copy the two-way library into " + root_ + " ("), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; nothing was changed"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  }
+}
+
 }  // namespace drvhost_twoway_test
+

@@ -14,7 +14,7 @@
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/users.h"
-#include "system_folder_files.h"
+#include "staged_files.h"
 #include "win/errors.h"
 
 namespace drvhost {
@@ -85,8 +85,8 @@ void Show() {
 
 bool PlaceDriverFilesForWin9x(std::string& error) {
   if (!IsWin9xMachine(plat::Machine())) return true;
-  SystemFolderFiles files;
-  if (!files.Place(plat::SystemRoot(), error)) return false;
+  StagedFiles files;
+  if (!PlaceDriverFolderInSystemFolder(files, error)) return false;
   files.Keep();
   return true;
 }
@@ -143,11 +143,12 @@ int RunMachine(const std::vector<std::string>& args) {
     if (setAdministrator) m.administrator = administrator;
     // A Windows 98 machine keeps the driver files in its system folder: they are placed
     // before the machine is switched, so that it never plays Windows 98 without them.
-    SystemFolderFiles files;
-    if (setWindows && IsWin9xMachine(m) && !files.Place(args[0], error)) {
+    StagedFiles files;
+    if (setWindows && IsWin9xMachine(m) && !PlaceDriverFolderInSystemFolder(files, error)) {
       m = before;
+      const std::string place = PlaceOfFileError(error, args[0]);
       std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
-                   "it was\n", error.c_str());
+                   "it was%s%s\n", error.c_str(), place.empty() ? "" : ": ", place.c_str());
       return kExitFailed;
     }
     if (interrupts.Came()) {

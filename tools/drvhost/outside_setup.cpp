@@ -7,6 +7,7 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
+#include "staged_files.h"
 #include "win/errors.h"
 #include "win/profile.h"
 
@@ -56,15 +57,33 @@ int ReadKeyValueLines(const fs::path& file, const std::string& what, KeyValueLin
 }
 
 bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
-                         const char* what) {
-  WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, ini.c_str());
-  for (const auto& [key, value] : lines) {
-    if (!WritePrivateProfileStringW(printer.c_str(), key.c_str(), value.c_str(), ini.c_str())) {
-      std::fprintf(stderr, "drvhost: cannot write the %s into %s\n", what, U8(ini).c_str());
-      return false;
-    }
-  }
-  return true;
+                         const char* what, const std::string& root, std::string& error) {
+  // A section that is not there is no failure to remove.
+  std::vector<WCHAR> keys(4);
+  const bool there = GetPrivateProfileStringW(printer.c_str(), nullptr, u"", keys.data(), 4, ini.c_str()) > 0;
+  bool ok = WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, ini.c_str()) || !there;
+  for (std::size_t i = 0; ok && i < lines.size(); ++i)
+    ok = WritePrivateProfileStringW(printer.c_str(), lines[i].first.c_str(), lines[i].second.c_str(), ini.c_str());
+  if (ok) return true;
+  const DWORD why = GetLastError();
+  const std::string place = PlaceError(why, root);
+  error = std::string("cannot write the ") + what + " into " + U8(ini) + " (" + (place.empty() ? ErrorText(why) : place) +
+          ")";
+  return false;
+}
+
+bool PlaceCopies(StagedFiles& files, const std::vector<std::pair<fs::path, fs::path>>& copies, const std::string& root,
+                 std::string& error) {
+  std::string reason;
+  bool ok = true;
+  for (const auto& [source, target] : copies)
+    if (!(ok = files.Stage(source, target, false, reason))) break;
+  if (ok) ok = files.Commit(reason);
+  if (ok) return true;
+  files.Undo();
+  const std::string place = PlaceOfFileError(reason, root);
+  error = reason + (place.empty() ? "" : ": " + place);
+  return false;
 }
 
 }  // namespace drvhost

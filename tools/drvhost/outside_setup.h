@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "staged_files.h"
+
 namespace drvhost {
 
 using KeyValueLines = std::vector<std::pair<std::u16string, std::u16string>>;
@@ -25,9 +27,16 @@ std::string HostFolder(const std::u16string& windowsPath);
 // naming the file as "the <what> <file>".
 int ReadKeyValueLines(const std::filesystem::path& file, const std::string& what, KeyValueLines& lines);
 
-// Replaces the printer's section of `ini` with `lines`; false (reason on stderr, naming
-// `what`) when a line cannot be written.
+// Replaces the printer's section of `ini` with `lines`; false with the reason (naming `what`,
+// and a full or read-only `root`) when the section cannot be written. The caller puts the
+// file back.
 bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
-                         const char* what);
+                         const char* what, const std::string& root, std::string& error);
+
+// The copies of outside libraries and files a command puts into a root, whole or not at
+// all: each source staged beside its target, then all renamed into place (StagedFiles).
+// False with the reason (naming a full or read-only `root`), nothing then changed.
+bool PlaceCopies(StagedFiles& files, const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& copies,
+                 const std::string& root, std::string& error);
 
 }  // namespace drvhost

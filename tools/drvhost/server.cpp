@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
+#include "held_interrupts.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "outside_setup.h"
 #include "plat/paths.h"
@@ -30,16 +33,28 @@ constexpr char16_t kSwitchKey[] = u"Software\\VANTE\\Halden Print Core";
 constexpr char16_t kSwitch[] = u"RMBIDI_FLG";
 constexpr char kServerIni[] = "server.ini";
 
-bool SetSwitch(DWORD value) {
+// The most files a server folder may give (it holds a few: INI files and device-modes).
+constexpr std::size_t kMostServerFiles = 256;
+
+// The connector's switch; the registry's error when it cannot be set.
+LONG SetSwitch(DWORD value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSwitchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  const bool ok = RegSetValueExW(key, kSwitch, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-                  ERROR_SUCCESS;
+  LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSwitchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegSetValueExW(key, kSwitch, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
-  return ok;
+  return rc;
 }
+
+// A folder this command made, removed again (when empty) unless the command succeeds.
+struct NewFolder {
+  fs::path path;
+  bool made = false;
+  ~NewFolder() {
+    std::error_code ignored;
+    if (made) fs::remove(path, ignored);
+  }
+};
 
 }  // namespace
 
@@ -61,9 +76,12 @@ int RunServer(const std::vector<std::string>& args) {
   const std::u16string serverIni = serverFolder + u"\\Srvbidi.ini";
 
   KeyValueLines lines;
+  std::vector<std::pair<fs::path, fs::path>> copies;  // the connector and the server's files
+  std::string hostServer;
   if (!off) {
     const fs::path source(args[2]);
-    if (!fs::is_directory(source)) {
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
       std::fprintf(stderr, "drvhost: %s is not a server folder with a %s\n", args[2].c_str(), kServerIni);
       return kExitFailed;
     }
@@ -76,31 +94,72 @@ int RunServer(const std::vector<std::string>& args) {
     WCHAR system[MAX_PATH] = {};
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
     const std::string hostSystem = HostFolder(std::u16string(system, n));
-    CreateDirectoryW(serverFolder.c_str(), nullptr);
-    const std::string hostServer = HostFolder(serverFolder);
+    hostServer = HostFolder(serverFolder);
     if (hostSystem.empty() || hostServer.empty()) {
       std::fprintf(stderr, "drvhost: cannot map the system or the server folder\n");
       return kExitFailed;
     }
-    std::error_code ec;
-    fs::copy_file(connector, fs::path(hostSystem) / "Srvbidi.so", fs::copy_options::overwrite_existing, ec);
-    for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
-      if (ec || !entry.is_regular_file() || entry.path().filename() == kServerIni) continue;
-      fs::copy_file(entry.path(), fs::path(hostServer) / entry.path().filename(), fs::copy_options::overwrite_existing,
-                    ec);
+    copies.emplace_back(connector, fs::path(hostSystem) / "Srvbidi.so");
+    // The folder's files, listed whole before any is copied.
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code kind;
+      if (!it->is_regular_file(kind) || it->path().filename() == kServerIni) continue;
+      if (copies.size() > kMostServerFiles) {
+        std::fprintf(stderr, "drvhost: the server folder %s holds more than %zu files; a server gives a few\n",
+                     args[2].c_str(), kMostServerFiles);
+        return kExitFailed;
+      }
+      copies.emplace_back(it->path(), fs::path(hostServer) / it->path().filename());
     }
     if (ec) {
-      std::fprintf(stderr, "drvhost: cannot copy the server's files: %s\n", ec.message().c_str());
+      std::fprintf(stderr, "drvhost: cannot list the server folder %s: %s\n", args[2].c_str(), FileErrorText(ec).c_str());
       return kExitFailed;
     }
-    plat::NoteFilesCreated();
   }
-
-  if (!WritePrinterSection(serverIni, printer, lines, "server")) return kExitFailed;
-  if (!SetSwitch(off ? 0 : 1)) {
-    std::fprintf(stderr, "drvhost: cannot set the connector's switch\n");
+  // From here on an interrupt waits until the printer's server is set up whole or left as it
+  // was; every file and record written is put back when a later step fails.
+  const HeldInterrupts interrupts;
+  NewFolder folder{hostServer};
+  StagedFiles files;
+  if (!off) {
+    std::error_code ec;
+    folder.made = fs::create_directory(hostServer, ec);
+    if (ec || !PlaceCopies(files, copies, args[0], error)) {
+      if (ec) {
+        const std::string place = PlaceError(ec, args[0]);
+        error = "cannot make the folder " + hostServer + ": " + (place.empty() ? FileErrorText(ec) : place);
+      }
+      std::fprintf(stderr, "drvhost: cannot copy the server's files (%s); nothing was changed\n", error.c_str());
+      return kExitFailed;
+    }
+  }
+  const KeptFile before(HostFolder(serverIni));
+  auto putBack = [&] {
+    files.Undo();
+    std::string why;
+    if (!before.PutBack(why)) std::fprintf(stderr, "drvhost: the server's settings file could not be put back: %s\n",
+                                           why.c_str());
+  };
+  if (!WritePrinterSection(serverIni, printer, lines, "server", args[0], error)) {
+    putBack();
+    std::fprintf(stderr, "drvhost: %s; the printer's server was left as it was\n", error.c_str());
     return kExitFailed;
   }
+  if (interrupts.Came()) {
+    putBack();
+    std::fprintf(stderr, "drvhost: interrupted; the printer's server was left as it was\n");
+    return kExitFailed;
+  }
+  // The switch last: the connector serves nothing until it is on.
+  if (const LONG rc = SetSwitch(off ? 0 : 1); rc != ERROR_SUCCESS) {
+    putBack();
+    const std::string place = PlaceError(static_cast<DWORD>(rc), args[0]);
+    std::fprintf(stderr, "drvhost: cannot set the connector's switch in the registry (%s); the printer's server was "
+                 "left as it was\n", (place.empty() ? ErrorText(static_cast<DWORD>(rc)) : place).c_str());
+    return kExitFailed;
+  }
+  files.Keep();
+  folder.made = false;
   if (off) {
     std::printf("printer \"%s\": no configuration server\n", args[1].c_str());
   } else {
