@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,20 +37,36 @@ int WriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// Opens a new temporary file beside `path`; -1 with errno set when it cannot.
-int OpenTemporary(const std::string& path, std::string& temporary) {
-  temporary = path + ".partial-XXXXXX";
-  return ::mkstemp(temporary.data());
+// The article and kind of a file that is not a regular one: "a folder", "a pipe"...
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "no regular file";
 }
 
-// Ends a temporary file: written whole and closed, then renamed over `path`; removed on
-// any failure. Answers the failing call's errno, or 0.
-int Finish(int fd, int failed, const std::string& temporary, const std::string& path) {
+// Ends a staging file: its bytes on the disk, then closed. Answers the failing call's errno,
+// or `failed` when that is set.
+int CloseStaged(int fd, int failed) {
   if (!failed && ::fsync(fd) != 0) failed = errno;
   if (::close(fd) != 0 && !failed) failed = errno;
-  if (!failed && ::rename(temporary.c_str(), path.c_str()) != 0) failed = errno;
-  if (failed) ::unlink(temporary.c_str());
   return failed;
+}
+
+// Writes a character device or a pipe through, as a shell redirection does: the node stays.
+bool WriteThrough(const std::string& path, const char* bytes, std::size_t size, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + ErrnoText(errno);
+    return false;
+  }
+  int failed = WriteAll(fd, bytes, size);
+  if (::close(fd) != 0 && !failed) failed = errno;
+  if (failed) error = "cannot write " + path + ": " + ErrnoText(failed);
+  return failed == 0;
 }
 
 }  // namespace
@@ -111,17 +129,87 @@ bool ReadInputFile(const std::string& path, const std::string& what, std::size_t
   return true;
 }
 
+bool IsStagingName(const std::string& fileName) {
+  const std::size_t mark = sizeof kStagingMark - 1;
+  return fileName.size() > mark + 6 && fileName.compare(fileName.size() - 6 - mark, mark, kStagingMark) == 0;
+}
+
+int OpenStagingFile(const std::string& target, std::string& staging) {
+  staging = target + kStagingMark + "XXXXXX";
+  return ::mkostemp(staging.data(), O_CLOEXEC);
+}
+
+bool RenameIntoPlace(const std::string& staged, const std::string& target, std::string& error) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) {
+        error = target + " is " + KindOf(st.st_mode) + ", not a file, and is not replaced";
+        return false;
+      }
+      if (::rename(staged.c_str(), target.c_str()) != 0) {
+        error = "cannot put " + target + " in place: " + ErrnoText(errno);
+        return false;
+      }
+    } else if (errno != ENOENT) {
+      error = "cannot look at " + target + ": " + ErrnoText(errno);
+      return false;
+    } else if (::syscall(SYS_renameat2, AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      // A name taken meanwhile is looked at again; a file system without the call renames.
+      if (errno == EEXIST) continue;
+      if ((errno != EINVAL && errno != ENOSYS) || ::rename(staged.c_str(), target.c_str()) != 0) {
+        error = "cannot put " + target + " in place: " + ErrnoText(errno);
+        return false;
+      }
+    }
+    // A rename onto another link of the same file changes nothing and leaves the staged name.
+    ::unlink(staged.c_str());
+    return true;
+  }
+  error = "cannot put " + target + " in place: another process keeps making it";
+  return false;
+}
+
 bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& error) {
-  std::string temporary;
-  const int fd = OpenTemporary(path, temporary);
+  const char* data = static_cast<const char*>(bytes);
+  std::string place = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link is followed, as a shell redirection follows it: what it names is written.
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    if (ec) {
+      error = "cannot write " + path + ": " + FileErrorText(ec);
+      return false;
+    }
+    place = resolved.string();
+  }
+  if (::stat(place.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return WriteThrough(place, data, size, error);
+    if (!S_ISREG(st.st_mode)) {
+      error = "cannot write " + path + ": it is " + KindOf(st.st_mode) +
+              " (a file, a character device or a pipe is written); name a file";
+      return false;
+    }
+  }
+  std::string staged;
+  const int fd = OpenStagingFile(place, staged);
   if (fd < 0) {
     error = "cannot write " + path + ": " + ErrnoText(errno);
     return false;
   }
   ::fchmod(fd, 0644);
-  const int failed = Finish(fd, WriteAll(fd, static_cast<const char*>(bytes), size), temporary, path);
-  if (failed) error = "cannot write " + path + ": " + ErrnoText(failed);
-  return failed == 0;
+  if (const int failed = CloseStaged(fd, WriteAll(fd, data, size)); failed != 0) {
+    ::unlink(staged.c_str());
+    error = "cannot write " + path + ": " + ErrnoText(failed);
+    return false;
+  }
+  if (!RenameIntoPlace(staged, place, error)) {
+    ::unlink(staged.c_str());
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  return true;
 }
 
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error) {
@@ -132,8 +220,8 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
   }
   struct stat st {};
   ::fstat(in, &st);
-  std::string temporary;
-  const int out = OpenTemporary(to, temporary);
+  std::string staged;
+  const int out = OpenStagingFile(to, staged);
   if (out < 0) {
     error = "cannot write " + to + ": " + ErrnoText(errno);
     ::close(in);
@@ -155,9 +243,17 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
     if ((failed = WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) != 0) break;
   }
   ::close(in);
-  failed = Finish(out, failed, temporary, to);
-  if (failed) error = (readFailed ? "cannot read " + from : "cannot write " + to) + ": " + ErrnoText(failed);
-  return failed == 0;
+  failed = CloseStaged(out, failed);
+  if (failed) {
+    ::unlink(staged.c_str());
+    error = (readFailed ? "cannot read " + from : "cannot write " + to) + ": " + ErrnoText(failed);
+    return false;
+  }
+  if (!RenameIntoPlace(staged, to, error)) {
+    ::unlink(staged.c_str());
+    return false;
+  }
+  return true;
 }
 
 // Whether driver files may be hard links to the files they were installed from: only where
@@ -171,15 +267,22 @@ bool LinkDriverFiles() {
 
 bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error) {
   namespace fs = std::filesystem;
-  std::error_code ec;
   if (LinkDriverFiles()) {
+    // The link is made under a staging name and renamed into place, as a copy is.
+    std::error_code ec;
     const fs::path file = fs::canonical(source, ec);
-    // A link takes the target's name only once the old file is gone.
-    if (!ec) fs::remove(target, ec);
-    if (!ec) fs::create_hard_link(file, target, ec);
-    if (!ec) return true;
+    std::string staged;
+    const int fd = ec ? -1 : OpenStagingFile(target.string(), staged);
+    if (fd >= 0) {
+      ::close(fd);
+      if (::unlink(staged.c_str()) == 0 && ::link(file.c_str(), staged.c_str()) == 0) {
+        if (RenameIntoPlace(staged, target.string(), error)) return true;
+        ::unlink(staged.c_str());
+        return false;
+      }
+    }
   }
-  // Written whole under a temporary name and renamed over the target: an existing file (or a
+  // Written whole under a staging name and renamed over the target: an existing file (or a
   // link to another) is replaced, never written through, and stays as it was when the copy
   // does not fit.
   return CopyWholeFile(source.string(), target.string(), error);

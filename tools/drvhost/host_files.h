@@ -26,16 +26,37 @@ bool ReadInputFile(const std::string& path, const std::string& what, std::size_t
 // the device".
 std::string FileErrorText(const std::error_code& ec);
 
-// Writes `bytes` as the file `path`: to a temporary name in the same folder, then renamed
-// over it, so that a failure (a full disk) leaves any earlier file as it was and no part
-// of the new one. False with the failing call's reason.
+// The mark in the name of a staging file: a file written beside its target under the target's
+// name, this mark and six random characters ("Panelis.so.partial-Ab12Cd"), then renamed into
+// place. Every file the host stages carries it, so that what a killed command left behind is
+// found by its name (root_journal.h removes it).
+constexpr char kStagingMark[] = ".partial-";
+// Whether a file name (without its folder) is a staging name: ends in the mark and six
+// characters.
+bool IsStagingName(const std::string& fileName);
+// Opens a new staging file beside `target` (mode 0600 until the caller sets it); -1 with errno
+// set when it cannot. `staging` receives its path.
+int OpenStagingFile(const std::string& target, std::string& staging);
+// Renames a staged file into the place of `target`, which must be missing or a regular file:
+// nothing is ever renamed over a folder, a device, a pipe or a link. False with the reason
+// otherwise (the staged file stays; the caller removes it).
+bool RenameIntoPlace(const std::string& staged, const std::string& target, std::string& error);
+
+// Writes `bytes` as the file `path`. A missing or regular file is written to a staging name in
+// the same folder and renamed over it, so that a failure (a full disk) leaves any earlier file
+// as it was and no part of the new one; a link is followed and its target so written. A
+// character device or a pipe (/dev/null, a FIFO) is written through, as a shell redirection
+// writes it, and stays what it is; a folder, a block device or a socket is refused. False
+// with the failing call's reason.
 bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& error);
 
-// Copies `from` to `to` the same way (the copy appears whole or not at all).
+// Copies `from` to `to` the same way (the copy appears whole or not at all); `to` must be
+// missing or a regular file.
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
 
-// Puts a driver file at `target`: a copy of its own, or a hard link to the source where the
-// environment asks for links (KOVA_INSTALL_LINKS_DRIVER_FILES=1, which the tests set).
+// Puts a driver file at `target`, which must be missing or a regular file: a copy of its own,
+// or a hard link to the source where the environment asks for links
+// (KOVA_INSTALL_LINKS_DRIVER_FILES=1, which the tests set).
 bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error);
 
 }  // namespace drvhost

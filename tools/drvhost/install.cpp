@@ -15,6 +15,7 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "manifest.h"
+#include "root_journal.h"
 #include "plat/paths.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
@@ -137,16 +138,12 @@ bool MayAdministerPrinters(const std::string& root) {
   return false;
 }
 
-// Takes back what the install did to the spooler: the printer it replaced is put back as it
-// was, a printer it added is removed.
-void UndoPrinter(const std::u16string& name, const std::optional<plat::spooler::SavedPrinter>& kept) {
-  if (kept) {
-    if (const DWORD rc = plat::spooler::PutBackPrinter(*kept); rc != ERROR_SUCCESS)
-      std::fprintf(stderr, "drvhost: the printer \"%s\" that was replaced could not be put back (%s)\n",
-                   U8(name).c_str(), ErrorText(rc).c_str());
-  } else {
-    plat::spooler::RemovePrinter(name);
-  }
+// Takes back everything a failed install did: the driver files, the system folder's files,
+// the fonts, what the driver wrote and the spooler's records are put back as they were (a
+// printer it replaced with its stored settings); a printer it added is gone.
+void UndoInstall(RootJournal& journal) {
+  if (std::string error; !journal.Undo(error))
+    std::fprintf(stderr, "drvhost: what the install changed could not all be put back: %s\n", error.c_str());
 }
 
 }  // namespace
@@ -185,23 +182,34 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder\n", rootArg.c_str());
     return kExitFailed;
   }
+  // A root left half changed by a killed command is put back before it is looked at.
+  if (!FinishKilledCommand(rootArg, error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    return kExitFailed;
+  }
   // From here on an interrupt waits until the install has been done whole or undone.
   const HeldInterrupts interrupts;
-  // A root this install makes is removed again when the install fails (a full disk) or is
-  // interrupted, so that no half-made root is left behind.
-  struct NewRoot {
-    fs::path path;
-    bool made;
-    bool kept = false;
-    ~NewRoot() {
-      std::error_code ignored;
-      if (made && !kept) fs::remove_all(path, ignored);
-    }
-  } newRoot{rootArg, !fs::exists(rootArg, ec)};
+  // Everything the install changes is written down first (the journal), so that a failure,
+  // an interrupt or a kill puts back what was there; a root this install makes is removed
+  // again, so that no half-made root is left behind.
+  const bool madeRoot = !fs::exists(rootArg, ec);
   fs::create_directories(rootArg, ec);
-  if (ec || !plat::SetSystemRoot(rootArg)) {
-    std::fprintf(stderr, "drvhost: cannot create the system root %s%s%s\n", rootArg.c_str(), ec ? ": " : "",
-                 ec ? ec.message().c_str() : "");
+  if (ec) {
+    std::fprintf(stderr, "drvhost: cannot create the system root %s: %s\n", rootArg.c_str(), FileErrorText(ec).c_str());
+    return kExitFailed;
+  }
+  RootJournal journal;
+  const std::string command =
+      std::string(replace ? "install --replace" : "install") + " of the printer \"" + printerName + "\"";
+  // A root the install makes is written down as such before the platform fills it; in a
+  // root that was there the journal begins once the install is sure to change it.
+  if (madeRoot && !journal.Begin(rootArg, command, true, error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    fs::remove_all(rootArg, ec);
+    return kExitFailed;
+  }
+  if (!plat::SetSystemRoot(rootArg)) {
+    std::fprintf(stderr, "drvhost: cannot create the system root %s\n", rootArg.c_str());
     return kExitFailed;
   }
   if (!MayAdministerPrinters(rootArg)) return kExitFailed;
@@ -215,6 +223,16 @@ int RunInstall(const std::vector<std::string>& given) {
                  "drvhost install --replace %s \"%s\" %s installs it again from the sample "
                  "(its stored settings start anew)\n",
                  printerName.c_str(), rootArg.c_str(), rootArg.c_str(), printerName.c_str(), sample.c_str());
+    return kExitFailed;
+  }
+  if (!madeRoot && !journal.Begin(rootArg, command, false, error)) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
+    return kExitFailed;
+  }
+  // The driver files, the system folder's copies, the fonts, the spooler's records and what
+  // the driver writes while it sets the printer up.
+  if (!journal.KeepRootState(error)) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
     return kExitFailed;
   }
   std::printf("system root: %s\n", plat::SystemRoot().c_str());
@@ -247,44 +265,51 @@ int RunInstall(const std::vector<std::string>& given) {
     }
     std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());
     plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
+    journal.Step("driver file copied");
   }
 
   if (!PlaceDriverFilesForWin9x(error)) {
     std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s\n", error.c_str());
     return kExitFailed;
   }
+  journal.Step("system folder placed");
 
   if (!RegisterFonts(manifest)) {
     std::fprintf(stderr, "drvhost: cannot write the fonts of the manifest into the fonts key\n");
     return kExitFailed;
   }
 
-  // The printer this one replaces stays at hand until the new one is set up.
-  const std::optional<plat::spooler::SavedPrinter> kept =
-      replace ? plat::spooler::SavePrinter(setup.name) : std::nullopt;
+  journal.Step("fonts registered");
+
   const DWORD rc = plat::spooler::InstallPrinter(setup);
   if (rc != ERROR_SUCCESS) {
     std::fprintf(stderr, "drvhost: the spooler refused the printer \"%s\" (%s)\n", printerName.c_str(),
         ErrorText(rc).c_str());
-    // The spooler may have written the driver record before it refused the printer.
-    UndoPrinter(setup.name, kept);
+    UndoInstall(journal);
     return kExitFailed;
   }
+  journal.Step("printer added");
   std::printf("installed printer \"%s\" with driver \"%s\" and %zu printer-data values\n", printerName.c_str(),
               U8(setup.driver.name).c_str(), setup.data.size());
   if (!SpoolerSetsUpPrinter(setup.name)) {
     std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"; %s\n", printerName.c_str(),
-                 kept ? "the printer it replaced was put back" : "it was not installed");
-    UndoPrinter(setup.name, kept);
+                 replace ? "the printer it replaced was put back, with its driver files" : "it was not installed");
+    UndoInstall(journal);
     return kExitFailed;
   }
+  journal.Step("printer set up");
   if (interrupts.Came()) {
-    UndoPrinter(setup.name, kept);
+    const bool undone = journal.Undo(error);
     std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(),
-                 kept ? "put back as it was" : newRoot.made ? "not installed and the new root removed" : "not installed");
+                 !undone ? ("left half installed: " + error).c_str()
+                 : replace ? "put back as it was"
+                 : madeRoot ? "not installed and the new root removed" : "not installed");
     return kExitFailed;
   }
-  newRoot.kept = true;
+  if (!journal.Commit(error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    return kExitFailed;
+  }
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "host_text.h"
 #include "interface_library.h"
+#include "root_journal.h"
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "win/kernel.h"
@@ -197,6 +198,15 @@ int RunUpgrade(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
+  // What the driver's upgrade writes (its INI files, printer data) and the stored device-mode
+  // are written down first: a failed or killed upgrade leaves the printer as it was.
+  RootJournal journal;
+  if (!journal.Begin(args[0], "upgrade of the printer \"" + args[1] + "\"", false, error) ||
+      !journal.KeepRootState(error)) {
+    ClosePrinter(printer);
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
+    return kExitFailed;
+  }
   int rc = kExitFailed;
   {
     Library library(printer);
@@ -210,6 +220,7 @@ int RunUpgrade(const std::vector<std::string>& args) {
       DRIVER_UPGRADE_INFO_1W info{copy.data(), oldDir.data()};
       const BOOL upgraded = upgrade(1, reinterpret_cast<LPBYTE>(&info));
       std::printf("driver upgrade: %s\n", upgraded ? "TRUE" : "FALSE");
+      journal.Step("driver upgraded");
       bool converted = true;
       std::vector<BYTE> stored = StoredDevmode(printer);
       if (!stored.empty()) {
@@ -236,6 +247,10 @@ int RunUpgrade(const std::vector<std::string>& args) {
     }
   }
   ClosePrinter(printer);
+  if (rc == kExitOk ? !journal.Commit(error) : !journal.Undo(error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    return kExitFailed;
+  }
   return rc;
 }
 

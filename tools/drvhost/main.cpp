@@ -3,10 +3,13 @@
 // graphics engine would, and decodes the block streams they write.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "plat/system.h"
+#include "root_journal.h"
 
 namespace {
 
@@ -111,6 +114,30 @@ const CommandHelp* HelpOf(const std::string& command) {
 }
 
 }  // namespace
+
+namespace drvhost {
+
+bool OpenExistingRoot(const std::string& folder, std::string& error) {
+  namespace fs = std::filesystem;
+  // What a killed command left half done is put back before the root is looked at.
+  if (!FinishKilledCommand(folder, error)) return false;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    error = "the system root " + folder + " does not exist or is not a folder";
+    return false;
+  }
+  if (!fs::is_directory(fs::path(folder) / "drives" / "c", ec)) {
+    error = folder + " is not a system root (drvhost install creates one)";
+    return false;
+  }
+  if (!plat::SetSystemRoot(folder)) {
+    error = "cannot open the system root " + folder;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace drvhost
 
 int main(int argc, char** argv) {
   // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)

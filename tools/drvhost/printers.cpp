@@ -128,23 +128,6 @@ void ShowData(const std::u16string& name) {
 
 }  // namespace
 
-bool OpenExistingRoot(const std::string& folder, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    error = "the system root " + folder + " does not exist or is not a folder";
-    return false;
-  }
-  if (!fs::is_directory(fs::path(folder) / "drives" / "c", ec)) {
-    error = folder + " is not a system root (drvhost install creates one)";
-    return false;
-  }
-  if (!plat::SetSystemRoot(folder)) {
-    error = "cannot open the system root " + folder;
-    return false;
-  }
-  return true;
-}
-
 bool PrinterInstalled(const std::string& printer, const std::string& root, std::string& error) {
   std::u16string name = U16(printer);
   HANDLE h = nullptr;

@@ -1,0 +1,555 @@
+#include "root_journal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_files.h"
+#include "plat/system.h"
+
+namespace fs = std::filesystem;
+
+namespace drvhost {
+namespace {
+
+constexpr char kHeader[] = "kova-root-journal 1";
+// A file larger than this is kept as a hard link rather than a copy.
+constexpr std::uintmax_t kLinkAbove = std::uintmax_t{1} << 20;
+// The most entries a journal is read with: far more than a root holds files.
+constexpr std::size_t kMaxEntries = 200000;
+
+std::string JournalFolder(const std::string& root) { return root + "/store/journal"; }
+std::string OpenFolder(const std::string& root) { return JournalFolder(root) + "/open"; }
+std::string JournalFile(const std::string& root) { return OpenFolder(root) + "/journal.txt"; }
+std::string SavedFolder(const std::string& root) { return OpenFolder(root) + "/saved"; }
+
+std::string Reason(int error) { return FileErrorText(std::error_code(error, std::generic_category())); }
+
+// Lock files of the platform's stores are never kept, put back or removed: they hold no
+// state, and another process may hold one.
+bool IsLockName(const std::string& name) {
+  return name == "lock" || (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
+}
+
+// Paths in the journal are written with tab, line end and backslash escaped.
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+bool Unescape(const std::string& text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    if (text[i] == '\\') out += '\\';
+    else if (text[i] == 't') out += '\t';
+    else if (text[i] == 'n') out += '\n';
+    else return false;
+  }
+  return true;
+}
+
+// A path below the root as the journal may name it: relative, without "." or ".." parts.
+bool PlainRelative(const std::string& path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (const auto& part : fs::path(path))
+    if (part == "." || part == ".." || part.empty()) return false;
+  return true;
+}
+
+// The test switch: the process kills itself at this step (0: never).
+long KillStep() {
+  static const long step = [] {
+    const char* env = std::getenv("KOVA_TEST_KILL_AT_STEP");
+    return env ? std::strtol(env, nullptr, 10) : 0L;
+  }();
+  return step;
+}
+
+void CountStep() {
+  static long steps = 0;
+  if (KillStep() > 0 && ++steps == KillStep()) ::raise(SIGKILL);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  if (sa.st_size != sb.st_size) return false;
+  const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  bool same = fa >= 0 && fb >= 0;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    const ssize_t na = ::read(fa, ba.data(), ba.size());
+    ssize_t nb = 0;
+    // Reads of a regular file give what is asked up to its end.
+    while (na > 0 && nb < na) {
+      const ssize_t n = ::read(fb, bb.data() + nb, static_cast<std::size_t>(na - nb));
+      if (n <= 0) break;
+      nb += n;
+    }
+    if (na < 0 || nb != std::max<ssize_t>(na, 0)) same = false;
+    else if (na == 0) break;
+    else same = std::equal(ba.begin(), ba.begin() + na, bb.begin());
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+// Puts one kept file back from its saved copy; a saved copy that is gone was put back
+// already. A place now held by no regular file is left as it is and named in `notes`.
+bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vector<std::string>& notes,
+                 std::string& error) {
+  const std::string target = root + "/" + e.path;
+  struct stat st {};
+  const bool present = ::lstat(target.c_str(), &st) == 0;
+  if (!present && errno != ENOENT) {
+    error = "cannot look at " + target + ": " + Reason(errno);
+    return false;
+  }
+  if (present && !S_ISREG(st.st_mode)) {
+    if (!e.saved.empty()) notes.push_back(target + " is no longer a file and was left as it is");
+    return true;
+  }
+  if (e.saved.empty()) {
+    if (present && ::unlink(target.c_str()) != 0 && errno != ENOENT) {
+      error = "cannot remove " + target + ": " + Reason(errno);
+      return false;
+    }
+    return true;
+  }
+  const std::string saved = SavedFolder(root) + "/" + e.saved;
+  if (::lstat(saved.c_str(), &st) != 0) return true;
+  if (present && SameFile(saved, target)) return true;
+  std::error_code ec;
+  fs::create_directories(fs::path(target).parent_path(), ec);
+  if (::rename(saved.c_str(), target.c_str()) == 0) return true;
+  if (errno != EXDEV) {
+    error = "cannot put back " + target + ": " + Reason(errno);
+    return false;
+  }
+  // The journal lies on another file system than the file: a copy goes back.
+  return CopyWholeFile(saved, target, error);
+}
+
+// Undoes a kept folder: what was not there when it was kept is removed.
+bool ClearFolder(const std::string& root, const std::string& folder, const std::set<std::string>& files,
+                 const std::set<std::string>& folders, std::string& error) {
+  const std::string top = root + "/" + folder;
+  std::error_code ec;
+  if (!folders.count(folder)) {
+    fs::remove_all(top, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      error = "cannot remove " + top + ": " + FileErrorText(ec);
+      return false;
+    }
+    return true;
+  }
+  std::vector<fs::path> remove;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string relative = fs::path(it->path()).lexically_relative(root).string();
+    std::error_code kind;
+    const fs::file_status status = it->symlink_status(kind);
+    if (fs::is_directory(status)) {
+      if (!folders.count(relative)) {
+        remove.push_back(it->path());
+        it.disable_recursion_pending();
+      }
+    } else if ((fs::is_regular_file(status) || fs::is_symlink(status)) && !files.count(relative) &&
+               !IsLockName(it->path().filename().string())) {
+      remove.push_back(it->path());
+    }
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    error = "cannot list " + top + ": " + FileErrorText(ec);
+    return false;
+  }
+  for (const fs::path& p : remove) {
+    fs::remove_all(p, ec);
+    if (ec) {
+      error = "cannot remove " + p.string() + ": " + FileErrorText(ec);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ClearStaging(const std::string& root, const std::string& folder, std::string& error) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(root + "/" + folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code kind;
+    if (!IsStagingName(it->path().filename().string()) || !it->is_regular_file(kind)) continue;
+    if (::unlink(it->path().c_str()) != 0 && errno != ENOENT) {
+      error = "cannot remove " + it->path().string() + ": " + Reason(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Puts back everything the entries kept; `made`: the root itself goes. Steps after each
+// entry put back, so that a kill of the undo itself is tested too.
+bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made,
+                 std::vector<std::string>& notes, std::string& error) {
+  if (made) {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    if (ec) {
+      error = "cannot remove " + root + ": " + FileErrorText(ec);
+      return false;
+    }
+    return true;
+  }
+  std::set<std::string> files, folders;
+  for (const auto& e : entries) {
+    if (e.kind == 'f') files.insert(e.path);
+    if (e.kind == 'd') folders.insert(e.path);
+  }
+  for (const auto& e : entries) {
+    if (e.kind == 'k' && !ClearFolder(root, e.path, files, folders, error)) return false;
+    if (e.kind == 's' && !ClearStaging(root, e.path, error)) return false;
+    if (e.kind == 'k' || e.kind == 's') CountStep();
+  }
+  for (const auto& e : entries) {
+    if (e.kind == 'd') {
+      std::error_code ec;
+      fs::create_directories(root + "/" + e.path, ec);
+    }
+    if (e.kind != 'f') continue;
+    if (!PutBackFile(root, e, notes, error)) return false;
+    CountStep();
+  }
+  return true;
+}
+
+std::string Serialize(const std::string& command, bool made, const std::vector<RootJournal::Entry>& entries) {
+  std::string text = std::string(kHeader) + "\ncommand " + Escape(command) + "\n";
+  if (made) text += "made\n";
+  for (const auto& e : entries) {
+    text += std::string(1, e.kind) + " " + Escape(e.path);
+    if (e.kind == 'f') text += "\t" + e.saved;
+    text += "\n";
+  }
+  return text;
+}
+
+bool Parse(const std::string& text, std::string& command, bool& made, std::vector<RootJournal::Entry>& entries) {
+  std::size_t at = 0;
+  bool first = true;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) return false;  // written whole, so every line ends
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (first) {
+      if (line != kHeader) return false;
+      first = false;
+    } else if (line.rfind("command ", 0) == 0) {
+      if (!Unescape(line.substr(8), command)) return false;
+    } else if (line == "made") {
+      made = true;
+    } else if (line.size() > 2 && line[1] == ' ' && std::string("fdks").find(line[0]) != std::string::npos) {
+      if (entries.size() >= kMaxEntries) return false;
+      RootJournal::Entry e;
+      e.kind = line[0];
+      std::string path = line.substr(2);
+      if (e.kind == 'f') {
+        const std::size_t tab = path.find('\t');
+        if (tab == std::string::npos) return false;
+        e.saved = path.substr(tab + 1);
+        path.resize(tab);
+        if (!e.saved.empty() && e.saved.find_first_not_of("0123456789") != std::string::npos) return false;
+      }
+      if (!Unescape(path, e.path) || !PlainRelative(e.path)) return false;
+      entries.push_back(std::move(e));
+    } else {
+      return false;
+    }
+  }
+  return !first;
+}
+
+// With the root's journal lock held: undoes a journal left by a command that ended before
+// it was done. `undone` tells whether there was one.
+bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
+  undone = false;
+  const std::string open = OpenFolder(root);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(open, ec))) return true;
+  std::string text;
+  struct stat st {};
+  if (::lstat(JournalFile(root).c_str(), &st) == 0) {
+    std::string command, read;
+    bool made = false;
+    std::vector<RootJournal::Entry> entries;
+    if (!ReadInputFile(JournalFile(root), "journal", kMaxTextFile, text, read)) {
+      error = read;
+      return false;
+    }
+    if (!Parse(text, command, made, entries)) {
+      error = "the journal " + JournalFile(root) + " of a command that was killed is damaged, so what it changed "
+              "cannot be put back; remove the folder " + open + " to use the root as it is";
+      return false;
+    }
+    std::vector<std::string> notes;
+    if (!UndoEntries(root, entries, made, notes, error)) {
+      error = "the " + command + " was killed before it ended, and what it changed in " + root +
+              " cannot be put back: " + error + "; drvhost puts it back when it next opens the root";
+      return false;
+    }
+    undone = true;
+    std::string line = "drvhost: the " + command + " was killed before it ended; " +
+                       (made ? "the root it had begun, " + root + ", was removed"
+                             : "what it had changed in " + root + " was put back as it was");
+    for (const std::string& note : notes) line += "; " + note;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (made) return true;
+    // Gone first: a kill while the saved copies are removed leaves nothing to put back.
+    if (::unlink(JournalFile(root).c_str()) != 0 && errno != ENOENT) {
+      error = "cannot remove the journal " + JournalFile(root) + ": " + Reason(errno);
+      return false;
+    }
+  }
+  fs::remove_all(open, ec);
+  if (ec) {
+    error = "cannot remove the journal " + open + ": " + FileErrorText(ec);
+    return false;
+  }
+  return true;
+}
+
+// Opens the root's journal lock file; -1 with the reason.
+int OpenLock(const std::string& root, bool create, std::string& error) {
+  const std::string path = JournalFolder(root) + "/lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+  if (fd < 0) error = "cannot open the journal lock " + path + ": " + Reason(errno);
+  return fd;
+}
+
+// After an undo: a process with the root open reads its stores and files again.
+void NoteUndone(const std::string& root) {
+  std::error_code ec;
+  if (!fs::is_directory(root + "/drives", ec) || !plat::SetSystemRoot(root)) return;
+  plat::NoteStoreFilesChanged();
+  plat::NoteFilesCreated();
+}
+
+}  // namespace
+
+bool FinishKilledCommand(const std::string& rootFolder, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(OpenFolder(rootFolder), ec))) return true;
+  const int fd = OpenLock(rootFolder, true, error);
+  if (fd < 0) return false;
+  // A lock held is a command still at work on the root: its journal is its own.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return true;
+  }
+  bool undone = false;
+  const bool ok = UndoLeftover(rootFolder, undone, error);
+  ::close(fd);
+  if (undone) NoteUndone(rootFolder);
+  return ok;
+}
+
+RootJournal::~RootJournal() {
+  if (lockFd_ < 0) return;
+  if (!ended_) {
+    std::string ignored;
+    Undo(ignored);
+  }
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool RootJournal::Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error) {
+  std::error_code ec;
+  // As the platform names the root, so that the paths it maps lie below this one.
+  root_ = fs::absolute(rootFolder, ec).lexically_normal().string();
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  command_ = command;
+  made_ = made;
+  fs::create_directories(JournalFolder(root_), ec);
+  if (ec) {
+    error = "cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec);
+    return false;
+  }
+  lockFd_ = OpenLock(root_, true, error);
+  if (lockFd_ < 0) return false;
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root_.c_str());
+    while (::flock(lockFd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error = "cannot lock the journal of " + root_ + ": " + Reason(errno);
+      ::close(lockFd_);
+      lockFd_ = -1;
+      return false;
+    }
+  }
+  bool undone = false;
+  if (!UndoLeftover(root_, undone, error)) {
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  if (undone) NoteUndone(root_);
+  fs::create_directories(SavedFolder(root_), ec);
+  if (ec || !Write(error)) {
+    if (ec) error = "cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec);
+    fs::remove_all(OpenFolder(root_), ec);
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  Step("journal begun");
+  return true;
+}
+
+std::string RootJournal::Relative(const std::string& hostPath, std::string& error) const {
+  std::error_code ec;
+  const std::string relative = fs::absolute(hostPath, ec).lexically_normal().lexically_relative(root_).string();
+  if (!PlainRelative(relative)) {
+    error = hostPath + " does not lie in the root " + root_;
+    return "";
+  }
+  return relative;
+}
+
+bool RootJournal::AddFile(const std::string& relative, std::string& error) {
+  if (!keptFiles_.insert(relative).second) return true;
+  const std::string path = root_ + "/" + relative;
+  struct stat st {};
+  Entry entry{'f', relative, ""};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      error = "cannot keep " + path + ": " + Reason(errno);
+      return false;
+    }
+  } else if (!S_ISREG(st.st_mode)) {
+    return true;  // left as it is
+  } else {
+    entry.saved = std::to_string(nextSaved_++);
+    const std::string saved = SavedFolder(root_) + "/" + entry.saved;
+    const bool linked = static_cast<std::uintmax_t>(st.st_size) > kLinkAbove && ::link(path.c_str(), saved.c_str()) == 0;
+    if (!linked && !CopyWholeFile(path, saved, error)) {
+      error = "cannot keep a copy of " + path + " before changing it: " + error;
+      return false;
+    }
+  }
+  entries_.push_back(std::move(entry));
+  return true;
+}
+
+bool RootJournal::KeepFile(const std::string& path, std::string& error) {
+  const std::string relative = Relative(path, error);
+  if (relative.empty() || !AddFile(relative, error) || !Write(error)) return false;
+  Step("file kept");
+  return true;
+}
+
+bool RootJournal::KeepFolder(const std::string& folder, std::string& error) {
+  const std::string relative = Relative(folder, error);
+  if (relative.empty()) return false;
+  const std::string top = root_ + "/" + relative;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(top, ec))) {
+    entries_.push_back({'d', relative, ""});
+    for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string below = it->path().lexically_relative(root_).string();
+      std::error_code kind;
+      const fs::file_status status = it->symlink_status(kind);
+      if (fs::is_directory(status)) {
+        entries_.push_back({'d', below, ""});
+      } else if (fs::is_regular_file(status) && !IsLockName(it->path().filename().string())) {
+        if (!AddFile(below, error)) return false;
+      }
+    }
+    if (ec) {
+      error = "cannot keep " + top + ": " + FileErrorText(ec);
+      return false;
+    }
+  }
+  entries_.push_back({'k', relative, ""});
+  if (!Write(error)) return false;
+  Step("folder kept");
+  return true;
+}
+
+bool RootJournal::KeepRootState(std::string& error) {
+  for (const char* place : {"drives", "store/spooler", "store/registry", "store/attributes", "store/machine"})
+    if (!KeepFolder(root_ + "/" + place, error)) return false;
+  return true;
+}
+
+bool RootJournal::Stage(const std::string& folder, std::string& error) {
+  const std::string relative = Relative(folder, error);
+  if (relative.empty()) return false;
+  entries_.push_back({'s', relative, ""});
+  if (!Write(error)) return false;
+  Step("staging folder noted");
+  return true;
+}
+
+void RootJournal::Step(const char*) { CountStep(); }
+
+bool RootJournal::Write(std::string& error) {
+  const std::string text = Serialize(command_, made_, entries_);
+  if (WriteWholeFile(JournalFile(root_), text.data(), text.size(), error)) return true;
+  error = "cannot write down what the " + command_ + " changes before changing it: " + error;
+  return false;
+}
+
+bool RootJournal::Undo(std::string& error) {
+  if (!active()) return true;
+  std::vector<std::string> notes;
+  if (!UndoEntries(root_, entries_, made_, notes, error)) return false;
+  ended_ = true;
+  if (made_) return true;
+  for (const std::string& note : notes) std::fprintf(stderr, "drvhost: %s\n", note.c_str());
+  NoteUndone(root_);
+  std::error_code ec;
+  ::unlink(JournalFile(root_).c_str());
+  fs::remove_all(OpenFolder(root_), ec);
+  return true;
+}
+
+bool RootJournal::Commit(std::string& error) {
+  if (!active()) return true;
+  Step("done");
+  if (::unlink(JournalFile(root_).c_str()) != 0 && errno != ENOENT) {
+    error = "cannot end the journal " + JournalFile(root_) + ": " + Reason(errno);
+    return false;
+  }
+  ended_ = true;
+  std::error_code ec;
+  fs::remove_all(OpenFolder(root_), ec);
+  return true;
+}
+
+}  // namespace drvhost

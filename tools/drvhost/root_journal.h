@@ -1,0 +1,114 @@
+// The journal of a command that changes a system root: what a kill (SIGKILL, which no
+// handler sees) could leave half done is written down in the root before anything changes,
+// and the next drvhost command that opens the root puts it back.
+//
+// How a command that changes a root uses it:
+//
+//   RootJournal journal;
+//   // Once the root folder is there, before the first change (before plat::SetSystemRoot
+//   // for a root the command makes, with made = true: undoing then removes the root).
+//   if (!journal.Begin(root, "twoway of \"P\"", /*made=*/false, error)) -> refuse, nothing changed
+//   // What the command (and the driver it calls) will change: kept before the change.
+//   if (!journal.KeepRootState(error)) -> refuse (the destructor drops the journal)
+//   //   or, for a few known files: journal.KeepFile(hostPath, error),
+//   //   journal.KeepFolder(hostFolder, error), journal.Stage(hostFolder, error)
+//   ... change the root; journal.Step("placed Bidiman4NT.so") between steps ...
+//   on a failure: journal.Undo(error) puts back every kept file and folder and removes
+//                 the staging files (the destructor does it too, silently)
+//   on success:   journal.Commit(error)
+//
+// Staging files are made with OpenStagingFile (host_files.h), whose names carry
+// kStagingMark: undoing a kept folder removes every file that was not there when it was
+// kept, and a staged folder loses every staging file. One command changes a root at a time:
+// Begin waits while another live command holds the root's journal.
+//
+// What is kept lies in ROOT/store/journal/open: journal.txt (one entry a line, paths below
+// the root) and the saved copies. Commit first removes journal.txt, so a kill while the
+// copies are being removed leaves nothing to put back. The first thing every command that
+// opens a root does is FinishKilledCommand: a journal whose command has ended without
+// Commit (killed) is undone there, and one line on the standard error says so.
+//
+// For tests, the environment variable KOVA_TEST_KILL_AT_STEP=N makes the process kill itself
+// with SIGKILL at its N-th step (Step, and the journal's own steps after each entry it
+// writes and each entry it puts back), so that a kill lands where the test chooses.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace drvhost {
+
+// Finishes what a killed command left in the root at `rootFolder` (a host folder, which may
+// be missing): when the root holds the journal of a command that ended unfinished, every file
+// and folder it kept is put back, its staging files removed (a root that command made is
+// removed whole), and one line says what was undone. Nothing to do for a root without one,
+// or one whose command is still running. Call it before the platform opens the root; after
+// it, a process that had the root open reads its stores again. False with the reason when
+// the journal cannot be undone (a read-only file system): it stays for the next command.
+bool FinishKilledCommand(const std::string& rootFolder, std::string& error);
+
+class RootJournal {
+ public:
+  RootJournal() = default;
+  // A journal begun and neither committed nor undone is undone.
+  ~RootJournal();
+  RootJournal(const RootJournal&) = delete;
+  RootJournal& operator=(const RootJournal&) = delete;
+
+  // Starts the journal of `command` (words for the line that reports an undo: `install of
+  // "P"`) in the root folder: takes the root's journal lock (waiting, with a line saying so,
+  // while another command holds it), finishes what a killed command left, and writes the
+  // journal down. `made`: the command has just made the root folder, so undoing removes it.
+  // False with the reason (nothing changed but a root's lock file).
+  bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error);
+
+  // Keeps a file (host path inside the root): undoing puts it back as it is now, or removes
+  // it when it is missing now. A file of more than 1 MiB is kept as a hard link (the host
+  // only ever replaces such a file, by renaming a new one over it), a smaller one as a copy.
+  bool KeepFile(const std::string& path, std::string& error);
+  // Keeps a folder and everything below it: undoing puts back every file as it is now,
+  // removes every file and folder made in it since, and removes the folder itself when it is
+  // missing now. Links, devices and pipes are left as they are.
+  bool KeepFolder(const std::string& folder, std::string& error);
+  // Keeps everything a command or the driver it calls may change: the drives, the spooler's
+  // records, the registry, the file attributes and the machine's settings.
+  bool KeepRootState(std::string& error);
+  // Undoing removes every staging file (kStagingMark) in the folder (not below it).
+  bool Stage(const std::string& folder, std::string& error);
+
+  // A point where the test switch may kill the process (see above); `what` names it.
+  void Step(const char* what);
+
+  // Puts back what was kept, removes the staging files, ends the journal. False with the
+  // reason when something cannot be put back (the journal then stays for the next command).
+  bool Undo(std::string& error);
+  // The command is done: the journal goes and what was kept is dropped.
+  bool Commit(std::string& error);
+
+  bool active() const { return lockFd_ >= 0 && !ended_; }
+
+  // One entry of the journal (a line of journal.txt).
+  struct Entry {
+    char kind = 0;      // 'f' file, 'd' folder that was there, 'k' kept folder, 's' staged folder
+    std::string path;   // below the root
+    std::string saved;  // for 'f': the saved copy's name in the journal, empty when the file was missing
+  };
+
+ private:
+  bool Write(std::string& error);
+  bool AddFile(const std::string& relative, std::string& error);
+  std::string Relative(const std::string& hostPath, std::string& error) const;
+
+  std::string root_;
+  std::string command_;
+  bool made_ = false;
+  int lockFd_ = -1;
+  bool ended_ = false;
+  std::size_t nextSaved_ = 0;
+  std::vector<Entry> entries_;
+  std::set<std::string> keptFiles_;
+};
+
+}  // namespace drvhost
