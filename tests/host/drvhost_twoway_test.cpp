@@ -74,27 +74,29 @@ TEST_F(DrvhostTwoWayTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
-// A root that cannot take the two-way library (nearly full, or read-only) is left byte for
-// byte as it was: the library is copied under a staging name before anything changes, and
-// the message names the device and what to do.
+// A root that cannot take the two-way set-up (nearly full, or read-only) is left byte for
+// byte as it was: what the command changes is written down first and the library is copied
+// under a staging name before anything changes; the message names the device and what to do.
 TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
   struct Case {
     kovatest::SmallFileSystem disk;
     std::string said;
+    std::string place;
   } cases[] = {
-      {{4096, false}, "there is no space left on the device that holds " + root_ + "; make room there and try again"},
-      {{0, true}, root_ + " lies on a read-only file system, where nothing can be written; make it writable"},
+      {{4096, false}, "drvhost: cannot write down what the two-way set-up of \"Kova Sample Printer\" changes", full},
+      {{128 << 10, false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
+      {{0, true}, "drvhost: ", root_ + " lies on a read-only file system, where nothing can be written; make it writable"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.disk.readOnly ? "read-only" : "full");
+    SCOPED_TRACE(std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));
     const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
         root_, c.disk, [&] { return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}); });
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_EQ(run.failed, "");
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("drvhost: cannot copy the two-way library into " + root_ + " ("), std::string::npos)
-        << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("; nothing was changed"), std::string::npos) << run.err;
     EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
   }

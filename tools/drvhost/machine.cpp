@@ -14,6 +14,7 @@
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/users.h"
+#include "root_journal.h"
 #include "staged_files.h"
 #include "win/errors.h"
 
@@ -54,17 +55,21 @@ bool ParseWindows(const std::string& value, plat::MachineSettings& m) {
   return false;
 }
 
+// The host folder of a user's profile (C:\\Users\\<name>); empty when it cannot be mapped.
+std::string ProfileFolder(const std::u16string& name) {
+  std::string profiles;
+  const std::u16string own = plat::UserProfileDirectory();
+  if (plat::MapPath(own.substr(0, own.rfind(u'\\')).c_str(), profiles) != ERROR_SUCCESS) return {};
+  return (std::filesystem::path(profiles) / U8(name)).string();
+}
+
 // A user profile folder this command made, removed again unless the command succeeds.
 struct NewProfile {
-  std::u16string name;
+  std::string folder;
   bool made = false;
   ~NewProfile() {
-    if (!made) return;
-    std::string profiles;
-    const std::u16string own = plat::UserProfileDirectory();
-    if (plat::MapPath(own.substr(0, own.rfind(u'\\')).c_str(), profiles) != ERROR_SUCCESS) return;
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(profiles) / U8(name), ignored);
+    if (made && !folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 };
 
@@ -86,7 +91,7 @@ void Show() {
 bool PlaceDriverFilesForWin9x(std::string& error) {
   if (!IsWin9xMachine(plat::Machine())) return true;
   StagedFiles files;
-  if (!PlaceDriverFolderInSystemFolder(files, error)) return false;
+  if (!AddDriverFolderForSystemFolder(files, error) || !files.Place(error)) return false;
   files.Keep();
   return true;
 }
@@ -133,6 +138,14 @@ int RunMachine(const std::vector<std::string>& args) {
     const HeldInterrupts interrupts;
     plat::MachineSettings& m = plat::Machine();
     const plat::MachineSettings before = m;
+    struct Restore {
+      plat::MachineSettings& m;
+      const plat::MachineSettings& before;
+      bool done = false;
+      ~Restore() {
+        if (!done) m = before;
+      }
+    } restore{m, before};
     if (setWindows) {
       m.platformId = windows.platformId;
       m.majorVersion = windows.majorVersion;
@@ -144,40 +157,58 @@ int RunMachine(const std::vector<std::string>& args) {
     // A Windows 98 machine keeps the driver files in its system folder: they are placed
     // before the machine is switched, so that it never plays Windows 98 without them.
     StagedFiles files;
-    if (setWindows && IsWin9xMachine(m) && !PlaceDriverFolderInSystemFolder(files, error)) {
-      m = before;
-      const std::string place = PlaceOfFileError(error, args[0]);
-      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
-                   "it was%s%s\n", error.c_str(), place.empty() ? "" : ": ", place.c_str());
+    if (setWindows && IsWin9xMachine(m) && !AddDriverFolderForSystemFolder(files, error)) {
+      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n", error.c_str());
       return kExitFailed;
     }
-    if (interrupts.Came()) {
-      m = before;
-      std::fprintf(stderr, "drvhost: interrupted; the machine was left as it was\n");
-      return kExitFailed;
-    }
-    // A user's profile this command makes goes again when the command fails.
+    // What the command changes is written down first: the system folder's files, the
+    // settings file and a new user's profile, so that a kill leaves the root as it was.
     NewProfile profile;
     if (!user.empty()) {
       const std::vector<std::u16string> users = plat::UserProfiles();
+      profile.folder = ProfileFolder(user);
       profile.made = std::find(users.begin(), users.end(), user) == users.end();
-      profile.name = user;
+    }
+    RootJournal journal;
+    if (!BeginChange(journal, files, args[0], "change of the machine", error) ||
+        ((!journal.KeepFile((std::filesystem::path(args[0]) / "store/machine/settings.ini").string(), error) ||
+          (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) &&
+         (error = WithPlace(error, args[0]), true))) {
+      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n", error.c_str());
+      return kExitFailed;
+    }
+    if (!files.Place(error)) {
+      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
+                   "it was\n", WithPlace(error, args[0]).c_str());
+      return kExitFailed;
+    }
+    journal.Step("system folder placed");
+    if (interrupts.Came()) {
+      std::fprintf(stderr, "drvhost: interrupted; the machine was left as it was\n");
+      return kExitFailed;
+    }
+    if (!user.empty()) {
       // The user's profile is made with the setting, as a user's first logon makes it.
       if (!plat::AddUserProfile(user)) {
-        m = before;
         std::fprintf(stderr, "drvhost: \"%s\" cannot be a user name of the root\n", U8(user).c_str());
         return kExitUsage;
       }
       m.userName = user;
+      journal.Step("user profile made");
     }
     // The switch itself, last.
     if (!plat::SaveMachineSettings()) {
       const std::string place = PlaceError(std::error_code(errno, std::generic_category()), args[0]);
-      m = before;
       std::fprintf(stderr, "drvhost: cannot write the machine settings of %s%s%s; the machine was left as it was\n",
                    args[0].c_str(), place.empty() ? "" : ": ", place.c_str());
       return kExitFailed;
     }
+    journal.Step("machine settings saved");
+    if (!journal.Commit(error)) {
+      std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+      return kExitFailed;
+    }
+    restore.done = true;
     files.Keep();
     profile.made = false;
   }

@@ -7,7 +7,6 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
-#include "staged_files.h"
 #include "win/errors.h"
 #include "win/profile.h"
 
@@ -69,20 +68,6 @@ bool WritePrinterSection(const std::u16string& ini, const std::u16string& printe
   const std::string place = PlaceError(why, root);
   error = std::string("cannot write the ") + what + " into " + U8(ini) + " (" + (place.empty() ? ErrorText(why) : place) +
           ")";
-  return false;
-}
-
-bool PlaceCopies(StagedFiles& files, const std::vector<std::pair<fs::path, fs::path>>& copies, const std::string& root,
-                 std::string& error) {
-  std::string reason;
-  bool ok = true;
-  for (const auto& [source, target] : copies)
-    if (!(ok = files.Stage(source, target, false, reason))) break;
-  if (ok) ok = files.Commit(reason);
-  if (ok) return true;
-  files.Undo();
-  const std::string place = PlaceOfFileError(reason, root);
-  error = reason + (place.empty() ? "" : ": " + place);
   return false;
 }
 

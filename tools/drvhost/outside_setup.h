@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "staged_files.h"
-
 namespace drvhost {
 
 using KeyValueLines = std::vector<std::pair<std::u16string, std::u16string>>;
@@ -32,11 +30,5 @@ int ReadKeyValueLines(const std::filesystem::path& file, const std::string& what
 // file back.
 bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
                          const char* what, const std::string& root, std::string& error);
-
-// The copies of outside libraries and files a command puts into a root, whole or not at
-// all: each source staged beside its target, then all renamed into place (StagedFiles).
-// False with the reason (naming a full or read-only `root`), nothing then changed.
-bool PlaceCopies(StagedFiles& files, const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& copies,
-                 const std::string& root, std::string& error);
 
 }  // namespace drvhost

@@ -16,6 +16,8 @@
 #include "host_text.h"
 #include "outside_setup.h"
 #include "plat/paths.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/errors.h"
@@ -76,7 +78,7 @@ int RunServer(const std::vector<std::string>& args) {
   const std::u16string serverIni = serverFolder + u"\\Srvbidi.ini";
 
   KeyValueLines lines;
-  std::vector<std::pair<fs::path, fs::path>> copies;  // the connector and the server's files
+  StagedFiles files;  // the connector and the server's files
   std::string hostServer;
   if (!off) {
     const fs::path source(args[2]);
@@ -99,17 +101,18 @@ int RunServer(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: cannot map the system or the server folder\n");
       return kExitFailed;
     }
-    copies.emplace_back(connector, fs::path(hostSystem) / "Srvbidi.so");
+    files.Add(connector, fs::path(hostSystem) / "Srvbidi.so", false);
     // The folder's files, listed whole before any is copied.
+    std::size_t count = 0;
     for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code kind;
       if (!it->is_regular_file(kind) || it->path().filename() == kServerIni) continue;
-      if (copies.size() > kMostServerFiles) {
+      if (++count > kMostServerFiles) {
         std::fprintf(stderr, "drvhost: the server folder %s holds more than %zu files; a server gives a few\n",
                      args[2].c_str(), kMostServerFiles);
         return kExitFailed;
       }
-      copies.emplace_back(it->path(), fs::path(hostServer) / it->path().filename());
+      files.Add(it->path(), fs::path(hostServer) / it->path().filename(), false);
     }
     if (ec) {
       std::fprintf(stderr, "drvhost: cannot list the server folder %s: %s\n", args[2].c_str(), FileErrorText(ec).c_str());
@@ -117,23 +120,33 @@ int RunServer(const std::vector<std::string>& args) {
     }
   }
   // From here on an interrupt waits until the printer's server is set up whole or left as it
-  // was; every file and record written is put back when a later step fails.
+  // was. What the command changes is written down first (the connector, the server's folder,
+  // the registry), so that a kill leaves the root as it was; every file and record written
+  // is put back when a later step fails.
   const HeldInterrupts interrupts;
+  const std::string iniFile = HostFolder(serverIni);
+  RootJournal journal;
+  if (!BeginChange(journal, files, args[0], "configuration server of \"" + args[1] + "\"", error) ||
+      ((!journal.KeepFile(iniFile, error) ||
+        (!hostServer.empty() && !journal.KeepFolder(hostServer, error)) ||
+        !journal.KeepFolder((fs::path(args[0]) / "store/registry").string(), error)) &&
+       (error = WithPlace(error, args[0]), true))) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
+    return kExitFailed;
+  }
   NewFolder folder{hostServer};
-  StagedFiles files;
   if (!off) {
     std::error_code ec;
     folder.made = fs::create_directory(hostServer, ec);
-    if (ec || !PlaceCopies(files, copies, args[0], error)) {
-      if (ec) {
-        const std::string place = PlaceError(ec, args[0]);
-        error = "cannot make the folder " + hostServer + ": " + (place.empty() ? FileErrorText(ec) : place);
-      }
-      std::fprintf(stderr, "drvhost: cannot copy the server's files (%s); nothing was changed\n", error.c_str());
+    if (ec) error = "cannot make the folder " + hostServer + ": " + FileErrorText(ec);
+    if (ec || !files.Place(error)) {
+      std::fprintf(stderr, "drvhost: cannot copy the server's files (%s); nothing was changed\n",
+                   WithPlace(error, args[0]).c_str());
       return kExitFailed;
     }
+    journal.Step("server files placed");
   }
-  const KeptFile before(HostFolder(serverIni));
+  const KeptFile before(iniFile);
   auto putBack = [&] {
     files.Undo();
     std::string why;
@@ -145,6 +158,7 @@ int RunServer(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s; the printer's server was left as it was\n", error.c_str());
     return kExitFailed;
   }
+  journal.Step("server settings written");
   if (interrupts.Came()) {
     putBack();
     std::fprintf(stderr, "drvhost: interrupted; the printer's server was left as it was\n");
@@ -156,6 +170,11 @@ int RunServer(const std::vector<std::string>& args) {
     const std::string place = PlaceError(static_cast<DWORD>(rc), args[0]);
     std::fprintf(stderr, "drvhost: cannot set the connector's switch in the registry (%s); the printer's server was "
                  "left as it was\n", (place.empty() ? ErrorText(static_cast<DWORD>(rc)) : place).c_str());
+    return kExitFailed;
+  }
+  journal.Step("switch set");
+  if (!journal.Commit(error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
   files.Keep();

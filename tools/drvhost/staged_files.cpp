@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
 #include "plat/system.h"
+#include "root_journal.h"
 #include "win/errors.h"
 
 namespace fs = std::filesystem;
@@ -18,12 +20,12 @@ namespace fs = std::filesystem;
 namespace drvhost {
 namespace {
 
-// A new name beside `target` for a file on its way in or out: the staging name the host
-// gives every file it writes, so that what a killed command left is found by it. Empty
-// with the reason when no name can be had.
+// A new staging name beside `target` for a file on its way in or out (OpenStagingFile's, so
+// that what a killed command left is found by it). Empty with the reason when no name can
+// be had.
 fs::path StagingName(const fs::path& target, std::string& error) {
-  std::string name = target.string() + ".partial-XXXXXX";
-  const int fd = ::mkstemp(name.data());
+  std::string name;
+  const int fd = OpenStagingFile(target.string(), name);
   if (fd < 0) {
     error = "cannot write in " + target.parent_path().string() + ": " +
             FileErrorText(std::error_code(errno, std::generic_category()));
@@ -40,35 +42,50 @@ void RemoveQuietly(const fs::path& path) {
 
 }  // namespace
 
-bool StagedFiles::Stage(const fs::path& source, const fs::path& target, bool driverFile, std::string& error) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(target, ec);
-  if (ec && status.type() != fs::file_type::not_found) {
-    error = "cannot look at " + target.string() + ": " + FileErrorText(ec);
-    return false;
-  }
-  if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
-    error = target.string() + " is no file and cannot take the new file's place";
-    return false;
-  }
+void StagedFiles::Add(const fs::path& source, const fs::path& target, bool driverFile) {
   File file;
+  file.source = source;
   file.target = target;
-  file.staged = StagingName(target, error);
-  if (file.staged.empty()) return false;
+  file.driverFile = driverFile;
   files_.push_back(file);
-  return driverFile ? PlaceDriverFile(source, file.staged, error)
-                    : CopyWholeFile(source.string(), file.staged.string(), error);
 }
 
-bool StagedFiles::Commit(std::string& error) {
+bool StagedFiles::WriteDown(RootJournal& journal, std::string& error) {
+  journal_ = &journal;
+  std::set<fs::path> folders;
+  for (const File& file : files_) {
+    if (!journal.KeepFile(file.target.string(), error)) return false;
+    if (folders.insert(file.target.parent_path()).second && !journal.Stage(file.target.parent_path().string(), error))
+      return false;
+  }
+  return true;
+}
+
+bool StagedFiles::Place(std::string& error) {
   auto fail = [this, &error](const std::string& reason) {
     error = reason;
     Undo();
     return false;
   };
   std::error_code ec;
+  // Every file under its staging name first: one that cannot be placed (a full disk, a name
+  // held by what is not a file) leaves every target as it was.
   for (File& file : files_) {
-    if (file.placed) continue;
+    const fs::file_status status = fs::symlink_status(file.target, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+      return fail("cannot look at " + file.target.string() + ": " + FileErrorText(ec));
+    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular)
+      return fail(file.target.string() + " is no file and cannot take the new file's place");
+    std::string reason;
+    file.staged = StagingName(file.target, reason);
+    if (file.staged.empty()) return fail(reason);
+    if (!(file.driverFile ? PlaceDriverFile(file.source, file.staged, reason)
+                          : CopyWholeFile(file.source.string(), file.staged.string(), reason)))
+      return fail(reason);
+    if (journal_) journal_->Step("file staged");
+  }
+  // Then each into place, the file it replaces kept under a second name until Keep().
+  for (File& file : files_) {
     if (fs::exists(file.target, ec)) {
       std::string reason;
       file.kept = StagingName(file.target, reason);
@@ -80,15 +97,13 @@ bool StagedFiles::Commit(std::string& error) {
         return fail("cannot keep " + file.target.string() + ": " + FileErrorText(ec));
       }
     }
-    fs::rename(file.staged, file.target, ec);
-    if (ec) return fail("cannot put " + file.target.string() + " in place: " + FileErrorText(ec));
+    std::string reason;
+    if (!RenameIntoPlace(file.staged.string(), file.target.string(), reason)) return fail(reason);
     file.placed = true;
-    // A rename onto a second name of the same file changes nothing and leaves the staging
-    // name.
-    RemoveQuietly(file.staged);
     file.staged.clear();
+    if (journal_) journal_->Step("file placed");
   }
-  plat::NoteFilesCreated();  // placed by hand: the platform looks for missing names again
+  if (!files_.empty()) plat::NoteFilesCreated();  // placed by hand: the platform looks for missing names again
   return true;
 }
 
@@ -129,7 +144,19 @@ bool KeptFile::PutBack(std::string& error) const {
   return true;
 }
 
-bool PlaceDriverFolderInSystemFolder(StagedFiles& files, std::string& error) {
+std::string WithPlace(const std::string& reason, const std::string& root) {
+  const std::string place = PlaceOfFileError(reason, root);
+  return place.empty() ? reason : reason + ": " + place;
+}
+
+bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& root, const std::string& command,
+                 std::string& error) {
+  if (journal.Begin(root, command, false, error) && files.WriteDown(journal, error)) return true;
+  error = WithPlace(error, root);
+  return false;
+}
+
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error) {
   std::string driverDir, systemDir;
   if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
       plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
@@ -148,17 +175,13 @@ bool PlaceDriverFolderInSystemFolder(StagedFiles& files, std::string& error) {
     error = "cannot list the driver folder: " + FileErrorText(ec);
     return false;
   }
-  auto fail = [&](const std::string& reason) {
-    error = reason;
-    files.Undo();
-    return false;
-  };
   fs::create_directories(systemDir, ec);
-  if (ec) return fail("cannot make the system folder " + systemDir + ": " + FileErrorText(ec));
-  std::string reason;
-  for (const fs::path& source : sources)
-    if (!files.Stage(source, fs::path(systemDir) / source.filename(), true, reason)) return fail(reason);
-  return files.Commit(reason) || fail(reason);
+  if (ec) {
+    error = "cannot make the system folder " + systemDir + ": " + FileErrorText(ec);
+    return false;
+  }
+  for (const fs::path& source : sources) files.Add(source, fs::path(systemDir) / source.filename(), true);
+  return true;
 }
 
 }  // namespace drvhost

@@ -11,10 +11,13 @@
 
 namespace drvhost {
 
-// New files for a root. Stage() writes each under a staging name beside its target
-// (`<target>.partial-XXXXXX`, the host's name for a file on its way); Commit() renames them
-// all into place, keeping a second name of each file they replace. Until Keep(), Undo() (or
-// the end of the object) puts every target back as it was.
+class RootJournal;
+
+// New files for a root. Add() names each source and its target; Place() first writes each
+// under a staging name beside its target (`<target>.partial-XXXXXX`, the host's name for a
+// file on its way), then renames them all into place, keeping a second name of each file
+// they replace. Until Keep(), Undo() (or the end of the object) puts every target back as
+// it was.
 class StagedFiles {
  public:
   StagedFiles() = default;
@@ -22,14 +25,17 @@ class StagedFiles {
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
 
-  // Copies `source` to a staging name beside `target` (a driver file as install places
-  // one: `driverFile`; else always a copy of its own). False with the reason when it cannot
-  // be (a target that is no regular file is refused, never replaced); what was staged
-  // stays staged.
-  bool Stage(const std::filesystem::path& source, const std::filesystem::path& target, bool driverFile,
-             std::string& error);
-  // Every staged file into place. False with the reason, every target then put back.
-  bool Commit(std::string& error);
+  // A copy of `source` for `target` (a driver file as install places one: `driverFile`;
+  // else always a copy of its own).
+  void Add(const std::filesystem::path& source, const std::filesystem::path& target, bool driverFile);
+  // Writes down in the root's journal, before anything changes, every target and its folder
+  // (whose staging files a kill leaves), and marks each step of Place() as one a test may
+  // kill at. False with the journal's reason.
+  bool WriteDown(RootJournal& journal, std::string& error);
+  // Every file staged, then renamed into place. False with the reason (a full or read-only
+  // file system; a target that is no regular file is refused, never replaced), every target
+  // then put back.
+  bool Place(std::string& error);
   // Puts back every target: a replaced file takes its place again, a new one goes.
   void Undo();
   // The placed files stay; the files they replaced go.
@@ -37,12 +43,15 @@ class StagedFiles {
 
  private:
   struct File {
+    std::filesystem::path source;
     std::filesystem::path target;
+    bool driverFile = false;
     std::filesystem::path staged;  // the new file under its staging name, until renamed
     std::filesystem::path kept;    // a second name of the file it replaces, if one was there
     bool placed = false;           // renamed into place
   };
   std::vector<File> files_;
+  RootJournal* journal_ = nullptr;
 };
 
 // A file as it was before a command rewrote it, put back when a later step fails.
@@ -60,9 +69,19 @@ class KeptFile {
   std::optional<std::string> bytes_;
 };
 
-// Places the files of the root's driver folder in its system folder, where a Windows 9x
-// machine keeps a printer driver's files, as staged files of `files` (committed). Nothing to
-// do without a driver folder. False with the reason, nothing then changed.
-bool PlaceDriverFolderInSystemFolder(StagedFiles& files, std::string& error);
+// Begins the journal of `command` (words for the line that reports an undo) in `root` and
+// writes down the targets of `files`, before anything changes. False with the reason, naming
+// a full or read-only root (nothing was then changed).
+bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& root, const std::string& command,
+                 std::string& error);
+// The reason of a failed change with the place, when a full or read-only `root` refused it
+// ("cannot write X: no space left on the device: there is no space left on the device that
+// holds ROOT; make room there and try again").
+std::string WithPlace(const std::string& reason, const std::string& root);
+
+// Adds the files of the root's driver folder for the root's system folder, where a Windows
+// 9x machine keeps a printer driver's files. Nothing to add without a driver folder. False
+// with the reason when the folders cannot be had.
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error);
 
 }  // namespace drvhost

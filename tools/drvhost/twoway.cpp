@@ -15,6 +15,8 @@
 #include "host_text.h"
 #include "outside_setup.h"
 #include "plat/paths.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/errors.h"
@@ -74,7 +76,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
   const bool off = args[2] == "off";
 
   KeyValueLines lines;
-  std::vector<std::pair<fs::path, fs::path>> copies;  // the two-way library into the system folder
+  StagedFiles files;  // the two-way library into the system folder
   if (!off) {
     if (const int read = ReadKeyValueLines(args[2], "answers file", lines); read != kExitOk)
       return read;
@@ -90,18 +92,28 @@ int RunTwoWay(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: cannot map the system folder\n");
       return kExitFailed;
     }
-    copies.emplace_back(library, fs::path(hostSystem) / "Bidiman4NT.so");
+    files.Add(library, fs::path(hostSystem) / "Bidiman4NT.so", false);
   }
   // From here on an interrupt waits until the printer's two-way set-up is made whole or left
-  // as it was; every file and record written is put back when a later step fails.
+  // as it was. What the command changes is written down first (the library, the answers, the
+  // spooler's records), so that a kill leaves the root as it was; every file and record
+  // written is put back when a later step fails.
   const HeldInterrupts interrupts;
-  StagedFiles files;
-  if (!PlaceCopies(files, copies, args[0], error)) {
-    std::fprintf(stderr, "drvhost: cannot copy the two-way library into %s (%s); nothing was changed\n",
-                 args[0].c_str(), error.c_str());
+  const std::string answersFile = HostFolder(answers);
+  RootJournal journal;
+  if (!BeginChange(journal, files, args[0], "two-way set-up of \"" + args[1] + "\"", error) ||
+      ((!journal.KeepFile(answersFile, error) ||
+        !journal.KeepFolder((fs::path(args[0]) / "store/spooler").string(), error)) &&
+       (error = WithPlace(error, args[0]), true))) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
     return kExitFailed;
   }
-  const KeptFile before(HostFolder(answers));
+  if (!files.Place(error)) {
+    std::fprintf(stderr, "drvhost: cannot copy the two-way library into %s (%s); nothing was changed\n",
+                 args[0].c_str(), WithPlace(error, args[0]).c_str());
+    return kExitFailed;
+  }
+  const KeptFile before(answersFile);
   auto putBack = [&] {
     files.Undo();
     std::string why;
@@ -112,6 +124,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s; the printer's two-way set-up was left as it was\n", error.c_str());
     return kExitFailed;
   }
+  journal.Step("answers written");
   if (interrupts.Came()) {
     putBack();
     std::fprintf(stderr, "drvhost: interrupted; the printer's two-way set-up was left as it was\n");
@@ -123,6 +136,11 @@ int RunTwoWay(const std::vector<std::string>& args) {
     const std::string place = PlaceError(refused, args[0]);
     std::fprintf(stderr, "drvhost: the spooler refused the two-way attribute of \"%s\" (%s); the answers were left as "
                  "they were\n", args[1].c_str(), (place.empty() ? ErrorText(refused) : place).c_str());
+    return kExitFailed;
+  }
+  journal.Step("attribute set");
+  if (!journal.Commit(error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
   files.Keep();
