@@ -283,8 +283,9 @@ int RunInstall(const std::vector<std::string>& given) {
 
   const DWORD rc = plat::spooler::InstallPrinter(setup);
   if (rc != ERROR_SUCCESS) {
+    const std::string place = PlaceError(rc, rootArg);
     std::fprintf(stderr, "drvhost: the spooler refused the printer \"%s\" (%s)\n", printerName.c_str(),
-        ErrorText(rc).c_str());
+                 (place.empty() ? ErrorText(rc) : place).c_str());
     UndoInstall(journal);
     return kExitFailed;
   }

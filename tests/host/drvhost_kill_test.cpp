@@ -1,0 +1,298 @@
+// Root-changing commands killed with SIGKILL at each of their steps (the host's test switch
+// KOVA_TEST_KILL_AT_STEP makes the kill land there): the next command that opens the root
+// puts back what the killed one changed and says so, so that the root is as it was before,
+// and the run that is not killed leaves it as a sound run does. A refused replace (the
+// spooler refuses the new printer, the disk is full) puts back the driver files, the fonts
+// and the system folder's files as well as the spooler's records.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace drvhost_kill_test {
+
+using kovatest::HostRun;
+using kovatest::Quote;
+using kovatest::Slurp;
+
+constexpr char kPrinter[] = "P";
+const char* const kStoreFolders[] = {"store/spooler", "store/registry", "store/attributes", "store/machine"};
+
+// A file by size and a hash of its bytes; a file of more than 1 MiB (a library, which the
+// tests' installs link from the build) by size and identity.
+std::map<std::string, std::string> FilesBelow(const fs::path& root, const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    const std::string name = it->path().lexically_relative(root).string();
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, "lock") == 0) continue;
+    struct stat st {};
+    ::stat(it->path().c_str(), &st);
+    files[name] = std::to_string(st.st_size) + ":" +
+                  (st.st_size > (1 << 20) ? "inode " + std::to_string(st.st_ino)
+                                          : std::to_string(std::hash<std::string>{}(Slurp(it->path()))));
+  }
+  return files;
+}
+
+// What the next commands see of a root: its files (the drives), the stores, the printers'
+// listing and the printer's stored device-mode in words, the root's name left out.
+struct View {
+  bool exists = false;
+  std::map<std::string, std::string> drives, stores;
+  std::string printers, devmode;
+};
+
+std::string WithoutRoot(std::string text, const std::string& root) {
+  for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "ROOT");
+  return text;
+}
+
+// A root copied as another one: files of up to 1 MiB copied, the larger ones linked.
+void CopyRoot(const fs::path& from, const fs::path& to) {
+  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path target = to / it->path().lexically_relative(from);
+    if (it->is_directory()) fs::create_directories(target);
+    else if (it->is_regular_file() && it->file_size() > (1u << 20)) fs::create_hard_link(it->path(), target);
+    else if (it->is_regular_file()) fs::copy_file(it->path(), target);
+  }
+}
+
+class DrvhostKillTest : public kovatest::HostTest {
+ protected:
+  View Look(const fs::path& root) {
+    View v;
+    v.exists = fs::exists(root);
+    if (!v.exists) return v;
+    v.drives = FilesBelow(root, "drives");
+    for (const char* store : kStoreFolders) {
+      const auto files = FilesBelow(root, store);
+      v.stores.insert(files.begin(), files.end());
+    }
+    v.printers = WithoutRoot(Host({"printers", root.string()}).out, root.string());
+    HostRun devmode = Host({"devmode", root.string(), kPrinter});
+    v.devmode = WithoutRoot(devmode.out + devmode.err, root.string());
+    return v;
+  }
+  // The root a row starts from: the printer P installed, its stored paper changed to A3 and
+  // the model edited in the root, so that what a replace puts back differs from the sample.
+  void MakeRoot(const fs::path& root, bool windows98) {
+    ASSERT_EQ(Host({"install", root.string(), kPrinter, kovatest::kSamples}).exitCode, 0);
+    HostRun sheet = Host({"sheet", root.string(), kPrinter, "document", "--select", "2017=A3", "--ok", "--store"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+    const fs::path model = root / "drives/c/Windows/system32/spool/DRIVERS/x64/3/KOVA1.KMD";
+    const std::string text = Slurp(model);
+    fs::remove(model);  // a link to the sample's file: replaced, never written into
+    std::ofstream(model, std::ios::binary) << text << "; edited in the root\n";
+    if (windows98) {
+      ASSERT_EQ(Host({"machine", root.string(), "windows=98"}).exitCode, 0);
+    }
+    // Once looked at, so that what the looking itself writes (the model's cache) is there.
+    Look(root);
+  }
+};
+
+static bool Killed(const HostRun& run) { return run.exitCode == -1 || run.exitCode == 128 + 9; }
+
+bool operator==(const View& a, const View& b) {
+  return a.exists == b.exists && a.drives == b.drives && a.stores == b.stores && a.printers == b.printers &&
+         a.devmode == b.devmode;
+}
+
+// What a sound run leaves, seen alike in any root: the files of the drives, the listing and
+// the device-mode (the stores hold times and file identities of their own).
+bool SameOutcome(const View& a, const View& b) {
+  return a.exists == b.exists && a.drives == b.drives && a.printers == b.printers && a.devmode == b.devmode;
+}
+
+std::string Differences(const View& a, const View& b) {
+  std::string out;
+  if (a.exists != b.exists) out += "root there: " + std::to_string(a.exists) + " / " + std::to_string(b.exists) + "\n";
+  for (const auto* m : {&a.drives, &a.stores}) {
+    const auto& other = m == &a.drives ? b.drives : b.stores;
+    for (const auto& [name, value] : *m)
+      if (!other.count(name) || other.at(name) != value) out += "changed or gone: " + name + "\n";
+    for (const auto& [name, value] : other)
+      if (!m->count(name)) out += "new: " + name + "\n";
+  }
+  if (a.printers != b.printers) out += "printers differ:\n" + a.printers + "\n---\n" + b.printers + "\n";
+  if (a.devmode != b.devmode) out += "device-modes differ\n";
+  return out;
+}
+
+struct KillRow {
+  const char* name;
+  bool freshRoot;  // the command makes the root
+  bool windows98;  // the root plays Windows 98 (driver files in its system folder too)
+  std::vector<std::string> args;  // "ROOT" stands for the root
+};
+
+void PrintTo(const KillRow& row, std::ostream* os) { *os << row.name; }
+
+class KillTable : public DrvhostKillTest, public ::testing::WithParamInterface<KillRow> {};
+
+// Killed at step 1, 2, ... until the command runs through: after each kill the next command
+// says the killed one was put back, and the root is as it was before; the run that is not
+// killed leaves what a sound run leaves in a copy of the root as it was.
+TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
+  const KillRow& row = GetParam();
+  const fs::path root = dir_ / "root", sound = dir_ / "sound";
+  if (!row.freshRoot) {
+    MakeRoot(root, row.windows98);
+    if (HasFatalFailure()) return;
+    CopyRoot(root, sound);
+  }
+  auto args = [&row](const fs::path& r) {
+    std::vector<std::string> a = row.args;
+    for (auto& s : a)
+      if (s == "ROOT") s = r.string();
+    return a;
+  };
+  HostRun soundRun = Host(args(sound));
+  ASSERT_EQ(soundRun.exitCode, 0) << soundRun.out << soundRun.err;
+  View soundView = Look(sound);
+  const View before = Look(root);
+  int step = 1;
+  for (;; ++step) {
+    ASSERT_LT(step, 400) << "the command never ran through";
+    HostRun run = Host(args(root), "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(step));
+    if (!Killed(run)) {
+      EXPECT_EQ(run.exitCode, 0) << "step " << step << "\n" << run.out << run.err;
+      break;
+    }
+    HostRun next = Host({"printers", root.string()});
+    const std::string said = row.freshRoot ? "was killed before it ended; the root it had begun, " + root.string() +
+                                                 ", was removed\n"
+                                           : "was killed before it ended; what it had changed in " + root.string() +
+                                                 " was put back as it was\n";
+    EXPECT_NE(next.err.find("drvhost: the " + std::string(row.args[0])), std::string::npos) << step << next.err;
+    EXPECT_NE(next.err.find(said), std::string::npos) << "step " << step << "\n" << next.err;
+    const View after = Look(root);
+    EXPECT_TRUE(after == before) << "killed at step " << step << "\n" << Differences(before, after);
+    if (HasFailure()) return;
+  }
+  // A command of a few steps would not test much.
+  EXPECT_GT(step, row.args[0] == std::string("upgrade") ? 5 : 20);
+  EXPECT_TRUE(SameOutcome(Look(root), soundView)) << Differences(soundView, Look(root));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, KillTable,
+    ::testing::Values(KillRow{"InstallIntoANewRoot", true, false, {"install", "ROOT", kPrinter, kovatest::kSamples}},
+                      KillRow{"InstallASecondPrinter", false, false, {"install", "ROOT", "Second", kovatest::kSamples}},
+                      KillRow{"Replace", false, false, {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}},
+                      KillRow{"ReplaceOnWindows98", false, true,
+                              {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}},
+                      KillRow{"Upgrade", false, false, {"upgrade", "ROOT", kPrinter}}),
+    [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+
+// A command killed while it puts back what a killed command left is itself finished by the
+// next one: the replace killed once the printer is set up, then the undo killed at each of
+// its own steps, and at last the root is as it was.
+TEST_F(DrvhostKillTest, AKilledPutBackIsFinishedByTheNextCommand) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> replace{"install", "--replace", root.string(), kPrinter, kovatest::kSamples};
+  // The step after which the replace runs through (it then has replaced the printer).
+  int last = 1;
+  for (;; ++last) {
+    ASSERT_LT(last, 400);
+    HostRun run = Host(replace, "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(last));
+    Host({"printers", root.string()});
+    if (!Killed(run)) break;
+  }
+  const View before = Look(root);
+  ASSERT_TRUE(Killed(Host(replace, "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(last - 1))));
+  int undoSteps = 0;
+  for (int step = 1;; ++step) {
+    ASSERT_LT(step, 400);
+    HostRun sweep = Host({"printers", root.string()}, "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(step));
+    if (!Killed(sweep)) break;
+    ++undoSteps;
+  }
+  EXPECT_GT(undoSteps, 3);
+  const View after = Look(root);
+  EXPECT_TRUE(after == before) << Differences(before, after);
+}
+
+// A copy of the sample folder whose replacement the spooler refuses after the driver files
+// were copied: its printer.ini names a 10-byte device-mode file; its model and a font differ
+// from the installed ones, so that what was copied shows.
+fs::path RefusedSample(const fs::path& dir) {
+  const fs::path samples = dir / "refused-samples";
+  fs::copy(kovatest::kSamples, samples, fs::copy_options::recursive);
+  std::string ini = Slurp(samples / "printer.ini");
+  ini.replace(ini.find("[Printer]\n"), 10, "[Printer]\nDevmode=short.dm\n");
+  ini.replace(ini.find("[Fonts]\n"), 8, "[Fonts]\nExtra (TrueType)=extra.ttf\n");
+  std::ofstream(samples / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
+  std::ofstream(samples / "short.dm", std::ios::binary) << "0123456789";
+  const std::string model = Slurp(samples / "KOVA1.KMD");
+  fs::remove(samples / "KOVA1.KMD");
+  std::ofstream(samples / "KOVA1.KMD", std::ios::binary) << model << "; the new sample's model\n";
+  return samples;
+}
+
+// The spooler refuses the replacement: the driver files (the model edited in the root), the
+// fonts, the second model INI as the driver left it and, on Windows 98, the system folder's
+// files are put back with the printer's records.
+TEST_F(DrvhostKillTest, ARefusedReplacePutsBackWhatItCopied) {
+  const fs::path samples = RefusedSample(dir_);
+  for (const bool windows98 : {false, true}) {
+    SCOPED_TRACE(windows98 ? "Windows 98" : "Windows 10");
+    const fs::path root = dir_ / (windows98 ? "root98" : "root");
+    MakeRoot(root, windows98);
+    if (HasFatalFailure()) return;
+    const View before = Look(root);
+    HostRun run = Host({"install", "--replace", root.string(), kPrinter, samples.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("drvhost: the spooler refused the printer \"P\""), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("  KOVA1.KMD"), std::string::npos) << "the refusal came before the copy\n" << run.out;
+    const View after = Look(root);
+    EXPECT_TRUE(after == before) << Differences(before, after);
+  }
+}
+
+// The same with the spooler's store on a full file system (a small tmpfs mounted over it in a
+// user and mount namespace): the replace copies the driver files, the spooler cannot write
+// the new record, and everything copied is put back.
+TEST_F(DrvhostKillTest, AReplaceOnAFullDiskPutsBackWhatItCopied) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const fs::path samples = dir_ / "samples";
+  fs::copy(kovatest::kSamples, samples, fs::copy_options::recursive);
+  const std::string model = Slurp(samples / "KOVA1.KMD");
+  fs::remove(samples / "KOVA1.KMD");
+  std::ofstream(samples / "KOVA1.KMD", std::ios::binary) << model << "; the new sample's model\n";
+  const View before = Look(root);
+  // "$1" the folder that the full tmpfs covers (its files copied onto it first).
+  const char* const full =
+      "dir=$1; shift; keep=$(mktemp -d) && cp -a \"$dir/.\" \"$keep/\" && mount -t tmpfs -o size=1m tmpfs \"$dir\" &&"
+      " cp -a \"$keep/.\" \"$dir/\" && rm -rf \"$keep\" || exit 99;"
+      " dd if=/dev/zero of=\"$dir/fill\" bs=4k >/dev/null 2>&1; exec \"$@\"";
+  HostRun run = Host({"install", "--replace", root.string(), kPrinter, samples.string()},
+                     "unshare -rm sh -c " + Quote(full) + " sh " + Quote((root / "store/spooler").string()));
+  ASSERT_NE(run.exitCode, 99) << "the small file system could not be made";
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("there is no space left on the device that holds " + root.string()), std::string::npos)
+      << run.err;
+  const View after = Look(root);
+  EXPECT_TRUE(after == before) << Differences(before, after);
+}
+
+}  // namespace drvhost_kill_test
