@@ -84,7 +84,7 @@ TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
     std::string said;
     std::string place;
   } cases[] = {
-      {{4096, false}, "drvhost: cannot write down what the two-way set-up of \"Kova Sample Printer\" changes", full},
+      {{4096, false}, "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes", full},
       {{128 << 10, false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
       {{0, true}, "drvhost: ", root_ + " lies on a read-only file system, where nothing can be written; make it writable"},
   };

@@ -170,7 +170,7 @@ int RunMachine(const std::vector<std::string>& args) {
       profile.made = std::find(users.begin(), users.end(), user) == users.end();
     }
     RootJournal journal;
-    if (!BeginChange(journal, files, args[0], "change of the machine", error) ||
+    if (!BeginChange(journal, files, args[0], "machine setting", error) ||
         ((!journal.KeepFile((std::filesystem::path(args[0]) / "store/machine/settings.ini").string(), error) ||
           (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) &&
          (error = WithPlace(error, args[0]), true))) {

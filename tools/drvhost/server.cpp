@@ -126,7 +126,7 @@ int RunServer(const std::vector<std::string>& args) {
   const HeldInterrupts interrupts;
   const std::string iniFile = HostFolder(serverIni);
   RootJournal journal;
-  if (!BeginChange(journal, files, args[0], "configuration server of \"" + args[1] + "\"", error) ||
+  if (!BeginChange(journal, files, args[0], "server of \"" + args[1] + "\"", error) ||
       ((!journal.KeepFile(iniFile, error) ||
         (!hostServer.empty() && !journal.KeepFolder(hostServer, error)) ||
         !journal.KeepFolder((fs::path(args[0]) / "store/registry").string(), error)) &&

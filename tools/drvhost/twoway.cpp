@@ -101,7 +101,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
   const HeldInterrupts interrupts;
   const std::string answersFile = HostFolder(answers);
   RootJournal journal;
-  if (!BeginChange(journal, files, args[0], "two-way set-up of \"" + args[1] + "\"", error) ||
+  if (!BeginChange(journal, files, args[0], "twoway of \"" + args[1] + "\"", error) ||
       ((!journal.KeepFile(answersFile, error) ||
         !journal.KeepFolder((fs::path(args[0]) / "store/spooler").string(), error)) &&
        (error = WithPlace(error, args[0]), true))) {
