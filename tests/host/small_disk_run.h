@@ -3,6 +3,7 @@
 // errors, and the folder's files before and after as the command left them.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -17,7 +18,7 @@ struct SmallDiskRun {
   std::string skipped;  // why the machine did not let it run
   std::string failed;   // why the run itself failed
   int exitCode = -1;
-  std::string err;
+  std::string out, err;
   std::map<std::string, std::string> before, after;  // the folder's files
 };
 
@@ -37,14 +38,17 @@ inline SmallDiskRun RunWithSmallDisk(const std::string& folder, const SmallFileS
   result.before = RootContent(FolderFiles(folder));
   const SmallFileSystemRun step = RunOnSmallFileSystem(folder, disk, [&run] {
     const HostRun r = run();
-    return std::to_string(r.exitCode) + "\n" + r.err;
+    return std::to_string(r.exitCode) + "\n" + std::to_string(r.out.size()) + "\n" + r.out + r.err;
   });
   result.skipped = step.skipped;
   result.failed = step.ran ? std::string() : step.failed.empty() ? "the step did not run" : step.failed;
   const std::size_t line = step.answer.find('\n');
-  if (step.ran && line != std::string::npos) {
+  const std::size_t sized = line == std::string::npos ? line : step.answer.find('\n', line + 1);
+  if (step.ran && sized != std::string::npos) {
     result.exitCode = std::stoi(step.answer.substr(0, line));
-    result.err = step.answer.substr(line + 1);
+    const std::size_t outSize = std::stoul(step.answer.substr(line + 1, sized - line - 1));
+    result.out = step.answer.substr(sized + 1, outSize);
+    result.err = step.answer.substr(std::min(step.answer.size(), sized + 1 + outSize));
   }
   result.after = RootContent(step.files);
   return result;

@@ -99,6 +99,7 @@ bool PlaceDriverFilesForWin9x(std::string& error) {
 int RunMachine(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fprintf(stderr,
+                 "drvhost: the root folder is missing\n"
                  "usage: drvhost machine <root folder> [windows=98|nt] [terminal-server=on|off] "
                  "[administrator=on|off] [user=NAME]\n");
     return kExitUsage;

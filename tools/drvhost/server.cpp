@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "held_interrupts.h"
 #include "host_files.h"
@@ -61,8 +62,11 @@ struct NewFolder {
 }  // namespace
 
 int RunServer(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost server <root folder> <printer name> <server folder>|off\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "server folder (or off)"},
+                                                       false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost server <root folder> <printer name> <server folder>|off\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   std::string error;

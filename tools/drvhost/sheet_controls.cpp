@@ -95,13 +95,13 @@ bool SelectByValue(HWND w, const std::string& value) {
   return false;
 }
 
-// A window a person can type into: an edit, or a combo box with an edit of its own (a
-// drop-down list has none: it is chosen from, with --select).
+// A window a person can type into: an edit that is not read-only, or a combo box with an
+// edit of its own (a drop-down list has none: it is chosen from, with --select).
 bool TakesTyping(HWND w) {
   if (!w) return false;
   const std::string cls = ClassOf(w);
-  if (cls == "Edit") return true;
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+  if (cls == "Edit") return (style & ES_READONLY) == 0;
   return cls == "ComboBox" && (style & 3u) != CBS_DROPDOWNLIST;
 }
 

@@ -23,7 +23,8 @@ bool SplitPair(const std::string& text, int& id, std::string& value);
 // Selects the item of a list, combo box or list view by its text as drawn, its text, or its
 // value id.
 bool SelectByValue(HWND w, const std::string& value);
-// A window a person can type into: an edit, or a combo box with an edit of its own.
+// A window a person can type into: an edit that is not read-only, or a combo box with an
+// edit of its own.
 bool TakesTyping(HWND w);
 // A click, double click or right click on a list box's item named by its text or value id.
 bool ClickItem(HWND w, const std::string& value);

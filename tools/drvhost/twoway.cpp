@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
 #include "held_interrupts.h"
@@ -62,8 +63,11 @@ bool SetTwoWayAttribute(const std::u16string& printer, bool on, DWORD& error) {
 }  // namespace
 
 int RunTwoWay(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost twoway <root folder> <printer name> <answers file>|off\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "answers file (or off)"},
+                                                       false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost twoway <root folder> <printer name> <answers file>|off\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   std::string error;
