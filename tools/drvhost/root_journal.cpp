@@ -319,7 +319,8 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
     std::vector<std::string> notes;
     if (!UndoEntries(root, entries, made, notes, error)) {
       error = "the " + command + " was killed before it ended, and what it changed in " + root +
-              " cannot be put back: " + error + "; drvhost puts it back when it next opens the root";
+              " cannot be put back: " + error + "; once the root can be written again (make room there or make it "
+              "writable), drvhost puts it back when it next opens the root";
       return false;
     }
     undone = true;
@@ -343,10 +344,21 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
   return true;
 }
 
-// Opens the root's journal lock file; -1 with the reason.
+// The root folder as the platform names it (absolute, without "." parts or a slash at the
+// end), so that the paths below it compare part by part.
+std::string NormalRoot(const std::string& folder) {
+  std::error_code ec;
+  std::string root = fs::absolute(folder, ec).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// Opens the root's journal lock file (made when missing, else only read, which a lock needs
+// and a read-only file system allows); -1 with the reason.
 int OpenLock(const std::string& root, bool create, std::string& error) {
   const std::string path = JournalFolder(root) + "/lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+  int fd = create ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (create || errno == ENOENT)) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) error = "cannot open the journal lock " + path + ": " + Reason(errno);
   return fd;
 }
@@ -361,10 +373,11 @@ void NoteUndone(const std::string& root) {
 
 }  // namespace
 
-bool FinishKilledCommand(const std::string& rootFolder, std::string& error) {
+bool FinishKilledCommand(const std::string& folder, std::string& error) {
+  const std::string rootFolder = NormalRoot(folder);
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(OpenFolder(rootFolder), ec))) return true;
-  const int fd = OpenLock(rootFolder, true, error);
+  const int fd = OpenLock(rootFolder, false, error);
   if (fd < 0) return false;
   // A lock held is a command still at work on the root: its journal is its own.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -390,8 +403,7 @@ RootJournal::~RootJournal() {
 bool RootJournal::Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error) {
   std::error_code ec;
   // As the platform names the root, so that the paths it maps lie below this one.
-  root_ = fs::absolute(rootFolder, ec).lexically_normal().string();
-  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  root_ = NormalRoot(rootFolder);
   command_ = command;
   made_ = made;
   fs::create_directories(JournalFolder(root_), ec);
