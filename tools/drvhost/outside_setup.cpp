@@ -6,7 +6,10 @@
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "held_interrupts.h"
 #include "plat/paths.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "win/errors.h"
 #include "win/profile.h"
 
@@ -68,6 +71,25 @@ bool WritePrinterSection(const std::u16string& ini, const std::u16string& printe
   const std::string place = PlaceError(why, root);
   error = std::string("cannot write the ") + what + " into " + U8(ini) + " (" + (place.empty() ? ErrorText(why) : place) +
           ")";
+  return false;
+}
+
+void PutBackSetup(StagedFiles& files, const KeptFile& ini, const char* what) {
+  files.Undo();
+  std::string why;
+  if (!ini.PutBack(why)) std::fprintf(stderr, "drvhost: the %s could not be put back: %s\n", what, why.c_str());
+}
+
+bool WriteSetupSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
+                       const char* what, const std::string& root, StagedFiles& files, const KeptFile& kept,
+                       const HeldInterrupts& interrupts, RootJournal& journal, const char* setUp) {
+  std::string error;
+  const bool written = WritePrinterSection(ini, printer, lines, what, root, error);
+  if (written) journal.Step("section written");
+  if (written && !interrupts.Came()) return true;
+  PutBackSetup(files, kept, (std::string(what) + " file").c_str());
+  std::fprintf(stderr, "drvhost: %s; the printer's %s was left as it was\n", written ? "interrupted" : error.c_str(),
+               setUp);
   return false;
 }
 

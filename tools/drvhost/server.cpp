@@ -151,26 +151,12 @@ int RunServer(const std::vector<std::string>& args) {
     journal.Step("server files placed");
   }
   const KeptFile before(iniFile);
-  auto putBack = [&] {
-    files.Undo();
-    std::string why;
-    if (!before.PutBack(why)) std::fprintf(stderr, "drvhost: the server's settings file could not be put back: %s\n",
-                                           why.c_str());
-  };
-  if (!WritePrinterSection(serverIni, printer, lines, "server", args[0], error)) {
-    putBack();
-    std::fprintf(stderr, "drvhost: %s; the printer's server was left as it was\n", error.c_str());
+  if (!WriteSetupSection(serverIni, printer, lines, "server settings", args[0], files, before, interrupts, journal,
+                         "server"))
     return kExitFailed;
-  }
-  journal.Step("server settings written");
-  if (interrupts.Came()) {
-    putBack();
-    std::fprintf(stderr, "drvhost: interrupted; the printer's server was left as it was\n");
-    return kExitFailed;
-  }
   // The switch last: the connector serves nothing until it is on.
   if (const LONG rc = SetSwitch(off ? 0 : 1); rc != ERROR_SUCCESS) {
-    putBack();
+    PutBackSetup(files, before, "server settings file");
     const std::string place = PlaceError(static_cast<DWORD>(rc), args[0]);
     std::fprintf(stderr, "drvhost: cannot set the connector's switch in the registry (%s); the printer's server was "
                  "left as it was\n", (place.empty() ? ErrorText(static_cast<DWORD>(rc)) : place).c_str());

@@ -118,25 +118,12 @@ int RunTwoWay(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   const KeptFile before(answersFile);
-  auto putBack = [&] {
-    files.Undo();
-    std::string why;
-    if (!before.PutBack(why)) std::fprintf(stderr, "drvhost: the answers file could not be put back: %s\n", why.c_str());
-  };
-  if (!WritePrinterSection(answers, printer, lines, "answers", args[0], error)) {
-    putBack();
-    std::fprintf(stderr, "drvhost: %s; the printer's two-way set-up was left as it was\n", error.c_str());
+  if (!WriteSetupSection(answers, printer, lines, "answers", args[0], files, before, interrupts, journal,
+                         "two-way set-up"))
     return kExitFailed;
-  }
-  journal.Step("answers written");
-  if (interrupts.Came()) {
-    putBack();
-    std::fprintf(stderr, "drvhost: interrupted; the printer's two-way set-up was left as it was\n");
-    return kExitFailed;
-  }
   // The attribute last: the spooler's record is the switch.
   if (DWORD refused = ERROR_SUCCESS; !SetTwoWayAttribute(printer, !off, refused)) {
-    putBack();
+    PutBackSetup(files, before, "answers file");
     const std::string place = PlaceError(refused, args[0]);
     std::fprintf(stderr, "drvhost: the spooler refused the two-way attribute of \"%s\" (%s); the answers were left as "
                  "they were\n", args[1].c_str(), (place.empty() ? ErrorText(refused) : place).c_str());
