@@ -73,6 +73,17 @@ TEST_F(DrvhostMessagesTest, AnActionThatCannotBeDoneSaysWhy) {
     EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("drvhost: not every action could be done"), std::string::npos) << r.err;
   }
+  // The change page of a preset (a sheet of its own over the sheet) has no OK: its buttons are
+  // named, and when the sheet left open is cancelled at the end it is reported closed by the
+  // name it opened with.
+  HostRun nested = Host({"sheet", root_, kPrinter, "document", "--dblclick-item", "2001=Standard", "--ok"});
+  EXPECT_EQ(nested.exitCode, 1) << nested.out << nested.err;
+  EXPECT_NE(nested.out.find("--ok   (could not be done: dialog \"Kova Sample Printer\" has no OK button; its buttons: "
+                            "22222 \"Save to Preset\", 2 \"Cancel\""),
+            std::string::npos)
+      << nested.out;
+  EXPECT_NE(nested.out.find("\ndialog \"Kova Sample Printer\" closed\n"), std::string::npos) << nested.out;
+  EXPECT_EQ(nested.out.find("dialog \"\" closed"), std::string::npos) << nested.out;
   // The read-only edit kept its text.
   HostRun shown = Host({"sheet", root_, kPrinter, "document", "--type", "2408=Mine", "--cancel"});
   EXPECT_EQ(shown.out.find("\"Mine\""), std::string::npos) << shown.out;
