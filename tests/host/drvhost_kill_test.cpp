@@ -6,13 +6,17 @@
 // and the system folder's files as well as the spooler's records.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_fixture.h"
@@ -172,6 +176,10 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
       EXPECT_EQ(run.exitCode, 0) << "step " << step << "\n" << run.out << run.err;
       break;
     }
+    // What a kill in the middle of a copy leaves beside a driver file goes with the rest.
+    const fs::path driverFolder = root / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
+    if (run.out.find("driver files into") != std::string::npos)
+      std::ofstream(driverFolder / "Panelis.so.partial-K1lled") << "part of a copy";
     HostRun next = Host({"printers", root.string()});
     const std::string said = row.freshRoot ? "was killed before it ended; the root it had begun, " + root.string() +
                                                  ", was removed\n"
@@ -228,6 +236,78 @@ TEST_F(DrvhostKillTest, AKilledPutBackIsFinishedByTheNextCommand) {
     ++undoSteps;
   }
   EXPECT_GT(undoSteps, 3);
+  const View after = Look(root);
+  EXPECT_TRUE(after == before) << Differences(before, after);
+}
+
+// The journal of a command that is still running (its lock held, here by the test) is its
+// own: another command neither puts it back nor changes the root meanwhile. A second
+// root-changing command waits, says so, and once the lock is free finishes the journal the
+// killed command left before it does its own work.
+TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> replace{"install", "--replace", root.string(), kPrinter, kovatest::kSamples};
+  ASSERT_TRUE(Killed(Host(replace, "env KOVA_TEST_KILL_AT_STEP=20")));
+  const int lock = ::open((root / "store/journal/lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  HostRun reader = Host({"printers", root.string()});
+  EXPECT_EQ(reader.err.find("was killed"), std::string::npos) << reader.err;
+  EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt"));
+
+  const fs::path said = dir_ / "waiting.txt";
+  int exitCode = -2;
+  std::thread second([&] {
+    std::string cmd = Quote(kovatest::kHost);
+    for (const auto& a : replace) cmd += " " + Quote(a);
+    const int status = std::system((cmd + " >/dev/null 2>" + Quote(said.string())).c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  });
+  // The second command says that it waits (a generous bound, not a measure of speed).
+  bool waiting = false;
+  for (int i = 0; i < 6000 && !waiting; ++i) {
+    waiting = Slurp(said).find("another drvhost command is changing " + root.string() + "; waiting for it to end") !=
+              std::string::npos;
+    if (!waiting) ::usleep(10000);
+  }
+  EXPECT_TRUE(waiting) << Slurp(said);
+  ::close(lock);
+  second.join();
+  EXPECT_EQ(exitCode, 0) << Slurp(said);
+  EXPECT_NE(Slurp(said).find("drvhost: the install --replace of the printer \"P\" was killed before it ended; what it "
+                             "had changed in " + root.string() + " was put back as it was\n"),
+            std::string::npos)
+      << Slurp(said);
+  EXPECT_FALSE(fs::exists(root / "store/journal/open"));
+}
+
+// A killed command's journal on a root that has become read-only cannot be put back: every
+// command says so, with what to do, and changes nothing; once the root is writable again the
+// next command puts it back.
+TEST_F(DrvhostKillTest, AJournalOnAReadOnlyRootWaitsUntilItCanBePutBack) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no read-only mount";
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const View before = Look(root);
+  ASSERT_TRUE(Killed(Host({"install", "--replace", root.string(), kPrinter, kovatest::kSamples},
+                          "env KOVA_TEST_KILL_AT_STEP=30")));
+  const char* const readOnly = "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 99; shift; exec \"$@\"";
+  HostRun run = Host({"printers", root.string()}, "unshare -rm sh -c " + Quote(readOnly) + " sh " + Quote(root.string()));
+  ASSERT_NE(run.exitCode, 99) << "the root could not be made read-only";
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("drvhost: the install --replace of the printer \"P\" was killed before it ended, and what it "
+                         "changed in " + root.string() + " cannot be put back: "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("make it writable), drvhost puts it back when it next opens the root"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  HostRun next = Host({"printers", root.string()});
+  EXPECT_NE(next.err.find("was put back as it was"), std::string::npos) << next.err;
   const View after = Look(root);
   EXPECT_TRUE(after == before) << Differences(before, after);
 }

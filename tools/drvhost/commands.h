@@ -49,8 +49,10 @@ int RunUpgrade(const std::vector<std::string>& args);
 // initialise event.
 bool SpoolerSetsUpPrinter(const std::u16string& name);
 
-// Opens an existing system root for a command that reads it; false with a message when
-// the folder is missing or is not a system root.
+// Opens an existing system root for a command; false with a message when the folder is
+// missing or is not a system root. What a killed command left half done in it is put back
+// first (FinishKilledCommand, root_journal.h), and one line says so; false with the reason
+// when that cannot be done.
 bool OpenExistingRoot(const std::string& folder, std::string& error);
 // Whether the open root has the printer; false with the reason and the way to list and add
 // printers (the sentence of PrinterOpenError) otherwise.

@@ -73,6 +73,7 @@ bool WriteThrough(const std::string& path, const char* bytes, std::size_t size, 
 
 std::string FileErrorText(const std::error_code& ec) {
   if (ec == std::errc::no_space_on_device) return "no space left on the device";
+  if (ec == std::errc::read_only_file_system) return "read-only file system";
   if (ec == std::errc::permission_denied) return "permission denied";
   if (ec == std::errc::no_such_file_or_directory) return "no such file or folder";
   return ec.message();

@@ -23,7 +23,7 @@ bool ReadInputFile(const std::string& path, const std::string& what, std::size_t
                    std::string& error);
 
 // A failing file call's reason as a user reads it; a full file system is "no space left on
-// the device".
+// the device", a read-only one "read-only file system".
 std::string FileErrorText(const std::error_code& ec);
 
 // The mark in the name of a staging file: a file written beside its target under the target's

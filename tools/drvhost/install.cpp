@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -15,11 +14,11 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "manifest.h"
-#include "root_journal.h"
 #include "plat/paths.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
+#include "root_journal.h"
 #include "win/errors.h"
 #include "win/registry.h"
 
@@ -141,9 +140,12 @@ bool MayAdministerPrinters(const std::string& root) {
 // Takes back everything a failed install did: the driver files, the system folder's files,
 // the fonts, what the driver wrote and the spooler's records are put back as they were (a
 // printer it replaced with its stored settings); a printer it added is gone.
-void UndoInstall(RootJournal& journal) {
+void UndoInstall(RootJournal& journal, const std::string& root) {
   if (std::string error; !journal.Undo(error))
-    std::fprintf(stderr, "drvhost: what the install changed could not all be put back: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "drvhost: what the install changed could not all be put back yet (%s); the next drvhost command on %s "
+                 "puts it back\n",
+                 error.c_str(), root.c_str());
 }
 
 }  // namespace
@@ -217,7 +219,8 @@ int RunInstall(const std::vector<std::string>& given) {
   setup.name = U16(printerName);
   // As the spooler refuses to add a printer that exists: the printer, its stored settings and
   // its driver files stay as they are unless the replacement is asked for.
-  if (!replace && plat::spooler::ReadPrinter(setup.name)) {
+  const bool replacing = plat::spooler::ReadPrinter(setup.name).has_value();
+  if (!replace && replacing) {
     std::fprintf(stderr,
                  "drvhost: the printer \"%s\" is already installed in %s; nothing was changed. "
                  "drvhost install --replace %s \"%s\" %s installs it again from the sample "
@@ -286,7 +289,7 @@ int RunInstall(const std::vector<std::string>& given) {
     const std::string place = PlaceError(rc, rootArg);
     std::fprintf(stderr, "drvhost: the spooler refused the printer \"%s\" (%s)\n", printerName.c_str(),
                  (place.empty() ? ErrorText(rc) : place).c_str());
-    UndoInstall(journal);
+    UndoInstall(journal, rootArg);
     return kExitFailed;
   }
   journal.Step("printer added");
@@ -294,17 +297,18 @@ int RunInstall(const std::vector<std::string>& given) {
               U8(setup.driver.name).c_str(), setup.data.size());
   if (!SpoolerSetsUpPrinter(setup.name)) {
     std::fprintf(stderr, "drvhost: the interface library did not set up the printer \"%s\"; %s\n", printerName.c_str(),
-                 replace ? "the printer it replaced was put back, with its driver files" : "it was not installed");
-    UndoInstall(journal);
+                 replacing ? "the printer it replaced was put back, with its driver files" : "it was not installed");
+    UndoInstall(journal, rootArg);
     return kExitFailed;
   }
   journal.Step("printer set up");
   if (interrupts.Came()) {
-    const bool undone = journal.Undo(error);
-    std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(),
-                 !undone ? ("left half installed: " + error).c_str()
-                 : replace ? "put back as it was"
-                 : madeRoot ? "not installed and the new root removed" : "not installed");
+    std::string outcome = replacing ? "put back as it was"
+                          : madeRoot ? "not installed and the new root removed"
+                                     : "not installed";
+    if (!journal.Undo(error))
+      outcome = "not yet put back (" + error + "); the next drvhost command on " + rootArg + " puts it back";
+    std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(), outcome.c_str());
     return kExitFailed;
   }
   if (!journal.Commit(error)) {

@@ -36,6 +36,15 @@ std::string SavedFolder(const std::string& root) { return OpenFolder(root) + "/s
 
 std::string Reason(int error) { return FileErrorText(std::error_code(error, std::generic_category())); }
 
+// A journal that cannot be written down on a full or read-only root: with what to do.
+std::string WithWhatToDo(const std::string& error, const std::string& root) {
+  if (error.find("no space left on the device") != std::string::npos)
+    return error + "; make room on the device that holds " + root + " and try again";
+  if (error.find("read-only file system") != std::string::npos)
+    return error + "; make " + root + " writable and try again";
+  return error;
+}
+
 // Lock files of the platform's stores are never kept, put back or removed: they hold no
 // state, and another process may hold one.
 bool IsLockName(const std::string& name) {
@@ -119,11 +128,31 @@ bool SameFile(const std::string& a, const std::string& b) {
   return same;
 }
 
-// Puts one kept file back from its saved copy; a saved copy that is gone was put back
-// already. A place now held by no regular file is left as it is and named in `notes`.
+// Removes the staging files of a target (its name, kStagingMark and six characters) that a
+// killed command left beside it.
+bool RemoveStagingOf(const std::string& target, std::string& error) {
+  const fs::path path(target);
+  const std::string prefix = path.filename().string() + kStagingMark;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 || !IsStagingName(name))
+      continue;
+    if (::unlink(it->path().c_str()) != 0 && errno != ENOENT) {
+      error = "cannot remove " + it->path().string() + ": " + Reason(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Puts one kept file back from its saved copy, its staging files removed; a saved copy that
+// is gone was put back already. A place now held by no regular file is left as it is and named in `notes`.
 bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vector<std::string>& notes,
                  std::string& error) {
   const std::string target = root + "/" + e.path;
+  if (!RemoveStagingOf(target, error)) return false;
   struct stat st {};
   const bool present = ::lstat(target.c_str(), &st) == 0;
   if (!present && errno != ENOENT) {
@@ -198,20 +227,6 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
   return true;
 }
 
-bool ClearStaging(const std::string& root, const std::string& folder, std::string& error) {
-  std::error_code ec;
-  for (auto it = fs::directory_iterator(root + "/" + folder, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    std::error_code kind;
-    if (!IsStagingName(it->path().filename().string()) || !it->is_regular_file(kind)) continue;
-    if (::unlink(it->path().c_str()) != 0 && errno != ENOENT) {
-      error = "cannot remove " + it->path().string() + ": " + Reason(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
 // Puts back everything the entries kept; `made`: the root itself goes. Steps after each
 // entry put back, so that a kill of the undo itself is tested too.
 bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made,
@@ -231,9 +246,9 @@ bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>&
     if (e.kind == 'd') folders.insert(e.path);
   }
   for (const auto& e : entries) {
-    if (e.kind == 'k' && !ClearFolder(root, e.path, files, folders, error)) return false;
-    if (e.kind == 's' && !ClearStaging(root, e.path, error)) return false;
-    if (e.kind == 'k' || e.kind == 's') CountStep();
+    if (e.kind != 'k') continue;
+    if (!ClearFolder(root, e.path, files, folders, error)) return false;
+    CountStep();
   }
   for (const auto& e : entries) {
     if (e.kind == 'd') {
@@ -273,7 +288,7 @@ bool Parse(const std::string& text, std::string& command, bool& made, std::vecto
       if (!Unescape(line.substr(8), command)) return false;
     } else if (line == "made") {
       made = true;
-    } else if (line.size() > 2 && line[1] == ' ' && std::string("fdks").find(line[0]) != std::string::npos) {
+    } else if (line.size() > 2 && line[1] == ' ' && std::string("fdk").find(line[0]) != std::string::npos) {
       if (entries.size() >= kMaxEntries) return false;
       RootJournal::Entry e;
       e.kind = line[0];
@@ -408,16 +423,29 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   made_ = made;
   fs::create_directories(JournalFolder(root_), ec);
   if (ec) {
-    error = "cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec);
+    error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
     return false;
   }
   lockFd_ = OpenLock(root_, true, error);
-  if (lockFd_ < 0) return false;
+  if (lockFd_ < 0) {
+    error = WithWhatToDo(error, root_);
+    return false;
+  }
   if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root_.c_str());
-    while (::flock(lockFd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      error = "cannot lock the journal of " + root_ + ": " + Reason(errno);
+    // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
+    // process) as it would anywhere else.
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
+    const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
+    int locked;
+    while ((locked = ::flock(lockFd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    const int failed = errno;
+    if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (locked != 0) {
+      error = "cannot lock the journal of " + root_ + ": " + Reason(failed);
       ::close(lockFd_);
       lockFd_ = -1;
       return false;
@@ -432,7 +460,7 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   if (undone) NoteUndone(root_);
   fs::create_directories(SavedFolder(root_), ec);
   if (ec || !Write(error)) {
-    if (ec) error = "cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec);
+    if (ec) error = WithWhatToDo("cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec), root_);
     fs::remove_all(OpenFolder(root_), ec);
     ::close(lockFd_);
     lockFd_ = -1;
@@ -469,7 +497,7 @@ bool RootJournal::AddFile(const std::string& relative, std::string& error) {
     const std::string saved = SavedFolder(root_) + "/" + entry.saved;
     const bool linked = static_cast<std::uintmax_t>(st.st_size) > kLinkAbove && ::link(path.c_str(), saved.c_str()) == 0;
     if (!linked && !CopyWholeFile(path, saved, error)) {
-      error = "cannot keep a copy of " + path + " before changing it: " + error;
+      error = WithWhatToDo("cannot keep a copy of " + path + " before changing it: " + error, root_);
       return false;
     }
   }
@@ -519,21 +547,12 @@ bool RootJournal::KeepRootState(std::string& error) {
   return true;
 }
 
-bool RootJournal::Stage(const std::string& folder, std::string& error) {
-  const std::string relative = Relative(folder, error);
-  if (relative.empty()) return false;
-  entries_.push_back({'s', relative, ""});
-  if (!Write(error)) return false;
-  Step("staging folder noted");
-  return true;
-}
-
 void RootJournal::Step(const char*) { CountStep(); }
 
 bool RootJournal::Write(std::string& error) {
   const std::string text = Serialize(command_, made_, entries_);
   if (WriteWholeFile(JournalFile(root_), text.data(), text.size(), error)) return true;
-  error = "cannot write down what the " + command_ + " changes before changing it: " + error;
+  error = WithWhatToDo("cannot write down what the " + command_ + " changes before changing it: " + error, root_);
   return false;
 }
 

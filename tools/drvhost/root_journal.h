@@ -10,16 +10,16 @@
 //   if (!journal.Begin(root, "twoway of \"P\"", /*made=*/false, error)) -> refuse, nothing changed
 //   // What the command (and the driver it calls) will change: kept before the change.
 //   if (!journal.KeepRootState(error)) -> refuse (the destructor drops the journal)
-//   //   or, for a few known files: journal.KeepFile(hostPath, error),
-//   //   journal.KeepFolder(hostFolder, error), journal.Stage(hostFolder, error)
+//   //   or, for a few known places: journal.KeepFile(hostPath, error),
+//   //   journal.KeepFolder(hostFolder, error)
 //   ... change the root; journal.Step("placed Bidiman4NT.so") between steps ...
 //   on a failure: journal.Undo(error) puts back every kept file and folder and removes
 //                 the staging files (the destructor does it too, silently)
 //   on success:   journal.Commit(error)
 //
 // Staging files are made with OpenStagingFile (host_files.h), whose names carry
-// kStagingMark: undoing a kept folder removes every file that was not there when it was
-// kept, and a staged folder loses every staging file. One command changes a root at a time:
+// kStagingMark, beside their targets: undoing a kept folder removes every file that was not
+// there when it was kept, staging files with them. One command changes a root at a time:
 // Begin waits while another live command holds the root's journal.
 //
 // What is kept lies in ROOT/store/journal/open: journal.txt (one entry a line, paths below
@@ -64,8 +64,8 @@ class RootJournal {
   // False with the reason (nothing changed but a root's lock file).
   bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error);
 
-  // Keeps a file (host path inside the root): undoing puts it back as it is now, or removes
-  // it when it is missing now. A file of more than 1 MiB is kept as a hard link (the host
+  // Keeps a file (host path inside the root): undoing removes its staging files and puts it
+  // back as it is now, or removes it when it is missing now. A file of more than 1 MiB is kept as a hard link (the host
   // only ever replaces such a file, by renaming a new one over it), a smaller one as a copy.
   bool KeepFile(const std::string& path, std::string& error);
   // Keeps a folder and everything below it: undoing puts back every file as it is now,
@@ -75,9 +75,6 @@ class RootJournal {
   // Keeps everything a command or the driver it calls may change: the drives, the spooler's
   // records, the registry, the file attributes and the machine's settings.
   bool KeepRootState(std::string& error);
-  // Undoing removes every staging file (kStagingMark) in the folder (not below it).
-  bool Stage(const std::string& folder, std::string& error);
-
   // A point where the test switch may kill the process (see above); `what` names it.
   void Step(const char* what);
 
@@ -91,7 +88,7 @@ class RootJournal {
 
   // One entry of the journal (a line of journal.txt).
   struct Entry {
-    char kind = 0;      // 'f' file, 'd' folder that was there, 'k' kept folder, 's' staged folder
+    char kind = 0;      // 'f' file, 'd' folder that was there, 'k' kept folder
     std::string path;   // below the root
     std::string saved;  // for 'f': the saved copy's name in the journal, empty when the file was missing
   };
