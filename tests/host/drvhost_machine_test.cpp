@@ -90,17 +90,19 @@ const std::string kCopies = std::string("env -u ") + kovatest::kLinkDriverFiles;
 // they are all there), a settings file that cannot be written. The message names the full or
 // read-only device and what to do.
 TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
+  // Refused as the journal is written down, or as the driver files are placed.
+  const std::string journalFull = "make room on the device that holds " + root_ + " and try again";
+  const std::string journalReadOnly = "make " + root_ + " writable and try again";
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
-  const std::string readOnly = root_ + " lies on a read-only file system, where nothing can be written; make it "
-                               "writable and try again";
   struct Case {
     const char* setting;
     kovatest::SmallFileSystem disk;
     std::string said;
   } cases[] = {
-      {"windows=98", {4096, false}, full},
-      {"windows=98", {0, true}, readOnly},
-      {"terminal-server=on", {0, true}, readOnly},
+      {"windows=98", {4096, false}, journalFull},
+      {"windows=98", {64 << 10, false}, "the driver files cannot go into the system folder (" },
+      {"windows=98", {0, true}, journalReadOnly},
+      {"terminal-server=on", {0, true}, journalReadOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.setting) + (c.disk.readOnly ? " read-only" : " full"));
@@ -111,6 +113,9 @@ TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    if (c.disk.freeBytes > 4096) {
+      EXPECT_NE(run.err.find(full), std::string::npos) << run.err;
+    }
     EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
     EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
   }

@@ -108,12 +108,13 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
     std::string folder;  // on the small file system
     kovatest::SmallFileSystem disk;
     std::string said;
+    std::string place;  // where and what to do, when not in `said`
   } cases[] = {
-      {root_, {4096, false}, "drvhost: cannot keep a copy of "},
-      {root_, {400 << 10, false}, "drvhost: cannot copy the server's files ("},
-      {root_, {0, true}, root_ + " lies on a read-only file system, where nothing can be written; make it writable"},
+      {root_, {4096, false}, "make room on the device that holds " + root_ + " and try again; nothing was changed", ""},
+      {root_, {400 << 10, false}, "drvhost: cannot copy the server's files (", full},
+      {root_, {0, true}, "make " + root_ + " writable and try again; nothing was changed", ""},
       {(fs::path(root_) / "store/registry").string(), {0, false},
-       "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was"},
+       "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder + " " + std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));
@@ -124,9 +125,7 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
     ASSERT_EQ(run.failed, "");
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    if (!c.disk.readOnly) {
-      EXPECT_NE(run.err.find(full), std::string::npos) << run.err;
-    }
+    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
     EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
     const auto drivesAfter = kovatest::FolderFiles((fs::path(root_) / "drives").string());
     EXPECT_TRUE(drivesAfter == drivesBefore) << kovatest::ChangedFiles(drivesBefore, drivesAfter);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <set>
 
 #include "host_files.h"
 #include "host_text.h"
@@ -52,12 +51,9 @@ void StagedFiles::Add(const fs::path& source, const fs::path& target, bool drive
 
 bool StagedFiles::WriteDown(RootJournal& journal, std::string& error) {
   journal_ = &journal;
-  std::set<fs::path> folders;
-  for (const File& file : files_) {
+  // Undoing a kept file also removes its staging files.
+  for (const File& file : files_)
     if (!journal.KeepFile(file.target.string(), error)) return false;
-    if (folders.insert(file.target.parent_path()).second && !journal.Stage(file.target.parent_path().string(), error))
-      return false;
-  }
   return true;
 }
 

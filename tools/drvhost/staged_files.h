@@ -28,9 +28,9 @@ class StagedFiles {
   // A copy of `source` for `target` (a driver file as install places one: `driverFile`;
   // else always a copy of its own).
   void Add(const std::filesystem::path& source, const std::filesystem::path& target, bool driverFile);
-  // Writes down in the root's journal, before anything changes, every target and its folder
-  // (whose staging files a kill leaves), and marks each step of Place() as one a test may
-  // kill at. False with the journal's reason.
+  // Writes down in the root's journal, before anything changes, every target (undoing it
+  // also removes the staging files a kill leaves beside it), and marks each step of Place()
+  // as one a test may kill at. False with the journal's reason.
   bool WriteDown(RootJournal& journal, std::string& error);
   // Every file staged, then renamed into place. False with the reason (a full or read-only
   // file system; a target that is no regular file is refused, never replaced), every target
