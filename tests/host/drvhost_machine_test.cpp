@@ -67,6 +67,8 @@ TEST_F(DrvhostMachineTest, BadSettingsChangeNothing) {
       {{"machine", root_, "terminal-server=maybe"}, 2, "unknown machine setting \"terminal-server=maybe\""},
       {{"machine", root_, "colour=blue"}, 2, "unknown machine setting"},
       {{"machine", root_, "user=..\\Windows"}, 2, "cannot be a user name"},
+      {{"machine", root_, "windows=98", "user=../Windows"}, 2, "\"../Windows\" cannot be a user name"},
+      {{"machine", root_, "user=.."}, 2, "cannot be a user name"},
       {{"machine", root_, "user="}, 2, "unknown machine setting"},
       {{"machine", (dir_ / "missing").string(), "user=Anna"}, 1, "does not exist"},
   };

@@ -121,6 +121,12 @@ int RunMachine(const std::vector<std::string>& args) {
       setAdministrator = true;
     } else if (key == "user" && !value.empty()) {
       user = U16(value);
+      // The name of a profile folder under C:\Users, checked before anything changes.
+      if (value == "." || value == ".." || value.find_first_of(std::string("\\/:\0", 4)) != std::string::npos) {
+        std::fprintf(stderr, "drvhost: \"%s\" cannot be a user name of the root (it names the user's profile folder: "
+                     "no \\, / or :, not . or ..)\n", value.c_str());
+        return kExitUsage;
+      }
     } else {
       std::fprintf(stderr,
                    "drvhost: unknown machine setting \"%s\" (windows=98|nt, terminal-server=on|off, "
@@ -171,11 +177,11 @@ int RunMachine(const std::vector<std::string>& args) {
       profile.made = std::find(users.begin(), users.end(), user) == users.end();
     }
     RootJournal journal;
-    if (!BeginChange(journal, files, args[0], "machine setting", error) ||
-        ((!journal.KeepFile((std::filesystem::path(args[0]) / "store/machine/settings.ini").string(), error) ||
-          (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) &&
-         (error = WithPlace(error, args[0]), true))) {
-      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n", error.c_str());
+    const bool begun = BeginChange(journal, files, args[0], "machine setting", error);
+    if (!begun || !journal.KeepFile((std::filesystem::path(args[0]) / "store/machine/settings.ini").string(), error) ||
+        (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) {
+      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n",
+                   (begun ? WithPlace(error, args[0]) : error).c_str());
       return kExitFailed;
     }
     if (!files.Place(error)) {
@@ -191,8 +197,10 @@ int RunMachine(const std::vector<std::string>& args) {
     if (!user.empty()) {
       // The user's profile is made with the setting, as a user's first logon makes it.
       if (!plat::AddUserProfile(user)) {
-        std::fprintf(stderr, "drvhost: \"%s\" cannot be a user name of the root\n", U8(user).c_str());
-        return kExitUsage;
+        const std::string place = PlaceError(std::error_code(errno, std::generic_category()), args[0]);
+        std::fprintf(stderr, "drvhost: cannot make the profile folder of the user \"%s\"%s%s; the machine was left as "
+                     "it was\n", U8(user).c_str(), place.empty() ? "" : ": ", place.c_str());
+        return kExitFailed;
       }
       m.userName = user;
       journal.Step("user profile made");

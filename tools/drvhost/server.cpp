@@ -130,12 +130,10 @@ int RunServer(const std::vector<std::string>& args) {
   const HeldInterrupts interrupts;
   const std::string iniFile = HostFolder(serverIni);
   RootJournal journal;
-  if (!BeginChange(journal, files, args[0], "server of \"" + args[1] + "\"", error) ||
-      ((!journal.KeepFile(iniFile, error) ||
-        (!hostServer.empty() && !journal.KeepFolder(hostServer, error)) ||
-        !journal.KeepFolder((fs::path(args[0]) / "store/registry").string(), error)) &&
-       (error = WithPlace(error, args[0]), true))) {
-    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
+  const bool begun = BeginChange(journal, files, args[0], "server of \"" + args[1] + "\"", error);
+  if (!begun || !journal.KeepFile(iniFile, error) || (!hostServer.empty() && !journal.KeepFolder(hostServer, error)) ||
+      !journal.KeepFolder((fs::path(args[0]) / "store/registry").string(), error)) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", (begun ? WithPlace(error, args[0]) : error).c_str());
     return kExitFailed;
   }
   NewFolder folder{hostServer};

@@ -105,11 +105,10 @@ int RunTwoWay(const std::vector<std::string>& args) {
   const HeldInterrupts interrupts;
   const std::string answersFile = HostFolder(answers);
   RootJournal journal;
-  if (!BeginChange(journal, files, args[0], "twoway of \"" + args[1] + "\"", error) ||
-      ((!journal.KeepFile(answersFile, error) ||
-        !journal.KeepFolder((fs::path(args[0]) / "store/spooler").string(), error)) &&
-       (error = WithPlace(error, args[0]), true))) {
-    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
+  const bool begun = BeginChange(journal, files, args[0], "twoway of \"" + args[1] + "\"", error);
+  if (!begun || !journal.KeepFile(answersFile, error) ||
+      !journal.KeepFolder((fs::path(args[0]) / "store/spooler").string(), error)) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", (begun ? WithPlace(error, args[0]) : error).c_str());
     return kExitFailed;
   }
   if (!files.Place(error)) {
