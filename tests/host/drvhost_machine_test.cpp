@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
 #include "small_disk_run.h"
 
 namespace fs = std::filesystem;
@@ -126,12 +127,8 @@ TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
 // switch is made) leaves the machine and the system folder as they were.
 TEST_F(DrvhostMachineTest, AnInterruptedSwitchLeavesTheMachineAsItWas) {
-  const std::string interrupted =
-      "python3 -c " + kovatest::Quote("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
-                                      "{signal.SIGINT}); os.kill(os.getpid(), signal.SIGINT); "
-                                      "os.execv(sys.argv[1], sys.argv[1:])");
   const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
-  HostRun run = Host({"machine", root_, "windows=98", "user=Anna"}, interrupted);
+  HostRun run = Host({"machine", root_, "windows=98", "user=Anna"}, kovatest::InterruptPending());
   EXPECT_EQ(run.exitCode, 1) << run.out;
   EXPECT_NE(run.err.find("drvhost: interrupted; the machine was left as it was"), std::string::npos) << run.err;
   const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));

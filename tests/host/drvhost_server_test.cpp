@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
 #include "small_disk_run.h"
 
 namespace drvhost_server_test {
@@ -132,6 +133,20 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
   }
   EXPECT_NE(kovatest::Slurp(fs::path(root_) / "drives/c/Windows/Srvbidi/Srvbidi.ini").find("Printer=SRV-Earlier"),
             std::string::npos);
+}
+
+// An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
+// server is set up) leaves the root as it was: no connector, no server files, no section, no
+// switch.
+TEST_F(DrvhostServerTest, AnInterruptedSetUpLeavesTheRootAsItWas) {
+  const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+  HostRun run = Host({"server", root_, kPrinter, Server("interrupted", "")}, kovatest::InterruptPending());
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("drvhost: interrupted; the printer's server was left as it was"), std::string::npos)
+      << run.err;
+  const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+  EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "drives/c/Windows/Srvbidi"));
 }
 
 }  // namespace drvhost_server_test

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
 #include "small_disk_run.h"
 
 namespace drvhost_twoway_test {
@@ -101,6 +102,18 @@ TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
     EXPECT_NE(run.err.find("; nothing was changed"), std::string::npos) << run.err;
     EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
   }
+}
+
+// An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
+// printer is set up) leaves the root as it was: no library, no answers, no attribute.
+TEST_F(DrvhostTwoWayTest, AnInterruptedSetUpLeavesTheRootAsItWas) {
+  const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+  HostRun run = Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}, kovatest::InterruptPending());
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("drvhost: interrupted; the printer's two-way set-up was left as it was"), std::string::npos)
+      << run.err;
+  const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+  EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
 }
 
 }  // namespace drvhost_twoway_test

@@ -23,11 +23,14 @@ struct SmallDiskRun {
 };
 
 // A root's files without its change counters (store/changes/counters), which a command bumps
-// to make other processes look again: they hold no content of the root.
+// to make other processes look again, and its lock files (empty, made as a store is first
+// opened): they hold no content of the root.
 inline std::map<std::string, std::string> RootContent(std::map<std::string, std::string> files) {
   for (auto it = files.begin(); it != files.end();)
-    it = it->first == "store/changes/counters" || it->first.ends_with("/store/changes/counters") ? files.erase(it)
-                                                                                                : std::next(it);
+    it = it->first == "store/changes/counters" || it->first.ends_with("/store/changes/counters") ||
+                 (it->first.ends_with(".lock") && it->second.empty())
+             ? files.erase(it)
+             : std::next(it);
   return files;
 }
 
