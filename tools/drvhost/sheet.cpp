@@ -274,16 +274,6 @@ HWND SheetButton(HWND modal, int id) {
   return nullptr;
 }
 
-// A dialog's push buttons, the way to close one that has no OK or Cancel: `; its buttons:
-// 8 "Close" (--click ID presses one)`; empty when it has none.
-std::string DialogButtons(HWND dialog) {
-  std::string list;
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (ClassOf(c) == "Button" && KindOf(c) == "push button")
-      list += (list.empty() ? "" : ", ") + std::to_string(GetDlgCtrlID(c)) + " " + Quoted(plat::ui::Text(c));
-  return list.empty() ? std::string() : "; its buttons: " + list + " (--click ID presses one)";
-}
-
 // Why an action could not be done, as far as the host can tell: the sheet's pages for a
 // page it lacks, the control's state, or that the page lacks the control (its controls are
 // then listed after the action).

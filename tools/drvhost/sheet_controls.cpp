@@ -318,4 +318,14 @@ bool PutOnClipboard(const std::u16string& text) {
   return set;
 }
 
+// A dialog's push buttons, the way to close one that has no OK or Cancel: `; its buttons:
+// 8 "Close" (--click ID presses one)`; empty when it has none.
+std::string DialogButtons(HWND dialog) {
+  std::string list;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (ClassOf(c) == "Button" && KindOf(c) == "push button")
+      list += (list.empty() ? "" : ", ") + std::to_string(GetDlgCtrlID(c)) + " " + Quoted(plat::ui::Text(c));
+  return list.empty() ? std::string() : "; its buttons: " + list + " (--click ID presses one)";
+}
+
 }  // namespace drvhost

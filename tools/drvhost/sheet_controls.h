@@ -53,6 +53,9 @@ std::string ScrollRefusal(HWND bar, int id, const std::string& part);
 // Why the pointer could not be moved to (x, y) of a control's client area: the point lies
 // outside the window the control sits in; empty when it lies inside.
 std::string PointRefusal(HWND c, int id, int x, int y);
+// A dialog's push buttons, the way to close one that has no OK or Cancel: `; its buttons:
+// 8 "Close" (--click ID presses one)`; empty when it has none.
+std::string DialogButtons(HWND dialog);
 // The text as the clipboard's only data (its wide text).
 bool PutOnClipboard(const std::u16string& text);
 
