@@ -8,8 +8,9 @@
 #   its file); the tests that are not test programs' (the fuzz corpora, the generators'
 #   checks) run through ctest.
 # - At the end each program's cases run, passed, skipped and failed are listed, with the
-#   total; a program's whole output is in build/asan/tests/<program>.whole.log (the host
-#   tests', run in parts, in host_tests.part<n>.log).
+#   total, counted from the report each process writes (scripts/test_summary.py); a
+#   program's whole output is in build/asan/tests/<program>.whole.log (the host tests', run
+#   in parts, in host_tests.part<n>.log), its report beside it (.json).
 # - KOVA_TEST_JOBS sets the number of parallel jobs of the build and of the suite (default:
 #   the number of processors, nproc).
 set -euo pipefail
@@ -33,7 +34,7 @@ programs=()
 for program in build/asan/tests/host_tests build/asan/tests/*_tests; do
   if [ -x "$program" ] && [[ " ${programs[*]} " != *" $program "* ]]; then programs+=("$program"); fi
 done
-rm -f build/asan/tests/*.whole.log build/asan/tests/*.part*.log build/asan/tests/*.status
+rm -f build/asan/tests/*.whole.log build/asan/tests/*.part*.log build/asan/tests/*.status build/asan/tests/*.json
 runs=()  # <program> <part> <parts>
 for program in "${programs[@]}"; do
   parts=1
@@ -43,52 +44,7 @@ done
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \
   'log="$1.whole.log"; [ "$3" = 1 ] || log="$1.part$2.log"
    GTEST_SHARD_INDEX=$2 GTEST_TOTAL_SHARDS=$3 "$1" --gtest_brief=1 --gtest_shuffle --gtest_random_seed=7 \
-     >"$log" 2>&1; echo $? >"${log%.log}.status"' _
-# The summary, from each program's own closing lines (GoogleTest's "[==========] N tests
-# from ... ran.", "[  PASSED  ] N tests.", "[  SKIPPED ] N tests", "[  FAILED  ] N tests").
-count() { # <log> <pattern>: the number the first line matching the pattern starts with
-  sed -nE "s/^$2 ([0-9]+) tests?.*/\\1/p" "$1" | head -1
-}
-failedPrograms=()
-totalRun=0 totalPassed=0 totalSkipped=0 totalFailed=0
-echo
-printf '%-26s %7s %7s %7s %7s\n' "test program" run passed skipped failed
-for program in "${programs[@]}"; do
-  logs=("$program".part*.log)
-  [ -e "${logs[0]}" ] || logs=("$program.whole.log")
-  status=0 run=0 passed=0 skipped=0 failed=0 missing=""
-  for log in "${logs[@]}"; do
-    partStatus=$(cat "${log%.log}.status" 2>/dev/null || echo 1)
-    [ "$partStatus" = 0 ] || status=$partStatus
-    partRun=$(count "$log" '\[==========\]')
-    if [ -z "$partRun" ]; then missing="$log (exit status $partStatus)"; continue; fi
-    partPassed=$(count "$log" '\[  PASSED  \]')
-    partSkipped=$(count "$log" '\[  SKIPPED \]')
-    partFailed=$(count "$log" '\[  FAILED  \]')
-    run=$((run + partRun)) passed=$((passed + ${partPassed:-0}))
-    skipped=$((skipped + ${partSkipped:-0})) failed=$((failed + ${partFailed:-0}))
-  done
-  name=$(basename "$program")
-  if [ -n "$missing" ]; then
-    printf '%-26s %s\n' "$name" "ended without its summary: see ${missing}"
-    failedPrograms+=("$program")
-    continue
-  fi
-  printf '%-26s %7d %7d %7d %7d\n' "$name" "$run" "$passed" "$skipped" "$failed"
-  totalRun=$((totalRun + run)) totalPassed=$((totalPassed + passed))
-  totalSkipped=$((totalSkipped + skipped)) totalFailed=$((totalFailed + failed))
-  if [ "$status" != 0 ] || [ "$failed" != 0 ]; then failedPrograms+=("$program"); fi
-done
-printf '%-26s %7d %7d %7d %7d\n' total "$totalRun" "$totalPassed" "$totalSkipped" "$totalFailed"
-echo
-echo "tests: $totalPassed passed, $totalFailed failed, $totalSkipped skipped"
-for program in "${failedPrograms[@]}"; do
-  logs=("$program".part*.log)
-  [ -e "${logs[0]}" ] || logs=("$program.whole.log")
-  for log in "${logs[@]}"; do
-    echo
-    echo "test: $log: the process failed (exit status $(cat "${log%.log}.status" 2>/dev/null || echo '?')):"
-    tail -20 "$log"
-  done
-done
-[ ${#failedPrograms[@]} -eq 0 ]
+     --gtest_output="json:${log%.log}.json" >"$log" 2>&1; echo $? >"${log%.log}.status"' _
+# The summary: each program's cases run, passed, skipped and failed, counted from the report
+# each of its processes wrote (--gtest_output=json), then every process that failed with why.
+python3 scripts/test_summary.py "${programs[@]}"

@@ -194,7 +194,7 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
     if (HasFailure()) return;
   }
   // A command of a few steps would not test much.
-  EXPECT_GT(step, row.args[0] == std::string("upgrade") ? 5 : 20);
+  EXPECT_GT(step, row.args[0] == std::string("install") || row.args[0] == std::string("machine") ? 20 : 5);
   EXPECT_TRUE(SameOutcome(Look(root), soundView)) << Differences(soundView, Look(root));
 }
 
@@ -205,7 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KillRow{"Replace", false, false, {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}},
                       KillRow{"ReplaceOnWindows98", false, true,
                               {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}},
-                      KillRow{"Upgrade", false, false, {"upgrade", "ROOT", kPrinter}}),
+                      KillRow{"Upgrade", false, false, {"upgrade", "ROOT", kPrinter}},
+                      KillRow{"MachineToWindows98", false, false, {"machine", "ROOT", "windows=98", "user=Anna"}},
+                      KillRow{"TwoWay", false, false,
+                              {"twoway", "ROOT", kPrinter, kovatest::kSamples + "/twoway-answers.txt"}},
+                      KillRow{"Server", false, false, {"server", "ROOT", kPrinter, kovatest::kSamples + "/server"}}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
 
 // A command killed while it puts back what a killed command left is itself finished by the

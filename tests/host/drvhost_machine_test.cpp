@@ -6,6 +6,8 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
+#include "small_disk_run.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +68,8 @@ TEST_F(DrvhostMachineTest, BadSettingsChangeNothing) {
       {{"machine", root_, "terminal-server=maybe"}, 2, "unknown machine setting \"terminal-server=maybe\""},
       {{"machine", root_, "colour=blue"}, 2, "unknown machine setting"},
       {{"machine", root_, "user=..\\Windows"}, 2, "cannot be a user name"},
+      {{"machine", root_, "windows=98", "user=../Windows"}, 2, "\"../Windows\" cannot be a user name"},
+      {{"machine", root_, "user=.."}, 2, "cannot be a user name"},
       {{"machine", root_, "user="}, 2, "unknown machine setting"},
       {{"machine", (dir_ / "missing").string(), "user=Anna"}, 1, "does not exist"},
   };
@@ -80,4 +84,59 @@ TEST_F(DrvhostMachineTest, BadSettingsChangeNothing) {
       << shown.out;
 }
 
+// The driver files copied, as a user's install copies them (the tests link them otherwise,
+// and a link takes no room).
+const std::string kCopies = std::string("env -u ") + kovatest::kLinkDriverFiles;
+
+// A setting the root cannot take leaves the root byte for byte as it was: a switch to Windows
+// 98 whose driver files do not fit into the system folder (the machine is switched only once
+// they are all there), a settings file that cannot be written. The message names the full or
+// read-only device and what to do.
+TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
+  // Refused as the journal is written down, or as the driver files are placed.
+  const std::string journalFull = "make room on the device that holds " + root_ + " and try again";
+  const std::string journalReadOnly = "make " + root_ + " writable and try again";
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  struct Case {
+    const char* setting;
+    kovatest::SmallFileSystem disk;
+    std::string said;
+  } cases[] = {
+      {"windows=98", {4096, false}, journalFull},
+      {"windows=98", {64 << 10, false}, "the driver files cannot go into the system folder (" },
+      {"windows=98", {0, true}, journalReadOnly},
+      {"terminal-server=on", {0, true}, journalReadOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + (c.disk.readOnly ? " read-only" : " full"));
+    const kovatest::SmallDiskRun run =
+        kovatest::RunWithSmallDisk(root_, c.disk, [&] { return Host({"machine", root_, c.setting}, kCopies); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    if (c.disk.freeBytes > 4096) {
+      EXPECT_NE(run.err.find(full), std::string::npos) << run.err;
+    }
+    EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  }
+}
+
+// An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
+// switch is made) leaves the machine and the system folder as they were.
+TEST_F(DrvhostMachineTest, AnInterruptedSwitchLeavesTheMachineAsItWas) {
+  const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+  HostRun run = Host({"machine", root_, "windows=98", "user=Anna"}, kovatest::InterruptPending());
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("drvhost: interrupted; the machine was left as it was"), std::string::npos) << run.err;
+  const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+  EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+  HostRun shown = Host({"machine", root_});
+  EXPECT_NE(shown.out.find("windows:          NT"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("user profiles:    KovaUser\n"), std::string::npos) << shown.out;
+}
+
 }  // namespace
+

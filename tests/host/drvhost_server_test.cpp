@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
+#include "small_disk_run.h"
 
 namespace drvhost_server_test {
 
@@ -93,4 +95,59 @@ TEST_F(DrvhostServerTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
+// A server the root cannot take is left out whole: on a nearly full or read-only root no
+// file is copied; refused at the registry (the connector's switch, on a full registry store)
+// after the files and the printer's section are written, every file and the section are put
+// back. The message names the device and what to do.
+TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
+  // An earlier server of the printer, whose section and files a refused one must leave.
+  ASSERT_EQ(Host({"server", root_, kPrinter, Server("earlier", "Printer=SRV-Earlier\n")}).exitCode, 0);
+  const std::string other = Server("other", "Printer=SRV-Other\n");
+  std::ofstream(fs::path(other) / "Dorvale.ini") << "[SRV-Other]\nFrom=the other server\n";
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  struct Case {
+    std::string folder;  // on the small file system
+    kovatest::SmallFileSystem disk;
+    std::string said;
+    std::string place;  // where and what to do, when not in `said`
+  } cases[] = {
+      {root_, {4096, false}, "make room on the device that holds " + root_ + " and try again; nothing was changed", ""},
+      {root_, {400 << 10, false}, "drvhost: cannot copy the server's files (", full},
+      {root_, {0, true}, "make " + root_ + " writable and try again; nothing was changed", ""},
+      {(fs::path(root_) / "store/registry").string(), {0, false},
+       "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " " + std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));
+    const auto drivesBefore = kovatest::FolderFiles((fs::path(root_) / "drives").string());
+    const kovatest::SmallDiskRun run =
+        kovatest::RunWithSmallDisk(c.folder, c.disk, [&] { return Host({"server", root_, kPrinter, other}); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
+    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+    const auto drivesAfter = kovatest::FolderFiles((fs::path(root_) / "drives").string());
+    EXPECT_TRUE(drivesAfter == drivesBefore) << kovatest::ChangedFiles(drivesBefore, drivesAfter);
+  }
+  EXPECT_NE(kovatest::Slurp(fs::path(root_) / "drives/c/Windows/Srvbidi/Srvbidi.ini").find("Printer=SRV-Earlier"),
+            std::string::npos);
+}
+
+// An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
+// server is set up) leaves the root as it was: no connector, no server files, no section, no
+// switch.
+TEST_F(DrvhostServerTest, AnInterruptedSetUpLeavesTheRootAsItWas) {
+  const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+  HostRun run = Host({"server", root_, kPrinter, Server("interrupted", "")}, kovatest::InterruptPending());
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("drvhost: interrupted; the printer's server was left as it was"), std::string::npos)
+      << run.err;
+  const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+  EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "drives/c/Windows/Srvbidi"));
+}
+
 }  // namespace drvhost_server_test
+

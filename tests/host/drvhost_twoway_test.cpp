@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
+#include "small_disk_run.h"
 
 namespace drvhost_twoway_test {
 
@@ -73,4 +75,46 @@ TEST_F(DrvhostTwoWayTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
+// A root that cannot take the two-way set-up (nearly full, or read-only) is left byte for
+// byte as it was: what the command changes is written down first and the library is copied
+// under a staging name before anything changes; the message names the device and what to do.
+TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  struct Case {
+    kovatest::SmallFileSystem disk;
+    std::string said;
+    std::string place;
+  } cases[] = {
+      {{4096, false}, "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
+       "make room on the device that holds " + root_ + " and try again"},
+      {{128 << 10, false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
+      {{0, true}, "drvhost: ", "make " + root_ + " writable and try again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));
+    const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
+        root_, c.disk, [&] { return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; nothing was changed"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  }
+}
+
+// An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
+// printer is set up) leaves the root as it was: no library, no answers, no attribute.
+TEST_F(DrvhostTwoWayTest, AnInterruptedSetUpLeavesTheRootAsItWas) {
+  const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+  HostRun run = Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}, kovatest::InterruptPending());
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.err.find("drvhost: interrupted; the printer's two-way set-up was left as it was"), std::string::npos)
+      << run.err;
+  const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+  EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+}
+
 }  // namespace drvhost_twoway_test
+

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_text.h"
 #include "interface_library.h"
@@ -131,8 +132,8 @@ void Show(const Capability& c, const InterfaceLibrary& library, HANDLE printer, 
 }  // namespace
 
 int RunCaps(const std::vector<std::string>& args) {
-  if (args.size() < 2) {
-    std::fprintf(stderr, "usage: drvhost caps <root folder> <printer name> [DC_NAME ...]\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name"}, true); !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost caps <root folder> <printer name> [DC_NAME ...]\n", wrong.c_str());
     return kExitUsage;
   }
   std::vector<const Capability*> wanted;

@@ -1,12 +1,14 @@
 // drvhost devmode: a device-mode in words. Its public fields by name and its private
 // settings by the dictionary's field names with their value names, in the dictionary's
 // order; --set changes settings by name and writes the changed copy.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "context/display_text.h"
 #include "fields/dictionary_lookup.h"
@@ -312,11 +314,24 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, HMODULE strings
   const std::string name = pair.substr(0, eq), value = pair.substr(eq + 1);
   const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
   if (IsPublicSettingName(name)) {
-    if (dm->dmSize < sizeof(DEVMODEW)) {
-      error = "the device-mode's public part is too short to hold " + name;
-      return false;
-    }
-    return ApplyPublicSetting(*reinterpret_cast<DEVMODEW*>(bytes.data()), name, value, error);
+    // A public part shorter than this system's (a Windows 9x device-mode's 148 bytes) holds
+    // the fields before its end: the setting is made on a whole copy and taken back when
+    // every byte it changed lies inside.
+    const std::size_t publicSize = std::min<std::size_t>(dm->dmSize, sizeof(DEVMODEW));
+    DEVMODEW pub{};
+    std::memcpy(&pub, bytes.data(), publicSize);
+    const DEVMODEW was = pub;
+    if (!ApplyPublicSetting(pub, name, value, error)) return false;
+    const auto* changed = reinterpret_cast<const BYTE*>(&pub);
+    const auto* before = reinterpret_cast<const BYTE*>(&was);
+    for (std::size_t i = publicSize; i < sizeof pub; ++i)
+      if (changed[i] != before[i]) {
+        error = "the device-mode's public part (" + std::to_string(dm->dmSize) + " bytes) ends before the field of " +
+                name + " (at byte " + std::to_string(i) + ")";
+        return false;
+      }
+    std::memcpy(bytes.data(), &pub, publicSize);
+    return true;
   }
   const std::vector<PrivateField> fields = PrivateFields(dm->dmSize);
   for (const PrivateField& f : fields)
@@ -368,8 +383,11 @@ int RunDevmode(const std::vector<std::string>& args) {
     }
   }
   if (places.empty() || places.size() > 2 || (!sets.empty() && outFile.empty())) {
-    if (!sets.empty() && outFile.empty()) std::fprintf(stderr, "drvhost: --set writes its copy with --out FILE\n");
-    std::fprintf(stderr, "%s", kUsage);
+    const std::string wrong =
+        places.empty()     ? "the device-mode file, or the root folder and the printer name, are missing"
+        : places.size() > 2 ? PositionalArgumentsError(places, {"root folder", "printer name"}, false)
+                            : "--set writes its copy with --out FILE";
+    std::fprintf(stderr, "drvhost: %s\n%s", wrong.c_str(), kUsage);
     return kExitUsage;
   }
   std::vector<BYTE> bytes;

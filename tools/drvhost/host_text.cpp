@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host_files.h"
 #include "plat/wstr.h"
 #include "win/errors.h"
 #include "win/systext.h"
@@ -147,6 +148,25 @@ std::string PlaceError(DWORD error, const std::string& root) {
   struct statvfs disk {};
   if (error == ERROR_WRITE_PROTECT || (::statvfs(root.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY)))
     return root + " lies on a read-only file system, where nothing can be written; make it writable and try again";
+  return "";
+}
+
+std::string PlaceError(const std::error_code& error, const std::string& root) {
+  if (error == std::errc::no_space_on_device) return PlaceError(ERROR_DISK_FULL, root);
+  // A read-only file system refuses a folder to be made before a file in it, and the next
+  // call then fails for the folder's absence: the file system says what it is.
+  struct statvfs fs {};
+  if (error == std::errc::read_only_file_system || (::statvfs(root.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)))
+    return PlaceError(ERROR_WRITE_PROTECT, root);
+  return "";
+}
+
+std::string PlaceOfFileError(const std::string& reason, const std::string& root) {
+  for (const std::errc kind : {std::errc::no_space_on_device, std::errc::read_only_file_system}) {
+    const std::string said = FileErrorText(std::make_error_code(kind));
+    if (reason.size() >= said.size() && reason.compare(reason.size() - said.size(), said.size(), said) == 0)
+      return PlaceError(std::make_error_code(kind), root);
+  }
   return "";
 }
 

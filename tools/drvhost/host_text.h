@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "win/types.h"
@@ -38,5 +39,11 @@ std::string PrinterOpenError(const std::string& printer, const std::string& root
 // file system ("there is no space left on the device that holds ROOT; ...") or a read-only
 // one (whatever the error, when the root lies on one); empty for any other error.
 std::string PlaceError(DWORD error, const std::string& root);
+// The same for a failed file call of the host: ENOSPC, EROFS, or any error where the root
+// lies on a read-only file system.
+std::string PlaceError(const std::error_code& error, const std::string& root);
+// The same for a failed file call the host reported in words (FileErrorText's: "cannot write
+// X: no space left on the device"); empty for any other reason.
+std::string PlaceOfFileError(const std::string& reason, const std::string& root);
 
 }  // namespace drvhost

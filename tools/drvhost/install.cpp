@@ -1,6 +1,5 @@
 // drvhost install: creates the system root, copies the sample's driver files into the
 // driver folder and installs the printer with its printer data.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "held_interrupts.h"
 #include "host_files.h"
 #include "host_text.h"
 #include "manifest.h"
@@ -124,35 +124,6 @@ bool RegisterFonts(const Manifest& manifest) {
   RegCloseKey(key);
   return ok;
 }
-
-// Holds back the signals that interrupt a command (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while
-// the install changes the root, so that an interrupt finds the install whole or undone:
-// Came() tells whether one came meanwhile; the destructor puts the signal mask back, and a
-// signal held back then ends the process as it would have.
-class HeldInterrupts {
- public:
-  HeldInterrupts() {
-    sigemptyset(&held_);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, sig);
-    blocked_ = ::sigprocmask(SIG_BLOCK, &held_, &before_) == 0;
-  }
-  ~HeldInterrupts() {
-    if (blocked_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
-  }
-  HeldInterrupts(const HeldInterrupts&) = delete;
-  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
-  bool Came() const {
-    sigset_t pending;
-    if (!blocked_ || ::sigpending(&pending) != 0) return false;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      if (sigismember(&pending, sig) == 1) return true;
-    return false;
-  }
-
- private:
-  sigset_t held_{}, before_{};
-  bool blocked_ = false;
-};
 
 // Adding or replacing a printer is an administrator's: a standard user's install is refused
 // before anything changes (the spooler would refuse the printer's set-up half way).

@@ -40,7 +40,8 @@ std::vector<BYTE> StoredDevmode(HANDLE printer) {
   if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return {};
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   const DEVMODEW* dm = info->pDevMode;
-  // A Windows 9x machine's device-mode has a shorter public part (148 bytes).
+  // A public part shorter than this system's is one of an older system (Windows 9x writes
+  // 148 bytes): it is the printer's device-mode all the same, as long as it holds dmFields.
   if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return {};
   const auto* p = reinterpret_cast<const BYTE*>(dm);
   const std::size_t total = static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra;

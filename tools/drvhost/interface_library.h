@@ -36,7 +36,8 @@ class InterfaceLibrary {
   DocumentEventFn event_ = nullptr;
 };
 
-// The printer's device-mode from its spooler record (dmSize + dmDriverExtra bytes), or empty.
+// The printer's device-mode from its spooler record (dmSize + dmDriverExtra bytes; a public
+// part at least up to dmFields, such as a Windows 9x device-mode's 148 bytes), or empty.
 std::vector<BYTE> StoredDevmode(HANDLE printer);
 
 // A device-mode file: exactly dmSize + dmDriverExtra bytes of a device-mode, at least its

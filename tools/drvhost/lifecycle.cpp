@@ -236,7 +236,7 @@ int RunUpgrade(const std::vector<std::string>& args) {
         LONG size = static_cast<LONG>(out.size());
         converted = out.size() >= sizeof(DEVMODEW) && convert(copy.data(), reinterpret_cast<PDEVMODEW>(stored.data()),
                                             reinterpret_cast<PDEVMODEW>(out.data()), &size, kConvert);
-        std::printf("stored device-mode converted: %s\n", converted ? "TRUE" : "FALSE");
+        // The outcome is said once: converted and stored, or why not.
         if (!converted) {
           std::fprintf(stderr, "drvhost: the interface library did not convert the stored device-mode (%s)\n",
                        ErrorText(GetLastError()).c_str());
@@ -246,6 +246,8 @@ int RunUpgrade(const std::vector<std::string>& args) {
           std::fprintf(stderr, "drvhost: cannot store the converted device-mode: %s\n",
                        (place.empty() ? ErrorText(error) : place).c_str());
           converted = false;
+        } else {
+          std::printf("stored device-mode converted: TRUE\n");
         }
       }
       rc = upgraded && converted ? kExitOk : kExitFailed;

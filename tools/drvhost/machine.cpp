@@ -1,18 +1,21 @@
 // drvhost machine: shows and sets the machine settings a system root keeps for every
 // process that opens it: the Windows version, the terminal-server switch and the user the
 // processes run as.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "commands.h"
-#include "host_files.h"
+#include "held_interrupts.h"
 #include "host_text.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/users.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "win/errors.h"
 
 namespace drvhost {
@@ -52,6 +55,24 @@ bool ParseWindows(const std::string& value, plat::MachineSettings& m) {
   return false;
 }
 
+// The host folder of a user's profile (C:\\Users\\<name>); empty when it cannot be mapped.
+std::string ProfileFolder(const std::u16string& name) {
+  std::string profiles;
+  const std::u16string own = plat::UserProfileDirectory();
+  if (plat::MapPath(own.substr(0, own.rfind(u'\\')).c_str(), profiles) != ERROR_SUCCESS) return {};
+  return (std::filesystem::path(profiles) / U8(name)).string();
+}
+
+// A user profile folder this command made, removed again unless the command succeeds.
+struct NewProfile {
+  std::string folder;
+  bool made = false;
+  ~NewProfile() {
+    std::error_code ignored;
+    if (made && !folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
 void Show() {
   const plat::MachineSettings& m = plat::Machine();
   std::printf("machine of %s\n", plat::SystemRoot().c_str());
@@ -69,75 +90,16 @@ void Show() {
 
 bool PlaceDriverFilesForWin9x(std::string& error) {
   if (!IsWin9xMachine(plat::Machine())) return true;
-  std::string driverDir, systemDir;
-  if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
-      plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
-    error = "cannot map the driver and system folders";
-    return false;
-  }
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(driverDir, ec)) return true;  // no driver installed yet
-  // The files are listed whole before any of them is placed.
-  std::vector<fs::path> files;
-  for (fs::directory_iterator it(driverDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    if (it->is_regular_file(kind)) files.push_back(it->path());
-  }
-  if (ec) {
-    error = "cannot list the driver folder: " + FileErrorText(ec);
-    return false;
-  }
-  fs::create_directories(systemDir, ec);
-  // Each file is first placed under a name of its own beside its target (a copy of its own,
-  // as install places driver files); the targets change only once every file is there, so
-  // that a file that cannot be placed (a full disk, a name held by a folder) leaves the
-  // system folder as it was.
-  std::vector<std::pair<fs::path, fs::path>> staged;  // the file under its staging name, its target
-  auto dropStaged = [&staged] {
-    for (const auto& [stage, target] : staged) {
-      std::error_code ignored;
-      fs::remove(stage, ignored);
-    }
-  };
-  for (const fs::path& file : files) {
-    const fs::path target = fs::path(systemDir) / file.filename();
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (ec && status.type() != fs::file_type::not_found) {
-      error = "cannot look at " + target.string() + ": " + FileErrorText(ec);
-      dropStaged();
-      return false;
-    }
-    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
-      error = target.string() + " is no file and cannot take the driver file's place";
-      dropStaged();
-      return false;
-    }
-    staged.emplace_back(fs::path(systemDir) / (file.filename().string() + ".placing"), target);
-    if (!PlaceDriverFile(file, staged.back().first, error)) {
-      dropStaged();
-      return false;
-    }
-  }
-  for (const auto& [stage, target] : staged) {
-    fs::rename(stage, target, ec);
-    // A rename onto a link to the same file changes nothing and leaves the staging name.
-    std::error_code ignored;
-    if (!ec) fs::remove(stage, ignored);
-    if (ec) {
-      // Past the checks above only a system failure gets here; the files renamed so far stay.
-      error = "cannot put " + target.string() + " in place: " + FileErrorText(ec);
-      dropStaged();
-      return false;
-    }
-  }
-  plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
+  StagedFiles files;
+  if (!AddDriverFolderForSystemFolder(files, error) || !files.Place(error)) return false;
+  files.Keep();
   return true;
 }
 
 int RunMachine(const std::vector<std::string>& args) {
   if (args.empty()) {
     std::fprintf(stderr,
+                 "drvhost: the root folder is missing\n"
                  "usage: drvhost machine <root folder> [windows=98|nt] [terminal-server=on|off] "
                  "[administrator=on|off] [user=NAME]\n");
     return kExitUsage;
@@ -159,6 +121,12 @@ int RunMachine(const std::vector<std::string>& args) {
       setAdministrator = true;
     } else if (key == "user" && !value.empty()) {
       user = U16(value);
+      // The name of a profile folder under C:\Users, checked before anything changes.
+      if (value == "." || value == ".." || value.find_first_of(std::string("\\/:\0", 4)) != std::string::npos) {
+        std::fprintf(stderr, "drvhost: \"%s\" cannot be a user name of the root (it names the user's profile folder: "
+                     "no \\, / or :, not . or ..)\n", value.c_str());
+        return kExitUsage;
+      }
     } else {
       std::fprintf(stderr,
                    "drvhost: unknown machine setting \"%s\" (windows=98|nt, terminal-server=on|off, "
@@ -173,36 +141,85 @@ int RunMachine(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (setWindows || setTerminal || setAdministrator || !user.empty()) {
+    // From here on an interrupt waits until the machine is set whole or left as it was.
+    const HeldInterrupts interrupts;
     plat::MachineSettings& m = plat::Machine();
     const plat::MachineSettings before = m;
+    struct Restore {
+      plat::MachineSettings& m;
+      const plat::MachineSettings& before;
+      bool done = false;
+      ~Restore() {
+        if (!done) m = before;
+      }
+    } restore{m, before};
     if (setWindows) {
       m.platformId = windows.platformId;
       m.majorVersion = windows.majorVersion;
       m.minorVersion = windows.minorVersion;
       m.buildNumber = windows.buildNumber;
     }
+    if (setTerminal) m.terminalServer = terminal;
+    if (setAdministrator) m.administrator = administrator;
+    // A Windows 98 machine keeps the driver files in its system folder: they are placed
+    // before the machine is switched, so that it never plays Windows 98 without them.
+    StagedFiles files;
+    if (setWindows && IsWin9xMachine(m) && !AddDriverFolderForSystemFolder(files, error)) {
+      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n", error.c_str());
+      return kExitFailed;
+    }
+    // What the command changes is written down first: the system folder's files, the
+    // settings file and a new user's profile, so that a kill leaves the root as it was.
+    NewProfile profile;
+    if (!user.empty()) {
+      const std::vector<std::u16string> users = plat::UserProfiles();
+      profile.folder = ProfileFolder(user);
+      profile.made = std::find(users.begin(), users.end(), user) == users.end();
+    }
+    RootJournal journal;
+    const bool begun = BeginChange(journal, files, args[0], "machine setting", error);
+    if (!begun || !journal.KeepFile((std::filesystem::path(args[0]) / "store/machine/settings.ini").string(), error) ||
+        (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) {
+      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n",
+                   (begun ? WithPlace(error, args[0]) : error).c_str());
+      return kExitFailed;
+    }
+    if (!files.Place(error)) {
+      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
+                   "it was\n", WithPlace(error, args[0]).c_str());
+      return kExitFailed;
+    }
+    journal.Step("system folder placed");
+    if (interrupts.Came()) {
+      std::fprintf(stderr, "drvhost: interrupted; the machine was left as it was\n");
+      return kExitFailed;
+    }
     if (!user.empty()) {
       // The user's profile is made with the setting, as a user's first logon makes it.
       if (!plat::AddUserProfile(user)) {
-        std::fprintf(stderr, "drvhost: \"%s\" cannot be a user name of the root\n", U8(user).c_str());
-        return kExitUsage;
+        const std::string place = PlaceError(std::error_code(errno, std::generic_category()), args[0]);
+        std::fprintf(stderr, "drvhost: cannot make the profile folder of the user \"%s\"%s%s; the machine was left as "
+                     "it was\n", U8(user).c_str(), place.empty() ? "" : ": ", place.c_str());
+        return kExitFailed;
       }
       m.userName = user;
+      journal.Step("user profile made");
     }
-    if (setTerminal) m.terminalServer = terminal;
-    if (setAdministrator) m.administrator = administrator;
+    // The switch itself, last.
     if (!plat::SaveMachineSettings()) {
-      std::fprintf(stderr, "drvhost: cannot write the machine settings of %s\n", args[0].c_str());
+      const std::string place = PlaceError(std::error_code(errno, std::generic_category()), args[0]);
+      std::fprintf(stderr, "drvhost: cannot write the machine settings of %s%s%s; the machine was left as it was\n",
+                   args[0].c_str(), place.empty() ? "" : ": ", place.c_str());
       return kExitFailed;
     }
-    if (setWindows && !PlaceDriverFilesForWin9x(error)) {
-      // The machine stays what it was: a 9x machine without its driver files would not work.
-      m = before;
-      plat::SaveMachineSettings();
-      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as it was\n",
-                   error.c_str());
+    journal.Step("machine settings saved");
+    if (!journal.Commit(error)) {
+      std::fprintf(stderr, "drvhost: %s\n", error.c_str());
       return kExitFailed;
     }
+    restore.done = true;
+    files.Keep();
+    profile.made = false;
   }
   Show();
   return kExitOk;

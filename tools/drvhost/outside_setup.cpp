@@ -6,7 +6,10 @@
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "held_interrupts.h"
 #include "plat/paths.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "win/errors.h"
 #include "win/profile.h"
 
@@ -56,15 +59,38 @@ int ReadKeyValueLines(const fs::path& file, const std::string& what, KeyValueLin
 }
 
 bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
-                         const char* what) {
-  WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, ini.c_str());
-  for (const auto& [key, value] : lines) {
-    if (!WritePrivateProfileStringW(printer.c_str(), key.c_str(), value.c_str(), ini.c_str())) {
-      std::fprintf(stderr, "drvhost: cannot write the %s into %s\n", what, U8(ini).c_str());
-      return false;
-    }
-  }
-  return true;
+                         const char* what, const std::string& root, std::string& error) {
+  // A section that is not there is no failure to remove.
+  std::vector<WCHAR> keys(4);
+  const bool there = GetPrivateProfileStringW(printer.c_str(), nullptr, u"", keys.data(), 4, ini.c_str()) > 0;
+  bool ok = WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, ini.c_str()) || !there;
+  for (std::size_t i = 0; ok && i < lines.size(); ++i)
+    ok = WritePrivateProfileStringW(printer.c_str(), lines[i].first.c_str(), lines[i].second.c_str(), ini.c_str());
+  if (ok) return true;
+  const DWORD why = GetLastError();
+  const std::string place = PlaceError(why, root);
+  error = std::string("cannot write the ") + what + " into " + U8(ini) + " (" + (place.empty() ? ErrorText(why) : place) +
+          ")";
+  return false;
+}
+
+void PutBackSetup(StagedFiles& files, const KeptFile& ini, const char* what) {
+  files.Undo();
+  std::string why;
+  if (!ini.PutBack(why)) std::fprintf(stderr, "drvhost: the %s could not be put back: %s\n", what, why.c_str());
+}
+
+bool WriteSetupSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
+                       const char* what, const std::string& root, StagedFiles& files, const KeptFile& kept,
+                       const HeldInterrupts& interrupts, RootJournal& journal, const char* setUp) {
+  std::string error;
+  const bool written = WritePrinterSection(ini, printer, lines, what, root, error);
+  if (written) journal.Step("section written");
+  if (written && !interrupts.Came()) return true;
+  PutBackSetup(files, kept, (std::string(what) + " file").c_str());
+  std::fprintf(stderr, "drvhost: %s; the printer's %s was left as it was\n", written ? "interrupted" : error.c_str(),
+               setUp);
+  return false;
 }
 
 }  // namespace drvhost

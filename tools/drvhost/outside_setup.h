@@ -25,9 +25,28 @@ std::string HostFolder(const std::u16string& windowsPath);
 // naming the file as "the <what> <file>".
 int ReadKeyValueLines(const std::filesystem::path& file, const std::string& what, KeyValueLines& lines);
 
-// Replaces the printer's section of `ini` with `lines`; false (reason on stderr, naming
-// `what`) when a line cannot be written.
+// Replaces the printer's section of `ini` with `lines`; false with the reason (naming `what`,
+// and a full or read-only `root`) when the section cannot be written. The caller puts the
+// file back.
 bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
-                         const char* what);
+                         const char* what, const std::string& root, std::string& error);
+
+class HeldInterrupts;
+class KeptFile;
+class RootJournal;
+class StagedFiles;
+
+// Puts back what a command that sets up an outside library for a printer wrote: the files it
+// placed, and the INI file (`what`) whose printer section it rewrote; said when the INI
+// cannot be put back.
+void PutBackSetup(StagedFiles& files, const KeptFile& ini, const char* what);
+
+// Writes the printer's section of `ini` (WritePrinterSection) as the step before the
+// command's switch, and looks whether an interrupt came meanwhile. False on a failure or an
+// interrupt, with everything put back (PutBackSetup) and the reason said: "...; the
+// printer's <setUp> was left as it was".
+bool WriteSetupSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
+                       const char* what, const std::string& root, StagedFiles& files, const KeptFile& kept,
+                       const HeldInterrupts& interrupts, RootJournal& journal, const char* setUp);
 
 }  // namespace drvhost

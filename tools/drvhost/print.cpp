@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -225,8 +226,10 @@ std::string JobRefused(HANDLE printer, DWORD wantedId, const std::string& jobFil
 }  // namespace
 
 int RunPrint(const std::vector<std::string>& args) {
-  if (args.size() < 3) {
-    std::fprintf(stderr, "usage: drvhost print <root folder> <printer name> <job file> [NAME=VALUE ...]\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "job file"}, true);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost print <root folder> <printer name> <job file> [NAME=VALUE ...]\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   // Settings named on the command line change the job's device-mode as a reset does.

@@ -7,12 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
+#include "held_interrupts.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "outside_setup.h"
 #include "plat/paths.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/errors.h"
@@ -30,22 +36,37 @@ constexpr char16_t kSwitchKey[] = u"Software\\VANTE\\Halden Print Core";
 constexpr char16_t kSwitch[] = u"RMBIDI_FLG";
 constexpr char kServerIni[] = "server.ini";
 
-bool SetSwitch(DWORD value) {
+// The most files a server folder may give (it holds a few: INI files and device-modes).
+constexpr std::size_t kMostServerFiles = 256;
+
+// The connector's switch; the registry's error when it cannot be set.
+LONG SetSwitch(DWORD value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSwitchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  const bool ok = RegSetValueExW(key, kSwitch, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-                  ERROR_SUCCESS;
+  LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSwitchKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegSetValueExW(key, kSwitch, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
-  return ok;
+  return rc;
 }
+
+// A folder this command made, removed again (when empty) unless the command succeeds.
+struct NewFolder {
+  fs::path path;
+  bool made = false;
+  ~NewFolder() {
+    std::error_code ignored;
+    if (made) fs::remove(path, ignored);
+  }
+};
 
 }  // namespace
 
 int RunServer(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost server <root folder> <printer name> <server folder>|off\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "server folder (or off)"},
+                                                       false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost server <root folder> <printer name> <server folder>|off\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   std::string error;
@@ -61,9 +82,12 @@ int RunServer(const std::vector<std::string>& args) {
   const std::u16string serverIni = serverFolder + u"\\Srvbidi.ini";
 
   KeyValueLines lines;
+  StagedFiles files;  // the connector and the server's files
+  std::string hostServer;
   if (!off) {
     const fs::path source(args[2]);
-    if (!fs::is_directory(source)) {
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
       std::fprintf(stderr, "drvhost: %s is not a server folder with a %s\n", args[2].c_str(), kServerIni);
       return kExitFailed;
     }
@@ -76,31 +100,73 @@ int RunServer(const std::vector<std::string>& args) {
     WCHAR system[MAX_PATH] = {};
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
     const std::string hostSystem = HostFolder(std::u16string(system, n));
-    CreateDirectoryW(serverFolder.c_str(), nullptr);
-    const std::string hostServer = HostFolder(serverFolder);
+    hostServer = HostFolder(serverFolder);
     if (hostSystem.empty() || hostServer.empty()) {
       std::fprintf(stderr, "drvhost: cannot map the system or the server folder\n");
       return kExitFailed;
     }
-    std::error_code ec;
-    fs::copy_file(connector, fs::path(hostSystem) / "Srvbidi.so", fs::copy_options::overwrite_existing, ec);
-    for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
-      if (ec || !entry.is_regular_file() || entry.path().filename() == kServerIni) continue;
-      fs::copy_file(entry.path(), fs::path(hostServer) / entry.path().filename(), fs::copy_options::overwrite_existing,
-                    ec);
+    files.Add(connector, fs::path(hostSystem) / "Srvbidi.so", false);
+    // The folder's files, listed whole before any is copied.
+    std::size_t count = 0;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code kind;
+      if (!it->is_regular_file(kind) || it->path().filename() == kServerIni) continue;
+      if (++count > kMostServerFiles) {
+        std::fprintf(stderr, "drvhost: the server folder %s holds more than %zu files; a server gives a few\n",
+                     args[2].c_str(), kMostServerFiles);
+        return kExitFailed;
+      }
+      files.Add(it->path(), fs::path(hostServer) / it->path().filename(), false);
     }
     if (ec) {
-      std::fprintf(stderr, "drvhost: cannot copy the server's files: %s\n", ec.message().c_str());
+      std::fprintf(stderr, "drvhost: cannot list the server folder %s: %s\n", args[2].c_str(), FileErrorText(ec).c_str());
       return kExitFailed;
     }
-    plat::NoteFilesCreated();
   }
-
-  if (!WritePrinterSection(serverIni, printer, lines, "server")) return kExitFailed;
-  if (!SetSwitch(off ? 0 : 1)) {
-    std::fprintf(stderr, "drvhost: cannot set the connector's switch\n");
+  // From here on an interrupt waits until the printer's server is set up whole or left as it
+  // was. What the command changes is written down first (the connector, the server's folder,
+  // the registry), so that a kill leaves the root as it was; every file and record written
+  // is put back when a later step fails.
+  const HeldInterrupts interrupts;
+  const std::string iniFile = HostFolder(serverIni);
+  RootJournal journal;
+  const bool begun = BeginChange(journal, files, args[0], "server of \"" + args[1] + "\"", error);
+  if (!begun || !journal.KeepFile(iniFile, error) || (!hostServer.empty() && !journal.KeepFolder(hostServer, error)) ||
+      !journal.KeepFolder((fs::path(args[0]) / "store/registry").string(), error)) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", (begun ? WithPlace(error, args[0]) : error).c_str());
     return kExitFailed;
   }
+  NewFolder folder{hostServer};
+  if (!off) {
+    std::error_code ec;
+    folder.made = fs::create_directory(hostServer, ec);
+    if (ec) error = "cannot make the folder " + hostServer + ": " + FileErrorText(ec);
+    if (ec || !files.Place(error)) {
+      std::fprintf(stderr, "drvhost: cannot copy the server's files (%s); nothing was changed\n",
+                   WithPlace(error, args[0]).c_str());
+      return kExitFailed;
+    }
+    journal.Step("server files placed");
+  }
+  const KeptFile before(iniFile);
+  if (!WriteSetupSection(serverIni, printer, lines, "server settings", args[0], files, before, interrupts, journal,
+                         "server"))
+    return kExitFailed;
+  // The switch last: the connector serves nothing until it is on.
+  if (const LONG rc = SetSwitch(off ? 0 : 1); rc != ERROR_SUCCESS) {
+    PutBackSetup(files, before, "server settings file");
+    const std::string place = PlaceError(static_cast<DWORD>(rc), args[0]);
+    std::fprintf(stderr, "drvhost: cannot set the connector's switch in the registry (%s); the printer's server was "
+                 "left as it was\n", (place.empty() ? ErrorText(static_cast<DWORD>(rc)) : place).c_str());
+    return kExitFailed;
+  }
+  journal.Step("switch set");
+  if (!journal.Commit(error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  files.Keep();
+  folder.made = false;
   if (off) {
     std::printf("printer \"%s\": no configuration server\n", args[1].c_str());
   } else {

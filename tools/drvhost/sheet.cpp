@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -106,6 +107,7 @@ std::vector<std::string> DrawnTexts(HWND w) {
 struct OpenDialogs {
   HWND sheet = nullptr;
   std::vector<HWND> open;
+  std::vector<std::string> names;  // each open dialog's name, taken as it opened (a closed one has none)
   const Action* doing = nullptr;
   bool echoed = false;
 };
@@ -242,8 +244,9 @@ Outcome g_outcome;
 void NoteDialogs() {
   while (!g_dialogs.open.empty() &&
          (!IsWindow(g_dialogs.open.back()) || !IsWindowVisible(g_dialogs.open.back()))) {
-    std::printf("%s closed\n", DialogName(g_dialogs.open.back()).c_str());
+    std::printf("%s closed\n", g_dialogs.names.back().c_str());
     g_dialogs.open.pop_back();
+    g_dialogs.names.pop_back();
   }
   HWND modal = plat::ui::ActiveModal();
   if (!modal || !IsWindowVisible(modal)) return;
@@ -259,6 +262,7 @@ void NoteDialogs() {
   ShowMenus();
   std::printf("%s opened\n", DialogName(modal).c_str());
   g_dialogs.open.push_back(modal);
+  g_dialogs.names.push_back(DialogName(modal));
   ShowPage("opened");
 }
 
@@ -278,6 +282,14 @@ std::string WhyNotDone(const Action& a, HWND modal, HWND page) {
   const std::string where = page == modal && modal != g_dialogs.sheet ? "the dialog" : "page " + std::to_string(GetDlgCtrlID(page));
   if (a.name == "--page")
     return "the sheet has no page " + Quoted(U16(a.value)) + "; its pages: " + SheetPages(modal);
+  if ((a.name == "--ok" || a.name == "--cancel") && modal != g_dialogs.sheet) {
+    const std::string word = a.name == "--ok" ? "OK" : "Cancel";
+    HWND button = SheetButton(modal, a.name == "--ok" ? IDOK : IDCANCEL);
+    if (!button) return DialogName(modal) + " has no " + word + " button" + DialogButtons(modal);
+    if (!plat::ui::Visible(button)) return "the " + word + " button of " + DialogName(modal) + " is hidden";
+    if (!plat::ui::Enabled(button)) return "the " + word + " button of " + DialogName(modal) + " is greyed";
+    return {};
+  }
   int id = 0;
   if (a.name == "--wait" || a.name == "--apply" || a.name == "--ok" || a.name == "--cancel" ||
       !ParseId(a.value.substr(0, a.value.find('=')), id))
@@ -287,6 +299,9 @@ std::string WhyNotDone(const Action& a, HWND modal, HWND page) {
   if (!c) return where + " has no control " + std::to_string(id) + " (its controls are listed below)";
   if (!plat::ui::Visible(c)) return "control " + std::to_string(id) + " is hidden";
   if (!plat::ui::Enabled(c)) return "control " + std::to_string(id) + " is greyed";
+  if ((a.name == "--type" || a.name == "--paste" || a.name == "--keys") && ClassOf(c) == "Edit" &&
+      (static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE)) & ES_READONLY))
+    return "control " + std::to_string(id) + " is a read-only edit: it shows a text and takes no typing";
   if (a.name == "--type" || a.name == "--paste" || a.name == "--keys")
     return TakesTyping(c) ? std::string() : "control " + std::to_string(id) + " (" + KindOf(c) + ") takes no typing";
   const std::string value = a.value.find('=') == std::string::npos ? std::string() : a.value.substr(a.value.find('=') + 1);
@@ -501,8 +516,12 @@ int AnswerOf(const std::string& text) {
 }  // namespace
 
 int RunSheet(const std::vector<std::string>& args) {
-  if (args.size() < 3 || (args[2] != "document" && args[2] != "device")) {
-    std::fprintf(stderr, "%s", kUsage);
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "sheet (document or device)"},
+                                                       true);
+      !wrong.empty() || (args[2] != "document" && args[2] != "device")) {
+    std::fprintf(stderr, "drvhost: %s\n%s",
+                 (wrong.empty() ? "\"" + args[2] + "\" is no sheet: the sheet is document or device" : wrong).c_str(),
+                 kUsage);
     return kExitUsage;
   }
   const bool document = args[2] == "document";
@@ -668,14 +687,16 @@ int RunSheet(const std::vector<std::string>& args) {
         }
         closed = a.name == "--ok" || a.name == "--cancel";
         const int index = ++performed;
-        // A closing action leaves the picture of the sheet as the person last saw it.
+        // The picture of a closing action waits for the next step: when it closed a dialog
+        // over the sheet, or opened another one, that step runs and takes it; when it
+        // closed the sheet none comes, and the sheet is left as the person last saw it.
         plat::ui::QueueStep([a, k, closed, index, pictures] {
           TakePending(*pictures);
           NoteDialogs();
           g_outcome.ran[k] = true;
-          pictures->pending = closed ? -1 : index;
+          pictures->pending = index;
           Perform(a);
-          TakePending(*pictures);
+          if (!closed) TakePending(*pictures);
         });
       }
       // A sheet the actions leave open is closed as the person would close it: Cancel.
@@ -749,13 +770,12 @@ int RunSheet(const std::vector<std::string>& args) {
                               SetPrinterW(setter, 8, reinterpret_cast<LPBYTE>(&info), 0);
           const DWORD why = GetLastError();
           if (setter) ClosePrinter(setter);
-          if (!stored) {
-            const std::string place = PlaceError(why, args[0]);
-            if (!place.empty())
-              std::fprintf(stderr, "drvhost: cannot store the printer's device-mode: %s\n", place.c_str());
-            else
-              std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s\n", ErrorText(why).c_str(),
-                           why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "");
+          if (const std::string place = PlaceError(why, args[0]); !stored && !place.empty()) {
+            std::fprintf(stderr, "drvhost: the spooler cannot store the printer's device-mode: %s\n", place.c_str());
+            rc = kExitFailed;
+          } else if (!stored) {
+            std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s\n", ErrorText(why).c_str(),
+                         why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "");
             rc = kExitFailed;
           } else {
             std::printf("device-mode stored as the printer's default (%zu bytes)\n", size);

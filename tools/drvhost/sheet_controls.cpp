@@ -115,13 +115,13 @@ bool SelectByValue(HWND w, const std::string& value) {
   return false;
 }
 
-// A window a person can type into: an edit, or a combo box with an edit of its own (a
-// drop-down list has none: it is chosen from, with --select).
+// A window a person can type into: an edit that is not read-only, or a combo box with an
+// edit of its own (a drop-down list has none: it is chosen from, with --select).
 bool TakesTyping(HWND w) {
   if (!w) return false;
   const std::string cls = ClassOf(w);
-  if (cls == "Edit") return true;
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+  if (cls == "Edit") return (style & ES_READONLY) == 0;
   return cls == "ComboBox" && (style & 3u) != CBS_DROPDOWNLIST;
 }
 
@@ -336,6 +336,16 @@ bool PutOnClipboard(const std::u16string& text) {
   if (!set && data) GlobalFree(data);
   CloseClipboard();
   return set;
+}
+
+// A dialog's push buttons, the way to close one that has no OK or Cancel: `; its buttons:
+// 8 "Close" (--click ID presses one)`; empty when it has none.
+std::string DialogButtons(HWND dialog) {
+  std::string list;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (ClassOf(c) == "Button" && KindOf(c) == "push button")
+      list += (list.empty() ? "" : ", ") + std::to_string(GetDlgCtrlID(c)) + " " + Quoted(plat::ui::Text(c));
+  return list.empty() ? std::string() : "; its buttons: " + list + " (--click ID presses one)";
 }
 
 }  // namespace drvhost

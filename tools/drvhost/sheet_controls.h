@@ -28,7 +28,8 @@ bool SplitPair(const std::string& text, int& id, std::string& value);
 // Selects the item of a list, combo box or list view by its text as drawn, its text, or its
 // value id.
 bool SelectByValue(HWND w, const std::string& value);
-// A window a person can type into: an edit, or a combo box with an edit of its own.
+// A window a person can type into: an edit that is not read-only, or a combo box with an
+// edit of its own.
 bool TakesTyping(HWND w);
 // A click, double click or right click on a list box's item named by its text or value id.
 bool ClickItem(HWND w, const std::string& value);
@@ -57,6 +58,9 @@ std::string ScrollRefusal(HWND bar, int id, const std::string& part);
 // Why the pointer could not be moved to (x, y) of a control's client area: the point lies
 // outside the window the control sits in; empty when it lies inside.
 std::string PointRefusal(HWND c, int id, int x, int y);
+// A dialog's push buttons, the way to close one that has no OK or Cancel: `; its buttons:
+// 8 "Close" (--click ID presses one)`; empty when it has none.
+std::string DialogButtons(HWND dialog);
 // The text as the clipboard's only data (its wide text).
 bool PutOnClipboard(const std::u16string& text);
 

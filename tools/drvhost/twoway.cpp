@@ -5,17 +5,19 @@
 // removes the printer's answers and the attribute.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
+#include "held_interrupts.h"
 #include "host_text.h"
 #include "outside_setup.h"
 #include "plat/paths.h"
+#include "root_journal.h"
+#include "staged_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/errors.h"
@@ -58,40 +60,14 @@ bool SetTwoWayAttribute(const std::u16string& printer, bool on, DWORD& error) {
   return ok;
 }
 
-// The answers file as it was before the command, put back when a later step fails, so that
-// a refused command leaves no answers written.
-class KeptFile {
- public:
-  explicit KeptFile(std::string path) : path_(std::move(path)) {
-    std::error_code ec;
-    existed_ = fs::exists(path_, ec) || ec;
-    std::ifstream in(path_, std::ios::binary);
-    if (in) bytes_.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  // A file that was there but could not be read is left as the failed step left it, never
-  // removed; a failed write back is said.
-  void PutBack() const {
-    std::string error;
-    std::error_code ec;
-    if (bytes_) {
-      if (!WriteWholeFile(path_, bytes_->data(), bytes_->size(), error))
-        std::fprintf(stderr, "drvhost: the answers file could not be put back: %s\n", error.c_str());
-    } else if (!existed_) {
-      fs::remove(path_, ec);
-    }
-  }
-
- private:
-  std::string path_;
-  bool existed_ = false;
-  std::optional<std::string> bytes_;
-};
-
 }  // namespace
 
 int RunTwoWay(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost twoway <root folder> <printer name> <answers file>|off\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "answers file (or off)"},
+                                                       false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost twoway <root folder> <printer name> <answers file>|off\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   std::string error;
@@ -104,6 +80,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
   const bool off = args[2] == "off";
 
   KeyValueLines lines;
+  StagedFiles files;  // the two-way library into the system folder
   if (!off) {
     if (const int read = ReadKeyValueLines(args[2], "answers file", lines); read != kExitOk)
       return read;
@@ -119,27 +96,44 @@ int RunTwoWay(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: cannot map the system folder\n");
       return kExitFailed;
     }
-    std::error_code ec;
-    fs::copy_file(library, fs::path(hostSystem) / "Bidiman4NT.so", fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      std::fprintf(stderr, "drvhost: cannot copy %s: %s\n", library.c_str(), ec.message().c_str());
-      return kExitFailed;
-    }
-    plat::NoteFilesCreated();
+    files.Add(library, fs::path(hostSystem) / "Bidiman4NT.so", false);
   }
-
-  const KeptFile before(HostFolder(answers));
-  if (!WritePrinterSection(answers, printer, lines, "answers")) {
-    before.PutBack();
+  // From here on an interrupt waits until the printer's two-way set-up is made whole or left
+  // as it was. What the command changes is written down first (the library, the answers, the
+  // spooler's records), so that a kill leaves the root as it was; every file and record
+  // written is put back when a later step fails.
+  const HeldInterrupts interrupts;
+  const std::string answersFile = HostFolder(answers);
+  RootJournal journal;
+  const bool begun = BeginChange(journal, files, args[0], "twoway of \"" + args[1] + "\"", error);
+  if (!begun || !journal.KeepFile(answersFile, error) ||
+      !journal.KeepFolder((fs::path(args[0]) / "store/spooler").string(), error)) {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed\n", (begun ? WithPlace(error, args[0]) : error).c_str());
     return kExitFailed;
   }
+  if (!files.Place(error)) {
+    std::fprintf(stderr, "drvhost: cannot copy the two-way library into %s (%s); nothing was changed\n",
+                 args[0].c_str(), WithPlace(error, args[0]).c_str());
+    return kExitFailed;
+  }
+  const KeptFile before(answersFile);
+  if (!WriteSetupSection(answers, printer, lines, "answers", args[0], files, before, interrupts, journal,
+                         "two-way set-up"))
+    return kExitFailed;
+  // The attribute last: the spooler's record is the switch.
   if (DWORD refused = ERROR_SUCCESS; !SetTwoWayAttribute(printer, !off, refused)) {
-    before.PutBack();
+    PutBackSetup(files, before, "answers file");
     const std::string place = PlaceError(refused, args[0]);
     std::fprintf(stderr, "drvhost: the spooler refused the two-way attribute of \"%s\" (%s); the answers were left as "
                  "they were\n", args[1].c_str(), (place.empty() ? ErrorText(refused) : place).c_str());
     return kExitFailed;
   }
+  journal.Step("attribute set");
+  if (!journal.Commit(error)) {
+    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  files.Keep();
   if (off) {
     std::printf("printer \"%s\": no two-way answers\n", args[1].c_str());
   } else {

@@ -103,25 +103,34 @@ class HiveStore {
     std::string text = SerializeHive(root_);
     std::string temp = folder_ + "/.hive-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return static_cast<LONG>(ERROR_CANTWRITE);
+    if (fd < 0) return SaveError(errno);
     std::size_t done = 0;
-    bool ok = true;
+    int failed = 0;
     while (done < text.size()) {
       ssize_t n = ::write(fd, text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        ok = false;
+        failed = n < 0 ? errno : ENOSPC;
         break;
       }
       done += static_cast<std::size_t>(n);
     }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), FilePath().c_str()) != 0) {
+    if (::close(fd) != 0 && !failed) failed = errno;
+    if (!failed && ::rename(temp.c_str(), FilePath().c_str()) != 0) failed = errno;
+    if (failed) {
       ::unlink(temp.c_str());
-      return static_cast<LONG>(ERROR_CANTWRITE);
+      return SaveError(failed);
     }
     mark_ = changes::Bump(StoreOf());  // under the hive's lock: no other writer bumped meanwhile
     return static_cast<LONG>(ERROR_SUCCESS);
+  }
+
+  // A save the file system refused: full (ERROR_DISK_FULL) or read-only
+  // (ERROR_WRITE_PROTECT), as a file write says it; any other failure ERROR_CANTWRITE.
+  static LONG SaveError(int error) {
+    if (error == ENOSPC || error == EDQUOT) return static_cast<LONG>(ERROR_DISK_FULL);
+    if (error == EROFS) return static_cast<LONG>(ERROR_WRITE_PROTECT);
+    return static_cast<LONG>(ERROR_CANTWRITE);
   }
 
   Hive hive_;

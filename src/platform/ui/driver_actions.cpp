@@ -25,6 +25,11 @@ HWND DialogOf(HWND h) {
   return nullptr;
 }
 
+// An edit that shows its text and takes no typing (ES_READONLY).
+bool ReadOnlyEdit(HWND h) {
+  return IsClass(h, u"Edit") && (static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & ES_READONLY) != 0;
+}
+
 }  // namespace
 
 bool Click(HWND button) {
@@ -37,14 +42,14 @@ bool Click(HWND button) {
 bool ClickId(HWND dialog, int id) { return Click(FindControl(dialog, id)); }
 
 bool Type(HWND edit, std::u16string_view text) {
-  if (!Usable(edit)) return false;
+  if (!Usable(edit) || ReadOnlyEdit(edit)) return false;
   SetFocus(edit);
   for (char16_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
   return true;
 }
 
 bool ReplaceText(HWND edit, std::u16string_view text) {
-  if (!Usable(edit)) return false;
+  if (!Usable(edit) || ReadOnlyEdit(edit)) return false;
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);
   if (text.empty()) {

@@ -53,9 +53,10 @@ HWND FindControl(HWND root, int id);
 // BN_CLICKED. False for a disabled or hidden control or a window that is no button.
 bool Click(HWND button);
 bool ClickId(HWND dialog, int id);
-// Typing into an edit: the focus moves to it and each character arrives as WM_CHAR.
+// Typing into an edit: the focus moves to it and each character arrives as WM_CHAR. False
+// for a disabled, hidden or read-only (ES_READONLY) edit, which takes no typing.
 bool Type(HWND edit, std::u16string_view text);
-// Replaces an edit's whole text as a person would: select all, then type.
+// Replaces an edit's whole text as a person would: select all, then type (false as Type).
 bool ReplaceText(HWND edit, std::u16string_view text);
 // Takes the focus away from a control (to its dialog), as a click elsewhere would.
 void LeaveControl(HWND control);

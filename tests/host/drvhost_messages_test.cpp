@@ -1,0 +1,147 @@
+// What drvhost says when a command cannot be done as asked: a sentence first for arguments
+// that do not fit a command, the reason an action of a sheet could not be done, the outcome
+// of a store said once and with the place that refused it, and the device-mode of a
+// Windows 98 printer shown and changed as it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "small_disk_run.h"
+
+namespace drvhost_messages_test {
+
+namespace fs = std::filesystem;
+using kovatest::HostRun;
+using kovatest::kSamples;
+
+constexpr const char* kPrinter = "Kova Sample Printer";
+
+using DrvhostMessagesTest = kovatest::SampleHostTest;
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const auto& a : args) text += a + " ";
+  return text;
+}
+
+// A missing, unknown or extra positional argument is named in a sentence before the usage.
+TEST_F(DrvhostMessagesTest, ArgumentsThatDoNotFitAreNamedBeforeTheUsage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"sheet", root_, kPrinter, "documnt"}, "\"documnt\" is no sheet: the sheet is document or device"},
+      {{"sheet", root_}, "the printer name and the sheet (document or device) are missing"},
+      {{"print", root_, kPrinter}, "the job file is missing"},
+      {{"caps"}, "the root folder and the printer name are missing"},
+      {{"devmode"}, "the device-mode file, or the root folder and the printer name, are missing"},
+      {{"devmode", root_, kPrinter, "extra"}, "one argument too many: \"extra\""},
+      {{"twoway", root_, kPrinter, "a", "b", "c"}, "2 arguments too many: \"b\", \"c\""},
+      {{"server", root_}, "the printer name and the server folder (or off) are missing"},
+      {{"machine"}, "the root folder is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    HostRun r = Host(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("drvhost: " + c.said + "\nusage: drvhost " + c.args[0] + " ", 0), 0u) << r.err;
+  }
+}
+
+// An action of the sheet that could not be done says why: typing into a read-only edit
+// (which a person cannot type into, so the action fails), Cancel on a dialog that has none
+// (with the buttons it has).
+TEST_F(DrvhostMessagesTest, AnActionThatCannotBeDoneSaysWhy) {
+  const struct {
+    std::vector<std::string> actions;
+    std::string said;
+  } cases[] = {
+      {{"--type", "2408=Mine", "--cancel"},
+       "--type 2408=Mine  (could not be done: control 2408 is a read-only edit: it shows a text and takes no typing)"},
+      {{"--click", "2002", "--cancel", "--click", "8", "--cancel"},
+       "--cancel   (could not be done: dialog 1007 \"Preset Maintenance\" has no Cancel button; its buttons: "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"sheet", root_, kPrinter, "document"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    SCOPED_TRACE(Joined(args));
+    HostRun r = Host(args);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("drvhost: not every action could be done"), std::string::npos) << r.err;
+  }
+  // The change page of a preset (a sheet of its own over the sheet) has no OK: its buttons are
+  // named, and when the sheet left open is cancelled at the end it is reported closed by the
+  // name it opened with.
+  HostRun nested = Host({"sheet", root_, kPrinter, "document", "--dblclick-item", "2001=Standard", "--ok"});
+  EXPECT_EQ(nested.exitCode, 1) << nested.out << nested.err;
+  EXPECT_NE(nested.out.find("--ok   (could not be done: dialog \"Kova Sample Printer\" has no OK button; its buttons: "
+                            "22222 \"Save to Preset\", 2 \"Cancel\""),
+            std::string::npos)
+      << nested.out;
+  EXPECT_NE(nested.out.find("\ndialog \"Kova Sample Printer\" closed\n"), std::string::npos) << nested.out;
+  EXPECT_EQ(nested.out.find("dialog \"\" closed"), std::string::npos) << nested.out;
+  // The read-only edit kept its text.
+  HostRun shown = Host({"sheet", root_, kPrinter, "document", "--type", "2408=Mine", "--cancel"});
+  EXPECT_EQ(shown.out.find("\"Mine\""), std::string::npos) << shown.out;
+  HostRun closing = Host({"sheet", root_, kPrinter, "document", "--click", "2002", "--cancel", "--click", "8",
+                          "--cancel"});
+  EXPECT_NE(closing.out.find(" 8 \"Close\" (--click ID presses one))"), std::string::npos) << closing.out;
+}
+
+// An OK that closes a dialog over the sheet takes its picture (the sheet as it is then shown);
+// only the action that closes the sheet takes none.
+TEST_F(DrvhostMessagesTest, AnOkThatLeavesTheSheetOpenTakesItsPicture) {
+  const std::string pattern = (dir_ / "shot%d.png").string();
+  HostRun r = Host({"sheet", root_, kPrinter, "document", "--page", "1002", "--click", "2038", "--type",
+                    "2452=Alpha", "--ok", "--png", pattern, "--cancel"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (int i = 0; i <= 4; ++i) EXPECT_TRUE(fs::exists(dir_ / ("shot" + std::to_string(i) + ".png"))) << i << r.out;
+  EXPECT_FALSE(fs::exists(dir_ / "shot5.png")) << r.out;
+}
+
+// A store the full spooler store refuses is said once, with where and what to do: the
+// upgrade does not also say it converted, the sheet names the place as print does.
+TEST_F(DrvhostMessagesTest, AStoreOnAFullDiskSaysWhereAndWhatToDo) {
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"upgrade", root_, kPrinter}, "drvhost: cannot store the converted device-mode: " + full},
+      {{"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"},
+       "drvhost: the spooler cannot store the printer's device-mode: " + full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
+        (fs::path(root_) / "store/spooler").string(), {0, false}, [&] { return Host(c.args); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_EQ(run.failed, "");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("converted: TRUE"), std::string::npos) << run.out;
+  }
+}
+
+// A printer installed on a Windows 98 machine stores the device-mode that system writes (a
+// 148-byte public part): devmode shows it, as printers does, and changes its public
+// settings, which lie before its end.
+TEST_F(DrvhostMessagesTest, AWindows98PrintersDeviceModeIsShownAndChanged) {
+  ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+  ASSERT_EQ(Host({"install", root_, "Q", kSamples}).exitCode, 0);
+  HostRun shown = Host({"devmode", root_, "Q"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("(dmSize 148, dmDriverExtra 1024)"), std::string::npos) << shown.out;
+  const std::string out = (dir_ / "q.dm").string();
+  HostRun set = Host({"devmode", root_, "Q", "--set", "copies=3", "--set", "paper=A3", "--out", out});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.out.find("  copies       3\n"), std::string::npos) << set.out;
+  EXPECT_NE(set.out.find("  paper        8 A3"), std::string::npos) << set.out;
+  EXPECT_EQ(fs::file_size(out), 1172u);
+}
+
+}  // namespace drvhost_messages_test

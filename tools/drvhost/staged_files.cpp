@@ -1,0 +1,183 @@
+#include "staged_files.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "host_files.h"
+#include "host_text.h"
+#include "plat/paths.h"
+#include "plat/system.h"
+#include "root_journal.h"
+#include "win/errors.h"
+
+namespace fs = std::filesystem;
+
+namespace drvhost {
+namespace {
+
+// A new staging name beside `target` for a file on its way in or out (OpenStagingFile's, so
+// that what a killed command left is found by it). Empty with the reason when no name can
+// be had.
+fs::path StagingName(const fs::path& target, std::string& error) {
+  std::string name;
+  const int fd = OpenStagingFile(target.string(), name);
+  if (fd < 0) {
+    error = "cannot write in " + target.parent_path().string() + ": " +
+            FileErrorText(std::error_code(errno, std::generic_category()));
+    return {};
+  }
+  ::close(fd);
+  return name;
+}
+
+void RemoveQuietly(const fs::path& path) {
+  std::error_code ignored;
+  if (!path.empty()) fs::remove(path, ignored);
+}
+
+}  // namespace
+
+void StagedFiles::Add(const fs::path& source, const fs::path& target, bool driverFile) {
+  File file;
+  file.source = source;
+  file.target = target;
+  file.driverFile = driverFile;
+  files_.push_back(file);
+}
+
+bool StagedFiles::WriteDown(RootJournal& journal, std::string& error) {
+  journal_ = &journal;
+  // Undoing a kept file also removes its staging files.
+  for (const File& file : files_)
+    if (!journal.KeepFile(file.target.string(), error)) return false;
+  return true;
+}
+
+bool StagedFiles::Place(std::string& error) {
+  auto fail = [this, &error](const std::string& reason) {
+    error = reason;
+    Undo();
+    return false;
+  };
+  std::error_code ec;
+  // Every file under its staging name first: one that cannot be placed (a full disk, a name
+  // held by what is not a file) leaves every target as it was.
+  for (File& file : files_) {
+    const fs::file_status status = fs::symlink_status(file.target, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+      return fail("cannot look at " + file.target.string() + ": " + FileErrorText(ec));
+    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular)
+      return fail(file.target.string() + " is no file and cannot take the new file's place");
+    std::string reason;
+    file.staged = StagingName(file.target, reason);
+    if (file.staged.empty()) return fail(reason);
+    if (!(file.driverFile ? PlaceDriverFile(file.source, file.staged, reason)
+                          : CopyWholeFile(file.source.string(), file.staged.string(), reason)))
+      return fail(reason);
+    if (journal_) journal_->Step("file staged");
+  }
+  // Then each into place, the file it replaces kept under a second name until Keep().
+  for (File& file : files_) {
+    if (fs::exists(file.target, ec)) {
+      std::string reason;
+      file.kept = StagingName(file.target, reason);
+      if (file.kept.empty()) return fail(reason);
+      fs::remove(file.kept, ec);
+      if (!ec) fs::create_hard_link(file.target, file.kept, ec);
+      if (ec) {
+        file.kept.clear();
+        return fail("cannot keep " + file.target.string() + ": " + FileErrorText(ec));
+      }
+    }
+    std::string reason;
+    if (!RenameIntoPlace(file.staged.string(), file.target.string(), reason)) return fail(reason);
+    file.placed = true;
+    file.staged.clear();
+    if (journal_) journal_->Step("file placed");
+  }
+  if (!files_.empty()) plat::NoteFilesCreated();  // placed by hand: the platform looks for missing names again
+  return true;
+}
+
+void StagedFiles::Undo() {
+  for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+    std::error_code ec;
+    if (it->placed && !it->kept.empty()) fs::rename(it->kept, it->target, ec);
+    else if (it->placed) fs::remove(it->target, ec);
+    // The replaced file's second name goes once it is back (a rename onto a second name of
+    // the same file leaves both); never while it is the only copy left.
+    if (!ec) RemoveQuietly(it->kept);
+    RemoveQuietly(it->staged);
+  }
+  const bool changed = !files_.empty();
+  files_.clear();
+  if (changed) plat::NoteFilesCreated();
+}
+
+void StagedFiles::Keep() {
+  for (const File& file : files_) {
+    RemoveQuietly(file.kept);
+    RemoveQuietly(file.staged);
+  }
+  files_.clear();
+}
+
+KeptFile::KeptFile(std::string path) : path_(std::move(path)) {
+  std::error_code ec;
+  existed_ = fs::exists(path_, ec) || ec;
+  std::ifstream in(path_, std::ios::binary);
+  if (in) bytes_.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool KeptFile::PutBack(std::string& error) const {
+  std::error_code ec;
+  if (bytes_) return WriteWholeFile(path_, bytes_->data(), bytes_->size(), error);
+  if (!existed_) fs::remove(path_, ec);
+  return true;
+}
+
+std::string WithPlace(const std::string& reason, const std::string& root) {
+  const std::string place = PlaceOfFileError(reason, root);
+  return place.empty() ? reason : reason + ": " + place;
+}
+
+bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& root, const std::string& command,
+                 std::string& error) {
+  if (journal.Begin(root, command, false, error) && files.WriteDown(journal, error)) return true;
+  error = WithPlace(error, root);
+  return false;
+}
+
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error) {
+  std::string driverDir, systemDir;
+  if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
+      plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
+    error = "cannot map the driver and system folders";
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(driverDir, ec)) return true;  // no driver installed yet
+  // The files are listed whole before any of them is placed.
+  std::vector<fs::path> sources;
+  for (fs::directory_iterator it(driverDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) sources.push_back(it->path());
+  }
+  if (ec) {
+    error = "cannot list the driver folder: " + FileErrorText(ec);
+    return false;
+  }
+  fs::create_directories(systemDir, ec);
+  if (ec) {
+    error = "cannot make the system folder " + systemDir + ": " + FileErrorText(ec);
+    return false;
+  }
+  for (const fs::path& source : sources) files.Add(source, fs::path(systemDir) / source.filename(), true);
+  return true;
+}
+
+}  // namespace drvhost
