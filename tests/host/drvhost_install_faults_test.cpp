@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "stored_files.h"
 
 namespace kovatest {
 namespace drvhost_install_faults_test {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using Files = StoredFiles;
 
 const std::string kFaultHost = BuiltFile("drvhost_faults");
 
@@ -68,18 +69,6 @@ Files RootFiles(const fs::path& root) {
       files[path] = Comparable(path, Slurp(it->path()));
   }
   return files;
-}
-
-std::string Differences(const Files& want, const Files& have) {
-  std::string text;
-  for (const auto& [path, bytes] : want) {
-    const auto it = have.find(path);
-    if (it == have.end()) text += "  missing " + path + "\n";
-    else if (it->second != bytes) text += "  changed " + path + "\n";
-  }
-  for (const auto& [path, bytes] : have)
-    if (!want.count(path)) text += "  added " + path + "\n";
-  return text;
 }
 
 struct FaultRun {
@@ -149,11 +138,11 @@ class DrvhostInstallFaults : public HostTest {
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_TRUE(run.fired) << "the command failed where nothing failed:\n" << run.err;
         EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << "a failure says what went wrong";
-        EXPECT_TRUE(now == before) << "a failed command changed the root:\n" << Differences(before, now);
+        EXPECT_TRUE(now == before) << "a failed command changed the root:\n" << StoredFileDifferences(before, now);
       } else {
         ++successes;
         EXPECT_TRUE(now == after) << "a successful command stored other than the sound one:\n"
-                                  << Differences(after, now);
+                                  << StoredFileDifferences(after, now);
       }
       // Nothing temporary beside the root either.
       for (const auto& entry : fs::directory_iterator(dir_))

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "plat/ui_driver.h"
 #include "printer_lifecycle.h"
 #include "sheet_entry_bodies.h"
+#include "stored_files.h"
 #include "win/compstui.h"
 #include "win/controls.h"
 #include "win/errors.h"
@@ -37,7 +37,7 @@ namespace kovatest {
 namespace sheet_allocation_faults_test {
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = StoredFiles;
 
 // What a spooler printer record holds: its fields and the printer's data, each value as the
 // last line that wrote it (the record appends writes and compacts them later, so equal
@@ -89,33 +89,6 @@ Files RootFiles(const std::string& root) {
     files[path] = path.rfind("/store/spooler/printers/", 0) == 0 ? PrinterRecordValues(bytes.str()) : bytes.str();
   }
   return files;
-}
-
-// The files that differ between two states, for the failure message.
-std::string Differences(const Files& want, const Files& have) {
-  std::string text;
-  for (const auto& [path, bytes] : want) {
-    const auto it = have.find(path);
-    if (it == have.end()) text += "  missing " + path + "\n";
-    else if (it->second != bytes) {
-      text += "  changed " + path + "\n";
-      // The lines of a text file that only one of the two holds.
-      const auto lines = [](const std::string& all) {
-        std::multiset<std::string> set;
-        std::istringstream in(all);
-        for (std::string line; std::getline(in, line);) set.insert(line);
-        return set;
-      };
-      const std::multiset<std::string> a = lines(bytes), b = lines(it->second);
-      for (const std::string& x : a)
-        if (!b.count(x) && x.size() < 300) text += "    - " + x + "\n";
-      for (const std::string& y : b)
-        if (!a.count(y) && y.size() < 300) text += "    + " + y + "\n";
-    }
-  }
-  for (const auto& [path, bytes] : have)
-    if (!want.count(path)) text += "  added " + path + "\n";
-  return text;
 }
 
 // What one call answered.
@@ -234,11 +207,11 @@ class SheetAllocationFaults : public SamplePrinterTest {
       if (answer == Answer::kFailure) {
         ++failures;
         EXPECT_TRUE(fired_) << "the call failed where nothing failed";
-        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << Differences(before, now);
+        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << StoredFileDifferences(before, now);
       } else {
         ++successes;
         EXPECT_TRUE(now == *after) << "a successful call stored other than the sound call:\n"
-                                   << Differences(*after, now);
+                                   << StoredFileDifferences(*after, now);
       }
     }
     std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, total, failures, successes);
@@ -258,7 +231,8 @@ class SheetAllocationFaults : public SamplePrinterTest {
       sound.push_back(RootFiles(root_.Host()));
     }
     ASSERT_TRUE(sound[1] != sound[2]) << "the call changes what is stored";
-    ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n" << Differences(sound[1], sound[3]);
+    ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n"
+                                      << StoredFileDifferences(sound[1], sound[3]);
     FailEachOf(what, total, points, call, [&]() -> const Files* {
       const Files before = RootFiles(root_.Host());
       return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
@@ -439,7 +413,8 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
       k_ = 0;
       ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
       restore();
-      ASSERT_TRUE(RootFiles(root_.Host()) == base) << "the state put back:\n" << Differences(base, RootFiles(root_.Host()));
+      ASSERT_TRUE(RootFiles(root_.Host()) == base)
+          << "the state put back:\n" << StoredFileDifferences(base, RootFiles(root_.Host()));
       FreshProcess();
       ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
       const long total = counted_;
