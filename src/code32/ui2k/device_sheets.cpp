@@ -66,6 +66,12 @@ void ApplyFirstRunKeys(DriverContext* context) {
     LoadInstallDefaults(section, context);
 }
 
+// Whether the device sheet refreshes the presets after a driver package install: it may
+// write and two-way communication is off.
+bool PresetRefreshAsked(DriverContext* context) {
+  return GetStateByte(context, fid::KPD_kdmNoPermission) == 0 && GetStateByte(context, fid::KPD_kdmBiDirect) == 0;
+}
+
 DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame& frame) {
   DriverContext* context = CreateContextWithInfos(header->hPrinter, header->hPrinter, 0, CTXK_INTERFACE,
                                                   frame.printerInfo(), frame.driverInfo());
@@ -98,7 +104,9 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   SetStateByte(context, fid::KPD_kdmPLInstalled, IsSuiteToolInstalled(8, context) ? 1 : 0);
   UserCodeSync(context);
   JobControlReadMask(context, 8192);
-  if (noPermission == 0 && GetStateByte(context, fid::KPD_kdmBiDirect) == 0) RefreshPresetsAfterPackInstall(context, 2);
+  // A refresh of the presets due is announced now and stored when the sheet ends without
+  // failure.
+  if (PresetRefreshAsked(context)) AnnouncePresetRefresh(context);
   if (!MergeDevmode(context, nullptr, kDeviceMergeFlags)) {
     ReleaseContext(context, CTXR_CACHE);
     return nullptr;
@@ -106,7 +114,9 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   return context;
 }
 
-void DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
+// The sheet's end; false, with the failing step's error, when a refresh of the presets
+// failed (the context is then still held).
+bool DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   ReleaseToolbarUiPlugin(context);
   PageEngineState& sheet = context->work->sheet;
   if (sheet.accepted == 1) {
@@ -118,12 +128,14 @@ void DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
       WriteInstallSettingsSection(context);
       SavePrnSection(nullptr, 8, context);
     }
-    RefreshPresetsAfterPackInstall(context, 1);
+    if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
     if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
     info->Result = 1;
     if (auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(sheet.pfnComPropSheet))
       pfn(sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
   } else {
+    // The refresh the opening announced is stored by a cancelled sheet too.
+    if (PresetRefreshAsked(context) && !StoreAnnouncedPresetRefresh(context)) return false;
     info->Result = 0;
   }
   // A cancelled sheet's context holds the device settings it was cancelled with: it is not
@@ -133,6 +145,7 @@ void DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   sheet.pfnComPropSheet = nullptr;
   sheet.hComPropSheet = nullptr;
   ReleaseContext(context, release);
+  return true;
 }
 
 }  // namespace
@@ -174,7 +187,10 @@ LONG DoDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         ReleaseToolbarUiPlugin(context);
         return EndFailedSheet(context, info);
       }
-      DestroyDeviceSheet(context, info);
+      if (!DestroyDeviceSheet(context, info)) {
+        context->work->sheet.failure = GetLastError();
+        return EndFailedSheet(context, info);
+      }
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT: return StoreSheetResult(info, lParam);
     case PROPSHEETUI_REASON_GET_ICON: return -1;

@@ -196,8 +196,14 @@ DriverContext* BuildDocumentContext(const DOCUMENTPROPERTYHEADER* header, EntryF
   SetStateByte(context, fid::KPD_kdmPLInstalled, pl);
   UserCodeSync(context);
   const DWORD userCodeGet = GetStateByte(context, fid::KPD_kdmUserCodeGet);
-  if (GetStateByte(context, fid::KPD_kdmCallSrc) == 1 && GetStateByte(context, fid::KPD_kdmNoPermission) == 0)
-    RefreshPresetsAfterPackInstall(context, 0);
+  if (GetStateByte(context, fid::KPD_kdmCallSrc) == 1 && GetStateByte(context, fid::KPD_kdmNoPermission) == 0 &&
+      !RefreshPresetsAfterPackInstall(context, 0)) {
+    const DWORD error = GetLastError();
+    FreeSnapshotBuffer(context);
+    ReleaseContext(context, CTXR_CACHE);
+    SetLastError(error);
+    return nullptr;
+  }
   if (!MergeDevmode(context, caller.input, mergeFlags | header->fMode)) {
     FreeSnapshotBuffer(context);
     ReleaseContext(context, CTXR_CACHE);

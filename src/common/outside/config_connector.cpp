@@ -549,7 +549,8 @@ int ApplyServerBidiCache(const WCHAR* path, const WCHAR* serverPrinter, DriverCo
     ScopedDisplayName server(context, serverPrinter);
     LoadBidiCacheFile(path, context);
   }
-  SaveBidiCacheIni(context);
+  // A cache that could not be saved marks nothing: the presets are not refreshed from it.
+  if (!SaveBidiCacheIni(context)) return 0;
   MarkPresetRefresh(context);
   return 1;
 }

@@ -59,7 +59,8 @@ BOOL CopyServerFile(ConfigServerSession* session, const WCHAR* source, const WCH
 BOOL CopyServerPrinterFiles(ConfigServerSession* session, DriverContext* context);
 // The handler of a fetched Fennicb.ini: the section of the server's printer, when it has a
 // "BidiFlag", becomes the local printer's cache (and the presets are to be refreshed);
-// otherwise the local section is deleted. 1.
+// otherwise the local section is deleted. 1, or 0 when the cache could not be saved (the
+// presets are then not marked).
 int ApplyServerBidiCache(const WCHAR* path, const WCHAR* serverPrinter, DriverContext* context);
 
 // The context's display name is another one while this lives, and its own again after.

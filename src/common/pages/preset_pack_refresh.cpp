@@ -6,6 +6,7 @@
 
 #include "base/driver_context.h"
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "base/file_sync.h"
 #include "base/folder_snapshot.h"
 #include "base/ini_files.h"
@@ -47,12 +48,33 @@ bool IsWorkstation() {
   return info.wProductType == VER_NT_WORKSTATION;
 }
 
-}  // namespace
+// What a call of the refresh does of its work: the message that the presets are refreshed,
+// and the refresh stored (the presets registered again, then the mark).
+enum RefreshSteps : unsigned { kAnnounce = 1, kStore = 2 };
 
-int RefreshPresetsAfterPackInstall(DriverContext* context, int kind) {
+// The mark that the presets were refreshed: printer data, then the INI key. 1, or 0 with
+// the failing write's error and the printer data put back.
+int WriteRefreshMark(DriverContext* context, const WCHAR* section, const WCHAR* ini) {
+  DWORD before = 0;
+  const bool had = GetPrinterDataValue(context->hPrinter, &before, sizeof before, u"PresetRefresh", 0) != FALSE;
+  const DWORD one = 1;
+  if (!SetPrinterDataBinary(context->hPrinter, &one, sizeof one, u"PresetRefresh", 0)) return 0;
+  if (WriteIniString(section, u"PresetRefresh", u"1", ini)) return 1;
+  const DWORD error = GetLastError();
+  if (had)
+    SetPrinterDataBinary(context->hPrinter, &before, sizeof before, u"PresetRefresh", 0);
+  else
+    DeletePrinterDataW(context->hPrinter, const_cast<LPWSTR>(u"PresetRefresh"));
+  SetLastError(error);
+  return 0;
+}
+
+int Refresh(DriverContext* context, int kind, unsigned steps) {
   if (!context || !context->work) return 1;
   const WCHAR* ini = GetUserIniPath(context);
-  if (!ini || !IsDriveLetterPath(ini)) return 1;
+  // A printer whose per-user INI was never made (its initialisation did not run) has no
+  // presets to refresh.
+  if (!ini || !IsDriveLetterPath(ini) || !PathExists(ini)) return 1;
   const WCHAR* section = GetPrinterSectionName(context);
   const INT done = ReadIniInt(section, u"PackInstallDone", 0, ini);
   if (kind == 2 && done == 1) return 1;
@@ -65,16 +87,24 @@ int RefreshPresetsAfterPackInstall(DriverContext* context, int kind) {
     const int shown = ShowPage(context, 4, kOptionPage, nullptr);
     context->work->sheet.optionsCheckShowing = 0;
     if (shown != 1) return 1;
-    SaveDeviceSettingsBoth(context->hPrinter, context);
+    if (!SaveDeviceSettingsBoth(context->hPrinter, context)) return 0;
   } else if (kind == 1) {
   } else if (kind == 2 && IsWorkstation() && !terminal) {
-    ShowInformationMessage(context, MSG_PRESETS_REFRESHED);
+    if (steps & kAnnounce) ShowInformationMessage(context, MSG_PRESETS_REFRESHED);
   } else {
     return 1;
   }
+  if (!(steps & kStore)) return 1;
+  // The presets registered again answer their count, or 0 when the printer's package has
+  // none to give; either way the list is what it is to be, and only then marked.
   InstallDefaultPresets(context, 0);
-  WriteIniString(section, u"PresetRefresh", u"1", ini);
-  const DWORD one = 1;
-  SetPrinterDataBinary(context->hPrinter, &one, sizeof one, u"PresetRefresh", 0);
-  return 1;
+  return WriteRefreshMark(context, section, ini);
 }
+
+}  // namespace
+
+int RefreshPresetsAfterPackInstall(DriverContext* context, int kind) { return Refresh(context, kind, kAnnounce | kStore); }
+
+int AnnouncePresetRefresh(DriverContext* context) { return Refresh(context, 2, kAnnounce); }
+
+int StoreAnnouncedPresetRefresh(DriverContext* context) { return Refresh(context, 2, kStore); }

@@ -4,5 +4,13 @@
 #include "stored/preset_entries.h"
 
 // The presets once more after a driver package install (kind 0 from the document sheet,
-// 1 after the device sheet was accepted, 2 from the device sheet); always 1.
+// 1 after the device sheet was accepted, 2 from the device sheet): the shipped presets
+// registered again, then the presets marked refreshed. 1 (also when nothing was due), or 0
+// with the failing step's error and the presets left unmarked.
 int RefreshPresetsAfterPackInstall(DriverContext* context, int kind);
+
+// The device sheet's refresh in two: at its opening, when a refresh is due, the person is
+// told (always 1); the refresh itself is stored when the sheet ends without failure, so that
+// a sheet that fails stores nothing (1, or 0 as above).
+int AnnouncePresetRefresh(DriverContext* context);
+int StoreAnnouncedPresetRefresh(DriverContext* context);

@@ -23,7 +23,9 @@
 #include "pages/page_dialog.h"
 #include "panelis_fixture.h"
 #include "plat/ui_driver.h"
+#include "printer_lifecycle.h"
 #include "sheet_entry_bodies.h"
+#include "stored_files.h"
 #include "win/compstui.h"
 #include "win/controls.h"
 #include "win/errors.h"
@@ -35,7 +37,7 @@ namespace kovatest {
 namespace sheet_allocation_faults_test {
 namespace {
 
-using Files = std::map<std::string, std::string>;
+using Files = StoredFiles;
 
 // What a spooler printer record holds: its fields and the printer's data, each value as the
 // last line that wrote it (the record appends writes and compacts them later, so equal
@@ -55,6 +57,11 @@ std::string PrinterRecordValues(const std::string& text) {
     if (line.rfind("level7=", 0) == 0) continue;
     const std::size_t name = line.find(section == "[data]" ? '|' : '=');
     const std::size_t end = section == "[data]" && name != std::string::npos ? line.find('|', name + 1) : name;
+    // An appended "key|name" line without a value erases the value.
+    if (section == "[data]" && name != std::string::npos && end == std::string::npos) {
+      values.erase(section + line);
+      continue;
+    }
     values[section + line.substr(0, end)] = line;
   }
   std::string kept;
@@ -82,26 +89,6 @@ Files RootFiles(const std::string& root) {
     files[path] = path.rfind("/store/spooler/printers/", 0) == 0 ? PrinterRecordValues(bytes.str()) : bytes.str();
   }
   return files;
-}
-
-// The files that differ between two states, for the failure message.
-std::string Differences(const Files& want, const Files& have) {
-  std::string text;
-  for (const auto& [path, bytes] : want) {
-    const auto it = have.find(path);
-    if (it == have.end()) text += "  missing " + path + "\n";
-    else if (it->second != bytes) {
-      text += "  changed " + path + "\n";
-      // The lines of a text file that differ.
-      std::istringstream a(bytes), b(it->second);
-      std::string x, y;
-      while (std::getline(a, x) && std::getline(b, y))
-        if (x != y && x.size() < 300 && y.size() < 300) text += "    - " + x + "\n    + " + y + "\n";
-    }
-  }
-  for (const auto& [path, bytes] : have)
-    if (!want.count(path)) text += "  added " + path + "\n";
-  return text;
 }
 
 // What one call answered.
@@ -220,11 +207,11 @@ class SheetAllocationFaults : public SamplePrinterTest {
       if (answer == Answer::kFailure) {
         ++failures;
         EXPECT_TRUE(fired_) << "the call failed where nothing failed";
-        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << Differences(before, now);
+        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << StoredFileDifferences(before, now);
       } else {
         ++successes;
         EXPECT_TRUE(now == *after) << "a successful call stored other than the sound call:\n"
-                                   << Differences(*after, now);
+                                   << StoredFileDifferences(*after, now);
       }
     }
     std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, total, failures, successes);
@@ -244,7 +231,8 @@ class SheetAllocationFaults : public SamplePrinterTest {
       sound.push_back(RootFiles(root_.Host()));
     }
     ASSERT_TRUE(sound[1] != sound[2]) << "the call changes what is stored";
-    ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n" << Differences(sound[1], sound[3]);
+    ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n"
+                                      << StoredFileDifferences(sound[1], sound[3]);
     FailEachOf(what, total, points, call, [&]() -> const Files* {
       const Files before = RootFiles(root_.Host());
       return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
@@ -303,6 +291,39 @@ class SheetAllocationFaults : public SamplePrinterTest {
     });
   }
 
+  // The printer's data values by name: type and bytes.
+  using PrinterData = std::map<std::u16string, std::pair<DWORD, std::vector<BYTE>>>;
+  static PrinterData PrinterDataOf(HANDLE printer) {
+    PrinterData values;
+    std::vector<BYTE> bytes(1 << 20);
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[512] = {};
+      DWORD nameBytes = 0, type = 0, size = 0;
+      if (EnumPrinterDataW(printer, i, name, sizeof name, &nameBytes, &type, bytes.data(),
+                           static_cast<DWORD>(bytes.size()), &size) != ERROR_SUCCESS)
+        break;
+      values[name] = {type, std::vector<BYTE>(bytes.begin(), bytes.begin() + size)};
+    }
+    return values;
+  }
+
+  // Puts the printer's data back as it was in `base`, through the spooler's own calls.
+  static void RestorePrinterData(HANDLE printer, const PrinterData& base) {
+    const PrinterData now = PrinterDataOf(printer);
+    for (const auto& [name, value] : now)
+      if (!base.count(name)) {
+        EXPECT_EQ(DeletePrinterDataW(printer, const_cast<LPWSTR>(name.c_str())), static_cast<DWORD>(ERROR_SUCCESS));
+      }
+    for (const auto& [name, value] : base) {
+      const auto it = now.find(name);
+      if (it != now.end() && it->second == value) continue;
+      std::vector<BYTE> bytes = value.second;
+      EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), value.first, bytes.data(),
+                                static_cast<DWORD>(bytes.size())),
+                static_cast<DWORD>(ERROR_SUCCESS));
+    }
+  }
+
   static constexpr const char16_t* kPrinter = u"Fault Printer";
   long k_ = 0;        // the allocation the next call fails (0: none, only counted)
   long counted_ = 0;  // the allocations the last call made
@@ -346,6 +367,66 @@ TEST_F(SheetAllocationFaults, DeviceSheet) {
   Sweep("the device sheet, a process's first", call, kFreshPoints);
   fresh_ = false;
   Sweep("the device sheet", call, kLaterPoints);
+}
+
+// The device sheet's first opening after the driver was installed on a workstation: the
+// person is told the presets are refreshed; the sheet, accepted or cancelled, registers the
+// shipped presets again and marks them refreshed. A call that fails stores nothing: the
+// presets stay unmarked, to be refreshed by the next opening.
+TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
+  HANDLE printer = Install(kPrinter);
+  ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+  // The printer once used: the font lists its first context stores are there.
+  ReleaseContext(Create(printer), CTXR_DESTROY);
+  const Files base = RootFiles(root_.Host());
+  const PrinterData baseData = PrinterDataOf(printer);
+  const auto restore = [&] {
+    RestoreDrives(base);
+    RestorePrinterData(printer, baseData);
+  };
+  const auto refreshed = [&] {
+    const PrinterData data = PrinterDataOf(printer);
+    const auto it = data.find(u"PresetRefresh");
+    return it != data.end() && it->second.second != std::vector<BYTE>(4, 0);
+  };
+  ASSERT_FALSE(refreshed()) << "the presets are not refreshed yet";
+  struct Row {
+    const char* what;
+    std::function<void()> steps;
+  };
+  const Row rows[] = {
+      {"accepted",
+       [] {
+         ClickOther(2173, 2175);
+         Press(PSBTN_OK);
+       }},
+      {"cancelled", [] { Press(PSBTN_CANCEL); }},
+  };
+  for (const Row& row : rows) {
+    const auto call = [&] { return DeviceSheet(printer, row.steps); };
+    for (bool fresh : {true, false}) {
+      const std::string what = std::string("the device sheet refreshing the presets, ") + row.what +
+                               (fresh ? ", a process's first" : "");
+      SCOPED_TRACE(what);
+      fresh_ = fresh;
+      FreshProcess();
+      k_ = 0;
+      ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
+      restore();
+      ASSERT_TRUE(RootFiles(root_.Host()) == base)
+          << "the state put back:\n" << StoredFileDifferences(base, RootFiles(root_.Host()));
+      FreshProcess();
+      ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
+      const long total = counted_;
+      const Files sound = RootFiles(root_.Host());
+      ASSERT_TRUE(refreshed()) << "the sound call refreshes the presets";
+      FailEachOf(what.c_str(), total, fresh ? kFreshPoints : kLaterPoints, call, [&]() -> const Files* {
+        restore();
+        return &sound;
+      });
+      restore();
+    }
+  }
 }
 
 // "Save Preset..." on the document sheet's page 1003 with a name, then the sheet cancelled:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/installed_presets.h"
@@ -26,6 +27,7 @@
 #include "stored/preset_list.h"
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
 
@@ -507,6 +509,28 @@ TEST_F(SettingImport, PresetsAreRefreshedOnceAfterAPackageInstall) {
   // Once refreshed, never again.
   EXPECT_EQ(RefreshPresetsAfterPackInstall(ctx_, 1), 1);
   EXPECT_EQ(GetPresetCount(ctx_), 1);
+}
+
+// A refresh whose mark cannot be written answers the failing write's error and leaves the
+// presets unmarked, in the INI and in printer data, so that the next opening refreshes them.
+TEST_F(SettingImport, APresetRefreshThatCannotBeMarkedAnswersFailure) {
+  Start();
+  const std::u16string ini = GetUserIniPath(ctx_);
+  Put(ini, section_, u"PackInstallDone", u"0");
+  const std::string before = root_.ReadFile(ini);
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  SetLastError(0);
+  EXPECT_EQ(RefreshPresetsAfterPackInstall(ctx_, 1), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  DWORD mark = 0;
+  EXPECT_FALSE(GetPrinterDataValue(ctx_->hPrinter, &mark, sizeof mark, u"PresetRefresh", 0));
+  EXPECT_EQ(root_.ReadFile(ini), before);
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+  // Once it can be written, the refresh is done and marked.
+  EXPECT_EQ(RefreshPresetsAfterPackInstall(ctx_, 1), 1);
+  EXPECT_EQ(Get(ini, section_, u"PresetRefresh"), u"1");
+  EXPECT_TRUE(GetPrinterDataValue(ctx_->hPrinter, &mark, sizeof mark, u"PresetRefresh", 0));
+  EXPECT_EQ(mark, 1u);
 }
 
 TEST_F(SettingImport, AcceptanceTestLeavesTheSettingsAsTheyWere) {

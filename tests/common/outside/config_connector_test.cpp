@@ -370,6 +370,21 @@ TEST_F(ServerFetch, TheServersCacheBecomesTheLocalPrintersUnderItsOwnName) {
   EXPECT_EQ(Marker(u"PresetRefresh"), 1u);
 }
 
+// A server cache that cannot be saved locally marks no preset refresh.
+TEST_F(ServerFetch, AServerCacheThatCannotBeSavedMarksNoPresetRefresh) {
+  EXPECT_EQ(SyncFromConfigServerEx(ctx_), 1);
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"PresetRefresh"));
+  WCHAR cache[260] = {};
+  ASSERT_TRUE(GetBidiCachePath(ctx_, cache, 260));
+  WritePrivateProfileStringW(u"Office", u"BidiFlag", u"1", cache);
+  const std::string before = root_.ReadFile(cache);
+  ASSERT_TRUE(SetFileAttributesW(cache, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(RunServerFileHandlersInServerFolder(ctx_, u"SRV-Office"), 1);
+  EXPECT_EQ(root_.ReadFile(cache), before);
+  EXPECT_EQ(Marker(u"PresetRefresh"), 0xFFFFFFFFu);
+  ASSERT_TRUE(SetFileAttributesW(cache, FILE_ATTRIBUTE_NORMAL));
+}
+
 // A printer-data value of the server is taken only when its size is the setting's.
 TEST_F(ServerFetch, AServerValueOfAnotherSizeIsNotCopied) {
   SettingField* field = FindFieldById(ctx_, fid::kdmPrinterMemory);

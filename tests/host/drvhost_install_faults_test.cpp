@@ -1,0 +1,179 @@
+// A fresh install and `install --replace`, as drvhost runs them, with the k-th allocation the
+// driver's libraries make failing (the allocation-failure build of drvhost), for k spread over
+// the whole command: the command either fails, saying so, with the root as it was before, or
+// succeeds with the root as the sound command leaves it. Nothing crashes and nothing
+// temporary is left.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "stored_files.h"
+
+namespace kovatest {
+namespace drvhost_install_faults_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = StoredFiles;
+
+const std::string kFaultHost = BuiltFile("drvhost_faults");
+
+// A file's bytes as the comparison takes them: in the registry's files the header of each
+// key without the time of its last write and its handle id, in the table of file attributes
+// each line without the file's inode number (a copied root's files have other inodes). The
+// rest is compared byte for byte.
+std::string Comparable(const std::string& path, const std::string& bytes) {
+  const bool registry = path.rfind("/store/registry/", 0) == 0;
+  const bool attributes = path == "/store/attributes/table";
+  if (!registry && !attributes) return bytes;
+  std::string kept;
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);) {
+    if (registry && !line.empty() && line[0] == '[') {
+      const std::size_t end = line.find("] t=");
+      if (end != std::string::npos) line.resize(end + 1);
+    } else if (attributes) {
+      // "<attributes> <inode> <path>"
+      const std::size_t first = line.find(' ');
+      const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+      if (second != std::string::npos) line.erase(first, second - first);
+    }
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+// Every file and folder under a root by its path in the root; a file with its bytes (a
+// link to a driver file as its target). The platform's book-keeping (change counters, locks,
+// sharing marks) is no file the driver stores.
+Files RootFiles(const fs::path& root) {
+  Files files;
+  if (!fs::exists(root)) return files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = it->path().string().substr(root.string().size());
+    if (path.rfind("/store/changes", 0) == 0 || path.rfind("/store/mutex", 0) == 0 ||
+        path.rfind("/store/sharing", 0) == 0 || (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0))
+      continue;
+    if (it->is_symlink())
+      files[path] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      files[path + "/"] = "";
+    else
+      files[path] = Comparable(path, Slurp(it->path()));
+  }
+  return files;
+}
+
+struct FaultRun {
+  int exitCode = -1;
+  bool signalled = false;
+  std::string err;
+  long counted = 0;
+  bool fired = false;
+};
+
+class DrvhostInstallFaults : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  }
+
+  // The allocation-failure build with allocation k failing (0: none, only counted).
+  FaultRun Run(const std::vector<std::string>& args, long k) {
+    const fs::path err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
+    fs::remove(count);
+    std::string cmd = "KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k) + " KOVA_TEST_ALLOCATION_COUNT=" +
+                      Quote(count.string()) + " " + Quote(kFaultHost);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >/dev/null 2>" + Quote(err.string());
+    const int status = std::system(cmd.c_str());
+    FaultRun r;
+    r.signalled = !WIFEXITED(status) || WEXITSTATUS(status) > 2;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = Slurp(err);
+    if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
+      int fired = 0;
+      if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
+      r.fired = fired != 0;
+      std::fclose(file);
+    }
+    fs::remove(err);
+    fs::remove(count);
+    return r;
+  }
+
+  // The command sound, then with allocation k failing for k spread over it; `reset` puts the
+  // root back where the command starts.
+  void Sweep(const char* what, const std::vector<std::string>& args, const fs::path& root,
+             const std::function<void()>& reset, int points) {
+    SCOPED_TRACE(what);
+    reset();
+    const Files before = RootFiles(root);
+    const FaultRun sound = Run(args, 0);
+    ASSERT_EQ(sound.exitCode, 0) << sound.err;
+    ASSERT_GT(sound.counted, 0) << "the driver's allocations are counted";
+    const Files after = RootFiles(root);
+    int failures = 0, successes = 0;
+    long previous = 0;
+    for (int i = 0; i <= points; ++i) {
+      const long k = 1 + (sound.counted - 1) * i / points;
+      if (k == previous) continue;
+      previous = k;
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+      reset();
+      ASSERT_TRUE(RootFiles(root) == before);
+      const FaultRun run = Run(args, k);
+      ASSERT_FALSE(run.signalled) << "drvhost crashed or ended by a signal: " << run.exitCode << "\n" << run.err;
+      const Files now = RootFiles(root);
+      if (run.exitCode != 0) {
+        ++failures;
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(run.fired) << "the command failed where nothing failed:\n" << run.err;
+        EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << "a failure says what went wrong";
+        EXPECT_TRUE(now == before) << "a failed command changed the root:\n" << StoredFileDifferences(before, now);
+      } else {
+        ++successes;
+        EXPECT_TRUE(now == after) << "a successful command stored other than the sound one:\n"
+                                  << StoredFileDifferences(after, now);
+      }
+      // Nothing temporary beside the root either.
+      for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_TRUE(entry.path() == root || entry.path().filename() == "base") << entry.path();
+    }
+    std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, sound.counted, failures, successes);
+  }
+};
+
+constexpr int kPoints = 60;
+
+TEST_F(DrvhostInstallFaults, FreshInstall) {
+  const fs::path root = dir_ / "root";
+  Sweep("a fresh install", {"install", root.string(), "P", kSamples}, root,
+        [&] { fs::remove_all(root); }, kPoints);
+}
+
+TEST_F(DrvhostInstallFaults, InstallReplace) {
+  const fs::path root = dir_ / "root", base = dir_ / "base";
+  // The root as an install left it, kept aside to start each command from.
+  ASSERT_EQ(Host({"install", root.string(), "P", kSamples}).exitCode, 0);
+  fs::remove(dir_ / "out.txt");
+  fs::remove(dir_ / "err.txt");
+  fs::copy(root, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const auto reset = [&] {
+    fs::remove_all(root);
+    fs::copy(base, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  };
+  Sweep("install --replace", {"install", "--replace", root.string(), "P", kSamples}, root, reset, kPoints);
+}
+
+}  // namespace
+}  // namespace drvhost_install_faults_test
+}  // namespace kovatest

@@ -1,0 +1,15 @@
+// The files a system root stores, by path, as tests compare them before and after a call.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace kovatest {
+
+using StoredFiles = std::map<std::string, std::string>;
+
+// The files that differ between two states, for a failure message: each one missing,
+// changed (with the lines of a text that only one of the two holds) or added.
+std::string StoredFileDifferences(const StoredFiles& want, const StoredFiles& have);
+
+}  // namespace kovatest
