@@ -7,6 +7,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "fields/dictionary_lookup.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ bool CopyBuiltInPageTable(PageTable& table) {
   FreePageTable(table);
   const PageTable* src = GetBuiltInPageTable();
   auto* pages = new (std::nothrow) PageRecord[src->count];
-  if (!pages) return false;
+  if (!pages) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
   for (int p = 0; p < src->count; ++p) {
     pages[p] = src->records[p];
     pages[p].controls = nullptr;
@@ -58,6 +62,7 @@ bool CopyBuiltInPageTable(PageTable& table) {
     if (!controls) {
       table = PageTable{static_cast<std::int16_t>(src->count), pages};
       FreePageTable(table);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return false;
     }
     std::memcpy(static_cast<void*>(controls), from.controls, sizeof(ControlRecord) * from.controlCount);

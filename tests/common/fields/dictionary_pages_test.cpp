@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/page_records.h"
 #include "field_fixture.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -22,6 +24,26 @@ class PageLookup : public ::testing::Test {
 
   FieldContext fc;
 };
+
+// A copy that runs out of memory (the page array, or a page's controls) leaves no table and
+// says why, whatever the last error was before.
+TEST_F(PageLookup, ACopyWithoutMemoryLeavesNoTableAndSaysWhy) {
+  for (long k : {1L, 2L}) {
+    SCOPED_TRACE(k);
+    PageTable copy{};
+    SetLastError(ERROR_MORE_DATA);
+    bool copied = true;
+    {
+      kovatest::FailAllocation failing(k);
+      copied = CopyBuiltInPageTable(copy);
+      EXPECT_TRUE(failing.Fired());
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(copy.records, nullptr);
+    EXPECT_EQ(copy.count, 0);
+  }
+}
 
 TEST_F(PageLookup, BuiltInTableOrderAndOptionIds) {
   const PageTable* t = GetBuiltInPageTable();
