@@ -42,6 +42,13 @@ TEST_F(DrvhostMessagesTest, ArgumentsThatDoNotFitAreNamedBeforeTheUsage) {
       {{"twoway", root_, kPrinter, "a", "b", "c"}, "2 arguments too many: \"b\", \"c\""},
       {{"server", root_}, "the printer name and the server folder (or off) are missing"},
       {{"machine"}, "the root folder is missing"},
+      {{"install", "--replace", root_}, "the printer name and the sample folder are missing"},
+      {{"event", root_, kPrinter}, "the event is missing"},
+      {{"upgrade", root_, kPrinter, "extra"}, "one argument too many: \"extra\""},
+      {{"printers"}, "the root folder is missing"},
+      {{"api", root_, kPrinter}, "the script file is missing"},
+      {{"dump"}, "the stream file, or the root folder and the Windows path, are missing"},
+      {{"dump", root_, "C:\\x", "extra"}, "one argument too many: \"extra\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));

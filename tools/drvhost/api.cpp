@@ -13,6 +13,7 @@
 #include "api_caps.h"
 #include "api_command_base.h"
 #include "base/settings_field.h"
+#include "command_arguments.h"
 #include "commands.h"
 #include "fields/field_table.h"
 #include "host_files.h"
@@ -286,8 +287,9 @@ std::int32_t ReadStatusWithRecord(StatusFn getStatus, DriverContext* handle, DWO
 }  // namespace
 
 int RunApi(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost api <root folder> <printer name> <script file>\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "script file"}, false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost api <root folder> <printer name> <script file>\n", wrong.c_str());
     return kExitUsage;
   }
   std::string scriptText, error;

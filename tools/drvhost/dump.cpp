@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -31,7 +32,10 @@ int RunDump(const std::vector<std::string>& args) {
       return kExitFailed;
     }
   } else {
-    std::fprintf(stderr, "usage: drvhost dump <stream file>\n       drvhost dump <root folder> <Windows path>\n");
+    const std::string wrong = args.empty() ? "the stream file, or the root folder and the Windows path, are missing"
+                                           : PositionalArgumentsError(args, {"root folder", "Windows path"}, false);
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost dump <stream file>\n       drvhost dump <root folder> <Windows path>\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   std::string read, error;

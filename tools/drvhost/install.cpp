@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "held_interrupts.h"
 #include "host_files.h"
@@ -158,8 +159,10 @@ int RunInstall(const std::vector<std::string>& given) {
     if (a == "--replace") replace = true;
     else args.push_back(a);
   }
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost install [--replace] <root folder> <printer name> <sample folder>\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "sample folder"}, false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost install [--replace] <root folder> <printer name> <sample folder>\n",
+                 wrong.c_str());
     return kExitUsage;
   }
   const std::string& rootArg = args[0];

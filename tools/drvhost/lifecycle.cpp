@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_text.h"
 #include "interface_library.h"
@@ -141,8 +142,9 @@ bool SpoolerSetsUpPrinter(const std::u16string& name) {
 }
 
 int RunEvent(const std::vector<std::string>& args) {
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: drvhost event <root folder> <printer name> <event>\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name", "event"}, false);
+      !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost event <root folder> <printer name> <event>\n", wrong.c_str());
     return kExitUsage;
   }
   int code = -1;
@@ -183,8 +185,8 @@ int RunEvent(const std::vector<std::string>& args) {
 }
 
 int RunUpgrade(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: drvhost upgrade <root folder> <printer name>\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder", "printer name"}, false); !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost upgrade <root folder> <printer name>\n", wrong.c_str());
     return kExitUsage;
   }
   std::string error;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "command_arguments.h"
 #include "commands.h"
 #include "host_text.h"
 #include "named_settings.h"
@@ -140,8 +141,8 @@ bool PrinterInstalled(const std::string& printer, const std::string& root, std::
 }
 
 int RunPrinters(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: drvhost printers <root folder>\n");
+  if (const std::string wrong = PositionalArgumentsError(args, {"root folder"}, false); !wrong.empty()) {
+    std::fprintf(stderr, "drvhost: %s\nusage: drvhost printers <root folder>\n", wrong.c_str());
     return kExitUsage;
   }
   std::string error;
