@@ -144,6 +144,8 @@ bool FailPlatformAllocation::Fired() const { return t_platformArmed.fired; }
 
 long FailPlatformAllocation::Counted() const { return t_platformArmed.counted; }
 
+long AllocationsCountedSoFar() { return t_armed.on ? t_armed.counted : 0; }
+
 void DoNotCountAllocationsOfModule(const void* address) {
   Dl_info info{};
   if (!address || !dladdr(address, &info) || !info.dli_fbase) return;

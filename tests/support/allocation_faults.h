@@ -26,6 +26,10 @@ class FailAllocation {
   long Counted() const;
 };
 
+// The allocations the calling thread's armed FailAllocation has counted so far (0 when none
+// is armed): a step run inside a call learns where in the call it stands.
+long AllocationsCountedSoFar();
+
 // The allocations made by the code of the shared object that holds `address` (a function
 // of it) are not counted from now on. The object's standard-library code must bind within
 // itself (linked with -Bsymbolic-functions) for its allocations to be its own.

@@ -7,7 +7,8 @@
 namespace {
 
 // Set on a sheet window once its failed page pressed its Cancel (a nested page group is a
-// sheet of its own; the sheet that opened it is ended by its own page in its turn).
+// sheet of its own; the sheet that opened it is ended by its own page in its turn), and on
+// a failed sub-dialog once it was ended.
 constexpr const WCHAR* kClosingMark = u"KovaSheetFailing";
 
 }  // namespace
@@ -32,6 +33,10 @@ void EndPageOnFailure(DriverContext* context, HWND page, DWORD error) {
     SetPropW(sheetWindow, kClosingMark, reinterpret_cast<HANDLE>(1));
     PostMessageW(sheetWindow, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
   } else {
+    // Ending the dialog hides it, and the message that says so runs the failed page's
+    // procedure again: the dialog is ended once.
+    if (GetPropW(page, kClosingMark)) return;
+    SetPropW(page, kClosingMark, reinterpret_cast<HANDLE>(1));
     EndDialog(page, IDCANCEL);
   }
 }

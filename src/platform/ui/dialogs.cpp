@@ -402,10 +402,13 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR result) {
   auto w = FindOrFail(hDlg);
   if (!w) return FALSE;
+  const bool endedBefore = w->ended;
   w->ended = true;
   w->result = result;
-  // The dialog is hidden at once and destroyed when its loop ends.
-  if (w->style & WS_VISIBLE) ShowWindow(hDlg, SW_HIDE);
+  // The dialog is hidden at once and destroyed when its loop ends. Hiding it sends
+  // WM_SHOWWINDOW before the window goes (the window is about to be hidden): a procedure
+  // that ends the dialog again from there only sets the result, it is not hidden twice.
+  if (!endedBefore && (w->style & WS_VISIBLE)) ShowWindow(hDlg, SW_HIDE);
   return TRUE;
 }
 

@@ -466,6 +466,80 @@ TEST_F(SheetAllocationFaults, PresetSave) {
   SweepFromOneState("a preset save", call, kLaterPoints);
 }
 
+// "Save Preset..." with the allocation failing while its name dialog (1032) is made and
+// first refreshed: every allocation between the click that opens the dialog and the
+// dialog's first step, where the previous sweep spreads its points over the whole call.
+// The dialog ends once as cancelled, the sheet ends with the failure, nothing is stored.
+TEST_F(SheetAllocationFaults, PresetSaveDialogFailingAsItOpens) {
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+  HANDLE printer = Install(kPrinter);
+  long clicked = 0, opened = 0;  // the allocations counted at the click and in the dialog
+  int saves = 0;                 // names used by the sound calls
+  const auto call = [&] {
+    plat::ui::ClearMessageBoxes();
+    plat::ui::QueueStep([] {
+      HWND sheet = plat::ui::ActiveModal();
+      int index = 0;
+      while (index < 32 && SendMessageW(sheet, PSM_INDEXTOID, static_cast<WPARAM>(index), 0) != 1003) ++index;
+      if (sheet) plat::ui::SelectPage(sheet, index);
+    });
+    plat::ui::QueueStep([&] {
+      clicked = AllocationsCountedSoFar();
+      plat::ui::Click(Control(2080));
+    });
+    plat::ui::QueueStep([&] {
+      HWND dialog = plat::ui::ActiveModal();
+      if (plat::ui::TemplateId(dialog) != 1032) return;
+      opened = AllocationsCountedSoFar();
+      plat::ui::ReplaceText(plat::ui::FindControl(dialog, 2452), u"A preset saved " + std::u16string(1, u'a' + saves));
+      plat::ui::ClickId(dialog, IDOK);
+    });
+    const Answer sheet = DocumentSheet(printer, [] { Press(PSBTN_CANCEL); }, false);
+    return sheet == Answer::kSuccess && plat::ui::MessageBoxes().empty() ? Answer::kSuccess : Answer::kFailure;
+  };
+  for (bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh ? "a process's first" : "a later call");
+    fresh_ = fresh;
+    FreshProcess();
+    k_ = 0;
+    ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
+    ++saves;
+    const Files base = RootFiles(root_.Host());
+    FreshProcess();
+    ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
+    const Files sound = RootFiles(root_.Host());
+    ASSERT_LT(clicked, opened) << "the dialog's opening allocates";
+    const long first = clicked + 1, last = opened;
+    int failures = 0;
+    // Every allocation of the opening, or 120 of them spread evenly over it.
+    const long points = std::min<long>(120, last - first + 1);
+    long previous = 0;
+    for (long i = 0; i < points; ++i) {
+      const long k = points > 1 ? first + (last - first) * i / (points - 1) : first;
+      if (k == previous) continue;
+      previous = k;
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of the opening's " + std::to_string(first) + "-" +
+                   std::to_string(last));
+      RestoreDrives(base);
+      FreshProcess();
+      k_ = k;
+      const Answer answer = call();
+      const Files now = RootFiles(root_.Host());
+      if (answer == Answer::kFailure) {
+        ++failures;
+        EXPECT_TRUE(fired_);
+        EXPECT_TRUE(now == base) << "a failed call stored something:\n" << StoredFileDifferences(base, now);
+      } else {
+        EXPECT_TRUE(now == sound) << "a successful call stored other than the sound call:\n"
+                                  << StoredFileDifferences(sound, now);
+      }
+    }
+    EXPECT_GT(failures, 0) << "the failures came inside the dialog's opening";
+    RestoreDrives(base);
+  }
+}
+
 }  // namespace
 }  // namespace sheet_allocation_faults_test
 }  // namespace kovatest

@@ -115,6 +115,38 @@ TEST_F(UiDialog, ALoopWithNothingLeftToDoIsCancelledAndCounted) {
   EXPECT_EQ(ui::StalledLoops(), 1);
 }
 
+// A procedure that ends its dialog on every WM_SHOWWINDOW, as one that ends a dialog whose
+// work failed on any message does. The hide that ending does tells the procedure first (the
+// window is about to be hidden): the dialog ends once, hidden once, with the last result.
+struct EndingState {
+  std::vector<std::string> log;
+  bool visibleWhenTold = false;
+};
+
+INT_PTR EndOnShowWindowProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = reinterpret_cast<EndingState*>(GetWindowLongPtrW(dlg, DWLP_USER));
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrW(dlg, DWLP_USER, lParam);
+    return TRUE;
+  }
+  if (msg != WM_SHOWWINDOW || !s || s->log.size() > 8) return FALSE;
+  s->log.push_back(wParam ? "show" : "hide");
+  if (!wParam) {
+    s->visibleWhenTold = IsWindowVisible(dlg) != FALSE;
+    EndDialog(dlg, 7);
+  }
+  return TRUE;
+}
+
+TEST_F(UiDialog, ADialogEndedAgainWhileItHidesIsHiddenOnce) {
+  HMODULE m = LoadScript(u"Demo", kDemoScript);
+  EndingState s;
+  ui::QueueStep([] { EndDialog(ui::ActiveModal(), IDCANCEL); });
+  EXPECT_EQ(DialogBoxParamW(m, MAKEINTRESOURCEW(100), nullptr, &EndOnShowWindowProc, reinterpret_cast<LPARAM>(&s)), 7);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"show", "hide"}));
+  EXPECT_TRUE(s.visibleWhenTold) << "WM_SHOWWINDOW comes before the window is hidden";
+}
+
 TEST_F(UiDialog, TemplateGivesStylesPositionsInPixelsAndDefaultStyles) {
   HMODULE m = LoadScript(u"Demo", kDemoScript);
   HWND dlg = CreateDialogParamW(m, MAKEINTRESOURCEW(100), nullptr, nullptr, 0);
