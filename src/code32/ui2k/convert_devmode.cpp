@@ -275,7 +275,14 @@ BOOL DoConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* outp
   installing.Clear();
   const LONG outputSize = size ? *size : 0;
   int status = ConvertDevmodeCore(printerName, input, output, size, mode);
-  HANDLE printer = nullptr;
+  // The printer a road opened is closed also when a failure is thrown out of the road.
+  struct OpenedPrinter {
+    HANDLE handle = nullptr;
+    ~OpenedPrinter() {
+      if (handle) ClosePrinter(handle);
+    }
+  } opened;
+  HANDLE& printer = opened.handle;
   Records records;
   if (status == CONVERT_CALLER_COMPLETES && mode == CDM_DRIVER_DEFAULT)
     status = DriverDefaultRoad(printerName, CallerOutput{output, outputSize, false}, printer, records, installing);
@@ -284,6 +291,9 @@ BOOL DoConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* outp
   else if (status == CONVERT_CALLER_COMPLETES)
     status = 0, SetLastError(ERROR_INVALID_PARAMETER);  // an unknown mode: nothing to fill in
 
+  // The clean-up's own calls (the probe of the printer's name among them) set the last
+  // error as they go: a failed conversion answers with the error of the step that failed.
+  const DWORD error = GetLastError();
   if (printer && IsNt6OrLater()) {
     if (LacksSpoolerPrinterName(printer)) {
       DriverMutexLock lock(nullptr);
@@ -294,5 +304,7 @@ BOOL DoConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* outp
   }
   records.Free();
   if (printer) ClosePrinter(printer);
+  printer = nullptr;
+  if (status != 1) SetLastError(error);
   return status == 1 ? TRUE : FALSE;
 }

@@ -121,10 +121,16 @@ struct Records {
   Records& operator=(const Records&) = delete;
 };
 
+// The clean-up's own calls set the last error as they go: an event that failed before it
+// answers with the error of the step that failed.
 void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
   if (!IsNt6OrLater()) return;
-  DriverMutexLock lock(nullptr);
-  RemoveCsrLeftovers(printer, info, 0, type);
+  const DWORD error = GetLastError();
+  {
+    DriverMutexLock lock(nullptr);
+    RemoveCsrLeftovers(printer, info, 0, type);
+  }
+  SetLastError(error);
 }
 
 // The job-control library's items of one context open between Open and the holder's end.

@@ -173,7 +173,9 @@ DriverContext* BuildContextShell(HANDLE printer, HANDLE printer2, WORD flags, DW
   context->hPrinter2 = printer2;
   context->pageId = 0;
   if (!AttachDictionary(context)) {
+    // Its tables' copies could not be allocated.
     DestroyContext(context);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   context->product = static_cast<ProductRecord*>(AllocMem(sizeof(ProductRecord)));
@@ -245,7 +247,18 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
     ReleaseContext(cached, CTXR_DESTROY);
   }
 
+  // A failure thrown while the context is built (a model image or a buffer that could not
+  // be had) releases the context and what it holds before it leaves.
+  struct Building {
+    DriverContext* context = nullptr;
+    PRINTER_INFO_2W* readInfo = nullptr;
+    ~Building() {
+      if (context) ReleaseContext(context, CTXR_DESTROY);
+      FreeMem(readInfo);
+    }
+  } building{nullptr, readInfo};
   DriverContext* context = BuildContextShell(printer, printer2, flags, kind, info, printerInfo, driverInfo);
+  building.context = context;
   if (context) {
     WorkArea* work = context->work;
     work->docPropMode = docPropMode;
@@ -267,7 +280,7 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
       }
     }
   }
-  FreeMem(readInfo);
+  building.context = nullptr;
   return context;
 }
 

@@ -148,17 +148,24 @@ void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {
 BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
   if (size) *size = 0;
   if (!dataFilePath || !size) return nullptr;
-  WCHAR* name = MakeModelCacheName(dataFilePath);
+  // The name, and the copy until it is returned, are freed also when keeping the bytes
+  // throws (the table of kept files could not be made or grow).
+  struct Blocks {
+    WCHAR* name;
+    BYTE* copy = nullptr;
+    ~Blocks() {
+      FreeMem(name);
+      FreeMem(copy);
+    }
+  } blocks{MakeModelCacheName(dataFilePath)};
+  const WCHAR* name = blocks.name;
   if (!name) return nullptr;
   Stamps before;
   const bool stamped = TakeStamps(dataFilePath, name, &before);
   if (stamped) {
-    if (BYTE* kept = Kept().Copy(dataFilePath, before, size)) {
-      FreeMem(name);
-      return kept;
-    }
+    if (BYTE* kept = Kept().Copy(dataFilePath, before, size)) return kept;
   }
-  BYTE* copy = nullptr;
+  BYTE*& copy = blocks.copy;
   {
     FileHandle data(OpenForRead(dataFilePath));
     FileHandle cache(OpenForRead(name));
@@ -191,6 +198,7 @@ BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
   Stamps after;
   if (copy && stamped && TakeStamps(dataFilePath, name, &after) && SameStamps(before, after))
     Kept().Keep(dataFilePath, before, copy, *size);
-  FreeMem(name);
-  return copy;
+  BYTE* read = copy;
+  copy = nullptr;
+  return read;
 }
