@@ -221,9 +221,17 @@ bool SaveNewPreset(DriverContext* context, PageRecord* page) {
       if (!listed) DeleteFileW(path);
     }
   } written{file};
-  if (!AppendPreset(context, file, name, comment) || GetPresetCount(context) != before + 1) {
+  // A list that could not be written says why (its write's own error: out of memory, a
+  // full disk); a list that is full, or that names the file somewhere else, refuses it.
+  SetLastError(0);
+  const bool appended = AppendPreset(context, file, name, comment) != FALSE;
+  const DWORD error = GetLastError();
+  if (!appended || GetPresetCount(context) != before + 1) {
     SetPresetNo(context, selected);
-    ShowWarningBox(context, page->window, kMsgCannotSave);
+    if (!appended && error && GetPresetCount(context) < kMaxPresets)
+      ShowPresetSaveFailure(context, page, error);
+    else
+      ShowWarningBox(context, page->window, kMsgCannotSave);
     return false;
   }
   written.listed = true;

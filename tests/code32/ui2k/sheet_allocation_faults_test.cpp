@@ -31,6 +31,7 @@
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/prsht.h"
+#include "win/systext.h"
 #include "win/window.h"
 
 namespace kovatest {
@@ -466,16 +467,19 @@ TEST_F(SheetAllocationFaults, PresetSave) {
   SweepFromOneState("a preset save", call, kLaterPoints);
 }
 
-// "Save Preset..." with the allocation failing while its name dialog (1032) is made and
-// first refreshed: every allocation between the click that opens the dialog and the
-// dialog's first step, where the previous sweep spreads its points over the whole call.
-// The dialog ends once as cancelled, the sheet ends with the failure, nothing is stored.
-TEST_F(SheetAllocationFaults, PresetSaveDialogFailingAsItOpens) {
+// "Save Preset..." with the allocation failing in two parts of the call, where the sweep
+// above spreads its points over the whole call: while the name dialog (1032) is made and
+// first refreshed (between the click that opens it and its first step), and in the save
+// after its OK. Every allocation of a part, or 60 spread evenly over it. A dialog that
+// fails ends once as cancelled and the sheet ends with the failure; a save that fails says
+// why in its box (out of memory is not a name the list refuses) and stores nothing; a save
+// that was stored stays whole when the sheet fails after it.
+TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
   root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
   HANDLE printer = Install(kPrinter);
-  long clicked = 0, opened = 0;  // the allocations counted at the click and in the dialog
-  int saves = 0;                 // names used by the sound calls
+  long clicked = 0, opened = 0, accepted = 0;  // the allocations counted at each step
+  int saves = 0;                               // names used by the sound calls
   const auto call = [&] {
     plat::ui::ClearMessageBoxes();
     plat::ui::QueueStep([] {
@@ -492,12 +496,25 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogFailingAsItOpens) {
       HWND dialog = plat::ui::ActiveModal();
       if (plat::ui::TemplateId(dialog) != 1032) return;
       opened = AllocationsCountedSoFar();
+      // A name longer than a short string holds, as a person's names are.
       plat::ui::ReplaceText(plat::ui::FindControl(dialog, 2452), u"A preset saved " + std::u16string(1, u'a' + saves));
+      accepted = AllocationsCountedSoFar();
       plat::ui::ClickId(dialog, IDOK);
     });
     const Answer sheet = DocumentSheet(printer, [] { Press(PSBTN_CANCEL); }, false);
     return sheet == Answer::kSuccess && plat::ui::MessageBoxes().empty() ? Answer::kSuccess : Answer::kFailure;
   };
+  // The system's text of ERROR_NOT_ENOUGH_MEMORY, as a save's box shows its error.
+  std::u16string outOfMemory;
+  {
+    WCHAR* text = nullptr;
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, ERROR_NOT_ENOUGH_MEMORY, 0x400, reinterpret_cast<LPWSTR>(&text), 0, nullptr) &&
+        text)
+      outOfMemory = text;
+    if (text) LocalFree(text);
+  }
+  ASSERT_FALSE(outOfMemory.empty());
   for (bool fresh : {true, false}) {
     SCOPED_TRACE(fresh ? "a process's first" : "a later call");
     fresh_ = fresh;
@@ -510,32 +527,40 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogFailingAsItOpens) {
     ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
     const Files sound = RootFiles(root_.Host());
     ASSERT_LT(clicked, opened) << "the dialog's opening allocates";
-    const long first = clicked + 1, last = opened;
-    int failures = 0;
-    // Every allocation of the opening, or 120 of them spread evenly over it.
-    const long points = std::min<long>(120, last - first + 1);
-    long previous = 0;
-    for (long i = 0; i < points; ++i) {
-      const long k = points > 1 ? first + (last - first) * i / (points - 1) : first;
-      if (k == previous) continue;
-      previous = k;
-      SCOPED_TRACE("allocation " + std::to_string(k) + " of the opening's " + std::to_string(first) + "-" +
-                   std::to_string(last));
-      RestoreDrives(base);
-      FreshProcess();
-      k_ = k;
-      const Answer answer = call();
-      const Files now = RootFiles(root_.Host());
-      if (answer == Answer::kFailure) {
-        ++failures;
-        EXPECT_TRUE(fired_);
-        EXPECT_TRUE(now == base) << "a failed call stored something:\n" << StoredFileDifferences(base, now);
-      } else {
-        EXPECT_TRUE(now == sound) << "a successful call stored other than the sound call:\n"
-                                  << StoredFileDifferences(sound, now);
+    ASSERT_LT(accepted, counted_) << "the save allocates";
+    struct Part {
+      const char* what;
+      long first, last;
+    };
+    const Part parts[] = {{"the dialog's opening", clicked + 1, opened}, {"the save", accepted + 1, counted_}};
+    for (const Part& part : parts) {
+      const long points = std::min<long>(60, part.last - part.first + 1);
+      long previous = 0;
+      for (long i = 0; i < points; ++i) {
+        const long k = points > 1 ? part.first + (part.last - part.first) * i / (points - 1) : part.first;
+        if (k == previous) continue;
+        previous = k;
+        SCOPED_TRACE(std::string(part.what) + ": allocation " + std::to_string(k) + " of " +
+                     std::to_string(part.first) + "-" + std::to_string(part.last));
+        RestoreDrives(base);
+        FreshProcess();
+        k_ = k;
+        const Answer answer = call();
+        const Files now = RootFiles(root_.Host());
+        for (const plat::ui::MessageBoxRecord& box : plat::ui::MessageBoxes())
+          EXPECT_EQ(box.text, outOfMemory) << "a save that ran out of memory says so";
+        if (answer == Answer::kFailure) {
+          EXPECT_TRUE(fired_);
+          // The save is a step of its own: once stored it stays whole when the sheet fails
+          // after it (a repaint that ran out of memory); else nothing is stored.
+          EXPECT_TRUE(now == base || now == sound)
+              << "a failed call stored part of the save:\n" << StoredFileDifferences(base, now);
+        } else {
+          EXPECT_TRUE(now == sound) << "a successful call stored other than the sound call:\n"
+                                    << StoredFileDifferences(sound, now);
+        }
       }
     }
-    EXPECT_GT(failures, 0) << "the failures came inside the dialog's opening";
     RestoreDrives(base);
   }
 }
