@@ -208,7 +208,10 @@ class SheetAllocationFaults : public SamplePrinterTest {
       if (answer == Answer::kFailure) {
         ++failures;
         EXPECT_TRUE(fired_) << "the call failed where nothing failed";
-        EXPECT_TRUE(now == before) << "a failed call stored something:\n" << StoredFileDifferences(before, now);
+        // A step the sheet stores on its own (a preset save) stays whole when the sheet
+        // fails after it.
+        EXPECT_TRUE(now == before || (commitsInside_ && now == *after))
+            << "a failed call stored something:\n" << StoredFileDifferences(before, now);
       } else {
         ++successes;
         EXPECT_TRUE(now == *after) << "a successful call stored other than the sound call:\n"
@@ -290,6 +293,8 @@ class SheetAllocationFaults : public SamplePrinterTest {
       RestoreDrives(base);
       return &sound;
     });
+    // The next sweep starts from the state before the sound call, whatever the last call left.
+    RestoreDrives(base);
   }
 
   // The printer's data values by name: type and bytes.
@@ -332,6 +337,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
   bool warming_ = false;  // the first sound call of SweepFromOneState runs
   bool fresh_ = false;    // each call as the first of a process (FreshProcess)
   int warmups_ = 0;       // first sound calls so far
+  bool commitsInside_ = false;  // the call stores a step of its own inside the sheet
 };
 
 // Each call both as a process's first (the dictionary's index made by it) and as a later
@@ -461,6 +467,7 @@ TEST_F(SheetAllocationFaults, PresetSave) {
                       return sheet == Answer::kSuccess && plat::ui::MessageBoxes().empty() ? Answer::kSuccess
                                                                                            : Answer::kFailure;
   };
+  commitsInside_ = true;
   fresh_ = true;
   SweepFromOneState("a preset save, a process's first", call, kFreshPoints);
   fresh_ = false;
