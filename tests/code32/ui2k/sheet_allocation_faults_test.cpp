@@ -289,6 +289,8 @@ class SheetAllocationFaults : public SamplePrinterTest {
       RestoreDrives(base);
       return &sound;
     });
+    // The next sweep starts from the state before this one's calls.
+    RestoreDrives(base);
   }
 
   // The printer's data values by name: type and bytes.
