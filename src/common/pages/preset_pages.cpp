@@ -659,7 +659,11 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   if (name[0]) {
-    SavePresetByIndex(context, sel);
+    // A rename that could not be stored (a full disk) says why; the list keeps its name.
+    if (!SavePresetByIndex(context, sel)) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    }
     return;
   }
   ShowWarningBox(context, page->window, kMsgEmptyName);
