@@ -172,7 +172,13 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
     if (IsNt5OrLater()) {
       SendMessageW(sheetWindow, PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);
       WriteFieldRawById(context, fid::wdmUIStart, 0);
-      ApplyDeviceSheetChanges(context);
+      if (!ApplyDeviceSheetChanges(context)) {
+        // The sheet's settings could not be stored: the sheet ends with that failure.
+        const DWORD error = GetLastError();
+        sheet.applyInProgress = 0;
+        EndPageOnFailure(context, window, error ? error : ERROR_CANNOT_MAKE);
+        return TRUE;
+      }
       WriteFieldRawById(context, fid::wdmUIStart, 1);
     } else {
       WriteFieldRawById(context, fid::wdmUIStart, 0);
