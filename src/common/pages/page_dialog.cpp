@@ -466,7 +466,12 @@ INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     // tools that drive it can tell its pages apart (a sub-dialog is no child and keeps 0).
     if (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) SetWindowLongPtrW(window, GWLP_ID, page->pageId);
     if (context->work->sheet.firstPageId == 0) context->work->sheet.firstPageId = page->pageId;
-    BindPageControls(context, nullptr);
+    if (!BindPageControls(context, nullptr)) {
+      // A binding that could not read what the pages show ends the sheet with that failure.
+      const DWORD error = GetLastError();
+      EndPageOnFailure(context, window, error ? error : ERROR_READ_FAULT);
+      return FALSE;
+    }
   } else {
     context = PageContext(window);
     page = context ? FindPageByWindow(context, window) : nullptr;
@@ -488,7 +493,11 @@ INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (IsNt6OrLater()) SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~0x400);
       if (GetWindowTextLengthW(window) == 0)
         if (const WCHAR* name = GetPrinterDisplayName(context)) SetWindowTextW(window, name);
-      BindPageControls(context, page);
+      if (!BindPageControls(context, page)) {
+        const DWORD error = GetLastError();
+        EndPageOnFailure(context, window, error ? error : ERROR_READ_FAULT);
+        return FALSE;
+      }
       RestoreHostClassWindowProcs(context, window);
       for (int i = 0; i < page->controlCount; ++i) {
         ControlRecord* c = &page->controls[i];
