@@ -149,6 +149,18 @@ class KeptIni {
   bool kept_ = false;
 };
 
+// directory (with its closing backslash) and name into path (MAX_PATH characters).
+bool JoinPath(WCHAR* path, const WCHAR* directory, const WCHAR* name) {
+  std::size_t at = 0;
+  for (const WCHAR* part : {directory, name})
+    for (std::size_t i = 0; part[i]; ++i) {
+      if (at + 1 >= MAX_PATH) return false;
+      path[at++] = part[i];
+    }
+  path[at] = 0;
+  return true;
+}
+
 }  // namespace
 
 int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWORD flags, DriverContext* context,
@@ -229,6 +241,15 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       bool shipped = false;
       if (IsDriverFileInPlace(file, driverName, driverFiles)) {
         shipped = files.Exists(file);  // the file is the driver directory's own: nothing to bring in line
+      } else if (lstrcmpiW(file, copy) == 0 && files.Exists(copy)) {
+        // Where the settings folder is the folder the shipped files are brought to (the
+        // system folder of Windows 9x), the shipped file and the printer's copy are one
+        // file: the driver directory's file is imported into it, as into any copy, and never
+        // copied over it, so that the printer's presets survive.
+        WCHAR source[MAX_PATH] = {};
+        if (!(flags & RIP_KEEP_COPIES) && driverFiles[0] && JoinPath(source, driverFiles, driverName) &&
+            PathExists(source))
+          ImportSettingFile(copy, source, SFT_PRESET, context);
       } else {
         if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
         files.Forget(file);
