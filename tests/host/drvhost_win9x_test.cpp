@@ -275,5 +275,37 @@ TEST_F(DrvhostWin9xSwitchTest, AStoredDevmodeFromBeforeTheSwitchKeepsItsSettings
   EXPECT_EQ(Shown(converted, "kdmPrintMacro"), 1) << converted;
 }
 
+// The printer's own presets (its copy of the shipped preset file, with what the person
+// saved into it) survive a driver upgrade: on Windows NT the copy lies in the settings
+// folder, on Windows 98 in the system folder, where the shipped file is brought too.
+TEST_F(Win9xHostTest, ThePrintersPresetsSurviveAnUpgrade) {
+  struct Row {
+    const char* system;
+    const char* copy;  // the printer's copy under the root
+  };
+  const Row rows[] = {{"Windows NT", "drives/c/_kova/KOVAStd.ksr"},
+                      {"Windows 98", "drives/c/Windows/system32/KOVAStd.ksr"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.system);
+    if (std::string(row.system) == "Windows 98") {
+      ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+      HostRun again = Host({"install", "--replace", root_, "Kova Sample Printer", kSamples});
+      ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    }
+    const fs::path copy = fs::path(root_) / row.copy;
+    ASSERT_TRUE(fs::exists(copy));
+    // What the person saved into the preset.
+    std::ofstream(copy, std::ios::binary | std::ios::app) << "[Q]\r\nmine=1\r\n";
+    std::ifstream before(copy, std::ios::binary);
+    const std::string kept(std::istreambuf_iterator<char>(before), {});
+    HostRun upgrade = Host({"upgrade", root_, "Kova Sample Printer"});
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
+    std::ifstream after(copy, std::ios::binary);
+    const std::string now(std::istreambuf_iterator<char>(after), {});
+    EXPECT_NE(now.find("[Q]\r\nmine=1"), std::string::npos) << now;
+    EXPECT_EQ(now.size(), kept.size());
+  }
+}
+
 }  // namespace
 }  // namespace drvhost_win9x_test

@@ -235,7 +235,15 @@ void ReportResult(DriverContext* context, PROPSHEETUI_INFO* info) {
     pfn(context->work->sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
 }
 
-void DestroyDocumentSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
+// On Windows 9x the document sheet's store is the printer's own settings (the system
+// folder's per-printer INI): one that could not be written is a failed sheet. Elsewhere the
+// sheet hands its settings to the application, which stores them; the INI copy is a side
+// store of the user's folder and its failure does not undo what the application got.
+bool StoreIsThePrinters() { return IsWin9x() != FALSE; }
+
+// The sheet's end; false, with the failing step's error, when the settings the sheet
+// stores as the printer's could not be stored (the context is then still held).
+bool DestroyDocumentSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   PageEngineState& sheet = context->work->sheet;
   const TwoWay twoWay = TwoWayState(context);
   if (sheet.accepted == 1) {
@@ -252,7 +260,8 @@ void DestroyDocumentSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
     }
     JobControlRead(context, 1);
     JobControlClose(context);
-    if (context->work->docPropMode & (DM_UPDATE | DM_COPY)) FinishDocumentSheet(context);
+    if ((context->work->docPropMode & (DM_UPDATE | DM_COPY)) && !FinishDocumentSheet(context) && StoreIsThePrinters())
+      return false;
     if (!twoWay.extended && twoWay.flag) MarkBidiExtended(context);
     if (IsSaveDeviceSetupEnabled(context)) {
       WriteInstallSettingsSection(context);
@@ -266,7 +275,7 @@ void DestroyDocumentSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
     if (sheet.snapshotBuffer) {
       std::memcpy(context->settings, sheet.snapshotBuffer, GetSettingsBufferSize());
       FreeSnapshotBuffer(context);
-      FinishDocumentSheet(context);
+      if (!FinishDocumentSheet(context) && StoreIsThePrinters()) return false;
     }
     MarkBidiExtended(context);
     ReportResult(context, info);
@@ -279,6 +288,7 @@ void DestroyDocumentSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   sheet.pfnComPropSheet = nullptr;
   sheet.hComPropSheet = nullptr;
   ReleaseContext(context, CTXR_CACHE);
+  return true;
 }
 
 }  // namespace
@@ -465,7 +475,11 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         FreeSnapshotBuffer(context);
         return EndFailedSheet(context, info);
       }
-      DestroyDocumentSheet(context, info);
+      if (!DestroyDocumentSheet(context, info)) {
+        context->work->sheet.failure = GetLastError();
+        FreeSnapshotBuffer(context);
+        return EndFailedSheet(context, info);
+      }
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT: return StoreSheetResult(info, lParam);
     case PROPSHEETUI_REASON_GET_ICON: return -1;

@@ -133,7 +133,7 @@ int InstallPackageFiles(DriverContext* context, DWORD flags) {
     if (package[0]) {
       ResolveDriverRelativePath(package, MAX_PATH, context);
       SyncFile(package, FindFileName(package), 2, context);
-      if (!RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr)) ok = 0;
+      if (RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr) <= 0) ok = 0;
       if (!InstallDefaultQualities(package, language, flags | 2, context)) ok = 0;
     }
   }

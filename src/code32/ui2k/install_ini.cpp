@@ -494,6 +494,9 @@ int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags,
   if (!package || !section || !context) return 0;
   LoadPrnSection(package, 8, context);
   const int presets = RegisterInstalledPresets(package, section, flags | 1, context, 0, nullptr);
+  // A preset list that could not be written is a failure of its own, never a package that
+  // merely did not apply.
+  if (presets < 0) return -1;
   const int qualities = InstallDefaultQualities(package, section, flags | 1, context);
   return presets && qualities ? 1 : 0;
 }
@@ -601,7 +604,7 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
       if (before.owner[0]) SetText(context, fid::kdmOwnerName, before.owner, 17);
       if (bits & 4) SetText(context, fid::wdmAuthenticationNetworkKey, before.networkKey, 33);
       if (bits & 0x10) SetText(context, fid::wdmAuthenticationUserName, before.userName, 129);
-      if (!LoadSettingsPackage(package, GetLanguageSectionName(context), static_cast<DWORD>(mode) | 0x100, context)) {
+      if (LoadSettingsPackage(package, GetLanguageSectionName(context), static_cast<DWORD>(mode) | 0x100, context) <= 0) {
         std::memcpy(context->settings, saved, size);
       } else {
         if (bits & 1) WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, before.mode);
@@ -647,7 +650,7 @@ int ApplySystemIniDefaults(DriverContext* context) {
     WCHAR package[MAX_PATH + 1] = {};
     if (Resolved(ReadSystemIniDefaultKst(package, context), package, context)) {
       const WCHAR* language = GetLanguageSectionName(context);
-      if (!RegisterInstalledPresets(package, language, RIP_REGISTER | RIP_COPY, context, 0, nullptr) ||
+      if (RegisterInstalledPresets(package, language, RIP_REGISTER | RIP_COPY, context, 0, nullptr) <= 0 ||
           !InstallDefaultQualities(package, language, 258, context)) {
         // The batch install does not follow a failure here: its package is used up now.
         EndBatchInstall(ini, section, package, 0, true, context);
@@ -670,7 +673,10 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
   const WCHAR* language = GetLanguageSectionName(context);
   WCHAR package[MAX_PATH + 1] = {};
   if (Resolved(ReadInstallDefaultKst(package, context), package, context) && IsSettingsPackage(package)) {
-    const bool loaded = LoadSettingsPackage(package, language, flags, context) != 0;
+    const int load = LoadSettingsPackage(package, language, flags, context);
+    // A list that could not be written fails the whole call with that write's error.
+    if (load < 0) return 0;
+    const bool loaded = load != 0;
     MarkBatchInstallDone(GetUserIniPath(context), section, loaded ? 1 : 0, type != 2, context);
     SetStateByte(context, fid::KPD_kdmBatchInst, loaded ? 1 : 0);
     if (!CopyPrinterIniKeys(context, 1, package)) return 0;

@@ -66,9 +66,10 @@ int ApplySystemIniDefaults(DriverContext* context);
 int ApplyBatchSettings(int mode, DriverContext* context, int perUser);
 // The driver package's default settings package loaded; the system install INI's record of
 // the printer's batch removed unless it records a failure. 1, or 0 with the failing write's
-// error when the package's install keys could not be written.
+// error when the package's install keys or its preset list could not be written.
 int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context);
-// The package's printer section, presets and qualities. 1 when all succeeded.
+// The package's printer section, presets and qualities. 1 when all succeeded, -1 with the
+// failing write's error when the preset list could not be written, 0 otherwise.
 int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);
 // The package's default quality files registered, copied or imported as the flags say.
 int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);

@@ -50,8 +50,9 @@ int HandlePrinterNameChange(DriverContext* context) {
   if (!known || !SameNoCase(old, name)) {
     const DWORD kind = context->work->kind;
     context->work->kind = kind | CTXK_INSTALLING;
-    CopyPrinterIniKeys(context, 0, nullptr);
-    bool moved = true;
+    // Each step that fails leaves the new name unrecorded, so that the next call does the
+    // whole move again.
+    bool moved = CopyPrinterIniKeys(context, 0, nullptr) != 0;
     if (known) {
       WCHAR ini[261] = {};
       MakeSettingsPath(ini, 261, u"Fennicb.ini", context);
@@ -66,7 +67,7 @@ int HandlePrinterNameChange(DriverContext* context) {
       // the next call tries again rather than leaving a cut copy behind.
       if (ini[0] && CopyIniSection(ini, oldSection, ini, newSection, kFirstRunSectionLimit) < 0) moved = false;
     }
-    ApplyDefaultSettingsPackage(16, -1, context);
+    if (!ApplyDefaultSettingsPackage(16, -1, context)) moved = false;
     RepairUserLists(context);
     SaveFirstRunKeys(GetPrinterDisplayName(context), context);
     context->work->kind = kind;

@@ -14,6 +14,7 @@
 #include "base/install_scope.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/staged_file.h"
 #include "base/system_checks.h"
 #include "base/system_error_text.h"
 #include "base/wide_text.h"
@@ -112,13 +113,62 @@ const WCHAR* MatchingShippedFile(const WCHAR* preset, const std::vector<std::u16
   return nullptr;
 }
 
+// The per-printer INI's bytes kept beside it while the preset list is written again: put
+// back, with the last error as it was, unless the new list was kept.
+class KeptIni {
+ public:
+  KeptIni(const WCHAR* ini, DriverContext* context) : ini_(ini), context_(context) {}
+  ~KeptIni() {
+    if (kept_ || !begun_) return;
+    const DWORD error = GetLastError();
+    if (existed_)
+      copy_.Commit();
+    else
+      DeleteFileW(ini_);
+    UpdatePresetChangeCache(context_, nullptr, PCC_FREE);  // the list read before is gone
+    SetLastError(error);
+  }
+  KeptIni(const KeptIni&) = delete;
+  KeptIni& operator=(const KeptIni&) = delete;
+
+  // False with the failing call's error when the bytes cannot be kept.
+  bool Begin() {
+    existed_ = PathExists(ini_) != FALSE;
+    if (existed_ && !copy_.Begin(ini_)) return false;
+    begun_ = true;
+    return true;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  const WCHAR* ini_;
+  DriverContext* context_;
+  StagedFile copy_;
+  bool existed_ = false;
+  bool begun_ = false;
+  bool kept_ = false;
+};
+
+// directory (with its closing backslash) and name into path (MAX_PATH characters).
+bool JoinPath(WCHAR* path, const WCHAR* directory, const WCHAR* name) {
+  std::size_t at = 0;
+  for (const WCHAR* part : {directory, name})
+    for (std::size_t i = 0; part[i]; ++i) {
+      if (at + 1 >= MAX_PATH) return false;
+      path[at++] = part[i];
+    }
+  path[at] = 0;
+  return true;
+}
+
 }  // namespace
 
 int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWORD flags, DriverContext* context,
                              int knownCount, const KnownPresetEntry* known) {
   if (!context || !context->work || !installIni || !section) return 0;
   const bool reg = flags & RIP_REGISTER;
-  if (reg && !(flags & RIP_ADD) && !((flags & RIP_INSTALL) && (flags & RIP_CONDITIONS))) ResetPresetCount(context);
+  if (reg && !(flags & RIP_ADD) && !((flags & RIP_INSTALL) && (flags & RIP_CONDITIONS)) && !ResetPresetCount(context))
+    return -1;
   int n = GetPresetCount(context);
   int count = ReadIniInt(section, u"NumDeficonfiles", kNoCount, installIni);
   if (count == kNoCount || count <= 0) return 1;
@@ -158,22 +208,27 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       ReadPresetTitle(file, ListLanguageSection(context), name, comment);
       if (flags & RIP_CONDITIONS) {
         if (PassesConditions(file, context)) {
-          bool registered = false;
+          int registered = 0;
           if (flags & RIP_INSTALL) {
             if (n + 1 > kInstalledPresetLimit) break;
-            registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context) == 1;
+            registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context);
           } else if (!IsKnown(file, knownCount, known) && c != 1 && (flags & RIP_ADD)) {
             if (n + 1 > kInstalledPresetLimit) break;
-            registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context) == 1;
+            registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context);
           }
-          if (registered) {
+          // A list that could not take the preset fails the registration (its error stays):
+          // the install is not marked done and the caller learns it.
+          if (registered < 0) return -1;
+          if (registered == 1) {
             ++n;
             if (!PathExists(copy) || !HasExactHeader(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
           }
         }
       } else if (IsSettingFileEnabled(file, context)) {
         if (n + 1 > kInstalledPresetLimit) break;
-        if (RegisterPresetEntry(userIni, copy, name, comment, 0, context) == 1) ++n;
+        const int registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context);
+        if (registered < 0) return -1;
+        if (registered == 1) ++n;
       }
       if (flags & RIP_IMPORT) ImportSettingFile(copy, file, SFT_PRESET, context);
     }
@@ -186,6 +241,15 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       bool shipped = false;
       if (IsDriverFileInPlace(file, driverName, driverFiles)) {
         shipped = files.Exists(file);  // the file is the driver directory's own: nothing to bring in line
+      } else if (lstrcmpiW(file, copy) == 0 && files.Exists(copy)) {
+        // Where the settings folder is the folder the shipped files are brought to (the
+        // system folder of Windows 9x), the shipped file and the printer's copy are one
+        // file: the driver directory's file is imported into it, as into any copy, and never
+        // copied over it, so that the printer's presets survive.
+        WCHAR source[MAX_PATH] = {};
+        if (!(flags & RIP_KEEP_COPIES) && driverFiles[0] && JoinPath(source, driverFiles, driverName) &&
+            PathExists(source))
+          ImportSettingFile(copy, source, SFT_PRESET, context);
       } else {
         if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
         files.Forget(file);
@@ -268,14 +332,26 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   }
   if (dropped && (flags & IDP_ASK) && AskWarningOkCancel(context, nullptr, MSG_PRESETS_DROPPED) != IDOK) return 0;
 
-  ResetPresetCount(context);
+  // The list is written again in steps; the bytes it had are kept beside it until every step
+  // succeeded, and put back when one failed (also by a failure thrown), so that a failure
+  // leaves the list as it was.
+  KeptIni before(ini, context);
+  if (!before.Begin()) return -1;
+  bool done = ResetPresetCount(context) != FALSE;
   for (KnownPresetEntry& entry : kept) {
-    AppendPreset(context, entry.filePath, entry.name, entry.comment);
+    if (!done) break;
+    done = AppendPreset(context, entry.filePath, entry.name, entry.comment) != FALSE;
     if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
       CopyWide(entry.shippedPath, 260, source);
   }
   // Adds the package's presets that are neither listed nor its first (the default) file.
-  RegisterInstalledPresets(package, ListLanguageSection(context), kRefreshFlags, context,
-                           static_cast<int>(kept.size()), kept.empty() ? nullptr : kept.data());
+  if (done)
+    done = RegisterInstalledPresets(package, ListLanguageSection(context), kRefreshFlags, context,
+                                    static_cast<int>(kept.size()), kept.empty() ? nullptr : kept.data()) > 0;
+  if (!done) {
+    if (!GetLastError()) SetLastError(ERROR_WRITE_FAULT);
+    return -1;
+  }
+  before.Keep();
   return GetPresetCount(context);
 }

@@ -95,6 +95,8 @@ int SaveBidiCacheIni(DriverContext* context) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
   const int result = SaveSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
+  // The flags say the cache holds the answers: a save that failed writes none of them.
+  if (!result) return 0;
   WriteKey(context, kBidiFlagKey, 1);
   WriteKey(context, kBidiFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu);
   WriteKey(context, kExFlagKey, 1);

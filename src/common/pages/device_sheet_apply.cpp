@@ -37,7 +37,9 @@ int ApplyDeviceSheetChanges(DriverContext* context) {
   WorkArea* work = context->work;
   const DWORD presentMode = GetStateByte(context, fid::KPD_kdmPresentUIMode);
   work->sheet.applied = 1;
-  ApplyDeviceSettings(context);
+  // A refresh of the presets that failed ends the sheet with the failure: nothing after it
+  // runs.
+  if (ApplyDeviceSettings(context) < 0) return 0;
   // The copy of the settings as stored; it refills its own font tables, so that nothing
   // after the store above needs memory that could fail it.
   SaveSettingsCopy(context);
@@ -59,7 +61,9 @@ int ApplyDeviceSettings(DriverContext* context) {
   if (!context || !context->work) return 0;
   if (context->work->sheet.sheetKind == 2) {
     ExchangeNetworkKey(context);
-    RefreshPresetsAfterPackInstall(context, 1);
+    // A refresh of the presets that failed is no sheet applied: its mark stays unwritten and
+    // the failure travels up with its error.
+    if (!RefreshPresetsAfterPackInstall(context, 1)) return -1;
     return FinishDeviceSheet(context);
   }
   JobControlOpen(context);

@@ -31,6 +31,7 @@
 #include "pages/change_handling.h"
 #include "pages/help_tips.h"
 #include "pages/page_dialog.h"
+#include "pages/page_failure.h"
 #include "pages/page_wiring.h"
 #include "stored/custom_media_guard.h"
 #include "stored/field_value_or_string.h"
@@ -197,6 +198,22 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path,
 // The dialog goes on with this text as its name (OK).
 void FinishWith(HWND dialog, const WCHAR* path) { SetDlgItemTextW(dialog, edt1, path); }
 
+// A step of the file dialog that failed (a box that could not be shown, a failure thrown):
+// the context's sheet fails with the error and the dialog ends as cancelled, so that nothing
+// is saved and the page that opened it ends the sheet with the failure.
+void FailFileDialog(DriverContext* context, HWND dialog, DWORD error) {
+  if (context) EndPageOnFailure(context, nullptr, error ? error : ERROR_NOT_ENOUGH_MEMORY);
+  if (dialog) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// "Replace it?" answered OK. A box that could not be shown fails the dialog (never taken for
+// the person's No, which would leave the sheet answering OK with nothing saved).
+bool ReplaceConfirmed(DriverContext* context, HWND dialog) {
+  const int answer = Ask(context, dialog, kMsgReplaceFile);
+  if (answer == 0) FailFileDialog(context, dialog, GetLastError());
+  return answer == IDOK;
+}
+
 // OK of the dialog; true when the dialog may finish with the name in its edit.
 bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   PageEngineState& sheet = context->work->sheet;
@@ -281,7 +298,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         return false;
       }
     }
-    if (FileExists(path) && Ask(context, dialog, kMsgReplaceFile) != IDOK) return false;
+    if (FileExists(path) && !ReplaceConfirmed(context, dialog)) return false;
   } else if (flags & kOverlayRefFlag) {
     if (!exists) {
       Warn(context, dialog, kMsgNotUsable);
@@ -299,7 +316,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         return false;
       }
     }
-    if (FileExists(path) && Ask(context, dialog, kMsgReplaceFile) != IDOK) return false;
+    if (FileExists(path) && !ReplaceConfirmed(context, dialog)) return false;
     sheet.fileCommand = kFileSaveButton;
     FinishWith(dialog, path);
     return true;
@@ -369,7 +386,7 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     }
     if (!(flags & kOverlayFileFlag)) {
       if (!IsSettingFileWritable(context, path)) return refuse(kMsgReadOnlyFile);
-      if (button == kFileSaveButton && Ask(context, dialog, kMsgReplaceFile) != IDOK) return refuse(0);
+      if (button == kFileSaveButton && !ReplaceConfirmed(context, dialog)) return refuse(0);
       if (button == kFileDeleteButton && IsStoredPresetFile(context, path)) return refuse(kMsgPresetFile);
     }
   }
@@ -646,7 +663,16 @@ UINT_PTR FileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return GuardExport<UINT_PTR>(0, [&] { return FileDialogHookBody(window, message, wParam, lParam); });
+  return GuardExport<UINT_PTR>(0, [&]() -> UINT_PTR {
+    try {
+      return FileDialogHookBody(window, message, wParam, lParam);
+    } catch (...) {
+      // Never absorbed: the dialog's step failed, and the sheet with it.
+      FailFileDialog(DialogContext(window), window, ERROR_NOT_ENOUGH_MEMORY);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return message == WM_COMMAND ? TRUE : FALSE;
+    }
+  });
 }
 
 namespace {

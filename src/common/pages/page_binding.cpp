@@ -239,8 +239,8 @@ void WirePageControls(DriverContext* context) {
   }
 }
 
-void BindPageControls(DriverContext* context, PageRecord* page) {
-  if (!context || !context->work) return;
+bool BindPageControls(DriverContext* context, PageRecord* page) {
+  if (!context || !context->work) return true;
   WorkArea* work = context->work;
   // 1. The interface has started; not a user change.
   SettingField* uiStart = nullptr;
@@ -255,7 +255,7 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
   }
   (void)page;
   // 3. Bound once per context.
-  if (work->sheet.bound) return;
+  if (work->sheet.bound) return true;
   // 4-5.
   WirePageControls(context);
   for (int p = 0; p < context->pages.count && context->pages.records; ++p) {
@@ -276,7 +276,9 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
   }
   // 6.
   SetChangeFlags(context, 0);
-  InitFreeSizes(context);
+  // Free sizes that could not be read are never bound as empty ones (a later save would
+  // store them so): the binding fails with the read's error and is done again whole.
+  if (!InitFreeSizes(context)) return false;
   // 7. The cursors, and the brushes of the dialogs (deleted with the context).
   LoadPageCursors(context);
   work->buttonFaceColour = GetSysColor(COLOR_BTNFACE);
@@ -310,4 +312,5 @@ void BindPageControls(DriverContext* context, PageRecord* page) {
   // Bound only once every step is done: a binding that failed part way is done again whole
   // (each step can run again), never skipped.
   work->sheet.bound = 1;
+  return true;
 }

@@ -10,8 +10,10 @@ bool IsNotFilePage(const PageRecord* page);
 // The one-time wiring of a context's copy; called by BindPageControls only.
 void WirePageControls(DriverContext* context);
 // Binds every control of every page of the context, once per context (an explicit flag of
-// the work area tells a bound context; later calls only run the first two steps).
-void BindPageControls(DriverContext* context, PageRecord* page);
+// the work area tells a bound context; later calls only run the first two steps). False,
+// with the failing read's error and the context not bound, when the free sizes could not be
+// read.
+bool BindPageControls(DriverContext* context, PageRecord* page);
 
 // The process-wide blocks that the wiring points controls at: the sample picture's six
 // field ids (type 1) and the preview picture's 14 stamp field ids (type 8). Built once.

@@ -172,7 +172,13 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
     if (IsNt5OrLater()) {
       SendMessageW(sheetWindow, PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);
       WriteFieldRawById(context, fid::wdmUIStart, 0);
-      ApplyDeviceSheetChanges(context);
+      if (!ApplyDeviceSheetChanges(context)) {
+        // The sheet's settings could not be stored: the sheet ends with that failure.
+        const DWORD error = GetLastError();
+        sheet.applyInProgress = 0;
+        EndPageOnFailure(context, window, error ? error : ERROR_CANNOT_MAKE);
+        return TRUE;
+      }
       WriteFieldRawById(context, fid::wdmUIStart, 1);
     } else {
       WriteFieldRawById(context, fid::wdmUIStart, 0);
@@ -460,7 +466,12 @@ INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     // tools that drive it can tell its pages apart (a sub-dialog is no child and keeps 0).
     if (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) SetWindowLongPtrW(window, GWLP_ID, page->pageId);
     if (context->work->sheet.firstPageId == 0) context->work->sheet.firstPageId = page->pageId;
-    BindPageControls(context, nullptr);
+    if (!BindPageControls(context, nullptr)) {
+      // A binding that could not read what the pages show ends the sheet with that failure.
+      const DWORD error = GetLastError();
+      EndPageOnFailure(context, window, error ? error : ERROR_READ_FAULT);
+      return FALSE;
+    }
   } else {
     context = PageContext(window);
     page = context ? FindPageByWindow(context, window) : nullptr;
@@ -482,7 +493,11 @@ INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (IsNt6OrLater()) SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~0x400);
       if (GetWindowTextLengthW(window) == 0)
         if (const WCHAR* name = GetPrinterDisplayName(context)) SetWindowTextW(window, name);
-      BindPageControls(context, page);
+      if (!BindPageControls(context, page)) {
+        const DWORD error = GetLastError();
+        EndPageOnFailure(context, window, error ? error : ERROR_READ_FAULT);
+        return FALSE;
+      }
       RestoreHostClassWindowProcs(context, window);
       for (int i = 0; i < page->controlCount; ++i) {
         ControlRecord* c = &page->controls[i];

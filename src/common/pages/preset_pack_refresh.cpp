@@ -96,8 +96,9 @@ int Refresh(DriverContext* context, int kind, unsigned steps) {
   }
   if (!(steps & kStore)) return 1;
   // The presets registered again answer their count, or 0 when the printer's package has
-  // none to give; either way the list is what it is to be, and only then marked.
-  InstallDefaultPresets(context, 0);
+  // none to give; either way the list is what it is to be, and only then marked. A list
+  // that could not be written is not marked, so that the next sheet repairs it.
+  if (InstallDefaultPresets(context, 0) < 0) return 0;
   return WriteRefreshMark(context, section, ini);
 }
 

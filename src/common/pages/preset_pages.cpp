@@ -641,7 +641,12 @@ void Refresh(DriverContext* context, PageRecord* page) {
   QueryPrinterBidiWithProgress(context, page->window);
   CloseTip(context, page);
   SavePrinterSideValues(context);
-  InstallDefaultPresets(context, IDP_ASK);
+  // A list that could not be written again is as it was; the box says why.
+  if (InstallDefaultPresets(context, IDP_ASK) < 0) {
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    return;
+  }
   const int found = PostPresetSelection(context, page->window);
   const int n = found >= 0 && found < GetPresetCount(context) ? found : 0;
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
@@ -659,7 +664,11 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   if (name[0]) {
-    SavePresetByIndex(context, sel);
+    // A rename that could not be stored (a full disk) says why; the list keeps its name.
+    if (!SavePresetByIndex(context, sel)) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    }
     return;
   }
   ShowWarningBox(context, page->window, kMsgEmptyName);

@@ -652,7 +652,10 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     if (field->storeKind != STORE_INI || !ini.Add(field)) WriteFeatureToStore(printer, context, field, nullptr);
   }
   if (!ini.Commit()) return 0;
-  if (action) SavePackedFeature(printer, context, action, action->storeKind, FT_U16, kActionName);
+  // The packed actions written to the INI are part of the save: one that fails fails it.
+  if (action && !SavePackedFeature(printer, context, action, action->storeKind, FT_U16, kActionName) &&
+      action->storeKind == STORE_INI)
+    return 0;
   if (customMedia && (flags & DSS_EXTENDED_ONLY) && context->fields.count > 0 &&
       context->fields.records[context->fields.count - 1].storeKind == STORE_PRINTER_DATA)
     SaveCustomMedia(printer, context);

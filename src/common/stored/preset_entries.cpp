@@ -79,7 +79,8 @@ int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* na
     ReadIniString(section, key, u"", listed, MAX_PATH, userIni);
     if (listed[0] && lstrcmpiW(listed, copy) == 0) return 0;
   }
-  return AppendPreset(context, copy, name && name[0] ? name : u"NoName", comment ? comment : u"") ? 1 : 0;
+  // A list that could not take the entry is a failure, never "not listed".
+  return AppendPreset(context, copy, name && name[0] ? name : u"NoName", comment ? comment : u"") ? 1 : -1;
 }
 
 void MakeQualityListKey(WCHAR* buffer, int n, bool withName) {

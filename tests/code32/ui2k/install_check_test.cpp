@@ -132,6 +132,27 @@ TEST_F(InstallCheckTest, UserInstallStateFromTheTimeStamps) {
   }
 }
 
+// A rename whose keys cannot be copied (the per-printer INI refused) records no new name:
+// the next call, once the INI can be written, does the whole move again.
+TEST_F(InstallCheckTest, ARenameThatCouldNotCopyTheKeysIsDoneAgain) {
+  HANDLE printer = InstallWith(u"Renamed", {TextValue(u"KOVAPrinterName", u"Old Name")});
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_FALSE(ini.empty());
+  if (GetFileAttributesW(ini.c_str()) == INVALID_FILE_ATTRIBUTES) root_.WriteFile(ini, "");
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(HandlePrinterNameChange(context), 0);
+  WCHAR name[261] = {};
+  ReadPrinterNameValueInto(printer, name);
+  EXPECT_NE(std::u16string(name), u"Renamed") << "no new name is recorded";
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(HandlePrinterNameChange(context), 1);
+  EXPECT_TRUE(ReadPrinterNameValueInto(printer, name));
+  EXPECT_EQ(std::u16string(name), u"Renamed");
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
 // What the install-state check, with the rename handling the bodies run before it, leaves
 // after a driver upgrade, a rename and a new connection, on a terminal server whose user
 // "Anna" keeps her own copies.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -410,6 +411,42 @@ TEST_F(SettingImport, NoMoreThanSixteenPresetsAreRegistered) {
   EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"Nothing", RIP_REGISTER | RIP_ADD, ctx_, 0, nullptr), 1);
 }
 
+// "Not to be listed" and "could not be listed" are two answers: a copy the list names
+// already is passed over (0), a list that cannot be written fails (-1) with its error, and
+// the registration of an install then fails without marking the install done.
+TEST_F(SettingImport, APresetTheListCannotTakeFailsTheRegistration) {
+  Start();
+  const std::u16string install = u"C:\\Users\\me\\refused.ini";
+  Put(install, u"P", u"NumDeficonfiles", u"1");
+  Put(install, u"P", u"Deficonfiles1", u"%sysdir%only.ksd");
+  Put(settingsDir_ + u"\\only.ksd", language_, u"setname", u"Only");
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::u16string listed = settingsDir_ + u"\\listed.ksr";
+  Put(ini, section_, u"PresetList0", listed.c_str());
+  Put(ini, section_, u"Count", u"1");
+  EXPECT_EQ(RegisterPresetEntry(ini.c_str(), listed.c_str(), u"Again", u"", 0, ctx_), 0) << "listed already";
+  const std::string before = root_.ReadFile(ini);
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::u16string other = settingsDir_ + u"\\other.ksr";
+  SetLastError(0);
+  EXPECT_EQ(RegisterPresetEntry(ini.c_str(), other.c_str(), u"Other", u"", 0, ctx_), -1);
+  EXPECT_NE(GetLastError(), 0u);
+  SetLastError(0);
+  EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER | RIP_CONDITIONS | RIP_INSTALL, ctx_, 0,
+                                     nullptr),
+            -1);
+  EXPECT_NE(GetLastError(), 0u);
+  EXPECT_EQ(Get(install, u"P", u"DrvInstPresetDone"), u"<missing>");
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(root_.ReadFile(ini), before);
+  // With the list writable again the same registration lists the preset and is marked.
+  EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER | RIP_CONDITIONS | RIP_INSTALL, ctx_, 0,
+                                     nullptr),
+            1);
+  EXPECT_EQ(GetPresetCount(ctx_), 2);
+  EXPECT_EQ(Get(install, u"P", u"DrvInstPresetDone"), u"1");
+}
+
 TEST_F(SettingImport, TintBlockPageAdmitsOnlyStampFreeCopies) {
   Start();
   const std::u16string ksr = u"C:\\Users\\me\\a.ksr", ksd = u"C:\\Users\\me\\a.ksd", kst = u"C:\\Users\\me\\a.kst";
@@ -531,6 +568,60 @@ TEST_F(SettingImport, APresetRefreshThatCannotBeMarkedAnswersFailure) {
   EXPECT_EQ(Get(ini, section_, u"PresetRefresh"), u"1");
   EXPECT_TRUE(GetPrinterDataValue(ctx_->hPrinter, &mark, sizeof mark, u"PresetRefresh", 0));
   EXPECT_EQ(mark, 1u);
+}
+
+// A refresh of a listed printer's presets with an allocation failing anywhere in it: one
+// that answers failure leaves the list (its count, entries and mark) as it was and the
+// presets unmarked in printer data, so that the next opening repairs them; one that answers
+// success stores the whole list, as the sound refresh does, and marks it.
+TEST_F(SettingImport, APresetRefreshFailingPartWayLeavesTheListUnmarked) {
+  Start();
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::u16string package = settingsDir_ + u"\\refresh.ksb";
+  Put(settingsDir_ + u"\\combined.ksd", language_, u"setname", u"Combined");
+  Put(settingsDir_ + u"\\pack.ksd", language_, u"setname", u"Packed");
+  Put(package, language_, u"NumDeficonfiles", u"2");
+  Put(package, language_, u"Deficonfiles1", u"%sysdir%combined.ksd");
+  Put(package, language_, u"Deficonfiles2", u"%sysdir%pack.ksd");
+  Put(ini, section_, u"DefaultKst", package.c_str());
+  Put(ini, section_, u"PackInstallDone", u"0");
+  // Two presets listed: the package's first and one of the person's own.
+  Put(ini, section_, u"PresetList0", (settingsDir_ + u"\\combined.ksr").c_str());
+  Put(ini, section_, u"PresetList0Name", u"Combined");
+  Put(ini, section_, u"PresetList1", u"C:\\Users\\me\\mine.kst");
+  Put(ini, section_, u"PresetList1Name", u"Mine");
+  Put(ini, section_, u"Count", u"2");
+  const std::string before = root_.ReadFile(ini);
+  const auto marked = [&] {
+    DWORD mark = 0;
+    return GetPrinterDataValue(ctx_->hPrinter, &mark, sizeof mark, u"PresetRefresh", 0) && mark == 1;
+  };
+  long total = 0;
+  {
+    FailAllocation count(0);
+    ASSERT_EQ(RefreshPresetsAfterPackInstall(ctx_, 1), 1);
+    total = count.Counted();
+  }
+  const std::string sound = root_.ReadFile(ini);
+  ASSERT_EQ(GetPresetCount(ctx_), 3) << "the package's second preset is added";
+  ASSERT_TRUE(marked());
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (const long k : AllocationsToFail(total, 0, 400)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    root_.WriteFile(ini, before);
+    DeletePrinterDataW(ctx_->hPrinter, const_cast<LPWSTR>(u"PresetRefresh"));
+    const int answer = CallWithAllocationFailing(k, [&] { return RefreshPresetsAfterPackInstall(ctx_, 1); }, -1);
+    if (answer == 1) {
+      EXPECT_EQ(root_.ReadFile(ini), sound);
+      EXPECT_TRUE(marked());
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(root_.ReadFile(ini), before);
+    EXPECT_FALSE(marked());
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(SettingImport, AcceptanceTestLeavesTheSettingsAsTheyWere) {

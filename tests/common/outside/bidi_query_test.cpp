@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "build_paths.h"
@@ -354,6 +355,34 @@ class BidiCache : public BidiQuery {
   std::u16string cache_;
   std::vector<DriverContext*> users_;
 };
+
+// The answers saved into the cache with allocation k failing, for k spread over the whole
+// save: a save that answers failure leaves the cache file as it was (no flag says it holds
+// answers); one that succeeds writes what the sound save writes.
+TEST_F(BidiCache, ASaveThatFailsWritesNoFlag) {
+  DeleteFileW(cache_.c_str());
+  long total = 0;
+  {
+    FailAllocation count(0);
+    ASSERT_NE(SaveBidiCacheIni(ctx_), 0);
+    total = count.Counted();
+  }
+  const std::string sound = root_.ReadFile(cache_);
+  ASSERT_EQ(CacheKey(u"BidiFlag"), u"1");
+  int failed = 0;
+  for (const long k : AllocationsToFail(total, 0, 200)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    DeleteFileW(cache_.c_str());
+    if (!CallWithAllocationFailing(k, [&] { return SaveBidiCacheIni(ctx_); }, 0)) {
+      ++failed;
+      EXPECT_EQ(CacheKey(u"BidiFlag"), u"<none>");
+      EXPECT_EQ(CacheKey(u"BidiExFlag"), u"<none>");
+      continue;
+    }
+    EXPECT_EQ(root_.ReadFile(cache_), sound);
+  }
+  EXPECT_GT(failed, 0);
+}
 
 TEST_F(BidiCache, LoadingAMissingCacheFileLoadsNothingAndCreatesNoFile) {
   DeleteFileW(cache_.c_str());

@@ -9,6 +9,7 @@
 #include "context/snapshot_release.h"
 #include "page_engine_fixture.h"
 #include "pages/file_pages.h"
+#include "pages/page_failure.h"
 #include "pages/page_opening.h"
 #include "stored/custom_media_guard.h"
 #include "stored/paths_and_names.h"
@@ -281,6 +282,27 @@ TEST_F(FileDialogTest, TheSettingsSavePageCompletesAndChecksTheName) {
     for (const char16_t* f : {u"C:\\Users\\me\\abc.kst", u"C:\\Users\\me\\old.kst", u"C:\\Users\\me\\full.kst"})
       DeleteFileW(f);
   }
+}
+
+// A "Replace it?" box that cannot be shown (the system answers 0) is no person's No: the
+// dialog ends, nothing is saved over the file, and the context's sheet fails with the error.
+TEST_F(FileDialogTest, AReplaceBoxThatFailsFailsTheSheet) {
+  DriverContext* context = Bound(u"Save Printer Failing");
+  ASSERT_NE(context, nullptr);
+  for (int i = 0; i < kFreeSizeEntries; ++i) WriteFreeSizeSection(context, i);
+  ini_ = GetUserIniPath(context);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini_.c_str()));
+  root_.WriteFile(u"C:\\Users\\me\\old.kst", "old");
+  plat::ui::ClearMessageBoxes();
+  plat::ui::QueueMessageBoxAnswer(0);
+  plat::ui::QueueFileDialogPath(u"old.kst");
+  bool open = false;
+  CancelStillOpen(&open);
+  ShowPage(context, 4, 4009, nullptr);
+  EXPECT_FALSE(open) << "the dialog ended with the failure";
+  EXPECT_EQ(Bytes(u"C:\\Users\\me\\old.kst"), "old");
+  EXPECT_TRUE(PageSheetFailed(context));
+  DeleteFileW(u"C:\\Users\\me\\old.kst");
 }
 
 TEST_F(FileDialogTest, AFailedSaveShowsWhyNotSuccess) {

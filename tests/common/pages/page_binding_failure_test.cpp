@@ -2,13 +2,18 @@
 // next binding does every step again, and the context ends as a binding that never failed
 // leaves it. The failure comes from a module that runs out of memory when the binding's
 // free sizes push their snapshot (event 26), after the controls were bound.
+#include <cstring>
 #include <new>
 
 #include "context/extension_modules.h"
+#include "context/free_size_load_save.h"
+#include "fields/change_flags.h"
+#include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "page_engine_fixture.h"
 #include "pages/library_start.h"
+#include "stored/whole_file_reads.h"
 
 namespace kovatest {
 namespace page_binding_failure_test {
@@ -63,6 +68,42 @@ TEST_F(PageBindingFailure, ABindingThatFailedPartWayIsDoneAgainWhole) {
   EXPECT_NE(context->work->sheet.pressedHandCursor, nullptr);
   EXPECT_NE(context->work->faceBrush, nullptr);
   EXPECT_NE(context->work->whiteBrush, nullptr);
+}
+
+// A binding whose free sizes cannot be read (the per-printer INI held by another program
+// that shares it with no one) is never bound with the empty records of the read that failed
+// (a save from its sheet would store every free size as 0 x 0): it fails with the read's
+// error and is not bound; once the INI can be read, the binding reads the sizes.
+TEST_F(PageBindingFailure, FreeSizesThatCouldNotBeReadAreNeverBound) {
+  // The folders of the per-printer INI and of the user's files.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+  DriverContext* context = Create(Install(u"Bind Printer"));
+  ASSERT_NE(context, nullptr);
+  contexts_.push_back(context);
+  // The ten entries stored, each with a size of its own.
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    SetFieldString(context, FindFieldById(context, fid::wdmFreeSizeName), u"Size");
+    WriteFieldRawById(context, fid::wdmFreeSizeWidth, 5000u + 100u * static_cast<DWORD>(i));
+    WriteFieldRawById(context, fid::wdmFreeSizeLength, 7000);
+    WriteFreeSizeSection(context, i);
+  }
+  ClearChangeFlags(context, kFreeSizesLoadedFlag);
+  std::memset(context->work->freeSizes, 0, sizeof context->work->freeSizes);
+  ForgetKeptFileReads();
+  HANDLE held = CreateFileW(GetUserIniPath(context), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  const bool bound = BindPageControls(context, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(held);
+  EXPECT_FALSE(bound);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(context->work->sheet.bound, 0) << "bound with free sizes of " << context->work->freeSizes[0].width
+                                           << " x " << context->work->freeSizes[0].length;
+  EXPECT_TRUE(BindPageControls(context, nullptr));
+  EXPECT_EQ(context->work->sheet.bound, 1);
+  EXPECT_NE(context->work->freeSizes[kFreeSizeEntries - 1].width, 0u);
 }
 
 }  // namespace

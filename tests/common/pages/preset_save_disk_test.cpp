@@ -5,10 +5,15 @@
 #include <string>
 
 #include "base/printer_paths.h"
+#include "context/control_ids.h"
+#include "context/preset_apply.h"
+#include "model/page_ids.h"
 #include "page_engine_fixture.h"
+#include "pages/preset_pages.h"
 #include "pages/page_wiring.h"
 #include "small_file_system.h"
 #include "stored/preset_list.h"
+#include "win/controls.h"
 #include "win/errors.h"
 #include "win/msgbox.h"
 #include "win/files.h"
@@ -130,6 +135,64 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
   ASSERT_TRUE(run.ran) << run.failed;
   EXPECT_EQ(run.answer, kDiskFull + std::string(" / count 2 / selected 120"));
   EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+}
+
+// A preset renamed on the maintenance page (its name edit left) on a disk that cannot take
+// its file: the box gives the system's text of the save's error and the list, its name and
+// the preset's file are as they were.
+TEST_F(PresetSaveDiskTest, ARenameTheDiskCannotTakeSaysSo) {
+  DriverContext* context = Bound(u"Disk Printer");
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  const WCHAR* section = GetPrinterSectionName(context);
+  // Two presets, each with its file.
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string key = u"PresetList" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, key.c_str(), i ? u"C:\\_kova\\pB.kst" : u"C:\\_kova\\pA.kst",
+                                           ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, (key + u"Name").c_str(), i ? u"B" : u"A", ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", i ? u"2" : u"1", ini.c_str()));
+    ASSERT_TRUE(SavePresetFileByIndex(context, i));
+  }
+  page_ = FindPageById(context, kMaintenancePage);
+  ASSERT_NE(page_, nullptr);
+  page_->window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+  SetWindowLongPtrW(page_->window, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  ControlRecord* listControl = FindControlById(context, page_, kMaintenanceList);
+  ASSERT_NE(listControl, nullptr);
+  HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 40, page_->window,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kMaintenanceList)), nullptr, nullptr);
+  listControl->window = list;
+  for (int i = 0; i < 2; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  SetFieldString(context, FindFieldById(context, fid::wdmPresetName), u"Renamed");
+  const auto leave = [&] {
+    plat::ui::ClearMessageBoxes();
+    PresetModuleMessage(context, page_, FindControlById(context, page_, kPresetNameEdit), WM_COMMAND,
+                        MAKEWPARAM(kPresetNameEdit, EN_KILLFOCUS), 0, nullptr);
+    std::string boxes;
+    for (const auto& box : plat::ui::MessageBoxes()) boxes += (boxes.empty() ? "" : "|") + U8(box.text);
+    WCHAR name[64] = {};
+    GetPrivateProfileStringW(section, u"PresetList1Name", u"", name, 64, ini.c_str());
+    return boxes + " / " + U8(name);
+  };
+  const std::string folder = root_.HostPath(u"C:\\_kova");
+  const auto before = FolderFiles(folder);
+  for (const unsigned long freeBytes : {0ul, 16384ul, 32768ul}) {
+    SCOPED_TRACE(freeBytes);
+    SmallFileSystem disk;
+    disk.freeBytes = freeBytes;
+    const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, leave);
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_TRUE(run.ran) << run.failed;
+    EXPECT_EQ(run.answer, kDiskFull + std::string(" / B"));
+    EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+  }
+  // With room the rename is stored, without a box.
+  EXPECT_EQ(leave(), " / Renamed");
+  DestroyWindow(list);
+  listControl->window = nullptr;
 }
 
 }  // namespace
