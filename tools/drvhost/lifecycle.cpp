@@ -245,6 +245,7 @@ int RunUpgrade(const std::vector<std::string>& args) {
         converted = out.size() >= sizeof(DEVMODEW) && convert(copy.data(), reinterpret_cast<PDEVMODEW>(stored.data()),
                                             reinterpret_cast<PDEVMODEW>(out.data()), &size, kConvert);
         // The outcome is said once: converted and stored, or why not.
+        if (converted) HoldAtStep("device-mode converted");
         if (!converted) {
           std::fprintf(stderr, "drvhost: the interface library did not convert the stored device-mode (%s)\n",
                        ErrorText(GetLastError()).c_str());
