@@ -296,6 +296,28 @@ TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsGone) {
   EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
 }
 
+// An interrupt ends a command's wait for its turn, whether it holds interrupts back (an
+// install) or not (a store): it ends with nothing done, and the command it waited for runs on.
+TEST_F(DrvhostTurnsTest, AnInterruptEndsTheWait) {
+  const std::vector<std::string> waiting[] = {
+      {"install", root_, "Second", kovatest::kSamples},
+      {"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"},
+  };
+  for (const auto& args : waiting) {
+    SCOPED_TRACE(args[0]);
+    Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+    ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+    Started second(args, dir_, "second");
+    EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+    ::kill(second.pid(), SIGINT);
+    EXPECT_EQ(second.Wait(), 128 + SIGINT) << second.out() << second.err();
+    LetGo();
+    EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+    EXPECT_EQ(Host({"printers", root_}).out.find("Second"), std::string::npos);
+    EXPECT_NE(Paper().find("A4"), std::string::npos) << Paper();
+  }
+}
+
 // An interrupt that comes after a change's last look for one: before the change is done for
 // good it is put back; once it is, the command answers that it is done (exit 0) and says the
 // interrupt came too late, and the root holds the change.

@@ -205,7 +205,7 @@ int RunInstall(const std::vector<std::string>& given) {
   // The install's turn on the root comes before anything is looked at: the lock is taken in
   // the root (a root missing is made for it), and what a killed command left half changed is
   // put back first.
-  if (!TakeRootTurn(rootArg, RootUse::kChange, error)) {
+  if (!TakeRootTurn(rootArg, RootUse::kChange, error, /*mayMake=*/true)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ec);
     return kExitFailed;

@@ -431,12 +431,12 @@ void NoteUndone(const std::string& root) {
 
 }  // namespace
 
-bool TakeRootTurn(const std::string& folder, RootUse use, std::string& error) {
+bool TakeRootTurn(const std::string& folder, RootUse use, std::string& error, bool mayMake) {
   const std::string root = NormalRoot(folder);
   std::error_code ec;
   for (;;) {
-    // A lock file is made in a root (or a folder a command makes one) and nowhere else.
-    const bool create = use == RootUse::kChange || fs::is_directory(root + "/drives/c", ec);
+    // A lock file is made in a root (or a folder an install makes one) and nowhere else.
+    const bool create = (use == RootUse::kChange && mayMake) || fs::is_directory(root + "/drives/c", ec);
     if (!LockRoot(root, use, create, error)) return false;
     if (!fs::exists(fs::symlink_status(OpenFolder(root), ec))) return true;
     // A journal while this command holds the lock is a killed command's: it is undone with

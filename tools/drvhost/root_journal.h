@@ -53,8 +53,9 @@ namespace drvhost {
 // removed whole), and one line says what was undone. Call it before the command looks at
 // the root; after it, a process that had the root open reads its stores again. False with
 // the reason when the lock cannot be had or the journal cannot be undone (a read-only file
-// system): it stays for the next command.
-bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error);
+// system): it stays for the next command. `mayMake` (an install): the root folder is made
+// when missing, and a folder that is no root yet takes a lock too.
+bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error, bool mayMake = false);
 
 class RootJournal {
  public:

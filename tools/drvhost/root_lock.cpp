@@ -43,8 +43,8 @@ std::string LockReason(int error) { return FileErrorText(std::error_code(error, 
 // Opens the root's lock file, read-only when it is there (a lock needs no more, and a
 // read-only file system allows it), made when missing and `create` (with the root folder,
 // when that is missing). -1 with `missing` set when there is none to open and none is to be
-// made; -1 with the reason on a failure.
-int OpenRootLock(const std::string& root, bool create, bool& missing, std::string& error) {
+// made, or (`optional`) none can be made; -1 with the reason on a failure.
+int OpenRootLock(const std::string& root, bool create, bool optional, bool& missing, std::string& error) {
   missing = false;
   const std::string path = RootLockPath(root);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,17 +58,26 @@ int OpenRootLock(const std::string& root, bool create, bool& missing, std::strin
     return -1;
   }
   std::error_code ec;
+  missing = optional;
   // Of two commands that make the root folder at once, one makes it.
   fs::create_directories(fs::path(root).parent_path(), ec);
   if (!ec && fs::create_directory(root, ec)) Held().madeRoot = true;
-  if (!ec) fs::create_directories(fs::path(path).parent_path(), ec);
+  if (ec) {
+    error = "cannot create the system root " + root + ": " + FileErrorText(ec);
+    return -1;
+  }
+  fs::create_directories(fs::path(path).parent_path(), ec);
   if (ec) {
     error = "cannot make the folder " + fs::path(path).parent_path().string() + ": " + FileErrorText(ec);
     return -1;
   }
   fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) error = "cannot open the lock " + path + ": " + LockReason(errno);
-  return fd;
+  if (fd >= 0) {
+    missing = false;
+    return fd;
+  }
+  error = "cannot open the lock " + path + ": " + LockReason(errno);
+  return -1;
 }
 
 // Whether the lock held on `fd` is the one the root names now.
@@ -138,7 +147,8 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
   }
   for (;;) {
     bool missing = false;
-    const int fd = OpenRootLock(root, create, missing, error);
+    // A root a command that only reads cannot write to is read unlocked.
+    const int fd = OpenRootLock(root, create, use == RootUse::kRead, missing, error);
     if (fd < 0) return missing;
     if (!LockWaiting(fd, root, use, error)) {
       ::close(fd);

@@ -28,8 +28,9 @@ enum class RootUse {
 // do; held the other way: converted. An interrupt ends the wait (held-back interrupts are let
 // in meanwhile). A lock file gone or replaced while it was waited on keeps nobody out, so the
 // lock is taken again on the file the root names then. `create`: the lock file (and its
-// folder) is made when missing; else a root without one is used unlocked (a read-only root
-// that no command changed, or a folder that is no root, which the command then refuses).
+// folder, and the root folder) is made when missing; else a root without one is used
+// unlocked (a folder that is no root, which the command then refuses), as is one where a
+// command that only reads cannot make it (a read-only root that no command changed).
 // False with the reason.
 bool LockRoot(const std::string& root, RootUse use, bool create, std::string& error);
 
