@@ -281,19 +281,30 @@ TEST_F(DrvhostTurnsTest, ASaveOfSettingsWaitsForAnUpgrade) {
 }
 
 // A folder of the root that goes while an upgrade keeps the root's files (after the folder
-// that holds it was listed) is kept as gone: the upgrade runs through, and the folder does
-// not come back.
-TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsGone) {
+// that holds it was listed) is kept as gone, one that a file takes the place of as that file:
+// the upgrade runs on, and when it is interrupted and put back, what took the folder's place
+// is what the root holds.
+TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsWhatIsThere) {
   const fs::path going = fs::path(root_) / "drives/c/going";
-  fs::create_directories(going / "inner");
-  std::ofstream(going / "inner/file.txt") << "text";
-  Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("list going"));
-  ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
-  fs::remove_all(going);
-  LetGo();
-  EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
-  EXPECT_FALSE(fs::exists(going));
-  EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "a file in its place" : "gone");
+    fs::create_directories(going / "inner");
+    std::ofstream(going / "inner/file.txt") << "text";
+    Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("list going"));
+    ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+    fs::remove_all(going);
+    if (file) std::ofstream(going) << "a file now";
+    ::kill(upgrade.pid(), SIGINT);
+    LetGo();
+    EXPECT_EQ(upgrade.Wait(), 128 + SIGINT) << upgrade.out() << upgrade.err();
+    EXPECT_NE(upgrade.err().find("drvhost: interrupted; the printer \"P\" was left as it was before the upgrade\n"),
+              std::string::npos)
+        << upgrade.err();
+    EXPECT_EQ(fs::exists(going), file);
+    if (file) EXPECT_EQ(Slurp(going), "a file now");
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+    fs::remove_all(going);
+  }
 }
 
 // An interrupt ends a command's wait for its turn, whether it holds interrupts back (an

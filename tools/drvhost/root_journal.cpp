@@ -532,7 +532,8 @@ bool RootJournal::KeepFolder(const std::string& folder, std::string& error) {
   std::error_code ec;
   // Each folder is listed on its own, so that a failure names the folder that failed. A
   // folder or file that went since its folder was listed is kept as missing (undoing removes
-  // what comes in its place), as if it had gone before.
+  // what comes in its place), as if it had gone before; a folder that a file took the place
+  // of meanwhile is kept as that file.
   std::vector<fs::path> toList;
   if (fs::is_directory(fs::symlink_status(top, ec))) toList.push_back(top);
   while (!toList.empty()) {
@@ -548,6 +549,13 @@ bool RootJournal::KeepFolder(const std::string& folder, std::string& error) {
       else if (fs::is_regular_file(status) && !IsLockName(it->path().filename().string())) files.push_back(it->path());
     }
     if (ec == std::errc::no_such_file_or_directory) continue;
+    if (ec == std::errc::not_a_directory) {
+      std::error_code kind;
+      if (fs::is_regular_file(fs::symlink_status(folderAt, kind)) &&
+          !AddFile(folderAt.lexically_relative(root_).string(), error))
+        return false;
+      continue;
+    }
     if (ec) {
       error = "cannot keep " + folderAt.string() + ": " + FileErrorText(ec);
       return false;
