@@ -261,9 +261,9 @@ TEST_F(DrvhostKillTest, AKilledRemovalOfABegunRootIsFinishedByTheNextCommand) {
 }
 
 // The journal of a command that is still running (its lock held, here by the test) is its
-// own: another command neither puts it back nor changes the root meanwhile. A second
-// root-changing command waits, says so, and once the lock is free finishes the journal the
-// killed command left before it does its own work.
+// own: no other command puts it back, changes the root or reads it meanwhile. A command that
+// reads and a root-changing one both wait and say so; once the lock is free the first of them
+// finishes the journal the killed command left before it does its own work.
 TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
   const fs::path root = dir_ / "root";
   MakeRoot(root, false);
@@ -273,33 +273,45 @@ TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
   const int lock = ::open((root / "store/journal/lock").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  HostRun reader = Host({"printers", root.string()});
-  EXPECT_EQ(reader.err.find("was killed"), std::string::npos) << reader.err;
-  EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt"));
-
-  const fs::path said = dir_ / "waiting.txt";
-  int exitCode = -2;
-  std::thread second([&] {
-    std::string cmd = Quote(kovatest::kHost);
-    for (const auto& a : replace) cmd += " " + Quote(a);
-    const int status = std::system((cmd + " >/dev/null 2>" + Quote(said.string())).c_str());
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  });
-  // The second command says that it waits (a generous bound, not a measure of speed).
-  bool waiting = false;
-  for (int i = 0; i < 6000 && !waiting; ++i) {
-    waiting = Slurp(said).find("another drvhost command is changing " + root.string() + "; waiting for it to end") !=
-              std::string::npos;
-    if (!waiting) ::usleep(10000);
+  const std::vector<std::string> printers{"printers", root.string()};
+  struct Waiter {
+    const std::vector<std::string>* args;
+    fs::path said;
+    int exitCode = -2;
+    std::thread thread;
+  };
+  Waiter waiters[] = {{&printers, dir_ / "reader.txt", -2, {}}, {&replace, dir_ / "changer.txt", -2, {}}};
+  for (Waiter& w : waiters) {
+    w.thread = std::thread([&w] {
+      std::string cmd = Quote(kovatest::kHost);
+      for (const auto& a : *w.args) cmd += " " + Quote(a);
+      const int status = std::system((cmd + " >/dev/null 2>" + Quote(w.said.string())).c_str());
+      w.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
   }
-  EXPECT_TRUE(waiting) << Slurp(said);
+  // Each says that it waits (a generous bound, not a measure of speed).
+  for (Waiter& w : waiters) {
+    bool waiting = false;
+    for (int i = 0; i < 6000 && !waiting; ++i) {
+      waiting = Slurp(w.said).find("another drvhost command is changing " + root.string() + "; waiting for it to end") !=
+                std::string::npos;
+      if (!waiting) ::usleep(10000);
+    }
+    EXPECT_TRUE(waiting) << Slurp(w.said);
+  }
+  EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt"));
   ::close(lock);
-  second.join();
-  EXPECT_EQ(exitCode, 0) << Slurp(said);
-  EXPECT_NE(Slurp(said).find("drvhost: the install --replace of the printer \"P\" was killed before it ended; what it "
-                             "had changed in " + root.string() + " was put back as it was\n"),
-            std::string::npos)
-      << Slurp(said);
+  std::string said;
+  for (Waiter& w : waiters) {
+    w.thread.join();
+    EXPECT_EQ(w.exitCode, 0) << Slurp(w.said);
+    said += Slurp(w.said);
+  }
+  const std::string undone = "drvhost: the install --replace of the printer \"P\" was killed before it ended; what it "
+                             "had changed in " + root.string() + " was put back as it was\n";
+  const std::size_t first = said.find(undone);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(undone, first + 1), std::string::npos) << "put back twice\n" << said;
   EXPECT_FALSE(fs::exists(root / "store/journal/open"));
 }
 

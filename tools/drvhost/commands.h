@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "root_lock.h"
+
 namespace drvhost {
 
 constexpr int kExitOk = 0;
@@ -50,10 +52,11 @@ int RunUpgrade(const std::vector<std::string>& args);
 bool SpoolerSetsUpPrinter(const std::u16string& name);
 
 // Opens an existing system root for a command; false with a message when the folder is
-// missing or is not a system root. What a killed command left half done in it is put back
-// first (FinishKilledCommand, root_journal.h), and one line says so; false with the reason
-// when that cannot be done.
-bool OpenExistingRoot(const std::string& folder, std::string& error);
+// missing or is not a system root. The command's turn on the root is taken first, the
+// root's lock held as `use` says until the process ends, and what a killed command left
+// half done in it is put back (TakeRootTurn, root_journal.h), one line saying so; false
+// with the reason when that cannot be done.
+bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use = RootUse::kRead);
 // Whether the open root has the printer; false with the reason and the way to list and add
 // printers (the sentence of PrinterOpenError) otherwise.
 bool PrinterInstalled(const std::string& printer, const std::string& root, std::string& error);

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
+
+#include <cstdio>
+#include <string>
 
 namespace drvhost {
 
 // Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-C, `timeout`) for its lifetime:
 // Came() tells whether one came meanwhile; the destructor puts the signal mask back, and a
-// signal held back then ends the process as it would have.
+// signal held back then ends the process as it would have. Once the change is done for good
+// (its journal committed), Settle() drops what came and keeps them held until the process
+// ends, so that an interrupt that came too late to stop the change never ends the process
+// as if the change had failed.
 class HeldInterrupts {
  public:
   HeldInterrupts() {
@@ -17,7 +24,7 @@ class HeldInterrupts {
     blocked_ = ::sigprocmask(SIG_BLOCK, &held_, &before_) == 0;
   }
   ~HeldInterrupts() {
-    if (blocked_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+    if (blocked_ && !settled_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
   }
   HeldInterrupts(const HeldInterrupts&) = delete;
   HeldInterrupts& operator=(const HeldInterrupts&) = delete;
@@ -28,10 +35,21 @@ class HeldInterrupts {
       if (sigismember(&pending, sig) == 1) return true;
     return false;
   }
+  // The change (`done`: words such as `install of the printer "P"`) is done and stays: an
+  // interrupt that came is dropped, and one line says that it came too late to stop it.
+  void Settle(const std::string& done) {
+    if (!blocked_) return;
+    settled_ = true;
+    bool came = false;
+    const struct timespec now {0, 0};
+    while (::sigtimedwait(&held_, nullptr, &now) > 0) came = true;
+    if (came) std::fprintf(stderr, "drvhost: the interrupt came after the %s was done, and it stays done\n", done.c_str());
+  }
 
  private:
   sigset_t held_{}, before_{};
   bool blocked_ = false;
+  bool settled_ = false;
 };
 
 }  // namespace drvhost

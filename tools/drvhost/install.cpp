@@ -149,6 +149,18 @@ void UndoInstall(RootJournal& journal, const std::string& root) {
                  error.c_str(), root.c_str());
 }
 
+// Whether a root folder holds nothing but the root's lock (store/journal/lock), as a folder
+// just made for a root does once its lock is taken.
+bool HoldsNothingButItsLock(const std::string& root) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string below = it->path().lexically_relative(root).string();
+    if (below != "store" && below != "store/journal" && below != "store/journal/lock") return false;
+  }
+  return !ec;
+}
+
 }  // namespace
 
 int RunInstall(const std::vector<std::string>& given) {
@@ -187,22 +199,22 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder\n", rootArg.c_str());
     return kExitFailed;
   }
-  // A root left half changed by a killed command is put back before it is looked at.
-  if (!FinishKilledCommand(rootArg, error)) {
+  // From here on an interrupt waits until the install has been done whole or undone (a wait
+  // for another command on the root lets it in: nothing has changed then).
+  HeldInterrupts interrupts;
+  // The install's turn on the root comes before anything is looked at: the lock is taken in
+  // the root (a root missing is made for it), and what a killed command left half changed is
+  // put back first.
+  if (!TakeRootTurn(rootArg, RootUse::kChange, error, /*mayMake=*/true)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+    if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ec);
     return kExitFailed;
   }
-  // From here on an interrupt waits until the install has been done whole or undone.
-  const HeldInterrupts interrupts;
   // Everything the install changes is written down first (the journal), so that a failure,
   // an interrupt or a kill puts back what was there; a root this install makes is removed
-  // again, so that no half-made root is left behind.
-  const bool madeRoot = !fs::exists(rootArg, ec);
-  fs::create_directories(rootArg, ec);
-  if (ec) {
-    std::fprintf(stderr, "drvhost: cannot create the system root %s: %s\n", rootArg.c_str(), FileErrorText(ec).c_str());
-    return kExitFailed;
-  }
+  // again, so that no half-made root is left behind. A root made here that another command
+  // filled while this one waited is no longer this install's to remove.
+  const bool madeRoot = MadeRootFolder() && HoldsNothingButItsLock(rootArg);
   RootJournal journal;
   const std::string command =
       std::string(replace ? "install --replace" : "install") + " of the printer \"" + printerName + "\"";
@@ -318,6 +330,7 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
+  interrupts.Settle(command);
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_arguments.h"
+#include "held_interrupts.h"
 #include "commands.h"
 #include "host_text.h"
 #include "interface_library.h"
@@ -190,7 +191,9 @@ int RunUpgrade(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   std::string error;
-  if (!OpenExistingRoot(args[0], error)) {
+  // The upgrade reads the stored device-mode and stores it converted: no other command runs
+  // on the root meanwhile.
+  if (!OpenExistingRoot(args[0], error, RootUse::kChange)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -200,10 +203,13 @@ int RunUpgrade(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
+  // From here on an interrupt waits until the upgrade is done whole or undone.
+  HeldInterrupts interrupts;
   // What the driver's upgrade writes (its INI files, printer data) and the stored device-mode
   // are written down first: a failed or killed upgrade leaves the printer as it was.
   RootJournal journal;
-  if (!journal.Begin(args[0], "upgrade of the printer \"" + args[1] + "\"", false, error) ||
+  const std::string command = "upgrade of the printer \"" + args[1] + "\"";
+  if (!journal.Begin(args[0], command, false, error) ||
       !journal.KeepRootState(error)) {
     ClosePrinter(printer);
     std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
@@ -239,6 +245,7 @@ int RunUpgrade(const std::vector<std::string>& args) {
         converted = out.size() >= sizeof(DEVMODEW) && convert(copy.data(), reinterpret_cast<PDEVMODEW>(stored.data()),
                                             reinterpret_cast<PDEVMODEW>(out.data()), &size, kConvert);
         // The outcome is said once: converted and stored, or why not.
+        if (converted) HoldAtStep("device-mode converted");
         if (!converted) {
           std::fprintf(stderr, "drvhost: the interface library did not convert the stored device-mode (%s)\n",
                        ErrorText(GetLastError()).c_str());
@@ -256,10 +263,17 @@ int RunUpgrade(const std::vector<std::string>& args) {
     }
   }
   ClosePrinter(printer);
-  if (rc == kExitOk ? !journal.Commit(error) : !journal.Undo(error)) {
+  const bool interrupted = rc == kExitOk && interrupts.Came();
+  if (rc == kExitOk && !interrupted ? !journal.Commit(error) : !journal.Undo(error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
+  if (interrupted) {
+    std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was left as it was before the upgrade\n",
+                 args[1].c_str());
+    return kExitFailed;
+  }
+  if (rc == kExitOk) interrupts.Settle(command);
   return rc;
 }
 

@@ -136,13 +136,15 @@ int RunMachine(const std::vector<std::string>& args) {
     }
   }
   std::string error;
-  if (!OpenExistingRoot(args[0], error)) {
+  const bool changing = setWindows || setTerminal || setAdministrator || !user.empty();
+  // A change takes the root to itself before it lists what it will place or keep.
+  if (!OpenExistingRoot(args[0], error, changing ? RootUse::kChange : RootUse::kRead)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  if (setWindows || setTerminal || setAdministrator || !user.empty()) {
+  if (changing) {
     // From here on an interrupt waits until the machine is set whole or left as it was.
-    const HeldInterrupts interrupts;
+    HeldInterrupts interrupts;
     plat::MachineSettings& m = plat::Machine();
     const plat::MachineSettings before = m;
     struct Restore {
@@ -220,6 +222,7 @@ int RunMachine(const std::vector<std::string>& args) {
     restore.done = true;
     files.Keep();
     profile.made = false;
+    interrupts.Settle("machine setting");
   }
   Show();
   return kExitOk;

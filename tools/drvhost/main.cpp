@@ -117,10 +117,11 @@ const CommandHelp* HelpOf(const std::string& command) {
 
 namespace drvhost {
 
-bool OpenExistingRoot(const std::string& folder, std::string& error) {
+bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use) {
   namespace fs = std::filesystem;
-  // What a killed command left half done is put back before the root is looked at.
-  if (!FinishKilledCommand(folder, error)) return false;
+  // The command's turn on the root first; what a killed command left half done is put back
+  // before the root is looked at.
+  if (!TakeRootTurn(folder, use, error)) return false;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     error = "the system root " + folder + " does not exist or is not a folder";

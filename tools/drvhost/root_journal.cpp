@@ -17,6 +17,7 @@
 
 #include "host_files.h"
 #include "plat/system.h"
+#include "root_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -96,8 +97,10 @@ long KillStep() {
   return step;
 }
 
-void CountStep() {
+// A step of the journal or of its undo: where the test switches kill or hold the process.
+void CountStep(const char* what) {
   static long steps = 0;
+  HoldAtStep(what);
   if (KillStep() > 0 && ++steps == KillStep()) ::raise(SIGKILL);
 }
 
@@ -281,7 +284,7 @@ bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>&
   if (made) {
     // The journal goes last: a kill during the removal leaves it for the next command.
     if (!RemoveAllBut(root, "store", error) || !RemoveAllBut(root + "/store", "journal", error)) return false;
-    CountStep();
+    CountStep("root emptied");
     std::error_code ec;
     fs::remove_all(root, ec);
     if (ec) {
@@ -298,7 +301,7 @@ bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>&
   for (const auto& e : entries) {
     if (e.kind != 'k') continue;
     if (!ClearFolder(root, e.path, files, folders, error)) return false;
-    CountStep();
+    CountStep("folder cleared");
   }
   for (const auto& e : entries) {
     if (e.kind == 'd') {
@@ -307,7 +310,7 @@ bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>&
     }
     if (e.kind != 'f') continue;
     if (!PutBackFile(root, e, notes, error)) return false;
-    CountStep();
+    CountStep("file put back");
   }
   return true;
 }
@@ -418,37 +421,6 @@ std::string NormalRoot(const std::string& folder) {
   return root;
 }
 
-// Opens the root's journal lock file (made when missing, else only read, which a lock needs
-// and a read-only file system allows); -1 with the reason.
-int OpenLock(const std::string& root, bool create, std::string& error) {
-  const std::string path = JournalFolder(root) + "/lock";
-  int fd = create ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && (create || errno == ENOENT)) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) error = "cannot open the journal lock " + path + ": " + Reason(errno);
-  return fd;
-}
-
-// Locks the root's journal lock, waiting (with a line saying so) while another command
-// holds it; false with the reason.
-bool LockWaiting(int fd, const std::string& root, std::string& error) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-  std::fprintf(stderr, "drvhost: another drvhost command is changing %s; waiting for it to end\n", root.c_str());
-  // Nothing has changed yet: an interrupt the command holds back ends the wait (and the
-  // process) as it would anywhere else.
-  sigset_t interrupts, before;
-  sigemptyset(&interrupts);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
-  const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
-  int locked;
-  while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  const int failed = errno;
-  if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (locked == 0) return true;
-  error = "cannot lock the journal of " + root + ": " + Reason(failed);
-  return false;
-}
-
 // After an undo: a process with the root open reads its stores and files again.
 void NoteUndone(const std::string& root) {
   std::error_code ec;
@@ -459,31 +431,27 @@ void NoteUndone(const std::string& root) {
 
 }  // namespace
 
-bool FinishKilledCommand(const std::string& folder, std::string& error) {
-  const std::string rootFolder = NormalRoot(folder);
+bool TakeRootTurn(const std::string& folder, RootUse use, std::string& error, bool mayMake) {
+  const std::string root = NormalRoot(folder);
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(OpenFolder(rootFolder), ec))) return true;
-  const int fd = OpenLock(rootFolder, false, error);
-  if (fd < 0) return false;
-  // A lock held is a command still at work on the root: its journal is its own.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return true;
+  for (;;) {
+    // A lock file is made in a root (or a folder an install makes one) and nowhere else.
+    const bool create = (use == RootUse::kChange && mayMake) || fs::is_directory(root + "/drives/c", ec);
+    if (!LockRoot(root, use, create, error)) return false;
+    if (!fs::exists(fs::symlink_status(OpenFolder(root), ec))) return true;
+    // A journal while this command holds the lock is a killed command's: it is undone with
+    // the lock held exclusively, and the lock then taken again as the command asked.
+    if (!HoldsRootExclusively(root) && !LockRoot(root, RootUse::kChange, true, error)) return false;
+    bool undone = false;
+    if (!UndoLeftover(root, undone, error)) return false;
+    if (undone) NoteUndone(root);
   }
-  bool undone = false;
-  const bool ok = UndoLeftover(rootFolder, undone, error);
-  ::close(fd);
-  if (undone) NoteUndone(rootFolder);
-  return ok;
 }
 
 RootJournal::~RootJournal() {
-  if (lockFd_ < 0) return;
-  if (!ended_) {
-    std::string ignored;
-    Undo(ignored);
-  }
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (!active()) return;
+  std::string ignored;
+  Undo(ignored);
 }
 
 bool RootJournal::Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error) {
@@ -492,48 +460,19 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   root_ = NormalRoot(rootFolder);
   command_ = command;
   made_ = made;
-  // The lock file that was waited on may be gone or replaced meanwhile (a root a failed
-  // install had begun is removed whole): its lock keeps nobody out, so the lock is taken
-  // again on the file the root names now.
-  for (bool locked = false; !locked;) {
-    fs::create_directories(JournalFolder(root_), ec);
-    if (ec) {
-      error = WithWhatToDo("cannot make the journal folder " + JournalFolder(root_) + ": " + FileErrorText(ec), root_);
-      return false;
-    }
-    lockFd_ = OpenLock(root_, true, error);
-    if (lockFd_ < 0) {
-      error = WithWhatToDo(error, root_);
-      return false;
-    }
-    if (!LockWaiting(lockFd_, root_, error)) {
-      ::close(lockFd_);
-      lockFd_ = -1;
-      return false;
-    }
-    struct stat held {}, named {};
-    locked = ::fstat(lockFd_, &held) == 0 && ::stat((JournalFolder(root_) + "/lock").c_str(), &named) == 0 &&
-             held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    if (!locked) {
-      ::close(lockFd_);
-      lockFd_ = -1;
-    }
-  }
-  bool undone = false;
-  if (!UndoLeftover(root_, undone, error)) {
-    ::close(lockFd_);
-    lockFd_ = -1;
+  // The root's lock, held exclusively for the rest of the command (taken here when the
+  // command has not taken it yet), and what a killed command left undone first.
+  if (!TakeRootTurn(root_, RootUse::kChange, error)) {
+    error = WithWhatToDo(error, root_);
     return false;
   }
-  if (undone) NoteUndone(root_);
   fs::create_directories(SavedFolder(root_), ec);
   if (ec || !Write(error)) {
     if (ec) error = WithWhatToDo("cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec), root_);
     fs::remove_all(OpenFolder(root_), ec);
-    ::close(lockFd_);
-    lockFd_ = -1;
     return false;
   }
+  begun_ = true;
   Step("journal begun");
   return true;
 }
@@ -565,8 +504,14 @@ bool RootJournal::AddFile(const std::string& relative, std::string& error) {
     const std::string saved = SavedFolder(root_) + "/" + entry.saved;
     const bool linked = static_cast<std::uintmax_t>(st.st_size) > kLinkAbove && ::link(path.c_str(), saved.c_str()) == 0;
     if (!linked && !CopyWithTimes(path, saved, error)) {
-      error = WithWhatToDo("cannot keep a copy of " + path + " before changing it: " + error, root_);
-      return false;
+      // A file that went meanwhile is kept as missing.
+      if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        ::unlink(saved.c_str());
+        entry.saved.clear();
+      } else {
+        error = WithWhatToDo("cannot keep a copy of " + path + " before changing it: " + error, root_);
+        return false;
+      }
     }
   }
   entries_.push_back(std::move(entry));
@@ -585,23 +530,39 @@ bool RootJournal::KeepFolder(const std::string& folder, std::string& error) {
   if (relative.empty()) return false;
   const std::string top = root_ + "/" + relative;
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(top, ec))) {
-    entries_.push_back({'d', relative, ""});
-    for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      const std::string below = it->path().lexically_relative(root_).string();
+  // Each folder is listed on its own, so that a failure names the folder that failed. A
+  // folder or file that went since its folder was listed is kept as missing (undoing removes
+  // what comes in its place), as if it had gone before; a folder that a file took the place
+  // of meanwhile is kept as that file.
+  std::vector<fs::path> toList;
+  if (fs::is_directory(fs::symlink_status(top, ec))) toList.push_back(top);
+  while (!toList.empty()) {
+    const fs::path folderAt = toList.back();
+    toList.pop_back();
+    HoldAtStep(("list " + folderAt.filename().string()).c_str());
+    std::vector<fs::path> files;
+    auto it = fs::directory_iterator(folderAt, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::error_code kind;
       const fs::file_status status = it->symlink_status(kind);
-      if (fs::is_directory(status)) {
-        entries_.push_back({'d', below, ""});
-      } else if (fs::is_regular_file(status) && !IsLockName(it->path().filename().string())) {
-        if (!AddFile(below, error)) return false;
-      }
+      if (fs::is_directory(status)) toList.push_back(it->path());
+      else if (fs::is_regular_file(status) && !IsLockName(it->path().filename().string())) files.push_back(it->path());
+    }
+    if (ec == std::errc::no_such_file_or_directory) continue;
+    if (ec == std::errc::not_a_directory) {
+      std::error_code kind;
+      if (fs::is_regular_file(fs::symlink_status(folderAt, kind)) &&
+          !AddFile(folderAt.lexically_relative(root_).string(), error))
+        return false;
+      continue;
     }
     if (ec) {
-      error = "cannot keep " + top + ": " + FileErrorText(ec);
+      error = "cannot keep " + folderAt.string() + ": " + FileErrorText(ec);
       return false;
     }
+    entries_.push_back({'d', folderAt.lexically_relative(root_).string(), ""});
+    for (const fs::path& file : files)
+      if (!AddFile(file.lexically_relative(root_).string(), error)) return false;
   }
   entries_.push_back({'k', relative, ""});
   if (!Write(error)) return false;
@@ -615,7 +576,7 @@ bool RootJournal::KeepRootState(std::string& error) {
   return true;
 }
 
-void RootJournal::Step(const char*) { CountStep(); }
+void RootJournal::Step(const char* what) { CountStep(what); }
 
 bool RootJournal::Write(std::string& error) {
   const std::string text = Serialize(command_, made_, entries_);

@@ -19,18 +19,21 @@
 //
 // Staging files are made with OpenStagingFile (host_files.h), whose names carry
 // kStagingMark, beside their targets: undoing a kept folder removes every file that was not
-// there when it was kept, staging files with them. One command changes a root at a time:
-// Begin waits while another live command holds the root's journal.
+// there when it was kept, staging files with them. One command changes a root at a time,
+// and no other command runs on it meanwhile: the command holds the root's lock exclusively
+// (root_lock.h), taken before it looks at what it will change, else by Begin.
 //
 // What is kept lies in ROOT/store/journal/open: journal.txt (one entry a line, paths below
 // the root) and the saved copies. Commit first removes journal.txt, so a kill while the
 // copies are being removed leaves nothing to put back. The first thing every command that
-// opens a root does is FinishKilledCommand: a journal whose command has ended without
-// Commit (killed) is undone there, and one line on the standard error says so.
+// opens a root does is TakeRootTurn: a journal found once it holds the root's lock is one
+// whose command ended without Commit (killed); it is undone there, and one line on the
+// standard error says so.
 //
 // For tests, the environment variable KOVA_TEST_KILL_AT_STEP=N makes the process kill itself
 // with SIGKILL at its N-th step (Step, and the journal's own steps after each entry it
-// writes and each entry it puts back), so that a kill lands where the test chooses.
+// writes and each entry it puts back), so that a kill lands where the test chooses; the
+// hold switch of root_lock.h holds it at a step of a given name.
 #pragma once
 
 #include <cstddef>
@@ -38,16 +41,21 @@
 #include <string>
 #include <vector>
 
+#include "root_lock.h"
+
 namespace drvhost {
 
-// Finishes what a killed command left in the root at `rootFolder` (a host folder, which may
-// be missing): when the root holds the journal of a command that ended unfinished, every file
-// and folder it kept is put back, its staging files removed (a root that command made is
-// removed whole), and one line says what was undone. Nothing to do for a root without one,
-// or one whose command is still running. Call it before the platform opens the root; after
-// it, a process that had the root open reads its stores again. False with the reason when
-// the journal cannot be undone (a read-only file system): it stays for the next command.
-bool FinishKilledCommand(const std::string& rootFolder, std::string& error);
+// Takes the turn of a command on the root at `rootFolder` (a host folder, which may be
+// missing): the root's lock, shared or exclusive as `use` says (LockRoot), held until the
+// process ends; then finishes what a killed command left: when the root holds the journal
+// of a command that ended unfinished, every file and folder it kept is put back (with the
+// lock held exclusively meanwhile), its staging files removed (a root that command made is
+// removed whole), and one line says what was undone. Call it before the command looks at
+// the root; after it, a process that had the root open reads its stores again. False with
+// the reason when the lock cannot be had or the journal cannot be undone (a read-only file
+// system): it stays for the next command. `mayMake` (an install): the root folder is made
+// when missing, and a folder that is no root yet takes a lock too.
+bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error, bool mayMake = false);
 
 class RootJournal {
  public:
@@ -58,9 +66,9 @@ class RootJournal {
   RootJournal& operator=(const RootJournal&) = delete;
 
   // Starts the journal of `command` (words for the line that reports an undo: `install of
-  // "P"`) in the root folder: takes the root's journal lock (waiting, with a line saying so,
-  // while another command holds it), finishes what a killed command left, and writes the
-  // journal down. `made`: the command has just made the root folder, so undoing removes it.
+  // "P"`) in the root folder: takes the root's lock exclusively unless the command holds it
+  // so already (TakeRootTurn: waiting, with a line saying so, while another command holds
+  // it, and finishing what a killed command left), and writes the journal down. `made`: the command has just made the root folder, so undoing removes it.
   // False with the reason (nothing changed but a root's lock file).
   bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error);
 
@@ -84,7 +92,7 @@ class RootJournal {
   // The command is done: the journal goes and what was kept is dropped.
   bool Commit(std::string& error);
 
-  bool active() const { return lockFd_ >= 0 && !ended_; }
+  bool active() const { return begun_ && !ended_; }
 
   // One entry of the journal (a line of journal.txt).
   struct Entry {
@@ -101,7 +109,7 @@ class RootJournal {
   std::string root_;
   std::string command_;
   bool made_ = false;
-  int lockFd_ = -1;
+  bool begun_ = false;
   bool ended_ = false;
   std::size_t nextSaved_ = 0;
   std::vector<Entry> entries_;

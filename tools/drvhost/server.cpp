@@ -70,7 +70,7 @@ int RunServer(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   std::string error;
-  if (!OpenExistingRoot(args[0], error) || !PrinterInstalled(args[1], args[0], error)) {
+  if (!OpenExistingRoot(args[0], error, RootUse::kChange) || !PrinterInstalled(args[1], args[0], error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -127,7 +127,7 @@ int RunServer(const std::vector<std::string>& args) {
   // was. What the command changes is written down first (the connector, the server's folder,
   // the registry), so that a kill leaves the root as it was; every file and record written
   // is put back when a later step fails.
-  const HeldInterrupts interrupts;
+  HeldInterrupts interrupts;
   const std::string iniFile = HostFolder(serverIni);
   RootJournal journal;
   const bool begun = BeginChange(journal, files, args[0], "server of \"" + args[1] + "\"", error);
@@ -167,6 +167,7 @@ int RunServer(const std::vector<std::string>& args) {
   }
   files.Keep();
   folder.made = false;
+  interrupts.Settle("server of \"" + args[1] + "\"");
   if (off) {
     std::printf("printer \"%s\": no configuration server\n", args[1].c_str());
   } else {

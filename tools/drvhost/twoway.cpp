@@ -71,7 +71,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   std::string error;
-  if (!OpenExistingRoot(args[0], error) || !PrinterInstalled(args[1], args[0], error)) {
+  if (!OpenExistingRoot(args[0], error, RootUse::kChange) || !PrinterInstalled(args[1], args[0], error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
@@ -102,7 +102,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
   // as it was. What the command changes is written down first (the library, the answers, the
   // spooler's records), so that a kill leaves the root as it was; every file and record
   // written is put back when a later step fails.
-  const HeldInterrupts interrupts;
+  HeldInterrupts interrupts;
   const std::string answersFile = HostFolder(answers);
   RootJournal journal;
   const bool begun = BeginChange(journal, files, args[0], "twoway of \"" + args[1] + "\"", error);
@@ -134,6 +134,7 @@ int RunTwoWay(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   files.Keep();
+  interrupts.Settle("twoway of \"" + args[1] + "\"");
   if (off) {
     std::printf("printer \"%s\": no two-way answers\n", args[1].c_str());
   } else {

@@ -1,0 +1,374 @@
+// Two drvhost commands on one root at once take turns. The host's test switch
+// (KOVA_TEST_HOLD_AT_STEP and KOVA_TEST_HOLD_FILE) holds one command at a named step until
+// the test lets it go, so that the other comes exactly there: a command that stores or
+// prints waits while a root-changing command (or the undo of a killed one) runs, and then
+// stores; a second install of one name and a machine setting look at the root only once
+// it is theirs; an interrupt that comes after a change is done for good is answered as done.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace drvhost_turns_test {
+namespace {
+
+using kovatest::HostRun;
+using kovatest::Slurp;
+
+constexpr char kPrinter[] = "P";
+const std::string kWaits = "; waiting for it to end\n";
+
+// Polls `done` every 10 ms for at most a minute: a generous bound, not a measure of speed.
+template <typename F>
+bool Eventually(F done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    ::usleep(10000);
+  }
+  return done();
+}
+
+// A drvhost command started beside the test, its output in files; ended (killed if it must)
+// and reaped by the end of the test.
+class Started {
+ public:
+  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& name,
+          const std::vector<std::string>& env = {})
+      : out_(folder / (name + ".out")), err_(folder / (name + ".err")) {
+    std::vector<std::string> argv{kovatest::kHost};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    std::vector<std::string> envs(env);
+    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    std::vector<char*> ev;
+    for (auto& e : envs) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, av.data(), ev.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Started() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool Running() const {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+  pid_t pid() const { return pid_; }
+  std::string err() const { return Slurp(err_); }
+  std::string out() const { return Slurp(out_); }
+  // Its exit code (128 + the signal that ended it); -1 when it did not end within the bound.
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    if (!Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+class DrvhostTurnsTest : public kovatest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = (dir_ / "root").string();
+    hold_ = dir_ / "held";
+    HostRun install = Host({"install", root_, kPrinter, kovatest::kSamples});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove(hold_, ec);  // lets a command still held go
+    HostTest::TearDown();
+  }
+  // The environment that holds a command at `step`.
+  std::vector<std::string> HoldAt(const std::string& step) const {
+    return {"KOVA_TEST_HOLD_AT_STEP=" + step, "KOVA_TEST_HOLD_FILE=" + hold_.string()};
+  }
+  // Whether the command reached the step it is held at (and still runs).
+  bool Held(const Started& command) const {
+    return Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_);
+  }
+  void LetGo() { fs::remove(hold_); }
+  // Whether the command says that it waits for another one on the root.
+  bool SaysItWaits(const Started& command) const {
+    return Eventually([&] { return command.err().find(kWaits) != std::string::npos || !command.Running(); }) &&
+           command.err().find("drvhost: another drvhost command is changing " + root_ + kWaits) != std::string::npos;
+  }
+  std::string Paper() {
+    const std::string text = Host({"devmode", root_, kPrinter}).out;
+    const std::size_t at = text.find("  paper ");
+    return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+  }
+  fs::path PortFile() const { return fs::path(root_) / "drives/c/KovaPort/KovaSample.prn"; }
+  std::string root_;
+  fs::path hold_;
+};
+
+// The arguments with "ROOT" standing for the root.
+std::vector<std::string> OnRoot(std::vector<std::string> args, const std::string& root) {
+  for (auto& a : args)
+    if (a == "ROOT") a = root;
+  return args;
+}
+
+// A command that stores or prints.
+struct Reader {
+  const char* name;
+  std::vector<std::string> args;  // "ROOT" stands for the root
+};
+
+// A root-changing command held at a step, and how it ends once let go.
+struct Changer {
+  const char* name;
+  bool killedReplaceFirst;  // a replace is killed first: the command held is the undo of it
+  std::vector<std::string> args;  // "ROOT" stands for the root
+  const char* step;
+  bool interrupted;  // interrupted while held (the change is then put back)
+  int exitCode;      // 128 + SIGINT: the interrupt ends it once the change is put back
+  const char* says;  // on the standard error
+};
+
+const Reader kReaders[] = {
+    {"store", {"sheet", "ROOT", kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}},
+    {"print", {"print", "ROOT", kPrinter, kovatest::kSamples + "/job-two-pages.txt"}},
+};
+
+const Changer kChangers[] = {
+    // Held between its read of the stored device-mode and its store of the converted one.
+    {"upgrade", false, {"upgrade", "ROOT", kPrinter}, "device-mode converted", false, 0,
+     "stored device-mode converted: TRUE"},
+    {"interrupted replace", false, {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}, "printer set up",
+     true, 128 + SIGINT, "drvhost: interrupted; the printer \"P\" was put back as it was\n"},
+    {"undo of a killed replace", true, {"printers", "ROOT"}, "file put back", false, 0,
+     "drvhost: the install --replace of the printer \"P\" was killed before it ended; what it had changed in ROOT was "
+     "put back as it was\n"},
+};
+
+// A store or a print that comes while an upgrade, an interrupted replace or the undo of a
+// killed replace runs waits for it, says so, and then stores or prints: what it stored is
+// the printer's afterwards, what it printed is there.
+TEST_F(DrvhostTurnsTest, AStoreOrAPrintWaitsForTheCommandThatChangesTheRoot) {
+  for (const Changer& changer : kChangers) {
+    for (const Reader& reader : kReaders) {
+      SCOPED_TRACE(std::string(reader.name) + " during the " + changer.name);
+      fs::remove_all(root_);
+      ASSERT_EQ(Host({"install", root_, kPrinter, kovatest::kSamples}).exitCode, 0);
+      if (changer.killedReplaceFirst) {
+        HostRun killed = Host({"install", "--replace", root_, kPrinter, kovatest::kSamples}, "env KOVA_TEST_KILL_AT_STEP=20");
+        ASSERT_TRUE(killed.exitCode == -1 || killed.exitCode == 128 + SIGKILL) << killed.out << killed.err;
+      }
+      Started first(OnRoot(changer.args, root_), dir_, "changer", HoldAt(changer.step));
+      ASSERT_TRUE(Held(first)) << first.out() << first.err();
+      if (changer.interrupted) ::kill(first.pid(), SIGINT);
+      Started second(OnRoot(reader.args, root_), dir_, "reader");
+      EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+      EXPECT_TRUE(fs::exists(hold_)) << "the command held was not waited for";
+      LetGo();
+      std::string says = changer.says;
+      if (const std::size_t at = says.find("ROOT"); at != std::string::npos) says.replace(at, 4, root_);
+      EXPECT_EQ(first.Wait(), changer.exitCode) << first.out() << first.err();
+      EXPECT_NE((first.out() + first.err()).find(says), std::string::npos) << first.out() << first.err();
+      EXPECT_EQ(second.Wait(), 0) << second.out() << second.err();
+      if (std::string(reader.name) == "store") {
+        EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
+      } else {
+        EXPECT_NE(second.out().find("stream: C:\\KovaPort\\KovaSample.prn, "), std::string::npos) << second.out();
+        EXPECT_TRUE(fs::is_regular_file(PortFile()));
+      }
+      EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A second install of a name comes while the first one is held after its own check: it
+// looks for the printer once the root is its turn, finds it and changes nothing, in a root
+// that was there and in one the first install is making.
+TEST_F(DrvhostTurnsTest, ASecondInstallOfOneNameFindsTheFirstOnesPrinter) {
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "a new root" : "a root that was there");
+    const std::string root = (dir_ / (fresh ? "new" : "root")).string();
+    const std::vector<std::string> install{"install", root, "Second", kovatest::kSamples};
+    Started first(install, dir_, "first", HoldAt("journal begun"));
+    ASSERT_TRUE(Held(first)) << first.out() << first.err();
+    Started second(install, dir_, "second");
+    EXPECT_TRUE(Eventually([&] { return second.err().find(kWaits) != std::string::npos || !second.Running(); }));
+    EXPECT_NE(second.err().find("drvhost: another drvhost command is changing " + fs::path(root).string() + kWaits),
+              std::string::npos)
+        << second.err();
+    LetGo();
+    EXPECT_EQ(first.Wait(), 0) << first.out() << first.err();
+    EXPECT_EQ(second.Wait(), 1) << second.out() << second.err();
+    EXPECT_NE(second.err().find("drvhost: the printer \"Second\" is already installed in " + root + "; nothing was "
+                                "changed"),
+              std::string::npos)
+        << second.err();
+    EXPECT_EQ(second.out().find("installed printer"), std::string::npos) << second.out();
+    const std::string printers = Host({"printers", root}).out;
+    EXPECT_NE(printers.find("Second"), std::string::npos) << printers;
+    EXPECT_FALSE(fs::exists(fs::path(root) / "store/journal/open"));
+  }
+}
+
+// A machine setting that comes while a replace is held before it copies the new driver
+// files lists the driver folder once the replace is done: the Windows 98 system folder then
+// holds the new sample's extra driver file.
+TEST_F(DrvhostTurnsTest, AMachineSettingListsTheDriverFolderOnceTheReplaceIsDone) {
+  const fs::path samples = dir_ / "samples";
+  fs::copy(kovatest::kSamples, samples, fs::copy_options::recursive);
+  std::ofstream(samples / "Extra.ini", std::ios::binary) << "[Extra]\nKey=1\n";
+  std::string ini = Slurp(samples / "printer.ini");
+  ini.replace(ini.find("DependentFiles="), 15, "DependentFiles=Extra.ini, ");
+  std::ofstream(samples / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
+  Started replace({"install", "--replace", root_, kPrinter, samples.string()}, dir_, "replace", HoldAt("journal begun"));
+  ASSERT_TRUE(Held(replace)) << replace.out() << replace.err();
+  Started machine({"machine", root_, "windows=98"}, dir_, "machine");
+  EXPECT_TRUE(SaysItWaits(machine)) << machine.out() << machine.err();
+  LetGo();
+  EXPECT_EQ(replace.Wait(), 0) << replace.out() << replace.err();
+  EXPECT_EQ(machine.Wait(), 0) << machine.out() << machine.err();
+  const fs::path drivers = fs::path(root_) / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
+  const fs::path system = fs::path(root_) / "drives/c/Windows/system32";
+  ASSERT_TRUE(fs::exists(drivers / "Extra.ini"));
+  for (const auto& entry : fs::directory_iterator(drivers))
+    EXPECT_TRUE(fs::is_regular_file(system / entry.path().filename())) << entry.path().filename();
+}
+
+// A settings file saved through the sheet while an upgrade runs waits for it, and is there
+// afterwards.
+TEST_F(DrvhostTurnsTest, ASaveOfSettingsWaitsForAnUpgrade) {
+  Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+  ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+  Started save({"sheet", root_, kPrinter, "document", "--page", "1001", "--file", "abc", "--click", "3016", "--ok"},
+               dir_, "save");
+  EXPECT_TRUE(SaysItWaits(save)) << save.out() << save.err();
+  LetGo();
+  EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+  EXPECT_EQ(save.Wait(), 0) << save.out() << save.err();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(root_) / "drives/c/Users/KovaUser/Documents/abc.kst"));
+}
+
+// A folder of the root that goes while an upgrade keeps the root's files (after the folder
+// that holds it was listed) is kept as gone, one that a file takes the place of as that file:
+// the upgrade runs on, and when it is interrupted and put back, what took the folder's place
+// is what the root holds.
+TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsWhatIsThere) {
+  const fs::path going = fs::path(root_) / "drives/c/going";
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "a file in its place" : "gone");
+    fs::create_directories(going / "inner");
+    std::ofstream(going / "inner/file.txt") << "text";
+    Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("list going"));
+    ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+    fs::remove_all(going);
+    if (file) std::ofstream(going) << "a file now";
+    ::kill(upgrade.pid(), SIGINT);
+    LetGo();
+    EXPECT_EQ(upgrade.Wait(), 128 + SIGINT) << upgrade.out() << upgrade.err();
+    EXPECT_NE(upgrade.err().find("drvhost: interrupted; the printer \"P\" was left as it was before the upgrade\n"),
+              std::string::npos)
+        << upgrade.err();
+    EXPECT_EQ(fs::exists(going), file);
+    if (file) EXPECT_EQ(Slurp(going), "a file now");
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+    fs::remove_all(going);
+  }
+}
+
+// An interrupt ends a command's wait for its turn, whether it holds interrupts back (an
+// install) or not (a store): it ends with nothing done, and the command it waited for runs on.
+TEST_F(DrvhostTurnsTest, AnInterruptEndsTheWait) {
+  const std::vector<std::string> waiting[] = {
+      {"install", root_, "Second", kovatest::kSamples},
+      {"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"},
+  };
+  for (const auto& args : waiting) {
+    SCOPED_TRACE(args[0]);
+    Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+    ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+    Started second(args, dir_, "second");
+    EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+    ::kill(second.pid(), SIGINT);
+    EXPECT_EQ(second.Wait(), 128 + SIGINT) << second.out() << second.err();
+    LetGo();
+    EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+    EXPECT_EQ(Host({"printers", root_}).out.find("Second"), std::string::npos);
+    EXPECT_NE(Paper().find("A4"), std::string::npos) << Paper();
+  }
+}
+
+// An interrupt that comes after a change's last look for one: before the change is done for
+// good it is put back; once it is, the command answers that it is done (exit 0) and says the
+// interrupt came too late, and the root holds the change.
+TEST_F(DrvhostTurnsTest, AnInterruptAfterTheLastCheckIsAnsweredByWhatTheRootHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "ROOT" stands for the root
+    const char* step;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"replace, committing", {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}, "done", 0,
+       "drvhost: the interrupt came after the install --replace of the printer \"P\" was done, and it stays done\n"},
+      {"upgrade, committing", {"upgrade", "ROOT", kPrinter}, "done", 0,
+       "drvhost: the interrupt came after the upgrade of the printer \"P\" was done, and it stays done\n"},
+      {"upgrade, converting", {"upgrade", "ROOT", kPrinter}, "device-mode converted", 128 + SIGINT,
+       "drvhost: interrupted; the printer \"P\" was left as it was before the upgrade\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The stored paper A3 shows whether the replace (which starts the settings anew) was done.
+    ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}).exitCode, 0);
+    const std::string before = Host({"devmode", root_, kPrinter}).out;
+    Started command(OnRoot(c.args, root_), dir_, "command", HoldAt(c.step));
+    ASSERT_TRUE(Held(command)) << command.out() << command.err();
+    ::kill(command.pid(), SIGINT);
+    LetGo();
+    EXPECT_EQ(command.Wait(), c.exitCode) << command.out() << command.err();
+    EXPECT_NE(command.err().find(c.says), std::string::npos) << command.err();
+    EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+    HostRun next = Host({"devmode", root_, kPrinter});
+    EXPECT_EQ(next.err.find("was killed"), std::string::npos) << next.err;
+    if (c.args[0] == std::string("install")) {
+      EXPECT_NE(Paper().find("A4"), std::string::npos) << Paper();
+    } else if (c.exitCode != 0) {
+      EXPECT_EQ(next.out, before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drvhost_turns_test

@@ -1,0 +1,46 @@
+// The lock a drvhost command holds on its root for the whole command, so that commands on
+// one root take turns: ROOT/store/journal/lock, held shared by the commands that only read
+// the root or store through the platform (print, sheet, api, event, caps, devmode, dump,
+// printers), and exclusively by the commands that change the root (install, upgrade,
+// machine, twoway, server) and while a killed command's journal is undone. A command takes
+// it before it checks or lists anything it will change; the process keeps it until it ends.
+//
+// For tests, KOVA_TEST_HOLD_AT_STEP=NAME holds the process at the first step of that name
+// (the journal's steps, root_journal.h, and a few points named below) until the test lets
+// it go: the process writes the file KOVA_TEST_HOLD_FILE (the step's name and its process
+// id) and waits, at most a minute, until the test removes it. Two commands at once are so
+// made certain without timing.
+#pragma once
+
+#include <string>
+
+namespace drvhost {
+
+// How a command uses its root.
+enum class RootUse {
+  kRead,    // reads it, or stores through the platform beside other such commands
+  kChange,  // changes it: no other command runs on it meanwhile
+};
+
+// Takes the lock of the root `root` (a normalised host folder) shared (kRead) or exclusively
+// (kChange), waiting while another command holds it the other way; one line on the standard
+// error says so, once for each lock file waited on. Held already the asked way: nothing to
+// do; held the other way: converted. An interrupt ends the wait (held-back interrupts are let
+// in meanwhile). A lock file gone or replaced while it was waited on keeps nobody out, so the
+// lock is taken again on the file the root names then. `create`: the lock file (and its
+// folder, and the root folder) is made when missing; else a root without one is used
+// unlocked (a folder that is no root, which the command then refuses), as is one where a
+// command that only reads cannot make it (a read-only root that no command changed).
+// False with the reason.
+bool LockRoot(const std::string& root, RootUse use, bool create, std::string& error);
+
+// Whether this process made the root folder when it took the root's lock.
+bool MadeRootFolder();
+
+// Whether this process holds the lock of `root` (normalised) exclusively.
+bool HoldsRootExclusively(const std::string& root);
+
+// The test switch above: holds the process here when `step` is the step named.
+void HoldAtStep(const char* step);
+
+}  // namespace drvhost
