@@ -261,14 +261,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every file a command puts into the driver folder or the system folder is written under one
 // staging name beside its target and renamed into place: a staging name is never staged
-// again, so that no kill in the middle of a copy leaves a name of two staging marks. The
-// names made in the two folders are watched while the commands that fill them run.
+// again, so that no kill in the middle of a copy leaves a name of two staging marks, and a
+// file under a staging name in the driver folder is no driver file that the system folder
+// takes. The names made in the two folders are watched while the commands that fill them run.
 TEST_F(DrvhostKillTest, AFileIsStagedUnderOneStagingNameOnly) {
   const fs::path root = dir_ / "root";
   MakeRoot(root, false);
   if (HasFatalFailure()) return;
   const fs::path system = root / "drives/c/Windows/system32";
   const fs::path driverFolder = system / "spool/DRIVERS/x64/3";
+  std::ofstream(driverFolder / "Panelis.so.partial-Str4y1") << "part of a copy";
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   for (const fs::path& folder : {system, driverFolder})
@@ -290,6 +292,7 @@ TEST_F(DrvhostKillTest, AFileIsStagedUnderOneStagingNameOnly) {
     }
   }
   ::close(watch);
+  EXPECT_FALSE(fs::exists(system / "Panelis.so.partial-Str4y1"));
   ASSERT_FALSE(staged.empty()) << "no staging name was seen";
   for (const std::string& name : staged)
     EXPECT_EQ(name.find(".partial-", name.find(".partial-") + 1), std::string::npos) << name;
