@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,8 +60,31 @@ std::map<std::string, std::string> FilesBelow(const fs::path& root, const std::s
 struct View {
   bool exists = false;
   std::map<std::string, std::string> drives, stores;
+  std::set<std::string> folders;  // of the drives and the stores, an empty one too
   std::string printers, devmode;
 };
+
+// The folders below a folder of the root, named below the root.
+void FoldersBelow(const fs::path& root, const std::string& folder, std::set<std::string>& folders) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root / folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_directory() && !it->is_symlink()) folders.insert(it->path().lexically_relative(root).string());
+}
+
+// What a command left on its way anywhere in the root: a file or folder under a staging name
+// (".partial-" and six characters, once or more) or a settings save's staged name ("~kv...").
+std::vector<std::string> StagingNamesIn(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".partial-") != std::string::npos || name.rfind("~kv", 0) == 0)
+      found.push_back(it->path().lexically_relative(root).string());
+  }
+  return found;
+}
 
 std::string WithoutRoot(std::string text, const std::string& root) {
   for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "ROOT");
@@ -83,9 +108,12 @@ class DrvhostKillTest : public kovatest::HostTest {
     v.exists = fs::exists(root);
     if (!v.exists) return v;
     v.drives = FilesBelow(root, "drives");
+    FoldersBelow(root, "drives", v.folders);
     for (const char* store : kStoreFolders) {
       const auto files = FilesBelow(root, store);
       v.stores.insert(files.begin(), files.end());
+      if (fs::is_directory(root / store)) v.folders.insert(store);
+      FoldersBelow(root, store, v.folders);
     }
     v.printers = WithoutRoot(Host({"printers", root.string()}).out, root.string());
     HostRun devmode = Host({"devmode", root.string(), kPrinter});
@@ -110,11 +138,20 @@ class DrvhostKillTest : public kovatest::HostTest {
   }
 };
 
+// The first file the journal of a killed command keeps (its host path), if any.
+fs::path FirstKeptFile(const fs::path& root) {
+  const std::string journal = Slurp(root / "store/journal/open/journal.txt");
+  const std::size_t at = journal.find("\nf ");
+  if (at == std::string::npos) return {};
+  const std::size_t end = journal.find_first_of("\t\n", at + 3);
+  return root / journal.substr(at + 3, end - at - 3);
+}
+
 static bool Killed(const HostRun& run) { return run.exitCode == -1 || run.exitCode == 128 + 9; }
 
 bool operator==(const View& a, const View& b) {
-  return a.exists == b.exists && a.drives == b.drives && a.stores == b.stores && a.printers == b.printers &&
-         a.devmode == b.devmode;
+  return a.exists == b.exists && a.drives == b.drives && a.stores == b.stores && a.folders == b.folders &&
+         a.printers == b.printers && a.devmode == b.devmode;
 }
 
 // What a sound run leaves, seen alike in any root: the files of the drives, the listing and
@@ -133,6 +170,10 @@ std::string Differences(const View& a, const View& b) {
     for (const auto& [name, value] : other)
       if (!m->count(name)) out += "new: " + name + "\n";
   }
+  for (const std::string& folder : a.folders)
+    if (!b.folders.count(folder)) out += "folder gone: " + folder + "\n";
+  for (const std::string& folder : b.folders)
+    if (!a.folders.count(folder)) out += "new folder: " + folder + "\n";
   if (a.printers != b.printers) out += "printers differ:\n" + a.printers + "\n---\n" + b.printers + "\n";
   if (a.devmode != b.devmode) out += "device-modes differ\n";
   return out;
@@ -182,7 +223,12 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
     const fs::path driverFolder = root / "drives/c/Windows/system32/spool/DRIVERS/x64/3";
     if (run.out.find("driver files into") != std::string::npos)
       std::ofstream(driverFolder / "Panelis.so.partial-K1lled") << "part of a copy";
+    // So does a staging name staged again, as an older host left one beside a file that the
+    // journal keeps.
+    if (const fs::path kept = FirstKeptFile(root); !kept.empty() && fs::is_directory(kept.parent_path()))
+      std::ofstream(kept.string() + ".partial-K1lled.partial-Tw1ce0") << "part of a copy";
     HostRun next = Host({"printers", root.string()});
+    EXPECT_EQ(StagingNamesIn(root), std::vector<std::string>()) << "killed at step " << step;
     const std::string said = row.freshRoot ? "was killed before it ended; the root it had begun, " + root.string() +
                                                  ", was removed\n"
                                            : "was killed before it ended; what it had changed in " + root.string() +
@@ -196,6 +242,7 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
   // A command of a few steps would not test much.
   EXPECT_GT(step, row.args[0] == std::string("install") || row.args[0] == std::string("machine") ? 20 : 5);
   EXPECT_TRUE(SameOutcome(Look(root), soundView)) << Differences(soundView, Look(root));
+  EXPECT_EQ(StagingNamesIn(root), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,6 +258,45 @@ INSTANTIATE_TEST_SUITE_P(
                               {"twoway", "ROOT", kPrinter, kovatest::kSamples + "/twoway-answers.txt"}},
                       KillRow{"Server", false, false, {"server", "ROOT", kPrinter, kovatest::kSamples + "/server"}}),
     [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+
+// Every file a command puts into the driver folder or the system folder is written under one
+// staging name beside its target and renamed into place: a staging name is never staged
+// again, so that no kill in the middle of a copy leaves a name of two staging marks, and a
+// file under a staging name in the driver folder is no driver file that the system folder
+// takes. The names made in the two folders are watched while the commands that fill them run.
+TEST_F(DrvhostKillTest, AFileIsStagedUnderOneStagingNameOnly) {
+  const fs::path root = dir_ / "root";
+  MakeRoot(root, false);
+  if (HasFatalFailure()) return;
+  const fs::path system = root / "drives/c/Windows/system32";
+  const fs::path driverFolder = system / "spool/DRIVERS/x64/3";
+  std::ofstream(driverFolder / "Panelis.so.partial-Str4y1") << "part of a copy";
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  for (const fs::path& folder : {system, driverFolder})
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0) << folder;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"machine", root.string(), "windows=98"},
+        std::vector<std::string>{"install", "--replace", root.string(), kPrinter, kovatest::kSamples}}) {
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << args[0] << "\n" << run.out << run.err;
+  }
+  std::vector<std::string> staged;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      const std::string name = event->len ? event->name : "";
+      if (name.find(".partial-") != std::string::npos) staged.push_back(name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_FALSE(fs::exists(system / "Panelis.so.partial-Str4y1"));
+  ASSERT_FALSE(staged.empty()) << "no staging name was seen";
+  for (const std::string& name : staged)
+    EXPECT_EQ(name.find(".partial-", name.find(".partial-") + 1), std::string::npos) << name;
+}
 
 // A command killed while it puts back what a killed command left is itself finished by the
 // next one: the replace killed once the printer is set up, then the undo killed at each of

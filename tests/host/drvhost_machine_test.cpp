@@ -94,9 +94,11 @@ const std::string kCopies = std::string("env -u ") + kovatest::kLinkDriverFiles;
 // read-only device and what to do.
 TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
   // Refused as the journal is written down, or as the driver files are placed.
-  const std::string journalFull = "make room on the device that holds " + root_ + " and try again";
-  const std::string journalReadOnly = "make " + root_ + " writable and try again";
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  const std::string journalFull = "no space left on the device: " + full;
+  const std::string journalReadOnly =
+      "read-only file system: " + root_ + " lies on a read-only file system, where nothing can be written; make it "
+      "writable and try again";
   struct Case {
     const char* setting;
     kovatest::SmallFileSystem disk;

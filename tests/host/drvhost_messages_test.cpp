@@ -1,9 +1,11 @@
 // What drvhost says when a command cannot be done as asked: a sentence first for arguments
 // that do not fit a command, the reason an action of a sheet could not be done, the outcome
-// of a store said once and with the place that refused it, and the device-mode of a
-// Windows 98 printer shown and changed as it is.
+// of a store said once and with the place that refused it, a failure on a full or read-only
+// root with what failed, the place and what to do, and the device-mode of a Windows 98
+// printer shown and changed as it is.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -132,6 +134,101 @@ TEST_F(DrvhostMessagesTest, AStoreOnAFullDiskSaysWhereAndWhatToDo) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("converted: TRUE"), std::string::npos) << run.out;
   }
+}
+
+// Shell words that run a command with "$1" read-only (bound over itself), or full (on a
+// tmpfs of its size and 1 MiB more, its files copied on, then filled but for "$2" KiB), in a
+// user and mount namespace of the command's own; 99 when that cannot be made.
+const char* const kReadOnlyFolder =
+    "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 99; shift; exec \"$@\"";
+const char* const kFullFolder =
+    "dir=$1; free=$2; shift 2; keep=$dir-kept; mkdir -p \"$keep\" && cp -a \"$dir/.\" \"$keep/\" &&"
+    " size=$(( $(du -sk \"$keep\" | cut -f1) + 1024 ))k && mount -t tmpfs -o size=$size tmpfs \"$dir\" &&"
+    " cp -a \"$keep/.\" \"$dir/\" && rm -rf \"$keep\" || exit 99;"
+    " dd if=/dev/zero of=\"$dir/fill\" bs=4k >/dev/null 2>&1; truncate -s -\"$free\"K \"$dir/fill\" || exit 99;"
+    " exec \"$@\"";
+
+std::string On(const char* kind, const std::string& folder, int freeKiB = 0) {
+  return "unshare -rm sh -c " + kovatest::Quote(kind) + " sh " + kovatest::Quote(folder) +
+         (kind == kFullFolder ? " " + std::to_string(freeKiB) : "");
+}
+
+// A command that fails on a full or read-only root says what failed, where, and what to do,
+// in the words every command uses for a full disk and a read-only one, and what became of
+// what it had begun.
+TEST_F(DrvhostMessagesTest, AFullOrReadOnlyRootIsNamedWithWhatToDo) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
+  const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
+  const std::string readOnly =
+      root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again";
+  const fs::path fresh = dir_ / "fresh";
+  fs::create_directories(fresh);
+  const std::string driverFolder = root_ + "/drives/c/Windows/system32/spool/DRIVERS/x64/3";
+  const std::string event = "drvhost: the interface library failed the printer event add-connection of \"" +
+                            std::string(kPrinter) + "\" (";
+  const struct {
+    std::string prefix;
+    std::vector<std::string> args;
+    std::vector<std::string> said;
+  } cases[] = {
+      {On(kReadOnlyFolder, root_), {"event", root_, kPrinter, "add-connection"}, {event, readOnly}},
+      {On(kFullFolder, root_ + "/drives/c/_kova"), {"event", root_, kPrinter, "add-connection"}, {event, full}},
+      {On(kFullFolder, fresh.string(), 256), {"install", (fresh / "root").string(), kPrinter, kSamples},
+       {"drvhost: cannot copy the driver file ", "there is no space left on the device that holds " +
+        (fresh / "root").string() + "; make room there and try again; the new root " + (fresh / "root").string() +
+        " was removed\n"}},
+      {On(kFullFolder, driverFolder), {"install", "--replace", root_, kPrinter, kSamples},
+       {"drvhost: cannot copy the driver file ", full + "; the printer it replaced was put back, with its driver "
+        "files\n"}},
+      {"", {"install", root_, "Q", dir_.string()},
+       {"drvhost: cannot read the sample manifest " + dir_.string() + "/printer.ini: no such file or folder; a sample "
+        "folder holds its manifest, printer.ini, which names the printer's driver and its files: name a folder that "
+        "holds one\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    HostRun r = Host(c.args, c.prefix);
+    ASSERT_NE(r.exitCode, 99) << "the small file system could not be made\n" << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    for (const std::string& said : c.said) EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(fresh / "root"));
+  // Still the printer it was, which a later command finds as before.
+  EXPECT_EQ(Host({"printers", root_}).err, "");
+}
+
+// A command that failed and could not put back what it had changed (an upgrade whose store
+// is full, and full still as it puts back) is said by the next command to have failed, not to
+// have been killed; a killed command's journal on a root that has become read-only is named
+// with what to do.
+TEST_F(DrvhostMessagesTest, WhatTheNextCommandFinishesIsNamedAsWhatItWas) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
+  HostRun upgrade = Host({"upgrade", root_, kPrinter}, On(kFullFolder, root_ + "/store/spooler"));
+  ASSERT_NE(upgrade.exitCode, 99) << "the small file system could not be made\n" << upgrade.err;
+  EXPECT_EQ(upgrade.exitCode, 1) << upgrade.out << upgrade.err;
+  HostRun next = Host({"printers", root_});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_NE(next.err.find("drvhost: the upgrade of the printer \"" + std::string(kPrinter) +
+                          "\" failed and could not put back what it had changed; what it had changed in " + root_ +
+                          " was put back as it was\n"),
+            std::string::npos)
+      << upgrade.err << next.err;
+  EXPECT_EQ(next.err.find("killed"), std::string::npos) << next.err;
+
+  ASSERT_EQ(Host({"install", "--replace", root_, kPrinter, kSamples}, "env KOVA_TEST_KILL_AT_STEP=1").exitCode != 0,
+            true);
+  HostRun readOnly = Host({"printers", root_}, On(kReadOnlyFolder, root_));
+  EXPECT_EQ(readOnly.exitCode, 1) << readOnly.err;
+  EXPECT_NE(readOnly.err.find("drvhost: cannot remove the journal " + root_ + "/store/journal/open/journal.txt of a "
+                              "command that ended unfinished: read-only file system: " + root_ +
+                              " lies on a read-only file system, where nothing can be written; make it writable and "
+                              "try again\n"),
+            std::string::npos)
+      << readOnly.err;
+  HostRun writable = Host({"printers", root_});
+  EXPECT_EQ(writable.exitCode, 0) << writable.err;
 }
 
 // A printer installed on a Windows 98 machine stores the device-mode that system writes (a

@@ -1,12 +1,15 @@
 // drvhost: the sample printer's first preset from its driver package, its settings saved as
 // a preset from the second page through the save-preset dialog, the settings-save page
-// opened from the first page, and the file-dialog choices the sheet command takes.
+// opened from the first page (and its save failing on a full disk), and the file-dialog
+// choices the sheet command takes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -103,6 +106,36 @@ TEST_F(DrvhostPresetsTest, TheSettingsSavePageSavesTheTypedNameAndRemembersItsFo
   const std::size_t key = ini.find("KstSavePath=C:\\Users\\KovaUser\\Documents");
   ASSERT_NE(key, std::string::npos) << ini;
   EXPECT_EQ(ini.find_first_of("\r\n", key), key + 39) << ini;
+}
+
+// A save over a settings file that the full disk refuses (the root on a small file system
+// with 128 KiB free: the package's files fit, the user's file does not) says so in its box
+// and leaves no staged package folder ("~kv...") and no file of it: removing what it staged
+// writes nothing, so the full disk cannot keep it. The settings file and its list stay.
+TEST_F(DrvhostPresetsTest, ASaveThatTheFullDiskRefusesLeavesNothingStaged) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
+  const std::vector<std::string> save{"sheet", root_, "Kova Sample Printer", "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  HostRun first = Host(save);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  // "$1" the root, copied onto a tmpfs mounted over it and filled but for 128 KiB; after the
+  // command, what it left staged and the sums of the settings file and its list.
+  const char* const full =
+      "dir=$1; shift; keep=$dir-kept; cp -a \"$dir/.\" \"$keep/\" && mount -t tmpfs -o size=256m tmpfs \"$dir\" &&"
+      " cp -a \"$keep/.\" \"$dir/\" && rm -rf \"$keep\" || exit 99;"
+      " avail=$(df -B1 --output=avail \"$dir\" | tail -n 1);"
+      " dd if=/dev/zero of=\"$dir/fill\" bs=4096 count=$(( (avail - 131072) / 4096 )) >/dev/null 2>&1;"
+      " \"$@\"; code=$?; find \"$dir\" -path '*~kv*' | sed 's/^/left: /' >&2;"
+      " cd \"$dir/drives/c/Users/KovaUser/Documents\" && cksum abc.kst abc.lst; exit $code";
+  const std::string sums = "cd " + kovatest::Quote(root_ + "/drives/c/Users/KovaUser/Documents") +
+                           " && cksum abc.kst abc.lst > " + kovatest::Quote((dir_ / "sums.txt").string());
+  ASSERT_EQ(std::system(sums.c_str()), 0);
+  HostRun run = Host(save, "unshare -rm sh -c " + kovatest::Quote(full) + " sh " + kovatest::Quote(root_));
+  ASSERT_NE(run.exitCode, 99) << "the small file system could not be made";
+  EXPECT_NE(run.out.find("\"There is not enough space on the disk."), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(run.err.find("left: "), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find(ReadAll(dir_ / "sums.txt")), std::string::npos) << run.out;
 }
 
 TEST_F(DrvhostPresetsTest, FileDialogChoicesAreTakenAndChecked) {

@@ -106,7 +106,8 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
   const std::string named = root_ + " lies on a read-only file system";
   EXPECT_NE(got[0].exitCode, 0);
   // The upgrade is refused before it begins: what it would change cannot be written down.
-  EXPECT_NE(got[0].err.find("read-only file system; make " + root_ + " writable and try again; nothing was changed"),
+  EXPECT_NE(got[0].err.find("read-only file system: " + named + ", where nothing can be written; make it writable and "
+                            "try again; nothing was changed"),
             std::string::npos)
       << got[0].err;
   EXPECT_NE(got[1].exitCode, 0);

@@ -111,9 +111,11 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
     std::string said;
     std::string place;  // where and what to do, when not in `said`
   } cases[] = {
-      {root_, {4096, false}, "make room on the device that holds " + root_ + " and try again; nothing was changed", ""},
+      {root_, {4096, false}, "no space left on the device: " + full + "; nothing was changed", ""},
       {root_, {400 << 10, false}, "drvhost: cannot copy the server's files (", full},
-      {root_, {0, true}, "make " + root_ + " writable and try again; nothing was changed", ""},
+      {root_, {0, true},
+       root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again; "
+       "nothing was changed", ""},
       {(fs::path(root_) / "store/registry").string(), {0, false},
        "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was", ""},
   };

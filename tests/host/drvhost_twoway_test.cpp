@@ -86,9 +86,9 @@ TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
     std::string place;
   } cases[] = {
       {{4096, false}, "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
-       "make room on the device that holds " + root_ + " and try again"},
+       "no space left on the device: " + full},
       {{128 << 10, false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
-      {{0, true}, "drvhost: ", "make " + root_ + " writable and try again"},
+      {{0, true}, "drvhost: ", root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));

@@ -135,6 +135,17 @@ bool IsStagingName(const std::string& fileName) {
   return fileName.size() > mark + 6 && fileName.compare(fileName.size() - 6 - mark, mark, kStagingMark) == 0;
 }
 
+bool IsStagingNameOf(const std::string& fileName, const std::string& targetName) {
+  const std::size_t mark = sizeof kStagingMark - 1;
+  if (fileName.size() <= targetName.size() || fileName.compare(0, targetName.size(), targetName) != 0) return false;
+  std::size_t at = targetName.size();
+  do {
+    if (fileName.size() - at < mark + 6 || fileName.compare(at, mark, kStagingMark) != 0) return false;
+    at += mark + 6;
+  } while (at < fileName.size());
+  return true;
+}
+
 int OpenStagingFile(const std::string& target, std::string& staging) {
   staging = target + kStagingMark + "XXXXXX";
   return ::mkostemp(staging.data(), O_CLOEXEC);
@@ -213,7 +224,29 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size
   return true;
 }
 
-bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error) {
+// Whether driver files may be hard links to the files they were installed from: only where
+// the environment asks for it (the tests, which install many roots from one build), never by
+// default, since a root owns its files and an edit in one would change the source and every
+// other root linked to it.
+bool LinkDriverFiles() {
+  const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
+  return env && std::string(env) == "1";
+}
+
+bool StageFile(const std::string& from, const std::string& target, bool driverFile, std::string& staged,
+               std::string& error) {
+  if (driverFile && LinkDriverFiles()) {
+    // A link under a staging name, renamed into place as a copy is; where no link can be
+    // made (another file system), a copy.
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(from, ec);
+    const int fd = ec ? -1 : OpenStagingFile(target, staged);
+    if (fd >= 0) {
+      ::close(fd);
+      if (::unlink(staged.c_str()) == 0 && ::link(file.c_str(), staged.c_str()) == 0) return true;
+      ::unlink(staged.c_str());
+    }
+  }
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = "cannot read " + from + ": " + ErrnoText(errno);
@@ -221,10 +254,9 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
   }
   struct stat st {};
   ::fstat(in, &st);
-  std::string staged;
-  const int out = OpenStagingFile(to, staged);
+  const int out = OpenStagingFile(target, staged);
   if (out < 0) {
-    error = "cannot write " + to + ": " + ErrnoText(errno);
+    error = "cannot write " + target + ": " + ErrnoText(errno);
     ::close(in);
     return false;
   }
@@ -247,9 +279,15 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
   failed = CloseStaged(out, failed);
   if (failed) {
     ::unlink(staged.c_str());
-    error = (readFailed ? "cannot read " + from : "cannot write " + to) + ": " + ErrnoText(failed);
+    error = (readFailed ? "cannot read " + from : "cannot write " + target) + ": " + ErrnoText(failed);
     return false;
   }
+  return true;
+}
+
+bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error) {
+  std::string staged;
+  if (!StageFile(from, to, false, staged, error)) return false;
   if (!RenameIntoPlace(staged, to, error)) {
     ::unlink(staged.c_str());
     return false;
@@ -257,36 +295,16 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
   return true;
 }
 
-// Whether driver files may be hard links to the files they were installed from: only where
-// the environment asks for it (the tests, which install many roots from one build), never by
-// default, since a root owns its files and an edit in one would change the source and every
-// other root linked to it.
-bool LinkDriverFiles() {
-  const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
-  return env && std::string(env) == "1";
-}
-
 bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error) {
-  namespace fs = std::filesystem;
-  if (LinkDriverFiles()) {
-    // The link is made under a staging name and renamed into place, as a copy is.
-    std::error_code ec;
-    const fs::path file = fs::canonical(source, ec);
-    std::string staged;
-    const int fd = ec ? -1 : OpenStagingFile(target.string(), staged);
-    if (fd >= 0) {
-      ::close(fd);
-      if (::unlink(staged.c_str()) == 0 && ::link(file.c_str(), staged.c_str()) == 0) {
-        if (RenameIntoPlace(staged, target.string(), error)) return true;
-        ::unlink(staged.c_str());
-        return false;
-      }
-    }
+  // Staged whole and renamed over the target: an existing file (or a link to another) is
+  // replaced, never written through, and stays as it was when the copy does not fit.
+  std::string staged;
+  if (!StageFile(source.string(), target.string(), true, staged, error)) return false;
+  if (!RenameIntoPlace(staged, target.string(), error)) {
+    ::unlink(staged.c_str());
+    return false;
   }
-  // Written whole under a staging name and renamed over the target: an existing file (or a
-  // link to another) is replaced, never written through, and stays as it was when the copy
-  // does not fit.
-  return CopyWholeFile(source.string(), target.string(), error);
+  return true;
 }
 
 }  // namespace drvhost

@@ -34,6 +34,10 @@ constexpr char kStagingMark[] = ".partial-";
 // Whether a file name (without its folder) is a staging name: ends in the mark and six
 // characters.
 bool IsStagingName(const std::string& fileName);
+// Whether a file name is a staging name of the file `targetName` (both without their folder):
+// the target's name followed by one staging mark and six characters, or by several (a staging
+// name that was itself staged again by an older host, which a kill may have left).
+bool IsStagingNameOf(const std::string& fileName, const std::string& targetName);
 // Opens a new staging file beside `target` (mode 0600 until the caller sets it); -1 with errno
 // set when it cannot. `staging` receives its path.
 int OpenStagingFile(const std::string& target, std::string& staging);
@@ -53,6 +57,14 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size
 // Copies `from` to `to` the same way (the copy appears whole or not at all); `to` must be
 // missing or a regular file.
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
+
+// Stages a file for `target` without putting it in place: a new staging file beside it
+// (OpenStagingFile) filled with a copy of `from`, or for a driver file (`driverFile`) where
+// the environment asks for links, a hard link to it. `staged` receives its path; the caller
+// renames it into place or removes it. A staging file is written where it is, never staged
+// again. False with the reason, nothing left behind.
+bool StageFile(const std::string& from, const std::string& target, bool driverFile, std::string& staged,
+               std::string& error);
 
 // Puts a driver file at `target`, which must be missing or a regular file: a copy of its own,
 // or a hard link to the source where the environment asks for links

@@ -20,6 +20,7 @@
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "root_journal.h"
+#include "staged_files.h"
 #include "win/errors.h"
 #include "win/registry.h"
 
@@ -161,6 +162,17 @@ bool HoldsNothingButItsLock(const std::string& root) {
   return !ec;
 }
 
+// Undoes an install that failed on its way and says what the root holds then: the words
+// that end the line of its failure.
+std::string UndoneInstall(RootJournal& journal, const std::string& root, bool replacing, bool madeRoot) {
+  if (std::string error; !journal.Undo(error))
+    return "what it changed could not all be put back yet (" + error + "); the next drvhost command on " + root +
+           " puts it back";
+  if (replacing) return "the printer it replaced was put back, with its driver files";
+  if (madeRoot) return "the new root " + root + " was removed";
+  return "the printer was not installed and " + root + " was left as it was";
+}
+
 }  // namespace
 
 int RunInstall(const std::vector<std::string>& given) {
@@ -221,8 +233,8 @@ int RunInstall(const std::vector<std::string>& given) {
   // A root the install makes is written down as such before the platform fills it; in a
   // root that was there the journal begins once the install is sure to change it.
   if (madeRoot && !journal.Begin(rootArg, command, true, error)) {
-    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     fs::remove_all(rootArg, ec);
+    std::fprintf(stderr, "drvhost: %s; the new root %s was removed\n", error.c_str(), rootArg.c_str());
     return kExitFailed;
   }
   if (!plat::SetSystemRoot(rootArg)) {
@@ -277,8 +289,8 @@ int RunInstall(const std::vector<std::string>& given) {
     fs::create_directories(hostDir, ec);
     const fs::path target = fs::path(hostDir) / source.filename();
     if (std::string placed; !PlaceDriverFile(source, target, placed)) {
-      std::fprintf(stderr, "drvhost: cannot copy the driver file %s into the root: %s\n", windowsName.c_str(),
-                   placed.c_str());
+      std::fprintf(stderr, "drvhost: cannot copy the driver file %s into the root: %s; %s\n", windowsName.c_str(),
+                   WithPlace(placed, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
       return kExitFailed;
     }
     std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());
@@ -287,7 +299,8 @@ int RunInstall(const std::vector<std::string>& given) {
   }
 
   if (!PlaceDriverFilesForWin9x(error)) {
-    std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s\n", error.c_str());
+    std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s; %s\n",
+                 WithPlace(error, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
     return kExitFailed;
   }
   journal.Step("system folder placed");

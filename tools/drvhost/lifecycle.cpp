@@ -1,8 +1,13 @@
 // The spooler's calls about a printer's life, made through the printer's interface
 // library: the driver default and the initialise event of a new printer (drvhost install),
 // the other printer events (drvhost event) and the driver upgrade (drvhost upgrade).
+#include <sys/statvfs.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +107,41 @@ std::vector<BYTE> DriverDefault(ConvertDevModeFn convert, std::u16string name) {
   return devmode;
 }
 
+// The place and what to do when a file system the root lies on, or one mounted below it, is
+// read-only or has no room left: a driver that fails on such a place may give another error
+// than the full or read-only disk it met. Empty when every one of them takes writes.
+std::string FullOrReadOnlyPlace(const std::string& root) {
+  std::error_code ec;
+  const std::string top = std::filesystem::absolute(root, ec).lexically_normal().string();
+  std::vector<std::string> places{top};
+  std::ifstream mounts("/proc/self/mountinfo");
+  for (std::string line; places.size() < 256 && std::getline(mounts, line);) {
+    // The fifth field is the mount point, with a space, tab, line end or backslash as \ooo.
+    std::istringstream fields(line);
+    std::string field, point;
+    for (int i = 0; i < 5 && fields >> field; ++i) point = field;
+    std::string mountPoint;
+    for (std::size_t i = 0; i < point.size(); ++i) {
+      const std::string code = point.substr(i + 1, 3);
+      if (point[i] == '\\' && code.size() == 3 && code.find_first_not_of("01234567") == std::string::npos) {
+        mountPoint += static_cast<char>(std::stoi(code, nullptr, 8));
+        i += 3;
+      } else {
+        mountPoint += point[i];
+      }
+    }
+    if (mountPoint.size() > top.size() && mountPoint.compare(0, top.size(), top) == 0 && mountPoint[top.size()] == '/')
+      places.push_back(mountPoint);
+  }
+  for (const std::string& place : places) {
+    struct statvfs disk {};
+    if (::statvfs(place.c_str(), &disk) != 0) continue;
+    if (disk.f_flag & ST_RDONLY) return PlaceError(ERROR_WRITE_PROTECT, root);
+    if (disk.f_blocks > 0 && disk.f_bavail == 0) return PlaceError(ERROR_DISK_FULL, root);
+  }
+  return "";
+}
+
 }  // namespace
 
 bool SpoolerSetsUpPrinter(const std::u16string& name) {
@@ -177,7 +217,16 @@ int RunEvent(const std::vector<std::string>& args) {
     } else {
       std::u16string copy = name;
       const BOOL result = event(copy.data(), code, 0, 0);
+      const DWORD failure = result ? ERROR_SUCCESS : GetLastError();
       std::printf("printer event %s: %s\n", args[2].c_str(), result ? "TRUE" : "FALSE");
+      if (!result) {
+        // Why, and where a full or read-only root refused what the event writes.
+        std::string place = PlaceError(failure, args[0]);
+        if (place.empty()) place = FullOrReadOnlyPlace(args[0]);
+        std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\" (%s)%s%s\n",
+                     args[2].c_str(), args[1].c_str(), ErrorText(failure).c_str(), place.empty() ? "" : ": ",
+                     place.c_str());
+      }
       rc = result ? kExitOk : kExitFailed;
     }
   }
@@ -231,7 +280,8 @@ int RunUpgrade(const std::vector<std::string>& args) {
       journal.Step("driver upgraded");
       if (!upgraded) {
         const DWORD failure = GetLastError();
-        const std::string place = PlaceError(failure, args[0]);
+        std::string place = PlaceError(failure, args[0]);
+        if (place.empty()) place = FullOrReadOnlyPlace(args[0]);
         std::fprintf(stderr, "drvhost: the driver upgrade failed: %s\n", (place.empty() ? ErrorText(failure) : place).c_str());
       }
       bool converted = true;

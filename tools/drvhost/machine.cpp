@@ -171,7 +171,8 @@ int RunMachine(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     // What the command changes is written down first: the system folder's files, the
-    // settings file and a new user's profile, so that a kill leaves the root as it was.
+    // settings' folder (made with the first settings saved, so it goes again with them) and
+    // a new user's profile, so that a kill leaves the root as it was.
     NewProfile profile;
     if (!user.empty()) {
       const std::vector<std::u16string> users = plat::UserProfiles();
@@ -180,7 +181,7 @@ int RunMachine(const std::vector<std::string>& args) {
     }
     RootJournal journal;
     const bool begun = BeginChange(journal, files, args[0], "machine setting", error);
-    if (!begun || !journal.KeepFile((std::filesystem::path(args[0]) / "store/machine/settings.ini").string(), error) ||
+    if (!begun || !journal.KeepFolder((std::filesystem::path(args[0]) / "store/machine").string(), error) ||
         (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) {
       std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n",
                    (begun ? WithPlace(error, args[0]) : error).c_str());

@@ -1,8 +1,8 @@
 #include "manifest.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "host_files.h"
 #include "host_text.h"
 #include "plat/wstr.h"
 
@@ -86,11 +86,13 @@ std::vector<std::u16string> SplitList(std::string_view s) {
 
 bool ReadManifest(const std::string& folder, Manifest& out, std::string& error) {
   const std::string path = folder + "/printer.ini";
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the sample manifest " + path;
+  std::string text;
+  if (!ReadInputFile(path, "sample manifest", kMaxTextFile, text, error)) {
+    error += "; a sample folder holds its manifest, printer.ini, which names the printer's driver and its files: "
+             "name a folder that holds one";
     return false;
   }
+  std::istringstream in(text);
   out = Manifest{};
   auto& p = out.printer;
   std::string section, raw;

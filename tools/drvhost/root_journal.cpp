@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "host_text.h"
 #include "plat/system.h"
 #include "root_lock.h"
 
@@ -37,14 +38,17 @@ std::string SavedFolder(const std::string& root) { return OpenFolder(root) + "/s
 
 std::string Reason(int error) { return FileErrorText(std::error_code(error, std::generic_category())); }
 
-// A journal that cannot be written down on a full or read-only root: with what to do.
+// A journal that cannot be written down or removed on a full or read-only root: with the
+// place and what to do, in the words every command uses for them.
 std::string WithWhatToDo(const std::string& error, const std::string& root) {
-  if (error.find("no space left on the device") != std::string::npos)
-    return error + "; make room on the device that holds " + root + " and try again";
-  if (error.find("read-only file system") != std::string::npos)
-    return error + "; make " + root + " writable and try again";
-  return error;
+  const std::string place = PlaceOfFileError(error, root);
+  return place.empty() ? error : error + ": " + place;
 }
+
+// The mark a command leaves in its journal when it failed and could not put back what it had
+// changed (an empty file, which even a full disk takes): the next command then says so
+// rather than that it was killed.
+std::string FailedMark(const std::string& root) { return OpenFolder(root) + "/failed"; }
 
 // Lock files of the platform's stores are never kept, put back or removed: they hold no
 // state, and another process may hold one.
@@ -148,17 +152,15 @@ bool CopyWithTimes(const std::string& from, const std::string& to, std::string& 
   return true;
 }
 
-// Removes the staging files of a target (its name, kStagingMark and six characters) that a
-// killed command left beside it.
+// Removes the staging files of a target (its name, then kStagingMark and six characters once
+// or more) that a killed command left beside it.
 bool RemoveStagingOf(const std::string& target, std::string& error) {
   const fs::path path(target);
-  const std::string prefix = path.filename().string() + kStagingMark;
+  const std::string targetName = path.filename().string();
   std::error_code ec;
   for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 || !IsStagingName(name))
-      continue;
+    if (!IsStagingNameOf(it->path().filename().string(), targetName)) continue;
     if (::unlink(it->path().c_str()) != 0 && errno != ENOENT) {
       error = "cannot remove " + it->path().string() + ": " + Reason(errno);
       return false;
@@ -384,15 +386,20 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
               "cannot be put back; remove the folder " + open + " to use the root as it is";
       return false;
     }
+    // A command that failed and could not put back what it changed says so; else it was killed.
+    struct stat mark {};
+    const bool failed = ::lstat(FailedMark(root).c_str(), &mark) == 0;
     std::vector<std::string> notes;
     if (!UndoEntries(root, entries, made, notes, error)) {
-      error = "the " + command + " was killed before it ended, and what it changed in " + root +
-              " cannot be put back: " + error + "; once the root can be written again (make room there or make it "
-              "writable), drvhost puts it back when it next opens the root";
+      error = "the " + command + (failed ? " failed" : " was killed before it ended") + ", and what it changed in " +
+              root + " cannot be put back: " + error + "; once the root can be written again (make room there or "
+              "make it writable), drvhost puts it back when it next opens the root";
       return false;
     }
     undone = true;
-    std::string line = "drvhost: the " + command + " was killed before it ended; " +
+    std::string line = "drvhost: the " + command +
+                       (failed ? " failed and could not put back what it had changed; "
+                               : " was killed before it ended; ") +
                        (made ? "the root it had begun, " + root + ", was removed"
                              : "what it had changed in " + root + " was put back as it was");
     for (const std::string& note : notes) line += "; " + note;
@@ -400,13 +407,15 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
     if (made) return true;
     // Gone first: a kill while the saved copies are removed leaves nothing to put back.
     if (::unlink(JournalFile(root).c_str()) != 0 && errno != ENOENT) {
-      error = "cannot remove the journal " + JournalFile(root) + ": " + Reason(errno);
+      error = WithWhatToDo("cannot remove the journal " + JournalFile(root) + " of a command that ended unfinished: " +
+                           Reason(errno), root);
       return false;
     }
   }
   fs::remove_all(open, ec);
   if (ec) {
-    error = "cannot remove the journal " + open + ": " + FileErrorText(ec);
+    error = WithWhatToDo("cannot remove the journal " + open + " of a command that ended unfinished: " +
+                         FileErrorText(ec), root);
     return false;
   }
   return true;
@@ -588,7 +597,13 @@ bool RootJournal::Write(std::string& error) {
 bool RootJournal::Undo(std::string& error) {
   if (!active()) return true;
   std::vector<std::string> notes;
-  if (!UndoEntries(root_, entries_, made_, notes, error)) return false;
+  if (!UndoEntries(root_, entries_, made_, notes, error)) {
+    error = WithWhatToDo(error, root_);
+    // Left for the next command, marked as a failure rather than a kill.
+    const int fd = ::open(FailedMark(root_).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   ended_ = true;
   if (made_) return true;
   for (const std::string& note : notes) std::fprintf(stderr, "drvhost: %s\n", note.c_str());

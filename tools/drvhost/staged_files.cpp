@@ -72,12 +72,10 @@ bool StagedFiles::Place(std::string& error) {
       return fail("cannot look at " + file.target.string() + ": " + FileErrorText(ec));
     if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular)
       return fail(file.target.string() + " is no file and cannot take the new file's place");
-    std::string reason;
-    file.staged = StagingName(file.target, reason);
-    if (file.staged.empty()) return fail(reason);
-    if (!(file.driverFile ? PlaceDriverFile(file.source, file.staged, reason)
-                          : CopyWholeFile(file.source.string(), file.staged.string(), reason)))
-      return fail(reason);
+    // Written where it is staged: a staging name is never staged again.
+    std::string reason, staged;
+    if (!StageFile(file.source.string(), file.target.string(), file.driverFile, staged, reason)) return fail(reason);
+    file.staged = staged;
     if (journal_) journal_->Step("file staged");
   }
   // Then each into place, the file it replaces kept under a second name until Keep().
@@ -165,7 +163,8 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error) {
   std::vector<fs::path> sources;
   for (fs::directory_iterator it(driverDir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
-    if (it->is_regular_file(kind)) sources.push_back(it->path());
+    // A file on its way into the driver folder is no driver file of it.
+    if (it->is_regular_file(kind) && !IsStagingName(it->path().filename().string())) sources.push_back(it->path());
   }
   if (ec) {
     error = "cannot list the driver folder: " + FileErrorText(ec);

@@ -54,6 +54,33 @@ bool FolderOf(const WCHAR* path, WCHAR* out) {
   return true;
 }
 
+// Removes a folder a save made and the files in it; `inside` is the path of a file in the
+// folder (as RemoveDirectoryTree takes it). Each file is deleted as it is, since clearing its
+// attributes first writes them down, which a full disk refuses; only a file that refuses the
+// delete (one made read-only) has its attributes cleared and is deleted again.
+void RemoveSavedFolder(const WCHAR* inside) {
+  const WCHAR* name = FindFileName(inside);
+  const std::size_t chars = static_cast<std::size_t>(name - inside);
+  if (chars < 2 || chars + 2 > MAX_PATH) return;
+  WCHAR path[MAX_PATH] = {};
+  std::memcpy(path, inside, chars * sizeof(WCHAR));
+  path[chars] = u'*';
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path, &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::size_t nameChars = WideLength(data.cFileName);
+      if (chars + nameChars + 1 > MAX_PATH) continue;
+      std::memcpy(path + chars, data.cFileName, (nameChars + 1) * sizeof(WCHAR));
+      if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DeleteFileW(path);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  path[chars - 1] = 0;
+  RemoveDirectoryW(path);
+}
+
 // Removes what an interrupted save staged in a folder (with its closing backslash): the
 // staged copies of files and, with folders, staged package folders and their files. Only
 // called with the driver mutex held, when no other save can be staging there.
@@ -83,9 +110,8 @@ void SweepStaged(const WCHAR* folder, bool folders) {
     const DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      // RemoveDirectoryTree takes a path of a file inside the folder.
       WCHAR inside[MAX_PATH] = {};
-      if (JoinPath(inside, MAX_PATH, path, u"x")) RemoveDirectoryTree(inside);
+      if (JoinPath(inside, MAX_PATH, path, u"x")) RemoveSavedFolder(inside);
     } else {
       DeleteFileW(path);
     }
@@ -148,8 +174,8 @@ class StagedPackage {
     return true;
   }
   void Drop() {
-    if (staged_) RemoveDirectoryTree(stagedMain_);
-    if (committed_) RemoveDirectoryTree(final_);
+    if (staged_) RemoveSavedFolder(stagedMain_);
+    if (committed_) RemoveSavedFolder(final_);
     staged_ = committed_ = false;
     // Only an empty folder goes: one another save filled meanwhile stays.
     if (madePackageRoot_) RemoveDirectoryW(packageRoot_);
