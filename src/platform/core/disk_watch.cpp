@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <unordered_map>
 
 #include "plat/system.h"
@@ -35,12 +36,37 @@ struct Watcher {
   bool tried = false;
   std::uint64_t seen = 0;
   std::uint64_t added = 0;  // watches added so far
-  // The folders watched, by host path, with the count of watches added before each. A path
-  // names the folder its watch was added on only while no folder was removed, renamed or
-  // replaced: then all are forgotten and added again as looks need them (adding a watch on
-  // a watched folder gives its watch back).
-  std::unordered_map<std::string, Folder> folders;
+  // The folders watched, by host path, with the count of watches added before each, and the
+  // path of each watch. Every entry is a watch the kernel holds: a folder removed, renamed or
+  // replaced leaves the table with every folder under it, and their watches are dropped
+  // (those of a removed folder the kernel drops itself), so that the table is what the
+  // kernel counts against the user's limit. Ordered, so that a folder and those under it
+  // are one run of entries.
+  std::map<std::string, Folder> folders;
+  std::unordered_map<int, std::string> paths;
 };
+
+// Forgets the folder at `path` and every folder under it, dropping their watches; `keep`: a
+// watch the kernel gave back for another path, kept.
+void Forget(Watcher& w, const std::string& path, int keep = -1) {
+  const auto drop = [&](std::map<std::string, Folder>::iterator it) {
+    const int wd = it->second.wd;
+    if (wd != keep) ::inotify_rm_watch(w.fd, wd);
+    w.paths.erase(wd);
+    return w.folders.erase(it);
+  };
+  if (const auto it = w.folders.find(path); it != w.folders.end()) drop(it);
+  const std::string below = path + "/";
+  for (auto it = w.folders.lower_bound(below); it != w.folders.end() && it->first.compare(0, below.size(), below) == 0;)
+    it = drop(it);
+}
+
+// Drops every watch.
+void ForgetAll(Watcher& w) {
+  for (const auto& [path, f] : w.folders) ::inotify_rm_watch(w.fd, f.wd);
+  w.folders.clear();
+  w.paths.clear();
+}
 
 Watcher& watcher() {
   static Watcher* w = [] {
@@ -54,6 +80,7 @@ Watcher& watcher() {
                      x.fd = -1;
                      x.tried = false;
                      x.folders.clear();
+                     x.paths.clear();
                      ++x.seen;
                      x.lock.unlock();
                    });
@@ -86,12 +113,23 @@ void Drain(Watcher& w) {
       inotify_event e;
       std::memcpy(&e, buf + at, sizeof e);
       at += static_cast<ssize_t>(sizeof e + e.len);
-      // A folder gone, moved or replaced, a watch dropped, or events lost: the paths known
-      // to be watched may name other folders now.
-      const bool folderMoved = (e.mask & IN_ISDIR) && (e.mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO));
-      if (folderMoved || (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW))) w.folders.clear();
-      // A moved folder's watch follows it elsewhere: dropped, so that it costs no more.
-      if ((e.mask & IN_MOVE_SELF) && e.wd >= 0) ::inotify_rm_watch(w.fd, e.wd);
+      if (e.mask & IN_Q_OVERFLOW) {
+        // Events lost: which paths name which folders is no longer known.
+        ForgetAll(w);
+        continue;
+      }
+      const auto watched = w.paths.find(e.wd);
+      if (watched == w.paths.end()) continue;  // a watch already forgotten
+      std::string path = watched->second;
+      // A folder gone, moved or replaced, or its watch dropped: its path and those under it
+      // may name other folders now, or none. A moved folder's watches follow it elsewhere:
+      // dropped, so that they cost no more.
+      if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        Forget(w, path);
+      } else if ((e.mask & IN_ISDIR) && (e.mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) && e.len > 0) {
+        const char* name = buf + at - e.len;
+        Forget(w, path + "/" + std::string(name, ::strnlen(name, e.len)));
+      }
     }
   }
 }
@@ -144,8 +182,7 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
       if (known->second.added >= since) outcome = Watching::Added;  // by another thread, during the look
     } else {
       if (w.folders.size() >= kMostFolders) {
-        for (const auto& [path, f] : w.folders) ::inotify_rm_watch(w.fd, f.wd);
-        w.folders.clear();
+        ForgetAll(w);
         ++w.seen;  // what was kept under the dropped watches is seen no more
       }
       // A link is never followed: a watch on its target would stay there when the link is
@@ -160,6 +197,13 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
         const bool link = ::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
         return link ? Watching::Unwatchable : outcome;
       }
+      // The kernel gives a watched folder's watch back: a folder reached now under another
+      // path (renamed where no watch saw it) is known under the new one only.
+      if (const auto other = w.paths.find(wd); other != w.paths.end()) {
+        const std::string old = other->second;
+        Forget(w, old, wd);
+      }
+      w.paths[wd] = folder;
       w.folders.emplace(std::move(folder), Folder{wd, w.added++});
       outcome = Watching::Added;
     }
