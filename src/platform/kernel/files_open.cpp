@@ -7,11 +7,13 @@
 // Such locks belong to the open description, so they separate two handles of one process
 // as well as handles of two processes, and they vanish with the descriptor when a process
 // dies. An open that asks only for attributes (or no access) takes part in no check, as
-// on Windows. Lock files stay once made (an empty file per file ever opened for data), so
-// that an open neither creates nor removes a directory entry, and needs no check that its
-// lock file was not removed under it: the common open is the lock file's open, the gate,
-// one test over the bytes it must find free, one lock per run of bytes it marks, and the
-// gate's release.
+// on Windows. A lock file stays while its file does, so that an open of an existing file
+// neither creates nor removes a directory entry: the common open is the lock file's open,
+// the gate, one test over the bytes it must find free, one lock per run of bytes it marks,
+// and the gate's release. The last close of a file that no longer has a name (removed,
+// or replaced by a rename or a copy, while held) removes its lock file, under the gate and
+// only when no other open holds it: no new open can reach that file, so an open that took
+// the lock file just before it went holds a file that nothing else can open either.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +79,12 @@ FileObject::~FileObject() {
     if (::stat(hostPath.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
       if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) NoteRemoved(hostPath);
     }
+  }
+  if (shareFd >= 0 && fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0 && SetLock(shareFd, F_WRLCK, kGate, 1, false) &&
+        !HeldByOther(shareFd, kGate + 1, kDenyDelete))
+      ::unlink(sharePath.c_str());
   }
   if (fd >= 0) ::close(fd);
   if (shareFd >= 0) ::close(shareFd);  // drops every lock of this open
