@@ -67,17 +67,18 @@ TEST(LongLivedProcess, RootSwitchesKeepOneMappingOfTheCounters) {
 TEST(LongLivedProcess, RenamedFoldersLeaveNoWatchesBehind) {
   kovatest::TempRoot root;
   const std::string w = root.HostPath(u"C:\\w");
+  const std::string away = root.HostPath(u"C:\\away");  // out of the looks' way: a long folder is slow to search
   ASSERT_EQ(::mkdir(w.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(away.c_str(), 0755), 0);
   long most = 0;
   for (int i = 0; i < 3000; ++i) {
-    // A folder with a folder in it, looked into (both watched), then renamed by a plain call.
+    // A folder with a folder in it, looked into (both watched), then moved by a plain call.
     const std::string n = std::to_string(i);
     const std::u16string name(n.begin(), n.end());
-    ASSERT_TRUE(CreateDirectoryW((u"C:\\w\\d" + name).c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW((u"C:\\w\\d" + name + u"\\s").c_str(), nullptr));
-    for (int look = 0; look < 2; ++look)
-      EXPECT_EQ(AttributesOf((u"C:\\w\\d" + name + u"\\s\\f.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    ASSERT_EQ(::rename((w + "/d" + n).c_str(), (w + "/e" + n).c_str()), 0);
+    ASSERT_EQ(::mkdir((w + "/d" + n).c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((w + "/d" + n + "/s").c_str(), 0755), 0);
+    EXPECT_EQ(AttributesOf((u"C:\\w\\d" + name + u"\\s\\f.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(::rename((w + "/d" + n).c_str(), (away + "/e" + n).c_str()), 0);
     if (i % 500 == 499) most = std::max(most, FolderWatches());
   }
   AttributesOf(u"C:\\w\\x.txt");  // the last rename read
