@@ -1,11 +1,18 @@
 #include "disk_watch.h"
 
+#include <linux/io_uring.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <map>
@@ -30,11 +37,36 @@ struct Folder {
   std::uint64_t added;  // the count of watches added before this one
 };
 
+// A kernel ring that keeps a poll of the inotify instance armed, so that whether anything
+// waits there is told by memory the kernel writes when the event is queued: the ring's
+// task-run flag is set in the writer's own system call, before it returns, and the poll's
+// completion follows in the ring's completion queue. While the flag is clear and the queue
+// empty, nothing waits in the instance, and no system call is needed to know it.
+struct Ring {
+  int fd = -1;
+  void* rings = MAP_FAILED;
+  std::size_t ringsSize = 0;
+  void* entries = MAP_FAILED;
+  std::size_t entriesSize = 0;
+  std::atomic<unsigned>* sqTail = nullptr;
+  std::atomic<unsigned>* sqFlags = nullptr;
+  unsigned sqMask = 0;
+  unsigned* sqArray = nullptr;
+  std::atomic<unsigned>* cqHead = nullptr;
+  std::atomic<unsigned>* cqTail = nullptr;
+  unsigned cqMask = 0;
+  io_uring_cqe* cqes = nullptr;
+  bool armed = false;  // a poll is in the ring (written under the watcher's lock)
+};
+
 struct Watcher {
   std::mutex lock;
   int fd = -1;
   bool tried = false;
-  std::uint64_t seen = 0;
+  // Read without the lock when the ring is up; changed under it.
+  std::atomic<std::uint64_t> seen{0};
+  Ring ring;
+  std::atomic<bool> ringUp{false};
   std::uint64_t added = 0;  // watches added so far
   // The folders watched, by host path, with the count of watches added before each, and the
   // path of each watch. Every entry is a watch the kernel holds: a folder removed, renamed or
@@ -68,6 +100,74 @@ void ForgetAll(Watcher& w) {
   w.paths.clear();
 }
 
+void DropRing(Ring& r) {
+  if (r.entries != MAP_FAILED) ::munmap(r.entries, r.entriesSize);
+  if (r.rings != MAP_FAILED) ::munmap(r.rings, r.ringsSize);
+  if (r.fd >= 0) ::close(r.fd);
+  r = Ring{};
+}
+
+int RingEnter(const Ring& r, unsigned submit, unsigned flags) {
+  return static_cast<int>(::syscall(__NR_io_uring_enter, r.fd, submit, 0u, flags, nullptr, 0));
+}
+
+// Sets up the ring; false (and no ring) where the kernel has none, or refuses one.
+bool MakeRing(Ring& r) {
+  io_uring_params p{};
+  p.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_CQSIZE;
+  p.cq_entries = 64;
+  r.fd = static_cast<int>(::syscall(__NR_io_uring_setup, 2u, &p));
+  if (r.fd < 0) {
+    r.fd = -1;
+    return false;
+  }
+  if (!(p.features & IORING_FEAT_SINGLE_MMAP)) {
+    DropRing(r);
+    return false;
+  }
+  r.ringsSize = std::max<std::size_t>(p.sq_off.array + p.sq_entries * sizeof(unsigned),
+                                      p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe));
+  r.rings = ::mmap(nullptr, r.ringsSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, r.fd, IORING_OFF_SQ_RING);
+  r.entriesSize = p.sq_entries * sizeof(io_uring_sqe);
+  r.entries = ::mmap(nullptr, r.entriesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, r.fd, IORING_OFF_SQES);
+  if (r.rings == MAP_FAILED || r.entries == MAP_FAILED) {
+    DropRing(r);
+    return false;
+  }
+  char* base = static_cast<char*>(r.rings);
+  r.sqTail = reinterpret_cast<std::atomic<unsigned>*>(base + p.sq_off.tail);
+  r.sqFlags = reinterpret_cast<std::atomic<unsigned>*>(base + p.sq_off.flags);
+  r.sqMask = *reinterpret_cast<unsigned*>(base + p.sq_off.ring_mask);
+  r.sqArray = reinterpret_cast<unsigned*>(base + p.sq_off.array);
+  r.cqHead = reinterpret_cast<std::atomic<unsigned>*>(base + p.cq_off.head);
+  r.cqTail = reinterpret_cast<std::atomic<unsigned>*>(base + p.cq_off.tail);
+  r.cqMask = *reinterpret_cast<unsigned*>(base + p.cq_off.ring_mask);
+  r.cqes = reinterpret_cast<io_uring_cqe*>(base + p.cq_off.cqes);
+  return true;
+}
+
+// Arms a lasting poll of the instance; false when the ring takes none.
+bool ArmRing(Ring& r, int inotifyFd) {
+  const unsigned tail = r.sqTail->load(std::memory_order_relaxed);
+  const unsigned index = tail & r.sqMask;
+  auto* e = static_cast<io_uring_sqe*>(r.entries) + index;
+  std::memset(e, 0, sizeof *e);
+  e->opcode = IORING_OP_POLL_ADD;
+  e->fd = inotifyFd;
+  e->poll32_events = POLLIN;
+  e->len = IORING_POLL_ADD_MULTI;
+  r.sqArray[index] = index;
+  r.sqTail->store(tail + 1, std::memory_order_release);
+  r.armed = RingEnter(r, 1, 0) == 1;
+  return r.armed;
+}
+
+// True when the ring tells that nothing waits in the instance: memory loads only.
+bool RingQuiet(const Ring& r) {
+  if (r.sqFlags->load(std::memory_order_acquire) & (IORING_SQ_TASKRUN | IORING_SQ_CQ_OVERFLOW)) return false;
+  return r.cqHead->load(std::memory_order_acquire) == r.cqTail->load(std::memory_order_acquire);
+}
+
 Watcher& watcher() {
   static Watcher* w = [] {
     auto* made = new Watcher;  // never destroyed: looks may come during exit
@@ -79,6 +179,8 @@ Watcher& watcher() {
                      if (x.fd >= 0) ::close(x.fd);
                      x.fd = -1;
                      x.tried = false;
+                     x.ringUp.store(false);
+                     DropRing(x.ring);
                      x.folders.clear();
                      x.paths.clear();
                      ++x.seen;
@@ -94,6 +196,12 @@ int Ready(Watcher& w) {
   if (!w.tried) {
     w.tried = true;
     w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (w.fd >= 0 && MakeRing(w.ring)) {
+      if (ArmRing(w.ring, w.fd))
+        w.ringUp.store(true, std::memory_order_release);
+      else
+        DropRing(w.ring);
+    }
   }
   return w.fd;
 }
@@ -134,12 +242,41 @@ void Drain(Watcher& w) {
   }
 }
 
+// Takes in what the ring reported, then reads the instance. What was seen is counted before
+// the ring's signs are cleared: a thread that finds the ring quiet meanwhile finds the count
+// moved on.
+void DrainWithRing(Watcher& w) {
+  Ring& r = w.ring;
+  ++w.seen;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Runs the poll's pending work, so that its completions come (and those held back when the
+  // completion queue was full).
+  for (int round = 0; round < 8; ++round) {
+    RingEnter(r, 0, IORING_ENTER_GETEVENTS);
+    unsigned head = r.cqHead->load(std::memory_order_relaxed);
+    const unsigned tail = r.cqTail->load(std::memory_order_acquire);
+    for (; head != tail; ++head)
+      if (!(r.cqes[head & r.cqMask].flags & IORING_CQE_F_MORE)) r.armed = false;  // the poll ended
+    r.cqHead->store(head, std::memory_order_release);
+    if (!(r.sqFlags->load(std::memory_order_acquire) & IORING_SQ_CQ_OVERFLOW)) break;
+  }
+  Drain(w);
+  // Armed again after the read: a poll armed on a queue that holds events reports them at once.
+  // A ring that takes no poll is left unused, not unmapped: a thread may be looking at it.
+  if (!r.armed && !ArmRing(r, w.fd)) w.ringUp.store(false, std::memory_order_release);
+}
+
 std::uint64_t ReadSeen() {
   Watcher& w = watcher();
+  if (w.ringUp.load(std::memory_order_acquire) && RingQuiet(w.ring)) return w.seen.load(std::memory_order_acquire);
   std::lock_guard<std::mutex> g(w.lock);
   if (Ready(w) < 0) return ++w.seen;
-  Drain(w);
-  return w.seen;
+  if (w.ringUp.load(std::memory_order_relaxed)) {
+    if (!RingQuiet(w.ring)) DrainWithRing(w);
+  } else {
+    Drain(w);
+  }
+  return w.seen.load(std::memory_order_relaxed);
 }
 
 // The thread's open call scopes and what was seen when the outermost one began.
