@@ -39,9 +39,13 @@ struct Folder {
 
 // A kernel ring that keeps a poll of the inotify instance armed, so that whether anything
 // waits there is told by memory the kernel writes when the event is queued: the ring's
-// task-run flag is set in the writer's own system call, before it returns, and the poll's
-// completion follows in the ring's completion queue. While the flag is clear and the queue
-// empty, nothing waits in the instance, and no system call is needed to know it.
+// task-run flag is set in the writer's own system call, before it returns. The ring's work
+// is deferred: it runs, clearing the flag and posting the poll's completion, only when the
+// thread that made the ring (its owner) enters it under the watcher's lock, after counting a
+// change seen; so a thread that finds the flag clear and the completion queue empty finds
+// either nothing waiting in the instance or the count already moved on. No system call is
+// needed to know it. When the owner thread ends (the kernel then drops its requests), the
+// ring is left and every call reads the instance again.
 struct Ring {
   int fd = -1;
   void* rings = MAP_FAILED;
@@ -114,7 +118,8 @@ int RingEnter(const Ring& r, unsigned submit, unsigned flags) {
 // Sets up the ring; false (and no ring) where the kernel has none, or refuses one.
 bool MakeRing(Ring& r) {
   io_uring_params p{};
-  p.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG | IORING_SETUP_CQSIZE;
+  p.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG |
+            IORING_SETUP_CQSIZE;
   p.cq_entries = 64;
   r.fd = static_cast<int>(::syscall(__NR_io_uring_setup, 2u, &p));
   if (r.fd < 0) {
@@ -162,6 +167,18 @@ bool ArmRing(Ring& r, int inotifyFd) {
   return r.armed;
 }
 
+Watcher& watcher();
+
+// Marks the thread that owns the ring; when that thread ends, the ring is left (its poll is
+// dropped by the kernel with the thread's requests).
+struct RingOwner {
+  bool owner = false;
+  ~RingOwner() {
+    if (owner) watcher().ringUp.store(false, std::memory_order_release);
+  }
+};
+thread_local RingOwner t_ringOwner;
+
 // True when the ring tells that nothing waits in the instance: memory loads only.
 bool RingQuiet(const Ring& r) {
   if (r.sqFlags->load(std::memory_order_acquire) & (IORING_SQ_TASKRUN | IORING_SQ_CQ_OVERFLOW)) return false;
@@ -181,6 +198,7 @@ Watcher& watcher() {
                      x.tried = false;
                      x.ringUp.store(false);
                      DropRing(x.ring);
+                     t_ringOwner.owner = false;  // the child's ring is made anew by its first look
                      x.folders.clear();
                      x.paths.clear();
                      ++x.seen;
@@ -197,10 +215,12 @@ int Ready(Watcher& w) {
     w.tried = true;
     w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (w.fd >= 0 && MakeRing(w.ring)) {
-      if (ArmRing(w.ring, w.fd))
+      if (ArmRing(w.ring, w.fd)) {
+        t_ringOwner.owner = true;
         w.ringUp.store(true, std::memory_order_release);
-      else
+      } else {
         DropRing(w.ring);
+      }
     }
   }
   return w.fd;
@@ -247,6 +267,12 @@ void Drain(Watcher& w) {
 // moved on.
 void DrainWithRing(Watcher& w) {
   Ring& r = w.ring;
+  if (!t_ringOwner.owner) {
+    // Only the owner runs the ring's work: another thread reads the instance, which counts
+    // what waits there, and leaves the flag to the owner's next call.
+    Drain(w);
+    return;
+  }
   ++w.seen;
   std::atomic_thread_fence(std::memory_order_seq_cst);
   // Runs the poll's pending work, so that its completions come (and those held back when the
@@ -263,7 +289,11 @@ void DrainWithRing(Watcher& w) {
   Drain(w);
   // Armed again after the read: a poll armed on a queue that holds events reports them at once.
   // A ring that takes no poll is left unused, not unmapped: a thread may be looking at it.
-  if (!r.armed && !ArmRing(r, w.fd)) w.ringUp.store(false, std::memory_order_release);
+  if (!r.armed) {
+    ++w.seen;  // the arming runs the ring's work as well
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!ArmRing(r, w.fd)) w.ringUp.store(false, std::memory_order_release);
+  }
 }
 
 std::uint64_t ReadSeen() {
