@@ -43,6 +43,7 @@ DWORD WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
 
 class EventObject final : public KernelObject, public Waitable {
  public:
+  plat::Waitable* AsWaitable() override { return this; }
   EventObject(bool manualReset, bool initial) : manual_(manualReset), set_(initial) {}
   ObjectKind Kind() const override { return ObjectKind::Event; }
 
@@ -93,6 +94,7 @@ class EventObject final : public KernelObject, public Waitable {
 
 class ChangeObject final : public KernelObject, public Waitable {
  public:
+  plat::Waitable* AsWaitable() override { return this; }
   ChangeObject(WatchKind kind, std::initializer_list<Store> stores, DWORD filter) : kind_(kind), filter_(filter) {
     for (Store s : stores) watches_.push_back({s, Current(s)});
   }

@@ -5,10 +5,12 @@
 // in the folders it was read from; the change counters of store_changes.h only see the
 // platform's own calls.
 //
-// Built on one inotify instance per process, read without waiting: asking what was seen
-// costs one system call when nothing happened. Every existing folder from the root's drives
-// down to the looked-at path is watched, so that a rename or removal of any folder on the
-// way is seen too; a missing path is covered by the watch on its deepest existing folder,
+// Built on one inotify instance per process, read without waiting, and a kernel ring that
+// keeps a poll of it armed: asking what was seen costs memory loads when nothing happened
+// (the kernel marks the ring in the changing call itself), and reads the instance only after
+// an event was queued. Where the kernel gives no ring, every first look of a call reads it.
+// Every existing folder from the root's drives down to the looked-at path is watched, so
+// that a rename or removal of any folder on the way is seen too; a missing path is covered by the watch on its deepest existing folder,
 // where its creation shows.
 #pragma once
 
@@ -18,7 +20,8 @@
 namespace plat::disk {
 
 // How many changes this process has seen so far: events read from the kernel (a name made,
-// removed or renamed, a file written or cut, attributes or times set, a lost queue). Reads what is waiting first, except within a CallScope, which reads once.
+// removed or renamed, a file written or cut, attributes or times set, a lost queue). Reads
+// what is waiting first, except within a CallScope, which reads once.
 // Where no watching is possible every call answers a new number, so that no answer is ever
 // kept.
 std::uint64_t Seen();

@@ -23,6 +23,8 @@ class KernelObject {
  public:
   virtual ~KernelObject() = default;
   virtual ObjectKind Kind() const = 0;
+  // The object as something a wait can be made on; null for the others.
+  virtual Waitable* AsWaitable() { return nullptr; }
 };
 
 // Adds an object and returns its new handle (never null, never INVALID_HANDLE_VALUE).

@@ -4,7 +4,7 @@
 // reported no such change by anyone in the folders on the path's way (disk_watch.h). A warm
 // driver call asks again and again for the attributes of the same INI file, folder and model
 // file, and searches the same folder for files that are not there; with this memo it answers
-// from memory with two counter loads and one read of the kernel's reports.
+// from memory with two counter loads and a look at the kernel's reports.
 #pragma once
 
 #include <sys/stat.h>

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <string>
 
@@ -24,50 +23,64 @@ static_assert(kStoreCount * kSlotStride * sizeof(std::uint64_t) <= kFileBytes);
 
 std::atomic<std::uint64_t> g_rootGeneration{0};
 
-struct Mapping {
-  std::uint64_t root = 0;
-  std::atomic<std::uint64_t>* counters = nullptr;  // null when the file could not be mapped
-};
-
+// The counters of the current root: one mapping of the root's counter file, kept at one
+// address for the life of the process. Setting another root moves the new file's mapping
+// over that address in one step (the old file's mapping goes with it), so that a reader
+// that loaded the address before the switch still reads mapped memory, and a process that
+// switches roots many times holds one mapping.
 std::mutex g_mapLock;
-std::atomic<const Mapping*> g_mapping{nullptr};
+std::atomic<std::uint64_t>* g_region = nullptr;  // written under g_mapLock
+// The root generation the counters belong to (0: none yet), and the counters, null when the
+// current root's file could not be mapped.
+std::atomic<std::uint64_t> g_mappedRoot{0};
+std::atomic<std::atomic<std::uint64_t>*> g_counters{nullptr};
 // A counter of this process only, used when the shared file cannot be mapped: every read
 // then sees a new mark, so nothing stale is ever served.
 std::atomic<std::uint64_t> g_unmapped{1};
 
-const Mapping* MapRoot(std::uint64_t root) {
-  std::lock_guard<std::mutex> g(g_mapLock);
-  const Mapping* now = g_mapping.load(std::memory_order_acquire);
-  if (now && now->root == root) return now;
-  // Kept for the process, older ones too: a reader may still hold one of them.
-  static auto* all = new std::deque<Mapping>;
-  Mapping* m = &all->emplace_back();
-  m->root = root;
+// Maps the counter file of the current root at the process's one address.
+std::atomic<std::uint64_t>* MapCounterFile() {
   const std::string path = StoreFolder("changes") + "/counters";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    // Growing the file is safe while another process maps it: the new bytes are zeros. Its
-    // blocks are allocated before it is mapped: a page of a shared mapping that a full file
-    // system cannot give would end the process at its first touch (SIGBUS), where an
-    // unmapped counter only costs re-reading.
-    if (::posix_fallocate(fd, 0, static_cast<off_t>(kFileBytes)) == 0) {
-      void* p = ::mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-      if (p != MAP_FAILED) m->counters = static_cast<std::atomic<std::uint64_t>*>(p);
-    }
-    ::close(fd);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  void* p = MAP_FAILED;
+  // Growing the file is safe while another process maps it: the new bytes are zeros. Its
+  // blocks are allocated before it is mapped: a page of a shared mapping that a full file
+  // system cannot give would end the process at its first touch (SIGBUS), where an
+  // unmapped counter only costs re-reading.
+  if (::posix_fallocate(fd, 0, static_cast<off_t>(kFileBytes)) == 0)
+    p = ::mmap(nullptr, kFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (p == MAP_FAILED) return nullptr;
+  if (!g_region) {
+    g_region = static_cast<std::atomic<std::uint64_t>*>(p);
+    return g_region;
   }
-  g_mapping.store(m, std::memory_order_release);
-  return m;
+  // Over the old mapping, which the kernel drops in the same step.
+  if (::mremap(p, kFileBytes, kFileBytes, MREMAP_MAYMOVE | MREMAP_FIXED, static_cast<void*>(g_region)) == MAP_FAILED) {
+    ::munmap(p, kFileBytes);
+    return nullptr;
+  }
+  return g_region;
 }
 
-const Mapping* CurrentMapping() {
-  std::uint64_t root = g_rootGeneration.load(std::memory_order_acquire);
+std::atomic<std::uint64_t>* MapRoot(std::uint64_t root) {
+  std::lock_guard<std::mutex> g(g_mapLock);
+  if (g_mappedRoot.load(std::memory_order_acquire) == root) return g_counters.load(std::memory_order_acquire);
+  std::atomic<std::uint64_t>* counters = MapCounterFile();
+  g_counters.store(counters, std::memory_order_release);
+  g_mappedRoot.store(root, std::memory_order_release);
+  return counters;
+}
+
+// The counters of the current root and its generation.
+std::atomic<std::uint64_t>* CurrentCounters(std::uint64_t& root) {
+  root = g_rootGeneration.load(std::memory_order_acquire);
   if (root == 0) {
     SystemRoot();  // sets up the default root
     root = g_rootGeneration.load(std::memory_order_acquire);
   }
-  const Mapping* m = g_mapping.load(std::memory_order_acquire);
-  if (m && m->root == root) return m;
+  if (g_mappedRoot.load(std::memory_order_acquire) == root) return g_counters.load(std::memory_order_acquire);
   return MapRoot(root);
 }
 
@@ -78,16 +91,18 @@ std::uint64_t RootGeneration() { return g_rootGeneration.load(std::memory_order_
 void NoteNewRoot() { g_rootGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 Mark Current(Store store) {
-  const Mapping* m = CurrentMapping();
-  if (!m->counters) return Mark{m->root, g_unmapped.fetch_add(1) << 1 | 1};
-  return Mark{m->root, m->counters[static_cast<unsigned>(store) * kSlotStride].load(std::memory_order_acquire) << 1};
+  std::uint64_t root = 0;
+  std::atomic<std::uint64_t>* counters = CurrentCounters(root);
+  if (!counters) return Mark{root, g_unmapped.fetch_add(1) << 1 | 1};
+  return Mark{root, counters[static_cast<unsigned>(store) * kSlotStride].load(std::memory_order_acquire) << 1};
 }
 
 Mark Bump(Store store) {
-  const Mapping* m = CurrentMapping();
-  if (!m->counters) return Mark{m->root, g_unmapped.fetch_add(1) << 1 | 1};
-  const std::uint64_t n = m->counters[static_cast<unsigned>(store) * kSlotStride].fetch_add(1) + 1;
-  return Mark{m->root, n << 1};
+  std::uint64_t root = 0;
+  std::atomic<std::uint64_t>* counters = CurrentCounters(root);
+  if (!counters) return Mark{root, g_unmapped.fetch_add(1) << 1 | 1};
+  const std::uint64_t n = counters[static_cast<unsigned>(store) * kSlotStride].fetch_add(1) + 1;
+  return Mark{root, n << 1};
 }
 
 bool IsNextMark(Mark before, Mark after) {

@@ -45,7 +45,7 @@ class UnchangedMemo {
   }
 
   // Where the counters stand and what the kernel reported; take it before looking at the
-  // disk. One system call (the kernel's reports are read).
+  // disk. No system call while the kernel reported nothing (disk_watch.h).
   Marks<N> Now() const {
     Marks<N> now;
     for (std::size_t i = 0; i < N; ++i) now.counters[i] = Current(stores_[i]);

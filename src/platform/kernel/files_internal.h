@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ class FileObject : public KernelObject {
   std::string hostPath;      // host path at open time
   dev_t dev = 0;
   ino_t ino = 0;
+  // The platform removed or replaced the file's name while this object held it (a delete, a
+  // move or copy over it): its sharing record goes at the last close.
+  bool nameGone = false;
+  std::uint64_t goneSeenAtOpen = 0;  // names gone while held elsewhere, counted at the open
 
   bool CanRead() const { return (access & FILE_READ_DATA) != 0; }
   bool CanWrite() const { return (access & (FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0; }

@@ -7,15 +7,18 @@
 // Such locks belong to the open description, so they separate two handles of one process
 // as well as handles of two processes, and they vanish with the descriptor when a process
 // dies. An open that asks only for attributes (or no access) takes part in no check, as
-// on Windows. Lock files stay once made (an empty file per file ever opened for data), so
-// that an open neither creates nor removes a directory entry, and needs no check that its
-// lock file was not removed under it: the common open is the lock file's open, the gate,
-// one test over the bytes it must find free, one lock per run of bytes it marks, and the
-// gate's release.
+// on Windows. A lock file stays while its file does, so that an open of an existing file
+// neither creates nor removes a directory entry: the common open is the lock file's open,
+// the gate, one test over the bytes it must find free, one lock per run of bytes it marks,
+// and the gate's release. The last close of a file whose name the platform removed or
+// replaced while it was held (a delete, a move or copy over it) removes its lock file, under
+// the gate and only when no other open holds it: no new open can reach that file, so an
+// open that took the lock file just before it went holds a file nothing else can open.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -63,6 +66,10 @@ bool HeldByOther(int fd, off_t start, off_t len) {
   return fl.l_type != F_UNLCK;
 }
 
+// How many times a file's name went while another object of this process held it: an
+// object opened before that looks at its file's names when it closes.
+std::atomic<std::uint64_t> g_namesGoneWhileHeld{0};
+
 std::string SharePathOf(dev_t dev, ino_t ino) {
   char name[64];
   std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(dev), static_cast<unsigned long long>(ino));
@@ -75,7 +82,24 @@ FileObject::~FileObject() {
   if ((flags & FILE_FLAG_DELETE_ON_CLOSE) && !hostPath.empty()) {
     struct stat st;
     if (::stat(hostPath.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
-      if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) NoteRemoved(hostPath);
+      if (directory ? ::rmdir(hostPath.c_str()) == 0 : ::unlink(hostPath.c_str()) == 0) {
+        NoteRemoved(hostPath);
+        nameGone = directory || st.st_nlink <= 1;
+      }
+    }
+  }
+  if (shareFd >= 0 && fd >= 0) {
+    // A file whose name went while another object held it is looked at: it may have none.
+    bool gone = nameGone;
+    if (!gone && g_namesGoneWhileHeld.load(std::memory_order_acquire) != goneSeenAtOpen) {
+      struct stat st;
+      gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+    }
+    if (gone && SetLock(shareFd, F_WRLCK, kGate, 1, false)) {
+      if (!HeldByOther(shareFd, kGate + 1, kDenyDelete))
+        ::unlink(sharePath.c_str());
+      else
+        g_namesGoneWhileHeld.fetch_add(1, std::memory_order_acq_rel);  // its last holder removes it
     }
   }
   if (fd >= 0) ::close(fd);
@@ -156,6 +180,7 @@ DWORD AcquireShare(FileObject& file) {
     return conflict ? ERROR_SHARING_VIOLATION : ERROR_LOCK_VIOLATION;
   }
   if (gated) SetLock(fd, F_UNLCK, kGate, 1, false);
+  file.goneSeenAtOpen = g_namesGoneWhileHeld.load(std::memory_order_acquire);
   file.shareFd = fd;
   file.sharePath = path;
   // Readers that remember what they read look again once an open keeps them out.

@@ -130,6 +130,7 @@ DWORD ReplaceByCopy(int from, const struct stat& srcSt, DWORD srcBits, LPCWSTR t
   err = FillCopy(from, srcSt, srcBits, fd, temp);
   if (::close(fd) != 0 && err == ERROR_SUCCESS) err = ErrnoToWin(errno);
   if (err == ERROR_SUCCESS && ::rename(temp.c_str(), dstHost.c_str()) != 0) err = ErrnoToWin(errno);
+  if (err == ERROR_SUCCESS && dstSt.st_nlink <= 1) hold->nameGone = true;
   if (err != ERROR_SUCCESS) {
     ::unlink(temp.c_str());
     ForgetAttributes(temp);
@@ -218,6 +219,7 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
     if (e == EINVAL) return ERROR_SHARING_VIOLATION;  // a folder into its own subtree
     return ErrnoToWin(e);
   }
+  if (dstHold && dstSt.st_nlink <= 1) dstHold->nameGone = true;
   RenameAttributes(srcHost, dstHost);
   plat::absent::NoteCreated();
   plat::changes::Bump(plat::changes::Store::FileWrites);
@@ -238,6 +240,7 @@ DWORD DeleteFileImpl(LPCWSTR path) {
   if ((err = OpenForDelete(path, hold)) != ERROR_SUCCESS) return err;
   if (::unlink(host.c_str()) != 0) return ErrnoToWin(errno);
   NoteRemoved(host);
+  if (st.st_nlink <= 1) hold->nameGone = true;
   return ERROR_SUCCESS;
 }
 
@@ -278,6 +281,7 @@ DWORD RemoveDirectoryImpl(LPCWSTR path) {
   if ((err = OpenForDelete(path, hold)) != ERROR_SUCCESS) return err;
   if (::rmdir(host.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(errno);
   NoteRemoved(host);
+  hold->nameGone = true;
   return ERROR_SUCCESS;
 }
 

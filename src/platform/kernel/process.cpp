@@ -22,6 +22,7 @@ namespace {
 
 class ProcessObject : public plat::KernelObject, public plat::Waitable {
  public:
+  plat::Waitable* AsWaitable() override { return this; }
   explicit ProcessObject(pid_t pid) : pid_(pid) {}
   ~ProcessObject() override {
     // A child nobody waits for any more is left to run; reaping it keeps no zombie.

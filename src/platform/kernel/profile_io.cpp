@@ -1,5 +1,6 @@
 #include "profile_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -166,46 +168,93 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Staging files: `.kvini-<pid>-<serial>`, made new (never one that is there) and held
+// under an exclusive flock by their writer from the moment they are made until they are
+// written and closed. One that no live writer holds, found in the folder, was left by a
+// writer that was killed: the next writer in the folder removes it. A writer whose staging
+// file was removed in the instant between its creation and its lock, or between its close
+// and its rename, finds it gone at the rename and stages again.
+constexpr char kStagingPrefix[] = ".kvini-";
+constexpr int kStagingTries = 4;
+
+// Removes the staging files no live writer holds from the folder.
+void SweepStaging(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strncmp(e->d_name, kStagingPrefix, sizeof kStagingPrefix - 1) != 0) continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Makes a new staging file in the folder and takes its lock; -1 with errno on failure.
+int MakeStaging(const std::string& folder, std::string& temp) {
+  for (int tries = 0;; ++tries) {
+    temp = folder + "/" + kStagingPrefix + std::to_string(::getpid()) + "-" + std::to_string(++g_tempSerial);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST && tries < kStagingTries) continue;  // a killed writer's file of the same pid
+      return -1;
+    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return fd;
+  }
+}
+
 // Writes the bytes into a new file in the folder and renames it over the target, so a
 // reader sees either the old or the new file, never a part.
 // keepMode is set when the target exists: the new file takes its mode and replaces it.
 DWORD WriteTempAndRename(const std::string& folder, const std::string& target, const std::string& bytes,
                          bool keepMode, mode_t mode, bool* crossDevice) {
   *crossDevice = false;
-  std::string temp = folder + "/.kvini-" + std::to_string(::getpid()) + "-" + std::to_string(++g_tempSerial);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToWin(errno);
-  bool ok = WriteAll(fd, bytes);
-  int err = ok ? 0 : errno;
-  if (ok && keepMode) (void)::fchmod(fd, mode);  // an existing file keeps its mode, best effort
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return ErrnoToWin(err ? err : EIO);
-  }
-  // Renaming over an existing file makes some file systems (ext4) push the new file's data
-  // to disk before the rename returns: milliseconds per write. The two names are exchanged
-  // instead and the old file, now under the temporary name, removed; readers still see the
-  // old or the new file whole. What a call wrote is in the page cache when it returns, so a
-  // process that dies afterwards loses nothing; nothing here is meant to survive a crash of
-  // the machine itself, so nothing is synced. A file system without the exchange (or a
-  // target removed meanwhile) takes the rename.
-  if (keepMode && ::syscall(SYS_renameat2, AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(temp.c_str());
+  SweepStaging(folder);
+  for (int tries = 0;; ++tries) {
+    std::string temp;
+    int fd = MakeStaging(folder, temp);
+    if (fd < 0) return ErrnoToWin(errno);
+    bool ok = WriteAll(fd, bytes);
+    int err = ok ? 0 : errno;
+    if (ok && keepMode) (void)::fchmod(fd, mode);  // an existing file keeps its mode, best effort
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) {
+      ::unlink(temp.c_str());
+      return ErrnoToWin(err ? err : EIO);
+    }
+    // Renaming over an existing file makes some file systems (ext4) push the new file's data
+    // to disk before the rename returns: milliseconds per write. The two names are exchanged
+    // instead and the old file, now under the temporary name, removed; readers still see the
+    // old or the new file whole. What a call wrote is in the page cache when it returns, so a
+    // process that dies afterwards loses nothing; nothing here is meant to survive a crash of
+    // the machine itself, so nothing is synced. A file system without the exchange (or a
+    // target removed meanwhile) takes the rename.
+    if (keepMode && ::syscall(SYS_renameat2, AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      ::unlink(temp.c_str());
+      plat::changes::Bump(plat::changes::Store::FileWrites);
+      return ERROR_SUCCESS;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      err = errno;
+      ::unlink(temp.c_str());
+      // The staging file taken for a killed writer's (or the target's folder gone: a few
+      // tries, then its error).
+      if (err == ENOENT && tries < kStagingTries) continue;
+      if (err == EXDEV) *crossDevice = true;
+      return ErrnoToWin(err);
+    }
     plat::changes::Bump(plat::changes::Store::FileWrites);
     return ERROR_SUCCESS;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
-    ::unlink(temp.c_str());
-    if (err == EXDEV) *crossDevice = true;
-    return ErrnoToWin(err);
-  }
-  plat::changes::Bump(plat::changes::Store::FileWrites);
-  return ERROR_SUCCESS;
 }
 
 // The documents of recently used files, each kept with the exact bytes and code page it

@@ -2,7 +2,7 @@
 // of any process of the root has written, replaced, removed, renamed or created a file, nor
 // opened one in a way that keeps others from reading it, and the kernel reported no change
 // in the file's folders (by anyone: disk_watch.h), since the document was read: three
-// counter loads and one read of the kernel's reports. Any such change sends the next read
+// counter loads and a look at the kernel's reports. Any such change sends the next read
 // to the file again.
 #pragma once
 

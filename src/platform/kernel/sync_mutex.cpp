@@ -286,6 +286,7 @@ BOOL Release(const std::shared_ptr<MutexState>& s) {
 
 class MutexObject final : public plat::KernelObject, public plat::Waitable {
  public:
+  plat::Waitable* AsWaitable() override { return this; }
   explicit MutexObject(std::shared_ptr<MutexState> s) : state(std::move(s)) {}
   plat::ObjectKind Kind() const override { return plat::ObjectKind::Mutex; }
   DWORD Wait(DWORD ms) override { return Acquire(state, ms); }
@@ -501,7 +502,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   auto obj = plat::LookupHandle(hHandle);
-  auto* waitable = obj ? dynamic_cast<plat::Waitable*>(obj.get()) : nullptr;
+  auto* waitable = obj ? obj->AsWaitable() : nullptr;
   if (!waitable) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;

@@ -168,10 +168,25 @@ std::shared_ptr<const PrinterRecord> RecordOf(HANDLE h, DWORD* error, std::share
     *error = ERROR_INVALID_HANDLE;
     return nullptr;
   }
+  // While no process wrote the spooler's store, the record found last through the handle
+  // is the one the store holds (kept records are never changed while another holds them).
+  const changes::Mark now = changes::Current(changes::Store::Spooler);
+  {
+    std::lock_guard<std::mutex> g(ph->keptLock);
+    if (ph->kept && ph->keptMark == now) {
+      *error = ERROR_SUCCESS;
+      return ph->kept;
+    }
+  }
   auto r = store::LoadPrinter(ph->name);
   if (!r) {
     *error = ERROR_INVALID_PRINTER_NAME;
     return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> g(ph->keptLock);
+    ph->kept = r;
+    ph->keptMark = now;  // taken before the look: a write meanwhile shows as a newer mark
   }
   *error = ERROR_SUCCESS;
   return r;

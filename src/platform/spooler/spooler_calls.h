@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "core/handles.h"
+#include "core/store_changes.h"
 #include "spooler_store.h"
 #include "win/errors.h"
 #include "win/spool.h"
@@ -22,6 +24,12 @@ class PrinterHandle : public KernelObject {
   std::u16string name;      // the printer's stored name
   ACCESS_MASK access = 0;   // granted rights
   bool CanAdminister() const { return (access & (PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER)) != 0; }
+
+  // The printer's record as last found through this handle, and the spooler's mark it was
+  // found under (RecordOf).
+  std::mutex keptLock;
+  changes::Mark keptMark = changes::kNeverRead;
+  std::shared_ptr<const PrinterRecord> kept;
 };
 
 // The handle object of a printer or server handle; null (and ERROR_INVALID_HANDLE as the

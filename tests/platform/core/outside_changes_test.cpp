@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "file_looks.h"
 #include "plat/system.h"
@@ -175,6 +176,34 @@ TEST_F(OutsideChanges, AFolderReachedThroughALinkIsLookedAtWhereTheLinkNowLeads)
   EXPECT_EQ(Size(through), "size 6");
   ASSERT_EQ(InChild([] { return PutBytes(Host(u"C:\\b\\f.txt"), "abcdefghi"); }), 0);
   EXPECT_EQ(Size(through), "size 9");
+}
+
+// The process learns of changes through a watch a thread set up: the change is seen by the
+// next call of any thread, also when the thread that set the watch up has ended, or waits
+// while another thread calls. Each case runs in a child whose watch starts afresh.
+TEST_F(OutsideChanges, ChangesAreSeenWhicheverThreadSetTheWatchUp) {
+  struct ThreadCase {
+    const char* name;
+    bool firstLookInAThreadThatEnds;  // else the first look in the child's main thread, the
+                                      // next one in a thread while the main thread waits
+  };
+  const ThreadCase cases[] = {{"the watching thread ended", true}, {"another thread looks", false}};
+  for (const ThreadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.WriteFile(kIni, "[s]\r\nk=12\r\n");
+    const int status = InChild([&] {
+      bool ok = true;
+      if (c.firstLookInAThreadThatEnds) {
+        std::thread([&] { ok = IniValue() == "k=12" && IniValue() == "k=12"; }).join();
+        ok = ok && PutBytes(Host(kIni), "[s]\r\nk=7\r\n") && IniValue() == "k=7";
+      } else {
+        ok = IniValue() == "k=12" && IniValue() == "k=12";
+        std::thread([&] { ok = ok && PutBytes(Host(kIni), "[s]\r\nk=7\r\n") && IniValue() == "k=7"; }).join();
+      }
+      return ok && PutBytes(Host(kIni), "[s]\r\nk=8\r\n") && IniValue() == "k=8";
+    });
+    EXPECT_EQ(status, 0);
+  }
 }
 
 // A change cut short by a full disk, made by another process of the root: what it did write

@@ -1,5 +1,6 @@
 // Opening files: creation dispositions, path errors, directories, read-only files, the
 // sharing-mode matrix within a process and between processes, and bad handles.
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,58 @@ TEST_F(FilesTest, SharingHoldsBetweenProcesses) {
   waitpid(child, &status, 0);
   EXPECT_EQ(OpenError(u"C:\\locked.txt", GENERIC_READ, 0, OPEN_EXISTING), ERROR_SUCCESS);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// The sharing records of the files a save replaces go with them: the records folder holds
+// as many records after many saves as after one.
+TEST_F(FilesTest, SharingRecordsOfReplacedFilesGoWithThem) {
+  const auto records = [] {
+    std::size_t n = 0;
+    if (DIR* d = ::opendir(plat::StoreFolder("sharing").c_str())) {
+      while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+      ::closedir(d);
+    }
+    return n;
+  };
+  // Through handles, which register their files.
+  const auto put = [&](const char16_t* path, const std::string& bytes) {
+    HANDLE h = Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr));
+    Close(h);
+  };
+  const auto get = [&](const char16_t* path) {
+    HANDLE h = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    char buf[32] = {};
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &got, nullptr));
+    Close(h);
+    return std::string(buf, got);
+  };
+  const auto save = [&](int round) {
+    // Written to a new file, renamed over the old one, read back, a scratch file removed,
+    // and one deleted on its close.
+    put(u"C:\\saved.tmp", "round " + std::to_string(round));
+    ASSERT_TRUE(MoveFileExW(u"C:\\saved.tmp", u"C:\\saved.dat", MOVEFILE_REPLACE_EXISTING));
+    ASSERT_EQ(get(u"C:\\saved.dat"), "round " + std::to_string(round));
+    put(u"C:\\scratch.dat", "x");
+    ASSERT_TRUE(DeleteFileW(u"C:\\scratch.dat"));
+    HANDLE h = Open(u"C:\\gone.tmp", GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    Close(h);
+  };
+  save(0);
+  const std::size_t afterOne = records();
+  for (int round = 1; round <= 30; ++round) save(round);
+  EXPECT_EQ(records(), afterOne);
+  // A replaced file still held elsewhere keeps its record until its last close.
+  HANDLE held = Open(u"C:\\saved.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  save(31);
+  EXPECT_EQ(records(), afterOne + 1);
+  Close(held);
+  EXPECT_EQ(records(), afterOne);
 }
 
 TEST_F(FilesTest, DeleteOnCloseRemovesTheFile) {

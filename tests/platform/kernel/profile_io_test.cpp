@@ -1,6 +1,8 @@
 // The kept documents of the profile calls: a read that finds the file's last seen version
 // answers from memory, and every other way of changing the file is still seen at once.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -249,6 +251,47 @@ TEST_F(KeptProfile, AFailedWriteLeavesTheKeptVersionAsTheFileIs) {
   EXPECT_EQ(ReadK(), 1u);
   WriteInPlaceThroughHandle('6');
   EXPECT_EQ(ReadK(), 6u);
+}
+
+// A save killed while it staged its file leaves the staging file in the platform's profile
+// folder; the next save there removes it, and never the staging file of a save that is still
+// writing (here another process that holds its file as a writer does).
+TEST_F(KeptProfile, AKilledWritersStagingFileIsRemovedByTheNextWrite) {
+  root_.WriteFile(kIni, "[s]\r\nk=1\r\n");
+  const std::string folder = plat::StoreFolder("profile");
+  const std::string dead = folder + "/.kvini-" + std::to_string(::getpid() + 1) + "-1";
+  const std::string live = folder + "/.kvini-" + std::to_string(::getpid() + 2) + "-1";
+  {
+    std::ofstream(dead) << "[s]\r\nk=half";
+  }
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = ::open(live.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    char c;
+    (void)!::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"2", kIni));
+  struct stat st {};
+  EXPECT_NE(::stat(dead.c_str(), &st), 0) << "the killed save's staging file is still there";
+  EXPECT_EQ(::stat(live.c_str(), &st), 0) << "a live writer's staging file was removed";
+  (void)!::write(release[1], "g", 1);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+  // Its writer gone, it goes with the next write too.
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"3", kIni));
+  EXPECT_NE(::stat(live.c_str(), &st), 0);
+  EXPECT_EQ(root_.ReadFile(kIni), "[s]\r\nk=3\r\n");
 }
 
 // Keys added one by one to sections of a kept document are found where they went, and so
