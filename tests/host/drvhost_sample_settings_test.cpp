@@ -1,12 +1,14 @@
 // Every setting the sample printer's sheets offer reaches the job: a setting chosen on the
-// sheet and stored as the printer's default, or named on the print command, changes the
-// decoded stream from a fresh printer's job in the way the setting says; the binding edge,
+// sheet and stored as the printer's default, or named on the print command, and the same
+// setting in the device-mode the sheet hands back to an application, changes the decoded
+// stream from a fresh printer's job in the way the setting says; the binding edge,
 // the device-mode and the PJL agree in both orientations; and what the printer reports it can
 // do agrees with what its sheets offer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -43,48 +45,20 @@ std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::
   return out;
 }
 
-class SampleSettingsTest : public kovatest::HostTest {
- protected:
-  // A fresh root with the sample printer.
-  std::string Install(const std::string& name) {
-    const std::string root = (dir_ / name).string();
-    HostRun install = Host({"install", root, kPrinter, kovatest::kSamples});
-    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
-    return root;
-  }
-  // The sample job printed on the root's printer, with the settings named, decoded.
-  std::string PrintAndDump(const std::string& root, const std::vector<std::string>& settings = {}) {
-    std::vector<std::string> args{"print", root, kPrinter, kovatest::kSamples + "/job-two-pages.txt"};
-    args.insert(args.end(), settings.begin(), settings.end());
-    HostRun print = Host(args);
-    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
-    HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
-    EXPECT_EQ(dump.exitCode, 0) << dump.err;
-    return dump.out;
-  }
-  // The document sheet driven with the steps, then OK, its device-mode stored as the printer's.
-  void StoreThroughSheet(const std::string& root, const std::vector<std::string>& steps) {
-    std::vector<std::string> args{"sheet", root, kPrinter, "document"};
-    args.insert(args.end(), steps.begin(), steps.end());
-    args.insert(args.end(), {"--ok", "--store"});
-    HostRun sheet = Host(args);
-    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
-    ASSERT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
-  }
+// A setting of the sheets and what it makes the job say: the lines the job then says that a
+// fresh printer's job does not, and the lines of the fresh job it no longer says.
+struct SettingCase {
+  const char* what;
+  std::vector<std::string> sheet;     // steps on the document sheet, then OK
+  std::vector<std::string> settings;  // named on print, or on the device-mode the sheet opens on
+  std::set<std::string> added;
+  std::set<std::string> gone;
+  std::vector<std::string> stored = {};  // lines of the device-mode in words, both roads
+  std::vector<std::string> asked = {};   // named on the device-mode instead of `settings`
 };
 
-// Each setting of the sheets, stored, or named on print: the lines the job then says that a
-// fresh printer's job does not, and the lines of the fresh job it no longer says.
-TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> sheet;     // steps on the document sheet, stored
-    std::vector<std::string> settings;  // named on print
-    std::set<std::string> added;
-    std::set<std::string> gone;
-    std::vector<std::string> stored = {};  // lines of the stored device-mode in words
-  };
-  const Case cases[] = {
+const std::vector<SettingCase>& SettingCases() {
+  static const std::vector<SettingCase> cases = {
       {"scale", {"--type", "2020=50"}, {}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
       {"scale named", {}, {"scale=50"}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
       {"vertical and horizontal scale",
@@ -122,34 +96,121 @@ TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
        {"@PJL SET EMULATION=LINEPRINTER"}, {"@PJL SET EMULATION=OFF"}},
       {"copy protection", {"--page", "1003", "--click", "2928"}, {}, {"@PJL SET COPYGUARD=ON"},
        {"@PJL SET COPYGUARD=OFF"}},
-      // The quality words choose among the printer's resolutions (300, 600 and 1200 dpi).
+      // The quality words of print choose among the printer's resolutions (300, 600 and 1200
+      // dpi); an application names the resolution in dots per inch (a device-mode's draft or
+      // high quality words become the printer's default resolution).
       {"quality draft", {}, {"quality=draft"}, {"@PJL SET RESOLUTION=300",
        "page start: 2380 x 3408 pixels at 300 x 300 dpi"},
-       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
+       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=300"}},
       {"quality high", {}, {"quality=high"}, {"@PJL SET RESOLUTION=1200",
        "page start: 9522 x 13632 pixels at 1200 x 1200 dpi"},
-       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
+       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=1200"}},
+      {"collate off", {"--page", "1004", "--click", "2103"}, {}, {"@PJL SET COLLATE=OFF"},
+       {"@PJL SET COLLATE=ON"}},
   };
-  const std::string freshRoot = Install("fresh");
-  const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
-  ASSERT_FALSE(fresh.empty());
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string root = Install("root" + std::to_string(++n));
-    if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
-    if (HasFatalFailure()) return;
-    if (!c.stored.empty()) {
-      HostRun devmode = Host({"devmode", root, kPrinter});
-      for (const std::string& line : c.stored) EXPECT_NE(devmode.out.find(line), std::string::npos) << devmode.out;
-    }
-    const std::string dump = PrintAndDump(root, c.settings);
-    const std::set<std::string> said = Said(dump);
-    EXPECT_EQ(Minus(said, fresh), c.added) << dump;
-    EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
-    std::filesystem::remove_all(root);
-  }
+  return cases;
 }
+
+class SampleSettingsTest : public kovatest::HostTest {
+ protected:
+  // A fresh root with the sample printer.
+  std::string Install(const std::string& name) {
+    const std::string root = (dir_ / name).string();
+    HostRun install = Host({"install", root, kPrinter, kovatest::kSamples});
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    return root;
+  }
+  // The sample job printed on the root's printer, with the settings named, decoded.
+  std::string PrintAndDump(const std::string& root, const std::vector<std::string>& settings = {}) {
+    std::vector<std::string> args{"print", root, kPrinter, kovatest::kSamples + "/job-two-pages.txt"};
+    args.insert(args.end(), settings.begin(), settings.end());
+    HostRun print = Host(args);
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+  // The document sheet driven with the steps, then OK, its device-mode stored as the printer's.
+  void StoreThroughSheet(const std::string& root, const std::vector<std::string>& steps) {
+    std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+    args.insert(args.end(), steps.begin(), steps.end());
+    args.insert(args.end(), {"--ok", "--store"});
+    HostRun sheet = Host(args);
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    ASSERT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+  }
+  // The application's road: the document sheet opened on the printer's device-mode with the
+  // settings named (when any), driven with the steps, then OK; the file of the device-mode
+  // it hands back.
+  std::string HandedBack(const std::string& root, const std::vector<std::string>& steps,
+                         const std::vector<std::string>& settings) {
+    const std::string handed = root + ".dm";
+    std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+    if (!settings.empty()) {
+      const std::string asked = root + ".asked.dm";
+      std::vector<std::string> set{"devmode", root, kPrinter};
+      for (const std::string& s : settings) set.insert(set.end(), {"--set", s});
+      set.insert(set.end(), {"--out", asked});
+      HostRun devmode = Host(set);
+      EXPECT_EQ(devmode.exitCode, 0) << devmode.out << devmode.err;
+      args.insert(args.end(), {"--devmode", asked});
+    }
+    args.insert(args.end(), steps.begin(), steps.end());
+    args.insert(args.end(), {"--ok", "--out", handed});
+    HostRun sheet = Host(args);
+    EXPECT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    EXPECT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+    return handed;
+  }
+  // The sample job printed with the device-mode of the file as the job's own, decoded.
+  std::string PrintWithDevmode(const std::string& root, const std::string& devmode) {
+    const std::string job = root + ".job";
+    std::ofstream(job) << "devmode " << devmode << "\n" << kovatest::Slurp(kovatest::kSamples + "/job-two-pages.txt");
+    HostRun print = Host({"print", root, kPrinter, job});
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+  // Each setting of the table by one road: stored as the printer's default (the sheet's OK
+  // stored, or named on print), or the device-mode the sheet hands back (OK, the sheet opened
+  // on a device-mode with the named settings) printed as the job's own.
+  void EachSettingByRoad(bool stored) {
+    const std::string freshRoot = Install("fresh");
+    const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
+    ASSERT_FALSE(fresh.empty());
+    int n = 0;
+    for (const SettingCase& c : SettingCases()) {
+      SCOPED_TRACE(c.what);
+      const std::string root = Install("root" + std::to_string(++n));
+      std::string dump;
+      std::string words;
+      if (stored) {
+        if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
+        if (HasFatalFailure()) return;
+        if (!c.stored.empty()) words = Host({"devmode", root, kPrinter}).out;
+        dump = PrintAndDump(root, c.settings);
+      } else {
+        const std::string handed = HandedBack(root, c.sheet, c.asked.empty() ? c.settings : c.asked);
+        if (HasFailure()) return;
+        if (!c.stored.empty()) words = Host({"devmode", handed}).out;
+        dump = PrintWithDevmode(root, handed);
+      }
+      for (const std::string& line : c.stored) EXPECT_NE(words.find(line), std::string::npos) << words;
+      const std::set<std::string> said = Said(dump);
+      EXPECT_EQ(Minus(said, fresh), c.added) << dump;
+      EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
+      std::filesystem::remove_all(root);
+    }
+  }
+};
+
+// Each setting of the table stored as the printer's default changes the job as it says.
+TEST_F(SampleSettingsTest, EachSettingStoredChangesTheJobAsItSays) { EachSettingByRoad(true); }
+
+// Each setting of the table in the device-mode the sheet hands back to an application
+// changes that application's job as it says.
+TEST_F(SampleSettingsTest, EachSettingInTheApplicationsDevmodeChangesTheJobAsItSays) { EachSettingByRoad(false); }
 
 // Two-sided printing: the edge the device-mode holds, the word for it and the binding the
 // printer is told agree in both orientations, for the edge named on print and for the edge
