@@ -49,12 +49,13 @@ std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::
 // fresh printer's job does not, and the lines of the fresh job it no longer says.
 struct SettingCase {
   const char* what;
-  std::vector<std::string> sheet;     // steps on the document sheet, then OK
-  std::vector<std::string> settings;  // named on print, or on the device-mode the sheet opens on
-  std::set<std::string> added;
-  std::set<std::string> gone;
+  std::vector<std::string> sheet = {};     // steps on the document sheet, then OK
+  std::vector<std::string> settings = {};  // named on print, or on the device-mode the sheet opens on
+  std::set<std::string> added = {};
+  std::set<std::string> gone = {};
   std::vector<std::string> stored = {};  // lines of the device-mode in words, both roads
   std::vector<std::string> asked = {};   // named on the device-mode instead of `settings`
+  std::vector<std::string> device = {};  // steps on the device sheet, then OK, before the rest
 };
 
 const std::vector<SettingCase>& SettingCases() {
@@ -78,7 +79,14 @@ const std::vector<SettingCase>& SettingCases() {
        {},
        {"@PJL SET NUP=4IN1"},
        {"@PJL SET NUP=OFF"},
-       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON"}},
+       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON", "kdmNUPType                       33 "}},
+      // The layout follows the pages per sheet: two pages side by side on a portrait sheet.
+      {"two pages per sheet",
+       {"--page", "1003", "--select", "2083=2 pages per sheet"},
+       {},
+       {"@PJL SET NUP=2IN1"},
+       {"@PJL SET NUP=OFF"},
+       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON", "kdmNUPType                       1 KDMNUPTYPE_1"}},
       {"fine", {"--page", "1006", "--click", "2127"}, {}, {"@PJL SET PRINTQUALITY=FINE"},
        {"@PJL SET PRINTQUALITY=STANDARD"}},
       {"draft", {"--page", "1006", "--click", "2128"}, {}, {"@PJL SET PRINTQUALITY=DRAFT"},
@@ -107,6 +115,20 @@ const std::vector<SettingCase>& SettingCases() {
        {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=1200"}},
       {"collate off", {"--page", "1004", "--click", "2103"}, {}, {"@PJL SET COLLATE=OFF"},
        {"@PJL SET COLLATE=ON"}},
+      {"chapter pages", {"--page", "1004", "--click", "3364", "--click", "2726", "--ok"}, {},
+       {"@PJL SET CHAPTER=ON"}, {}, {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"}},
+      // A printer without its duplex unit prints on one side, one without its hard disk
+      // does not collate, whatever the job asks.
+      {.what = "duplex unit removed",
+       .settings = {"duplex=long"},
+       .added = {},
+       .gone = {},
+       .device = {"--click-item", "2164=Duplex unit"}},
+      {.what = "hard disk removed",
+       .settings = {"collate=on"},
+       .added = {"@PJL SET COLLATE=OFF"},
+       .gone = {"@PJL SET COLLATE=ON"},
+       .device = {"--click-item", "2164=Hard disk"}},
   };
   return cases;
 }
@@ -183,6 +205,13 @@ class SampleSettingsTest : public kovatest::HostTest {
     for (const SettingCase& c : SettingCases()) {
       SCOPED_TRACE(c.what);
       const std::string root = Install("root" + std::to_string(++n));
+      if (!c.device.empty()) {
+        std::vector<std::string> args{"sheet", root, kPrinter, "device"};
+        args.insert(args.end(), c.device.begin(), c.device.end());
+        args.push_back("--ok");
+        HostRun device = Host(args);
+        ASSERT_EQ(device.exitCode, 0) << device.out << device.err;
+      }
       std::string dump;
       std::string words;
       if (stored) {
@@ -328,6 +357,64 @@ TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
   const std::set<std::string> said = Said(PrintAndDump(root, {"colour=colour"}));
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=GRAYSCALE"), 1u);
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=COLOR"), 0u);
+}
+
+// Collate unticked and OK'd comes back unticked: the device-mode handed back says no
+// collation, and the sheet opened on it shows Collate unticked.
+TEST_F(SampleSettingsTest, CollateUntickedComesBackUnticked) {
+  const std::string root = Install("root");
+  const std::string handed = (dir_ / "handed.dm").string();
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "2103", "--ok", "--out", handed});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  HostRun words = Host({"devmode", handed});
+  EXPECT_NE(words.out.find("  collate      0 off\n"), std::string::npos) << words.out;
+  HostRun again = Host({"sheet", root, kPrinter, "document", "--devmode", handed, "--page", "1004", "--cancel"});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("   2103 Button     \"Collate\"                                enabled visible"),
+            std::string::npos)
+      << again.out;
+}
+
+// The initial-settings page offers no box that would reach nothing: the sample has no
+// "Print A4 pages on Letter paper" of its own.
+TEST_F(SampleSettingsTest, TheInitialSettingsPageOffersNoA4OnLetterBox) {
+  const std::string root = Install("root");
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1010", "--cancel"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("   2152 ComboBox"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("   2877 "), std::string::npos) << sheet.out;
+}
+
+// An installed option removed on the device sheet: the printer no longer reports what it
+// gave, and the finishing page no longer offers it, nor keeps it ticked when it was stored
+// ticked before.
+TEST_F(SampleSettingsTest, ARemovedOptionIsNeitherReportedNorOffered) {
+  const struct {
+    const char* option;   // the item of the installed-options list
+    const char* control;  // its setting on the finishing page
+    const char* caps;     // what the printer reports of it
+  } cases[] = {{"Duplex unit", "2105", "DC_DUPLEX"}, {"Hard disk", "2103", "DC_COLLATE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string root = Install("root");
+    // Both sides ticked (collate is ticked already) and stored, then the option removed.
+    StoreThroughSheet(root, {"--page", "1004", "--click", "2105"});
+    if (HasFatalFailure()) return;
+    HostRun before = Host({"caps", root, kPrinter, c.caps});
+    EXPECT_NE(before.out.find(std::string(c.caps) + ": 1\n"), std::string::npos) << before.out;
+    HostRun device = Host({"sheet", root, kPrinter, "device", "--click-item", std::string("2164=") + c.option, "--ok"});
+    ASSERT_EQ(device.exitCode, 0) << device.out << device.err;
+    HostRun after = Host({"caps", root, kPrinter, c.caps});
+    EXPECT_NE(after.out.find(std::string(c.caps) + ": 0\n"), std::string::npos) << after.out;
+    HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--cancel"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    const std::size_t at = sheet.out.rfind(std::string("   ") + c.control + " Button");
+    ASSERT_NE(at, std::string::npos) << sheet.out;
+    const std::string line = sheet.out.substr(at, sheet.out.find('\n', at) - at);
+    EXPECT_EQ(line.find("checked"), std::string::npos) << line;
+    EXPECT_NE(line.find("greyed"), std::string::npos) << line;
+    std::filesystem::remove_all(root);
+  }
 }
 
 // What a person meets: no device page bears the spooler's own tab title "Advanced"; the Help

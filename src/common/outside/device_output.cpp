@@ -14,6 +14,7 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/job_control.h"
@@ -68,6 +69,7 @@ int WriteOutputDevmode(DriverContext* context) {
   if (!(mode & (DOCMODE_UPDATE | DOCMODE_COPY))) return 1;
   if (mode & DOCMODE_COPY) FillCommonCapabilities(context);
   JobControlClearItems(context, kJobControlClearMask);
+  KeepNupLayoutWithKind(context);
   auto* own = reinterpret_cast<DEVMODEW*>(context->settings);
   // The caller's input shapes the output only when it may be read at all; the output takes
   // what its size allows.
