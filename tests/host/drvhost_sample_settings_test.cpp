@@ -164,12 +164,12 @@ class SampleSettingsTest : public kovatest::HostTest {
   // The application's road: the document sheet opened on the printer's device-mode with the
   // settings named (when any), driven with the steps, then OK; the file of the device-mode
   // it hands back.
-  std::string HandedBack(const std::string& root, const std::vector<std::string>& steps,
+  std::string HandedBack(const std::string& root, const std::string& files, const std::vector<std::string>& steps,
                          const std::vector<std::string>& settings) {
-    const std::string handed = root + ".dm";
+    const std::string handed = files + ".dm";
     std::vector<std::string> args{"sheet", root, kPrinter, "document"};
     if (!settings.empty()) {
-      const std::string asked = root + ".asked.dm";
+      const std::string asked = files + ".asked.dm";
       std::vector<std::string> set{"devmode", root, kPrinter};
       for (const std::string& s : settings) set.insert(set.end(), {"--set", s});
       set.insert(set.end(), {"--out", asked});
@@ -185,8 +185,8 @@ class SampleSettingsTest : public kovatest::HostTest {
     return handed;
   }
   // The sample job printed with the device-mode of the file as the job's own, decoded.
-  std::string PrintWithDevmode(const std::string& root, const std::string& devmode) {
-    const std::string job = root + ".job";
+  std::string PrintWithDevmode(const std::string& root, const std::string& files, const std::string& devmode) {
+    const std::string job = files + ".job";
     std::ofstream(job) << "devmode " << devmode << "\n" << kovatest::Slurp(kovatest::kSamples + "/job-two-pages.txt");
     HostRun print = Host({"print", root, kPrinter, job});
     EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
@@ -196,7 +196,9 @@ class SampleSettingsTest : public kovatest::HostTest {
   }
   // Each setting of the table by one road: stored as the printer's default (the sheet's OK
   // stored, or named on print), or the device-mode the sheet hands back (OK, the sheet opened
-  // on a device-mode with the named settings) printed as the job's own.
+  // on a device-mode with the named settings) printed as the job's own. The application's
+  // road leaves the printer's default as it was, so its rows share the fresh printer, but
+  // for the rows that change the printer on its device sheet.
   void EachSettingByRoad(bool stored) {
     const std::string freshRoot = Install("fresh");
     const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
@@ -204,7 +206,10 @@ class SampleSettingsTest : public kovatest::HostTest {
     int n = 0;
     for (const SettingCase& c : SettingCases()) {
       SCOPED_TRACE(c.what);
-      const std::string root = Install("root" + std::to_string(++n));
+      ++n;
+      const bool own = stored || !c.device.empty();
+      const std::string root = own ? Install("root" + std::to_string(n)) : freshRoot;
+      const std::string files = (dir_ / ("road" + std::to_string(n))).string();
       if (!c.device.empty()) {
         std::vector<std::string> args{"sheet", root, kPrinter, "device"};
         args.insert(args.end(), c.device.begin(), c.device.end());
@@ -220,16 +225,16 @@ class SampleSettingsTest : public kovatest::HostTest {
         if (!c.stored.empty()) words = Host({"devmode", root, kPrinter}).out;
         dump = PrintAndDump(root, c.settings);
       } else {
-        const std::string handed = HandedBack(root, c.sheet, c.asked.empty() ? c.settings : c.asked);
+        const std::string handed = HandedBack(root, files, c.sheet, c.asked.empty() ? c.settings : c.asked);
         if (HasFailure()) return;
         if (!c.stored.empty()) words = Host({"devmode", handed}).out;
-        dump = PrintWithDevmode(root, handed);
+        dump = PrintWithDevmode(root, files, handed);
       }
       for (const std::string& line : c.stored) EXPECT_NE(words.find(line), std::string::npos) << words;
       const std::set<std::string> said = Said(dump);
       EXPECT_EQ(Minus(said, fresh), c.added) << dump;
       EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
-      std::filesystem::remove_all(root);
+      if (own) std::filesystem::remove_all(root);
     }
   }
 };
