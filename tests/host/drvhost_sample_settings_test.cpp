@@ -1,12 +1,14 @@
 // Every setting the sample printer's sheets offer reaches the job: a setting chosen on the
-// sheet and stored as the printer's default, or named on the print command, changes the
-// decoded stream from a fresh printer's job in the way the setting says; the binding edge,
+// sheet and stored as the printer's default, or named on the print command, and the same
+// setting in the device-mode the sheet hands back to an application, changes the decoded
+// stream from a fresh printer's job in the way the setting says; the binding edge,
 // the device-mode and the PJL agree in both orientations; and what the printer reports it can
 // do agrees with what its sheets offer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -43,6 +45,94 @@ std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::
   return out;
 }
 
+// A setting of the sheets and what it makes the job say: the lines the job then says that a
+// fresh printer's job does not, and the lines of the fresh job it no longer says.
+struct SettingCase {
+  const char* what;
+  std::vector<std::string> sheet = {};     // steps on the document sheet, then OK
+  std::vector<std::string> settings = {};  // named on print, or on the device-mode the sheet opens on
+  std::set<std::string> added = {};
+  std::set<std::string> gone = {};
+  std::vector<std::string> stored = {};  // lines of the device-mode in words, both roads
+  std::vector<std::string> asked = {};   // named on the device-mode instead of `settings`
+  std::vector<std::string> device = {};  // steps on the device sheet, then OK, before the rest
+};
+
+const std::vector<SettingCase>& SettingCases() {
+  static const std::vector<SettingCase> cases = {
+      {"scale", {"--type", "2020=50"}, {}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
+      {"scale named", {}, {"scale=50"}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
+      {"vertical and horizontal scale",
+       {"--type", "2415=50", "--type", "2417=75"},
+       {},
+       {"@PJL SET PAPERSCALEH = 50 ", "@PJL SET PAPERSCALEW = 75 "},
+       {"@PJL SET PAPERSCALEH = 100 ", "@PJL SET PAPERSCALEW = 100 "}},
+      {"print size", {"--select", "2023=A5"}, {}, {"@PJL SET PRINTSIZE=A5"}, {"@PJL SET PRINTSIZE=A4"}},
+      // The document's page is the paper: its size is the page the engine draws on.
+      {"paper",
+       {},
+       {"paper=A3"},
+       {"@PJL SET PAPER=A3", "page start: 6816 x 9721 pixels at 600 x 600 dpi"},
+       {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
+      {"pages per sheet",
+       {"--page", "1003", "--select", "2083=4 pages per sheet"},
+       {},
+       {"@PJL SET NUP=4IN1"},
+       {"@PJL SET NUP=OFF"},
+       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON", "kdmNUPType                       33 "}},
+      // The layout follows the pages per sheet: two pages side by side on a portrait sheet.
+      {"two pages per sheet",
+       {"--page", "1003", "--select", "2083=2 pages per sheet"},
+       {},
+       {"@PJL SET NUP=2IN1"},
+       {"@PJL SET NUP=OFF"},
+       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON", "kdmNUPType                       1 KDMNUPTYPE_1"}},
+      {"fine", {"--page", "1006", "--click", "2127"}, {}, {"@PJL SET PRINTQUALITY=FINE"},
+       {"@PJL SET PRINTQUALITY=STANDARD"}},
+      {"draft", {"--page", "1006", "--click", "2128"}, {}, {"@PJL SET PRINTQUALITY=DRAFT"},
+       {"@PJL SET PRINTQUALITY=STANDARD"}},
+      // A new text stamp starts from the page's defaults: 48 points, half density.
+      {"text stamp",
+       {"--page", "1003", "--click", "2091", "--type", "2310=Mark", "--type", "2312=DRAFT", "--ok", "--click", "2088"},
+       {},
+       {"@PJL SET WATERMARK=ON", "@PJL SET WMKCHAR = \"DRAFT\" ", "@PJL SET WMKSIZE = 48 ",
+        "@PJL SET WMKDENSITY = 50 ", "@PJL SET WMKANGLE = 0 ", "@PJL SET WMKPAGE = ALL "},
+       {"@PJL SET WATERMARK=OFF"}},
+      {"print area", {"--page", "1010", "--select", "2152=Extended print area"}, {},
+       {"@PJL SET PRINTAREA=EXTENDED"}, {"@PJL SET PRINTAREA=STANDARD"}},
+      {"emulation", {"--page", "1010", "--select", "3418=Line printer emulation"}, {},
+       {"@PJL SET EMULATION=LINEPRINTER"}, {"@PJL SET EMULATION=OFF"}},
+      {"copy protection", {"--page", "1003", "--click", "2928"}, {}, {"@PJL SET COPYGUARD=ON"},
+       {"@PJL SET COPYGUARD=OFF"}},
+      // The quality words of print choose among the printer's resolutions (300, 600 and 1200
+      // dpi); an application names the resolution in dots per inch (a device-mode's draft or
+      // high quality words become the printer's default resolution).
+      {"quality draft", {}, {"quality=draft"}, {"@PJL SET RESOLUTION=300",
+       "page start: 2380 x 3408 pixels at 300 x 300 dpi"},
+       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=300"}},
+      {"quality high", {}, {"quality=high"}, {"@PJL SET RESOLUTION=1200",
+       "page start: 9522 x 13632 pixels at 1200 x 1200 dpi"},
+       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=1200"}},
+      {"collate off", {"--page", "1004", "--click", "2103"}, {}, {"@PJL SET COLLATE=OFF"},
+       {"@PJL SET COLLATE=ON"}},
+      {"chapter pages", {"--page", "1004", "--click", "3364", "--click", "2726", "--ok"}, {},
+       {"@PJL SET CHAPTER=ON"}, {}, {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"}},
+      // A printer without its duplex unit prints on one side, one without its hard disk
+      // does not collate, whatever the job asks.
+      {.what = "duplex unit removed",
+       .settings = {"duplex=long"},
+       .added = {},
+       .gone = {},
+       .device = {"--click-item", "2164=Duplex unit"}},
+      {.what = "hard disk removed",
+       .settings = {"collate=on"},
+       .added = {"@PJL SET COLLATE=OFF"},
+       .gone = {"@PJL SET COLLATE=ON"},
+       .device = {"--click-item", "2164=Hard disk"}},
+  };
+  return cases;
+}
+
 class SampleSettingsTest : public kovatest::HostTest {
  protected:
   // A fresh root with the sample printer.
@@ -71,85 +161,90 @@ class SampleSettingsTest : public kovatest::HostTest {
     ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
     ASSERT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
   }
+  // The application's road: the document sheet opened on the printer's device-mode with the
+  // settings named (when any), driven with the steps, then OK; the file of the device-mode
+  // it hands back.
+  std::string HandedBack(const std::string& root, const std::string& files, const std::vector<std::string>& steps,
+                         const std::vector<std::string>& settings) {
+    const std::string handed = files + ".dm";
+    std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+    if (!settings.empty()) {
+      const std::string asked = files + ".asked.dm";
+      std::vector<std::string> set{"devmode", root, kPrinter};
+      for (const std::string& s : settings) set.insert(set.end(), {"--set", s});
+      set.insert(set.end(), {"--out", asked});
+      HostRun devmode = Host(set);
+      EXPECT_EQ(devmode.exitCode, 0) << devmode.out << devmode.err;
+      args.insert(args.end(), {"--devmode", asked});
+    }
+    args.insert(args.end(), steps.begin(), steps.end());
+    args.insert(args.end(), {"--ok", "--out", handed});
+    HostRun sheet = Host(args);
+    EXPECT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    EXPECT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+    return handed;
+  }
+  // The sample job printed with the device-mode of the file as the job's own, decoded.
+  std::string PrintWithDevmode(const std::string& root, const std::string& files, const std::string& devmode) {
+    const std::string job = files + ".job";
+    std::ofstream(job) << "devmode " << devmode << "\n" << kovatest::Slurp(kovatest::kSamples + "/job-two-pages.txt");
+    HostRun print = Host({"print", root, kPrinter, job});
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+  // Each setting of the table by one road: stored as the printer's default (the sheet's OK
+  // stored, or named on print), or the device-mode the sheet hands back (OK, the sheet opened
+  // on a device-mode with the named settings) printed as the job's own. The application's
+  // road leaves the printer's default as it was, so its rows share the fresh printer, but
+  // for the rows that change the printer on its device sheet.
+  void EachSettingByRoad(bool stored) {
+    const std::string freshRoot = Install("fresh");
+    const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
+    ASSERT_FALSE(fresh.empty());
+    int n = 0;
+    for (const SettingCase& c : SettingCases()) {
+      SCOPED_TRACE(c.what);
+      ++n;
+      const bool own = stored || !c.device.empty();
+      const std::string root = own ? Install("root" + std::to_string(n)) : freshRoot;
+      const std::string files = (dir_ / ("road" + std::to_string(n))).string();
+      if (!c.device.empty()) {
+        std::vector<std::string> args{"sheet", root, kPrinter, "device"};
+        args.insert(args.end(), c.device.begin(), c.device.end());
+        args.push_back("--ok");
+        HostRun device = Host(args);
+        ASSERT_EQ(device.exitCode, 0) << device.out << device.err;
+      }
+      std::string dump;
+      std::string words;
+      if (stored) {
+        if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
+        if (HasFatalFailure()) return;
+        if (!c.stored.empty()) words = Host({"devmode", root, kPrinter}).out;
+        dump = PrintAndDump(root, c.settings);
+      } else {
+        const std::string handed = HandedBack(root, files, c.sheet, c.asked.empty() ? c.settings : c.asked);
+        if (HasFailure()) return;
+        if (!c.stored.empty()) words = Host({"devmode", handed}).out;
+        dump = PrintWithDevmode(root, files, handed);
+      }
+      for (const std::string& line : c.stored) EXPECT_NE(words.find(line), std::string::npos) << words;
+      const std::set<std::string> said = Said(dump);
+      EXPECT_EQ(Minus(said, fresh), c.added) << dump;
+      EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
+      if (own) std::filesystem::remove_all(root);
+    }
+  }
 };
 
-// Each setting of the sheets, stored, or named on print: the lines the job then says that a
-// fresh printer's job does not, and the lines of the fresh job it no longer says.
-TEST_F(SampleSettingsTest, EachSettingChangesTheJobAsItSays) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> sheet;     // steps on the document sheet, stored
-    std::vector<std::string> settings;  // named on print
-    std::set<std::string> added;
-    std::set<std::string> gone;
-    std::vector<std::string> stored = {};  // lines of the stored device-mode in words
-  };
-  const Case cases[] = {
-      {"scale", {"--type", "2020=50"}, {}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
-      {"scale named", {}, {"scale=50"}, {"@PJL SET SCALE = 50 "}, {"@PJL SET SCALE = 100 "}},
-      {"vertical and horizontal scale",
-       {"--type", "2415=50", "--type", "2417=75"},
-       {},
-       {"@PJL SET PAPERSCALEH = 50 ", "@PJL SET PAPERSCALEW = 75 "},
-       {"@PJL SET PAPERSCALEH = 100 ", "@PJL SET PAPERSCALEW = 100 "}},
-      {"print size", {"--select", "2023=A5"}, {}, {"@PJL SET PRINTSIZE=A5"}, {"@PJL SET PRINTSIZE=A4"}},
-      // The document's page is the paper: its size is the page the engine draws on.
-      {"paper",
-       {},
-       {"paper=A3"},
-       {"@PJL SET PAPER=A3", "page start: 6816 x 9721 pixels at 600 x 600 dpi"},
-       {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
-      {"pages per sheet",
-       {"--page", "1003", "--select", "2083=4 pages per sheet"},
-       {},
-       {"@PJL SET NUP=4IN1"},
-       {"@PJL SET NUP=OFF"},
-       {"kdmFuncSelectNup                 1 KDMFUNCSELECTNUP_ON"}},
-      {"fine", {"--page", "1006", "--click", "2127"}, {}, {"@PJL SET PRINTQUALITY=FINE"},
-       {"@PJL SET PRINTQUALITY=STANDARD"}},
-      {"draft", {"--page", "1006", "--click", "2128"}, {}, {"@PJL SET PRINTQUALITY=DRAFT"},
-       {"@PJL SET PRINTQUALITY=STANDARD"}},
-      // A new text stamp starts from the page's defaults: 48 points, half density.
-      {"text stamp",
-       {"--page", "1003", "--click", "2091", "--type", "2310=Mark", "--type", "2312=DRAFT", "--ok", "--click", "2088"},
-       {},
-       {"@PJL SET WATERMARK=ON", "@PJL SET WMKCHAR = \"DRAFT\" ", "@PJL SET WMKSIZE = 48 ",
-        "@PJL SET WMKDENSITY = 50 ", "@PJL SET WMKANGLE = 0 ", "@PJL SET WMKPAGE = ALL "},
-       {"@PJL SET WATERMARK=OFF"}},
-      {"print area", {"--page", "1010", "--select", "2152=Extended print area"}, {},
-       {"@PJL SET PRINTAREA=EXTENDED"}, {"@PJL SET PRINTAREA=STANDARD"}},
-      {"emulation", {"--page", "1010", "--select", "3418=Line printer emulation"}, {},
-       {"@PJL SET EMULATION=LINEPRINTER"}, {"@PJL SET EMULATION=OFF"}},
-      {"copy protection", {"--page", "1003", "--click", "2928"}, {}, {"@PJL SET COPYGUARD=ON"},
-       {"@PJL SET COPYGUARD=OFF"}},
-      // The quality words choose among the printer's resolutions (300, 600 and 1200 dpi).
-      {"quality draft", {}, {"quality=draft"}, {"@PJL SET RESOLUTION=300",
-       "page start: 2380 x 3408 pixels at 300 x 300 dpi"},
-       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
-      {"quality high", {}, {"quality=high"}, {"@PJL SET RESOLUTION=1200",
-       "page start: 9522 x 13632 pixels at 1200 x 1200 dpi"},
-       {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}},
-  };
-  const std::string freshRoot = Install("fresh");
-  const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
-  ASSERT_FALSE(fresh.empty());
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string root = Install("root" + std::to_string(++n));
-    if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
-    if (HasFatalFailure()) return;
-    if (!c.stored.empty()) {
-      HostRun devmode = Host({"devmode", root, kPrinter});
-      for (const std::string& line : c.stored) EXPECT_NE(devmode.out.find(line), std::string::npos) << devmode.out;
-    }
-    const std::string dump = PrintAndDump(root, c.settings);
-    const std::set<std::string> said = Said(dump);
-    EXPECT_EQ(Minus(said, fresh), c.added) << dump;
-    EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
-    std::filesystem::remove_all(root);
-  }
-}
+// Each setting of the table stored as the printer's default changes the job as it says.
+TEST_F(SampleSettingsTest, EachSettingStoredChangesTheJobAsItSays) { EachSettingByRoad(true); }
+
+// Each setting of the table in the device-mode the sheet hands back to an application
+// changes that application's job as it says.
+TEST_F(SampleSettingsTest, EachSettingInTheApplicationsDevmodeChangesTheJobAsItSays) { EachSettingByRoad(false); }
 
 // Two-sided printing: the edge the device-mode holds, the word for it and the binding the
 // printer is told agree in both orientations, for the edge named on print and for the edge
@@ -267,6 +362,64 @@ TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
   const std::set<std::string> said = Said(PrintAndDump(root, {"colour=colour"}));
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=GRAYSCALE"), 1u);
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=COLOR"), 0u);
+}
+
+// Collate unticked and OK'd comes back unticked: the device-mode handed back says no
+// collation, and the sheet opened on it shows Collate unticked.
+TEST_F(SampleSettingsTest, CollateUntickedComesBackUnticked) {
+  const std::string root = Install("root");
+  const std::string handed = (dir_ / "handed.dm").string();
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "2103", "--ok", "--out", handed});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  HostRun words = Host({"devmode", handed});
+  EXPECT_NE(words.out.find("  collate      0 off\n"), std::string::npos) << words.out;
+  HostRun again = Host({"sheet", root, kPrinter, "document", "--devmode", handed, "--page", "1004", "--cancel"});
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("   2103 Button     \"Collate\"                                enabled visible"),
+            std::string::npos)
+      << again.out;
+}
+
+// The initial-settings page offers no box that would reach nothing: the sample has no
+// "Print A4 pages on Letter paper" of its own.
+TEST_F(SampleSettingsTest, TheInitialSettingsPageOffersNoA4OnLetterBox) {
+  const std::string root = Install("root");
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1010", "--cancel"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("   2152 ComboBox"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.out.find("   2877 "), std::string::npos) << sheet.out;
+}
+
+// An installed option removed on the device sheet: the printer no longer reports what it
+// gave, and the finishing page no longer offers it, nor keeps it ticked when it was stored
+// ticked before.
+TEST_F(SampleSettingsTest, ARemovedOptionIsNeitherReportedNorOffered) {
+  const struct {
+    const char* option;   // the item of the installed-options list
+    const char* control;  // its setting on the finishing page
+    const char* caps;     // what the printer reports of it
+  } cases[] = {{"Duplex unit", "2105", "DC_DUPLEX"}, {"Hard disk", "2103", "DC_COLLATE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string root = Install("root");
+    // Both sides ticked (collate is ticked already) and stored, then the option removed.
+    StoreThroughSheet(root, {"--page", "1004", "--click", "2105"});
+    if (HasFatalFailure()) return;
+    HostRun before = Host({"caps", root, kPrinter, c.caps});
+    EXPECT_NE(before.out.find(std::string(c.caps) + ": 1\n"), std::string::npos) << before.out;
+    HostRun device = Host({"sheet", root, kPrinter, "device", "--click-item", std::string("2164=") + c.option, "--ok"});
+    ASSERT_EQ(device.exitCode, 0) << device.out << device.err;
+    HostRun after = Host({"caps", root, kPrinter, c.caps});
+    EXPECT_NE(after.out.find(std::string(c.caps) + ": 0\n"), std::string::npos) << after.out;
+    HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--cancel"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    const std::size_t at = sheet.out.rfind(std::string("   ") + c.control + " Button");
+    ASSERT_NE(at, std::string::npos) << sheet.out;
+    const std::string line = sheet.out.substr(at, sheet.out.find('\n', at) - at);
+    EXPECT_EQ(line.find("checked"), std::string::npos) << line;
+    EXPECT_NE(line.find("greyed"), std::string::npos) << line;
+    std::filesystem::remove_all(root);
+  }
 }
 
 // What a person meets: no device page bears the spooler's own tab title "Advanced"; the Help

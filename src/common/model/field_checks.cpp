@@ -40,6 +40,31 @@ bool IsOptionAvailable(ImageRef option, DriverContext* context) {
   return option && !IsItemDisabled(option, 0, context) && !IsItemHidden(option, 0, context);
 }
 
+}  // namespace
+
+void KeepNupLayoutWithKind(DriverContext* context) {
+  if (!context || !context->settings || GetOptionForFeature(fid::kdmNUPType, context)) return;
+  const DWORD kind = ReadFieldRawById(context, fid::kdmNUPPOSTKind);
+  // The switch may be the model's own rules' (no option of its own), as long as it is on.
+  ImageRef nupSwitch = GetOptionForFeature(fid::kdmFuncSelectNup, context);
+  if ((nupSwitch && !IsOptionAvailable(nupSwitch, context)) || ReadFieldRawById(context, fid::kdmFuncSelectNup) == 0)
+    return;
+  const DWORD type = ReadFieldRawById(context, fid::kdmNUPType);
+  if (static_cast<DWORD>(MapNupTypeToKind(type)) == kind) return;
+  const bool portrait = ReadFieldRawById(context, fid::dmOrientation) == 1;
+  DWORD first = 0;
+  switch (kind) {
+    case 1: first = portrait ? 1 : 3; break;
+    case 2: first = 33; break;
+    case 3: first = 65; break;
+    case 4: first = 97; break;
+    default: return;
+  }
+  WriteFieldRawById(context, fid::kdmNUPType, first);
+}
+
+namespace {
+
 // The N-up rule: kdmNUPPOSTKind follows the kind of the chosen kdmNUPType, and a disabled
 // N-up type falls back to the kind's first layout.
 void ApplyNupRule(DriverContext* context, ImageRef option, DWORD raw, DWORD checked) {
@@ -169,6 +194,7 @@ int CheckOptionValue(SettingField* field, WORD id, DWORD value, DriverContext* c
       ApplyNupRule(context, option, value, checked);
       return OPTION_VALID;
     }
+    if (id == fid::kdmNUPPOSTKind && value == ReadFieldRawById(context, id)) KeepNupLayoutWithKind(context);
     if (const WORD switchId = SwitchOf(id)) {
       ImageRef switchOption = GetOptionForFeature(switchId, context);
       if (!IsOptionAvailable(switchOption, context)) return OPTION_VALID;

@@ -66,3 +66,8 @@ int IsBooleanValue(DWORD value);
 int IsInNumericRange(ImageRef valueRecord, DWORD value);
 // The N-up kind of a kdmNUPType value.
 int MapNupTypeToKind(DWORD value);
+// A model that offers the N-up kind (pages per sheet) but no N-up layout of its own: while
+// the N-up switch is on, kdmNUPType is made the first layout of the chosen kind (for two
+// pages the one of the orientation), so whatever reads the layout (the settings API, the
+// printed page's orientation) sees the pages per sheet the job prints.
+void KeepNupLayoutWithKind(DriverContext* context);

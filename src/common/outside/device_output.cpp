@@ -14,6 +14,8 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/field_checks.h"
+#include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/job_control.h"
 #include "stored/conversion_modes.h"
@@ -32,18 +34,30 @@ constexpr DWORD kJobControlClearMask = 14495;
 
 // The collate bits of `target` from the sort setting and the capability; an input that
 // already asked for collation keeps the output as it is on Windows 2000 before service
-// pack 4 or when the call did not come from the application road.
+// pack 4 or when the call did not come from the application road, but only when no sheet
+// was shown: a sheet shows the sort setting, so what the person left there is the answer.
 void ApplyCollateRule(DriverContext* context, DEVMODEW* target, const DEVMODEW* input) {
   if (!target) return;
   if (IsCollateSupported(context)) {
     const bool inputCollates = input && (input->dmFields & DM_COLLATE);
-    if (inputCollates && (IsWin2000BeforeSp4() || GetStateByte(context, fid::KPD_kdmCallSrc) != 1)) return;
+    const bool sheetShown = (context->work->docPropMode & DM_PROMPT) != 0;
+    if (inputCollates && !sheetShown &&
+        (IsWin2000BeforeSp4() || GetStateByte(context, fid::KPD_kdmCallSrc) != 1))
+      return;
     target->dmFields |= DM_COLLATE;
     target->dmCollate = ReadFieldRawById(context, fid::kdmFuncSelectSort) ? 1 : 0;
   } else {
     target->dmFields &= ~DM_COLLATE;
     target->dmCollate = 0;
   }
+}
+
+// The scale in the device-mode handed to the caller: the merge keeps DM_SCALE clear in the
+// driver's own device-modes (what is stored), so an output that did not say it would lose
+// the person's scale in the job's merge. The output names it whenever the model offers one.
+void MarkOutputScale(DriverContext* context, DEVMODEW* target) {
+  if (!target || !GetOptionForFeature(fid::dmScale, context)) return;
+  target->dmFields |= DM_SCALE;
 }
 
 }  // namespace
@@ -55,6 +69,7 @@ int WriteOutputDevmode(DriverContext* context) {
   if (!(mode & (DOCMODE_UPDATE | DOCMODE_COPY))) return 1;
   if (mode & DOCMODE_COPY) FillCommonCapabilities(context);
   JobControlClearItems(context, kJobControlClearMask);
+  KeepNupLayoutWithKind(context);
   auto* own = reinterpret_cast<DEVMODEW*>(context->settings);
   // The caller's input shapes the output only when it may be read at all; the output takes
   // what its size allows.
@@ -64,11 +79,17 @@ int WriteOutputDevmode(DriverContext* context) {
   if ((mode & DOCMODE_COPY) || (work->kind & CTXK_DOCUMENT_PROPERTIES)) {
     if (work->pdmOut) {
       written = CopyDevmodeShaped(own, shape, work->pdmOut, writable, context);
-      if (written == 1) ApplyCollateRule(context, work->pdmOut, shape);
+      if (written == 1) {
+        ApplyCollateRule(context, work->pdmOut, shape);
+        MarkOutputScale(context, work->pdmOut);
+      }
     }
     return written == 1 ? 1 : 0;
   }
-  if (work->pdmOut) written = CopyDevmodeShaped(own, shape, work->pdmOut, writable, context);
+  if (work->pdmOut) {
+    written = CopyDevmodeShaped(own, shape, work->pdmOut, writable, context);
+    if (written == 1) MarkOutputScale(context, work->pdmOut);
+  }
   ApplyCollateRule(context, own, shape);
   return written == 1 ? 1 : 0;
 }
