@@ -19,6 +19,7 @@
 #include "plat/ui_driver.h"
 #include "png_file.h"
 #include "sheet_controls.h"
+#include "ui_strings.h"
 #include "win/commctrl.h"
 #include "win/commdlg.h"
 #include "win/compstui.h"
@@ -81,7 +82,7 @@ struct Action {
 };
 
 // An owner-drawn list view shows what the page draws for its rows (lists and combo boxes show
-// their items as drawn in the value column, through ItemsAsDrawn).
+// their items by name in the value column, through ItemNames).
 bool OwnerDrawnListView(HWND w, const std::string& cls) {
   const auto style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
   return cls == "SysListView32" && (style & LVS_OWNERDRAWFIXED) != 0;
@@ -606,6 +607,9 @@ int RunSheet(const std::vector<std::string>& args) {
     input = StoredDevmode(printer);
   }
   int rc = kExitOk;
+  // A list that draws its items as pictures alone names them by the printer's UI strings.
+  HMODULE valueWords = UiStrings(printer);
+  NameValuesBy(valueWords);
   {
     InterfaceLibrary library(printer);
     HMODULE panelis = library.loaded() ? LoadLibraryW(library.path().c_str()) : nullptr;
@@ -811,6 +815,8 @@ int RunSheet(const std::vector<std::string>& args) {
     if (host) FreeLibrary(host);
     if (panelis) FreeLibrary(panelis);
   }
+  NameValuesBy(nullptr);
+  if (valueWords) FreeLibrary(valueWords);
   ClosePrinter(printer);
   return rc;
 }

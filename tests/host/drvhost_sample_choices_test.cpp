@@ -1,0 +1,158 @@
+// Choices a person makes on the sample printer's document sheet reach the job by both roads an
+// application prints: with the device-mode the sheet hands back (`sheet ... --ok --out DM`, then
+// a job whose `devmode` is DM) and with the printer's stored default (`sheet ... --ok --store`,
+// then a job without one). The decoded streams are compared with a fresh printer's job.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace drvhost_sample_choices_test {
+namespace {
+
+using kovatest::HostRun;
+
+const char* const kPrinter = "Kova Sample Printer";
+const char* const kStream = "C:\\KovaPort\\KovaSample.prn";
+
+// The PJL text of the job and page blocks and the page-start records of a decoded stream.
+std::set<std::string> Said(const std::string& dump) {
+  std::set<std::string> said;
+  std::istringstream lines(dump);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("    | ", 0) == 0) said.insert(line.substr(6));
+    const std::size_t start = line.find("page start: ");
+    if (start != std::string::npos) said.insert(line.substr(start));
+  }
+  return said;
+}
+
+std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+  std::set<std::string> out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
+  return out;
+}
+
+class SampleChoicesTest : public kovatest::HostTest {
+ protected:
+  std::string Install(const std::string& name) {
+    const std::string root = (dir_ / name).string();
+    HostRun install = Host({"install", root, kPrinter, kovatest::kSamples});
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    return root;
+  }
+  // The sample job, with the device-mode file when one is named, printed and decoded.
+  std::string PrintAndDump(const std::string& root, const std::string& devmode = {}) {
+    const std::filesystem::path job = dir_ / "job.txt";
+    {
+      std::ofstream out(job, std::ios::binary | std::ios::trunc);
+      if (!devmode.empty()) out << "devmode " << devmode << "\n";
+      out << kovatest::Slurp(kovatest::kSamples + "/job-two-pages.txt");
+    }
+    HostRun print = Host({"print", root, kPrinter, job.string()});
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root, kStream});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+  // The document sheet driven with the steps and OK'd, with the closing arguments.
+  HostRun Sheet(const std::string& root, const std::vector<std::string>& steps, const std::vector<std::string>& close) {
+    std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+    args.insert(args.end(), steps.begin(), steps.end());
+    args.push_back("--ok");
+    args.insert(args.end(), close.begin(), close.end());
+    return Host(args);
+  }
+};
+
+// Each choice, by the application's device-mode and by the stored default: the lines the job
+// then says that a fresh printer's job does not, and the fresh job's lines it no longer says.
+TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> steps;
+    std::set<std::string> added;
+    std::set<std::string> gone;
+  };
+  const Row rows[] = {
+      // The picture lists are chosen by the words of their values.
+      {"staple position by name",
+       {"--page", "1004", "--click", "2099", "--select", "2100=Top right"},
+       {"@PJL SET STAPLE=ON", "@PJL SET STAPLEPOS=TOPRIGHT"},
+       {"@PJL SET STAPLE=OFF"}},
+      {"binding by name",
+       {"--page", "1004", "--click", "2105", "--page", "1003", "--click-item", "2085=Short edge"},
+       {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"},
+       {"@PJL SET DUPLEX=OFF"}},
+  };
+  const std::set<std::string> fresh = Said(PrintAndDump(Install("fresh")));
+  ASSERT_FALSE(fresh.empty());
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string root = Install("root" + std::to_string(++n));
+    const std::string devmode = (dir_ / "returned.dm").string();
+    HostRun handed = Sheet(root, row.steps, {"--out", devmode});
+    ASSERT_EQ(handed.exitCode, 0) << handed.out << handed.err;
+    HostRun stored = Sheet(root, row.steps, {"--store"});
+    ASSERT_EQ(stored.exitCode, 0) << stored.out << stored.err;
+    const struct {
+      const char* road;
+      std::string devmode;
+    } roads[] = {{"the application's device-mode", devmode}, {"the stored default", ""}};
+    for (const auto& r : roads) {
+      SCOPED_TRACE(r.road);
+      const std::string dump = PrintAndDump(root, r.devmode);
+      const std::set<std::string> said = Said(dump);
+      EXPECT_EQ(Minus(said, fresh), row.added) << dump;
+      EXPECT_EQ(Minus(fresh, said), row.gone) << dump;
+    }
+    std::filesystem::remove_all(root);
+  }
+}
+
+// The picture lists name their items by their values' words, and a name that is none of
+// them is refused with the names it could be.
+TEST_F(SampleChoicesTest, PictureListsNameTheirItems) {
+  const std::string root = Install("root");
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "2099", "--select",
+                        "2100=Top middle", "--cancel"});
+  EXPECT_EQ(sheet.exitCode, 1) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("no item of control 2100 is \"Top middle\"; its items: \"Top left\", \"Top right\", "
+                           "\"Two on the left\")"),
+            std::string::npos)
+      << sheet.out;
+}
+
+// A glyph of a device font placed so near the last 32-bit coordinate that its box would pass
+// it is left out of the stream; the glyph before it is sent as ever.
+TEST_F(SampleChoicesTest, AGlyphBoxThatLeavesTheCoordinatesIsLeftOut) {
+  const std::string root = Install("root");
+  std::string advances;
+  for (int i = 0; i < 31; ++i) advances += "67108864,";
+  advances += "67108800";  // the last glyph starts 63 pixels before the last coordinate
+  const std::filesystem::path job = dir_ / "glyphs.txt";
+  std::ofstream(job, std::ios::binary) << "document glyph boxes\npage\ntext 0 800 明朝 100 0x000000 dx=" << advances
+                                       << " " << std::string(33, 'A') << "\n";
+  HostRun print = Host({"print", root, kPrinter, job.string()});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", root, kStream});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_NE(dump.out.find("character box U+0041 at (2080374784, 710), box (2080374784, 710)-(2080374884, 810)"),
+            std::string::npos)
+      << dump.out;
+  EXPECT_EQ(dump.out.find("at (2147483584, 710)"), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("-2147483"), std::string::npos) << dump.out;
+}
+
+}  // namespace
+}  // namespace drvhost_sample_choices_test
