@@ -154,5 +154,51 @@ TEST_F(SampleChoicesTest, AGlyphBoxThatLeavesTheCoordinatesIsLeftOut) {
   EXPECT_EQ(dump.out.find("-2147483"), std::string::npos) << dump.out;
 }
 
+// The settings summary of the preset maintenance dialog shows a few of its lines at a time:
+// its scroll bar and the keys bring the rest into view, in the lines it paints and in the
+// picture of the dialog.
+TEST_F(SampleChoicesTest, TheSettingsSummaryScrolls) {
+  const std::string root = Install("root");
+  const std::string pictures = (dir_ / "summary%d.png").string();
+  std::vector<std::string> args{"sheet", root, kPrinter, "document", "--png", pictures, "--click", "2002"};
+  for (int i = 0; i < 7; ++i) args.insert(args.end(), {"--key", "2148=down"});
+  args.insert(args.end(), {"--scroll", "2148=page-down", "--scroll", "2148=page-down", "--scroll", "2148=thumb:99",
+                           "--scroll", "2148=line-up", "--click", "8", "--cancel"});
+  HostRun sheet = Host(args);
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  // The lines the summary painted after each step, in order.
+  std::vector<std::string> shown;
+  std::istringstream lines(sheet.out);
+  std::string line;
+  bool summary = false;
+  while (std::getline(lines, line)) {
+    if (line.find(" 2148 Edit ") != std::string::npos) summary = line.find(" visible") != std::string::npos;
+    else if (summary && line.rfind("        drawn: ", 0) == 0) shown.push_back(line.substr(15));
+    else summary = false;
+  }
+  // Opened, seven downs, two pages down, the end, a line up.
+  ASSERT_EQ(shown.size(), 12u) << sheet.out;
+  EXPECT_EQ(shown[0].rfind("\"Paper size: A4\" \"Paper source: ", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[0].find("Copies"), std::string::npos) << shown[0];
+  // Five downs take the caret to the last line shown; the sixth moves the text a line.
+  EXPECT_EQ(shown[5], shown[0]);
+  EXPECT_EQ(shown[6].rfind("\"Paper source: Automatic \"", 0), 0u) << shown[6];
+  // The end shows the last lines; a line up shows the one before them.
+  EXPECT_NE(shown[10].find("\"Collate: On\" \"Copies: 1\""), std::string::npos) << shown[10];
+  EXPECT_NE(shown[10].find("language of the driver"), std::string::npos) << shown[10];
+  EXPECT_EQ(shown[11].rfind("\"Two-sided: Off\" \"Collate: On\"", 0), 0u) << shown[11];
+  // Every line of the summary came into view.
+  std::string all;
+  for (const std::string& s : shown) all += s;
+  for (const char* text : {"Print type: Normal print", "Copy guard: Off", "Finishing", "Two-sided: Off", "Output"})
+    EXPECT_NE(all.find(std::string("\"") + text + "\""), std::string::npos) << text;
+  // The picture after the dialog opened and the one at the end differ in what the summary shows.
+  const std::string opened = kovatest::Slurp((dir_ / "summary1.png").string());
+  const std::string end = kovatest::Slurp((dir_ / "summary11.png").string());
+  ASSERT_FALSE(opened.empty());
+  ASSERT_FALSE(end.empty());
+  EXPECT_NE(opened, end);
+}
+
 }  // namespace
 }  // namespace drvhost_sample_choices_test

@@ -312,9 +312,40 @@ bool ThumbRange(HWND bar, int& low, int& high) {
   return true;
 }
 
+bool HasOwnVerticalBar(HWND w) {
+  return w && ClassOf(w) == "Edit" && (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & (ES_MULTILINE | WS_VSCROLL)) ==
+                                          (ES_MULTILINE | WS_VSCROLL);
+}
+
+bool ShowsLines(HWND w) { return HasOwnVerticalBar(w); }
+
+bool ScrollOwnBar(HWND w, const std::string& part) {
+  if (!HasOwnVerticalBar(w) || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
+  WORD code = 0;
+  int position = 0;
+  if (part == "line-up") code = SB_LINEUP;
+  else if (part == "line-down") code = SB_LINEDOWN;
+  else if (part == "page-up") code = SB_PAGEUP;
+  else if (part == "page-down") code = SB_PAGEDOWN;
+  else if (part.rfind("thumb:", 0) == 0 && std::sscanf(part.c_str() + 6, "%d", &position) == 1 && position >= 0 &&
+           position <= 0x7FFF)
+    code = SB_THUMBPOSITION;
+  else return false;
+  // A drag of the thumb tracks it first; every click on the bar ends with SB_ENDSCROLL.
+  if (code == SB_THUMBPOSITION)
+    SendMessageW(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(position)), 0);
+  SendMessageW(w, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)), 0);
+  SendMessageW(w, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  return true;
+}
+
 std::string ScrollRefusal(HWND bar, int id, const std::string& part) {
   const std::string name = "scroll bar " + std::to_string(id);
   int low = 0, high = 0;
+  if (HasOwnVerticalBar(bar))
+    return part.rfind("thumb:", 0) == 0 ? "the thumb position " + part.substr(6) + " of the bar of control " +
+                                              std::to_string(id) + " is no line number from 0 to 32767"
+                                        : std::string();
   if (ClassOf(bar) != "ScrollBar") return "control " + std::to_string(id) + " (" + KindOf(bar) + ") is no scroll bar";
   if (part.rfind("thumb:", 0) == 0) {
     int position = 0;

@@ -56,6 +56,16 @@ std::string KindOf(HWND w);
 std::vector<std::string> ControlList(HWND page);
 // The items of a list or combo box by name (ItemNames), quoted and comma-separated ("none" for none).
 std::string ItemList(HWND w);
+// A window that draws its own vertical scroll bar beside what it shows: a multi-line edit
+// with WS_VSCROLL.
+bool HasOwnVerticalBar(HWND w);
+// A window whose painted lines the host shows under its control line (a multi-line edit
+// with a scroll bar: the lines where it is scrolled to).
+bool ShowsLines(HWND w);
+// A click on a part of a window's own vertical bar (line-up, line-down, page-up, page-down,
+// thumb:N as a line number), sent to the window as WM_VSCROLL; false when it has no such bar,
+// is hidden or greyed, or the part is none of these.
+bool ScrollOwnBar(HWND w, const std::string& part);
 // The lowest and highest position a scroll bar's thumb takes.
 bool ThumbRange(HWND bar, int& low, int& high);
 // Why a click on a part of a scroll bar (line-up... thumb:N) could not be done; empty when
