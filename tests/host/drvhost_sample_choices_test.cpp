@@ -93,6 +93,19 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
        {"--page", "1004", "--click", "2105", "--page", "1003", "--click-item", "2085=Short edge"},
        {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"},
        {"@PJL SET DUPLEX=OFF"}},
+      // A picture stamp sends its file and scale, and nothing of a text stamp.
+      {"picture stamp",
+       {"--page", "1003", "--click", "2092", "--type", "2339=Pic", "--type", "2341=C:\\pic.bmp", "--type", "2344=50",
+        "--ok", "--click", "2088"},
+       {"@PJL SET WATERMARK=ON", "@PJL SET WMKIMAGE = \"C:\\pic.bmp\" ", "@PJL SET WMKSCALE = 50 ",
+        "@PJL SET WMKPAGE = ALL "},
+       {"@PJL SET WATERMARK=OFF"}},
+      {"picture stamp at its own size",
+       {"--page", "1003", "--click", "2092", "--type", "2339=Pic", "--type", "2341=C:\\pic.bmp", "--ok", "--click",
+        "2088"},
+       {"@PJL SET WATERMARK=ON", "@PJL SET WMKIMAGE = \"C:\\pic.bmp\" ", "@PJL SET WMKSCALE = 100 ",
+        "@PJL SET WMKPAGE = ALL "},
+       {"@PJL SET WATERMARK=OFF"}},
   };
   const std::set<std::string> fresh = Said(PrintAndDump(Install("fresh")));
   ASSERT_FALSE(fresh.empty());
@@ -100,6 +113,8 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::string root = Install("root" + std::to_string(++n));
+    // The picture the picture stamps name.
+    std::filesystem::copy_file(kovatest::kSamples + "/lock.bmp", std::filesystem::path(root) / "drives/c/pic.bmp");
     const std::string devmode = (dir_ / "returned.dm").string();
     HostRun handed = Sheet(root, row.steps, {"--out", devmode});
     ASSERT_EQ(handed.exitCode, 0) << handed.out << handed.err;
@@ -117,6 +132,42 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
       EXPECT_EQ(Minus(fresh, said), row.gone) << dump;
     }
     std::filesystem::remove_all(root);
+  }
+}
+
+// A new picture stamp starts at its own size; a picture stamp or an overlay given a file it
+// cannot take says what it takes, once, and stays open.
+TEST_F(SampleChoicesTest, PictureStampsAndOverlaysSayWhatTheyTake) {
+  const std::string root = Install("root");
+  std::filesystem::copy_file(kovatest::kSamples + "/lock.bmp", std::filesystem::path(root) / "drives/c/pic.bmp");
+  HostRun fresh = Host({"sheet", root, kPrinter, "document", "--page", "1003", "--click", "2092", "--cancel", "--cancel"});
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.out << fresh.err;
+  EXPECT_NE(fresh.out.find("2344 Edit       \"100\""), std::string::npos) << fresh.out;
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;
+    const char* said;
+  } cases[] = {
+      {"an overlay given a bitmap",
+       {"--click", "2407", "--type", "2584=Form", "--type", "2586=C:\\pic.bmp"},
+       "\"The overlay takes an overlay file (.kpo) that exists. Type the full name of one.\""},
+      {"a picture stamp given no file",
+       {"--click", "2092", "--type", "2339=Pic", "--type", "2341=C:\\none.bmp"},
+       "\"The picture stamp takes a Windows bitmap file (.bmp) that exists. Type the full name of one.\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"sheet", root, kPrinter, "document", "--page", "1003"};
+    args.insert(args.end(), c.steps.begin(), c.steps.end());
+    args.insert(args.end(), {"--answer", "ok", "--ok", "--cancel", "--cancel"});
+    HostRun sheet = Host(args);
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+    const std::size_t at = sheet.out.find(c.said);
+    EXPECT_NE(at, std::string::npos) << sheet.out;
+    EXPECT_EQ(sheet.out.find(c.said, at + 1), std::string::npos) << sheet.out;
+    EXPECT_EQ(sheet.out.find("The file cannot be used here."), std::string::npos) << sheet.out;
+    // The dialog stayed open after the refused OK: the Cancel after it closed it.
+    EXPECT_NE(sheet.out.find("--ok \n--cancel \ndialog 10"), std::string::npos) << sheet.out;
   }
 }
 
