@@ -93,6 +93,12 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
        {"--page", "1004", "--click", "2105", "--page", "1003", "--click-item", "2085=Short edge"},
        {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"},
        {"@PJL SET DUPLEX=OFF"}},
+      // The custom paper as the print size asks for its size, which the pages then send (in
+      // 1200-dpi units: 150 x 200 mm); the paper's own custom size is left as it was.
+      {"custom print size",
+       {"--select", "2023=Custom paper", "--type", "2682=200", "--type", "2689=150", "--ok"},
+       {"@PJL SET PRINTSIZE=CUSTOM", "@PJL SET PRINTSIZEWIDTH = 7086 ", "@PJL SET PRINTSIZELENGTH = 9448 "},
+       {"@PJL SET PRINTSIZE=A4"}},
       // A picture stamp sends its file and scale, and nothing of a text stamp.
       {"picture stamp",
        {"--page", "1003", "--click", "2092", "--type", "2339=Pic", "--type", "2341=C:\\pic.bmp", "--type", "2344=50",
