@@ -322,14 +322,17 @@ TEST_F(SampleSettingsTest, TheBindingListOffersTheEdgesOfThePagesOrientation) {
     const char* orientation;  // the radio button
     const char* own;          // an edge of this orientation (its value id)
     const char* other;        // an edge of the other
-  } cases[] = {{"2026", "6329", "6343"}, {"2027", "6343", "6329"}};
+    const char* ownWords;     // the list's name for its own edge
+    const char* keptWords;    // the edge the list keeps when the other is refused
+  } cases[] = {{"2026", "6329", "6343", "Short edge", "Long edge"}, {"2027", "6343", "6329", "Long edge", "Short edge"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.orientation);
     for (const char* edge : {c.own, c.other}) {
       HostRun sheet = Host({"sheet", root, kPrinter, "document", "--click", c.orientation, "--page", "1004", "--click",
                             "2105", "--page", "1003", "--click-item", std::string("2085=") + edge, "--cancel"});
       EXPECT_EQ(sheet.exitCode, edge == c.own ? 0 : 1) << sheet.out << sheet.err;
-      EXPECT_NE(sheet.out.find("2085 ListBox    \"\" of 2 "), std::string::npos) << sheet.out;
+      const std::string shown = std::string("2085 ListBox    \"") + (edge == c.own ? c.ownWords : c.keptWords) + "\" of 2 ";
+      EXPECT_NE(sheet.out.find(shown), std::string::npos) << sheet.out;
     }
   }
 }

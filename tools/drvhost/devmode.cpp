@@ -18,6 +18,7 @@
 #include "host_text.h"
 #include "interface_library.h"
 #include "named_settings.h"
+#include "ui_strings.h"
 #include "plat/paths.h"
 #include "win/errors.h"
 #include "win/loader.h"
@@ -76,42 +77,6 @@ void WriteWord(BYTE* p, DWORD size, DWORD v) {
   for (DWORD i = 0; i < size && i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-
-// The printer's UI strings: the resource module its model description names
-// ("*UIResDLLName:" of the driver's data file), in the driver folder; null when it has none.
-HMODULE UiStrings(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return nullptr;
-  std::vector<BYTE> buf(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return nullptr;
-  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
-  const std::u16string dataFile = info->pDataFile ? info->pDataFile : u"";
-  std::string host, text, error;
-  if (dataFile.empty() || plat::MapPath(dataFile.c_str(), host) != ERROR_SUCCESS ||
-      !ReadInputFile(host, "model description", kMaxTextFile, text, error))
-    return nullptr;
-  const std::string key = "*UIResDLLName:";
-  const std::size_t at = text.find(key);
-  const std::size_t open = at == std::string::npos ? at : text.find('"', at + key.size());
-  const std::size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-  const std::size_t eol = at == std::string::npos ? at : text.find('\n', at);
-  if (close == std::string::npos || close > eol || close - open - 1 > 64) return nullptr;
-  const std::u16string name = U16(text.substr(open + 1, close - open - 1));
-  if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos || name.find(u"..") != std::u16string::npos)
-    return nullptr;
-  const std::u16string path = dataFile.substr(0, dataFile.rfind(u'\\') + 1) + name;
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-}
-
-// The UI's string for a value id, as a choice shows it: the control label's string or the
-// value id's own; empty when the strings have none.
-std::string ValueWords(HMODULE strings, DWORD valueId) {
-  if (!strings || !valueId) return {};
-  WCHAR text[256] = {};
-  const int n = LoadStringW(strings, static_cast<UINT>(SubstituteDisplayStringId(valueId)), text, 256);
-  return n > 0 ? U8(std::u16string_view(text, static_cast<std::size_t>(n))) : std::string();
-}
 
 // The map a stored value is read through: the pages per sheet and the binding side have a
 // map of their own for a landscape page (the pairs behind the first map's terminator).

@@ -19,6 +19,7 @@
 #include "plat/ui_driver.h"
 #include "png_file.h"
 #include "sheet_controls.h"
+#include "ui_strings.h"
 #include "win/commctrl.h"
 #include "win/commdlg.h"
 #include "win/compstui.h"
@@ -81,7 +82,8 @@ struct Action {
 };
 
 // An owner-drawn list view shows what the page draws for its rows (lists and combo boxes show
-// their items as drawn in the value column, through ItemsAsDrawn).
+// their items by name in the value column, through ItemNames); a multi-line edit with a
+// scroll bar shows the lines it paints where it is scrolled to.
 bool OwnerDrawnListView(HWND w, const std::string& cls) {
   const auto style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
   return cls == "SysListView32" && (style & LVS_OWNERDRAWFIXED) != 0;
@@ -133,7 +135,7 @@ void ShowPage(const char* when) {
     const int id = GetDlgCtrlID(c);
     std::printf("  %5d %-10s %-40s %s %s\n", id, ClassOf(c).c_str(), ValueShown(c).c_str(),
                 plat::ui::Enabled(c) ? "enabled" : "greyed", plat::ui::Visible(c) ? "visible" : "hidden");
-    if (!OwnerDrawnListView(c, ClassOf(c)) || !plat::ui::Visible(c)) continue;
+    if ((!OwnerDrawnListView(c, ClassOf(c)) && !ShowsLines(c)) || !plat::ui::Visible(c)) continue;
     const std::vector<std::string> drawn = DrawnTexts(c);
     if (drawn.empty()) continue;
     std::string line;
@@ -391,7 +393,11 @@ void Perform(const Action& a) {
     WORD code = 0;
     int position = 0;
     ok = ok && SplitPair(a.value, id, value) && (bar = plat::ui::FindControl(page, id));
-    if (value == "line-up") code = SB_LINEUP;
+    if (ok && HasOwnVerticalBar(bar)) {
+      // The bar a window draws beside its contents (a multi-line edit's): the window scrolls.
+      ok = ScrollOwnBar(bar, value);
+      plat::ui::RunPendingMessages();
+    } else if (value == "line-up") code = SB_LINEUP;
     else if (value == "line-down") code = SB_LINEDOWN;
     else if (value == "page-up") code = SB_PAGEUP;
     else if (value == "page-down") code = SB_PAGEDOWN;
@@ -400,8 +406,10 @@ void Perform(const Action& a) {
                                     ThumbRange(bar, low, high) && position >= low && position <= high)
       code = SB_THUMBPOSITION;  // a position outside the range is refused, not moved to its end
     else ok = false;
-    ok = ok && plat::ui::ClickScrollBar(bar, code, position);
-    plat::ui::RunPendingMessages();
+    if (!HasOwnVerticalBar(bar)) {
+      ok = ok && plat::ui::ClickScrollBar(bar, code, position);
+      plat::ui::RunPendingMessages();
+    }
   } else if (a.name == "--key") {
     // A key pressed on a control that has the focus; Space also types its character.
     HWND c = nullptr;
@@ -606,6 +614,9 @@ int RunSheet(const std::vector<std::string>& args) {
     input = StoredDevmode(printer);
   }
   int rc = kExitOk;
+  // A list that draws its items as pictures alone names them by the printer's UI strings.
+  HMODULE valueWords = UiStrings(printer);
+  NameValuesBy(valueWords);
   {
     InterfaceLibrary library(printer);
     HMODULE panelis = library.loaded() ? LoadLibraryW(library.path().c_str()) : nullptr;
@@ -811,6 +822,8 @@ int RunSheet(const std::vector<std::string>& args) {
     if (host) FreeLibrary(host);
     if (panelis) FreeLibrary(panelis);
   }
+  NameValuesBy(nullptr);
+  if (valueWords) FreeLibrary(valueWords);
   ClosePrinter(printer);
   return rc;
 }

@@ -6,6 +6,7 @@
 
 #include "host_text.h"
 #include "plat/ui_driver.h"
+#include "ui_strings.h"
 #include "win/commctrl.h"
 #include "win/controls.h"
 #include "win/kernel.h"
@@ -28,12 +29,34 @@ HWND CurrentPage(HWND modal) {
 
 namespace {
 
+// The printer's UI strings the lists' picture items are named from (none: by value id).
+HMODULE g_valueWords = nullptr;
+
 WCHAR PasswordChar(HWND w) {
   if (!w || ClassOf(w) != "Edit") return 0;
   return static_cast<WCHAR>(SendMessageW(w, EM_GETPASSWORDCHAR, 0, 0));
 }
 
 }  // namespace
+
+void NameValuesBy(HMODULE strings) { g_valueWords = strings; }
+
+std::vector<std::u16string> ItemNames(HWND w) {
+  std::vector<std::u16string> items = plat::ui::ItemsAsDrawn(w);
+  const std::string cls = ClassOf(w);
+  if (cls != "ComboBox" && cls != "ListBox") return items;
+  const bool combo = cls == "ComboBox";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].empty()) continue;
+    // An item drawn as a picture alone: its data is the value id, which is also the id of
+    // the words the value is shown by elsewhere.
+    const LRESULT data = SendMessageW(w, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+    if (data <= 0 || data > 0xFFFF) continue;
+    const std::string words = ValueWords(g_valueWords, static_cast<DWORD>(data));
+    items[i] = U16(words.empty() ? std::to_string(data) : words);
+  }
+  return items;
+}
 
 std::u16string TextShown(HWND w) {
   const std::u16string text = plat::ui::Text(w);
@@ -56,7 +79,7 @@ std::string ValueShown(HWND w) {
   if (cls == "ComboBox" || cls == "ListBox") {
     const int at = plat::ui::Selection(w);
     // Owner-drawn items as their owner draws them, not what the list keeps for them.
-    const std::vector<std::u16string> items = plat::ui::ItemsAsDrawn(w);
+    const std::vector<std::u16string> items = ItemNames(w);
     std::string shown = at >= 0 && at < static_cast<int>(items.size()) ? Quoted(items[static_cast<std::size_t>(at)])
                                                                       : std::string("(none)");
     return shown + " of " + std::to_string(items.size());
@@ -98,7 +121,7 @@ bool SelectByValue(HWND w, const std::string& value) {
   if (cls == "SysListView32") return plat::ui::SelectItemText(w, U16(value));
   if (cls != "ComboBox" && cls != "ListBox") return false;
   // The text a person reads, then the text the list keeps, then a value id.
-  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
+  const std::vector<std::u16string> shown = ItemNames(w);
   for (std::size_t i = 0; i < shown.size(); ++i)
     if (shown[i] == U16(value)) return plat::ui::SelectItem(w, static_cast<int>(i));
   if (plat::ui::SelectItemText(w, U16(value))) return true;
@@ -131,7 +154,7 @@ namespace {
 // when there is none.
 int ListItemOf(HWND w, const std::string& value) {
   if (!w || ClassOf(w) != "ListBox") return -1;
-  const std::vector<std::u16string> shown = plat::ui::ItemsAsDrawn(w);
+  const std::vector<std::u16string> shown = ItemNames(w);
   for (std::size_t i = 0; i < shown.size(); ++i)
     if (shown[i] == U16(value)) return static_cast<int>(i);
   const std::u16string text = U16(value);
@@ -275,7 +298,7 @@ std::vector<std::string> ControlList(HWND page) {
 
 std::string ItemList(HWND w) {
   std::string list;
-  for (const std::u16string& item : plat::ui::ItemsAsDrawn(w)) list += (list.empty() ? "" : ", ") + Quoted(item);
+  for (const std::u16string& item : ItemNames(w)) list += (list.empty() ? "" : ", ") + Quoted(item);
   return list.empty() ? "none" : list;
 }
 
@@ -289,9 +312,40 @@ bool ThumbRange(HWND bar, int& low, int& high) {
   return true;
 }
 
+bool HasOwnVerticalBar(HWND w) {
+  return w && ClassOf(w) == "Edit" && (static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)) & (ES_MULTILINE | WS_VSCROLL)) ==
+                                          (ES_MULTILINE | WS_VSCROLL);
+}
+
+bool ShowsLines(HWND w) { return HasOwnVerticalBar(w); }
+
+bool ScrollOwnBar(HWND w, const std::string& part) {
+  if (!HasOwnVerticalBar(w) || !plat::ui::Enabled(w) || !plat::ui::Visible(w)) return false;
+  WORD code = 0;
+  int position = 0;
+  if (part == "line-up") code = SB_LINEUP;
+  else if (part == "line-down") code = SB_LINEDOWN;
+  else if (part == "page-up") code = SB_PAGEUP;
+  else if (part == "page-down") code = SB_PAGEDOWN;
+  else if (part.rfind("thumb:", 0) == 0 && std::sscanf(part.c_str() + 6, "%d", &position) == 1 && position >= 0 &&
+           position <= 0x7FFF)
+    code = SB_THUMBPOSITION;
+  else return false;
+  // A drag of the thumb tracks it first; every click on the bar ends with SB_ENDSCROLL.
+  if (code == SB_THUMBPOSITION)
+    SendMessageW(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(position)), 0);
+  SendMessageW(w, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)), 0);
+  SendMessageW(w, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+  return true;
+}
+
 std::string ScrollRefusal(HWND bar, int id, const std::string& part) {
   const std::string name = "scroll bar " + std::to_string(id);
   int low = 0, high = 0;
+  if (HasOwnVerticalBar(bar))
+    return part.rfind("thumb:", 0) == 0 ? "the thumb position " + part.substr(6) + " of the bar of control " +
+                                              std::to_string(id) + " is no line number from 0 to 32767"
+                                        : std::string();
   if (ClassOf(bar) != "ScrollBar") return "control " + std::to_string(id) + " (" + KindOf(bar) + ") is no scroll bar";
   if (part.rfind("thumb:", 0) == 0) {
     int position = 0;

@@ -13,6 +13,12 @@ namespace drvhost {
 std::string ClassOf(HWND w);
 // The page window the sheet (or the sub-dialog itself) shows now.
 HWND CurrentPage(HWND modal);
+// The printer's UI strings that name the items a list draws as pictures alone (null: they
+// are named by their value ids); kept, not freed, until named again.
+void NameValuesBy(HMODULE strings);
+// The items of a list or combo box as a person names them: as drawn, and an item drawn as a
+// picture alone by its value's words, or by its value id when the value has none.
+std::vector<std::u16string> ItemNames(HWND w);
 // What a control's text shows: a password edit shows its password character in place of
 // each character, never the password.
 std::u16string TextShown(HWND w);
@@ -25,7 +31,7 @@ std::string ValueShown(HWND w);
 bool ParseId(const std::string& text, int& id);
 // CONTROL=VALUE with a control id.
 bool SplitPair(const std::string& text, int& id, std::string& value);
-// Selects the item of a list, combo box or list view by its text as drawn, its text, or its
+// Selects the item of a list, combo box or list view by its name (ItemNames), its text, or its
 // value id.
 bool SelectByValue(HWND w, const std::string& value);
 // A window a person can type into: an edit that is not read-only, or a combo box with an
@@ -48,8 +54,18 @@ bool PageIdOfTitle(HWND modal, const std::string& title, int& id);
 std::string KindOf(HWND w);
 // The controls of a page or dialog, one per entry: `2017 ComboBox "A4"`.
 std::vector<std::string> ControlList(HWND page);
-// The items of a list or combo box as drawn, quoted and comma-separated ("none" for none).
+// The items of a list or combo box by name (ItemNames), quoted and comma-separated ("none" for none).
 std::string ItemList(HWND w);
+// A window that draws its own vertical scroll bar beside what it shows: a multi-line edit
+// with WS_VSCROLL.
+bool HasOwnVerticalBar(HWND w);
+// A window whose painted lines the host shows under its control line (a multi-line edit
+// with a scroll bar: the lines where it is scrolled to).
+bool ShowsLines(HWND w);
+// A click on a part of a window's own vertical bar (line-up, line-down, page-up, page-down,
+// thumb:N as a line number), sent to the window as WM_VSCROLL; false when it has no such bar,
+// is hidden or greyed, or the part is none of these.
+bool ScrollOwnBar(HWND w, const std::string& part);
 // The lowest and highest position a scroll bar's thumb takes.
 bool ThumbRange(HWND bar, int& low, int& high);
 // Why a click on a part of a scroll bar (line-up... thumb:N) could not be done; empty when

@@ -180,6 +180,8 @@ BOOL WriteTextBoxes(RenderDevice* device, STROBJ* string, const GlyphList& glyph
     const POINTL p = glyphs.items[i].ptl;
     const std::int64_t x = p.x - ((sizes.ascent * sinA) >> 14);
     const std::int64_t y = p.y - ((sizes.ascent * cosA) >> 14);
+    // A box that leaves the 32-bit coordinates is left out rather than sent wrapped round.
+    if (!FitsLong(x) || !FitsLong(y) || !FitsLong(x + sizes.width) || !FitsLong(y + sizes.height)) continue;
     const RECTL box{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + sizes.width),
                     static_cast<LONG>(y + sizes.height)};
     if (!EmitTextBox(&device->records, box, box.left, box.top, CharacterOf(string, i, glyphs.items[i]))) return FALSE;

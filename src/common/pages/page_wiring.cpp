@@ -94,6 +94,10 @@ constexpr DWORD kMsgCannotSave = 10024;
 constexpr DWORD kMsgNameEmpty = 10031;
 constexpr DWORD kMsgOverwritePreset = 10032;
 constexpr DWORD kMsgFileUnusable = 10043;
+// What the picture stamp and the overlay take, said when a file they cannot use is named;
+// resources without these texts give the general one.
+constexpr DWORD kMsgPictureFileWanted = 10076;
+constexpr DWORD kMsgOverlayFileWanted = 10078;
 
 constexpr PageControlPair kSourceTrayChoices[] = {
     {kPresetPage, kPaperSourceCombo}, {kPaperPage, kPaperSourceCombo}, {0, 0}};
@@ -360,7 +364,9 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
                  HasFilterExtension(page, path);
       }
       if (usable) return 1;
-      ShowWarningBox(context, page->window, kMsgFileUnusable);
+      const DWORD wanted = page->pageId == kImageStampPage ? kMsgPictureFileWanted : kMsgOverlayFileWanted;
+      WCHAR probe[2] = {};
+      ShowWarningBox(context, page->window, LoadUiString(context, wanted, probe, 2, 0) > 0 ? wanted : kMsgFileUnusable);
       sheet.sheetResult = 0;
       return 0;
     }

@@ -256,6 +256,8 @@ TEST_F(TextCallTest, GlyphsWhoseBoxLeavesLongCoordinatesAreLeftOut) {
       {"images (vertical text)", 1, SO_VERTICAL, 0},
       {"defined glyphs placed one by one", 1, SO_HORIZONTAL, 0},
       {"outlines", 0, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, 0},
+      // Printer characters whose step does not fit a run go one box each.
+      {"printer characters as boxes", 0, SO_HORIZONTAL, 0},
       // The increment alone carries the second glyph past the last coordinate.
       {"default placement", 1, SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT, 0x7FFFFFFFu},
   };

@@ -388,8 +388,11 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
   // the name, width and length it edits, the user quality page's the entry's name, and a
   // spare row of the custom-size input page names the built-in function request for the
   // model's rules, and that page's length and width rows the paper's custom size; the
-  // free-size page's two spare rows carry the size of the free size chosen as the paper.
-  EXPECT_EQ(withItem, 689);
+  // free-size page's two spare rows carry the size of the free size chosen as the paper, and
+  // the basic page's last two the custom print size.
+  EXPECT_EQ(withItem, 691);
+  EXPECT_EQ(Row(344)->itemId, FindNameEntryByName("KPD_IDC_PRINTFREESIZEWIDTH")->itemId);
+  EXPECT_EQ(Row(345)->itemId, FindNameEntryByName("KPD_IDC_PRINTFREESIZELENGTH")->itemId);
   EXPECT_EQ(Row(341)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_LENGTH")->itemId);
   EXPECT_EQ(Row(340)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_WIDTH")->itemId);
   EXPECT_EQ(FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_SPIN_WIDTH_3")->fieldId, 340);
