@@ -31,7 +31,6 @@
 #include "fields/help_file_name.h"
 #include "fields/languages.h"
 #include "fields/product_record.h"
-#include "model/model_completeness.h"
 #include "model/model_load.h"
 #include "model/model_name_lookup.h"
 #include "model/module_dispatch.h"
@@ -254,15 +253,8 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
     const WORD mode = work->mode;
     if (mode <= 3) {
       context->model = LoadModelImage(context);
-      // A model without its options, papers or job commands makes no settings, page or job:
-      // the context is refused, and a failure that left no error of its own says the data
-      // is invalid rather than success.
-      if (context->model && FindModelGap(context->model) != ModelGap::None) {
-        context->model = nullptr;
-        SetLastError(ERROR_INVALID_DATA);
-      } else if (!context->model && GetLastError() == ERROR_SUCCESS) {
-        SetLastError(ERROR_INVALID_DATA);
-      }
+      // A failure that left no error of its own says the data is invalid, never success.
+      if (!context->model && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_DATA);
       if (!context->model) {
         context->settings = nullptr;
         ReleaseContext(context, CTXR_DESTROY);
