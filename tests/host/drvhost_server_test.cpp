@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "host_fixture.h"
@@ -78,6 +79,49 @@ TEST_F(DrvhostServerTest, InstallFillsThePrinterFromItsServer) {
   EXPECT_EQ(off.exitCode, 0) << off.err;
 }
 
+// The README's walk: the sample server set up, the printer installed again on the terminal
+// server, the first document sheet opened. The sample server's cache file is taken without a
+// box; one without its settings-file header is refused with a box that says so (not that it
+// is missing).
+TEST_F(DrvhostServerTest, TheFirstDocumentSheetTakesTheSampleServersCacheFile) {
+  struct Case {
+    const char* what;
+    bool dropHeader;
+  };
+  for (const Case& c : {Case{"the sample server", false}, Case{"a cache file without its header", true}}) {
+    SCOPED_TRACE(c.what);
+    std::string folder = kSamples + "/server";
+    if (c.dropHeader) {
+      folder = Server("headless", "");
+      std::string text = kovatest::Slurp(fs::path(folder) / "Fennicb.ini"), kept;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Kst", 0) != 0) kept += line + "\n";
+      ASSERT_NE(kept, text);
+      std::ofstream(fs::path(folder) / "Fennicb.ini", std::ios::binary | std::ios::trunc) << kept;
+    }
+    // Each walk on a root of its own, from the start.
+    const std::string root = c.dropHeader ? (dir_ / "walk").string() : root_;
+    if (c.dropHeader) {
+      ASSERT_EQ(Host({"install", root, kPrinter, samples_}).exitCode, 0);
+      ASSERT_EQ(Host({"machine", root, "terminal-server=on"}).exitCode, 0);
+    }
+    ASSERT_EQ(Host({"server", root, kPrinter, folder}).exitCode, 0);
+    HostRun install = Host({"install", "--replace", root, kPrinter, samples_});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    HostRun sheet = Host({"sheet", root, kPrinter, "document", "--ok"});
+    EXPECT_EQ(sheet.exitCode, 0) << sheet.err;
+    if (!c.dropHeader) {
+      EXPECT_EQ(sheet.out.find("box "), std::string::npos) << sheet.out;
+    } else {
+      EXPECT_NE(sheet.out.find("box \"SRV-Office\": \"The settings file C:\\_kova\\Kova Sample Printer\\Fennicb.ini "
+                               "cannot be loaded: its header (KstVersion, KstMachine, KstLanguage) is missing"),
+                std::string::npos)
+          << sheet.out;
+    }
+  }
+}
+
 TEST_F(DrvhostServerTest, BadArgumentsAreRefused) {
   struct Case {
     std::vector<std::string> args;
@@ -112,7 +156,10 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
     std::string place;  // where and what to do, when not in `said`
   } cases[] = {
       {root_, {4096, false}, "no space left on the device: " + full + "; nothing was changed", ""},
-      {root_, {400 << 10, false}, "drvhost: cannot copy the server's files (", full},
+      // Room for part of what the command copies: whether the keeping of the connector in
+      // the journal or the copy of the server's files runs out first depends on the size of
+      // the build's connector; either says the device is full and that nothing was changed.
+      {root_, {400 << 10, false}, "; nothing was changed", full},
       {root_, {0, true},
        root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again; "
        "nothing was changed", ""},

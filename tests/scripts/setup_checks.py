@@ -4,15 +4,117 @@ lock (DPkg::Lock::Timeout) and the script says so; when apt-get still fails, the
 says what to do instead of stopping with apt's message alone. dpkg and apt-get are stand-ins
 on the PATH (every package missing; apt-get notes its arguments and answers as told).
 
+Then the real apt-get against a held package-lists lock, which apt-get does not wait for by
+itself: in a user and mount namespace of the check's own (unshare -rm), private empty copies
+of apt's and dpkg's state folders are bind-mounted over the machine's, a child of the check
+holds the lists lock, and setup.sh must wait for it and say so, or give up after its bound
+naming the lock. Nothing outside the namespace is mounted, locked or ended.
+
   setup_checks.py <project folder>
 """
+import fcntl
 import os
 import subprocess
 import sys
 import tempfile
+import time
+
+LISTS_LOCK = "/var/lib/apt/lists/lock"
+
+
+def hold_lists_lock(ready, seconds):
+    """The child that holds the lists lock (as another apt would) for some seconds."""
+    with open(LISTS_LOCK, "w") as lock:
+        fcntl.lockf(lock, fcntl.LOCK_EX)
+        open(ready, "w").close()
+        time.sleep(float(seconds))
+    return 0
+
+
+def inside(outer_namespace, folder, project):
+    """Runs in the namespace of the check's own: mounts the private state, holds the lock and
+    runs setup.sh. The failures, one a line, on stdout."""
+    failures = []
+
+    def check(condition, what):
+        if not condition:
+            failures.append(what)
+
+    # Only in a mount namespace other than the one the check was started in, mapped to one
+    # user (the check's own), is anything mounted.
+    own = os.readlink("/proc/self/ns/mnt") != outer_namespace
+    with open("/proc/self/uid_map") as f:
+        mapped = f.read().split()
+    if not own or len(mapped) != 3 or mapped[0] != "0" or mapped[2] != "1":
+        print("not in a namespace of the check's own (mount namespace %s, user map %r)" % (own, mapped))
+        return 1
+    private = {"lists/partial": None, "dpkg/updates": None, "dpkg/info": None, "cache/archives/partial": None,
+               "sources": None}
+    for sub in private:
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+    open(os.path.join(folder, "dpkg", "status"), "w").close()  # no package installed
+    with open(os.path.join(folder, "apt.conf"), "w") as f:
+        # apt's download sandbox user does not exist in the namespace.
+        f.write('APT::Sandbox::User "root";\n')
+    for source, target in (("lists", "/var/lib/apt/lists"), ("dpkg", "/var/lib/dpkg"), ("cache", "/var/cache/apt"),
+                           ("sources", "/etc/apt/sources.list.d")):
+        subprocess.run(["mount", "--bind", os.path.join(folder, source), target], check=True)
+    if os.path.exists("/etc/apt/sources.list"):
+        empty = os.path.join(folder, "sources.list")
+        open(empty, "w").close()
+        subprocess.run(["mount", "--bind", empty, "/etc/apt/sources.list"], check=True)
+    env = dict(os.environ, APT_CONFIG=os.path.join(folder, "apt.conf"))
+    script = os.path.join(project, "scripts", "setup.sh")
+    for case, hold, bound in (("released", 3, 60), ("still held", 30, 3)):
+        ready = os.path.join(folder, "ready-" + case.replace(" ", "-"))
+        holder = subprocess.Popen([sys.executable, __file__, "--hold", ready, str(hold)])
+        try:
+            while not os.path.exists(ready) and holder.poll() is None:
+                time.sleep(0.05)
+            env["KOVA_APT_LOCK_WAIT"] = str(bound)
+            run = subprocess.run(["bash", script], env=env, capture_output=True, text=True)
+        finally:
+            holder.kill()
+            holder.wait()
+        said = run.stdout + run.stderr
+        check("holds %s; waiting for it" % LISTS_LOCK in run.stdout,
+              "%s: setup says that it waits for the lists lock: %r" % (case, said))
+        if case == "released":
+            # The lists are updated once the lock is free; the install then fails only because
+            # the private lists know no package.
+            check("Could not get lock" not in run.stderr and "Unable to locate package" in run.stderr,
+                  "released: apt-get ran past the lock: %r" % said)
+        else:
+            check(run.returncode != 0 and "still holds %s after 3 seconds" % LISTS_LOCK in run.stderr,
+                  "still held: setup gives up after its bound, naming the lock: %r" % said)
+        check(run.returncode != 0 and "setup: apt-get could not install" in run.stderr,
+              "%s: setup ends with what to do (exit %d)" % (case, run.returncode))
+    for what in failures:
+        print(what)
+    return 0
+
+
+def real_apt(failures):
+    if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+        print("skipped: the real apt-get against a held lists lock needs a user namespace (unshare -rm)")
+        return
+    if subprocess.run(["sh", "-c", "command -v apt-get"], capture_output=True).returncode != 0:
+        print("skipped: no apt-get on this machine")
+        return
+    with tempfile.TemporaryDirectory(prefix="setup-apt-") as folder:
+        run = subprocess.run(["unshare", "-rm", sys.executable, __file__, "--inside",
+                              os.readlink("/proc/self/ns/mnt"), folder, sys.argv[1]],
+                             capture_output=True, text=True)
+        failures.extend(line for line in run.stdout.splitlines() if line)
+        if run.returncode != 0:
+            failures.append("the check in its namespace failed (exit %d): %s" % (run.returncode, run.stderr))
 
 
 def main():
+    if sys.argv[1] == "--hold":
+        return hold_lists_lock(sys.argv[2], sys.argv[3])
+    if sys.argv[1] == "--inside":
+        return inside(sys.argv[2], sys.argv[3], sys.argv[4])
     project = sys.argv[1]
     failures = []
 
@@ -35,10 +137,11 @@ def main():
 
         done = subprocess.run(["bash", script], env=env, capture_output=True, text=True)
         check(done.returncode == 0, "setup succeeds when apt-get does (exit %d)" % done.returncode)
-        check("apt waits for it, up to 30 seconds" in done.stdout, "setup says that apt waits for its lock")
+        check("this waits for it, up to 30 seconds" in done.stdout, "setup says that it waits for apt's locks")
         lines = open(calls).read().splitlines() if os.path.exists(calls) else []
-        check(len(lines) == 2 and all(line.startswith("-o DPkg::Lock::Timeout=30 ") for line in lines),
-              "update and install wait for the lock: %r" % lines)
+        check(len(lines) == 2 and all(line.startswith("-o DPkg::Lock::Timeout=") and
+                                      0 < int(line.split()[1].split("=")[1]) <= 30 for line in lines),
+              "update and install wait for dpkg's lock within the bound: %r" % lines)
 
         os.remove(calls)
         env["FAKE_APT_STATUS"] = "100"
@@ -46,6 +149,7 @@ def main():
         check(held.returncode == 100, "setup ends with apt-get's status (exit %d)" % held.returncode)
         check("setup: apt-get could not install" in held.stderr and "run scripts/setup.sh again" in held.stderr,
               "setup says what to do: %r" % held.stderr)
+    real_apt(failures)
     for what in failures:
         print("FAILED: " + what)
     return 1 if failures else 0

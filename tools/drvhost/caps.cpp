@@ -8,6 +8,7 @@
 #include "command_arguments.h"
 #include "commands.h"
 #include "host_text.h"
+#include "model_file.h"
 #include "interface_library.h"
 #include "win/errors.h"
 #include "win/spool.h"
@@ -159,6 +160,11 @@ int RunCaps(const std::vector<std::string>& args) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
+    return kExitFailed;
+  }
+  if (const std::string problem = PrinterModelProblem(printer, args[1], args[0]); !problem.empty()) {
+    std::fprintf(stderr, "drvhost: %s\n", problem.c_str());
+    ClosePrinter(printer);
     return kExitFailed;
   }
   int rc = kExitOk;

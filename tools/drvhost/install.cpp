@@ -15,6 +15,7 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "manifest.h"
+#include "model_file.h"
 #include "plat/paths.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
@@ -202,6 +203,14 @@ int RunInstall(const std::vector<std::string>& given) {
   if (!ReadManifest(sample.string(), manifest, error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
+  }
+  // A model file the driver would refuse is refused before anything is installed.
+  if (const fs::path model = sample / U8(manifest.printer.driver.dataFile);
+      !manifest.printer.driver.dataFile.empty() && fs::is_regular_file(model, ec)) {
+    if (const std::string problem = ModelFileProblem(model.string(), model.string()); !problem.empty()) {
+      std::fprintf(stderr, "drvhost: %s; nothing was installed\n", problem.c_str());
+      return kExitFailed;
+    }
   }
   if (printerName.empty()) {
     std::fprintf(stderr, "drvhost: the printer name is empty\n");

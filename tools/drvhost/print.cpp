@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "model_file.h"
 #include "interface_library.h"
 #include "job_file.h"
 #include "named_settings.h"
@@ -268,6 +269,11 @@ int RunPrint(const std::vector<std::string>& args) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
+    return kExitFailed;
+  }
+  if (const std::string problem = PrinterModelProblem(printer, args[1], args[0]); !problem.empty()) {
+    std::fprintf(stderr, "drvhost: %s\n", problem.c_str());
+    ClosePrinter(printer);
     return kExitFailed;
   }
   // A value the printer does not list (paper=200, source=99, quality=12345) would be put

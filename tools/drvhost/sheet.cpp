@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "model_file.h"
 #include "interface_library.h"
 #include "plat/ui_driver.h"
 #include "png_file.h"
@@ -601,6 +602,11 @@ int RunSheet(const std::vector<std::string>& args) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, document ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(printerName.data(), &printer, &defaults)) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
+    return kExitFailed;
+  }
+  if (const std::string problem = PrinterModelProblem(printer, args[1], args[0]); !problem.empty()) {
+    std::fprintf(stderr, "drvhost: %s\n", problem.c_str());
+    ClosePrinter(printer);
     return kExitFailed;
   }
   std::vector<BYTE> input;

@@ -9,6 +9,7 @@
 #include "ddi.h"
 #include "fields/field_access.h"
 #include "image_transfer.h"
+#include "model/model_completeness.h"
 #include "output_binding.h"
 #include "render_device.h"
 #include "render_fields.h"
@@ -70,6 +71,13 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR /*logAddress*/, ULONG patternCount, H
   if (!device->module) return Fail(device);
   device->context = CreateContextForPrinter(printer, nullptr, 0, CTXK_RENDERING_REQUEST);
   if (!device->context) return Fail(device);
+  // No job is rendered from a model without its options, papers or job commands (a file of
+  // random bytes reads as an empty model): the printer would get a stream without a command.
+  if (FindModelGap(device->context->model) != ModelGap::None) {
+    Fail(device);
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
   // The job's device-mode passes the check every caller's device-mode passes; one the
   // driver may not read is taken as none (the printer's settings stand).
   const DWORD readable = ReadableCallerDevmode(pdm, kCallerSizeNotGiven);

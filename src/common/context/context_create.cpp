@@ -44,6 +44,7 @@
 #include "stored/printer_ini_keys.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 
 namespace {
@@ -265,6 +266,8 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
     const WORD mode = work->mode;
     if (mode <= 3) {
       context->model = LoadModelImage(context);
+      // A failure that left no error of its own says the data is invalid, never success.
+      if (!context->model && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_DATA);
       if (!context->model) {
         context->settings = nullptr;
         ReleaseContext(context, CTXR_DESTROY);

@@ -385,11 +385,16 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
   if (start < 0 || start >= static_cast<int>(s->pages.size())) start = 0;
   // The first page that can be made is shown.
   bool shown = false;
+  SetLastError(ERROR_SUCCESS);
   for (std::size_t k = 0; k < s->pages.size() && !shown; ++k)
     shown = SetCurrent(sheet, *s, static_cast<int>((static_cast<std::size_t>(start) + k) % s->pages.size()));
   INT_PTR result = -1;
   if (!shown) {
+    // The error of the page that failed last; a page refused without one (its callback
+    // answered 0) still makes the failure say why.
+    const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_CAN_NOT_COMPLETE;
     DestroyWindow(sheet);
+    SetLastError(error);
   } else if (h->dwFlags & PSH_MODELESS) {
     // A modeless sheet keeps its record until the window goes (the pages with it).
     ShowWindow(sheet, SW_SHOW);

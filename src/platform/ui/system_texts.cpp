@@ -50,6 +50,7 @@ const SystemText kTexts[] = {
     {183, u"Cannot create a file when that file already exists."},
     {206, u"The filename or extension is too long."},
     {234, u"More data is available."},
+    {1003, u"Cannot complete this function."},
     {1223, u"The operation was canceled by the user."},
     {1801, u"The printer name is invalid."},
     {1804, u"The specified datatype is invalid."},

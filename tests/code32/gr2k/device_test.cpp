@@ -10,6 +10,7 @@
 #include "fields/product_record.h"
 #include "in_process_job.h"
 #include "model/driver_locks.h"
+#include "model/model_load.h"
 #include "model/option_lookup.h"
 #include "output_binding.h"
 #include "page_records.h"
@@ -57,6 +58,30 @@ class InProcessJob : public DeviceJob {
     return n;
   }
 };
+
+// A printer whose model file lacks what a job needs gets no device: random bytes (read as an
+// empty model) and a model without the commands that start a job fail DrvEnablePDEV with
+// ERROR_INVALID_DATA, and the printer is sent nothing.
+TEST_F(InProcessJob, NoDeviceForAModelWithoutItsJobCommands) {
+  std::string withoutJobStart = kovatest::FixtureText(kovatest::kPrinterModel);
+  const std::size_t from = withoutJobStart.find("*CommandGroup: JobStart {");
+  ASSERT_NE(from, std::string::npos);
+  withoutJobStart.erase(from, withoutJobStart.find("\n}", from) + 2 - from);
+  std::string random(2048, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  for (const std::string& model : {random, withoutJobStart}) {
+    SCOPED_TRACE(model.size());
+    root_.WriteFile(folder_ + u"\\KOVA1.KMD", model);
+    FreeLoadedModelImages();
+    EvictContextCache(1);
+    engine_ = std::make_unique<plat::engine::Device>(local_);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(engine_->Enable(nullptr, printer_, deviceName_));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    engine_.reset();
+    EXPECT_TRUE(Bytes(output_, "OutputDoubleBytes").empty());
+  }
+}
 
 TEST_F(InProcessJob, SettingsRecordFollowsTheJobTextWhenAsked) {
   Enable();

@@ -115,6 +115,43 @@ TEST_F(UiSheet, OkAppliesOnlyToPagesThatWereShown) {
 
 // A page's template id is known from its index before the page was ever shown; asking it
 // shows no page.
+UINT RefuseCreate(HWND, UINT msg, PROPSHEETPAGEW*) { return msg == PSPCB_CREATE ? 0 : 1; }
+
+// A sheet none of whose pages can be made answers -1 with an error that says why: the error
+// of the failing call, or one of its own when the page was refused without one (never 0).
+TEST_F(UiSheet, ASheetWithoutAPageThatCanBeMadeFailsWithAnError) {
+  struct Case {
+    const char* what;
+    WORD templateId;
+    bool refuse;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"the page's callback refuses it", 1, true, ERROR_CAN_NOT_COMPLETE},
+      {"the page's template is not in the module", 77, false, ERROR_RESOURCE_NAME_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PROPSHEETPAGEW p{};
+    p.dwSize = sizeof p;
+    p.dwFlags = c.refuse ? PSP_USECALLBACK : 0;
+    p.hInstance = module_;
+    p.pszTemplate = MAKEINTRESOURCEW(c.templateId);
+    p.pfnDlgProc = &PageProc;
+    p.pfnCallback = c.refuse ? &RefuseCreate : nullptr;
+    HPROPSHEETPAGE page = CreatePropertySheetPageW(&p);
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.pszCaption = u"Printing Preferences";
+    h.nPages = 1;
+    h.phpage = &page;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(PropertySheetW(&h), -1);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_TRUE(log_.events.empty());
+  }
+}
+
 TEST_F(UiSheet, IndexToIdAnswersTheTemplateIdWithoutShowingThePage) {
   ui::QueueStep([] {
     HWND sheet = ui::ActiveModal();
