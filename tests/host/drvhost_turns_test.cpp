@@ -301,7 +301,9 @@ TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsWhatIsThere) {
               std::string::npos)
         << upgrade.err();
     EXPECT_EQ(fs::exists(going), file);
-    if (file) EXPECT_EQ(Slurp(going), "a file now");
+    if (file) {
+      EXPECT_EQ(Slurp(going), "a file now");
+    }
     EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
     fs::remove_all(going);
   }
