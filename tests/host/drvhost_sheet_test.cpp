@@ -50,7 +50,8 @@ TEST_F(DrvhostSheetTest, OrientationChangedAndAcceptedReachesTheDevmode) {
 }
 
 // A scale typed into the first page is the scale the device-mode holds and the one drvhost
-// shows: the driver keeps it in dmScale and leaves DM_SCALE clear, as every merge does.
+// shows: the driver keeps it in dmScale, and the device-mode handed back names it
+// (DM_SCALE), so that the application's job prints at that scale.
 TEST_F(DrvhostSheetTest, ATypedScaleIsTheScaleTheDevmodeShows) {
   const std::string out = (dir_ / "scale.dm").string();
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--type", "2020=50",
@@ -60,7 +61,7 @@ TEST_F(DrvhostSheetTest, ATypedScaleIsTheScaleTheDevmodeShows) {
   ASSERT_GE(bytes.size(), sizeof(DEVMODEW));
   const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
   EXPECT_EQ(dm->dmScale, 50);
-  EXPECT_EQ(dm->dmFields & DM_SCALE, 0u);
+  EXPECT_EQ(dm->dmFields & DM_SCALE, static_cast<DWORD>(DM_SCALE));
   HostRun words = Host({"devmode", out});
   ASSERT_EQ(words.exitCode, 0) << words.err;
   EXPECT_NE(words.out.find("  scale        50 %\n"), std::string::npos) << words.out;
