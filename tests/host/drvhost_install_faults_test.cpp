@@ -4,6 +4,7 @@
 // succeeds with the root as the sound command leaves it. Nothing crashes and nothing
 // temporary is left.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host_fixture.h"
@@ -50,6 +52,21 @@ std::string Comparable(const std::string& path, const std::string& bytes) {
   return kept;
 }
 
+// A file's bytes as the comparison takes them, read once for each version of the file: a
+// file with the same inode, size and time of its last write as one read before is not read
+// again (the roots a sweep resets share their large files by hard links, see CopyRoot).
+std::string ComparableFile(const std::string& path, const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return Comparable(path, Slurp(file));
+  using Version = std::tuple<dev_t, ino_t, off_t, long, long, std::string>;
+  static std::map<Version, std::string> read;
+  const Version version{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                        status.st_mtim.tv_nsec, path};
+  const auto found = read.find(version);
+  if (found != read.end()) return found->second;
+  return read.emplace(version, Comparable(path, Slurp(file))).first->second;
+}
+
 // Every file and folder under a root by its path in the root; a file with its bytes (a
 // link to a driver file as its target). The platform's book-keeping (change counters, locks,
 // sharing marks) is no file the driver stores.
@@ -66,9 +83,29 @@ Files RootFiles(const fs::path& root) {
     else if (it->is_directory())
       files[path + "/"] = "";
     else
-      files[path] = Comparable(path, Slurp(it->path()));
+      files[path] = ComparableFile(path, it->path());
   }
   return files;
+}
+
+// A copy of a root to start a command from, made cheaply: folders and symbolic links are
+// made anew, files of 64 KiB or more (the driver libraries) are hard links to the kept
+// root's, smaller ones are copied. The command replaces a driver file by renaming a new file
+// into place and never writes into one: the kept root stays as it was, which the sweep
+// checks before every run (RootFiles of the copy against the state it starts from).
+void CopyRoot(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path target = to / fs::relative(it->path(), from);
+    if (it->is_symlink())
+      fs::copy_symlink(it->path(), target);
+    else if (it->is_directory())
+      fs::create_directory(target);
+    else if (it->file_size() >= (64u << 10))
+      fs::create_hard_link(it->path(), target);
+    else
+      fs::copy_file(it->path(), target);
+  }
 }
 
 struct FaultRun {
@@ -169,7 +206,7 @@ TEST_F(DrvhostInstallFaults, InstallReplace) {
   fs::copy(root, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   const auto reset = [&] {
     fs::remove_all(root);
-    fs::copy(base, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    CopyRoot(base, root);
   };
   Sweep("install --replace", {"install", "--replace", root.string(), "P", kSamples}, root, reset, kPoints);
 }

@@ -139,6 +139,12 @@ TEST_F(DrvhostServerTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
+// Room for one and a half copies of the built connector, in whole 4 KiB pages.
+std::size_t ConnectorRoom() {
+  const std::uintmax_t size = fs::file_size(kovatest::BuiltFile("Srvbidi"));
+  return static_cast<std::size_t>((size + size / 2) / 4096 * 4096);
+}
+
 // A server the root cannot take is left out whole: on a nearly full or read-only root no
 // file is copied; refused at the registry (the connector's switch, on a full registry store)
 // after the files and the printer's section are written, every file and the section are put
@@ -156,10 +162,11 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
     std::string place;  // where and what to do, when not in `said`
   } cases[] = {
       {root_, {4096, false}, "no space left on the device: " + full + "; nothing was changed", ""},
-      // Room for part of what the command copies: whether the keeping of the connector in
-      // the journal or the copy of the server's files runs out first depends on the size of
-      // the build's connector; either says the device is full and that nothing was changed.
-      {root_, {400 << 10, false}, "; nothing was changed", full},
+      // Room for part of what the command copies, sized from the build's connector: the
+      // journal keeps the connector the root has and the command copies the new one beside
+      // it. Which write runs out first (the journal, the connector, the server's files)
+      // depends on the build; each says the device is full and that nothing was changed.
+      {root_, {ConnectorRoom(), false}, "; nothing was changed", "no space left on the device"},
       {root_, {0, true},
        root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again; "
        "nothing was changed", ""},

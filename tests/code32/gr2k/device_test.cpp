@@ -81,6 +81,8 @@ TEST_F(InProcessJob, NoDeviceForAModelWithoutItsJobCommands) {
     engine_.reset();
     EXPECT_TRUE(Bytes(output_, "OutputDoubleBytes").empty());
   }
+  // The process keeps loaded models by path: later tests load their own printer's again.
+  FreeLoadedModelImages();
 }
 
 TEST_F(InProcessJob, SettingsRecordFollowsTheJobTextWhenAsked) {
