@@ -99,6 +99,8 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
   const std::vector<std::vector<std::string>> writes = {
       {"upgrade", root_, kPrinter},
       {"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"},
+      // The first device sheet brings the preset lists up to date, cancelled or not.
+      {"sheet", root_, kPrinter, "device", "--cancel"},
   };
   const std::vector<HostRun> got = OnReadOnlyRoot(writes);
   if (!skipped_.empty()) GTEST_SKIP() << skipped_;
@@ -112,6 +114,12 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
       << got[0].err;
   EXPECT_NE(got[1].exitCode, 0);
   EXPECT_NE(got[1].err.find("cannot store the printer's device-mode: " + named), std::string::npos) << got[1].err;
+  // A sheet that could not store what it had to says where, what to do, and what it stored.
+  EXPECT_NE(got[2].exitCode, 0);
+  EXPECT_NE(got[2].err.find(named + ", where nothing can be written; make it writable and try again; nothing of it "
+                                    "was stored"),
+            std::string::npos)
+      << got[2].err;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "interface_library.h"
 #include "plat/ui_driver.h"
 #include "png_file.h"
+#include "root_changes.h"
 #include "sheet_controls.h"
 #include "ui_strings.h"
 #include "win/commctrl.h"
@@ -722,6 +723,8 @@ int RunSheet(const std::vector<std::string>& args) {
         NoteDialogs();
         Perform({"--cancel", ""});
       });
+      // What the sheet stores is told by the root's files, taken before it opens.
+      const RootContent before = RootContent::Take(args[0]);
       DWORD result = 0;
       const LONG answer = run(nullptr, sheetFn,
                               document ? reinterpret_cast<LPARAM>(&docHeader) : reinterpret_cast<LPARAM>(&devHeader),
@@ -745,7 +748,16 @@ int RunSheet(const std::vector<std::string>& args) {
       std::printf("sheet: %s, result %lu\n", failed ? "failed" : answer == CPSUI_OK ? "OK" : "Cancel",
                   static_cast<unsigned long>(result));
       if (failed) {
-        std::fprintf(stderr, "drvhost: the sheet failed (%s); nothing of it was stored\n", ErrorText(why).c_str());
+        // A step the sheet stored on its own (a save, the preset lists brought up to date)
+        // stays when the sheet fails after it: said as the root holds it.
+        const std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
+        const std::string place = PlaceError(why, args[0]);
+        const std::string cause = "(" + ErrorText(why) + ")" + (place.empty() ? "" : ": " + place);
+        if (stored.empty())
+          std::fprintf(stderr, "drvhost: the sheet failed %s; nothing of it was stored\n", cause.c_str());
+        else
+          std::fprintf(stderr, "drvhost: the sheet failed %s; what it stored before it failed stays: %s\n",
+                       cause.c_str(), JoinedList(stored).c_str());
         rc = kExitFailed;
       }
       // What the person would have done after the sheet closed was never done.

@@ -1,0 +1,114 @@
+// A sheet that fails after a step of it was stored (a preset saved, then a repaint that ran
+// out of memory), as drvhost runs it with the k-th allocation of the driver failing (the
+// allocation-failure build of drvhost), for k spread over the end of the sheet: what
+// drvhost says of a failed sheet is what the root's files show. Nothing changed: "nothing of
+// it was stored"; a file changed: it is named among what stays.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "small_disk_run.h"
+#include "small_file_system.h"
+
+namespace kovatest {
+namespace drvhost_sheet_failure_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFaultHost = BuiltFile("drvhost_faults");
+
+struct FaultRun {
+  int exitCode = -1;
+  std::string out, err;
+  long counted = 0;
+};
+
+class DrvhostSheetFailureTest : public SampleHostTest {
+ protected:
+  FaultRun Run(const std::vector<std::string>& args, long k) {
+    const fs::path out = dir_ / "fault-out.txt", err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
+    std::string cmd = "KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k) + " KOVA_TEST_ALLOCATION_COUNT=" +
+                      Quote(count.string()) + " " + Quote(kFaultHost);
+    for (const auto& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int status = std::system(cmd.c_str());
+    FaultRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
+      int fired = 0;
+      if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
+      std::fclose(file);
+    }
+    for (const fs::path& p : {out, err, count}) fs::remove(p);
+    return r;
+  }
+  // The root put back as `base` holds it.
+  void PutBack(const fs::path& base) {
+    fs::remove_all(root_);
+    fs::copy(base, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+};
+
+// The root's drive files that differ, as drvhost names them ("C:\_kova\x.ini").
+std::vector<std::string> ChangedDriveFiles(const std::map<std::string, std::string>& before,
+                                           const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  const auto shown = [](const std::string& path) {
+    std::string s(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[7]))));
+    s += ":";
+    for (std::size_t i = 8; i < path.size(); ++i) s += path[i] == '/' ? '\\' : path[i];
+    return s;
+  };
+  for (const auto& [path, bytes] : after) {
+    if (path.rfind("drives/", 0) != 0) continue;
+    const auto was = before.find(path);
+    if (was == before.end() || was->second != bytes) changed.push_back(shown(path));
+  }
+  return changed;
+}
+
+TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
+  ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "document", "--page", "1003",
+                                         "--click", "2080", "--type", "2452=Mine", "--click", "1", "--cancel"};
+  const fs::path base = dir_ / "base";
+  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const FaultRun sound = Run(args, 0);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_GT(sound.counted, 24);
+  // The save and what comes after it: the last allocations of the sheet.
+  int told = 0, stored = 0;
+  for (long k = sound.counted - 24; k <= sound.counted; k += 4) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    PutBack(base);
+    const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
+    const FaultRun run = Run(args, k);
+    const std::map<std::string, std::string> after = RootContent(FolderFiles(root_));
+    if (run.out.find("sheet: failed") == std::string::npos) continue;
+    ++told;
+    EXPECT_NE(run.exitCode, 0);
+    const std::vector<std::string> changed = ChangedDriveFiles(before, after);
+    if (changed.empty()) {
+      EXPECT_NE(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
+      continue;
+    }
+    ++stored;
+    EXPECT_EQ(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("what it stored before it failed stays: "), std::string::npos) << run.err;
+    for (const std::string& file : changed) EXPECT_NE(run.err.find(file), std::string::npos) << file << "\n" << run.err;
+  }
+  EXPECT_GT(told, 0) << "a sheet failed";
+  EXPECT_GT(stored, 0) << "a sheet failed after its save was stored";
+  fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace drvhost_sheet_failure_test
+}  // namespace kovatest
