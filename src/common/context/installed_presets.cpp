@@ -35,6 +35,7 @@
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "stored/show_page_modes.h"
+#include "win/files.h"
 #include "win/kernel.h"
 
 namespace {

@@ -132,8 +132,11 @@ bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
     }
   } catch (...) {
     ok = false;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // a copy that could not be made: the read's own error
   }
+  const DWORD error = GetLastError();
   CloseHandle(file);
+  if (!ok) SetLastError(error);
   return ok;
 }
 
