@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "stream_lines.h"
 
 namespace drvhost_sample_choices_test {
 namespace {
@@ -22,25 +23,6 @@ using kovatest::HostRun;
 
 const char* const kPrinter = "Kova Sample Printer";
 const char* const kStream = "C:\\KovaPort\\KovaSample.prn";
-
-// The PJL text of the job and page blocks and the page-start records of a decoded stream.
-std::set<std::string> Said(const std::string& dump) {
-  std::set<std::string> said;
-  std::istringstream lines(dump);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("    | ", 0) == 0) said.insert(line.substr(6));
-    const std::size_t start = line.find("page start: ");
-    if (start != std::string::npos) said.insert(line.substr(start));
-  }
-  return said;
-}
-
-std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-  std::set<std::string> out;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-  return out;
-}
 
 class SampleChoicesTest : public kovatest::HostTest {
  protected:
@@ -113,7 +95,7 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
         "@PJL SET WMKPAGE = ALL "},
        {"@PJL SET WATERMARK=OFF"}},
   };
-  const std::set<std::string> fresh = Said(PrintAndDump(Install("fresh")));
+  const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(Install("fresh")));
   ASSERT_FALSE(fresh.empty());
   int n = 0;
   for (const Row& row : rows) {
@@ -133,9 +115,9 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
     for (const auto& r : roads) {
       SCOPED_TRACE(r.road);
       const std::string dump = PrintAndDump(root, r.devmode);
-      const std::set<std::string> said = Said(dump);
-      EXPECT_EQ(Minus(said, fresh), row.added) << dump;
-      EXPECT_EQ(Minus(fresh, said), row.gone) << dump;
+      const std::set<std::string> said = kovatest::SaidLines(dump);
+      EXPECT_EQ(kovatest::LinesMinus(said, fresh), row.added) << dump;
+      EXPECT_EQ(kovatest::LinesMinus(fresh, said), row.gone) << dump;
     }
     std::filesystem::remove_all(root);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "stream_lines.h"
 
 namespace drvhost_sample_settings_test {
 namespace {
@@ -23,27 +24,6 @@ namespace {
 using kovatest::HostRun;
 
 const char* const kPrinter = "Kova Sample Printer";
-
-// The lines of a decoded stream that say what the printer is asked to do: the PJL text of the
-// job and page blocks and the page-start records (the page's size and resolution), without
-// the offsets that any longer text before them moves.
-std::set<std::string> Said(const std::string& dump) {
-  std::set<std::string> said;
-  std::istringstream lines(dump);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind("    | ", 0) == 0) said.insert(line.substr(6));
-    const std::size_t start = line.find("page start: ");
-    if (start != std::string::npos) said.insert(line.substr(start));
-  }
-  return said;
-}
-
-std::set<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-  std::set<std::string> out;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-  return out;
-}
 
 // A setting of the sheets and what it makes the job say: the lines the job then says that a
 // fresh printer's job does not, and the lines of the fresh job it no longer says.
@@ -201,7 +181,7 @@ class SampleSettingsTest : public kovatest::HostTest {
   // for the rows that change the printer on its device sheet.
   void EachSettingByRoad(bool stored) {
     const std::string freshRoot = Install("fresh");
-    const std::set<std::string> fresh = Said(PrintAndDump(freshRoot));
+    const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(freshRoot));
     ASSERT_FALSE(fresh.empty());
     int n = 0;
     for (const SettingCase& c : SettingCases()) {
@@ -231,9 +211,9 @@ class SampleSettingsTest : public kovatest::HostTest {
         dump = PrintWithDevmode(root, files, handed);
       }
       for (const std::string& line : c.stored) EXPECT_NE(words.find(line), std::string::npos) << words;
-      const std::set<std::string> said = Said(dump);
-      EXPECT_EQ(Minus(said, fresh), c.added) << dump;
-      EXPECT_EQ(Minus(fresh, said), c.gone) << dump;
+      const std::set<std::string> said = kovatest::SaidLines(dump);
+      EXPECT_EQ(kovatest::LinesMinus(said, fresh), c.added) << dump;
+      EXPECT_EQ(kovatest::LinesMinus(fresh, said), c.gone) << dump;
       if (own) std::filesystem::remove_all(root);
     }
   }
@@ -263,7 +243,7 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
   for (const Named& c : named) {
     SCOPED_TRACE(std::string(c.orientation) + " " + c.duplex);
     const std::set<std::string> said =
-        Said(PrintAndDump(root, {std::string("orientation=") + c.orientation, std::string("duplex=") + c.duplex}));
+        kovatest::SaidLines(PrintAndDump(root, {std::string("orientation=") + c.orientation, std::string("duplex=") + c.duplex}));
     EXPECT_EQ(said.count("@PJL SET DUPLEX=ON"), 1u);
     EXPECT_EQ(said.count(c.binding), 1u);
     EXPECT_EQ(said.count("@PJL SET BINDING=LONGEDGE") + said.count("@PJL SET BINDING=SHORTEDGE"), 1u);
@@ -307,7 +287,7 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
     ASSERT_NE(at, std::string::npos) << devmode.out;
     const std::string line = devmode.out.substr(at, devmode.out.find('\n', at) - at);
     EXPECT_NE(line.find(c.word), std::string::npos) << line;
-    const std::set<std::string> said = Said(PrintAndDump(sheetRoot));
+    const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(sheetRoot));
     EXPECT_EQ(said.count(c.binding), 1u);
     EXPECT_EQ(said.count("@PJL SET BINDING=LONGEDGE") + said.count("@PJL SET BINDING=SHORTEDGE"), 1u);
     std::filesystem::remove_all(sheetRoot);
@@ -362,7 +342,7 @@ TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
   EXPECT_NE(sheet.out.find("2007 ComboBox   \"Tray 2\" of 4 "), std::string::npos) << sheet.out;
   EXPECT_NE(sheet.out.find("2013 ComboBox   \"Grayscale\" of 1 "), std::string::npos) << sheet.out;
 
-  const std::set<std::string> said = Said(PrintAndDump(root, {"colour=colour"}));
+  const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root, {"colour=colour"}));
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=GRAYSCALE"), 1u);
   EXPECT_EQ(said.count("@PJL SET RENDERMODE=COLOR"), 0u);
 }
