@@ -54,7 +54,7 @@ TEST_F(DrvhostDevmodeTest, TheStoredDefaultInWords) {
   EXPECT_EQ(Setting(run.out, "orientation"), "1 portrait") << run.out;
   EXPECT_EQ(Setting(run.out, "copies"), "1") << run.out;
   EXPECT_EQ(Setting(run.out, "resolution"), "600 x 600 dpi") << run.out;
-  EXPECT_EQ(Setting(run.out, "kdmPresetNo"), "0 KDMPRESETNO_0 \"PresetList0\"") << run.out;
+  EXPECT_EQ(Setting(run.out, "kdmPresetNo"), "0 KDMPRESETNO_0 \"Standard\"") << run.out;
   EXPECT_EQ(Setting(run.out, "kdmFuncSelectSort"), "1 KDMFUNCSELECTSORT_ON") << run.out;
   const std::size_t pub = run.out.find("public settings"), priv = run.out.find("private settings");
   const std::size_t machine = run.out.find("kdmMachineID"), preset = run.out.find("kdmPresetNo"),

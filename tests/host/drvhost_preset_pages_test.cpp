@@ -3,7 +3,8 @@
 // joined by a loaded settings file on the maintenance page (a delete asked first, kept on
 // Cancel); a preset clicked in the first page's list stays selected with its settings; the
 // preset list's menu and double click; a new character stamp stays
-// listed when the sheet opens again; bad item and menu arguments are refused.
+// listed when the sheet opens again; bad item and menu arguments are refused; presets by
+// their names after the maintenance page closes and in the printer's device-mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +92,53 @@ TEST_F(DrvhostPresetPagesTest, MaintenancePageReordersDeletesAndLoads) {
   const std::size_t asked = run.out.find("\"Delete this preset?\" (type 0x21, answer 1)");
   EXPECT_NE(asked, std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Delete this preset?", asked + 2), std::string::npos) << run.out;
+}
+
+// The maintenance page closed with a preset chosen in its list: what follows is the page
+// under it, its list naming the presets (Alpha still chosen), and no list anywhere shows a
+// preset by its key.
+TEST_F(DrvhostPresetPagesTest, ClosedMaintenancePageLeavesThePresetsByName) {
+  SeedPresets();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click", "2002",
+                      "--click-item", "2139=120", "--click", "8", "--cancel"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::size_t closed = run.out.find("\ndialog 1007 \"Preset Maintenance\" closed\n");
+  ASSERT_NE(closed, std::string::npos) << run.out;
+  const std::string after = run.out.substr(closed);
+  EXPECT_EQ(after.find("\"Preset Maintenance\" (after"), std::string::npos) << after;
+  EXPECT_NE(after.find("closed\npage 1001 (after --click)\n   2001 ListBox    \"Alpha\" of 3 "), std::string::npos)
+      << after;
+  EXPECT_EQ(run.out.find("\"PresetList"), std::string::npos) << run.out;
+}
+
+// The printer's device-mode names its preset as the list does, and --set offers and takes
+// the presets the list holds, by their names: no key and no preset beyond the list.
+TEST_F(DrvhostPresetPagesTest, TheDeviceModeNamesThePresetsTheListHolds) {
+  SeedPresets();
+  const std::string out = (dir_ / "preset.dm").string();
+  struct Case {
+    std::vector<std::string> set;
+    int exitCode;
+    const char* said;  // in the shown device-mode, or in the refusal
+  };
+  const Case cases[] = {
+      {{}, 0, "\n  kdmPresetNo                      0 KDMPRESETNO_0 \"Alpha\"\n"},
+      {{"--set", "kdmPresetNo=gamma", "--out", out}, 0, "\n  kdmPresetNo                      2 KDMPRESETNO_2 \"Gamma\"\n"},
+      {{"--set", "kdmPresetNo=5", "--out", out}, 0, "\n  kdmPresetNo                      5 KDMPRESETNO_5 (no such preset)\n"},
+      {{"--set", "kdmPresetNo=Mine", "--out", out}, 2,
+       "\"Mine\" is no value of kdmPresetNo (KDMPRESETNO_0, KDMPRESETNO_1, KDMPRESETNO_2, \"Alpha\", \"Beta\", "
+       "\"Gamma\", or a number)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set.empty() ? "shown" : c.set[1]);
+    std::vector<std::string> args{"devmode", root_, "Kova Sample Printer"};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_NE((c.exitCode ? run.err : run.out).find(c.said), std::string::npos) << run.out << run.err;
+    EXPECT_EQ((run.out + run.err).find("PresetList"), std::string::npos) << run.out << run.err;
+    std::filesystem::remove(out);
+  }
 }
 
 // DELETE answered Cancel keeps the preset and the order of the list.

@@ -20,6 +20,7 @@
 #include "host_text.h"
 #include "interface_library.h"
 #include "named_settings.h"
+#include "ui_strings.h"
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "win/kernel.h"
@@ -90,20 +91,6 @@ struct Api {
     if (module) FreeLibrary(module);
   }
 };
-
-// The settings API library of the printer: Constrix.dll in its driver folder.
-std::u16string LibraryPath(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_3W)) return {};
-  std::vector<BYTE> bytes(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 3, bytes.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(bytes.data());
-  if (!info->pDriverPath) return {};
-  std::u16string path = info->pDriverPath;
-  const std::size_t slash = path.rfind(u'\\');
-  return (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + u"Constrix.dll";
-}
 
 bool Number(const std::string& text, std::int64_t& value) {
   try {
@@ -308,7 +295,7 @@ int RunApi(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s\n", PrinterOpenError(args[1], args[0], GetLastError()).c_str());
     return kExitFailed;
   }
-  const std::u16string path = LibraryPath(printer);
+  const std::u16string path = SettingsLibraryPath(printer);
   ClosePrinter(printer);
   Api api;
   if (!api.Load(path)) {

@@ -78,6 +78,29 @@ void WriteWord(BYTE* p, DWORD size, DWORD v) {
 }
 
 
+// What a printer's device-mode is shown and set with: its UI strings, and its presets by the
+// names they are listed under (a file alone has neither).
+struct PrinterWords {
+  HMODULE strings = nullptr;
+  bool presetsKnown = false;
+  std::vector<std::string> presets;
+};
+
+// The words a choice shows for a value id: the UI's string, or for an item of the preset list
+// (whose string is the preset's key) the name of the preset it stands for. Empty with
+// missing set when the printer's list has no such preset.
+std::string ChoiceWords(const PrinterWords& words, DWORD valueId, bool& missing) {
+  missing = false;
+  const std::string text = ValueWords(words.strings, valueId);
+  const int entry = PresetEntryOfWords(text);
+  if (entry < 0 || !words.presetsKnown) return text;
+  if (static_cast<std::size_t>(entry) >= words.presets.size()) {
+    missing = true;
+    return {};
+  }
+  return words.presets[static_cast<std::size_t>(entry)];
+}
+
 // The map a stored value is read through: the pages per sheet and the binding side have a
 // map of their own for a landscape page (the pairs behind the first map's terminator).
 const ValueMapEntry* MapInForce(const SettingFieldDef& d, bool landscape) {
@@ -90,7 +113,7 @@ const ValueMapEntry* MapInForce(const SettingFieldDef& d, bool landscape) {
 // The value name of a stored value: through the field's value map in force to its value id,
 // then the dictionary's value-name table; for a field with a value map, the UI's string for
 // the value id follows when the printer's UI strings have one (`KDMMEDIATYPE_1 "Plain paper"`).
-std::string ValueName(const SettingFieldDef& d, long long stored, HMODULE strings, bool landscape) {
+std::string ValueName(const SettingFieldDef& d, long long stored, const PrinterWords& printerWords, bool landscape) {
   DWORD valueId = static_cast<DWORD>(stored);
   if (d.valueMap) {
     bool found = false;
@@ -110,7 +133,9 @@ std::string ValueName(const SettingFieldDef& d, long long stored, HMODULE string
       symbol = t->entries[i].symbol ? t->entries[i].symbol : "";
       break;
     }
-  const std::string words = d.valueMap ? ValueWords(strings, valueId) : std::string();
+  bool missing = false;
+  const std::string words = d.valueMap ? ChoiceWords(printerWords, valueId, missing) : std::string();
+  if (missing) return (symbol.empty() ? "" : symbol + " ") + "(no such preset)";
   if (words.empty()) return symbol;
   return (symbol.empty() ? "" : symbol + " ") + Quoted(U16(words));
 }
@@ -133,7 +158,7 @@ std::string TextOf(const std::vector<BYTE>& dm, const SettingFieldDef& d) {
   return Quoted(s);
 }
 
-void Show(const std::vector<BYTE>& bytes, const std::string& what, HMODULE strings) {
+void Show(const std::vector<BYTE>& bytes, const std::string& what, const PrinterWords& words) {
   DEVMODEW pub{};
   const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
   std::memcpy(&pub, bytes.data(), std::min<std::size_t>(dm->dmSize, sizeof pub));
@@ -158,7 +183,7 @@ void Show(const std::vector<BYTE>& bytes, const std::string& what, HMODULE strin
       shown = TextOf(bytes, *f.def);
     } else if (PrivateFieldNumber(bytes, *f.def, v)) {
       shown = std::to_string(v);
-      const std::string name = ValueName(*f.def, v, strings, pub.dmOrientation == 2);
+      const std::string name = ValueName(*f.def, v, words, pub.dmOrientation == 2);
       if (!name.empty()) shown += " " + name;
     } else {
       shown = "(outside the device-mode)";
@@ -180,8 +205,8 @@ bool ParseLong(const std::string& text, long long& out) {
 
 // Sets a private field by its dictionary name to a number, a value name, the UI's words for
 // a value (those a printer's device-mode is shown with; a file alone has none) or a text.
-bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value, HMODULE strings,
-                std::string& error) {
+bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value,
+                const PrinterWords& printerWords, std::string& error) {
   const SettingFieldDef& d = *f.def;
   const std::size_t at = FieldAt(bytes, d);
   if (!at) {
@@ -215,6 +240,10 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
     for (DWORD i = 0; t && i < t->count; ++i) {
       const ValueNameEntry& e = t->entries[i];
       if (e.fieldId != d.id || !e.symbol) continue;
+      // A preset the printer's list does not hold is no value to offer.
+      bool missing = false;
+      if (d.valueMap) ChoiceWords(printerWords, e.value & 0xFFFFu, missing);
+      if (missing) continue;
       names.push_back(e.symbol);
       if (Lower(e.symbol) != Lower(value)) continue;
       v = e.value & 0xFFFFu;
@@ -232,7 +261,8 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
     }
     // The UI's words for a value of the map, as the device-mode is shown ("Plain paper").
     for (const ValueMapEntry* m = d.valueMap; !found && m && m->valueId != 0; ++m) {
-      const std::string words = ValueWords(strings, m->valueId);
+      bool missing = false;
+      const std::string words = ChoiceWords(printerWords, m->valueId, missing);
       if (words.empty()) continue;
       names.push_back(Quoted(U16(words)));
       if (Lower(words) != Lower(value)) continue;
@@ -270,7 +300,7 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
   return true;
 }
 
-bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, HMODULE strings, std::string& error) {
+bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWords& words, std::string& error) {
   const std::size_t eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
     error = "--set takes NAME=VALUE, not \"" + pair + "\"";
@@ -300,7 +330,7 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, HMODULE strings
   }
   const std::vector<PrivateField> fields = PrivateFields(dm->dmSize);
   for (const PrivateField& f : fields)
-    if (Lower(f.name) == Lower(name)) return SetPrivate(bytes, f, value, strings, error);
+    if (Lower(f.name) == Lower(name)) return SetPrivate(bytes, f, value, words, error);
   std::vector<std::string> known = PublicSettingNames();
   for (const PrivateField& f : fields) known.push_back(f.name);
   const std::vector<std::string> near = NearNames(name, known);
@@ -357,13 +387,13 @@ int RunDevmode(const std::vector<std::string>& args) {
   }
   std::vector<BYTE> bytes;
   std::string error, what;
-  HMODULE strings = nullptr;  // the printer's UI strings (none for a file)
+  PrinterWords words;  // none for a file
   struct Freed {
     HMODULE& module;
     ~Freed() {
       if (module) FreeLibrary(module);
     }
-  } freed{strings};
+  } freed{words.strings};
   if (places.size() == 1) {
     if (!ReadDevmodeFile(places[0], bytes, error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
@@ -382,7 +412,8 @@ int RunDevmode(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     bytes = StoredDevmode(printer);
-    strings = UiStrings(printer);
+    words.strings = UiStrings(printer);
+    words.presetsKnown = PresetNames(printer, places[1], words.presets);
     ClosePrinter(printer);
     if (bytes.empty()) {
       std::fprintf(stderr, "drvhost: the printer \"%s\" has no stored device-mode\n", places[1].c_str());
@@ -391,7 +422,7 @@ int RunDevmode(const std::vector<std::string>& args) {
     what = "of the printer \"" + places[1] + "\"";
   }
   for (const std::string& s : sets)
-    if (!ApplySet(bytes, s, strings, error)) {
+    if (!ApplySet(bytes, s, words, error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
       return kExitUsage;
     }
@@ -403,7 +434,7 @@ int RunDevmode(const std::vector<std::string>& args) {
     std::printf("device-mode written to %s (%zu bytes)\n", outFile.c_str(), bytes.size());
     what = outFile;
   }
-  Show(bytes, what, strings);
+  Show(bytes, what, words);
   return kExitOk;
 }
 

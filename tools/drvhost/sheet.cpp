@@ -126,6 +126,17 @@ void ShowPage(const char* when) {
   // What a person sees: the page once the messages its action posted have run.
   plat::ui::RunPendingMessages();
   HWND modal = plat::ui::ActiveModal();
+  // A dialog that has closed stays the active one until its loop returns; the person sees
+  // what lies under it: the dialog it was opened over, or the sheet.
+  if (modal && modal != g_dialogs.sheet && !IsWindowVisible(modal)) {
+    HWND under = g_dialogs.sheet;
+    for (auto d = g_dialogs.open.rbegin(); d != g_dialogs.open.rend(); ++d)
+      if (*d != modal && IsWindow(*d) && IsWindowVisible(*d)) {
+        under = *d;
+        break;
+      }
+    modal = under && IsWindow(under) && IsWindowVisible(under) ? under : nullptr;
+  }
   HWND page = CurrentPage(modal);
   if (!page) return;
   // A dialog over the sheet is named as a dialog; the sheet shows its pages.
