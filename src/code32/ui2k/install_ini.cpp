@@ -474,14 +474,14 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
       WCHAR name[kValueChars] = {};
       ReadQualityName(source, section, name);
       RegisterQualityFile(context, copy, name);
-      if (flags & 0x10) ImportSettingFile(copy, source, 0, context);
+      if ((flags & 0x10) && !ImportSettingFile(copy, source, 0, context)) ok = 0;
     }
     if (flags & 2) {
       SyncFile(source, FindFileName(source), 2, context);
       if (!PathExists(copy)) {
         if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
       } else if (!(flags & 0x1000) && !HasSettingFileVersion(copy, context)) {
-        ImportSettingFile(copy, source, 0, context);
+        if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
       }
     }
     if (flags & 0x20) DeleteFileForce(copy);

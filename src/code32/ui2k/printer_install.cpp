@@ -277,7 +277,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
     return 0;
   }
   if (batchApplied) *batchApplied = applied;
-  RepairUserLists(context);
+  if (!RepairUserLists(context)) return 0;  // its error is the failing read's
   NotifyModules(context, MODEV_INSTALL_DONE, nullptr);
   if (local) StoreLocalPrinterData(printer, context);
   if (!perUser && local) StoreLogFileName(1, context);

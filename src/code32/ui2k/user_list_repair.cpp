@@ -7,11 +7,15 @@
 #include "base/printer_paths.h"
 #include "context/free_size_load_save.h"
 #include "context/stamp_apply.h"
+#include "fields/change_flags.h"
 #include "model/free_size_entries.h"
 #include "stored/free_size_list.h"
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
+#include "stored/settings_file.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -84,6 +88,13 @@ int RepairUserLists(DriverContext* context) {
     const int count = GetStampCount(context);
     for (int i = 0; i < count; ++i) {
       CopyStampSectionToCurrent(context, i < shared ? i : 0);
+      // A shared stamp that could not be read is not repaired with the defaults in its place:
+      // the repair fails with the read's error.
+      if (GetSettingsFileStatus(context) == SFS_UNREADABLE) {
+        if (pushed) PopSettingsSnapshot(context, 1);
+        if (!GetLastError()) SetLastError(ERROR_READ_FAULT);
+        return 0;
+      }
       SaveStamp(context, i);
     }
     if (pushed) PopSettingsSnapshot(context, 1);

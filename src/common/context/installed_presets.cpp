@@ -217,12 +217,14 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
             if (n + 1 > kInstalledPresetLimit) break;
             registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context);
           }
-          // A list that could not take the preset fails the registration (its error stays):
-          // the install is not marked done and the caller learns it.
+          // A list that could not take the preset, or a preset file that could not be
+          // imported, fails the registration (its error stays): the install is not marked
+          // done and the caller learns it.
           if (registered < 0) return -1;
           if (registered == 1) {
             ++n;
-            if (!PathExists(copy) || !HasExactHeader(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
+            if ((!PathExists(copy) || !HasExactHeader(copy, context)) && !ImportSettingFile(copy, file, SFT_PRESET, context))
+              return -1;
           }
         }
       } else if (IsSettingFileEnabled(file, context)) {
@@ -231,7 +233,7 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
         if (registered < 0) return -1;
         if (registered == 1) ++n;
       }
-      if (flags & RIP_IMPORT) ImportSettingFile(copy, file, SFT_PRESET, context);
+      if ((flags & RIP_IMPORT) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
     }
     if (flags & RIP_COPY) {
       const WCHAR* driverName = FindFileName(listedName);
@@ -249,8 +251,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
         // copied over it, so that the printer's presets survive.
         WCHAR source[MAX_PATH] = {};
         if (!(flags & RIP_KEEP_COPIES) && driverFiles[0] && JoinPath(source, driverFiles, driverName) &&
-            PathExists(source))
-          ImportSettingFile(copy, source, SFT_PRESET, context);
+            PathExists(source) && !ImportSettingFile(copy, source, SFT_PRESET, context))
+          return -1;
       } else {
         if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
         files.Forget(file);
@@ -262,10 +264,10 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       if (shipped) {
         files.Forget(copy);
         if (PathExists(copy)) {
-          if (!(flags & RIP_KEEP_COPIES)) ImportSettingFile(copy, file, SFT_PRESET, context);
+          if (!(flags & RIP_KEEP_COPIES) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
         } else {
           CopyFileNormal(file, copy, TRUE);
-          if (!HasSettingFileVersion(copy, context)) ImportSettingFile(copy, file, SFT_PRESET, context);
+          if (!HasSettingFileVersion(copy, context) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
         }
       }
       result = 1;

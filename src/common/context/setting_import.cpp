@@ -30,6 +30,7 @@
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
@@ -61,6 +62,14 @@ int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, Dri
     return 0;
   PushSettingsSnapshot(context);
   LoadSettingsFile(context->hPrinter, source, flags | SFT_IMPORT, context);
+  // A source that could not be read is never imported as the defaults in its place: the
+  // import fails with the read's error and the target is left as it was.
+  if (GetSettingsFileStatus(context) == SFS_UNREADABLE) {
+    const DWORD error = GetLastError();
+    PopSettingsSnapshot(context, 1);
+    SetLastError(error ? error : ERROR_READ_FAULT);
+    return 0;
+  }
   const int result = SaveSettingsFile(context->hPrinter, target, flags | SFT_IMPORT, context);
   WCHAR readonly[16] = {};
   ReadIniString(ListLanguageSection(context), kReadonlyKey, u"", readonly, 16, source);

@@ -127,6 +127,8 @@ const char16_t* const kCannotSave = u"The settings cannot be saved under this na
 const char16_t* const kNameEmpty = u"Type a name for the preset.";
 const char16_t* const kOverwrite = u"A preset with this name exists. Save the settings into it?";
 const char16_t* const kListFull = u"No more presets can be added: at most 16 presets are kept.";
+// A list the write is refused on says the write's own error, the system's text for it.
+const char16_t* const kAccessDenied = u"Access is denied.\r\n";
 
 TEST_F(PageWiringTest, SavePresetCommands) {
   struct Case {
@@ -152,7 +154,7 @@ TEST_F(PageWiringTest, SavePresetCommands) {
       // The save-preset dialog refuses the new name and the command saves nothing.
       {"sixteen presets refuse a new one", 16, kNoPreset, 11111, nullptr, 0, false, 16, kNoPreset, -1, {kListFull}},
       {"a new preset without a name is refused", 5, kNoPreset, 11111, u"", 0, false, 5, kNoPreset, -1, {kNameEmpty}},
-      {"failed append saves nothing", 5, kNoPreset, 11111, nullptr, 0, true, 5, kNoPreset, -1, {kCannotSave}},
+      {"failed append saves nothing", 5, kNoPreset, 11111, nullptr, 0, true, 5, kNoPreset, -1, {kAccessDenied}},
       {"selected preset saved in place", 5, kPreset0 + 2, 11111, nullptr, 0, false, 5, kPreset0 + 2, 2, {}},
       {"selected preset 0 is not written", 5, kPreset0, 11111, nullptr, 0, false, 5, kPreset0, -1, {}},
       {"selected preset 0 keeps its shipped copy", 5, kPreset0, 11111, nullptr, 0, false, 5, kPreset0, -1, {},
