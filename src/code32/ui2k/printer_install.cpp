@@ -152,7 +152,12 @@ void LoadConnectionLocks(HANDLE printer, DriverContext* context) {
 // could not be written.
 bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, bool perUser, bool local, bool* batch,
                             const WCHAR* section, const WCHAR* ini, bool* failed) {
-  if (!InstallPackageFiles(context, 0)) return false;
+  // Package files that could not be brought in (a settings file that could not be read or
+  // written) fail the install with their error rather than leaving it without them.
+  if (!InstallPackageFiles(context, 0)) {
+    *failed = true;
+    return false;
+  }
   JobControlStart(context);
   JobControlWriteMask(context, 0x0700);
   if (connection && !perUser) {
