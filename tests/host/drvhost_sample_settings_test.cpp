@@ -36,6 +36,7 @@ struct SettingCase {
   std::vector<std::string> stored = {};  // lines of the device-mode in words, both roads
   std::vector<std::string> asked = {};   // named on the device-mode instead of `settings`
   std::vector<std::string> device = {};  // steps on the device sheet, then OK, before the rest
+  bool ownPrinter = false;  // the setting is kept by the printer whichever road it takes
 };
 
 const std::vector<SettingCase>& SettingCases() {
@@ -97,6 +98,22 @@ const std::vector<SettingCase>& SettingCases() {
        {"@PJL SET COLLATE=ON"}},
       {"chapter pages", {"--page", "1004", "--click", "3364", "--click", "2726", "--ok"}, {},
        {"@PJL SET CHAPTER=ON"}, {}, {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"}},
+      // Chapter pages typed on the chapter page, each with the tray the chapter page had when
+      // they were added. The list is the printer's (a device-mode does not hold it), so the
+      // job of either road takes it from there.
+      {.what = "chapter pages with their trays",
+       .sheet = {"--page", "1004", "--click", "3364", "--click", "3824", "--select", "2771=Tray 2", "--type",
+                 "2776=5,3", "--click", "2792", "--select", "2771=Manual feed", "--type", "2776=7", "--click", "2792",
+                 "--ok", "--click", "2726", "--ok"},
+       .added = {"@PJL SET CHAPTER=ON", "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 ", "@PJL SET CHAPTERPRINTDUPLEX1 = OFF ",
+                 "@PJL SET CHAPTERPRINTTRAY2 = MANUAL ", "@PJL SET CHAPTERPRINTDUPLEX2 = OFF ",
+                 "@PJL SET CHAPTERPAGENUMBER1 = 3 ", "@PJL SET CHAPTERPAGE1 = BLANK ",
+                 "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ", "@PJL SET CHAPTERPAGENUMBER2 = 5 ",
+                 "@PJL SET CHAPTERPAGE2 = BLANK ", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
+                 "@PJL SET CHAPTERPAGENUMBER3 = 7 ", "@PJL SET CHAPTERPAGE3 = BLANK ",
+                 "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 "},
+       .stored = {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"},
+       .ownPrinter = true},
       // A printer without its duplex unit prints on one side, one without its hard disk
       // does not collate, whatever the job asks.
       {.what = "duplex unit removed",
@@ -178,7 +195,7 @@ class SampleSettingsTest : public kovatest::HostTest {
   // stored, or named on print), or the device-mode the sheet hands back (OK, the sheet opened
   // on a device-mode with the named settings) printed as the job's own. The application's
   // road leaves the printer's default as it was, so its rows share the fresh printer, but
-  // for the rows that change the printer on its device sheet.
+  // for the rows that change the printer on its device sheet or in what it keeps of its own.
   void EachSettingByRoad(bool stored) {
     const std::string freshRoot = Install("fresh");
     const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(freshRoot));
@@ -187,7 +204,7 @@ class SampleSettingsTest : public kovatest::HostTest {
     for (const SettingCase& c : SettingCases()) {
       SCOPED_TRACE(c.what);
       ++n;
-      const bool own = stored || !c.device.empty();
+      const bool own = stored || !c.device.empty() || c.ownPrinter;
       const std::string root = own ? Install("root" + std::to_string(n)) : freshRoot;
       const std::string files = (dir_ / ("road" + std::to_string(n))).string();
       if (!c.device.empty()) {
