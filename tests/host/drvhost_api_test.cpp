@@ -127,6 +127,37 @@ TEST_F(DrvhostApiTest, StatusItemsOfEveryFamilyReachTheDeviceMode) {
     EXPECT_NE(api.out.find(line), std::string::npos) << line << "\n" << api.out;
 }
 
+// A device-mode with a scale of 50 that the settings API merges and hands back, and the
+// handle's current device-mode after the merge: a job printed with either prints at 50, and
+// the printer's stored device-mode is as it was.
+TEST_F(DrvhostApiTest, TheScaleOfADevmodeTheApiHandsBackReachesTheJob) {
+  const std::string asked = (dir_ / "asked.dm").string();
+  HostRun set = Host({"devmode", root_, "Kova Sample Printer", "--set", "scale=50", "--out", asked});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  const std::filesystem::path records = std::filesystem::path(root_) / "store/spooler/printers";
+  std::string storedBefore;
+  for (const auto& entry : std::filesystem::directory_iterator(records)) storedBefore += kovatest::Slurp(entry.path());
+  HostRun api = Host({"api", root_, "Kova Sample Printer",
+                      Script("enable\ninit 1 16\nreaddevmode asked.dm\ndevmodeex 8\nwritedevmode merged.dm\n"
+                             "devmode 4\nwritedevmode current.dm\ndisable\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  std::string storedAfter;
+  for (const auto& entry : std::filesystem::directory_iterator(records)) storedAfter += kovatest::Slurp(entry.path());
+  EXPECT_EQ(storedAfter, storedBefore);
+  for (const char* handed : {"merged.dm", "current.dm"}) {
+    SCOPED_TRACE(handed);
+    const std::string job = (dir_ / "job.txt").string();
+    std::ofstream(job) << "devmode " << (dir_ / handed).string() << "\n"
+                       << kovatest::Slurp(kSamples + "/job-two-pages.txt");
+    HostRun print = Host({"print", root_, "Kova Sample Printer", job});
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find("@PJL SET SCALE = 50 "), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("@PJL SET SCALE = 100 "), std::string::npos) << dump.out;
+  }
+}
+
 // The option names read without asking their size first: the host asks it for the block.
 TEST_F(DrvhostApiTest, OptionNamesWithoutTheSizeAskedFirst) {
   HostRun api = Host({"api", root_, "Kova Sample Printer", Script("enable\ninit 1 16\nstatus 50 1 4=248 24=1\n")});

@@ -152,11 +152,13 @@ void DerivePaperForChecks(DriverContext* context) {
 
 // The end of a handled mode: kdmUIModeChange back, the size, the copy. The caller's buffer
 // holds the size the export answers (it carries no size of its own): the whole device-mode.
+// The copy names its scale, so that a job printed with it keeps the scale it holds.
 std::int32_t FinishDevmode(DriverContext* context, DWORD uiModeChange, DEVMODEW* out) {
   Put(context, fid::kdmUIModeChange, uiModeChange);
   const DWORD size = GetTotalDevmodeSize();
-  CopyDevmodeShaped(reinterpret_cast<const DEVMODEW*>(context->settings), nullptr, out,
-                    WritableCallerDevmode(out, kCallerSizeNotGiven), context);
+  if (CopyDevmodeShaped(reinterpret_cast<const DEVMODEW*>(context->settings), nullptr, out,
+                        WritableCallerDevmode(out, kCallerSizeNotGiven), context) == 1)
+    MarkOutputScale(context, out);
   return static_cast<std::int32_t>(size);
 }
 

@@ -240,6 +240,9 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     MergeDevmode(context, nullptr, 0x4000008);
     InitUserLists(printer, context);
     if (!output.Write(context->settings, context)) status = 0;
+    // The merge cleared DM_SCALE; a device-mode that named its scale still names it, one
+    // that did not (the driver's own, stored) stays as it was.
+    else if (output.devmode && (input->dmFields & DM_SCALE)) MarkOutputScale(context, output.devmode);
     CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
     PrepareSettingsDirs(context);
     if (GetLockInfo(context) != 0 && IsDefaultLocked(context)) SaveDefaultSettings(context);

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "context/devmode_convert.h"
+#include "field_ids.h"
 #include "fields/product_record.h"
+#include "model/option_lookup.h"
 #include "win/spool.h"
 
 namespace {
@@ -49,4 +51,9 @@ DWORD ShapedDevmodeSize(const DEVMODEW* shape) {
   if (!ReadableCallerDevmode(shape, kCallerSizeNotGiven) || IsOtherSystemShape(shape)) return GetTotalDevmodeSize();
   return Smaller(HeaderWord(shape, offsetof(DEVMODEW, dmSize)), GetPublicDevmodeSize()) +
          Smaller(HeaderWord(shape, offsetof(DEVMODEW, dmDriverExtra)), GetPrivateDevmodeSize());
+}
+
+void MarkOutputScale(DriverContext* context, DEVMODEW* output) {
+  if (!context || !output || !GetOptionForFeature(fid::dmScale, context)) return;
+  output->dmFields |= DM_SCALE;
 }

@@ -7,6 +7,8 @@
 #include "win/devmode.h"
 #include "win/types.h"
 
+struct DriverContext;
+
 // A caller's size that the call does not carry: the device-mode's own dmSize +
 // dmDriverExtra is all there is to go by for an input, and an output holds the whole
 // device-mode whose size the call answers first.
@@ -38,3 +40,9 @@ DWORD WritableCallerDevmode(const DEVMODEW* output, DWORD callerSize);
 // there is no shape, the shape is not to be used or it is the driver's device-mode of the
 // other system (CopyDevmodeShaped writes this system's then).
 DWORD ShapedDevmodeSize(const DEVMODEW* shape);
+
+// The scale in a device-mode handed to a caller: the merge keeps DM_SCALE clear in the
+// driver's own device-modes (what is stored), so an output that did not say it would lose
+// its scale in the job's merge, which then keeps the printer's. The output names its scale
+// (DM_SCALE) whenever the context's model offers one; nothing without an output.
+void MarkOutputScale(DriverContext* context, DEVMODEW* output);

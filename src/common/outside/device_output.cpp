@@ -15,7 +15,6 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "model/field_checks.h"
-#include "model/option_lookup.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/job_control.h"
 #include "stored/conversion_modes.h"
@@ -50,14 +49,6 @@ void ApplyCollateRule(DriverContext* context, DEVMODEW* target, const DEVMODEW* 
     target->dmFields &= ~DM_COLLATE;
     target->dmCollate = 0;
   }
-}
-
-// The scale in the device-mode handed to the caller: the merge keeps DM_SCALE clear in the
-// driver's own device-modes (what is stored), so an output that did not say it would lose
-// the person's scale in the job's merge. The output names it whenever the model offers one.
-void MarkOutputScale(DriverContext* context, DEVMODEW* target) {
-  if (!target || !GetOptionForFeature(fid::dmScale, context)) return;
-  target->dmFields |= DM_SCALE;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // the capability block is filled first; the job-control items of mask 14495 are cleared;
 // with DOCMODE_COPY or on a document-properties context the context's device-mode goes
 // into the caller's output buffer shaped like its input, and the collate rule is applied
-// to the output; with DOCMODE_UPDATE only, it is copied when there is an output buffer and
+// to the output; an output written names its scale (MarkOutputScale); with DOCMODE_UPDATE only, it is copied when there is an output buffer and
 // the rule is applied to the context's own device-mode. An input the driver may not read
 // (ReadableCallerDevmode) does not shape the output: the output gets the driver's own
 // shape. The output takes at most the work area's pdmOutSize bytes (the whole device-mode

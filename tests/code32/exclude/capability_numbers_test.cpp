@@ -149,7 +149,9 @@ TEST_F(ShiftMarginRange, MergedDevmodeKeepsTheCallersShiftWhenTheModelHasARange)
               size);
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmShiftDir), c.direction);
     EXPECT_EQ(ReadFieldRawById(handle, fid::kdmShiftMarginX), c.shift);
-    EXPECT_EQ(std::memcmp(out.data(), handle->settings, size), 0);
+    std::vector<BYTE> expected(handle->settings, handle->settings + size);
+    reinterpret_cast<DEVMODEW*>(expected.data())->dmFields |= DM_SCALE;  // the output names its scale
+    EXPECT_EQ(std::memcmp(out.data(), expected.data(), size), 0);
     DoDisable(handle);
   }
 }

@@ -57,7 +57,11 @@ TEST_F(DevmodeExports, EachModeAnswersTheSizeOrItsError) {
     EXPECT_EQ(answer, c.answer ? c.answer : size);
     EXPECT_EQ(DoGetLastError(handle_), c.error);
     if (answer > 0) {
-      EXPECT_EQ(std::memcmp(out.data(), handle_->settings, size), 0);
+      // The handle's device-mode, naming its scale; the handle's own keeps DM_SCALE clear.
+      std::vector<BYTE> expected(handle_->settings, handle_->settings + size);
+      reinterpret_cast<DEVMODEW*>(expected.data())->dmFields |= DM_SCALE;
+      EXPECT_EQ(std::memcmp(out.data(), expected.data(), size), 0);
+      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(handle_->settings)->dmFields & DM_SCALE, 0u);
       EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmSize, 220);
     }
     for (std::int32_t i = size; i < size + 16; ++i) ASSERT_EQ(out[i], 0xEE) << "written past the device-mode";

@@ -223,6 +223,45 @@ TEST_F(PrinterLifecycleTest, ConvertWritesTheOutputInItsOwnShapeOnEveryRoad) {
   }
 }
 
+// A device-mode that names its scale (an application's) keeps naming it through a
+// conversion, on the road that brings an older device-mode up to date too, so that a job
+// printed with the converted one prints at that scale; one that does not name it (the
+// driver's own, as stored) comes out as it went in.
+TEST_F(PrinterLifecycleTest, AConvertedDevmodeKeepsTheScaleItNames) {
+  struct Case {
+    const char* what;
+    DWORD version;  // of the input's private part
+    bool named;     // DM_SCALE in the input
+  };
+  const Case cases[] = {
+      {"same version, named", 322, true},
+      {"older version, named", 321, true},
+      {"same version, not named", 322, false},
+      {"older version, not named", 321, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string name = u"Scaled " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    InstallWith(name, {});
+    BOOL ok = FALSE;
+    std::vector<BYTE> in = DriverDefault(name, &ok);
+    ASSERT_TRUE(ok) << GetLastError();
+    std::memcpy(in.data() + 357, &c.version, sizeof c.version);
+    auto* input = reinterpret_cast<DEVMODEW*>(in.data());
+    input->dmScale = 50;
+    if (c.named) input->dmFields |= DM_SCALE;
+    else input->dmFields &= ~static_cast<DWORD>(DM_SCALE);
+    std::vector<BYTE> out = in;  // the spooler hands an output of the driver's own sizes
+    LONG size = 1236;
+    ASSERT_TRUE(DoConvertDevMode(name.c_str(), input, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_CONVERT))
+        << GetLastError();
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(dm->dmScale, 50);
+    EXPECT_EQ((dm->dmFields & DM_SCALE) != 0, c.named);
+  }
+}
+
 // Each event's answer, whether it set the printer up, and what it told the job-control
 // library: a new printer has the driver's identity items (256-258) written, a deleted one has
 // them discarded, each inside an open pair.
