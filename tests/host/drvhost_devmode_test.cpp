@@ -180,6 +180,39 @@ TEST_F(DrvhostDevmodeTest, SetRoundTrip) {
   }
 }
 
+// A quality named in words on a printer's device-mode chooses among the printer's
+// resolutions as print's named quality does (300, 600 and 1200 dpi), so a job printed with
+// the device-mode prints at the resolution print would; a file alone has no printer to
+// choose from and keeps the device-mode's own word.
+TEST_F(DrvhostDevmodeTest, QualityWordsChooseThePrintersResolutionAsPrintDoes) {
+  const struct {
+    const char* word;
+    const char* shown;
+    const char* said;
+  } cases[] = {{"draft", "300", "@PJL SET RESOLUTION=300"},
+               {"low", "300", "@PJL SET RESOLUTION=300"},
+               {"medium", "600", "@PJL SET RESOLUTION=600"},
+               {"high", "1200", "@PJL SET RESOLUTION=1200"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string file = (dir_ / (std::string(c.word) + ".dm")).string();
+    HostRun set = Host({"devmode", root_, "Kova Sample Printer", "--set", std::string("quality=") + c.word, "--out", file});
+    ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+    EXPECT_EQ(Setting(set.out, "resolution").rfind(std::string(c.shown) + " ", 0), 0u) << set.out;
+    const std::string job = (dir_ / "job.txt").string();
+    std::ofstream(job) << "devmode " << file << "\n" << kovatest::Slurp(kSamples + "/job-two-pages.txt");
+    HostRun print = Host({"print", root_, "Kova Sample Printer", job});
+    ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(dump.out.find(c.said), std::string::npos) << dump.out;
+  }
+  const std::string file = (dir_ / "high.dm").string(), alone = (dir_ / "alone.dm").string();
+  HostRun set = Host({"devmode", file, "--set", "quality=draft", "--out", alone});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  EXPECT_EQ(Setting(set.out, "resolution"), "-1 draft") << set.out;
+}
+
 TEST_F(DrvhostDevmodeTest, UnknownNamesAndValuesAreRefused) {
   const std::string out = (dir_ / "x.dm").string();
   struct Case {

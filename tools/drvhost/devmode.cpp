@@ -18,6 +18,7 @@
 #include "host_text.h"
 #include "interface_library.h"
 #include "named_settings.h"
+#include "printer_ranges.h"
 #include "ui_strings.h"
 #include "plat/paths.h"
 #include "win/errors.h"
@@ -342,6 +343,16 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWo
   return false;
 }
 
+// A --set of the quality (or resolution) by a word rather than dots per inch.
+bool QualityInWords(const std::string& pair) {
+  const std::size_t eq = pair.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 >= pair.size()) return false;
+  DEVMODEW dm{};
+  std::string unused;
+  return ApplyPublicSetting(dm, pair.substr(0, eq), pair.substr(eq + 1), unused) &&
+         (dm.dmFields & DM_PRINTQUALITY) && dm.dmPrintQuality < 0;
+}
+
 }  // namespace
 
 bool PrivateFieldNumber(const std::vector<BYTE>& dm, const SettingFieldDef& d, long long& value) {
@@ -414,6 +425,17 @@ int RunDevmode(const std::vector<std::string>& args) {
     bytes = StoredDevmode(printer);
     words.strings = UiStrings(printer);
     words.presetsKnown = PresetNames(printer, places[1], words.presets);
+    // A quality in words chooses among the printer's resolutions, as print's does.
+    if (std::any_of(sets.begin(), sets.end(), [](const std::string& s) { return QualityInWords(s); })) {
+      InterfaceLibrary library(printer);
+      const PrinterRanges ranges = QueryPrinterRanges(library, printer);
+      for (std::string& s : sets)
+        if (QualityInWords(s)) {
+          ResetField field{s.substr(0, s.find('=')), s.substr(s.find('=') + 1)};
+          ChooseListedQuality(ranges, field);
+          s = field.name + "=" + field.value;
+        }
+    }
     ClosePrinter(printer);
     if (bytes.empty()) {
       std::fprintf(stderr, "drvhost: the printer \"%s\" has no stored device-mode\n", places[1].c_str());
