@@ -380,6 +380,20 @@ TEST_F(SampleSettingsTest, CollateUntickedComesBackUnticked) {
       << again.out;
 }
 
+// The chapter page offers the tray new chapters start from, among the trays the chapter
+// lines name, and its buttons say what they do: add the typed pages, delete the chosen
+// chapter, delete them all.
+TEST_F(SampleSettingsTest, TheChapterPageOffersTheTrayAndNamesItsButtons) {
+  const std::string root = Install("root");
+  HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364", "--click", "3824",
+                        "--select", "2771=Manual feed", "--cancel", "--cancel", "--cancel"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  for (const char* line : {"   2771 ComboBox   \"Tray 1\" of 3 ", "   2771 ComboBox   \"Manual feed\" of 3 ",
+                           "   2792 Button     \"Add Chapter\" ", "   2802 Button     \"Delete Chapter\" ",
+                           "   2803 Button     \"Delete All\" "})
+    EXPECT_NE(sheet.out.find(line), std::string::npos) << line << "\n" << sheet.out;
+}
+
 // The initial-settings page offers no box that would reach nothing: the sample has no
 // "Print A4 pages on Letter paper" of its own.
 TEST_F(SampleSettingsTest, TheInitialSettingsPageOffersNoA4OnLetterBox) {
