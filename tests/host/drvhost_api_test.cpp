@@ -158,6 +158,28 @@ TEST_F(DrvhostApiTest, TheScaleOfADevmodeTheApiHandsBackReachesTheJob) {
   }
 }
 
+// Chapter pages inserted through the chapter item, each with a tray, and the device-mode the
+// API then hands back: a job printed with it names each chapter's page and tray.
+TEST_F(DrvhostApiTest, ChapterPagesSetThroughTheApiReachTheJobWithTheirTrays) {
+  HostRun api = Host({"api", root_, "Kova Sample Printer",
+                      Script("enable\ninit 1 16\nset 67 1 4=1 8=1 20=5 24=0 28=258 32=0\n"
+                             "set 67 1 4=1 8=1 20=9 24=0 28=4 32=0\ndevmode 4\nwritedevmode chapters.dm\ndisable\n")});
+  ASSERT_EQ(api.exitCode, 0) << api.out << api.err;
+  EXPECT_NE(api.out.find("set 67 1 4=1 8=1 20=9 24=0 28=4 32=0: 0;"), std::string::npos) << api.out;
+  const std::string job = (dir_ / "job.txt").string();
+  std::ofstream(job) << "devmode " << (dir_ / "chapters.dm").string() << "\n"
+                     << kovatest::Slurp(kSamples + "/job-two-pages.txt");
+  HostRun print = Host({"print", root_, "Kova Sample Printer", job});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  for (const char* line :
+       {"@PJL SET CHAPTER=ON\n", "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 \n", "@PJL SET CHAPTERPRINTTRAY2 = MANUAL \n",
+        "@PJL SET CHAPTERPAGENUMBER1 = 5 \n", "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 \n",
+        "@PJL SET CHAPTERPAGENUMBER2 = 9 \n", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 \n"})
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+}
+
 // The option names read without asking their size first: the host asks it for the block.
 TEST_F(DrvhostApiTest, OptionNamesWithoutTheSizeAskedFirst) {
   HostRun api = Host({"api", root_, "Kova Sample Printer", Script("enable\ninit 1 16\nstatus 50 1 4=248 24=1\n")});
