@@ -222,6 +222,37 @@ TEST_F(DrvhostTest, AStandardUsersInstallChangesNothing) {
   }
 }
 
+// The install puts the driver package's job-control library into the system folder, where
+// the driver prepares it for the printer as it sets the printer up. A library that cannot go
+// there (a folder holds its name) fails the install of a second printer, which then leaves
+// the root as it was.
+TEST_F(DrvhostTest, TheJobControlLibraryGoesIntoTheSystemFolder) {
+  const std::string root = (dir_ / "root").string();
+  HostRun install = Host({"install", root, "P", kSamples});
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  EXPECT_NE(install.out.find("  Jobcora32.dll            copied into C:\\Windows\\system32 (built as Jobcora32.so)\n"),
+            std::string::npos)
+      << install.out;
+  const fs::path system = fs::path(root) / "drives/c/Windows/system32";
+  EXPECT_TRUE(fs::is_regular_file(system / "Jobcora32.so"));
+  EXPECT_NE(Slurp(fs::path(root) / "drives/c/Windows/Jobcora32.ini").find("[P]\r\nPrepared=1\r\n"), std::string::npos);
+
+  fs::remove(system / "Jobcora32.so");
+  fs::create_directories(system / "Jobcora32.so" / "held");
+  const auto drives = FilesUnder(fs::path(root) / "drives");
+  const auto spooler = FilesUnder(fs::path(root) / "store/spooler");
+  HostRun second = Host({"install", root, "Second", kSamples});
+  EXPECT_EQ(second.exitCode, 1) << second.out;
+  EXPECT_NE(second.err.find("cannot copy the job-control library Jobcora32.dll into the system folder: "),
+            std::string::npos)
+      << second.err;
+  EXPECT_NE(second.err.find("the printer was not installed and " + root + " was left as it was"), std::string::npos)
+      << second.err;
+  EXPECT_EQ(FilesUnder(fs::path(root) / "drives"), drives);
+  EXPECT_EQ(FilesUnder(fs::path(root) / "store/spooler"), spooler);
+  EXPECT_EQ(Host({"printers", root}).out.find("Second"), std::string::npos);
+}
+
 // An install that an interrupt reaches (SIGINT held back and pending as drvhost starts, so
 // that it comes in the middle of the install whatever the machine's speed) is undone: a new
 // root goes, a new printer is not left half made, a replaced printer is put back with its

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "stream_lines.h"
 
 namespace drvhost_print_type_test {
 namespace {
@@ -88,6 +89,62 @@ TEST_F(DrvhostPrintType, APasswordTypedAgainDifferentlyIsRefused) {
       EXPECT_NE(out.find("2245 Edit       \"\"", focus), std::string::npos) << out;
     }
   }
+}
+
+// The page's texts as the job carries them, decoded: the lines of the job header that say
+// the print type and the texts.
+std::string JobTexts(const std::string& dump) {
+  std::string said;
+  for (const std::string& line : kovatest::SaidLines(dump))
+    for (const char* word : {"@PJL SET HOLD", "@PJL SET USER", "@PJL SET HOLDJOBNAME", "@PJL SET HOLDKEY"})
+      if (line.rfind(word, 0) == 0) said += line + "\n";
+  return said;
+}
+
+class DrvhostPrintTypeJob : public DrvhostPrintType {
+ protected:
+  std::string PrintAndDump(const std::string& job) {
+    HostRun print = Host({"print", root_, kPrinter, job});
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    return dump.out;
+  }
+  // A job of the device-mode file whose application names its owner through the private
+  // escape before the document starts.
+  std::string EscapeJob(const std::string& devmode) {
+    const std::string job = (dir_ / "owner.job").string();
+    std::ofstream(job) << "devmode " << devmode << "\ndocument Owner job\njob 9\nescape 112 text Sample Owner\npage\n"
+                       << "rect 600 600 2400 1200 0x0000FF\n";
+    return job;
+  }
+};
+
+// A proof print OK'd with no owner typed leaves the owner empty with the printer; an
+// application that names the owner of its job through the escape still has it sent: an empty
+// text is no owner that would take the application's place.
+TEST_F(DrvhostPrintTypeJob, AnOwnerLeftEmptyOnTheSheetKeepsTheApplicationsOwner) {
+  const std::string handed = (dir_ / "proof.dm").string();
+  HostRun sheet = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Proof print",
+                        "--ok", "--ok", "--out", handed});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_EQ(JobTexts(PrintAndDump(EscapeJob(handed))),
+            "@PJL SET HOLD=PROOF\n@PJL SET USERNAME = \"Sample Owner\" \n");
+}
+
+// Without the job-control library in the system folder the page's texts have no road to the
+// job: the sheet takes them and closes with OK, the job prints without them, and nothing says
+// an error.
+TEST_F(DrvhostPrintTypeJob, WithoutTheJobControlLibraryTheTextsStayOffTheJob) {
+  const std::filesystem::path library = std::filesystem::path(root_) / "drives/c/Windows/system32/Jobcora32.so";
+  ASSERT_TRUE(std::filesystem::is_regular_file(library));
+  std::filesystem::remove(library);
+  HostRun sheet = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Stored print",
+                        "--type", "2423=Alice", "--type", "2241=U123", "--ok", "--ok", "--store"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+  EXPECT_EQ(sheet.err, "");
+  EXPECT_EQ(JobTexts(PrintAndDump(kovatest::kSamples + "/job-two-pages.txt")), "@PJL SET HOLD=STORE\n");
 }
 
 }  // namespace

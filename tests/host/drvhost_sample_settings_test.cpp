@@ -36,7 +36,7 @@ struct SettingCase {
   std::vector<std::string> stored = {};  // lines of the device-mode in words, both roads
   std::vector<std::string> asked = {};   // named on the device-mode instead of `settings`
   std::vector<std::string> device = {};  // steps on the device sheet, then OK, before the rest
-  bool ownPrinter = false;  // the setting is kept by the printer whichever road it takes
+  bool keeps = false;  // the sheet's OK leaves it with the printer, whichever road: a printer of its own
 };
 
 const std::vector<SettingCase>& SettingCases() {
@@ -113,7 +113,7 @@ const std::vector<SettingCase>& SettingCases() {
                  "@PJL SET CHAPTERPAGENUMBER3 = 7 ", "@PJL SET CHAPTERPAGE3 = BLANK ",
                  "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 "},
        .stored = {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"},
-       .ownPrinter = true},
+       .keeps = true},
       // A printer without its duplex unit prints on one side, one without its hard disk
       // does not collate, whatever the job asks.
       {.what = "duplex unit removed",
@@ -126,6 +126,33 @@ const std::vector<SettingCase>& SettingCases() {
        .added = {"@PJL SET COLLATE=OFF"},
        .gone = {"@PJL SET COLLATE=ON"},
        .device = {"--click-item", "2164=Hard disk"}},
+      // The print-type page's texts: the sheet's OK leaves them with the printer's job-control
+      // library, whose items the job reads at its start. The user ID goes with every job, the
+      // owner, the document name and the password with a job the printer holds.
+      {.what = "owner of a stored job",
+       .sheet = {"--click", "2033", "--select", "2244=Stored print", "--type", "2423=Alice", "--ok"},
+       .added = {"@PJL SET HOLD=STORE", "@PJL SET USERNAME = \"Alice\" "},
+       .gone = {"@PJL SET HOLD=OFF"},
+       .keeps = true},
+      {.what = "document name of a stored job",
+       .sheet = {"--click", "2033", "--select", "2244=Stored print", "--type", "2532=Report", "--ok"},
+       .added = {"@PJL SET HOLD=STORE", "@PJL SET HOLDJOBNAME = \"Report\" "},
+       .gone = {"@PJL SET HOLD=OFF"},
+       .keeps = true},
+      {.what = "password of a proof print",
+       .sheet = {"--click", "2033", "--select", "2244=Proof print", "--type", "2245=1234", "--ok", "--type",
+                 "2527=1234", "--ok"},
+       .added = {"@PJL SET HOLD=PROOF", "@PJL SET HOLDKEY = \"1234\" "},
+       .gone = {"@PJL SET HOLD=OFF"},
+       .keeps = true},
+      {.what = "user id of the print type page",
+       .sheet = {"--click", "2033", "--type", "2241=U123", "--ok"},
+       .added = {"@PJL SET USERID = \"U123\" "},
+       .keeps = true},
+      {.what = "user id of the initial settings page",
+       .sheet = {"--page", "1010", "--type", "2241=ID77"},
+       .added = {"@PJL SET USERID = \"ID77\" "},
+       .keeps = true},
   };
   return cases;
 }
@@ -195,7 +222,7 @@ class SampleSettingsTest : public kovatest::HostTest {
   // stored, or named on print), or the device-mode the sheet hands back (OK, the sheet opened
   // on a device-mode with the named settings) printed as the job's own. The application's
   // road leaves the printer's default as it was, so its rows share the fresh printer, but
-  // for the rows that change the printer on its device sheet or in what it keeps of its own.
+  // for the rows that change the printer on its device sheet or leave a setting with it.
   void EachSettingByRoad(bool stored) {
     const std::string freshRoot = Install("fresh");
     const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(freshRoot));
@@ -204,7 +231,7 @@ class SampleSettingsTest : public kovatest::HostTest {
     for (const SettingCase& c : SettingCases()) {
       SCOPED_TRACE(c.what);
       ++n;
-      const bool own = stored || !c.device.empty() || c.ownPrinter;
+      const bool own = stored || !c.device.empty() || c.keeps;
       const std::string root = own ? Install("root" + std::to_string(n)) : freshRoot;
       const std::string files = (dir_ / ("road" + std::to_string(n))).string();
       if (!c.device.empty()) {

@@ -103,6 +103,10 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
   return {};
 }
 
+// The job-control library of the driver package, which the driver loads from the system
+// folder.
+constexpr char kJobControlLibraryFile[] = "Jobcora32.dll";
+
 bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -305,6 +309,31 @@ int RunInstall(const std::vector<std::string>& given) {
     std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());
     plat::NoteFilesCreated();  // copied by hand: the platform looks for missing names again
     journal.Step("driver file copied");
+  }
+
+  // The job-control library of the driver package goes into the system folder, where the
+  // driver loads it; a sample and a build without it give a printer without job control.
+  if (const fs::path library = FindDriverFile(sample, kJobControlLibraryFile); library.empty()) {
+    std::printf("  %-24s not installed: neither the sample folder nor the build has it (no job control)\n",
+                kJobControlLibraryFile);
+  } else {
+    std::string hostSystem;
+    if (plat::MapPath(plat::SystemDirectory().c_str(), hostSystem) != ERROR_SUCCESS) {
+      std::fprintf(stderr, "drvhost: cannot map the system folder; %s\n",
+                   UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
+      return kExitFailed;
+    }
+    fs::create_directories(hostSystem, ec);
+    if (std::string placed; !PlaceDriverFile(library, fs::path(hostSystem) / library.filename(), placed)) {
+      std::fprintf(stderr, "drvhost: cannot copy the job-control library %s into the system folder: %s; %s\n",
+                   kJobControlLibraryFile, WithPlace(placed, rootArg).c_str(),
+                   UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
+      return kExitFailed;
+    }
+    std::printf("  %-24s copied into %s%s\n", kJobControlLibraryFile, U8(plat::SystemDirectory()).c_str(),
+                CopiedAs(kJobControlLibraryFile, library.filename().string()).c_str());
+    plat::NoteFilesCreated();
+    journal.Step("job-control library copied");
   }
 
   if (!PlaceDriverFilesForWin9x(error)) {

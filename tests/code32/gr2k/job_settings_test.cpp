@@ -352,6 +352,28 @@ TEST_F(JobSettings, ItemsOfThePackagesLibraryReachTheJob) {
   EXPECT_EQ(GetModuleHandleW((systemDir_ + u"\\Jobcora32.dll").c_str()), nullptr);
 }
 
+// An item the package's library keeps emptied (a sheet's OK with nothing typed sends one) is
+// no value: the owner the application named through its escape goes on with the job, while
+// a non-empty item still takes its setting's place.
+TEST_F(JobSettings, AnEmptiedItemOfThePackagesLibraryLeavesTheApplicationsText) {
+  std::filesystem::copy_file(kovatest::BuiltFile("Jobcora32"), root_.HostPath(systemDir_) + "/Jobcora32.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  WCHAR windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::u16string ini = std::u16string(windows) + u"\\Jobcora32.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(deviceName_.c_str(), u"Prepared", u"1", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(deviceName_.c_str(), u"Item2", u"T", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(deviceName_.c_str(), u"Item5", u"T0052", ini.c_str()));  // "R"
+  Enable();
+  const char owner[] = "App Owner";
+  const char document[] = "App Doc";
+  ASSERT_EQ(Escape(ESC_OWNER_NAME, sizeof owner, owner, 0, nullptr), 1u);
+  ASSERT_EQ(Escape(ESC_DOCUMENT_NAME, sizeof document, document, 0, nullptr), 1u);
+  StartDoc();
+  EXPECT_EQ(FieldText(fid::kdmOwnerName), "App Owner");
+  EXPECT_EQ(FieldText(fid::kdmDocumentName), "R");
+}
+
 // The job read with allocation k failing, for k spread over the whole read: every table the
 // library handed out is disposed of, every opening of its items is closed, and the library
 // is released (it is no longer loaded once the test lets go of it).

@@ -389,8 +389,25 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
   // spare row of the custom-size input page names the built-in function request for the
   // model's rules, and that page's length and width rows the paper's custom size; the
   // free-size page's two spare rows carry the size of the free size chosen as the paper, and
-  // the basic page's last two the custom print size.
-  EXPECT_EQ(withItem, 691);
+  // the basic page's last two the custom print size; the print-type page's edits carry the
+  // user ID, the owner, the document name and the two passwords.
+  EXPECT_EQ(withItem, 696);
+  const struct {
+    WORD field;
+    const char* name;
+    WORD item;
+  } printType[] = {{207, "KPD_IDC_PRINTTYPE_EDIT_PASSWORD", 1194},
+                   {208, "KPD_IDC_PRINTTYPE_EDIT_PASSWORD_STORED", 1195},
+                   {204, "KPD_IDC_PRINTTYPE_EDIT_OWNER", 1198},
+                   {206, "KPD_IDC_PRINTTYPE_EDIT_DOCUMENT", 1199},
+                   {202, "KPD_IDC_PRINTTYPE_EDIT_USERID", 1204}};
+  for (const auto& e : printType) {
+    const ControlNameEntry* entry = FindNameEntryByName(e.name);
+    ASSERT_NE(entry, nullptr) << e.name;
+    EXPECT_EQ(entry->fieldId, e.field) << e.name;
+    EXPECT_EQ(entry->itemId, e.item) << e.name;
+    EXPECT_EQ(Row(e.field)->itemId, e.item) << e.name;
+  }
   EXPECT_EQ(Row(344)->itemId, FindNameEntryByName("KPD_IDC_PRINTFREESIZEWIDTH")->itemId);
   EXPECT_EQ(Row(345)->itemId, FindNameEntryByName("KPD_IDC_PRINTFREESIZELENGTH")->itemId);
   EXPECT_EQ(Row(341)->itemId, FindNameEntryByName("KPD_IDC_FREESIZE_INPUT_EDIT_LENGTH")->itemId);

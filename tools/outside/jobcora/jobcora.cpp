@@ -8,6 +8,7 @@
 //   Prepared=1                 the printer was prepared (PreparePrinter); only then can
 //                              its items be opened
 //   Item<n>=T<hex>             a text item: its UTF-16 code units as four hex digits each
+//                              (an empty one, "T", is read as no value)
 //   Item<n>=D<decimal>         a u32 item
 //   Item<n>.<user>=...         the same, kept for one user (GetUserItemValue reads it first)
 //   CardAuthentication=1       card authentication is in force for the printer
@@ -114,6 +115,15 @@ bool Decode(const std::u16string& stored, char16_t* kind, std::u16string* text, 
   return false;
 }
 
+// An emptied text item (a reset or an empty field sends one) holds no value: the reader's
+// own setting stays as it was, as it does for an item never written.
+bool HoldsValue(const std::u16string& stored) {
+  char16_t kind = 0;
+  std::u16string text;
+  DWORD number = 0;
+  return Decode(stored, &kind, &text, &number) && (kind != u'T' || !text.empty());
+}
+
 bool KnownItem(DWORD item) { return (item >= 1 && item <= 11) || (item >= 256 && item <= 258); }
 DWORD TypeOf(DWORD item) { return item == JCITEM_LANGUAGE ? JCTYPE_DWORD : JCTYPE_TEXT; }
 
@@ -181,7 +191,7 @@ DWORD GetItemAttributes(DWORD handle, DWORD item, DWORD* attributes) {
   *attributes = 0;
   if (!Lookup(handle, &printer, nullptr)) return JCERR_BAD_HANDLE;
   if (!KnownItem(item)) return JCERR_MORE_DATA;
-  if (!ReadKey(printer, ItemKey(item, nullptr)).empty()) *attributes |= JCATTR_HAS_VALUE;
+  if (HoldsValue(ReadKey(printer, ItemKey(item, nullptr)))) *attributes |= JCATTR_HAS_VALUE;
   return 0;
 }
 
@@ -192,6 +202,7 @@ DWORD CopyValue(const std::u16string& stored, DWORD type, void* buffer, DWORD si
   std::u16string text;
   DWORD number = 0;
   if (!Decode(stored, &kind, &text, &number)) return JCERR_NO_VALUE;
+  if (kind == u'T' && text.empty()) return JC_NO_ITEM;
   if ((type == JCTYPE_TEXT) != (kind == u'T')) return JCERR_BAD_ARGUMENT;
   const DWORD bytes = kind == u'T' ? static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)) : sizeof(DWORD);
   if (needed) *needed = bytes;
