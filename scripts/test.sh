@@ -3,14 +3,19 @@
 # whole suite once, under AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset:
 # libraries, host, tests, fuzzers). The optimised build (the default preset) serves the main
 # job and the benchmarks and is built by them, not here.
-# - Each test program runs whole, as one process (the host tests in parts), in a fixed
-#   shuffled order (so no test is broken by an earlier one and none leans on the order of
-#   its file); the tests that are not test programs' (the fuzz corpora, the generators'
-#   checks) run through ctest.
+# - Each test program runs in parts (GoogleTest's shards, two per job), in a fixed shuffled
+#   order (so no test is broken by an earlier one and none leans on the order of its file);
+#   the tests that are not test programs' (the fuzz corpora, the generators' checks) run
+#   through ctest. Parts keep each process small: a test that runs a step in a forked child
+#   pays for every page of its process that either side writes afterwards, and a process that
+#   ran a thousand tests before it is large.
+# - The sanitizer's quarantine of freed memory is held to 32 MiB (ASAN_OPTIONS, unless it is
+#   set already): a freed block still waits there long enough for a late use to be caught,
+#   and a process does not grow by the 256 MiB of the default.
 # - At the end each program's cases run, passed, skipped and failed are listed, with the
 #   total, counted from the report each process writes (scripts/test_summary.py); a
-#   program's whole output is in build/asan/tests/<program>.whole.log (the host tests', run
-#   in parts, in host_tests.part<n>.log), its report beside it (.json).
+#   program's output is in build/asan/tests/<program>.part<n>.log, each part's report beside
+#   it (.json).
 # - KOVA_TEST_JOBS sets the number of parallel jobs of the build and of the suite (default:
 #   the number of processors, nproc).
 set -euo pipefail
@@ -19,6 +24,7 @@ cd "$(dirname "$0")/.."
 # The floors of the common code: a folder of src/common includes only folders below it.
 python3 scripts/check_floors.py
 jobs=${KOVA_TEST_JOBS:-$(nproc)}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:thread_local_quarantine_size_kb=512}
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   echo "test: KOVA_TEST_JOBS must be a whole number of jobs, 1 or more (it is \"$jobs\")" >&2
   exit 2
@@ -27,9 +33,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs" --label-exclude unit
 # The programs run side by side, the host tests first: they drive the built host end to end
-# (a sanitized process per call) and take the longest, so they run in as many parts as there
-# are jobs (GoogleTest's shards: each part a process of its own, its share of the tests in
-# the same shuffled order), and no processor waits on the last of them alone.
+# (a sanitized process per call) and take the longest. Each program runs in two parts per
+# job (GoogleTest's shards: each part a process of its own, its share of the tests in the
+# same shuffled order), so that no processor waits on the last of them alone.
 programs=()
 for program in build/asan/tests/host_tests build/asan/tests/*_tests; do
   if [ -x "$program" ] && [[ " ${programs[*]} " != *" $program "* ]]; then programs+=("$program"); fi
@@ -37,8 +43,7 @@ done
 rm -f build/asan/tests/*.whole.log build/asan/tests/*.part*.log build/asan/tests/*.status build/asan/tests/*.json
 runs=()  # <program> <part> <parts>
 for program in "${programs[@]}"; do
-  parts=1
-  [ "$(basename "$program")" = host_tests ] && parts=$jobs
+  parts=$((jobs * 2))
   for ((part = 0; part < parts; part++)); do runs+=("$program $part $parts"); done
 done
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \

@@ -281,5 +281,20 @@ TEST_F(DrvhostPresetPagesTest, LoadingIntoAListWithANegativeCountStartsAtTheFirs
   EXPECT_TRUE(WithoutFirstPresets(ReadAll(Ini())) == WithoutFirstPresets(before));
 }
 
+// A preset whose file was removed since it was saved: choosing it says that the file cannot be
+// loaded and that it may not exist, not only that its header is wrong.
+TEST_F(DrvhostPresetPagesTest, APresetWhoseFileIsGoneSaysTheFileMayNotExist) {
+  SeedPresets();
+  if (HasFatalFailure()) return;
+  std::filesystem::remove(Kova() / "user0000.kst");
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--select", "2001=Beta",
+                      "--select", "2001=Alpha", "--ok"});
+  EXPECT_NE(run.out.find("box \"Kova Sample Printer\": \"The settings file C:\\_kova\\user0000.kst cannot be "
+                         "loaded: "),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("or the file does not exist.\""), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace drvhost_preset_pages_test
