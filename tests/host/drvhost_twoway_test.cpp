@@ -75,6 +75,14 @@ TEST_F(DrvhostTwoWayTest, BadArgumentsAreRefused) {
   for (const Case& c : cases) EXPECT_EQ(Host(c.args).exitCode, c.exitCode) << c.args.size();
 }
 
+// Room for what the command writes down first (16 KiB) and half of the built two-way library,
+// in whole 4 KiB pages: the library's copy is what runs out of room, whatever the build (the
+// optimised library fits where the sanitized one does not).
+std::size_t LibraryRoom() {
+  const std::uintmax_t size = fs::file_size(kovatest::BuiltFile("Bidiman4NT"));
+  return static_cast<std::size_t>(((16 << 10) + size / 2) / 4096 * 4096);
+}
+
 // A root that cannot take the two-way set-up (nearly full, or read-only) is left byte for
 // byte as it was: what the command changes is written down first and the library is copied
 // under a staging name before anything changes; the message names the device and what to do.
@@ -87,7 +95,7 @@ TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
   } cases[] = {
       {{4096, false}, "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
        "no space left on the device: " + full},
-      {{128 << 10, false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
+      {{LibraryRoom(), false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
       {{0, true}, "drvhost: ", root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again"},
   };
   for (const Case& c : cases) {
