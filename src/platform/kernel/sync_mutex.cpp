@@ -522,15 +522,16 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
   try {
     // Each object is asked without waiting, in the array's order; a wait with time looks
     // again every millisecond until one is signalled or the time is over.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
-    for (;;) {
+    std::chrono::steady_clock::time_point deadline{};
+    for (bool first = true;; first = false) {
       for (DWORD i = 0; i < nCount; ++i) {
         const DWORD answer = waitables[i]->Wait(0);
         if (answer == WAIT_OBJECT_0 || answer == WAIT_ABANDONED) return answer + i;
         if (answer == WAIT_FAILED) return WAIT_FAILED;
       }
       if (dwMilliseconds == 0) return WAIT_TIMEOUT;
-      if (dwMilliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
+      if (first) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+      else if (dwMilliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   } catch (...) {
