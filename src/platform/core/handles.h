@@ -38,7 +38,7 @@ template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE h, ObjectKind kind) {
   auto obj = LookupHandle(h);
   if (!obj || obj->Kind() != kind) return nullptr;
-  return std::static_pointer_cast<T>(obj);
+  return std::static_pointer_cast<T>(std::move(obj));
 }
 // Removes a handle; false when it was unknown. The object lives on while others use it.
 bool RemoveHandle(HANDLE h);
