@@ -89,10 +89,9 @@ BOOL IsWin2003OrLater() {
   return TRUE;
 }
 
-BOOL IsNt6OrLater() {
-  OSVERSIONINFOW info;
-  return GetOsVersion(&info) && info.dwMajorVersion > 5;
-}
+// Asked for every printer name a context matches or keeps, so it reads the major version
+// from the packed version word rather than filling a whole version record.
+BOOL IsNt6OrLater() { return (GetVersion() & 0xFF) > 5; }
 
 // Asked on every field access (through the settings buffer size), so it reads the packed
 // version word rather than filling a whole version record: the top bit marks a system that

@@ -51,14 +51,13 @@ struct Watches {
     for (int i = 0; i < folderCount; ++i) FindCloseChangeNotification(folders[i]);
   }
 
-  // Nothing fired since the last Rearm.
+  // Nothing fired since the last Rearm: every notification asked in one call.
   bool Quiet() const {
-    if (!complete || Fired(printer)) return false;
-    for (HANDLE e : keyEvents)
-      if (Fired(e)) return false;
-    for (int i = 0; i < folderCount; ++i)
-      if (Fired(folders[i])) return false;
-    return true;
+    if (!complete) return false;
+    HANDLE all[3 + kMaxFolders] = {printer, keyEvents[0], keyEvents[1]};
+    DWORD count = 3;
+    for (int i = 0; i < folderCount; ++i) all[count++] = folders[i];
+    return WaitForMultipleObjects(count, all, FALSE, 0) == WAIT_TIMEOUT;
   }
 
   void AddFolder(const WCHAR* path, bool subtree) {

@@ -1,14 +1,15 @@
 #include "core/handles.h"
 
 #include <mutex>
-#include <unordered_map>
+
+#include "core/address_table.h"
 
 namespace plat {
 namespace {
 
 struct Table {
   std::mutex lock;
-  std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
+  AddressTable<std::shared_ptr<KernelObject>> objects;
   std::uintptr_t next = 0x1000;
 };
 
@@ -24,16 +25,25 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   auto& t = table();
   std::lock_guard<std::mutex> g(t.lock);
   std::uintptr_t h = t.next;
+  t.objects.Insert(h, std::move(object));
   t.next += 4;
-  t.objects.emplace(h, std::move(object));
   return reinterpret_cast<HANDLE>(h);
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE h) {
   auto& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
-  return it == t.objects.end() ? nullptr : it->second;
+  const auto* object = t.objects.Find(reinterpret_cast<std::uintptr_t>(h));
+  return object ? *object : nullptr;
+}
+
+void LookupHandles(const HANDLE* handles, std::size_t count, std::shared_ptr<KernelObject>* objects) {
+  auto& t = table();
+  std::lock_guard<std::mutex> g(t.lock);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* object = t.objects.Find(reinterpret_cast<std::uintptr_t>(handles[i]));
+    objects[i] = object ? *object : nullptr;
+  }
 }
 
 bool RemoveHandle(HANDLE h) {
@@ -41,10 +51,7 @@ bool RemoveHandle(HANDLE h) {
   auto& t = table();
   {
     std::lock_guard<std::mutex> g(t.lock);
-    auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
-    if (it == t.objects.end()) return false;
-    keep = std::move(it->second);
-    t.objects.erase(it);
+    if (!t.objects.Erase(reinterpret_cast<std::uintptr_t>(h), &keep)) return false;
   }
   return true;
 }

@@ -31,12 +31,14 @@ class KernelObject {
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null for an unknown handle.
 std::shared_ptr<KernelObject> LookupHandle(HANDLE h);
+// The objects behind `count` handles, under one look at the table (null for an unknown one).
+void LookupHandles(const HANDLE* handles, std::size_t count, std::shared_ptr<KernelObject>* objects);
 // The object when it is of the kind asked for; null otherwise.
 template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE h, ObjectKind kind) {
   auto obj = LookupHandle(h);
   if (!obj || obj->Kind() != kind) return nullptr;
-  return std::static_pointer_cast<T>(obj);
+  return std::static_pointer_cast<T>(std::move(obj));
 }
 // Removes a handle; false when it was unknown. The object lives on while others use it.
 bool RemoveHandle(HANDLE h);

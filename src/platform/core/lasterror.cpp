@@ -1,7 +1,8 @@
 #include "win/errors.h"
 
 namespace {
-thread_local DWORD t_lastError = 0;
+// Reached directly (the library is loaded with the program, never opened later).
+__attribute__((tls_model("initial-exec"))) thread_local DWORD t_lastError = 0;
 }
 
 extern "C" {

@@ -45,7 +45,19 @@ __attribute__((no_sanitize("address", "undefined"))) std::size_t FirstDifference
   std::size_t i = from;
   for (; i < n && (at + i) % 8 != 0; ++i)
     if (p[i] != want[i]) return i;
-  for (; i + 8 <= n; i += 8) {  // whole words while they are equal
+  // Blocks of eight words while they are equal (the words of a block are compared together,
+  // which the compiler may do several at a time), then whole words.
+  for (; i + 64 <= n; i += 64) {
+    const auto* have = reinterpret_cast<const std::uint64_t*>(at + i);
+    std::uint64_t differ = 0;
+    for (int w = 0; w < 8; ++w) {
+      std::uint64_t wanted;
+      std::memcpy(&wanted, want + i + 8 * w, 8);
+      differ |= have[w] ^ wanted;
+    }
+    if (differ) break;
+  }
+  for (; i + 8 <= n; i += 8) {
     const std::uint64_t have = *reinterpret_cast<const volatile std::uint64_t*>(at + i);
     std::uint64_t wanted;
     std::memcpy(&wanted, want + i, 8);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 
+#include "core/address_table.h"
 #include "plat/system.h"
 #include "win/kernel.h"
 
@@ -29,8 +29,9 @@ struct Block {
 
 struct Registry {
   std::mutex lock;
-  std::unordered_map<std::uintptr_t, Block*> byHandle;  // handle -> block
-  std::unordered_map<std::uintptr_t, Block*> byData;    // data address -> block
+  plat::AddressTable<Block*> byHandle;  // handle -> block
+  // Data address -> block, for moveable blocks: a fixed block's data address is its handle.
+  plat::AddressTable<Block*> byData;
 };
 
 Registry& registry() {
@@ -70,13 +71,9 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
     std::lock_guard<std::mutex> g(r.lock);
     HGLOBAL h = b->moveable ? static_cast<HGLOBAL>(b) : data;
     try {
-      const auto entry = r.byHandle.emplace(Key(h), b).first;
-      try {
-        if (data) r.byData.emplace(Key(data), b);
-      } catch (...) {
-        r.byHandle.erase(entry);
-        throw;
-      }
+      if (data && b->moveable) r.byData.Reserve(1);
+      r.byHandle.Insert(Key(h), b);
+      if (data && b->moveable) r.byData.Insert(Key(data), b);  // room was made above
       return h;
     } catch (...) {
     }
@@ -89,8 +86,8 @@ HGLOBAL Allocate(UINT flags, SIZE_T bytes) {
 
 // The block behind a handle; with the registry lock held.
 Block* Find(Registry& r, HGLOBAL h) {
-  auto it = r.byHandle.find(Key(h));
-  return it == r.byHandle.end() ? nullptr : it->second;
+  Block** b = r.byHandle.Find(Key(h));
+  return b ? *b : nullptr;
 }
 
 HGLOBAL Free(HGLOBAL h) {
@@ -104,8 +101,8 @@ HGLOBAL Free(HGLOBAL h) {
       SetLastError(ERROR_INVALID_HANDLE);
       return h;
     }
-    r.byHandle.erase(Key(h));
-    if (b->data) r.byData.erase(Key(b->data));
+    r.byHandle.Erase(Key(h));
+    if (b->data && b->moveable) r.byData.Erase(Key(b->data));
   }
   std::free(b->data);
   delete b;
@@ -177,8 +174,8 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
   // Room for the moved block's entries first: once realloc moved it, the registry must
   // follow without asking for memory (the entries are moved, not made anew).
   try {
-    r.byData.reserve(r.byData.size() + 1);
-    r.byHandle.reserve(r.byHandle.size() + 1);
+    r.byData.Reserve(1);
+    r.byHandle.Reserve(1);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -188,7 +185,7 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
   void* data = b->data;
   if (b->moveable && bytes == 0 && b->lockCount == 0) {
     // An unlocked moveable block shrunk to nothing is discarded; the handle stays valid.
-    if (b->data) r.byData.erase(Key(b->data));
+    if (b->data) r.byData.Erase(Key(b->data));
     std::free(b->data);
     b->data = nullptr;
     b->size = 0;
@@ -208,25 +205,26 @@ HGLOBAL ReAlloc(HGLOBAL h, SIZE_T bytes, UINT flags) {
   }
   if ((flags & GMEM_ZEROINIT) && bytes > old) std::memset(static_cast<char*>(data) + old, 0, bytes - old);
   if (data != b->data) {
-    auto rekey = [&](std::unordered_map<std::uintptr_t, Block*>& map, const void* from) {
-      auto node = map.extract(Key(from));
-      node.key() = Key(data);
-      map.insert(std::move(node));
+    // Room for one more entry was made above, so the new key goes in without asking for memory.
+    auto rekey = [&](plat::AddressTable<Block*>& map, const void* from) {
+      map.Erase(Key(from));
+      map.Insert(Key(data), b);
     };
-    if (b->data) {
+    if (!b->moveable) {
+      rekey(r.byHandle, h);
+    } else if (b->data) {
       rekey(r.byData, b->data);
     } else {
       // A discarded block comes back: its data is new, and goes again if its entry cannot
       // be made.
       try {
-        r.byData.emplace(Key(data), b);
+        r.byData.Insert(Key(data), b);
       } catch (...) {
         std::free(data);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
       }
     }
-    if (!b->moveable) rekey(r.byHandle, h);
     b->data = data;
   }
   b->size = bytes;
@@ -247,13 +245,14 @@ BOOL WINAPI GlobalUnlock(HGLOBAL hMem) { return Unlock(hMem); }
 HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.byData.find(Key(pMem));
-  if (it == r.byData.end()) {
+  if (Block** moveable = r.byData.Find(Key(pMem))) return static_cast<HGLOBAL>(*moveable);
+  // A fixed block is its own handle.
+  Block* b = Find(r, const_cast<LPVOID>(pMem));
+  if (!b || b->moveable) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  Block* b = it->second;
-  return b->moveable ? static_cast<HGLOBAL>(b) : b->data;
+  return b->data;
 }
 
 UINT WINAPI GlobalFlags(HGLOBAL hMem) {

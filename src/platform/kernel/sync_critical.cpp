@@ -18,8 +18,11 @@ HANDLE Me() { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(GetCur
 
 HANDLE Owner(LPCRITICAL_SECTION cs) { return __atomic_load_n(&cs->OwningThread, __ATOMIC_ACQUIRE); }
 
-void Entered(LPCRITICAL_SECTION cs) {
-  if (++cs->RecursionCount == 1) __atomic_store_n(&cs->OwningThread, Me(), __ATOMIC_RELEASE);
+// The owner thread counts its own entries: the mutex is taken by the first only. Only the
+// owner itself ever finds its own id as the owner, so that test needs no lock.
+void Entered(LPCRITICAL_SECTION cs, HANDLE me) {
+  cs->RecursionCount = 1;
+  __atomic_store_n(&cs->OwningThread, me, __ATOMIC_RELEASE);
 }
 
 }  // namespace
@@ -38,7 +41,7 @@ BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD d
   cs->SpinCount = dwSpinCount & 0x00FFFFFF;
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
-  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_NORMAL);
   const int rc = pthread_mutex_init(Lock(cs), &attr);
   pthread_mutexattr_destroy(&attr);
   if (rc != 0) {
@@ -50,16 +53,27 @@ BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD d
 
 void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
   if (!cs) return;
+  const HANDLE me = Me();
   __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
+  if (Owner(cs) == me) {
+    ++cs->RecursionCount;
+    return;
+  }
   pthread_mutex_lock(Lock(cs));
-  Entered(cs);
+  Entered(cs, me);
 }
 
 BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
   if (!cs) return FALSE;
+  const HANDLE me = Me();
+  if (Owner(cs) == me) {
+    __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
+    ++cs->RecursionCount;
+    return TRUE;
+  }
   if (pthread_mutex_trylock(Lock(cs)) != 0) return FALSE;
   __atomic_add_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
-  Entered(cs);
+  Entered(cs, me);
   return TRUE;
 }
 
@@ -67,8 +81,9 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
   // Leaving a section the thread does not hold is a caller's fault; it is ignored rather
   // than corrupting the owner's state.
   if (!cs || Owner(cs) != Me()) return;
-  if (--cs->RecursionCount == 0) __atomic_store_n(&cs->OwningThread, HANDLE{}, __ATOMIC_RELEASE);
   __atomic_sub_fetch(&cs->LockCount, 1, __ATOMIC_ACQ_REL);
+  if (--cs->RecursionCount > 0) return;
+  __atomic_store_n(&cs->OwningThread, HANDLE{}, __ATOMIC_RELEASE);
   pthread_mutex_unlock(Lock(cs));
 }
 

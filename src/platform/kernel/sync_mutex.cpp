@@ -500,6 +500,46 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
   return Release(obj->state);
 }
 
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+  if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  if (bWaitAll) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  std::shared_ptr<plat::KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
+  plat::Waitable* waitables[MAXIMUM_WAIT_OBJECTS];
+  plat::LookupHandles(lpHandles, nCount, objects);
+  for (DWORD i = 0; i < nCount; ++i) {
+    waitables[i] = objects[i] ? objects[i]->AsWaitable() : nullptr;
+    if (!waitables[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  try {
+    // Each object is asked without waiting, in the array's order; a wait with time looks
+    // again every millisecond until one is signalled or the time is over.
+    std::chrono::steady_clock::time_point deadline{};
+    for (bool first = true;; first = false) {
+      for (DWORD i = 0; i < nCount; ++i) {
+        const DWORD answer = waitables[i]->Wait(0);
+        if (answer == WAIT_OBJECT_0 || answer == WAIT_ABANDONED) return answer + i;
+        if (answer == WAIT_FAILED) return WAIT_FAILED;
+      }
+      if (dwMilliseconds == 0) return WAIT_TIMEOUT;
+      if (first) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+      else if (dwMilliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return WAIT_FAILED;
+  }
+}
+
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   auto obj = plat::LookupHandle(hHandle);
   auto* waitable = obj ? obj->AsWaitable() : nullptr;

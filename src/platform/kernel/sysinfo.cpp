@@ -50,7 +50,7 @@ BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string name = plat::Machine().userName;
+  const std::u16string& name = plat::Machine().userName;
   const DWORD need = static_cast<DWORD>(name.size() + 1);
   if (!lpBuffer || *pcbBuffer < need) {
     *pcbBuffer = need;

@@ -57,7 +57,9 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
 DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 DWORD WINAPI GetCurrentThreadId() {
-  thread_local ThreadIdCache cache;
+  // The library is loaded with the program, never opened later: its thread storage is
+  // reached directly rather than through the dynamic loader's look-up.
+  __attribute__((tls_model("initial-exec"))) thread_local ThreadIdCache cache;
   const unsigned epoch = g_forkEpoch.load(std::memory_order_relaxed);
   if (cache.epoch != epoch) {
     cache.tid = static_cast<DWORD>(::syscall(SYS_gettid));

@@ -32,22 +32,55 @@ bool ResId::FromPointer(LPCWSTR p, ResId& out) {
   return true;
 }
 
+namespace {
+
+// One text for a type and a name: each id as "#" and its number or as its (upper-case)
+// name, the two parts apart by a NUL. Two ids may share a text (a name "#" and one
+// character): the entries found under it are compared whole.
+std::u16string KeyOf(const ResId& type, const ResId& name) {
+  std::u16string key;
+  for (const ResId* id : {&type, &name}) {
+    if (id->isInt) {
+      key += u'#';
+      key += static_cast<char16_t>(id->id);
+    } else {
+      key += id->name;
+    }
+    key += u'\0';
+  }
+  return key;
+}
+
+}  // namespace
+
 bool ResourceTable::Add(ResourceEntry entry) {
   if (Find(entry.type, entry.name, entry.language)) return false;
+  auto& named = byName_[KeyOf(entry.type, entry.name)];
+  named.reserve(named.size() + 1);
   entries_.push_back(std::move(entry));
+  named.push_back(entries_.size() - 1);
   return true;
 }
 
+const std::vector<std::size_t>* ResourceTable::Named(const ResId& type, const ResId& name) const {
+  const auto it = byName_.find(KeyOf(type, name));
+  return it == byName_.end() ? nullptr : &it->second;
+}
+
 const ResourceEntry* ResourceTable::Find(const ResId& type, const ResId& name, LANGID lang) const {
-  for (const auto& e : entries_)
-    if (e.language == lang && e.type == type && e.name == name) return &e;
+  if (const auto* named = Named(type, name))
+    for (std::size_t i : *named) {
+      const ResourceEntry& e = entries_[i];
+      if (e.language == lang && e.type == type && e.name == name) return &e;
+    }
   return nullptr;
 }
 
 const ResourceEntry* ResourceTable::FindDefault(const ResId& type, const ResId& name) const {
   std::vector<const ResourceEntry*> candidates;
-  for (const auto& e : entries_)
-    if (e.type == type && e.name == name) candidates.push_back(&e);
+  if (const auto* named = Named(type, name))
+    for (std::size_t i : *named)
+      if (entries_[i].type == type && entries_[i].name == name) candidates.push_back(&entries_[i]);
   if (candidates.empty()) return nullptr;
   const auto& m = Machine();
   const LANGID user = static_cast<LANGID>(m.userLcid & 0xFFFF);

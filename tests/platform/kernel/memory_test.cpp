@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "win/kernel.h"
 
@@ -50,9 +51,33 @@ TEST(KernelMemory, FixedBlockGrowsOnlyWhenAllowedToMove) {
   ASSERT_NE(q, nullptr);
   EXPECT_STREQ(q, "abcdefg");
   EXPECT_EQ(q[(1 << 20) - 1], 0);
+  EXPECT_EQ(GlobalHandle(q), q);  // the moved block is its own handle at its new address
   EXPECT_EQ(GlobalReAlloc(q, 4, GMEM_FIXED), q);  // shrinking stays in place
   EXPECT_EQ(GlobalSize(q), 4u);
   EXPECT_EQ(GlobalFree(q), nullptr);
+}
+
+// GlobalHandle knows a block by its data address only: a moveable block's handle is no
+// data address, and neither is a freed block's.
+TEST(KernelMemory, GlobalHandleAnswersOnlyLiveDataAddresses) {
+  HGLOBAL moveable = GlobalAlloc(GMEM_MOVEABLE, 8);
+  ASSERT_NE(moveable, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(GlobalHandle(moveable), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  void* data = GlobalLock(moveable);
+  EXPECT_EQ(GlobalHandle(data), moveable);
+  GlobalUnlock(moveable);
+  // Many blocks at once, freed in another order than they were made.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 500; ++i) blocks.push_back(GlobalAlloc(GMEM_FIXED, 16 + i));
+  for (std::size_t i = 0; i < blocks.size(); i += 2) EXPECT_EQ(GlobalFree(blocks[i]), nullptr);
+  for (std::size_t i = 1; i < blocks.size(); i += 2) {
+    EXPECT_EQ(GlobalHandle(blocks[i]), blocks[i]);
+    EXPECT_EQ(GlobalSize(blocks[i]), 16u + i);
+    EXPECT_EQ(GlobalFree(blocks[i]), nullptr);
+  }
+  EXPECT_EQ(GlobalFree(moveable), nullptr);
 }
 
 TEST(KernelMemory, ZeroSizeMoveableBlockIsDiscarded) {

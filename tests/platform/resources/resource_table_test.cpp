@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plat/builtin_modules.h"
+#include "plat/rc_script.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "test_root.h"
@@ -227,6 +228,64 @@ TEST(ResourceModule, ModuleWithoutResources) {
   EXPECT_EQ(LoadStringW(h, 1, buf, 4), 0);
   EXPECT_EQ(buf[0], 0);
   FreeLibrary(h);
+}
+
+}  // namespace
+
+namespace {
+
+plat::ResourceEntry Entry(plat::ResId type, plat::ResId name, LANGID language, BYTE tag) {
+  plat::ResourceEntry e;
+  e.type = std::move(type);
+  e.name = std::move(name);
+  e.language = language;
+  e.data = {tag};
+  return e;
+}
+
+// Entries of many names and languages, some whose ids spell alike (a name "#A" beside the
+// number 0x41, a type by number and by name): each look-up finds its own entry, the
+// default language follows the rules, and a second entry of one type, name and language is
+// refused.
+TEST(ResourceTableLookup, EachEntryIsFoundByItsOwnTypeNameAndLanguage) {
+  kovatest::TempRoot root;  // the machine whose languages decide the default
+  plat::ResourceTable table;
+  const plat::ResId rcdata = plat::ResId::Int(10), named = plat::ResId::Str(u"RCDATA");
+  BYTE tag = 0;
+  for (WORD id = 1; id <= 300; ++id)
+    for (LANGID lang : {LANGID{0x0409}, LANGID{0x0407}})
+      ASSERT_TRUE(table.Add(Entry(rcdata, plat::ResId::Int(id), lang, ++tag)));
+  ASSERT_TRUE(table.Add(Entry(rcdata, plat::ResId::Str(u"#A"), 0x0409, 201)));
+  ASSERT_TRUE(table.Add(Entry(named, plat::ResId::Int(0x41), 0x0409, 202)));
+  EXPECT_FALSE(table.Add(Entry(rcdata, plat::ResId::Int(7), 0x0407, 203)));
+  EXPECT_FALSE(table.Add(Entry(rcdata, plat::ResId::Str(u"#a"), 0x0409, 204)));  // names are upper-cased
+
+  const plat::ResourceEntry* e = table.Find(rcdata, plat::ResId::Int(0x41), 0x0407);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->data[0], static_cast<BYTE>(2 * 0x41));
+  e = table.Find(rcdata, plat::ResId::Str(u"#A"), 0x0409);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->data[0], 201);
+  e = table.Find(named, plat::ResId::Int(0x41), 0x0409);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->data[0], 202);
+  EXPECT_EQ(table.Find(named, plat::ResId::Int(0x41), 0x0407), nullptr);
+  EXPECT_EQ(table.Find(rcdata, plat::ResId::Int(301), 0x0409), nullptr);
+
+  // Without a language: the user's, else neutral, else ... English (US).
+  const LCID userBefore = plat::Machine().userLcid;
+  plat::Machine().userLcid = 0x0407;
+  e = table.FindDefault(rcdata, plat::ResId::Int(0x41));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->language, 0x0407);
+  plat::Machine().userLcid = 0x040C;
+  e = table.FindDefault(rcdata, plat::ResId::Int(0x41));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->language, plat::Machine().systemLcid == 0x0407 ? 0x0407 : 0x0409);
+  e = table.FindDefault(rcdata, plat::ResId::Str(u"#A"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->data[0], 201);
+  plat::Machine().userLcid = userBefore;
 }
 
 }  // namespace

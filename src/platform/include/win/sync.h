@@ -53,6 +53,13 @@ KOVA_EXPORT BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 // WAIT_OBJECT_0, WAIT_ABANDONED (the owner died holding it; the caller now owns it),
 // WAIT_TIMEOUT or WAIT_FAILED.
 KOVA_EXPORT DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+// Waits until any one of 1 to MAXIMUM_WAIT_OBJECTS objects is signalled: WAIT_OBJECT_0 + i
+// (or WAIT_ABANDONED_0 + i) for the first of them in the array's order, WAIT_TIMEOUT or
+// WAIT_FAILED. Only bWaitAll FALSE is offered: TRUE answers WAIT_FAILED with
+// ERROR_NOT_SUPPORTED.
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+KOVA_EXPORT DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                                DWORD dwMilliseconds);
 
 KOVA_EXPORT LONG WINAPI InterlockedIncrement(LONG volatile* Addend);
 KOVA_EXPORT LONG WINAPI InterlockedDecrement(LONG volatile* Addend);

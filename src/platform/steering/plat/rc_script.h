@@ -43,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "win/types.h"
@@ -86,7 +87,11 @@ class ResourceTable {
   bool Empty() const { return entries_.empty(); }
 
  private:
+  // The entries of one type and name, in the order they were added (positions in entries_).
+  const std::vector<std::size_t>* Named(const ResId& type, const ResId& name) const;
+
   std::deque<ResourceEntry> entries_;  // stable addresses: HRSRC values point at them
+  std::unordered_map<std::u16string, std::vector<std::size_t>> byName_;  // KeyOf(type, name)
 };
 
 // Parses a script. On failure answers false and a message "<file>(<line>): <what>".
