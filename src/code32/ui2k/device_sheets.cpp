@@ -18,6 +18,7 @@
 #include "context/user_codes.h"
 #include "document_sheets.h"
 #include "entry_frame.h"
+#include "event_stored_state.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
@@ -114,22 +115,38 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   return context;
 }
 
-// The sheet's end; false, with the failing step's error, when a refresh of the presets
-// failed (the context is then still held).
+// What an accepted sheet's end stores, all of it or none: each step is checked, and what the
+// steps may change (the printer's data, the files of its settings folders and the model's
+// default settings file) is read before the first of them and put back when one fails.
+// False with the failing step's error.
+bool StoreAcceptedDeviceSheet(DriverContext* context) {
+  EventStoredState stored;
+  if (!stored.Take(context->hPrinter)) return false;
+  const bool installSection = IsSaveDeviceSetupEnabled(context) != FALSE;
+  if (installSection) {
+    WCHAR file[MAX_PATH] = {};
+    const int named = GetInstallSettingsFilePath(context, file);
+    if (named < 0 || (named > 0 && !stored.TakeFile(file))) return false;
+  }
+  ExchangeNetworkKey(context);
+  // The derived fields completed and the device settings saved; only then are the preset
+  // lists brought up to date.
+  if (!FinishDeviceSheet(context)) return false;
+  if (installSection && (!WriteInstallSettingsSection(context) || !SavePrnSection(nullptr, 8, context))) return false;
+  if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
+  if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
+  stored.Keep();
+  return true;
+}
+
+// The sheet's end; false, with the failing step's error, when what an accepted sheet stores
+// could not be stored whole or a refresh of the presets failed (the context is then still
+// held).
 bool DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   ReleaseToolbarUiPlugin(context);
   PageEngineState& sheet = context->work->sheet;
   if (sheet.accepted == 1) {
-    ExchangeNetworkKey(context);
-    // The derived fields completed and the device settings saved; only then are the preset
-    // lists brought up to date.
-    FinishDeviceSheet(context);
-    if (IsSaveDeviceSetupEnabled(context)) {
-      WriteInstallSettingsSection(context);
-      SavePrnSection(nullptr, 8, context);
-    }
-    if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
-    if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
+    if (!StoreAcceptedDeviceSheet(context)) return false;
     info->Result = 1;
     if (auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(sheet.pfnComPropSheet))
       pfn(sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
@@ -188,7 +205,8 @@ LONG DoDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         return EndFailedSheet(context, info);
       }
       if (!DestroyDeviceSheet(context, info)) {
-        context->work->sheet.failure = GetLastError();
+        const DWORD error = GetLastError();
+        context->work->sheet.failure = error ? error : ERROR_CAN_NOT_COMPLETE;
         return EndFailedSheet(context, info);
       }
       return 1;

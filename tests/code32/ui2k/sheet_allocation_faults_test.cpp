@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "allocation_faults.h"
+#include "base/system_checks.h"
 #include "context/context_cache.h"
 #include "device_sheets.h"
 #include "fields/dictionary_lookup.h"
 #include "document_sheets.h"
 #include "pages/page_dialog.h"
 #include "panelis_fixture.h"
+#include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "printer_lifecycle.h"
 #include "sheet_entry_bodies.h"
@@ -362,8 +364,11 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
   Sweep("the document sheet with a store", call, kLaterPoints);
 }
 
+// The OK's apply stores the device settings before the sheet ends: a sheet whose end fails
+// after it leaves what the sound call stores.
 TEST_F(SheetAllocationFaults, DeviceSheet) {
   HANDLE printer = Install(kPrinter);
+  commitsInside_ = true;
   const auto call = [&] {
     return DeviceSheet(printer, [] {
       ClickOther(2173, 2175);
@@ -379,39 +384,74 @@ TEST_F(SheetAllocationFaults, DeviceSheet) {
 // The device sheet's first opening after the driver was installed on a workstation: the
 // person is told the presets are refreshed; the sheet, accepted or cancelled, registers the
 // shipped presets again and marks them refreshed. A call that fails stores nothing: the
-// presets stay unmarked, to be refreshed by the next opening.
+// presets stay unmarked, to be refreshed by the next opening. On Windows 2000 and later the
+// OK's apply stores the settings and the refresh before the sheet ends, so an accepted sheet
+// that fails after it leaves what the sound call stores; before Windows 2000 the sheet's end
+// does all of it, and stores all of it or nothing (the device settings, the printer's INI
+// and the PresetRefresh marks together).
 TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
   HANDLE printer = Install(kPrinter);
-  ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
-  // The printer once used: the font lists its first context stores are there.
-  ReleaseContext(Create(printer), CTXR_DESTROY);
-  const Files base = RootFiles(root_.Host());
-  const PrinterData baseData = PrinterDataOf(printer);
-  const auto restore = [&] {
-    RestoreDrives(base);
-    RestorePrinterData(printer, baseData);
-  };
   const auto refreshed = [&] {
     const PrinterData data = PrinterDataOf(printer);
     const auto it = data.find(u"PresetRefresh");
     return it != data.end() && it->second.second != std::vector<BYTE>(4, 0);
   };
-  ASSERT_FALSE(refreshed()) << "the presets are not refreshed yet";
+  // The printer's INI as the sound call left it: the one that changed and holds the mark.
+  const auto markedIni = [](const Files& before, const Files& after) {
+    for (const auto& [path, bytes] : after)
+      if (path.size() > 12 && path.compare(path.size() - 12, 12, "/Dorvale.ini") == 0 &&
+          (!before.count(path) || before.at(path) != bytes) && bytes.find("PresetRefresh=1") != std::string::npos)
+        return true;
+    return false;
+  };
+  const auto accept = [] {
+    ClickOther(2173, 2175);
+    Press(PSBTN_OK);
+  };
   struct Row {
     const char* what;
+    bool windows98;
+    bool appliedAtOk;  // the OK's apply stores before the sheet ends
     std::function<void()> steps;
   };
   const Row rows[] = {
-      {"accepted",
-       [] {
-         ClickOther(2173, 2175);
-         Press(PSBTN_OK);
-       }},
-      {"cancelled", [] { Press(PSBTN_CANCEL); }},
+      {"accepted", false, true, accept},
+      {"cancelled", false, false, [] { Press(PSBTN_CANCEL); }},
+      {"accepted on Windows 98", true, false, accept},
   };
+  struct MachineBack {
+    ~MachineBack() {
+      plat::Machine() = saved;
+      ResetSystemTestCaches();
+    }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
   for (const Row& row : rows) {
+    plat::Machine() = machineBack.saved;
+    if (row.windows98) {
+      plat::Machine().platformId = 1;
+      plat::Machine().majorVersion = 4;
+      plat::Machine().minorVersion = 10;
+    }
+    ResetSystemTestCaches();
+    FreshProcess();
+    // The printer initialised on the system the row plays (its INI where that system keeps
+    // it), and once used: the font lists its first context stores are there.
+    ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+    ReleaseContext(Create(printer), CTXR_DESTROY);
+    const Files base = RootFiles(root_.Host());
+    const PrinterData baseData = PrinterDataOf(printer);
+    const auto restore = [&] {
+      RestoreDrives(base);
+      RestorePrinterData(printer, baseData);
+    };
+    ASSERT_FALSE(refreshed()) << "the presets are not refreshed yet";
+    commitsInside_ = row.appliedAtOk;
     const auto call = [&] { return DeviceSheet(printer, row.steps); };
+    // Before Windows 2000 only a later call's, at fewer points: the sheet's end it is for
+    // is the same in both.
     for (bool fresh : {true, false}) {
+      if (fresh && row.windows98) continue;
       const std::string what = std::string("the device sheet refreshing the presets, ") + row.what +
                                (fresh ? ", a process's first" : "");
       SCOPED_TRACE(what);
@@ -427,13 +467,16 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
       const long total = counted_;
       const Files sound = RootFiles(root_.Host());
       ASSERT_TRUE(refreshed()) << "the sound call refreshes the presets";
-      FailEachOf(what.c_str(), total, fresh ? kFreshPoints : kLaterPoints, call, [&]() -> const Files* {
+      ASSERT_TRUE(markedIni(base, sound)) << "the sound call marks the printer's INI";
+      const int points = fresh ? kFreshPoints : row.windows98 ? kLaterPoints / 3 : kLaterPoints;
+      FailEachOf(what.c_str(), total, points, call, [&]() -> const Files* {
         restore();
         return &sound;
       });
       restore();
     }
   }
+  commitsInside_ = false;
 }
 
 // "Save Preset..." on the document sheet's page 1003 with a name, then the sheet cancelled:
