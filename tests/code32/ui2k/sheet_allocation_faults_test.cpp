@@ -599,6 +599,10 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
         const Files now = RootFiles(root_.Host());
         for (const plat::ui::MessageBoxRecord& box : plat::ui::MessageBoxes())
           EXPECT_EQ(box.text, outOfMemory) << "a save that ran out of memory says so";
+        // A save that was stored is never told as one that failed.
+        if (now == sound) {
+          EXPECT_TRUE(plat::ui::MessageBoxes().empty()) << "a box over a stored save";
+        }
         if (answer == Answer::kFailure) {
           EXPECT_TRUE(fired_);
           // The save is a step of its own: once stored it stays whole when the sheet fails
