@@ -517,22 +517,29 @@ TEST_F(SheetAllocationFaults, PresetSave) {
   SweepFromOneState("a preset save", call, kLaterPoints);
 }
 
-// "Save Preset..." with the allocation failing in two parts of the call, where the sweep
-// above spreads its points over the whole call: while the name dialog (1032) is made and
-// first refreshed (between the click that opens it and its first step), and in the save
-// after its OK. Every allocation of a part, or 60 spread evenly over it. A dialog that
-// fails ends once as cancelled and the sheet ends with the failure; a save that fails says
-// why in its box (out of memory is not a name the list refuses) and stores nothing; a save
-// that was stored stays whole when the sheet fails after it.
+// "Save Preset..." with the allocation failing in three parts of the call, where the sweep
+// above spreads its points over the whole call: the last allocations of the sheet's opening,
+// where the first page binds the sheet's controls and reads the ten free sizes (before the
+// person's first step); while the name dialog (1032) is made and first refreshed (between
+// the click that opens it and its first step); and in the save after its OK. Every
+// allocation of a part, or 60 spread evenly over it. A binding that fails ends the sheet
+// with the failure, so no save stores free sizes it could not read (as 0 x 0: the saved
+// file is compared with the sound call's, sizes and all); a dialog that fails ends once as
+// cancelled and the sheet ends with the failure; a save that fails says why in its box (out
+// of memory is not a name the list refuses) and stores nothing; a save that was stored
+// stays whole when the sheet fails after it, and no box tells it as failed.
+constexpr long kBindingAllocations = 48;
+
 TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
   root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
   HANDLE printer = Install(kPrinter);
-  long clicked = 0, opened = 0, accepted = 0;  // the allocations counted at each step
+  long shown = 0, clicked = 0, opened = 0, accepted = 0;  // the allocations counted at each step
   int saves = 0;                               // names used by the sound calls
   const auto call = [&] {
     plat::ui::ClearMessageBoxes();
-    plat::ui::QueueStep([] {
+    plat::ui::QueueStep([&] {
+      shown = AllocationsCountedSoFar();
       HWND sheet = plat::ui::ActiveModal();
       int index = 0;
       while (index < 32 && SendMessageW(sheet, PSM_INDEXTOID, static_cast<WPARAM>(index), 0) != 1003) ++index;
@@ -582,10 +589,14 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
       const char* what;
       long first, last;
     };
-    const Part parts[] = {{"the dialog's opening", clicked + 1, opened}, {"the save", accepted + 1, counted_}};
+    ASSERT_GT(shown, kBindingAllocations) << "the sheet's opening allocates";
+    const Part parts[] = {{"the binding of the first page", shown - kBindingAllocations + 1, shown},
+                          {"the dialog's opening", clicked + 1, opened},
+                          {"the save", accepted + 1, counted_}};
     for (const Part& part : parts) {
       const long points = std::min<long>(60, part.last - part.first + 1);
       long previous = 0;
+      int failures = 0, stored = 0;
       for (long i = 0; i < points; ++i) {
         const long k = points > 1 ? part.first + (part.last - part.first) * i / (points - 1) : part.first;
         if (k == previous) continue;
@@ -604,6 +615,8 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
           EXPECT_TRUE(plat::ui::MessageBoxes().empty()) << "a box over a stored save";
         }
         if (answer == Answer::kFailure) {
+          ++failures;
+          if (now == sound) ++stored;
           EXPECT_TRUE(fired_);
           // The save is a step of its own: once stored it stays whole when the sheet fails
           // after it (a repaint that ran out of memory); else nothing is stored.
@@ -614,6 +627,8 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
                                     << StoredFileDifferences(sound, now);
         }
       }
+      std::printf("%s, %s: allocations %ld-%ld, %d failed (%d after the save was stored)\n",
+                  fresh ? "a process's first" : "a later call", part.what, part.first, part.last, failures, stored);
     }
     RestoreDrives(base);
   }
