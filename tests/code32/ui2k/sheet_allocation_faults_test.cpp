@@ -364,6 +364,50 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
   Sweep("the document sheet with a store", call, kLaterPoints);
 }
 
+// The same on Windows 98, where the sheet's end stores what it settled (the 26 keys of the
+// printer's INI in the system folder, PrnMethod, APIUseFlag, FrontFunc, kdmAction) as the
+// printer's and the application then stores its device-mode: a sheet whose end could not
+// store them fails, and the INI is as before or as the sound call left it, never missing
+// keys under an answer of OK.
+TEST_F(SheetAllocationFaults, DocumentSheetWithAStoreOnWindows98) {
+  struct MachineBack {
+    ~MachineBack() {
+      plat::Machine() = saved;
+      ResetSystemTestCaches();
+    }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
+  plat::Machine().platformId = 1;
+  plat::Machine().majorVersion = 4;
+  plat::Machine().minorVersion = 10;
+  ResetSystemTestCaches();
+  HANDLE printer = Install(kPrinter);
+  ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+  WCHAR system[MAX_PATH] = {};
+  const UINT chars = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(chars, 0u);
+  std::string ini = "/drives/c";
+  for (UINT i = 2; i < chars; ++i) ini += system[i] == u'\\' ? '/' : static_cast<char>(system[i]);
+  ini += "/Dorvale.ini";
+  ASSERT_TRUE(RootFiles(root_.Host()).count(ini)) << ini << ": the printer's INI in the system folder";
+  const auto call = [&] {
+    return DocumentSheet(
+        printer,
+        [] {
+          ClickOther(2026, 2027);
+          Press(PSBTN_OK);
+        },
+        true);
+  };
+  // What the sheet's end stores is there after a sound call.
+  FreshProcess();
+  ASSERT_EQ(call(), Answer::kSuccess);
+  const std::string stored = RootFiles(root_.Host()).at(ini);
+  for (const char* key : {"\nPrnMethod=", "\nAPIUseFlag=", "\nFrontFunc=", "\nkdmAction="})
+    EXPECT_NE(stored.find(key), std::string::npos) << key << "\n" << stored;
+  Sweep("the document sheet with a store on Windows 98", call, kLaterPoints / 3);
+}
+
 // The OK's apply stores the device settings before the sheet ends: a sheet whose end fails
 // after it leaves what the sound call stores.
 TEST_F(SheetAllocationFaults, DeviceSheet) {
