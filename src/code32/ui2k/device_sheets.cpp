@@ -1,6 +1,7 @@
 // Device property sheets and printer properties.
 #include "device_sheets.h"
 
+#include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -41,9 +42,11 @@
 #include "stored/bidi_cache_calls.h"
 #include "stored/job_control_events.h"
 #include "stored/merge_flags.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/printer_data.h"
 #include "stored/prn_section.h"
+#include "stored/settings_file.h"
 
 namespace {
 
@@ -116,15 +119,24 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
 }
 
 // What an accepted sheet's end stores, all of it or none: each step is checked, and what the
-// steps may change (the printer's data, the files of its settings folders and the model's
-// default settings file) is read before the first of them and put back when one fails.
+// steps may change (the printer's data, the files of its settings folders, its INI, the
+// settings text file, the two-way cache and the model's default settings file) is read
+// before the first of them and put back when one fails.
 // False with the failing step's error.
 bool StoreAcceptedDeviceSheet(DriverContext* context) {
   EventStoredState stored;
   if (!stored.Take(context->hPrinter)) return false;
+  // The files the steps write wherever they lie (before Windows 2000 the printer's INI and
+  // the settings text file are in the system folder, outside the settings roots).
+  const WCHAR* ini = GetUserIniPath(context);
+  if (ini && IsDriveLetterPath(ini) && !stored.TakeFile(ini)) return false;
+  WCHAR file[MAX_PATH] = {};
+  if (GetSettingsTextFilePath(context, file) && !stored.TakeFile(file)) return false;
+  file[0] = 0;
+  if (GetBidiCachePath(context, file, MAX_PATH) && file[0] && !stored.TakeFile(file)) return false;
   const bool installSection = IsSaveDeviceSetupEnabled(context) != FALSE;
   if (installSection) {
-    WCHAR file[MAX_PATH] = {};
+    file[0] = 0;
     const int named = GetInstallSettingsFilePath(context, file);
     if (named < 0 || (named > 0 && !stored.TakeFile(file))) return false;
   }
