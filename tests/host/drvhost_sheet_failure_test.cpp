@@ -109,6 +109,46 @@ TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
   fs::remove_all(base);
 }
 
+// The device sheet accepted on Windows 98, where the OK's apply stores nothing and the sheet's
+// end stores it all: the tray settings, then the preset lists brought up to date and marked
+// in the printer's INI, which lies in the system folder. With that folder read-only (bound
+// over itself: the folder holds the driver's libraries, too large to copy onto a small disk
+// of its own for each run) the mark cannot be written: the sheet fails with the write's
+// error, the tray settings stored before it are put back, and drvhost says nothing of it was
+// stored, as the root shows.
+TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndTheDiskRefusesStoresNothing) {
+  ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+  // Installed again as on Windows 98: the printer's INI in the system folder, the presets
+  // due for their refresh.
+  const HostRun install = Host({"install", "--replace", root_, "Kova Sample Printer", kSamples});
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  const std::string system = root_ + "/drives/c/Windows/system32";
+  ASSERT_TRUE(fs::exists(system + "/Dorvale.ini"));
+  const HostRun printers = Host({"printers", root_});
+  ASSERT_EQ(printers.exitCode, 0) << printers.err;
+  const std::string settings = root_ + "/drives/c/_kova";
+  const std::map<std::string, std::string> before = FolderFiles(settings);
+  SmallFileSystem disk;
+  disk.boundReadOnly = true;
+  const SmallDiskRun run = RunWithSmallDisk(system, disk, [&] {
+    return Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "2551", "--ok"});
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("sheet: failed"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Access is denied."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
+  EXPECT_EQ(Host({"printers", root_}).out, printers.out);
+  EXPECT_TRUE(FolderFiles(settings) == before) << ChangedFiles(before, FolderFiles(settings));
+  // With room the same sheet stores the tray settings and the mark.
+  const HostRun sound = Host({"sheet", root_, "Kova Sample Printer", "device", "--click", "2551", "--ok"});
+  ASSERT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+  const std::string stored = Host({"printers", root_}).out;
+  EXPECT_NE(stored.find("Tray1Field  REG_BINARY  01 00 00 00"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("PresetRefresh  REG_BINARY  01 00 00 00"), std::string::npos) << stored;
+}
+
 }  // namespace
 }  // namespace drvhost_sheet_failure_test
 }  // namespace kovatest

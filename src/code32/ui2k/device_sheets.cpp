@@ -1,6 +1,7 @@
 // Device property sheets and printer properties.
 #include "device_sheets.h"
 
+#include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -18,6 +19,7 @@
 #include "context/user_codes.h"
 #include "document_sheets.h"
 #include "entry_frame.h"
+#include "event_stored_state.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
@@ -40,9 +42,11 @@
 #include "stored/bidi_cache_calls.h"
 #include "stored/job_control_events.h"
 #include "stored/merge_flags.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/printer_data.h"
 #include "stored/prn_section.h"
+#include "stored/settings_file.h"
 
 namespace {
 
@@ -114,22 +118,47 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   return context;
 }
 
-// The sheet's end; false, with the failing step's error, when a refresh of the presets
-// failed (the context is then still held).
+// What an accepted sheet's end stores, all of it or none: each step is checked, and what the
+// steps may change (the printer's data, the files of its settings folders, its INI, the
+// settings text file, the two-way cache and the model's default settings file) is read
+// before the first of them and put back when one fails.
+// False with the failing step's error.
+bool StoreAcceptedDeviceSheet(DriverContext* context) {
+  EventStoredState stored;
+  if (!stored.Take(context->hPrinter)) return false;
+  // The files the steps write wherever they lie (before Windows 2000 the printer's INI and
+  // the settings text file are in the system folder, outside the settings roots).
+  const WCHAR* ini = GetUserIniPath(context);
+  if (ini && IsDriveLetterPath(ini) && !stored.TakeFile(ini)) return false;
+  WCHAR file[MAX_PATH] = {};
+  if (GetSettingsTextFilePath(context, file) && !stored.TakeFile(file)) return false;
+  file[0] = 0;
+  if (GetBidiCachePath(context, file, MAX_PATH) && file[0] && !stored.TakeFile(file)) return false;
+  const bool installSection = IsSaveDeviceSetupEnabled(context) != FALSE;
+  if (installSection) {
+    file[0] = 0;
+    const int named = GetInstallSettingsFilePath(context, file);
+    if (named < 0 || (named > 0 && !stored.TakeFile(file))) return false;
+  }
+  ExchangeNetworkKey(context);
+  // The derived fields completed and the device settings saved; only then are the preset
+  // lists brought up to date.
+  if (!FinishDeviceSheet(context)) return false;
+  if (installSection && (!WriteInstallSettingsSection(context) || !SavePrnSection(nullptr, 8, context))) return false;
+  if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
+  if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
+  stored.Keep();
+  return true;
+}
+
+// The sheet's end; false, with the failing step's error, when what an accepted sheet stores
+// could not be stored whole or a refresh of the presets failed (the context is then still
+// held).
 bool DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   ReleaseToolbarUiPlugin(context);
   PageEngineState& sheet = context->work->sheet;
   if (sheet.accepted == 1) {
-    ExchangeNetworkKey(context);
-    // The derived fields completed and the device settings saved; only then are the preset
-    // lists brought up to date.
-    FinishDeviceSheet(context);
-    if (IsSaveDeviceSetupEnabled(context)) {
-      WriteInstallSettingsSection(context);
-      SavePrnSection(nullptr, 8, context);
-    }
-    if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
-    if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
+    if (!StoreAcceptedDeviceSheet(context)) return false;
     info->Result = 1;
     if (auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(sheet.pfnComPropSheet))
       pfn(sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
@@ -188,7 +217,8 @@ LONG DoDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         return EndFailedSheet(context, info);
       }
       if (!DestroyDeviceSheet(context, info)) {
-        context->work->sheet.failure = GetLastError();
+        const DWORD error = GetLastError();
+        context->work->sheet.failure = error ? error : ERROR_CAN_NOT_COMPLETE;
         return EndFailedSheet(context, info);
       }
       return 1;

@@ -209,6 +209,25 @@ bool EventStoredState::Take(HANDLE printer) {
   return true;
 }
 
+bool EventStoredState::TakeFile(const WCHAR* path) {
+  std::u16string name;
+  for (DWORD i = 0; i < MAX_PATH && path[i]; ++i) name.push_back(path[i]);
+  if (std::any_of(files_.begin(), files_.end(), [&](const File& f) { return f.path == name; }) ||
+      std::find(absent_.begin(), absent_.end(), name) != absent_.end())
+    return true;
+  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    absent_.push_back(std::move(name));
+    return true;
+  }
+  File file{std::move(name), {}};
+  if (!ReadAll(file.path, file.bytes, kMostBytes - bytes_)) return false;
+  bytes_ += file.bytes.size();
+  files_.push_back(std::move(file));
+  return true;
+}
+
 void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
   std::vector<std::u16string> files, folders;
   if (depth > kMostDepth || !ListFolder(folder, files, folders)) return;
@@ -258,6 +277,7 @@ void EventStoredState::PutBack() {
     }
     PutBackFolder(root.folder, 0);
   }
+  for (const std::u16string& absent : absent_) DeleteFileW(absent.c_str());
   for (const std::u16string& folder : folders_) CreateDirectoryW(folder.c_str(), nullptr);
   for (const File& file : files_) {
     std::string current;

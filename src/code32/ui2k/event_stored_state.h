@@ -1,8 +1,10 @@
-// What a printer event may store, read before the event runs and put back when the event
-// fails part way: the printer's driver data values and every file and folder of its settings
-// roots (but the settings packages' folder, which only the settings-file save writes). An add-connection, initialise or upgrade writes its steps as it goes; with this
-// holder a failure (an answer of failure, or an exception) leaves what is stored byte for
-// byte as it was.
+// What a printer event or the end of a device sheet may store, read before the work runs and
+// put back when it fails part way: the printer's driver data values, every file and folder
+// of its settings roots (but the settings packages' folder, which only the settings-file
+// save writes) and the files named to it besides. An add-connection, initialise or upgrade
+// writes its steps as it goes, and so does the device sheet's end; with this holder a
+// failure (an answer of failure, or an exception) leaves what is stored byte for byte as it
+// was.
 #pragma once
 
 #include <string>
@@ -23,6 +25,9 @@ class EventStoredState {
   // with the error, when they cannot be read whole (too many or too large, no memory, a
   // read that fails): the event then does not run.
   bool Take(HANDLE printer);
+  // After Take: also one file outside the settings roots that the work may write (put back
+  // as missing when it is missing now). False, with the error, when it cannot be read.
+  bool TakeFile(const WCHAR* path);
   // The event succeeded: what it stored stays.
   void Keep() { taken_ = false; }
 
@@ -50,5 +55,6 @@ class EventStoredState {
   std::vector<Root> roots_;
   std::vector<std::u16string> folders_;
   std::vector<File> files_;
+  std::vector<std::u16string> absent_;  // files named to TakeFile that were missing
   std::size_t bytes_ = 0;
 };

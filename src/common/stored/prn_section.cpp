@@ -200,16 +200,11 @@ BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context) {
   return prn && media;
 }
 
-BOOL WriteInstallSettingsSection(DriverContext* context) {
-  if (!context) return FALSE;
+int GetInstallSettingsFilePath(DriverContext* context, WCHAR* path) {
+  path[0] = 0;
+  if (!context) return 0;
   WCHAR* name = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
-  WCHAR* path = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
-  if (!name || !path) {
-    FreeMem(name);
-    FreeMem(path);
-    return FALSE;
-  }
-  bool written = true;
+  if (!name) return -1;
   WCHAR language[kSectionNameChars] = {};
   ChooseTransferSection(context, SFT_TEXTFILE | SFT_LOAD, language);
   ReadIniString(language, u"DefaultKst", u"", name, MAX_PATH, GetSecondIniPath(context));
@@ -218,15 +213,26 @@ BOOL WriteInstallSettingsSection(DriverContext* context) {
       std::memcpy(path, name, MAX_PATH * sizeof(WCHAR));
     else
       JoinPath(path, MAX_PATH, GetDriverDirectory(context), name);
-    if (path[0]) {
-      written = WriteSettingsFileHeader(path, nullptr, context, language, nullptr, false) &&
-                TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kPrnFirst, kPrnLast) &&
-                TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kCustomMediaFirst,
-                                  kCustomMediaLast);
-    }
+  }
+  FreeMem(name);
+  return path[0] ? 1 : 0;
+}
+
+BOOL WriteInstallSettingsSection(DriverContext* context) {
+  if (!context) return FALSE;
+  WCHAR* path = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
+  if (!path) return FALSE;
+  const int named = GetInstallSettingsFilePath(context, path);
+  bool written = named >= 0;
+  if (named > 0) {
+    WCHAR language[kSectionNameChars] = {};
+    ChooseTransferSection(context, SFT_TEXTFILE | SFT_LOAD, language);
+    written = WriteSettingsFileHeader(path, nullptr, context, language, nullptr, false) &&
+              TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kPrnFirst, kPrnLast) &&
+              TransferPrnFields(path, SFT_TEXTFILE | SFT_SAVE, context, language, kCustomMediaFirst,
+                                kCustomMediaLast);
   }
   const DWORD error = GetLastError();
-  FreeMem(name);
   FreeMem(path);
   SetLastError(error);
   return written ? TRUE : FALSE;

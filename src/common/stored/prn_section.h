@@ -39,6 +39,9 @@ BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 // without a context or memory, or when the file could not be written (the failing call's
 // error).
 BOOL WriteInstallSettingsSection(DriverContext* context);
+// That file's path into path (MAX_PATH characters): 1, 0 when the model names none, -1
+// without memory.
+int GetInstallSettingsFilePath(DriverContext* context, WCHAR* path);
 
 // The settings text file (Fennict.txt of the settings directory) into path (MAX_PATH
 // characters); false when its path cannot be built or its folder does not exist.

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "allocation_faults.h"
+#include "base/system_checks.h"
 #include "context/context_cache.h"
 #include "device_sheets.h"
 #include "fields/dictionary_lookup.h"
 #include "document_sheets.h"
 #include "pages/page_dialog.h"
 #include "panelis_fixture.h"
+#include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "printer_lifecycle.h"
 #include "sheet_entry_bodies.h"
@@ -362,8 +364,55 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
   Sweep("the document sheet with a store", call, kLaterPoints);
 }
 
+// The same on Windows 98, where the sheet's end stores what it settled (the 26 keys of the
+// printer's INI in the system folder, PrnMethod, APIUseFlag, FrontFunc, kdmAction) as the
+// printer's and the application then stores its device-mode: a sheet whose end could not
+// store them fails, and the INI is as before or as the sound call left it, never missing
+// keys under an answer of OK.
+TEST_F(SheetAllocationFaults, DocumentSheetWithAStoreOnWindows98) {
+  struct MachineBack {
+    ~MachineBack() {
+      plat::Machine() = saved;
+      ResetSystemTestCaches();
+    }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
+  plat::Machine().platformId = 1;
+  plat::Machine().majorVersion = 4;
+  plat::Machine().minorVersion = 10;
+  ResetSystemTestCaches();
+  HANDLE printer = Install(kPrinter);
+  ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+  WCHAR system[MAX_PATH] = {};
+  const UINT chars = GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(chars, 0u);
+  std::string ini = "/drives/c";
+  for (UINT i = 2; i < chars; ++i) ini += system[i] == u'\\' ? '/' : static_cast<char>(system[i]);
+  ini += "/Dorvale.ini";
+  ASSERT_TRUE(RootFiles(root_.Host()).count(ini)) << ini << ": the printer's INI in the system folder";
+  const auto call = [&] {
+    return DocumentSheet(
+        printer,
+        [] {
+          ClickOther(2026, 2027);
+          Press(PSBTN_OK);
+        },
+        true);
+  };
+  // What the sheet's end stores is there after a sound call.
+  FreshProcess();
+  ASSERT_EQ(call(), Answer::kSuccess);
+  const std::string stored = RootFiles(root_.Host()).at(ini);
+  for (const char* key : {"\nPrnMethod=", "\nAPIUseFlag=", "\nFrontFunc=", "\nkdmAction="})
+    EXPECT_NE(stored.find(key), std::string::npos) << key << "\n" << stored;
+  Sweep("the document sheet with a store on Windows 98", call, kLaterPoints / 3);
+}
+
+// The OK's apply stores the device settings before the sheet ends: a sheet whose end fails
+// after it leaves what the sound call stores.
 TEST_F(SheetAllocationFaults, DeviceSheet) {
   HANDLE printer = Install(kPrinter);
+  commitsInside_ = true;
   const auto call = [&] {
     return DeviceSheet(printer, [] {
       ClickOther(2173, 2175);
@@ -379,39 +428,74 @@ TEST_F(SheetAllocationFaults, DeviceSheet) {
 // The device sheet's first opening after the driver was installed on a workstation: the
 // person is told the presets are refreshed; the sheet, accepted or cancelled, registers the
 // shipped presets again and marks them refreshed. A call that fails stores nothing: the
-// presets stay unmarked, to be refreshed by the next opening.
+// presets stay unmarked, to be refreshed by the next opening. On Windows 2000 and later the
+// OK's apply stores the settings and the refresh before the sheet ends, so an accepted sheet
+// that fails after it leaves what the sound call stores; before Windows 2000 the sheet's end
+// does all of it, and stores all of it or nothing (the device settings, the printer's INI
+// and the PresetRefresh marks together).
 TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
   HANDLE printer = Install(kPrinter);
-  ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
-  // The printer once used: the font lists its first context stores are there.
-  ReleaseContext(Create(printer), CTXR_DESTROY);
-  const Files base = RootFiles(root_.Host());
-  const PrinterData baseData = PrinterDataOf(printer);
-  const auto restore = [&] {
-    RestoreDrives(base);
-    RestorePrinterData(printer, baseData);
-  };
   const auto refreshed = [&] {
     const PrinterData data = PrinterDataOf(printer);
     const auto it = data.find(u"PresetRefresh");
     return it != data.end() && it->second.second != std::vector<BYTE>(4, 0);
   };
-  ASSERT_FALSE(refreshed()) << "the presets are not refreshed yet";
+  // The printer's INI as the sound call left it: the one that changed and holds the mark.
+  const auto markedIni = [](const Files& before, const Files& after) {
+    for (const auto& [path, bytes] : after)
+      if (path.size() > 12 && path.compare(path.size() - 12, 12, "/Dorvale.ini") == 0 &&
+          (!before.count(path) || before.at(path) != bytes) && bytes.find("PresetRefresh=1") != std::string::npos)
+        return true;
+    return false;
+  };
+  const auto accept = [] {
+    ClickOther(2173, 2175);
+    Press(PSBTN_OK);
+  };
   struct Row {
     const char* what;
+    bool windows98;
+    bool appliedAtOk;  // the OK's apply stores before the sheet ends
     std::function<void()> steps;
   };
   const Row rows[] = {
-      {"accepted",
-       [] {
-         ClickOther(2173, 2175);
-         Press(PSBTN_OK);
-       }},
-      {"cancelled", [] { Press(PSBTN_CANCEL); }},
+      {"accepted", false, true, accept},
+      {"cancelled", false, false, [] { Press(PSBTN_CANCEL); }},
+      {"accepted on Windows 98", true, false, accept},
   };
+  struct MachineBack {
+    ~MachineBack() {
+      plat::Machine() = saved;
+      ResetSystemTestCaches();
+    }
+    plat::MachineSettings saved = plat::Machine();
+  } machineBack;
   for (const Row& row : rows) {
+    plat::Machine() = machineBack.saved;
+    if (row.windows98) {
+      plat::Machine().platformId = 1;
+      plat::Machine().majorVersion = 4;
+      plat::Machine().minorVersion = 10;
+    }
+    ResetSystemTestCaches();
+    FreshProcess();
+    // The printer initialised on the system the row plays (its INI where that system keeps
+    // it), and once used: the font lists its first context stores are there.
+    ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+    ReleaseContext(Create(printer), CTXR_DESTROY);
+    const Files base = RootFiles(root_.Host());
+    const PrinterData baseData = PrinterDataOf(printer);
+    const auto restore = [&] {
+      RestoreDrives(base);
+      RestorePrinterData(printer, baseData);
+    };
+    ASSERT_FALSE(refreshed()) << "the presets are not refreshed yet";
+    commitsInside_ = row.appliedAtOk;
     const auto call = [&] { return DeviceSheet(printer, row.steps); };
+    // Before Windows 2000 only a later call's, at fewer points: the sheet's end it is for
+    // is the same in both.
     for (bool fresh : {true, false}) {
+      if (fresh && row.windows98) continue;
       const std::string what = std::string("the device sheet refreshing the presets, ") + row.what +
                                (fresh ? ", a process's first" : "");
       SCOPED_TRACE(what);
@@ -427,13 +511,16 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
       const long total = counted_;
       const Files sound = RootFiles(root_.Host());
       ASSERT_TRUE(refreshed()) << "the sound call refreshes the presets";
-      FailEachOf(what.c_str(), total, fresh ? kFreshPoints : kLaterPoints, call, [&]() -> const Files* {
+      ASSERT_TRUE(markedIni(base, sound)) << "the sound call marks the printer's INI";
+      const int points = fresh ? kFreshPoints : row.windows98 ? kLaterPoints / 3 : kLaterPoints;
+      FailEachOf(what.c_str(), total, points, call, [&]() -> const Files* {
         restore();
         return &sound;
       });
       restore();
     }
   }
+  commitsInside_ = false;
 }
 
 // "Save Preset..." on the document sheet's page 1003 with a name, then the sheet cancelled:
@@ -474,22 +561,29 @@ TEST_F(SheetAllocationFaults, PresetSave) {
   SweepFromOneState("a preset save", call, kLaterPoints);
 }
 
-// "Save Preset..." with the allocation failing in two parts of the call, where the sweep
-// above spreads its points over the whole call: while the name dialog (1032) is made and
-// first refreshed (between the click that opens it and its first step), and in the save
-// after its OK. Every allocation of a part, or 60 spread evenly over it. A dialog that
-// fails ends once as cancelled and the sheet ends with the failure; a save that fails says
-// why in its box (out of memory is not a name the list refuses) and stores nothing; a save
-// that was stored stays whole when the sheet fails after it.
+// "Save Preset..." with the allocation failing in three parts of the call, where the sweep
+// above spreads its points over the whole call: the last allocations of the sheet's opening,
+// where the first page binds the sheet's controls and reads the ten free sizes (before the
+// person's first step); while the name dialog (1032) is made and first refreshed (between
+// the click that opens it and its first step); and in the save after its OK. Every
+// allocation of a part, or 60 spread evenly over it. A binding that fails ends the sheet
+// with the failure, so no save stores free sizes it could not read (as 0 x 0: the saved
+// file is compared with the sound call's, sizes and all); a dialog that fails ends once as
+// cancelled and the sheet ends with the failure; a save that fails says why in its box (out
+// of memory is not a name the list refuses) and stores nothing; a save that was stored
+// stays whole when the sheet fails after it, and no box tells it as failed.
+constexpr long kBindingAllocations = 48;
+
 TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
   root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
   HANDLE printer = Install(kPrinter);
-  long clicked = 0, opened = 0, accepted = 0;  // the allocations counted at each step
+  long shown = 0, clicked = 0, opened = 0, accepted = 0;  // the allocations counted at each step
   int saves = 0;                               // names used by the sound calls
   const auto call = [&] {
     plat::ui::ClearMessageBoxes();
-    plat::ui::QueueStep([] {
+    plat::ui::QueueStep([&] {
+      shown = AllocationsCountedSoFar();
       HWND sheet = plat::ui::ActiveModal();
       int index = 0;
       while (index < 32 && SendMessageW(sheet, PSM_INDEXTOID, static_cast<WPARAM>(index), 0) != 1003) ++index;
@@ -539,10 +633,14 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
       const char* what;
       long first, last;
     };
-    const Part parts[] = {{"the dialog's opening", clicked + 1, opened}, {"the save", accepted + 1, counted_}};
+    ASSERT_GT(shown, kBindingAllocations) << "the sheet's opening allocates";
+    const Part parts[] = {{"the binding of the first page", shown - kBindingAllocations + 1, shown},
+                          {"the dialog's opening", clicked + 1, opened},
+                          {"the save", accepted + 1, counted_}};
     for (const Part& part : parts) {
       const long points = std::min<long>(60, part.last - part.first + 1);
       long previous = 0;
+      int failures = 0, stored = 0;
       for (long i = 0; i < points; ++i) {
         const long k = points > 1 ? part.first + (part.last - part.first) * i / (points - 1) : part.first;
         if (k == previous) continue;
@@ -556,7 +654,13 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
         const Files now = RootFiles(root_.Host());
         for (const plat::ui::MessageBoxRecord& box : plat::ui::MessageBoxes())
           EXPECT_EQ(box.text, outOfMemory) << "a save that ran out of memory says so";
+        // A save that was stored is never told as one that failed.
+        if (now == sound) {
+          EXPECT_TRUE(plat::ui::MessageBoxes().empty()) << "a box over a stored save";
+        }
         if (answer == Answer::kFailure) {
+          ++failures;
+          if (now == sound) ++stored;
           EXPECT_TRUE(fired_);
           // The save is a step of its own: once stored it stays whole when the sheet fails
           // after it (a repaint that ran out of memory); else nothing is stored.
@@ -567,6 +671,8 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
                                     << StoredFileDifferences(sound, now);
         }
       }
+      std::printf("%s, %s: allocations %ld-%ld, %d failed (%d after the save was stored)\n",
+                  fresh ? "a process's first" : "a later call", part.what, part.first, part.last, failures, stored);
     }
     RestoreDrives(base);
   }
