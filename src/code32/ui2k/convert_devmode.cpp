@@ -252,18 +252,26 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
       CopyDevmodePublicPart(output.devmode, own, GetDevmodeSpecVersion(own));
       CopyDevmodePrivatePart(output.devmode, own);
     }
-    InstallPackageFiles(context, 4096);
-    QueryModulesYesNo(context);
-    SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
-    SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
-    UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
-    QueryPrintNotification(context, 1);
-    MergeDevmode(context, nullptr, 0x4000008);
-    InitUserLists(printer, context);
-    if (!output.Write(context->settings, context)) status = 0;
-    CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
-    PrepareSettingsDirs(context);
-    if (GetLockInfo(context) != 0 && IsDefaultLocked(context)) SaveDefaultSettings(context);
+    // Package files or lists that could not be brought up to date fail the conversion with
+    // their error, and the printer is not stamped as upgraded: the next conversion does the
+    // upgrade again.
+    if (!InstallPackageFiles(context, 4096)) {
+      status = 0;
+    } else {
+      QueryModulesYesNo(context);
+      SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
+      SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
+      UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
+      QueryPrintNotification(context, 1);
+      MergeDevmode(context, nullptr, 0x4000008);
+      if (!InitUserLists(printer, context) || !output.Write(context->settings, context)) {
+        status = 0;
+      } else {
+        CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
+        PrepareSettingsDirs(context);
+        if (GetLockInfo(context) != 0 && IsDefaultLocked(context)) SaveDefaultSettings(context);
+      }
+    }
   } else if (version == 2) {
     if (!InitializePrinterSettings(printer, builtDevmode, kInitCreated, records.printer, records.driver)) {
       status = 0;
@@ -275,11 +283,14 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     stampKind = 1;
   } else {
     if (!connection) RegisterModelDatabase(context);
-    InstallPackageFiles(context, 4096);
-    CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
-    SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
-    SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
-    PrepareSettingsDirs(context);
+    if (!InstallPackageFiles(context, 4096)) {
+      status = 0;
+    } else {
+      CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
+      SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
+      SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
+      PrepareSettingsDirs(context);
+    }
   }
   if (status == 1) {
     installing.Clear();
