@@ -79,7 +79,9 @@ int InitUserLists(HANDLE printer, DriverContext* context) {
       error = GetLastError();
     }
   };
-  if (!IsPrinterConnection(context)) take(SaveDeviceSettingsWithModelFonts(printer, context) != 0);
+  // The device settings go to printer data, which a user's refresh of a local printer may
+  // not write: that save's answer is not the lists'.
+  if (!IsPrinterConnection(context)) SaveDeviceSettingsWithModelFonts(printer, context);
   take(CopyPrinterIniKeys(context, 2, nullptr) != 0);
   take(RewritePresetFiles(context) != FALSE);
   RefreshQualityEntries(context);

@@ -677,10 +677,6 @@ int SaveDeviceSettingsArea2(HANDLE printer, DriverContext* context) {
 }
 
 int SaveDeviceSettingsWithModelFonts(HANDLE printer, DriverContext* context) {
-  const int saved = SaveDeviceSettings(printer, context, 2, 0);
-  const DWORD error = GetLastError();
-  const int fonts = SaveModelFontLists(printer, context);
-  // The failure of the settings is the one answered when both failed.
-  if (!saved) SetLastError(error);
-  return saved && fonts ? 1 : 0;
+  SaveDeviceSettings(printer, context, 2, 0);
+  return SaveModelFontLists(printer, context);
 }

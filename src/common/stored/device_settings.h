@@ -54,7 +54,7 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
 int SaveDeviceSettingsBoth(HANDLE printer, DriverContext* context);
 // Area 2, then the font lists when changed; 1 when both succeed.
 int SaveDeviceSettingsArea2(HANDLE printer, DriverContext* context);
-// Area 2, then the model's font lists; 1 when both succeed (the error is the first failure's).
+// Area 2, then the model's font lists.
 int SaveDeviceSettingsWithModelFonts(HANDLE printer, DriverContext* context);
 
 // ---- one field ----------------------------------------------------------------------------
