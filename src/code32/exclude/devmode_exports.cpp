@@ -81,7 +81,9 @@ std::int32_t SelectedMode(std::int32_t mode) {
   return 0;
 }
 
-void ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t selected) {
+// The extra refreshes the mode asks for; false, with the last error the failing step's,
+// when the preset list could not be brought up to date (it is left as it was).
+bool ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t selected) {
   if ((mode & kDevmodeBidiRefresh) && (selected == kDevmodeDefaults || selected == kDevmodeRebuilt)) {
     if (IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
     if (QueryPrinterBidiSilent(context) && !GetBatchInstKst(context)) {
@@ -93,7 +95,9 @@ void ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t sele
     }
   }
   if ((mode & kDevmodeNotificationRefresh) && GetApiVersion() > 9) QueryPrintNotification(context, 0);
-  if ((mode & kDevmodePresetRefresh) && GetApiVersion() > 10) InstallDefaultPresets(context, 0);
+  // "Nothing to refresh" (0) is no failure; a list that could not take the refresh is.
+  if ((mode & kDevmodePresetRefresh) && GetApiVersion() > 10 && InstallDefaultPresets(context, 0) < 0) return false;
+  return true;
 }
 
 // Header fix-up of the printer defaults. On Windows 9x the public part is of version 0x400
@@ -304,6 +308,9 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
   handle->work->chapterDataLoaded = 0;
   std::int32_t answer = -1;
   const std::int32_t selected = SelectedMode(mode);
+  // A refresh the mode asked for that could not be done answers failure and hands out no
+  // device-mode.
+  bool refreshed = true;
   if (selected == kDevmodeDefaults) {
     SetApiError(handle, API_OK);
     const bool locked = IsDefaultLocked(handle) != 0;
@@ -316,31 +323,31 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
       FreeDeviceSettingsBuffers(handle);
       LoadDeviceSettingsWithBidiCache(handle);
     }
-    ApplyExtraBits(handle, mode, selected);
+    refreshed = ApplyExtraBits(handle, mode, selected);
     if (!locked) {
       LoadDeviceSettingsByKind(printer, handle, 1);
       ReadJobControlItemsForApi(handle, kJobItemsMask);
       SetLocaleDefaults(handle);
       ReconcileApiDevmode(handle, nullptr);
     }
-    answer = FinishDevmode(handle, uiModeChange, out);
+    if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else if (selected == kDevmodeRebuilt) {
     SetApiError(handle, API_OK);
     FreeDeviceSettingsBuffers(handle);
     RebuildSettingsBuffer(handle);
     LoadDeviceSettingsWithBidiCache(handle);
     PrepareDevmodeForMode(handle, mode);
-    ApplyExtraBits(handle, mode, selected);
+    refreshed = ApplyExtraBits(handle, mode, selected);
     ResetShiftFieldsUnlessRanged(handle);
     if (Raw(handle, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(handle);
     ReadJobControlItemsForApi(handle, kJobItemsMask);
     SetStateByte(handle, 720, IsTerminalServer(printer) ? 1 : 0);
     SetStateByte(handle, 721, IsUserAdmin() ? 1 : 0);
     ReconcileApiDevmode(handle, nullptr);
-    answer = FinishDevmode(handle, uiModeChange, out);
+    if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else if (selected == kDevmodeCurrent) {
     PrepareDevmodeForMode(handle, mode);
-    ApplyExtraBits(handle, mode, selected);
+    refreshed = ApplyExtraBits(handle, mode, selected);
     if (CheckFeature38Lock(handle) == 1) ApplyResolutionTransacts(handle);
     if (IsHighResolutionRefused(handle)) {
       Put(handle, fid::kdmDstResolutionW, 600);
@@ -351,10 +358,11 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     ReconcileApiDevmode(handle, nullptr);
     if (Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160)
       SaveQualityEntry(handle, kQualityEntryOfApi);
-    answer = FinishDevmode(handle, uiModeChange, out);
+    if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else {
     SetApiError(handle, API_UNKNOWN_MODE);
   }
+  if (!refreshed) SetApiError(handle, API_INTERNAL);
   CloseItemPrinter(handle, printer, &saved);
   return answer;
 }

@@ -135,10 +135,13 @@ bool FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folde
 
 // Each fetched file of a list loaded under the server printer's name and saved as the
 // user's entry; only the entries this merge rewrote (merged) are taken. A missing file or a
-// refused load leaves the user's entry as it is.
-void StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const WCHAR* folder, const WCHAR* ini,
+// refused load leaves the user's entry as it is. False, with the first failing save's error,
+// when an entry's file could not be stored (the entries after it are still stored).
+bool StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const WCHAR* folder, const WCHAR* ini,
                        const std::vector<bool>& merged, bool presets) {
   const WCHAR* section = GetPrinterSectionName(context);
+  bool whole = true;
+  DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < static_cast<int>(merged.size()); ++i) {
     if (!merged[static_cast<std::size_t>(i)]) continue;
     WCHAR key[kPresetKeyChars] = {};
@@ -154,11 +157,14 @@ void StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const
       loaded = LoadSettingsFile(context->hPrinter, fetched, presets ? kLoadPresetFlags : kLoadQualityFlags, context);
     }
     if (loaded != 1) continue;
-    if (presets)
-      SavePresetFileByIndex(context, i);
-    else
-      SaveQualityFileByIndex(context, i);
+    const bool saved = presets ? SavePresetFileByIndex(context, i) != FALSE : SaveQualityFileByIndex(context, i) != FALSE;
+    if (!saved && whole) {
+      whole = false;
+      error = GetLastError();
+    }
   }
+  if (!whole) SetLastError(error);
+  return whole;
 }
 
 void WriteMarker(HANDLE printer, const char16_t* name, DWORD value) {
@@ -243,12 +249,19 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
     CopyKey(serverPrinter, own, nameKey, serverIni, userIni);
   }
 
-  // The fetched files become the user's entries; the settings are put back afterwards.
+  // The fetched files become the user's entries; the settings are put back afterwards. A
+  // file that could not be stored fails the merge, which is then not marked done.
   if (!PushSettingsSnapshot(context)) return 0;
-  StoreFetchedFiles(context, serverPrinter, folder, userIni, presetsMerged, true);
-  StoreFetchedFiles(context, serverPrinter, folder, userIni, qualitiesMerged, false);
+  bool stored = StoreFetchedFiles(context, serverPrinter, folder, userIni, presetsMerged, true);
+  DWORD error = stored ? ERROR_SUCCESS : GetLastError();
+  if (!StoreFetchedFiles(context, serverPrinter, folder, userIni, qualitiesMerged, false) && stored) {
+    stored = false;
+    error = GetLastError();
+  }
   PopSettingsSnapshot(context, 1);
-  return 1;
+  if (stored) return 1;
+  SetLastError(error);
+  return 0;
 }
 
 int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {

@@ -109,6 +109,30 @@ struct Records {
   ~Records() { Free(); }
 };
 
+// A context a road made, released when the road ends, also by an exception; the release
+// keeps the last error the road left.
+class RoadContext {
+ public:
+  explicit RoadContext(DriverContext* context) : context_(context) {}
+  ~RoadContext() { Release(); }
+  RoadContext(const RoadContext&) = delete;
+  RoadContext& operator=(const RoadContext&) = delete;
+  DriverContext* get() const { return context_; }
+  DriverContext* operator->() const { return context_; }
+  explicit operator bool() const { return context_ != nullptr; }
+  void Release() {
+    if (!context_) return;
+    const DWORD error = GetLastError();
+    DriverContext* context = context_;
+    context_ = nullptr;
+    ReleaseContext(context, 0);
+    SetLastError(error);
+  }
+
+ private:
+  DriverContext* context_;
+};
+
 // The driver-default road: 1 done, 0 failed.
 int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer, Records& records,
                       InstallInProgressScope& installing) {
@@ -126,13 +150,11 @@ int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer,
   installing.Set();
   const bool connection = InfoHasServerName(records.printer);
   if (connection || (IsBatchInstallDone(printer) && HasPrinterDevmode(records.printer))) {
-    DriverContext* context =
-        CreateContextWithFlags(printer, printer, 0, 0x1B00, 0x80000000u, records.printer, records.driver);
+    RoadContext context(
+        CreateContextWithFlags(printer, printer, 0, 0x1B00, 0x80000000u, records.printer, records.driver));
     if (!context) return 0;
-    SetDevmodeDefaults(context);
-    const int written = output.Write(context->settings, context);
-    ReleaseContext(context, 0);
-    return written;
+    SetDevmodeDefaults(context.get());
+    return output.Write(context->settings, context.get());
   }
   std::vector<BYTE> built(GetTotalDevmodeSize(), 0);
   int initialised = 0;
@@ -146,28 +168,27 @@ int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer,
   if (!output.Write(built.data(), nullptr)) return 0;
 
   std::vector<BYTE> server(kWholeDevmode, 0);
-  DriverContext* context =
-      CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, records.printer, records.driver);
+  RoadContext context(CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, records.printer, records.driver));
   if (!context) return 0;
   BYTE serverType = 0;
-  const bool delivered = GetServerDevmode(context, server.data(), &serverType) != FALSE;
+  const bool delivered = GetServerDevmode(context.get(), server.data(), &serverType) != FALSE;
   int written = 1;
   if (!delivered && context->settings) {
     // Without a server the default is that of a context of the printer as now stored:
     // its device settings (the installed options) are part of it.
-    written = output.Write(context->settings, context);
+    written = output.Write(context->settings, context.get());
   } else if (delivered && CompareDevmodeVersion(server.data()) == 1 && context->settings) {
     // An older device-mode of the server is brought to this version; one that is not a
     // device-mode of this driver (or is no device-mode at all) is never handed on.
     LONG size = static_cast<LONG>(kWholeDevmode);
     if (ConvertDevmodeCore(name, reinterpret_cast<DEVMODEW*>(server.data()),
                            reinterpret_cast<DEVMODEW*>(context->settings), &size, CDM_CONVERT) == CONVERT_DONE) {
-      UpgradeDevmodeIfOlder(server.data(), context);
-      MergeDevmode(context, nullptr, 0x4000008);
-      written = output.Write(context->settings, context);
+      UpgradeDevmodeIfOlder(server.data(), context.get());
+      MergeDevmode(context.get(), nullptr, 0x4000008);
+      written = output.Write(context->settings, context.get());
     }
   }
-  ReleaseContext(context, 0);
+  context.Release();
   if (!written) return 0;
   // The server type the device-mode fetch was answered (17: a server that fills the printer).
   const int iniKind = NameHasClientPart(name) || serverType == 17 ? 0 : 2;
@@ -196,9 +217,9 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     return 1;  // a printer this driver never set up: the conversion is all
 
   installing.Set();
-  DriverContext* context =
-      CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, records.printer, records.driver);
-  if (!context) return 0;
+  RoadContext held(CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, records.printer, records.driver));
+  if (!held) return 0;
+  DriverContext* context = held.get();
   JobControlLogon(context);
   StorePrinterNameValue(printer, records.printer);
 
@@ -231,21 +252,29 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
       CopyDevmodePublicPart(output.devmode, own, GetDevmodeSpecVersion(own));
       CopyDevmodePrivatePart(output.devmode, own);
     }
-    InstallPackageFiles(context, 4096);
-    QueryModulesYesNo(context);
-    SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
-    SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
-    UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
-    QueryPrintNotification(context, 1);
-    MergeDevmode(context, nullptr, 0x4000008);
-    InitUserLists(printer, context);
-    if (!output.Write(context->settings, context)) status = 0;
-    // The merge cleared DM_SCALE; a device-mode that named its scale still names it, one
-    // that did not (the driver's own, stored) stays as it was.
-    else if (output.devmode && (input->dmFields & DM_SCALE)) MarkOutputScale(context, output.devmode);
-    CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
-    PrepareSettingsDirs(context);
-    if (GetLockInfo(context) != 0 && IsDefaultLocked(context)) SaveDefaultSettings(context);
+    // Package files or lists that could not be brought up to date fail the conversion with
+    // their error, and the printer is not stamped as upgraded: the next conversion does the
+    // upgrade again.
+    if (!InstallPackageFiles(context, 4096)) {
+      status = 0;
+    } else {
+      QueryModulesYesNo(context);
+      SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
+      SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
+      UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
+      QueryPrintNotification(context, 1);
+      MergeDevmode(context, nullptr, 0x4000008);
+      if (!InitUserLists(printer, context) || !output.Write(context->settings, context)) {
+        status = 0;
+      } else {
+        // The merge cleared DM_SCALE; a device-mode that named its scale still names it, one
+        // that did not (the driver's own, stored) stays as it was.
+        if (output.devmode && (input->dmFields & DM_SCALE)) MarkOutputScale(context, output.devmode);
+        CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
+        PrepareSettingsDirs(context);
+        if (GetLockInfo(context) != 0 && IsDefaultLocked(context)) SaveDefaultSettings(context);
+      }
+    }
   } else if (version == 2) {
     if (!InitializePrinterSettings(printer, builtDevmode, kInitCreated, records.printer, records.driver)) {
       status = 0;
@@ -257,17 +286,19 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     stampKind = 1;
   } else {
     if (!connection) RegisterModelDatabase(context);
-    InstallPackageFiles(context, 4096);
-    CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
-    SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
-    SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
-    PrepareSettingsDirs(context);
+    if (!InstallPackageFiles(context, 4096)) {
+      status = 0;
+    } else {
+      CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
+      SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
+      SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
+      PrepareSettingsDirs(context);
+    }
   }
   if (status == 1) {
     installing.Clear();
     if (!StampInstallTime(printer, stampKind, 0, records.printer, records.driver)) status = 0;
   }
-  ReleaseContext(context, 0);
   return status;
 }
 

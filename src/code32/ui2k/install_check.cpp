@@ -93,10 +93,16 @@ int CheckConnection(HANDLE printer, const PRINTER_INFO_2W* pi, const DRIVER_INFO
       // Runs outside the driver mutex, by whichever user opened the connection: the
       // context takes the mutex itself and skips the administrator test.
       if (DriverContext* context = CreateContextWithFlags(printer, printer, 0, kNoAdminTest, 0x80000000u, pi, di)) {
-        InstallPackageFiles(context, 4096);
-        InitUserLists(printer, context);
-        PrepareSettingsDirs(context);
+        // Package files or lists that could not be brought up to date leave the version
+        // keys as they were: the next check does it again.
+        const bool done = InstallPackageFiles(context, 4096) && InitUserLists(printer, context);
+        const DWORD error = GetLastError();
+        if (done) PrepareSettingsDirs(context);
         ReleaseContext(context, 0);
+        if (!done) {
+          SetLastError(error);
+          return 0;
+        }
       }
       WriteVersionKeys(common.section, common.ini, false);
     }
@@ -170,8 +176,13 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
   if (!context) return 0;
   JobControlLogon(context);
   if (compare != 2) {
-    InstallPackageFiles(context, 4096);
-    if (compare == 1) InitUserLists(printer, context);
+    // As above: nothing is stamped over files or lists that are not up to date.
+    if (!InstallPackageFiles(context, 4096) || (compare == 1 && !InitUserLists(printer, context))) {
+      const DWORD error = GetLastError();
+      ReleaseContext(context, 0);
+      SetLastError(error);
+      return 0;
+    }
     CopyModelIniToPrinterIni(printer, 1, context, printerInfo, driverInfo);
     if (compare == 1 && IsDefaultLocked(context)) SaveDefaultSettings(context);
   }

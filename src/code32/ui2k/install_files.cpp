@@ -20,11 +20,37 @@
 #include "stored/preset_entries.h"
 #include "stored/setting_file_checks.h"
 #include "user_copy_paths.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
 constexpr DWORD kSectionCopyLimit = 30720;
 constexpr int kMostListedFiles = 0xFFFE;
+
+// The answer of steps that go on after one of them failed: failed once any step failed, and
+// then the error is the first failing step's own, whatever the steps after it set.
+class FirstFailure {
+ public:
+  // Takes a step's answer; false notes the step's error when it is the first failure.
+  bool Take(bool ok) {
+    if (!ok && !failed_) {
+      failed_ = true;
+      error_ = GetLastError();
+    }
+    return ok;
+  }
+  // 1, or 0 with the first failure's error as the last error.
+  int Answer() const {
+    if (!failed_) return 1;
+    SetLastError(error_);
+    return 0;
+  }
+
+ private:
+  bool failed_ = false;
+  DWORD error_ = ERROR_SUCCESS;
+};
 
 // The section of the combined file named prefix + the target's file name, copied into the
 // target's section. A missing section is nothing to do; one too large is a failure.
@@ -54,19 +80,19 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
   const int last = static_cast<int>(list.Last());
   // The listed files are looked for in one listing of their folder.
   FolderSnapshot files;
-  bool ok = true;
+  FirstFailure result;
   for (int i = 1; i <= n && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR target[MAX_PATH + 1] = {};
     list.Get(static_cast<DWORD>(i), target, MAX_PATH);
     if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context) || !files.Exists(target)) continue;
     files.Forget(target);
     if (withConditions) {
-      ok = CopyFromCombined(combined, target, u"condition") && ok;
-      ok = CopyFromCombined(combined, target, u"disable") && ok;
+      result.Take(CopyFromCombined(combined, target, u"condition"));
+      result.Take(CopyFromCombined(combined, target, u"disable"));
     }
-    ok = CopyFromCombined(combined, target, language) && ok;
+    result.Take(CopyFromCombined(combined, target, language));
   }
-  return ok;
+  return result.Answer() != 0;
 }
 
 // The second model INI where the install uses it: an absolute name in place (synchronised),
@@ -100,41 +126,48 @@ int ExpandDefaultSettingFiles(DriverContext* context) {
   ResolveDriverRelativePath(package, MAX_PATH, context);
   if (!PathExists(package)) return 1;
   const WCHAR* language = GetLanguageSectionName(context);
-  const bool presets = ExpandList(package, language, "Deficonfiles", u"NumDeficonfiles", true, context);
-  const bool qualities = ExpandList(package, language, "Defqualityfiles", u"NumDefqualityfiles", false, context);
-  return presets && qualities ? 1 : 0;
+  FirstFailure result;
+  result.Take(ExpandList(package, language, "Deficonfiles", u"NumDeficonfiles", true, context));
+  result.Take(ExpandList(package, language, "Defqualityfiles", u"NumDefqualityfiles", false, context));
+  return result.Answer();
 }
 
 int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext* context) {
   if (!iniPath || !section) return 0;
   const int count = ReadIniInt(section, u"NumInstallfiles", 0xFFFF, iniPath);
   if (count == 0xFFFF || count <= 0) return 1;
-  int ok = 1;
+  FirstFailure result;
   const IniNumberedList list(iniPath, section, u"Installfiles");
   const int last = static_cast<int>(list.Last());
   for (int i = 1; i <= count && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR file[MAX_PATH + 1] = {};
     list.Get(static_cast<DWORD>(i), file, MAX_PATH);
     if (!file[0] || !ExpandPathMacros(file, MAX_PATH, 0, context)) continue;
-    if (!SyncFile(file, FindFileName(file), 2, context) && !PathExists(file)) ok = 0;
+    if (SyncFile(file, FindFileName(file), 2, context)) continue;
+    // A file the copy did not replace may be there already; the copy's error is the answer.
+    const DWORD error = GetLastError();
+    const bool there = PathExists(file);
+    SetLastError(error);
+    result.Take(there);
   }
-  return ok;
+  return result.Answer();
 }
 
 int InstallPackageFiles(DriverContext* context, DWORD flags) {
   if (!context || !context->work) return 0;
-  int ok = ExpandDefaultSettingFiles(context);
+  FirstFailure result;
+  result.Take(ExpandDefaultSettingFiles(context) != 0);
   const WCHAR* language = GetLanguageSectionName(context);
   WCHAR ini[MAX_PATH + 1] = {};
   if (PackageIniPath(context, ini)) {
-    if (!InstallListedFiles(ini, language, context)) ok = 0;
+    result.Take(InstallListedFiles(ini, language, context) != 0);
     WCHAR package[MAX_PATH + 1] = {};
     ReadIniString(language, u"DefaultKst", u"", package, MAX_PATH, ini);
     if (package[0]) {
       ResolveDriverRelativePath(package, MAX_PATH, context);
       SyncFile(package, FindFileName(package), 2, context);
-      if (RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr) <= 0) ok = 0;
-      if (!InstallDefaultQualities(package, language, flags | 2, context)) ok = 0;
+      result.Take(RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr) > 0);
+      result.Take(InstallDefaultQualities(package, language, flags | 2, context) != 0);
     }
   }
   // The companion library must be in the system directory when the package has one; the
@@ -142,14 +175,18 @@ int InstallPackageFiles(DriverContext* context, DWORD flags) {
   const ProductRecord* product = GetProductRecord();
   if (const WCHAR* companion = GetProductString(product->companionDllName)) {
     if (companion[0]) {
-      SyncWithDriverFile(companion, companion, 2, context);
+      const bool synced = SyncWithDriverFile(companion, companion, 2, context) != FALSE;
+      const DWORD error = synced ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : GetLastError();
       WCHAR shipped[MAX_PATH + 1] = {}, system[MAX_PATH + 1] = {};
       JoinPath(shipped, MAX_PATH, GetDriverDirectory(context), companion);
       MakeSystemPath(system, MAX_PATH, companion);
-      if (PathExists(shipped) && !PathExists(system)) ok = 0;
+      if (PathExists(shipped) && !PathExists(system)) {
+        SetLastError(error);
+        result.Take(false);
+      }
     }
   }
   if (const WCHAR* api = GetProductString(product->settingsApiDllName))
     if (api[0]) SyncWithDriverFile(api, api, 2, context);
-  return ok;
+  return result.Answer();
 }

@@ -156,17 +156,22 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
   QueryPrintNotification(context, 1);
   int result = 1;
   if (compare == VERSION_UPGRADE) {
-    InstallPackageFiles(context, 4096);
-    InitUserLists(printer, context);
-    CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo);
-    if (IsDefaultLocked(context)) SaveDefaultSettings(context);
+    // Package files or lists that could not be brought up to date fail the refresh with
+    // their error and leave the user's copy unstamped, so the next refresh does it again.
+    if (!InstallPackageFiles(context, 4096) || !InitUserLists(printer, context)) {
+      result = 0;
+    } else {
+      CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo);
+      if (IsDefaultLocked(context)) SaveDefaultSettings(context);
+    }
   } else if (compare == VERSION_TOO_OLD) {
     if (!InitializePrinterSettings(printer, nullptr, kInitUserConnection, printerInfo, driverInfo))
       result = 0;
     else
       CopyModelIniLocked(printer, kModelIniFull, context, 1, printerInfo, driverInfo);
+  } else if (!InstallPackageFiles(context, 4096)) {
+    result = 0;
   } else {
-    InstallPackageFiles(context, 4096);
     CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo);
   }
   if (result) {
@@ -176,7 +181,9 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
     else
       result = 0;
   }
+  const DWORD error = GetLastError();
   ReleaseContext(context, CTXR_CACHE);
+  if (!result) SetLastError(error);
   return result;
 }
 

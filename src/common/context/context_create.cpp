@@ -170,21 +170,28 @@ DriverContext* BuildContextShell(HANDLE printer, HANDLE printer2, WORD flags, DW
                                  const DRIVER_INFO_3W* driverInfo) {
   auto* context = static_cast<DriverContext*>(AllocMem(sizeof(DriverContext)));
   if (!context) return nullptr;
+  // What was made of the shell goes when it cannot be finished, also by an exception; the
+  // last error stays the failing step's.
+  struct Unfinished {
+    DriverContext* context;
+    ~Unfinished() {
+      if (!context) return;
+      const DWORD error = GetLastError();
+      DestroyContext(context);
+      SetLastError(error);
+    }
+  } unfinished{context};
   context->hPrinter = printer;
   context->hPrinter2 = printer2;
   context->pageId = 0;
   if (!AttachDictionary(context)) {
     // Its tables' copies could not be allocated.
-    DestroyContext(context);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   context->product = static_cast<ProductRecord*>(AllocMem(sizeof(ProductRecord)));
   context->work = static_cast<WorkArea*>(AllocMem(sizeof(WorkArea)));
-  if (!context->product || !context->work) {
-    DestroyContext(context);
-    return nullptr;
-  }
+  if (!context->product || !context->work) return nullptr;
   std::memcpy(context->product, GetProductRecord(), sizeof(ProductRecord));
 
   WorkArea* work = context->work;
@@ -197,10 +204,7 @@ DriverContext* BuildContextShell(HANDLE printer, HANDLE printer2, WORD flags, DW
     slot = static_cast<BYTE*>(AllocMem(bufferSize));
     if (!slot) failed = true;
   }
-  if (failed) {
-    DestroyContext(context);
-    return nullptr;
-  }
+  if (failed) return nullptr;
   const WORD mode = static_cast<WORD>(flags & CTXF_MODE_MASK);
   work->useMutex = (flags & CTXF_NO_MUTEX) ? 0 : 1;
   work->adminTest = (flags & CTXF_NO_ADMIN_TEST) ? 0 : 1;
@@ -212,15 +216,10 @@ DriverContext* BuildContextShell(HANDLE printer, HANDLE printer2, WORD flags, DW
   SetContextLanguageCode(context);
   work->savedSettings = static_cast<BYTE*>(AllocMem(bufferSize));
   work->lockDefaults = static_cast<BYTE*>(AllocMem(bufferSize));
-  if (!work->savedSettings || !work->lockDefaults) {
-    DestroyContext(context);
-    return nullptr;
-  }
+  if (!work->savedSettings || !work->lockDefaults) return nullptr;
   LoadExtensionModules(context);
-  if (!ModulesComplete(work)) {
-    DestroyContext(context);
-    return nullptr;
-  }
+  if (!ModulesComplete(work)) return nullptr;
+  unfinished.context = nullptr;
   return context;
 }
 

@@ -29,6 +29,8 @@
 #include "stored/section_transfer.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -67,13 +69,25 @@ int SaveDefaultSettings(DriverContext* context) {
 
 int InitUserLists(HANDLE printer, DriverContext* context) {
   if (!context || !context->work) return 1;
-  if (!IsPrinterConnection(context)) {
-    SaveDeviceSettingsWithModelFonts(printer, context);
-  }
-  CopyPrinterIniKeys(context, 2, nullptr);
-  RewritePresetFiles(context);
+  // Every list is brought up to date, also after one that failed; the answer is the first
+  // failure's, with its error.
+  bool whole = true;
+  DWORD error = ERROR_SUCCESS;
+  const auto take = [&](bool done) {
+    if (!done && whole) {
+      whole = false;
+      error = GetLastError();
+    }
+  };
+  // The device settings go to printer data, which a user's refresh of a local printer may
+  // not write: that save's answer is not the lists'.
+  if (!IsPrinterConnection(context)) SaveDeviceSettingsWithModelFonts(printer, context);
+  take(CopyPrinterIniKeys(context, 2, nullptr) != 0);
+  take(RewritePresetFiles(context) != FALSE);
   RefreshQualityEntries(context);
   RewriteAllStamps(context);
-  RewriteAllFreeSizes(context);
-  return 1;
+  take(RewriteAllFreeSizes(context));
+  if (whole) return 1;
+  SetLastError(error ? error : ERROR_WRITE_FAULT);
+  return 0;
 }

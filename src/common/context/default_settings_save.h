@@ -10,5 +10,7 @@
 int SaveDefaultSettings(DriverContext* context);
 // At install: the device settings and font lists into printer data (not for a
 // connection), the per-printer key table, then every preset, quality, stamp and free-size
-// entry rewritten. 1.
+// entry rewritten. 1, or 0 with the first failing step's error when the key table or a
+// preset or free-size entry could not be stored (the lists after it are still brought up to
+// date).
 int InitUserLists(HANDLE printer, DriverContext* context);

@@ -121,12 +121,15 @@ void ReadCurrentFreeSize(DriverContext* context, int n) {
   if (ini && ini[0]) ReadEntryKeysIntoCurrent(context, ini, section);
 }
 
-void WriteFreeSizeSection(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
+bool WriteFreeSizeSection(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return true;
   WCHAR section[kListSectionChars];
   MakeFreeSizeSection(section, n, context);
-  SaveListSection(context, UserIni(context), section, SFT_FREESIZE);
+  const bool saved = SaveListSection(context, UserIni(context), section, SFT_FREESIZE) != 0;
+  const DWORD error = GetLastError();
   CopyFreeSizeToListFields(context, section);
+  SetLastError(error);
+  return saved;
 }
 
 bool InitFreeSizes(DriverContext* context) {
@@ -151,25 +154,42 @@ bool InitFreeSizes(DriverContext* context) {
   return true;
 }
 
-void WriteAllFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
+bool WriteAllFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return true;
   const BorrowedFields borrowed(context);
+  bool whole = true;
+  DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < kFreeSizeEntries; ++i) {
     const FreeSizeRecord& record = context->work->freeSizes[i];
     // A record of no size would store whatever the fields held before.
     if (record.width == 0 || record.length == 0) continue;
     FreeSizeRecordToFeatures(context, i);
-    WriteFreeSizeSection(context, i);
+    if (!WriteFreeSizeSection(context, i) && whole) {
+      whole = false;
+      error = GetLastError();
+    }
   }
+  if (!whole) SetLastError(error);
+  return whole;
 }
 
-void RewriteAllFreeSizes(DriverContext* context) {
-  if (!context || !context->work) return;
+bool RewriteAllFreeSizes(DriverContext* context) {
+  if (!context || !context->work) return true;
   const BorrowedFields borrowed(context);
+  bool whole = true;
+  DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < kFreeSizeEntries; ++i) {
-    // An entry that cannot be read, or is not stored, is left out rather than written empty.
-    if (ReadFreeSize(context, i) && FieldsHaveSize(context, fid::wdmFreeSizeName)) WriteFreeSizeSection(context, i);
+    // An entry that cannot be read is left out rather than written empty, and the rewrite
+    // answers its failure; one that is not stored is nothing to rewrite.
+    bool done = ReadFreeSize(context, i);
+    if (done && FieldsHaveSize(context, fid::wdmFreeSizeName)) done = WriteFreeSizeSection(context, i);
+    if (!done && whole) {
+      whole = false;
+      error = GetLastError();
+    }
   }
+  if (!whole) SetLastError(error);
+  return whole;
 }
 
 void ClearFreeSize(DriverContext* context, int n) {

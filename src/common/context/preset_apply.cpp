@@ -29,7 +29,9 @@
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -210,23 +212,67 @@ BOOL SavePresetFileByIndex(DriverContext* context, int n) {
   return TRUE;
 }
 
-void RewritePresetFiles(DriverContext* context) {
-  if (!context || !context->work || !context->settings) return;
+namespace {
+
+// True when the file is missing or can be opened for reading; false, with the open's error,
+// when it is there and cannot (held by another program, no access).
+bool CanReadExistingFile(const WCHAR* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  SetLastError(error);
+  return false;
+}
+
+}  // namespace
+
+BOOL RewritePresetFiles(DriverContext* context) {
+  if (!context || !context->work || !context->settings) return TRUE;
   PushSettingsSnapshot(context);
   const int count = GetPresetCount(context);
+  bool whole = true;
+  DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < count && i < kMaxPresets; ++i) {
     WCHAR file[MAX_PATH + 1];
     FileOfPreset(context, i, file);
     WCHAR readonly[kReadonlyChars] = {};
     bool remembered = false;
     if (file[0]) {
+      // A file that is there but cannot be read is neither applied (the apply would take it
+      // for a refused file and drop it from the list) nor saved over.
+      if (!CanReadExistingFile(file)) {
+        if (whole) error = GetLastError();
+        whole = false;
+        continue;
+      }
       ReadIniString(GetPrinterSectionName(context), u"Readonly", u"", readonly, kReadonlyChars, file);
       remembered = readonly[0] != 0;
     }
     ApplyShippedPreset(context, i);
     ApplyPresetByIndex(context, i);
-    SavePresetByIndex(context, i);
-    if (remembered) WriteIniString(GetPrinterSectionName(context), u"Readonly", readonly, file);
+    // A preset the apply dropped from the list (its file missing or refused) has no file to
+    // rewrite.
+    FileOfPreset(context, i, file);
+    if (!file[0]) continue;
+    // A file that could not be saved is as it was, its "Readonly" with it; the rewrite goes
+    // on with the next preset and answers the first failure.
+    if (!SavePresetByIndex(context, i)) {
+      if (whole) error = GetLastError();
+      whole = false;
+      continue;
+    }
+    if (remembered && !WriteIniString(GetPrinterSectionName(context), u"Readonly", readonly, file)) {
+      if (whole) error = GetLastError();
+      whole = false;
+    }
   }
   PopSettingsSnapshot(context, 1);
+  if (whole) return TRUE;
+  SetLastError(error);
+  return FALSE;
 }

@@ -30,5 +30,7 @@ BOOL SavePresetByIndex(DriverContext* context, int n);
 BOOL SavePresetFileByIndex(DriverContext* context, int n);
 
 // Completes every preset's file from its shipped values and rewrites it, keeping each
-// file's "Readonly" value; the context's settings are restored afterwards.
-void RewritePresetFiles(DriverContext* context);
+// file's "Readonly" value; the context's settings are restored afterwards. FALSE, with the
+// first failing save's error, when a preset's file could not be stored (that file is as it
+// was; the others are still rewritten).
+BOOL RewritePresetFiles(DriverContext* context);

@@ -64,12 +64,12 @@ void SaveQualityEntry(DriverContext* context, int n) {
   SaveQualityByKey(context, key);
 }
 
-void SaveQualityFileByIndex(DriverContext* context, int n) {
+BOOL SaveQualityFileByIndex(DriverContext* context, int n) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
   WCHAR file[MAX_PATH + 1];
-  if (!QualityEntryFile(context, key, file)) return;
-  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+  if (!QualityEntryFile(context, key, file)) return TRUE;
+  return SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context) ? TRUE : FALSE;
 }
 
 void LoadShippedQualityValues(DriverContext* context, int n) {

@@ -11,8 +11,9 @@ void ApplyQualityByIndex(DriverContext* context, int n);
 void SaveQualityByKey(DriverContext* context, const WCHAR* key);
 // Entry n by its key; the settings API writes entry n's file only (SaveQualityFileByIndex).
 void SaveQualityEntry(DriverContext* context, int n);
-// The context's quality fields into entry n's file, leaving its name.
-void SaveQualityFileByIndex(DriverContext* context, int n);
+// The context's quality fields into entry n's file, leaving its name. FALSE, with the
+// save's error, when the file could not be saved (an entry without a file is nothing to do).
+BOOL SaveQualityFileByIndex(DriverContext* context, int n);
 
 // Entry n's shipped values: the file of the entry's name with the extension "ksq" in the
 // settings directory (the user's on a terminal server unless the context is installing),

@@ -388,21 +388,63 @@ void ReadServerSettings(ConfigServerSession* s, DriverContext* context, std::vec
   s->holdWrites = false;
 }
 
+// A printer-data value as it was before a fetch wrote over it.
+struct FormerValue {
+  std::u16string name;
+  bool present = false;
+  DWORD type = 0;
+  std::vector<BYTE> bytes;
+};
+
+FormerValue ReadFormerValue(HANDLE printer, const std::u16string& name) {
+  FormerValue former;
+  former.name = name;
+  DWORD needed = 0;
+  BYTE probe = 0;
+  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &former.type, &probe, 0, &needed);
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return former;
+  former.bytes.resize(needed);
+  former.present = needed == 0 || GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &former.type,
+                                                  former.bytes.data(), needed, &needed) == ERROR_SUCCESS;
+  return former;
+}
+
 // The end of a fetch. Success: the held values are written to printer data and the presets
 // marked for refresh. Failure: the context's printer-side settings are put back; printer
-// data was never written.
-void EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, const std::vector<BYTE>& saved) {
-  if (!ok) {
+// data was never written. A held value that cannot be written puts back the values written
+// before it and the context's settings, and fails the fetch with the write's error.
+bool EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, const std::vector<BYTE>& saved) {
+  const auto putBackSettings = [&] {
     BYTE* area = GetArea2(context);
     if (area && saved.size() == GetArea2Size()) std::memcpy(area, saved.data(), saved.size());
     s->held.clear();
-    return;
+  };
+  if (!ok) {
+    putBackSettings();
+    return false;
   }
-  for (const ConfigServerSession::HeldValue& value : s->held)
-    SetPrinterDataW(context->hPrinter, const_cast<LPWSTR>(value.name.c_str()), value.type,
-                    const_cast<BYTE*>(value.bytes.data()), static_cast<DWORD>(value.bytes.size()));
+  std::vector<FormerValue> written;
+  for (const ConfigServerSession::HeldValue& value : s->held) {
+    written.push_back(ReadFormerValue(context->hPrinter, value.name));
+    const DWORD rc = SetPrinterDataW(context->hPrinter, const_cast<LPWSTR>(value.name.c_str()), value.type,
+                                     const_cast<BYTE*>(value.bytes.data()), static_cast<DWORD>(value.bytes.size()));
+    if (rc == ERROR_SUCCESS) continue;
+    written.pop_back();
+    for (auto former = written.rbegin(); former != written.rend(); ++former) {
+      LPWSTR name = const_cast<LPWSTR>(former->name.c_str());
+      if (former->present)
+        SetPrinterDataW(context->hPrinter, name, former->type, former->bytes.data(),
+                        static_cast<DWORD>(former->bytes.size()));
+      else
+        DeletePrinterDataW(context->hPrinter, name);
+    }
+    putBackSettings();
+    SetLastError(rc);
+    return false;
+  }
   s->held.clear();
   MarkPresetRefresh(context);
+  return true;
 }
 
 // Binds, asks the server type and clears the server's saved information; false when there
@@ -586,7 +628,7 @@ int SyncFromConfigServer(DriverContext* context) {
   const DWORD connection = s.connection;
   s.connection = 0;
   s.Export<RMPrintConfigDisConnectProc>(9)(connection, s.block, s.type);
-  if (fetched) EndServerSettings(&s, context, ok, saved);
+  if (fetched && !EndServerSettings(&s, context, ok, saved)) ok = false;
   if (!ok) return 0;
   RunServerFileHandlers(kLocal, s.serverPrinter, context);
   WriteDword(context->hPrinter, u"ZeviveConnection", 1);
@@ -620,7 +662,7 @@ int SyncFromConfigServerEx(DriverContext* context) {
        Append(library, MAX_PATH, kInterfaceLibrary) &&
        s.Export<RMSetDevmodeProc>(kConnectorSetDevmode)(s.type, GetPrinterDisplayName(context), library,
                                                         "DrvConvertDevMode", 0, 0) == 0;
-  if (fetched) EndServerSettings(&s, context, ok, saved);
+  if (fetched && !EndServerSettings(&s, context, ok, saved)) ok = false;
   if (!ok) return 0;
   WCHAR serverIni[MAX_PATH] = {};
   if (GetServerFolderIni(context, serverIni, MAX_PATH)) WriteIniString(u"zevive", u"ZeviveFlg", u"1", serverIni);

@@ -54,6 +54,7 @@
 #include "pages/control_kinds.h"
 #include "pages/file_pages.h"
 #include "pages/page_binding.h"
+#include "pages/page_failure.h"
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/preset_pages.h"
@@ -300,9 +301,15 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
       if (command == 1) OpenFollowUpPage(context, page, closingOption, closingFunction);
       return 1;
     case kFreeSizePage:
+      // Sizes that could not be stored (OK), or read back in place of the dropped edits
+      // (Cancel), fail the sheet with the failing call's error: its pages would show, and
+      // its end would take, sizes that are not the stored ones.
       if (command == 1) {
         OpenFollowUpPage(context, page, closingOption, closingFunction);
-        WriteAllFreeSizes(context);
+        if (!WriteAllFreeSizes(context)) {
+          EndPageOnFailure(context, nullptr, GetLastError());
+          return 0;
+        }
         // The modules select the new size for the choice that opened the page.
         FollowUpEventBlock confirmed{page, closingOption.Bytes(), sheet.freeSizeOpener, 1};
         NotifyModules(context, MODEV_FOLLOW_UP_PAGE, &confirmed);
@@ -310,7 +317,10 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
         ReinitPaperSizeChoices(context);
       } else {
         ClearChangeFlags(context, kFreeSizesLoadedFlag);
-        InitFreeSizes(context);
+        if (!InitFreeSizes(context)) {
+          EndPageOnFailure(context, nullptr, GetLastError());
+          return 0;
+        }
       }
       return 1;
     case kOptionPage:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -101,6 +102,35 @@ bool ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* name) 
          got == bytes;
 }
 
+// The list and then its count into printer data. A load takes a stored count only with a
+// list of that many records, so a failure never leaves a count beside a list of another
+// length: a list that could not be written leaves both as they were, and a count that could
+// not be written after it gets the list of the stored count put back (the next load of a
+// printer without a count stores the model's list again). False with the failing write's
+// error.
+bool StoreWholeList(HANDLE printer, const ListKind& kind, const void* records, WORD count) {
+  WORD stored = 0;
+  const bool counted = ReadCount(printer, kind.countName, &stored);
+  std::vector<BYTE> previous;
+  if (counted && stored != count) {
+    previous.resize(static_cast<std::size_t>(stored) * sizeof(FontListRecord));
+    if (previous.empty() || !ReadWholeList(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName))
+      previous.clear();
+  }
+  if (!SetPrinterDataBinary(printer, records, static_cast<DWORD>(count) * sizeof(FontListRecord), kind.listName, 0))
+    return false;
+  if (SetPrinterDataBinary(printer, &count, sizeof count, kind.countName, 0)) return true;
+  const DWORD error = GetLastError();
+  if (counted && stored != count) {
+    if (!previous.empty())
+      SetPrinterDataBinary(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName, 0);
+    else
+      DeletePrinterDataW(printer, const_cast<LPWSTR>(kind.listName));
+  }
+  SetLastError(error);
+  return false;
+}
+
 int LoadFontList(HANDLE printer, DriverContext* context, const ListKind& kind, int (*save)(HANDLE, DriverContext*, DWORD)) {
   if (!context || !context->settings) return 0;
   FontBlockScope scope(context);
@@ -142,13 +172,8 @@ int SaveFontList(HANDLE printer, DriverContext* context, DWORD flags, const List
   if (records && count > 0) {
     result = 1;
     if (!((flags & kFontSaveIfChanged) &&
-          SnapshotHolds(context, kind.countField, kind.listField, records, count, sizeof(FontListRecord)))) {
-      const WORD n = static_cast<WORD>(count);
-      if (!SetPrinterDataBinary(printer, &n, sizeof n, kind.countName, 0) ||
-          !SetPrinterDataBinary(printer, records, static_cast<DWORD>(count) * sizeof(FontListRecord),
-                                kind.listName, 0))
-        result = 0;
-    }
+          SnapshotHolds(context, kind.countField, kind.listField, records, count, sizeof(FontListRecord))))
+      result = StoreWholeList(printer, kind, records, static_cast<WORD>(count)) ? 1 : 0;
   }
   FreeMem(exported);
   return result;

@@ -324,3 +324,8 @@ bool plat::IsAllocationFailureInjected(SIZE_T bytes) {
   const SIZE_T failSize = g_failSize.load(std::memory_order_relaxed);
   return failSize != 0 && bytes == failSize;
 }
+std::size_t plat::GlobalBlockCount() {
+  auto& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  return r.byHandle.size();
+}

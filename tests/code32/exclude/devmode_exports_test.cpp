@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings_dirs.h"
 #include "constrix_fixture.h"
 #include "context/devmode_checks.h"
 #include "devmode_exports.h"
@@ -15,7 +16,12 @@
 #include "model/capability_lists.h"
 #include "plat/system.h"
 #include "status_item_ids.h"
+#include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
+#include "stored/preset_list.h"
 #include "win/devmode.h"
+#include "win/files.h"
+#include "win/profile.h"
 
 namespace kovatest {
 namespace {
@@ -67,6 +73,53 @@ TEST_F(DevmodeExports, EachModeAnswersTheSizeOrItsError) {
     for (std::int32_t i = size; i < size + 16; ++i) ASSERT_EQ(out[i], 0xEE) << "written past the device-mode";
   }
   EXPECT_EQ(DoGetDevmode(nullptr, 1, nullptr), -1);
+}
+
+// The preset refresh a mode asks for (0x40) that cannot store the list it made (the per-
+// printer INI read-only) answers failure and hands out no device-mode; the list is as it
+// was. A package that names no presets is nothing to refresh.
+TEST_F(DevmodeExports, APresetRefreshThatCannotStoreTheListFailsTheCall) {
+  const std::u16string ini = GetUserIniPath(handle_);
+  const std::u16string section = GetPrinterSectionName(handle_);
+  const std::u16string language = ListLanguageSection(handle_);
+  WCHAR dir[MAX_PATH] = {};
+  ASSERT_GT(GetSettingsDir(dir, MAX_PATH, handle_), 0u);
+  const std::u16string settings = dir;
+  CreateDirectoryW(dir, nullptr);
+  const std::u16string package = settings + u"\\pack.ksb";
+  const char16_t* names[] = {u"first", u"second"};
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string shipped = settings + u"\\" + names[i] + u".ksd";
+    ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"setname", names[i], shipped.c_str()));
+    const std::u16string key = u"Deficonfiles" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+    ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), key.c_str(),
+                                           (u"%sysdir%" + std::u16string(names[i]) + u".ksd").c_str(),
+                                           package.c_str()));
+  }
+  ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"NumDeficonfiles", u"2", package.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"DefaultKst", package.c_str(), ini.c_str()));
+  ASSERT_TRUE(ResetPresetCount(handle_));
+  ASSERT_TRUE(AppendPreset(handle_, (settings + u"\\first.ksr").c_str(), u"first", u""));
+  const std::string before = root_.ReadFile(ini);
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  for (const std::int32_t mode : {kDevmodeDefaults, kDevmodeRebuilt, kDevmodeCurrent}) {
+    SCOPED_TRACE(mode);
+    std::vector<BYTE> out(size, 0xEE);
+    EXPECT_EQ(DoGetDevmode(handle_, mode | kDevmodePresetRefresh, reinterpret_cast<DEVMODEW*>(out.data())), -1);
+    EXPECT_EQ(DoGetLastError(handle_), API_INTERNAL);
+    EXPECT_EQ(out, std::vector<BYTE>(size, 0xEE)) << "no device-mode is handed out";
+    EXPECT_EQ(root_.ReadFile(ini), before);
+  }
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+  std::vector<BYTE> out(size, 0);
+  EXPECT_EQ(DoGetDevmode(handle_, kDevmodeDefaults | kDevmodePresetRefresh, reinterpret_cast<DEVMODEW*>(out.data())),
+            size);
+  EXPECT_EQ(GetPresetCount(handle_), 2);
+  // Without a list in the package there is nothing to refresh.
+  ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"NumDeficonfiles", nullptr, package.c_str()));
+  EXPECT_EQ(DoGetDevmode(handle_, kDevmodeDefaults | kDevmodePresetRefresh, reinterpret_cast<DEVMODEW*>(out.data())),
+            size);
 }
 
 // The current settings' device-mode keeps a sort switched off, though the model's rule of

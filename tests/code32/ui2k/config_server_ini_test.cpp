@@ -119,6 +119,32 @@ TEST_F(ConfigServerIni, FetchedListsAreMergedOnceWithBoundedCounts) {
   EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 0);
 }
 
+// A fetched file that cannot be stored as the user's entry (the entry's own file, read-only)
+// fails the merge with the save's error: the markers that say the merge is done are not
+// written, so the next sheet merges again; once the file can be written it does.
+TEST_F(ConfigServerIni, AFetchedFileThatCannotBeStoredLeavesTheMergeToBeDone) {
+  plat::AsUser as(u"Anna");
+  ASSERT_TRUE(as.ok());
+  Prepare(kServerLists);
+  const std::u16string user = GetUserIniPath(ctx_user_);
+  const std::u16string target = UserFolder() + u"\\srv0.ksp";
+  root_.WriteFile(target, "[Shared Printer]\r\nKstVersion=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Shared Printer", u"PresetList0", target.c_str(), user.c_str()));
+  const std::string before = root_.ReadFile(target);
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  SetLastError(0);
+  EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(root_.ReadFile(target), before);
+  EXPECT_NE(Marker(u"ZeviveIni"), 2u);
+  EXPECT_EQ(Read(serverIni_, u"zevive", u"ZeviveFlg"), u"1");
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 1);
+  EXPECT_NE(root_.ReadFile(target), before);
+  EXPECT_EQ(Marker(u"ZeviveIni"), 2u);
+  EXPECT_EQ(Read(serverIni_, u"zevive", u"ZeviveFlg"), u"2");
+}
+
 // A list entry of the server folder INI whose file name is not a plain name is skipped: the
 // user's list gets no path for it and no settings file is written outside the printer's
 // folder and the user's settings folder.

@@ -1,10 +1,12 @@
-// A fresh install's two calls (the driver default device-mode, then the initialise event), as
-// the spooler makes them in a process that has not loaded the model yet, with the k-th
+// A fresh install's two calls (the driver default device-mode, then the initialise event), and
+// the conversion of an older device-mode after an update of the driver, as the spooler makes
+// them in a process that has not loaded the model yet, with the k-th
 // allocation of the call failing for k spread over the whole call: a call that fails answers
 // the failing allocation's own error, whatever its clean-up asked afterwards, and holds no
 // platform handle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +42,30 @@ class InstallFailureAnswers : public SamplePrinterTest {
     return DoConvertDevMode(name.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_DRIVER_DEFAULT);
   }
   static BOOL Initialise(const std::u16string& name) { return DoPrinterEvent(name.c_str(), PRINTER_EVENT_INITIALIZE, 0, 0); }
+  // A printer set up, and a device-mode of it as an older version of the driver made it
+  // (its private part's version word), kept for the conversion the spooler asks after an
+  // update of the driver.
+  static BOOL SetUpWithOlderDevmode(const std::u16string& name) {
+    if (!DriverDefault(name) || !Initialise(name)) return FALSE;
+    std::vector<BYTE>& in = OlderDevmode();
+    in.assign(1236, 0);
+    LONG size = static_cast<LONG>(in.size());
+    if (!DoConvertDevMode(name.c_str(), nullptr, reinterpret_cast<DEVMODEW*>(in.data()), &size, CDM_DRIVER_DEFAULT))
+      return FALSE;
+    const DWORD older = 321;
+    std::memcpy(in.data() + 357, &older, sizeof older);
+    return TRUE;
+  }
+  static BOOL ConvertOlder(const std::u16string& name) {
+    std::vector<BYTE> in = OlderDevmode(), out = OlderDevmode();
+    LONG size = static_cast<LONG>(out.size());
+    return DoConvertDevMode(name.c_str(), reinterpret_cast<DEVMODEW*>(in.data()), reinterpret_cast<DEVMODEW*>(out.data()),
+                            &size, CDM_CONVERT);
+  }
+  static std::vector<BYTE>& OlderDevmode() {
+    static std::vector<BYTE> devmode;
+    return devmode;
+  }
 };
 
 TEST_F(InstallFailureAnswers, AFailedCallAnswersOutOfMemoryAndHoldsNoHandle) {
@@ -51,6 +77,7 @@ TEST_F(InstallFailureAnswers, AFailedCallAnswersOutOfMemoryAndHoldsNoHandle) {
   const Row rows[] = {
       {"the driver default device-mode", nullptr, &DriverDefault},
       {"the initialise event", &DriverDefault, &Initialise},
+      {"the conversion of an older device-mode", &SetUpWithOlderDevmode, &ConvertOlder},
   };
   int printers = 0;
   for (const Row& row : rows) {

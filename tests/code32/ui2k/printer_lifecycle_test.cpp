@@ -14,6 +14,7 @@
 #include "base/install_scope.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "context/context_create.h"
 #include "build_paths.h"
 #include "fields/devmode_header.h"
 #include "job_control_double_log.h"
@@ -163,6 +164,48 @@ TEST_F(PrinterLifecycleTest, ConvertOfAPrinterNeverSetUpOnlyConverts) {
                                &size, CDM_CONVERT))
       << GetLastError();
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmSize, 220);
+}
+
+// The conversion after an update of the driver rewrites the printer's lists; a preset file
+// it cannot store (held by another program that shares it with no one) fails the conversion
+// with that error, and the preset stays listed with its file as it was. Once the file is
+// free the conversion goes through.
+TEST_F(PrinterLifecycleTest, AConversionThatCannotRewriteThePresetsFailsWithTheirError) {
+  const std::u16string name = u"Held Presets";
+  HANDLE printer = InstallWith(name, {});
+  BOOL ok = FALSE;
+  std::vector<BYTE> in = DriverDefault(name, &ok);
+  ASSERT_TRUE(ok) << GetLastError();
+  const DWORD older = 321;
+  std::memcpy(in.data() + 357, &older, sizeof older);
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const std::u16string ini = GetUserIniPath(context);
+  const std::u16string section = GetPrinterSectionName(context);
+  ReleaseContext(context, CTXR_DESTROY);
+  const std::u16string file = u"C:\\Users\\me\\held.kst";
+  root_.WriteFile(file, "");
+  ASSERT_TRUE(WriteIniString(section.c_str(), u"Count", u"1", ini.c_str()));
+  ASSERT_TRUE(WriteIniString(section.c_str(), u"PresetList0", file.c_str(), ini.c_str()));
+  const auto convert = [&] {
+    std::vector<BYTE> input = in, out = in;
+    LONG size = static_cast<LONG>(out.size());
+    return DoConvertDevMode(name.c_str(), reinterpret_cast<DEVMODEW*>(input.data()),
+                            reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_CONVERT);
+  };
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  const BOOL converted = convert();
+  const DWORD error = GetLastError();
+  CloseHandle(held);
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  WCHAR listed[MAX_PATH + 1] = {};
+  ReadIniString(section.c_str(), u"PresetList0", u"", listed, MAX_PATH, ini.c_str());
+  EXPECT_EQ(std::u16string(listed), file);
+  EXPECT_EQ(root_.ReadFile(file), "");
+  EXPECT_TRUE(convert()) << GetLastError();
 }
 
 // Every road of a conversion writes into the output in the output's own shape, within the

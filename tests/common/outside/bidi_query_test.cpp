@@ -22,6 +22,7 @@
 #include "outside/bidi_query.h"
 #include "outside_fixture.h"
 #include "plat/system.h"
+#include "small_file_system.h"
 #include "stored/paths_and_names.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -382,6 +383,32 @@ TEST_F(BidiCache, ASaveThatFailsWritesNoFlag) {
     EXPECT_EQ(root_.ReadFile(cache_), sound);
   }
   EXPECT_GT(failed, 0);
+}
+
+// A save that answers failure without throwing (its file does not fit on the disk, where a
+// few keys still would): the cache gets none of the flags that say it holds the answers.
+TEST_F(BidiCache, ASaveTheDiskCannotTakeWritesNoFlag) {
+  DeleteFileW(cache_.c_str());
+  ASSERT_NE(SaveBidiCacheIni(ctx_), 0);
+  const std::size_t whole = root_.ReadFile(cache_).size();
+  ASSERT_GT(whole, 8192u) << "the whole cache is larger than the room left";
+  DeleteFileW(cache_.c_str());
+  const std::size_t cut = cache_.rfind(u'\\');
+  ASSERT_NE(cut, std::u16string::npos);
+  const std::string folder = root_.HostPath(cache_.substr(0, cut));
+  const std::string file = U8(cache_.substr(cut + 1));
+  SmallFileSystem disk;
+  disk.freeBytes = 4096;  // one page: a file of a few keys fits, the whole cache does not
+  const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, [&] {
+    const int saved = SaveBidiCacheIni(ctx_);
+    const DWORD error = GetLastError();
+    return std::to_string(saved) + " " + std::to_string(error) + " " + U8(CacheKey(u"BidiFlag")) + " " +
+           U8(CacheKey(u"BidiFunc")) + " " + U8(CacheKey(u"BidiExFlag"));
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_TRUE(run.ran) << run.failed;
+  EXPECT_EQ(run.answer, "0 " + std::to_string(ERROR_DISK_FULL) + " <none> <none> <none>");
+  EXPECT_EQ(run.files.count(file), 0u) << "no cache file is left";
 }
 
 TEST_F(BidiCache, LoadingAMissingCacheFileLoadsNothingAndCreatesNoFile) {

@@ -320,6 +320,32 @@ TEST_F(ServerFetch, FetchMarksThePrinterOnlyWhenEveryStepSucceeds) {
   }
 }
 
+// A fetch whose printer-side values cannot be written to printer data (a user who may use
+// the printer but not administer it) fails with the write's error; printer data and the
+// context's printer-side settings stay as they were.
+TEST_F(ServerFetch, ValuesThatCannotBeWrittenFailTheFetch) {
+  SettingField* memory = FindFieldById(ctx_, fid::kdmPrinterMemory);
+  ASSERT_NE(memory, nullptr);
+  ASSERT_NE(memory->key, nullptr);
+  std::u16string hex = u"40";
+  for (DWORD i = 1; i < FieldSizeOf(memory->type); ++i) hex += u"00";
+  Serve({{u"Type", u"17"}, {u"Printer", u"SRV-Office"}, {u"Data." + std::u16string(memory->key), hex}});
+  HANDLE user = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &user, &defaults));
+  DriverContext* context = Create(user);
+  ASSERT_NE(context, nullptr);
+  WriteFieldRawById(context, fid::kdmPrinterMemory, 7);
+  const auto data = AllPrinterData();
+  SetLastError(0);
+  EXPECT_EQ(SyncFromConfigServerEx(context), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(AllPrinterData(), data);
+  EXPECT_EQ(ReadFieldRawById(context, fid::kdmPrinterMemory), 7u);
+  ReleaseContext(context, CTXR_DESTROY);
+  ClosePrinter(user);
+}
+
 TEST_F(ServerFetch, ListCountsAreBoundedByTheListsLimits) {
   std::string ini = "[SRV-Office]\r\nCount=1000\r\nQualityCount=-4\r\n";
   for (int i = 0; i < 20; ++i) {

@@ -20,10 +20,12 @@
 #include "page_engine_fixture.h"
 #include "pages/change_handling.h"
 #include "pages/page_dialog.h"
+#include "pages/page_failure.h"
 #include "pages/page_refresh.h"
 #include "pages/page_wiring.h"
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
+#include "stored/whole_file_reads.h"
 #include "win/controls.h"
 #include "win/files.h"
 #include "win/msgbox.h"
@@ -625,6 +627,45 @@ TEST_F(PageWiringTest, TheCustomSizePageTellsTheModulesWhichChoiceOpenedIt) {
     }
     context->work->modules->records[0].eventHook = saved;
     g_followUps.clear();
+  }
+}
+
+// The custom-size page closed while the per-printer INI is held by another program that
+// shares it with no one: OK cannot store the sizes, Cancel cannot read the stored ones back
+// in place of the dropped edits. Either fails the sheet with that error (a sheet that went
+// on would show, and could end with, sizes that are not the stored ones); with the INI free
+// again both close the page.
+TEST_F(PageWiringTest, TheCustomSizePageFailsTheSheetWhenItsSizesCannotBeStoredOrRead) {
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+  const struct Case {
+    const char* name;
+    WORD command;
+  } cases[] = {{"OK", 1}, {"Cancel", 2}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriverContext* context = Start(u"Custom Size " + Number(index++));
+    ASSERT_NE(context, nullptr);
+    PageRecord* page = FindPageById(context, 1017);
+    ASSERT_NE(page, nullptr);
+    context->work->sheet.freeSizeOpener = FindControlById(context, FindPageById(context, 1001), 2017);
+    // An edited size in the first record, as the page leaves it.
+    context->work->freeSizes[0].width = 5000;
+    context->work->freeSizes[0].length = 7000;
+    ForgetKeptFileReads();
+    HANDLE held = CreateFileW(GetUserIniPath(context), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const int closes = RunPageClosingCheck(context, page, nullptr, c.command);
+    CloseHandle(held);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(PageSheetFailed(context));
+    EXPECT_EQ(context->work->sheet.failure, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(context->work->sheet.sheetResult, 0);
+    context->work->sheet.failure = 0;
+    ForgetKeptFileReads();
+    EXPECT_EQ(RunPageClosingCheck(context, page, nullptr, c.command), 1);
+    EXPECT_FALSE(PageSheetFailed(context));
   }
 }
 

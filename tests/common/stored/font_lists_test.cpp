@@ -243,6 +243,33 @@ TEST_F(FontLists, SaveIfChangedSkipsAListTheSnapshotHolds) {
   EXPECT_EQ(Data(u"OptionFont").size(), 2 * sizeof(FontListRecord));
 }
 
+// A list that printer data cannot take (a value of more than 1 MiB) is not stored, and
+// neither is its count: the next context loads the list stored before, never a count
+// without its list.
+TEST_F(FontLists, AListThatCannotBeStoredLeavesTheStoredCountWithItsList) {
+  StoreLists();
+  ASSERT_EQ(LoadAll(), 1);
+  const auto count = Data(u"DeviceFontNum");
+  const auto list = Data(u"DeviceFont");
+  constexpr WORD kTooMany = 20000;
+  {
+    FontBlockScope scope(ctx_);
+    auto* block = static_cast<FontListRecord*>(AllocMem(kTooMany * sizeof(FontListRecord)));
+    ASSERT_NE(block, nullptr);
+    for (WORD i = 0; i < kTooMany; ++i) block[i] = Font(i + 1u, u"Many");
+    ASSERT_TRUE(SetFieldBlockById(ctx_, fid::kdmDeviceFont, block));
+    WriteFieldRawById(ctx_, fid::kdmDeviceFontNum, kTooMany);
+  }
+  EXPECT_EQ(SaveDeviceFontList(printer_, ctx_, 0), 0);
+  EXPECT_EQ(Data(u"DeviceFontNum"), count);
+  EXPECT_EQ(Data(u"DeviceFont"), list);
+  DriverContext* next = Create(printer_);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(LoadDeviceFontList(printer_, next), 1);
+  EXPECT_EQ(ReadFieldRawById(next, fid::kdmDeviceFontNum), 3u);
+  ReleaseContext(next, CTXR_DESTROY);
+}
+
 // A printer without option fonts has nothing to save there: the device-settings save still
 // succeeds.
 TEST_F(FontLists, EmptyListSavesAsSuccessWithoutWriting) {

@@ -7,6 +7,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/chapter_entries.h"
+#include "context/default_settings_save.h"
 #include "context/preset_apply.h"
 #include "context/quality_apply.h"
 #include "context/settings_load_save.h"
@@ -22,6 +23,8 @@
 #include "stored/quality_list.h"
 #include "stored/settings_file.h"
 #include "warning_boxes.h"
+#include "win/errors.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -443,6 +446,61 @@ TEST_F(PresetQualityList, RewriteKeepsReadonlyAndRestoresTheSettings) {
   WCHAR value[16] = {};
   GetPrivateProfileStringW(section_.c_str(), field->side->name, u"", value, 16, kPresetFile);
   EXPECT_EQ(std::u16string(value), u"2");
+}
+
+// A preset file the install's rewrite of the lists cannot store (held by another program
+// that shares it with no one, or read-only) fails the rewrite with that error; the list,
+// that file and the settings stay as they were, and the other presets are still rewritten.
+TEST_F(PresetQualityList, ARewriteThatCannotStoreAPresetSaysSo) {
+  SettingField* field = MarkedNumberField(1);
+  ASSERT_NE(field, nullptr);
+  const std::u16string second = u"C:\\Users\\me\\second.ksr";
+  struct Case {
+    const char* what;
+    bool held;
+    DWORD error;
+  } cases[] = {
+      {"held by another program", true, ERROR_SHARING_VIOLATION},
+      {"read-only", false, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileAttributesW(kPresetFile, FILE_ATTRIBUTE_NORMAL);
+    SetKey(u"Count", u"2");
+    SetKey(u"PresetList0", kPresetFile);
+    SetKey(u"PresetList1", second.c_str());
+    WriteFieldRaw(ctx_, field, 2);
+    ASSERT_TRUE(SavePresetByIndex(ctx_, 0));
+    ASSERT_TRUE(SavePresetByIndex(ctx_, 1));
+    // The second file as an older version of the driver left it: without the field.
+    ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), field->side->name, nullptr, second.c_str()));
+    WriteFieldRaw(ctx_, field, 1);
+    const std::string before = root_.ReadFile(kPresetFile);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.held) {
+      held = CreateFileW(kPresetFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    } else {
+      ASSERT_TRUE(SetFileAttributesW(kPresetFile, FILE_ATTRIBUTE_READONLY));
+    }
+    SetLastError(0);
+    const int rewritten = InitUserLists(printer_, ctx_);
+    const DWORD error = GetLastError();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(rewritten, 0);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(root_.ReadFile(kPresetFile), before);
+    EXPECT_EQ(Key(u"Count"), u"2");
+    EXPECT_EQ(Key(u"PresetList0"), kPresetFile);
+    EXPECT_EQ(Key(u"PresetList1"), second);
+    EXPECT_EQ(ReadFieldRaw(ctx_, field), 1u);
+    WCHAR value[16] = {};
+    GetPrivateProfileStringW(section_.c_str(), field->side->name, u"<missing>", value, 16, second.c_str());
+    EXPECT_NE(std::u16string(value), u"<missing>") << "the second preset is rewritten whole";
+  }
+  SetFileAttributesW(kPresetFile, FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(InitUserLists(printer_, ctx_), 1);
+  EXPECT_TRUE(RewritePresetFiles(ctx_));
 }
 
 TEST_F(PresetQualityList, ChapterLimitsComeFromThePrinterSection) {

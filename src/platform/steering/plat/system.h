@@ -95,6 +95,9 @@ void UseRealClock();
 void FailAllocationsOfSize(SIZE_T bytes);
 // True when an allocation of this many bytes is to fail (the allocators ask it).
 bool IsAllocationFailureInjected(SIZE_T bytes);
+// Number of global and local memory blocks allocated and not yet freed (for leak checks in
+// tests).
+std::size_t GlobalBlockCount();
 // Full-disk injection for tests: a write that would carry a file past this many bytes
 // writes what still fits and fails with ERROR_DISK_FULL, as on a full disk. It holds for
 // WriteFile and for the profile calls' writes, in this process; 0 turns it off.

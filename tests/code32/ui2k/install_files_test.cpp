@@ -1,0 +1,51 @@
+// The package files an install brings in: a file the package lists that cannot be put in
+// place fails the install with the error of the copy that failed, whatever the steps after
+// it asked of the file system.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/printer_paths.h"
+#include "context/context_create.h"
+#include "install_files.h"
+#include "panelis_fixture.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
+
+namespace kovatest {
+namespace install_files_test {
+namespace {
+
+class InstallFilesTest : public SamplePrinterTest {};
+
+TEST_F(InstallFilesTest, AListedFileThatCannotBePlacedFailsWithItsOwnError) {
+  HANDLE printer = Install(u"Package Printer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const std::u16string language = GetLanguageSectionName(context);
+  root_.WriteFile(u"C:\\drv\\extra.dat", "extra");
+  const auto listing = [&](const char* target) {
+    root_.WriteFile(u"C:\\drv\\Dorvale2.ini",
+                    "[" + U8(language) + "]\r\nNumInstallfiles=1\r\nInstallfiles1=" + target + "\r\n");
+  };
+  // The steps after the failed copy bring the companion library to the system folder.
+  for (const bool companion : {false, true}) {
+    SCOPED_TRACE(companion ? "with the companion library" : "without the companion library");
+    if (companion) root_.WriteFile(u"C:\\drv\\Brevick.dll", "companion");
+    listing("C:\\nofolder\\extra.dat");
+    SetLastError(0);
+    EXPECT_EQ(InstallPackageFiles(context, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  }
+  // With the file placed the package is whole.
+  CreateDirectoryW(u"C:\\placed", nullptr);
+  listing("C:\\placed\\extra.dat");
+  EXPECT_EQ(InstallPackageFiles(context, 0), 1);
+  EXPECT_EQ(root_.ReadFile(u"C:\\placed\\extra.dat"), "extra");
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+}  // namespace
+}  // namespace install_files_test
+}  // namespace kovatest
