@@ -71,7 +71,7 @@ TEST_F(ReadOnlyRootTest, ReadsAnswerAsOnAWritableRoot) {
   const std::vector<std::vector<std::string>> reads = {
       {"caps", root_, kPrinter},
       {"sheet", root_, kPrinter, "document", "--page", "1001"},
-      {"sheet", root_, kPrinter, "device", "--ok"},
+      {"sheet", root_, kPrinter, "device", "--cancel"},
       {"api", root_, kPrinter, script},
       {"devmode", root_, kPrinter},
   };
@@ -91,7 +91,7 @@ TEST_F(ReadOnlyRootTest, ReadsAnswerAsOnAWritableRoot) {
   }
   // What the reads show is the printer's: papers, a sheet, a handle of the settings API.
   EXPECT_NE(got[0].out.find("DC_PAPERS: 21 entries"), std::string::npos) << got[0].out;
-  EXPECT_NE(got[2].out.find("sheet: OK, result 1"), std::string::npos) << got[2].out;
+  EXPECT_NE(got[2].out.find("sheet: Cancel, result 0"), std::string::npos) << got[2].out;
   EXPECT_NE(got[3].out.find("enable: a handle"), std::string::npos) << got[3].out;
 }
 
@@ -101,6 +101,8 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
       {"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"},
       // The first device sheet brings the preset lists up to date, cancelled or not.
       {"sheet", root_, kPrinter, "device", "--cancel"},
+      // An accepted device sheet stores the device settings whole or not at all.
+      {"sheet", root_, kPrinter, "device", "--ok"},
   };
   const std::vector<HostRun> got = OnReadOnlyRoot(writes);
   if (!skipped_.empty()) GTEST_SKIP() << skipped_;
@@ -115,11 +117,13 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
   EXPECT_NE(got[1].exitCode, 0);
   EXPECT_NE(got[1].err.find("cannot store the printer's device-mode: " + named), std::string::npos) << got[1].err;
   // A sheet that could not store what it had to says where, what to do, and what it stored.
-  EXPECT_NE(got[2].exitCode, 0);
-  EXPECT_NE(got[2].err.find(named + ", where nothing can be written; make it writable and try again; nothing of it "
-                                    "was stored"),
-            std::string::npos)
-      << got[2].err;
+  for (std::size_t i : {2, 3}) {
+    EXPECT_NE(got[i].exitCode, 0);
+    EXPECT_NE(got[i].err.find(named + ", where nothing can be written; make it writable and try again; nothing of it "
+                                      "was stored"),
+              std::string::npos)
+        << got[i].err;
+  }
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndTheDiskRefusesStoresNothing)
   ASSERT_EQ(install.exitCode, 0) << install.err;
   const std::string system = root_ + "/drives/c/Windows/system32";
   ASSERT_TRUE(fs::exists(system + "/Dorvale.ini"));
+  // The job-control library keeps the items the sheet hands it in a store of its own, which
+  // the driver's end does not put back (drvhost names it among what stays): the root here has
+  // none, so that what the sheet stores is the driver's alone.
+  for (const char* name : {"/Jobcora32.dll", "/Jobcora32.so"}) fs::remove(system + name);
   const HostRun printers = Host({"printers", root_});
   ASSERT_EQ(printers.exitCode, 0) << printers.err;
   const std::string settings = root_ + "/drives/c/_kova";
