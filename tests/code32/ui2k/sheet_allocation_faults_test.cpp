@@ -332,6 +332,17 @@ class SheetAllocationFaults : public SamplePrinterTest {
     }
   }
 
+  // The document sheet with a store: another choice clicked, then OK.
+  Answer DocumentSheetWithAStore(HANDLE printer) {
+    return DocumentSheet(
+        printer,
+        [] {
+          ClickOther(2026, 2027);
+          Press(PSBTN_OK);
+        },
+        true);
+  }
+
   static constexpr const char16_t* kPrinter = u"Fault Printer";
   long k_ = 0;        // the allocation the next call fails (0: none, only counted)
   long counted_ = 0;  // the allocations the last call made
@@ -349,15 +360,7 @@ constexpr int kLaterPoints = 300;
 
 TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
   HANDLE printer = Install(kPrinter);
-  const auto call = [&] {
-    return DocumentSheet(
-        printer,
-        [] {
-          ClickOther(2026, 2027);
-          Press(PSBTN_OK);
-        },
-        true);
-  };
+  const auto call = [&] { return DocumentSheetWithAStore(printer); };
   fresh_ = true;
   Sweep("the document sheet with a store, a process's first", call, kFreshPoints);
   fresh_ = false;
@@ -390,15 +393,7 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStoreOnWindows98) {
   for (UINT i = 2; i < chars; ++i) ini += system[i] == u'\\' ? '/' : static_cast<char>(system[i]);
   ini += "/Dorvale.ini";
   ASSERT_TRUE(RootFiles(root_.Host()).count(ini)) << ini << ": the printer's INI in the system folder";
-  const auto call = [&] {
-    return DocumentSheet(
-        printer,
-        [] {
-          ClickOther(2026, 2027);
-          Press(PSBTN_OK);
-        },
-        true);
-  };
+  const auto call = [&] { return DocumentSheetWithAStore(printer); };
   // What the sheet's end stores is there after a sound call.
   FreshProcess();
   ASSERT_EQ(call(), Answer::kSuccess);
