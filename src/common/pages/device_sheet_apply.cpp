@@ -38,8 +38,10 @@ int ApplyDeviceSheetChanges(DriverContext* context) {
   const DWORD presentMode = GetStateByte(context, fid::KPD_kdmPresentUIMode);
   work->sheet.applied = 1;
   // A refresh of the presets that failed ends the sheet with the failure: nothing after it
-  // runs.
-  if (ApplyDeviceSettings(context) < 0) return 0;
+  // runs. So do device settings that could not be stored (the document sheet's apply stores
+  // its INI copy where it can and goes on).
+  const int applied = ApplyDeviceSettings(context);
+  if (applied < 0 || (applied == 0 && work->sheet.sheetKind == 2)) return 0;
   // The copy of the settings as stored; it refills its own font tables, so that nothing
   // after the store above needs memory that could fail it.
   SaveSettingsCopy(context);

@@ -15,6 +15,7 @@
 #include "document_sheets.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
+#include "pages/device_sheet_apply.h"
 #include "pages/page_dialog.h"
 #include "panelis_fixture.h"
 #include "plat/system.h"
@@ -140,6 +141,42 @@ TEST_F(DeviceSheetDiskTest, AnEndTheDiskCannotTakeWholeStoresNothing) {
   EXPECT_NE(stored, data);
   EXPECT_NE(stored.find("PresetRefresh"), std::string::npos) << stored;
   EXPECT_EQ(GetPrivateProfileIntW(kPrinter, u"PresetRefresh", 0, ini.c_str()), 1u);
+}
+
+// The device sheet's Apply (Windows 2000 and later, where the apply itself stores the device
+// settings) on a handle that may use the printer but not change it: the settings cannot be
+// stored, and the apply answers failure with the store's error instead of going on as
+// applied (the sheet then ends with that failure). With a handle that may change the printer
+// the same apply stores them.
+TEST_F(DeviceSheetDiskTest, AnApplyThatCannotStoreTheDeviceSettingsFails) {
+  ASSERT_TRUE(IsNt5OrLater());
+  HANDLE admin = InstallWith(kPrinter, {});
+  HANDLE user = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &user, &defaults));
+  struct Case {
+    const char* name;
+    HANDLE printer;
+    int answer;
+    DWORD error;
+  };
+  const Case cases[] = {{"may only use the printer", user, 0, ERROR_ACCESS_DENIED},
+                        {"may change the printer", admin, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvictContextCache(1);
+    DriverContext* context = Create(c.printer);
+    ASSERT_NE(context, nullptr);
+    context->work->sheet.sheetKind = 2;
+    SetLastError(0);
+    EXPECT_EQ(ApplyDeviceSheetChanges(context), c.answer);
+    if (c.answer == 0) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    context->work->sheet.sheetKind = 0;
+    ReleaseContext(context, CTXR_DESTROY);
+  }
+  ClosePrinter(user);
 }
 
 }  // namespace
