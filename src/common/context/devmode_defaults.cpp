@@ -394,7 +394,7 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
   if (areaOneOnly) std::memset(buffer, 0, kArea2Offset);
   BYTE* previous = context->settings;
   context->settings = buffer;
-  if (ReplayKeptDevmode(context, mode, printerInfo, refresh)) {
+  if (ReplayKeptDevmode(context, mode, printerInfo, refresh, size)) {
     context->settings = previous;
     return buffer;
   }
