@@ -34,7 +34,6 @@
 #include "stored/printer_devmode.h"
 #include "stored/user_units.h"
 #include "win/devmode.h"
-#include "win/kernel.h"
 
 namespace {
 
@@ -380,18 +379,8 @@ void AdoptPrinterDevmode(DriverContext* context) {
 BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh) {
   if (!context) return nullptr;
   const DWORD size = GetSettingsBufferSize();
-  // A refresh that takes the stored device-mode reads and writes area 1 alone, and its
-  // caller copies area 1 back: areas 2 and 3 are cleared only where the build may reach
-  // them (every other road, and a refresh that falls back to the defaults).
-  const bool areaOneOnly = refresh == 1 && mode != 1 && mode != 3 && size > kArea2Offset;
-  auto* buffer = static_cast<BYTE*>(areaOneOnly ? GlobalAlloc(GMEM_FIXED, size) : AllocMem(size));
+  auto* buffer = static_cast<BYTE*>(AllocMem(size));
   if (!buffer) return nullptr;
-  bool restCleared = !areaOneOnly;
-  const auto clearRest = [&] {
-    if (!restCleared) std::memset(buffer + kArea2Offset, 0, size - kArea2Offset);
-    restCleared = true;
-  };
-  if (areaOneOnly) std::memset(buffer, 0, kArea2Offset);
   BYTE* previous = context->settings;
   context->settings = buffer;
   if (ReplayKeptDevmode(context, mode, printerInfo, refresh, size)) {
@@ -414,7 +403,6 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
   } else {
     // The buffer is new and zero-filled: the per-field defaults may come from what an
     // earlier build of this context kept.
-    clearRest();
     SetDevmodeDefaultsOf(context, true);
     AdoptPrinterDevmode(context);
     keep.Finish(true);

@@ -8,11 +8,10 @@
 struct DriverContext;
 struct SettingField;
 
-// A new settings buffer of GetSettingsBufferSize bytes that the caller owns, or null (null
-// context, no memory). mode is the creation mode (0-3); refresh is 0 while the context is
-// created and 1 when a cached context is refreshed. The context's own buffer pointer is the
-// same afterwards. A refresh in mode 0 or 2 that took the printer's stored device-mode
-// fills area 1 only (the first kArea2Offset bytes): the rest of its buffer is undefined.
+// A new zero-filled settings buffer of GetSettingsBufferSize bytes that the caller owns,
+// or null (null context, no memory). mode is the creation mode (0-3); refresh is 0 while
+// the context is created and 1 when a cached context is refreshed. The context's own
+// buffer pointer is the same afterwards.
 BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh);
 
 // Rebuilds the context's settings buffer in place from the defaults. The device name
