@@ -116,8 +116,9 @@ int RefreshCachedContext(DriverContext* context, WORD flags, DWORD kind, const P
   work->useMutex = (flags & CTXF_NO_MUTEX) ? 0 : 1;
   work->adminTest = (flags & CTXF_NO_ADMIN_TEST) ? 0 : 1;
   work->kind = kind;
-  // The kept outcome of an earlier rebuild goes straight into the context's buffer.
-  if (ReplayKeptDevmode(context, work->mode, printerInfo, 1)) return 1;
+  // The kept outcome of an earlier rebuild goes straight into the context's buffer, its
+  // device-mode part only, as a rebuild's below.
+  if (ReplayKeptDevmode(context, work->mode, printerInfo, 1, GetTotalDevmodeSize())) return 1;
   BYTE* fresh = BuildDefaultDevmode(context, work->mode, printerInfo, 1);
   if (!fresh) return 0;
   std::memcpy(context->settings, fresh, GetTotalDevmodeSize());

@@ -378,11 +378,12 @@ void AdoptPrinterDevmode(DriverContext* context) {
 
 BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh) {
   if (!context) return nullptr;
-  auto* buffer = static_cast<BYTE*>(AllocMem(GetSettingsBufferSize()));
+  const DWORD size = GetSettingsBufferSize();
+  auto* buffer = static_cast<BYTE*>(AllocMem(size));
   if (!buffer) return nullptr;
   BYTE* previous = context->settings;
   context->settings = buffer;
-  if (ReplayKeptDevmode(context, mode, printerInfo, refresh)) {
+  if (ReplayKeptDevmode(context, mode, printerInfo, refresh, size)) {
     context->settings = previous;
     return buffer;
   }

@@ -192,7 +192,8 @@ bool HasKeptDevmode(const DriverContext* context) {
   return context && context->keptDevmode && context->keptDevmode->valid;
 }
 
-bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh) {
+bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
+                       DWORD bytes) {
   if (!context || !context->settings || !context->work || printerInfo || refresh != 1) return false;
   KeptDevmode* kept = context->keptDevmode;
   if (!kept || !kept->valid || kept->size != GetSettingsBufferSize()) return false;
@@ -201,7 +202,7 @@ bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W*
   if (!now.Read(context, mode) || !(now == kept->request)) return false;
   if (!kept->watches.Quiet()) return false;
 
-  std::memcpy(context->settings, kept->settings.data(), kept->size);
+  std::memcpy(context->settings, kept->settings.data(), bytes < kept->size ? bytes : kept->size);
   // While no changed mark was written since the last copy or build set them, the marks
   // are as that left them.
   const DWORD marksNow = FieldChangeMarksGeneration();

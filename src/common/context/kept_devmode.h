@@ -16,10 +16,12 @@
 struct DriverContext;
 struct KeptDevmode;
 
-// Copies the kept outcome into the context's settings buffer (every byte of it) when it
-// still holds; true when it did. Only the rebuild of a cached context (refresh 1) is
-// kept and served.
-bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh);
+// Copies the kept outcome into the context's settings buffer when it still holds; true
+// when it did. `bytes`: how much of the buffer is copied (the whole buffer for a new build's
+// buffer; the device-mode part for a cached context's own buffer, whose areas 2 and 3
+// carry over). Only the rebuild of a cached context (refresh 1) is kept and served.
+bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
+                       DWORD bytes);
 
 // A full build of the default device-mode between construction and Finish. The
 // notifications are reset before the build reads anything, so that a change made while

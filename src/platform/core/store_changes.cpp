@@ -12,16 +12,27 @@
 #include "plat/system.h"
 
 namespace plat::changes {
+
+namespace fast {
+std::atomic<std::uint64_t> rootGeneration{0};
+std::atomic<std::uint64_t> mappedRoot{0};
+std::atomic<std::atomic<std::uint64_t>*> counters{nullptr};
+}  // namespace fast
+
 namespace {
+
+std::atomic<std::uint64_t>& g_rootGeneration = fast::rootGeneration;
+// The root generation the counters belong to (0: none yet), and the counters, null when the
+// current root's file could not be mapped.
+std::atomic<std::uint64_t>& g_mappedRoot = fast::mappedRoot;
+std::atomic<std::atomic<std::uint64_t>*>& g_counters = fast::counters;
 
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "counters are shared between processes");
 
-// The counter file: one 64-bit counter per store, each on its own cache line.
-constexpr std::size_t kSlotStride = 64 / sizeof(std::uint64_t);
+using fast::kSlotStride;
 constexpr std::size_t kFileBytes = 4096;
 static_assert(kStoreCount * kSlotStride * sizeof(std::uint64_t) <= kFileBytes);
 
-std::atomic<std::uint64_t> g_rootGeneration{0};
 
 // The counters of the current root: one mapping of the root's counter file, kept at one
 // address for the life of the process. Setting another root moves the new file's mapping
@@ -30,10 +41,6 @@ std::atomic<std::uint64_t> g_rootGeneration{0};
 // switches roots many times holds one mapping.
 std::mutex g_mapLock;
 std::atomic<std::uint64_t>* g_region = nullptr;  // written under g_mapLock
-// The root generation the counters belong to (0: none yet), and the counters, null when the
-// current root's file could not be mapped.
-std::atomic<std::uint64_t> g_mappedRoot{0};
-std::atomic<std::atomic<std::uint64_t>*> g_counters{nullptr};
 // A counter of this process only, used when the shared file cannot be mapped: every read
 // then sees a new mark, so nothing stale is ever served.
 std::atomic<std::uint64_t> g_unmapped{1};
@@ -90,7 +97,7 @@ std::uint64_t RootGeneration() { return g_rootGeneration.load(std::memory_order_
 
 void NoteNewRoot() { g_rootGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
-Mark Current(Store store) {
+Mark CurrentAfterRootChange(Store store) {
   std::uint64_t root = 0;
   std::atomic<std::uint64_t>* counters = CurrentCounters(root);
   if (!counters) return Mark{root, g_unmapped.fetch_add(1) << 1 | 1};

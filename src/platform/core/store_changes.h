@@ -6,6 +6,8 @@
 // root stay the same, so a warm call costs one atomic load and no system call.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace plat::changes {
@@ -30,9 +32,29 @@ struct Mark {
 // A mark that never equals a current one: what a cache holds before its first read.
 constexpr Mark kNeverRead{0, 0};
 
+// The counters of the root last mapped (store_changes.cpp), read here so that a warm look
+// at a store is a few loads without a call.
+namespace fast {
+// The counter file: one 64-bit counter per store, each on its own cache line.
+constexpr std::size_t kSlotStride = 64 / sizeof(std::uint64_t);
+extern std::atomic<std::uint64_t> rootGeneration;
+extern std::atomic<std::uint64_t> mappedRoot;
+extern std::atomic<std::atomic<std::uint64_t>*> counters;
+}  // namespace fast
+
+// Current's road when the root was set since the counters were mapped, or never mapped.
+Mark CurrentAfterRootChange(Store store);
+
 // The store's current mark. Take it before reading the store's files: a write that lands
 // during the read then shows as a newer mark on the next call.
-Mark Current(Store store);
+inline Mark Current(Store store) {
+  const std::uint64_t root = fast::rootGeneration.load(std::memory_order_acquire);
+  if (root != 0 && fast::mappedRoot.load(std::memory_order_acquire) == root) {
+    if (std::atomic<std::uint64_t>* c = fast::counters.load(std::memory_order_acquire))
+      return Mark{root, c[static_cast<unsigned>(store) * fast::kSlotStride].load(std::memory_order_acquire) << 1};
+  }
+  return CurrentAfterRootChange(store);
+}
 // Bumps the store's counter (the caller holds the store's lock and has replaced the file)
 // and answers the new mark.
 Mark Bump(Store store);

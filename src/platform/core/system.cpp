@@ -159,8 +159,8 @@ void FollowMachine(State& s) {
 }  // namespace
 
 MachineSettings& Machine() {
-  SystemRoot();
   auto& s = state();
+  if (!s.rootReady.load(std::memory_order_acquire)) SystemRoot();
   FollowMachine(s);
   return s.machine;
 }

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -509,7 +510,21 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     SetLastError(ERROR_NOT_SUPPORTED);
     return WAIT_FAILED;
   }
-  std::shared_ptr<plat::KernelObject> objects[MAXIMUM_WAIT_OBJECTS];
+  // The objects are held for the call's length; only as many as were asked are made and
+  // ended (a wait of a few handles, the usual one, does not build and end the whole array).
+  struct HeldObjects {
+    using Object = std::shared_ptr<plat::KernelObject>;
+    alignas(Object) unsigned char storage[MAXIMUM_WAIT_OBJECTS * sizeof(Object)];
+    DWORD count;
+    explicit HeldObjects(DWORD n) : count(n) {
+      for (DWORD i = 0; i < n; ++i) new (storage + i * sizeof(Object)) Object();
+    }
+    ~HeldObjects() {
+      for (DWORD i = 0; i < count; ++i) std::destroy_at(&at()[i]);
+    }
+    Object* at() { return std::launder(reinterpret_cast<Object*>(storage)); }
+  } held(nCount);
+  std::shared_ptr<plat::KernelObject>* objects = held.at();
   plat::Waitable* waitables[MAXIMUM_WAIT_OBJECTS];
   plat::LookupHandles(lpHandles, nCount, objects);
   for (DWORD i = 0; i < nCount; ++i) {

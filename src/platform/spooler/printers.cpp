@@ -255,7 +255,8 @@ KOVA_EXPORT BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 KOVA_EXPORT BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   return GuardBool([&]() -> BOOL {
     DWORD error = 0;
-    auto record = RecordOf(hPrinter, &error);
+    std::shared_ptr<PrinterHandle> handle;
+    auto record = RecordOf(hPrinter, &error, &handle);
     if (!record) {
       SetLastError(error);
       return FALSE;
@@ -266,7 +267,23 @@ KOVA_EXPORT BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
       return FALSE;
     }
     if (!CheckBufferArgs(pPrinter, cbBuf, pcbNeeded)) return FALSE;
-    return PackIntoBuffer(pPrinter, cbBuf, pcbNeeded, size, [&](Packer& p) { FillPrinter(p, 0, Level, *record); });
+    const auto fill = [&](Packer& p) { FillPrinter(p, 0, Level, *record); };
+    // The size query and the fill that follows it measure the same record once.
+    std::size_t needed = 0;
+    {
+      std::lock_guard<std::mutex> g(handle->keptLock);
+      if (handle->measured == record && handle->measuredLevel == Level) needed = handle->measuredBytes;
+    }
+    if (needed == 0) {
+      Packer measure(nullptr, size);
+      fill(measure);
+      needed = measure.Size();
+      std::lock_guard<std::mutex> g(handle->keptLock);
+      handle->measured = record;
+      handle->measuredLevel = Level;
+      handle->measuredBytes = needed;
+    }
+    return PackIntoBufferOfSize(pPrinter, cbBuf, pcbNeeded, size, needed, fill);
   });
 }
 

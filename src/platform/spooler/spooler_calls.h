@@ -30,6 +30,11 @@ class PrinterHandle : public KernelObject {
   std::mutex keptLock;
   changes::Mark keptMark = changes::kNeverRead;
   std::shared_ptr<const PrinterRecord> kept;
+  // The bytes GetPrinterW last measured for a record and level through this handle: a held
+  // record never changes, so its size at a level stays what it was measured (under keptLock).
+  std::shared_ptr<const PrinterRecord> measured;
+  DWORD measuredLevel = 0;
+  std::size_t measuredBytes = 0;
 };
 
 // The handle object of a printer or server handle; null (and ERROR_INVALID_HANDLE as the
@@ -90,13 +95,11 @@ class Packer {
 };
 
 // The size protocol of the BOOL calls: fill(packer) places the records (fixedBytes of them
-// at the start) and their data. Answers FALSE with ERROR_INSUFFICIENT_BUFFER and the needed
-// size when cbBuf is too small.
+// at the start) and their data, `needed` bytes in all as a measuring run of fill found.
+// Answers FALSE with ERROR_INSUFFICIENT_BUFFER and the needed size when cbBuf is too small.
 template <class Fill>
-BOOL PackIntoBuffer(LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, std::size_t fixedBytes, Fill fill) {
-  Packer measure(nullptr, fixedBytes);
-  fill(measure);
-  std::size_t needed = measure.Size();
+BOOL PackIntoBufferOfSize(LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, std::size_t fixedBytes, std::size_t needed,
+                          Fill fill) {
   if (needed > 0xFFFFFFFFu) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -111,6 +114,14 @@ BOOL PackIntoBuffer(LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, std::size_t f
   Packer pack(buffer, fixedBytes);
   fill(pack);
   return TRUE;
+}
+
+// The same, measuring first what fill places.
+template <class Fill>
+BOOL PackIntoBuffer(LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, std::size_t fixedBytes, Fill fill) {
+  Packer measure(nullptr, fixedBytes);
+  fill(measure);
+  return PackIntoBufferOfSize(buffer, cbBuf, pcbNeeded, fixedBytes, measure.Size(), fill);
 }
 
 // Checks the buffer arguments of a BOOL call; FALSE with the error set when they are bad.

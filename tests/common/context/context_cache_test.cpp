@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "base/install_scope.h"
 #include "context_fixture.h"
@@ -271,6 +272,44 @@ TEST_F(ContextCache, ReuseRebuildsOnlyTheDeviceModePart) {
   EXPECT_EQ(std::u16string(b->work->pluginText), u"kept");
   EXPECT_EQ(b->work->mode, 1);
   ReleaseContext(b, CTXR_DESTROY);
+}
+
+// A printer whose stored default device-mode is the driver's own: a reuse takes the public
+// device-mode and the private part from it, in creation modes 0 and 1 alike, and leaves the
+// context's areas 2 and 3 as they were.
+TEST_F(ContextCache, ReuseWithAStoredDevmodeTakesItsDeviceModePartOnly) {
+  HANDLE h = Install(u"Stored");
+  DriverContext* first = Create(h);
+  ASSERT_NE(first, nullptr);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
+  auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+  const DWORD devmodeSize = GetTotalDevmodeSize();
+  std::vector<BYTE> stored(first->settings, first->settings + devmodeSize);
+  stored[100] = 0x5A;  // a public field the stored device-mode alone holds
+  info2->pDevMode = reinterpret_cast<DEVMODEW*>(stored.data());
+  info2->pSecurityDescriptor = nullptr;
+  ASSERT_TRUE(SetPrinterW(h, 2, info.data(), 0));
+  ReleaseContext(first, CTXR_DESTROY);
+
+  for (const WORD flags : {WORD{0x800}, WORD{0x801}}) {
+    SCOPED_TRACE(flags);
+    DriverContext* a = CreateContextWithFlags(h, h, 0, flags, CTXK_INTERFACE, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->settings[100], 0x5A);
+    a->settings[100] = 0x11;
+    std::vector<BYTE> rest(GetSettingsBufferSize() - devmodeSize);
+    for (std::size_t i = 0; i < rest.size(); ++i) rest[i] = static_cast<BYTE>(i * 7 + 3);
+    std::memcpy(a->settings + devmodeSize, rest.data(), rest.size());
+    ReleaseContextToCache(a);
+    DriverContext* b = CreateContextWithFlags(h, h, 0, flags, CTXK_INTERFACE, nullptr, nullptr);
+    ASSERT_EQ(b, a);
+    EXPECT_EQ(b->settings[100], 0x5A);
+    EXPECT_EQ(std::memcmp(b->settings + devmodeSize, rest.data(), rest.size()), 0);
+    ReleaseContext(b, CTXR_DESTROY);
+  }
 }
 
 TEST_F(ContextCache, KindsAsStored) {

@@ -4,6 +4,7 @@
 // answers) is seen by the next take.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,25 @@ TEST_F(KeptDevmodeTest, ACopiedBackBuildLeavesTheContextAsAFullBuildDoes) {
     ASSERT_TRUE(HasKeptDevmode(ctx));  // the full build kept its outcome again
   }
   ReleaseContext(ctx, CTXR_DESTROY);
+}
+
+// A take that copies the kept build back rebuilds the device-mode part only, as a take
+// that builds afresh does: areas 2 and 3 of the context carry over to the next caller.
+TEST_F(KeptDevmodeTest, ACopiedBackBuildLeavesAreasTwoAndThreeAsTheContextHadThem) {
+  HANDLE printer = Install(u"Areas");
+  DriverContext* context = Warm(printer);
+  const DWORD devmodeSize = GetTotalDevmodeSize();
+  std::vector<BYTE> rest(GetSettingsBufferSize() - devmodeSize);
+  for (std::size_t i = 0; i < rest.size(); ++i) rest[i] = static_cast<BYTE>(i * 7 + 3);
+  std::memcpy(context->settings + devmodeSize, rest.data(), rest.size());
+  context->settings[100] = 0xAB;  // the device-mode part is rebuilt
+  ReleaseContextToCache(context);
+  context = Create(printer);
+  ASSERT_EQ(TagOf(context), 41u);
+  ASSERT_TRUE(HasKeptDevmode(context));
+  EXPECT_NE(context->settings[100], 0xAB);
+  EXPECT_EQ(std::memcmp(context->settings + devmodeSize, rest.data(), rest.size()), 0);
+  ReleaseContext(context, CTXR_DESTROY);
 }
 
 TEST_F(KeptDevmodeTest, ChangeMarksClearedBetweenTakesAreSetAgain) {

@@ -187,6 +187,50 @@ TEST_F(SpoolerCalls, GetPrinterLevel2PacksRecordStringsAndDevmodeIntoOneBuffer) 
   EXPECT_GE(buf.size(), sizeof(PRINTER_INFO_2W) + dm.size() + 2 * (9 + 1 + 16 + 1));
 }
 
+// The size a handle asks for follows every change of the record, made through that handle
+// or through another, and between the size query and the fill too.
+TEST_F(SpoolerCalls, GetPrinterSizeFollowsTheRecordWhoeverChangesIt) {
+  HANDLE h = Open(u"Kova Test");
+  HANDLE other = Open(u"Kova Test");
+  const auto setComment = [&](HANDLE by, const std::u16string& comment) {
+    auto info = ReadChecked([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetPrinterW(by, 2, b, cb, n); });
+    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    std::u16string text = comment;
+    p->pComment = text.data();
+    p->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(by, 2, info.data(), 0));
+  };
+  const auto sizeOf = [&](HANDLE by, DWORD level) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(by, level, nullptr, 0, &needed));
+    return needed;
+  };
+  // What a handle opened afresh answers.
+  const auto freshSizeOf = [&](DWORD level) { return sizeOf(Open(u"Kova Test"), level); };
+  const DWORD first = sizeOf(h, 2);
+  const DWORD level1 = sizeOf(h, 1);
+  setComment(h, u"a longer comment");
+  EXPECT_GT(sizeOf(h, 2), first);
+  EXPECT_EQ(sizeOf(h, 2), freshSizeOf(2));
+  EXPECT_EQ(sizeOf(h, 1), level1 + 14);  // 7 characters more
+  setComment(other, u"short");
+  EXPECT_LT(sizeOf(h, 2), first);
+  EXPECT_EQ(sizeOf(h, 2), freshSizeOf(2));
+  EXPECT_EQ(sizeOf(h, 1), level1 - 8);
+  const auto sizeOfH = [&](DWORD level) { return sizeOf(h, level); };
+  // A change between the size query and the fill: the fill asks for the new size.
+  const DWORD before = sizeOfH(2);
+  setComment(other, u"a comment much longer than before");
+  std::vector<BYTE> buffer(before);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, 2, buffer.data(), before, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_GT(needed, before);
+  auto filled = ReadChecked([&](LPBYTE b, DWORD cb, LPDWORD n) { return GetPrinterW(h, 2, b, cb, n); });
+  EXPECT_EQ(plat::View(reinterpret_cast<const PRINTER_INFO_2W*>(filled.data())->pComment),
+            u"a comment much longer than before");
+}
+
 TEST_F(SpoolerCalls, ConnectionHasServerNameAndNetworkAttribute) {
   PrinterSetup c = SamplePrinter(u"\\\\SERVER\\Shared One");
   ASSERT_EQ(plat::spooler::InstallPrinter(c), ERROR_SUCCESS);
