@@ -40,6 +40,15 @@ namespace kovatest {
 namespace sheet_allocation_faults_test {
 namespace {
 
+// The machine's settings as they were, put back when the test ends.
+struct MachineBack {
+  ~MachineBack() {
+    plat::Machine() = saved;
+    ResetSystemTestCaches();
+  }
+  plat::MachineSettings saved = plat::Machine();
+};
+
 using Files = StoredFiles;
 
 // What a spooler printer record holds: its fields and the printer's data, each value as the
@@ -373,13 +382,7 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
 // store them fails, and the INI is as before or as the sound call left it, never missing
 // keys under an answer of OK.
 TEST_F(SheetAllocationFaults, DocumentSheetWithAStoreOnWindows98) {
-  struct MachineBack {
-    ~MachineBack() {
-      plat::Machine() = saved;
-      ResetSystemTestCaches();
-    }
-    plat::MachineSettings saved = plat::Machine();
-  } machineBack;
+  const MachineBack machineBack;
   plat::Machine().platformId = 1;
   plat::Machine().majorVersion = 4;
   plat::Machine().minorVersion = 10;
@@ -458,13 +461,7 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
       {"cancelled", false, false, [] { Press(PSBTN_CANCEL); }},
       {"accepted on Windows 98", true, false, accept},
   };
-  struct MachineBack {
-    ~MachineBack() {
-      plat::Machine() = saved;
-      ResetSystemTestCaches();
-    }
-    plat::MachineSettings saved = plat::Machine();
-  } machineBack;
+  const MachineBack machineBack;
   for (const Row& row : rows) {
     plat::Machine() = machineBack.saved;
     if (row.windows98) {
