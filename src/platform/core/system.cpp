@@ -106,6 +106,22 @@ bool SetSystemRoot(const std::string& hostDir) {
   return true;
 }
 
+namespace {
+
+// The root a process makes for itself when none is named (KOVA_SYSTEM_ROOT): a scratch folder
+// of that process alone, removed when it exits. Only by the process that made it: a forked
+// child that exits leaves its parent's. Kept apart from the state, which is not read at exit.
+pid_t g_scratchMaker = 0;
+const std::string* g_scratchRoot = nullptr;
+
+void RemoveScratchRoot() {
+  if (!g_scratchRoot || ::getpid() != g_scratchMaker) return;
+  std::error_code ec;
+  fs::remove_all(*g_scratchRoot, ec);
+}
+
+}  // namespace
+
 const std::string& SystemRoot() {
   auto& s = state();
   // Once set, the root changes only when a test sets another one, as the callers that keep
@@ -114,8 +130,20 @@ const std::string& SystemRoot() {
   std::lock_guard<std::recursive_mutex> g(s.lock);
   if (s.root.empty()) {
     const char* env = std::getenv("KOVA_SYSTEM_ROOT");
-    std::string dir = env && *env ? std::string(env) : "/tmp/kova-root-" + std::to_string(::getpid());
-    SetSystemRoot(dir);
+    if (env && *env) {
+      SetSystemRoot(env);
+    } else {
+      const std::string dir = "/tmp/kova-root-" + std::to_string(::getpid());
+      std::error_code ec;
+      // A folder of that name left by an earlier process of the same number is not ours.
+      const bool made = !fs::exists(dir, ec) && !ec;
+      SetSystemRoot(dir);
+      if (made && !g_scratchRoot) {
+        g_scratchRoot = new std::string(dir);
+        g_scratchMaker = ::getpid();
+        std::atexit(RemoveScratchRoot);
+      }
+    }
   }
   return s.root;
 }
