@@ -26,12 +26,6 @@ const char* const kStream = "C:\\KovaPort\\KovaSample.prn";
 
 class SampleChoicesTest : public kovatest::HostTest {
  protected:
-  std::string Install(const std::string& name) {
-    const std::string root = (dir_ / name).string();
-    HostRun install = Host({"install", root, kPrinter, kovatest::kSamples});
-    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
-    return root;
-  }
   // The sample job, with the device-mode file when one is named, printed and decoded.
   std::string PrintAndDump(const std::string& root, const std::string& devmode = {}) {
     const std::filesystem::path job = dir_ / "job.txt";
@@ -95,12 +89,12 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
         "@PJL SET WMKPAGE = ALL "},
        {"@PJL SET WATERMARK=OFF"}},
   };
-  const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(Install("fresh")));
+  const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(InstallSampleRoot("fresh")));
   ASSERT_FALSE(fresh.empty());
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::string root = Install("root" + std::to_string(++n));
+    const std::string root = InstallSampleRoot("root" + std::to_string(++n));
     // The picture the picture stamps name.
     std::filesystem::copy_file(kovatest::kSamples + "/lock.bmp", std::filesystem::path(root) / "drives/c/pic.bmp");
     const std::string devmode = (dir_ / "returned.dm").string();
@@ -126,7 +120,7 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
 // A new picture stamp starts at its own size; a picture stamp or an overlay given a file it
 // cannot take says what it takes, once, and stays open.
 TEST_F(SampleChoicesTest, PictureStampsAndOverlaysSayWhatTheyTake) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   std::filesystem::copy_file(kovatest::kSamples + "/lock.bmp", std::filesystem::path(root) / "drives/c/pic.bmp");
   HostRun fresh = Host({"sheet", root, kPrinter, "document", "--page", "1003", "--click", "2092", "--cancel", "--cancel"});
   ASSERT_EQ(fresh.exitCode, 0) << fresh.out << fresh.err;
@@ -162,7 +156,7 @@ TEST_F(SampleChoicesTest, PictureStampsAndOverlaysSayWhatTheyTake) {
 // The picture lists name their items by their values' words, and a name that is none of
 // them is refused with the names it could be.
 TEST_F(SampleChoicesTest, PictureListsNameTheirItems) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "2099", "--select",
                         "2100=Top middle", "--cancel"});
   EXPECT_EQ(sheet.exitCode, 1) << sheet.out << sheet.err;
@@ -175,7 +169,7 @@ TEST_F(SampleChoicesTest, PictureListsNameTheirItems) {
 // A glyph of a device font placed so near the last 32-bit coordinate that its box would pass
 // it is left out of the stream; the glyph before it is sent as ever.
 TEST_F(SampleChoicesTest, AGlyphBoxThatLeavesTheCoordinatesIsLeftOut) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   std::string advances;
   for (int i = 0; i < 31; ++i) advances += "67108864,";
   advances += "67108800";  // the last glyph starts 63 pixels before the last coordinate
@@ -197,7 +191,7 @@ TEST_F(SampleChoicesTest, AGlyphBoxThatLeavesTheCoordinatesIsLeftOut) {
 // its scroll bar and the keys bring the rest into view, in the lines it paints and in the
 // picture of the dialog.
 TEST_F(SampleChoicesTest, TheSettingsSummaryScrolls) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   const std::string pictures = (dir_ / "summary%d.png").string();
   std::vector<std::string> args{"sheet", root, kPrinter, "document", "--png", pictures, "--click", "2002"};
   for (int i = 0; i < 7; ++i) args.insert(args.end(), {"--key", "2148=down"});

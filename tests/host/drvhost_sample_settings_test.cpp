@@ -159,13 +159,6 @@ const std::vector<SettingCase>& SettingCases() {
 
 class SampleSettingsTest : public kovatest::HostTest {
  protected:
-  // A fresh root with the sample printer.
-  std::string Install(const std::string& name) {
-    const std::string root = (dir_ / name).string();
-    HostRun install = Host({"install", root, kPrinter, kovatest::kSamples});
-    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
-    return root;
-  }
   // The sample job printed on the root's printer, with the settings named, decoded.
   std::string PrintAndDump(const std::string& root, const std::vector<std::string>& settings = {}) {
     std::vector<std::string> args{"print", root, kPrinter, kovatest::kSamples + "/job-two-pages.txt"};
@@ -224,7 +217,7 @@ class SampleSettingsTest : public kovatest::HostTest {
   // road leaves the printer's default as it was, so its rows share the fresh printer, but
   // for the rows that change the printer on its device sheet or leave a setting with it.
   void EachSettingByRoad(bool stored) {
-    const std::string freshRoot = Install("fresh");
+    const std::string freshRoot = InstallSampleRoot("fresh");
     const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(freshRoot));
     ASSERT_FALSE(fresh.empty());
     int n = 0;
@@ -232,7 +225,7 @@ class SampleSettingsTest : public kovatest::HostTest {
       SCOPED_TRACE(c.what);
       ++n;
       const bool own = stored || !c.device.empty() || c.keeps;
-      const std::string root = own ? Install("root" + std::to_string(n)) : freshRoot;
+      const std::string root = own ? InstallSampleRoot("root" + std::to_string(n)) : freshRoot;
       const std::string files = (dir_ / ("road" + std::to_string(n))).string();
       if (!c.device.empty()) {
         std::vector<std::string> args{"sheet", root, kPrinter, "device"};
@@ -274,7 +267,7 @@ TEST_F(SampleSettingsTest, EachSettingInTheApplicationsDevmodeChangesTheJobAsItS
 // printer is told agree in both orientations, for the edge named on print and for the edge
 // chosen on the layout page's binding list after ticking "Print on both sides".
 TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   struct Named {
     const char* orientation;
     const char* duplex;
@@ -319,7 +312,7 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
   };
   for (const Chosen& c : chosen) {
     SCOPED_TRACE(std::string(c.orientation) + " " + (c.edge ? c.edge : "default"));
-    const std::string sheetRoot = Install("sheet");
+    const std::string sheetRoot = InstallSampleRoot("sheet");
     std::vector<std::string> steps{"--click", c.orientation, "--page", "1004", "--click", "2105"};
     if (c.edge) steps.insert(steps.end(), {"--page", "1003", "--select", std::string("2085=") + c.edge});
     StoreThroughSheet(sheetRoot, steps);
@@ -341,7 +334,7 @@ TEST_F(SampleSettingsTest, TheBindingEdgeAgreesInBothOrientations) {
 // The binding list offers the two edges of the page's orientation and no other:
 // a landscape edge cannot be chosen on a portrait page, nor the other way round.
 TEST_F(SampleSettingsTest, TheBindingListOffersTheEdgesOfThePagesOrientation) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   const struct {
     const char* orientation;  // the radio button
     const char* own;          // an edge of this orientation (its value id)
@@ -367,7 +360,7 @@ TEST_F(SampleSettingsTest, TheBindingListOffersTheEdgesOfThePagesOrientation) {
 // names. Stapling is reported from the driver's own table of printer options, which has no
 // staple entry: 0 although the sample's stapler staples.
 TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   HostRun caps = Host({"caps", root, kPrinter, "DC_COLORDEVICE", "DC_STAPLE", "DC_BINS", "DC_BINNAMES"});
   ASSERT_EQ(caps.exitCode, 0) << caps.err;
   EXPECT_NE(caps.out.find("DC_COLORDEVICE: 0\n"), std::string::npos) << caps.out;
@@ -394,7 +387,7 @@ TEST_F(SampleSettingsTest, TheCapabilitiesAgreeWithTheSheets) {
 // Collate unticked and OK'd comes back unticked: the device-mode handed back says no
 // collation, and the sheet opened on it shows Collate unticked.
 TEST_F(SampleSettingsTest, CollateUntickedComesBackUnticked) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   const std::string handed = (dir_ / "handed.dm").string();
   HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "2103", "--ok", "--out", handed});
   ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
@@ -411,7 +404,7 @@ TEST_F(SampleSettingsTest, CollateUntickedComesBackUnticked) {
 // lines name, and its buttons say what they do: add the typed pages, delete the chosen
 // chapter, delete them all.
 TEST_F(SampleSettingsTest, TheChapterPageOffersTheTrayAndNamesItsButtons) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364", "--click", "3824",
                         "--select", "2771=Manual feed", "--cancel", "--cancel", "--cancel"});
   ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
@@ -424,7 +417,7 @@ TEST_F(SampleSettingsTest, TheChapterPageOffersTheTrayAndNamesItsButtons) {
 // The initial-settings page offers no box that would reach nothing: the sample has no
 // "Print A4 pages on Letter paper" of its own.
 TEST_F(SampleSettingsTest, TheInitialSettingsPageOffersNoA4OnLetterBox) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   HostRun sheet = Host({"sheet", root, kPrinter, "document", "--page", "1010", "--cancel"});
   ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
   EXPECT_NE(sheet.out.find("   2152 ComboBox"), std::string::npos) << sheet.out;
@@ -442,7 +435,7 @@ TEST_F(SampleSettingsTest, ARemovedOptionIsNeitherReportedNorOffered) {
   } cases[] = {{"Duplex unit", "2105", "DC_DUPLEX"}, {"Hard disk", "2103", "DC_COLLATE"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
-    const std::string root = Install("root");
+    const std::string root = InstallSampleRoot("root");
     // Both sides ticked (collate is ticked already) and stored, then the option removed.
     StoreThroughSheet(root, {"--page", "1004", "--click", "2105"});
     if (HasFatalFailure()) return;
@@ -467,7 +460,7 @@ TEST_F(SampleSettingsTest, ARemovedOptionIsNeitherReportedNorOffered) {
 // button of every page of both sheets names a topic the installed help file has, under the
 // page's title; a new text stamp starts at a size and density that print.
 TEST_F(SampleSettingsTest, PagesHelpAndStampDefaultsAreWhatAPersonExpects) {
-  const std::string root = Install("root");
+  const std::string root = InstallSampleRoot("root");
   const std::string help =
       kovatest::Slurp(std::filesystem::path(root) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/KOVAUS.HLP");
   ASSERT_FALSE(help.empty());

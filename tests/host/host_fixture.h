@@ -76,6 +76,13 @@ class HostTest : public ::testing::Test {
     r.err = Slurp(err);
     return r;
   }
+  // A fresh root named `name` in the test's folder, with the sample printer installed.
+  std::string InstallSampleRoot(const std::string& name) {
+    const std::string root = (dir_ / name).string();
+    HostRun install = Host({"install", root, "Kova Sample Printer", kSamples});
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    return root;
+  }
   std::filesystem::path dir_;
 };
 
