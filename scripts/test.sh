@@ -1,46 +1,60 @@
 #!/usr/bin/env bash
 # Checks the floors of the common code, then builds everything the suite runs and runs the
-# whole suite once, under AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset:
-# libraries, host, tests, fuzzers). The optimised build (the default preset) serves the main
-# job and the benchmarks and is built by them, not here.
+# whole suite once.
+#   ./scripts/test.sh              in the optimised build, compiled in batches (the test
+#                                  preset, build/test): the test command
+#   ./scripts/test.sh --sanitize   under AddressSanitizer and UndefinedBehaviorSanitizer (the
+#                                  asan preset, build/asan; about ten times the time: every
+#                                  process the host tests start pays the sanitizers' start)
+# Both run the same tests: libraries, host, test programs, fuzz corpora. The default preset's
+# build (each file compiled on its own) serves the main job and the benchmarks.
 # - Each test program runs in parts (GoogleTest's shards, two per job), in a fixed shuffled
 #   order (so no test is broken by an earlier one and none leans on the order of its file);
 #   the tests that are not test programs' (the fuzz corpora, the generators' checks) run
 #   through ctest. Parts keep each process small: a test that runs a step in a forked child
 #   pays for every page of its process that either side writes afterwards, and a process that
 #   ran a thousand tests before it is large.
-# - The sanitizer's quarantine of freed memory is held to 32 MiB (ASAN_OPTIONS, unless it is
-#   set already): a freed block still waits there long enough for a late use to be caught,
-#   and a process does not grow by the 256 MiB of the default.
+# - Under the sanitizers, their quarantine of freed memory is held to 32 MiB (ASAN_OPTIONS,
+#   unless it is set already): a freed block still waits there long enough for a late use to
+#   be caught, and a process does not grow by the 256 MiB of the default.
 # - At the end each program's cases run, passed, skipped and failed are listed, with the
 #   total, counted from the report each process writes (scripts/test_summary.py); a
-#   program's output is in build/asan/tests/<program>.part<n>.log, each part's report beside
-#   it (.json).
+#   program's output is in build/<preset>/tests/<program>.part<n>.log, each part's report
+#   beside it (.json).
 # - KOVA_TEST_JOBS sets the number of parallel jobs of the build and of the suite (default:
 #   the number of processors, nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+preset=test
+case "${1:-}" in
+  "") ;;
+  --sanitize) preset=asan ;;
+  *)
+    echo "test: unknown option \"$1\"; run ./scripts/test.sh for the optimised build or" \
+         "./scripts/test.sh --sanitize for the sanitizers' build" >&2
+    exit 2 ;;
+esac
 ./scripts/setup.sh
 # The floors of the common code: a folder of src/common includes only folders below it.
 python3 scripts/check_floors.py
 jobs=${KOVA_TEST_JOBS:-$(nproc)}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:thread_local_quarantine_size_kb=512}
+[ "$preset" != asan ] || export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:thread_local_quarantine_size_kb=512}
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   echo "test: KOVA_TEST_JOBS must be a whole number of jobs, 1 or more (it is \"$jobs\")" >&2
   exit 2
 fi
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" --label-exclude unit
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$jobs"
+ctest --preset "$preset" -j "$jobs" --label-exclude unit
 # The programs run side by side, the host tests first: they drive the built host end to end
-# (a sanitized process per call) and take the longest. Each program runs in two parts per
+# (a process per call) and take the longest. Each program runs in two parts per
 # job (GoogleTest's shards: each part a process of its own, its share of the tests in the
 # same shuffled order), so that no processor waits on the last of them alone.
 programs=()
-for program in build/asan/tests/host_tests build/asan/tests/*_tests; do
+for program in build/$preset/tests/host_tests build/$preset/tests/*_tests; do
   if [ -x "$program" ] && [[ " ${programs[*]} " != *" $program "* ]]; then programs+=("$program"); fi
 done
-rm -f build/asan/tests/*.whole.log build/asan/tests/*.part*.log build/asan/tests/*.status build/asan/tests/*.json
+rm -f build/$preset/tests/*.whole.log build/$preset/tests/*.part*.log build/$preset/tests/*.status build/$preset/tests/*.json
 runs=()  # <program> <part> <parts>
 for program in "${programs[@]}"; do
   parts=$((jobs * 2))

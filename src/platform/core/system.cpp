@@ -86,6 +86,32 @@ void SetWindowsVersion(WindowsVersion v) {
   }
 }
 
+namespace {
+
+// The root a process makes for itself when none is named (KOVA_SYSTEM_ROOT): a scratch folder
+// of that process alone, removed when it exits. Only by the process that made it: a forked
+// child that exits leaves its parent's. Kept apart from the state, which is not read at exit.
+pid_t g_scratchMaker = 0;
+const std::string* g_scratchRoot = nullptr;
+
+void RemoveScratchRoot() {
+  if (!g_scratchRoot || ::getpid() != g_scratchMaker) return;
+  std::error_code ec;
+  fs::remove_all(*g_scratchRoot, ec);
+}
+
+// A process that made a scratch root before it was given a root of its own (a first call
+// before its command line was read) takes the scratch one away at once: it is not used again,
+// and a process that is killed runs no exit handler.
+void LeaveScratchRoot(const std::string& newRoot) {
+  if (!g_scratchRoot || ::getpid() != g_scratchMaker || newRoot == *g_scratchRoot) return;
+  RemoveScratchRoot();
+  delete g_scratchRoot;
+  g_scratchRoot = nullptr;
+}
+
+}  // namespace
+
 bool SetSystemRoot(const std::string& hostDir) {
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
@@ -103,24 +129,10 @@ bool SetSystemRoot(const std::string& hostDir) {
   MakeSystemFolders(s.root, s.machine);
   changes::NoteNewRoot();
   s.rootReady.store(true, std::memory_order_release);
+  LeaveScratchRoot(s.root);
   return true;
 }
 
-namespace {
-
-// The root a process makes for itself when none is named (KOVA_SYSTEM_ROOT): a scratch folder
-// of that process alone, removed when it exits. Only by the process that made it: a forked
-// child that exits leaves its parent's. Kept apart from the state, which is not read at exit.
-pid_t g_scratchMaker = 0;
-const std::string* g_scratchRoot = nullptr;
-
-void RemoveScratchRoot() {
-  if (!g_scratchRoot || ::getpid() != g_scratchMaker) return;
-  std::error_code ec;
-  fs::remove_all(*g_scratchRoot, ec);
-}
-
-}  // namespace
 
 const std::string& SystemRoot() {
   auto& s = state();
