@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/root_leaving.h"
 #include "core/store_changes.h"
@@ -52,41 +53,48 @@ void DropAtExit() { ReleaseKeptInterfaceLibrary(); }
 
 HMODULE TakeInterfaceLibrary(HANDLE printer, DocumentSheetsProc* sheets) {
   *sheets = nullptr;
-  const InterfaceDriver driver = PrinterInterfaceDriver(printer);
-  if (driver.configFile.empty()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  const std::uint64_t root = changes::RootGeneration();
-  auto& k = keptLibrary();
-  std::lock_guard<std::mutex> g(k.lock);
-  if (k.kept.module) {
-    if (k.kept.root == root && k.kept.driver == driver.name && k.kept.configFile == driver.configFile &&
-        ReferenceIfUnchanged(k.kept.module, driver.configFile)) {
-      *sheets = k.kept.sheets;
-      return k.kept.module;
+  HMODULE library = nullptr;
+  try {
+    const InterfaceDriver driver = PrinterInterfaceDriver(printer);
+    if (driver.configFile.empty()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
     }
-    DropLocked(k);  // its file, driver or root changed: loaded afresh below
-  }
-  HMODULE library = LoadLibraryW(driver.configFile.c_str());
-  if (!library) return nullptr;
-  auto proc = ProcCast<DocumentSheetsProc>(GetProcAddress(library, "DrvDocumentPropertySheets"));
-  if (!proc) {
-    FreeLibrary(library);
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  // The kept reference: only for the file just loaded, still unchanged.
-  if (ReferenceIfUnchanged(library, driver.configFile)) {
-    k.kept = Kept{root, driver.name, driver.configFile, library, proc};
+    const std::uint64_t root = changes::RootGeneration();
+    auto& k = keptLibrary();
+    std::lock_guard<std::mutex> g(k.lock);
+    if (k.kept.module) {
+      if (k.kept.root == root && k.kept.driver == driver.name && k.kept.configFile == driver.configFile &&
+          ReferenceIfUnchanged(k.kept.module, driver.configFile)) {
+        *sheets = k.kept.sheets;
+        return k.kept.module;
+      }
+      DropLocked(k);  // its file, driver or root changed: loaded afresh below
+    }
+    library = LoadLibraryW(driver.configFile.c_str());
+    if (!library) return nullptr;
+    auto proc = ProcCast<DocumentSheetsProc>(GetProcAddress(library, "DrvDocumentPropertySheets"));
+    if (!proc) {
+      FreeLibrary(library);
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
+    // Everything that can fail comes before the kept reference is taken.
+    Kept fresh{root, driver.name, driver.configFile, library, proc};
     if (!k.hooked) {
-      k.hooked = true;
       AtRootLeaving(ReleaseKeptInterfaceLibrary);
       std::atexit(DropAtExit);
+      k.hooked = true;
     }
+    // The kept reference: only for the file just loaded, still unchanged.
+    if (ReferenceIfUnchanged(library, driver.configFile)) k.kept = std::move(fresh);
+    *sheets = proc;
+    return library;
+  } catch (...) {
+    if (library) FreeLibrary(library);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
-  *sheets = proc;
-  return library;
 }
 
 void ReleaseKeptInterfaceLibrary() {

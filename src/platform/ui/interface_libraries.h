@@ -17,7 +17,8 @@ using DocumentSheetsProc = LONG(WINAPI*)(PROPSHEETUI_INFO* info, LPARAM lParam);
 // are the same and unchanged; otherwise the kept reference is dropped first and the library
 // loaded afresh. Null with the error set (and nothing kept) when the printer's driver names
 // no configuration file (ERROR_INVALID_HANDLE), the library does not load (the loader's
-// error) or has no DrvDocumentPropertySheets (ERROR_PROC_NOT_FOUND).
+// error) or has no DrvDocumentPropertySheets (ERROR_PROC_NOT_FOUND), or memory runs out
+// (ERROR_NOT_ENOUGH_MEMORY).
 HMODULE TakeInterfaceLibrary(HANDLE printer, DocumentSheetsProc* sheets);
 
 // Drops the kept reference, if any (also done when the root is set again and at exit).
