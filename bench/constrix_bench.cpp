@@ -24,7 +24,7 @@
 #include "cpu_clock.h"
 #include "devmode_exports.h"
 #include "fields/product_record.h"
-#include "plat/builtin_modules.h"
+#include "win/loader.h"
 #include "sample_driver_files.h"
 #include "win/lowmem.h"
 
@@ -35,6 +35,8 @@ namespace {
 // as context_bench sets up its own, whose cold context the ratio line divides by (in the
 // sample's root it would load the sample's UI module from the driver folder).
 constexpr const char* kSample = "Sample";
+// The sample printer's interface library, as its driver record names it.
+constexpr const char16_t* kSampleInterface = u"Panelis.dll";
 HANDLE g_sample = nullptr;
 HANDLE g_bench = nullptr;
 std::string g_sampleRoot, g_benchRoot;
@@ -98,8 +100,9 @@ double ColdContextMicros(HANDLE printer, int rounds) {
 //                       was missing from the driver folder: the module then failed to load,
 //                       and every UI string of the context asked for it again)
 //   syscalls_per_enable the calls into the system of one enable + disable
-//   interface_kept      1 when the interface library stayed mapped after its last free
-//                       (see plat::LastUnload); each enable loads and frees it
+//   interface_kept      1 when the printer's interface library stayed loaded after the
+//                       enables: DocumentPropertiesW keeps it between calls, so that an
+//                       enable's two calls and the next enable's find its model and contexts
 void BM_EnableDisableRatio(benchmark::State& state) {
   using kovabench::ThreadMicros;
   SetUpOnce();
@@ -140,7 +143,7 @@ void BM_EnableDisableRatio(benchmark::State& state) {
   state.counters["enable_per_cold"] = cold > 0 ? enable / cold : 0;
   state.counters["sample_cold_us"] = sampleCold / n;
   state.counters["syscalls_per_enable"] = static_cast<double>(calls) / (n * kRounds);
-  state.counters["interface_kept"] = plat::LastUnload().kept ? 1 : 0;
+  state.counters["interface_kept"] = GetModuleHandleW(kSampleInterface) ? 1 : 0;
 }
 BENCHMARK(BM_EnableDisableRatio)->Unit(benchmark::kMillisecond);
 

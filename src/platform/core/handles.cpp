@@ -1,16 +1,20 @@
 #include "core/handles.h"
 
 #include <mutex>
+#include <utility>
 
 #include "core/address_table.h"
 
 namespace plat {
 namespace {
 
+constexpr std::uintptr_t kFirstHandle = 0x1000;
+constexpr std::uintptr_t kHandleStep = 4;
+
 struct Table {
   std::mutex lock;
   AddressTable<std::shared_ptr<KernelObject>> objects;
-  std::uintptr_t next = 0x1000;
+  std::uintptr_t next = kFirstHandle;
 };
 
 Table& table() {
@@ -20,13 +24,20 @@ Table& table() {
 
 }  // namespace
 
-HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object) { return InsertHandlePreferring(std::move(object), nullptr); }
+
+HANDLE InsertHandlePreferring(std::shared_ptr<KernelObject> object, HANDLE preferred) {
   if (!object) return nullptr;
   auto& t = table();
   std::lock_guard<std::mutex> g(t.lock);
+  const auto want = reinterpret_cast<std::uintptr_t>(preferred);
+  if (want >= kFirstHandle && want < t.next && want % kHandleStep == 0 && !t.objects.Find(want)) {
+    t.objects.Insert(want, std::move(object));
+    return preferred;
+  }
   std::uintptr_t h = t.next;
   t.objects.Insert(h, std::move(object));
-  t.next += 4;
+  t.next += kHandleStep;
   return reinterpret_cast<HANDLE>(h);
 }
 

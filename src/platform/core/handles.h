@@ -29,6 +29,10 @@ class KernelObject {
 
 // Adds an object and returns its new handle (never null, never INVALID_HANDLE_VALUE).
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
+// As InsertHandle, but under `preferred` when that is a handle given out before and now
+// closed (no object holds it): the value a freed handle had comes back, as a Windows
+// allocator gives a freed block back to the next request of its size.
+HANDLE InsertHandlePreferring(std::shared_ptr<KernelObject> object, HANDLE preferred);
 // The object behind a handle, or null for an unknown handle.
 std::shared_ptr<KernelObject> LookupHandle(HANDLE h);
 // The objects behind `count` handles, under one look at the table (null for an unknown one).

@@ -15,6 +15,7 @@
 
 #include "machine_store.h"
 #include "plat/wstr.h"
+#include "root_leaving.h"
 #include "store_changes.h"
 
 namespace fs = std::filesystem;
@@ -110,9 +111,28 @@ void LeaveScratchRoot(const std::string& newRoot) {
   g_scratchRoot = nullptr;
 }
 
+std::mutex g_leavingLock;
+std::vector<void (*)()>* g_leaving = nullptr;  // never destroyed: a root may be set during exit
+
 }  // namespace
 
+void AtRootLeaving(void (*hook)()) {
+  std::lock_guard<std::mutex> g(g_leavingLock);
+  if (!g_leaving) g_leaving = new std::vector<void (*)()>;
+  for (auto known : *g_leaving)
+    if (known == hook) return;
+  g_leaving->push_back(hook);
+}
+
 bool SetSystemRoot(const std::string& hostDir) {
+  // What belongs to the root being left goes while it is still the root, and before the
+  // state's lock is taken: a hook may run a library's detach, which calls back in here.
+  std::vector<void (*)()> hooks;
+  {
+    std::lock_guard<std::mutex> g(g_leavingLock);
+    if (g_leaving) hooks = *g_leaving;
+  }
+  for (auto hook : hooks) hook();
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   std::error_code ec;
@@ -132,7 +152,6 @@ bool SetSystemRoot(const std::string& hostDir) {
   LeaveScratchRoot(s.root);
   return true;
 }
-
 
 const std::string& SystemRoot() {
   auto& s = state();

@@ -536,6 +536,32 @@ UnloadReport LastUnload() {
   return l.lastUnload;
 }
 
+bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name) {
+  try {
+    const plat::disk::CallScope oneLook;
+    auto& l = loader();
+    Guard g(l.lock);
+    auto m = module ? ByHandleLocked(l, module) : nullptr;
+    if (!m || m->type != ModType::Shared || m->dataFile || !m->dl) return false;
+    Resolved r;
+    if (Resolve(name, r) != ERROR_SUCCESS || r.builtin || r.so.empty() || r.real != m->key) return false;
+    FileStamp now;
+    if (r.soStamp) now = *r.soStamp;
+    else if (!plat::loaded::StampOf(r.so, now)) return false;
+    if (!(now == m->stamp)) return false;
+    // A reference held for long must not read the file: it may be written over in place
+    // meanwhile. The pages are moved only while no other reference can be running the module.
+    if (!m->privateCopy) {
+      if (m->refs != 1 || !plat::loaded::MakePrivate(m->map)) return false;
+      m->privateCopy = true;
+    }
+    ++m->refs;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule, bool dataFiles) {
   auto& l = loader();
   Guard g(l.lock);

@@ -1,6 +1,7 @@
 // Printer handles and the printer records: OpenPrinterW, ClosePrinter, GetPrinterW,
 // SetPrinterW, EnumPrintersW.
 #include <algorithm>
+#include <atomic>
 
 #include "job_owner.h"
 #include "plat/system.h"
@@ -21,6 +22,12 @@ bool BoundedText(const WCHAR* s, std::size_t limit, std::u16string& out) {
   out.assign(s, n);
   return true;
 }
+
+// The printer handle closed last. The next open takes its value back while it is free, as a
+// Windows spooler client's handles (blocks of its heap) come back: a program that opens and
+// closes a printer for every request meets the same handle each time, and the driver's
+// contexts cached for that handle serve it.
+std::atomic<HANDLE> g_lastClosed{nullptr};
 
 std::u16string LocalServerName() { return u"\\\\" + Machine().computerName; }
 
@@ -237,7 +244,7 @@ KOVA_EXPORT BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, PRI
       return FALSE;
     }
     handle->access = use | (wantsAdmin ? admin : 0);
-    *phPrinter = plat::InsertHandle(handle);
+    *phPrinter = plat::InsertHandlePreferring(handle, g_lastClosed.exchange(nullptr));
     return TRUE;
   });
 }
@@ -248,6 +255,7 @@ KOVA_EXPORT BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
+    g_lastClosed.store(hPrinter);
     return TRUE;
   });
 }

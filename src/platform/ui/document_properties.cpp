@@ -1,6 +1,7 @@
 // DocumentPropertiesW: the spooler asks the printer's interface library (the driver's
 // configuration file) for the printer's device-mode through its DrvDocumentPropertySheets,
-// called without a property-sheet record and with a DOCUMENTPROPERTYHEADER.
+// called without a property-sheet record and with a DOCUMENTPROPERTYHEADER. The library is
+// kept loaded between calls (interface_libraries.h).
 #include <string>
 
 #include "win/compstui.h"
@@ -9,13 +10,7 @@
 #include "win/loader.h"
 #include "win/spool.h"
 
-#include "printer_config_file.h"
-
-namespace {
-
-using DocumentSheetsProc = LONG(WINAPI*)(PROPSHEETUI_INFO* info, LPARAM lParam);
-
-}  // namespace
+#include "interface_libraries.h"
 
 extern "C" {
 
@@ -25,19 +20,11 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMO
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;
   }
-  const std::u16string config = plat::ui::PrinterConfigFile(hPrinter);
-  if (config.empty()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return -1;
-  }
-  HMODULE library = LoadLibraryW(config.c_str());
+  // The library stays loaded between calls (see interface_libraries.h): this call holds a
+  // reference of its own while the library serves it.
+  plat::ui::DocumentSheetsProc sheets = nullptr;
+  HMODULE library = plat::ui::TakeInterfaceLibrary(hPrinter, &sheets);
   if (!library) return -1;
-  auto sheets = ProcCast<DocumentSheetsProc>(GetProcAddress(library, "DrvDocumentPropertySheets"));
-  if (!sheets) {
-    FreeLibrary(library);
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return -1;
-  }
   DOCUMENTPROPERTYHEADER header{};
   header.cbSize = sizeof header;
   header.hPrinter = hPrinter;

@@ -20,6 +20,8 @@
 #include "job_control_double_log.h"
 #include "job_control_once.h"
 #include "plat/system.h"
+#include "process_probes.h"
+#include "win/compstui.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -209,6 +211,42 @@ TEST_F(ApiSupport, DocumentPropertiesAsksThePrintersInterfaceLibrary) {
   EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name, nullptr, nullptr, 0), -1);
   std::filesystem::remove(root_.HostPath(u"C:\\drv") + "/Panelis.so");
   EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0), -1);
+}
+
+// The printer's interface library stays loaded between calls: what it remembers of the
+// printer never hides settings stored since, by this process or by another one.
+TEST_F(ApiSupport, DocumentPropertiesSeesSettingsStoredSinceTheLastCall) {
+  HANDLE printer = InstallApiPrinter();
+  WCHAR name[] = u"Api Sample";
+  const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
+  ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
+  auto current = [&] {
+    std::vector<BYTE> out(static_cast<std::size_t>(size), 0);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                  DM_OUT_BUFFER),
+              1);
+    return out;
+  };
+  // The printer's default settings stored as `base` with the orientation and copies given.
+  auto store = [&](std::vector<BYTE> base, short orientation, short copies) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(base.data());
+    dm->dmOrientation = orientation;
+    dm->dmCopies = copies;
+    PRINTER_INFO_8W info{dm};
+    return SetPrinterW(printer, 8, reinterpret_cast<BYTE*>(&info), 0) != FALSE;
+  };
+  const std::vector<BYTE> first = current();
+  const auto* was = reinterpret_cast<const DEVMODEW*>(first.data());
+  const short turned = was->dmOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  ASSERT_NE(was->dmCopies, 7);
+  ASSERT_EQ(InChild([&] { return store(first, turned, 7); }), 0);
+  std::vector<BYTE> now = current();
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(now.data())->dmOrientation, turned);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(now.data())->dmCopies, 7);
+  ASSERT_TRUE(store(first, was->dmOrientation, 3));
+  now = current();
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(now.data())->dmOrientation, was->dmOrientation);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(now.data())->dmCopies, 3);
 }
 
 }  // namespace

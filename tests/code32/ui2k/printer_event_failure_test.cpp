@@ -16,6 +16,7 @@
 
 #include "allocation_faults.h"
 #include "base/export_guard.h"
+#include "context/context_cache.h"
 #include "panelis_fixture.h"
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
@@ -117,7 +118,13 @@ class PrinterEventFailure : public SamplePrinterTest {
     const auto record = plat::spooler::SavePrinter(printer);
     ASSERT_TRUE(record.has_value());
     const Stored before = Read(printer);
-    const auto call = [&] { return GuardExport<BOOL>(FALSE, body); };
+    // Every call starts from no cached context, as the first one does: a context cached by
+    // one call would take for stored what its build stored, which PutBack takes away.
+    const auto call = [&] {
+      const BOOL answer = GuardExport<BOOL>(FALSE, body);
+      EvictContextCache(1);
+      return answer;
+    };
     long total = 0;
     {
       FailAllocation count(0);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "plat/wstr.h"
+#include "win/compstui.h"
 #include "win/env.h"
 #include "win/loader.h"
 
@@ -10,6 +11,7 @@ namespace {
 // Attaches of this mapping not yet detached: back to 0 at the detach, so that an object
 // nobody changed otherwise stays as it was mapped.
 int g_attachCount = 0;
+int g_sheetCalls = 0;  // DrvDocumentPropertySheets calls since the attach
 int g_state = 0;
 thread_local int t_state = 0;
 
@@ -49,6 +51,7 @@ KOVA_EXPORT BOOL DllMain(HINSTANCE hinst, DWORD reason, LPVOID) {
     if (GetEnvironmentVariableW(u"LOADERDEMO_REFUSE", flag, 8) > 0) return FALSE;
   } else if (reason == DLL_PROCESS_DETACH) {
     --g_attachCount;
+    g_sheetCalls = 0;
     Log(u"detach");
   }
   return TRUE;
@@ -64,6 +67,16 @@ KOVA_EXPORT void DemoSetState(int value) { g_state = value; }
 KOVA_EXPORT int DemoState() { return g_state; }
 KOVA_EXPORT void DemoSetThreadState(int value) { t_state = value; }
 KOVA_EXPORT int DemoThreadState() { return t_state; }
+
+// A printer's interface library as the spooler calls it for a device-mode: the size it
+// answers is the number of its calls since this mapping attached (this one included), so
+// that a caller sees whether one library stayed loaded between calls.
+KOVA_EXPORT LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam);
+  if (info || !header) return -1;
+  header->cbOut = static_cast<DWORD>(++g_sheetCalls);
+  return 1;
+}
 
 // Not exported: GetProcAddress must not find it.
 int DemoHidden() { return 7; }

@@ -146,6 +146,27 @@ TEST_F(SpoolerCalls, WrongAndClosedHandlesAnswerInvalidHandle) {
   EXPECT_TRUE(CloseHandle(other));
 }
 
+// A program that opens and closes a printer for each request meets one handle value, as a
+// Windows spooler client's freed handle comes back to the next open; a handle still open, or
+// a handle of another kind, is never given that value.
+TEST_F(SpoolerCalls, APrinterOpenedAfterACloseTakesTheClosedHandlesValue) {
+  HANDLE first = Open(u"Kova Test");
+  HANDLE second = Open(u"Kova Test");
+  EXPECT_NE(second, first);
+  ASSERT_TRUE(ClosePrinter(first));
+  HANDLE other = CreateMutexW(nullptr, FALSE, nullptr);
+  EXPECT_NE(other, first);
+  HANDLE third = nullptr;
+  ASSERT_TRUE(OpenPrinterW(std::u16string(u"Kova Test").data(), &third, nullptr));
+  EXPECT_EQ(third, first);
+  HANDLE fourth = nullptr;
+  ASSERT_TRUE(OpenPrinterW(std::u16string(u"Kova Test").data(), &fourth, nullptr));
+  EXPECT_NE(fourth, third);
+  EXPECT_NE(fourth, second);
+  handles_ = {second, third, fourth};
+  EXPECT_TRUE(CloseHandle(other));
+}
+
 TEST_F(SpoolerCalls, ServerHandleServesFormsAndServerValuesOnly) {
   HANDLE server = nullptr;
   ASSERT_TRUE(OpenPrinterW(nullptr, &server, nullptr));

@@ -64,6 +64,15 @@ struct UnloadReport {
 };
 UnloadReport LastUnload();
 
+// One more reference to `module` when a load of `name` now would be served by it: the same
+// shared object, from the same file unchanged since it was mapped (its device, inode, size and
+// times; the folder's watch answers without a look while nothing changed there). False, and
+// no reference, when the file was replaced, changed or removed, or another file serves the name.
+// The module's pages are first made its own (see LastUnload), so that its file may be written
+// over in place while the reference is held; that is done only while the caller's reference
+// is the module's only one (false otherwise).
+bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name);
+
 }  // namespace plat
 
 #pragma GCC visibility pop

@@ -1,0 +1,175 @@
+// DocumentPropertiesW keeps the printer's interface library loaded between calls: the
+// library's memory serves the next call while its file, the printer's driver and the root
+// are the same, and a change of any of them loads it afresh. LoaderDemo.so plays the
+// interface library: the size it answers is how many calls it served since it attached.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build_paths.h"
+#include "plat/spooler_setup.h"
+#include "plat/system.h"
+#include "test_root.h"
+#include "win/env.h"
+#include "win/errors.h"
+#include "win/loader.h"
+#include "win/spool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char16_t* kLibrary = u"C:\\Drv\\LoaderDemo.dll";
+
+class KeptInterfaceLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::ResetEnvironment();
+    host_ = root_.HostPath(u"C:\\Drv\\LoaderDemo.so");
+    fs::create_directories(fs::path(host_).parent_path());
+    fs::copy_file(kovatest::BuiltFile("LoaderDemo"), host_, fs::copy_options::overwrite_existing);
+    printer_ = Install(u"Demo", u"Demo Driver", kLibrary);
+  }
+  void TearDown() override {
+    for (HANDLE h : open_) ClosePrinter(h);
+  }
+
+  HANDLE Install(const std::u16string& name, const std::u16string& driver, const std::u16string& config) {
+    plat::spooler::PrinterSetup setup;
+    setup.name = name;
+    setup.driver.name = driver;
+    setup.driver.configFile = config;
+    EXPECT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    std::u16string writable = name;
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(writable.data(), &h, nullptr));
+    if (h) open_.push_back(h);
+    return h;
+  }
+
+  // The size the library answers: its calls since it attached.
+  static LONG Ask(HANDLE printer) {
+    WCHAR name[] = u"Demo";
+    return DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
+  }
+
+  static std::u16string Log() {
+    WCHAR buf[1024];
+    const DWORD n = GetEnvironmentVariableW(u"LOADERDEMO_LOG", buf, 1024);
+    return n < 1024 ? std::u16string(buf, n) : u"?";
+  }
+
+  kovatest::TempRoot root_;
+  std::string host_;
+  HANDLE printer_ = nullptr;
+  std::vector<HANDLE> open_;
+};
+
+TEST_F(KeptInterfaceLibrary, ServesTheNextCallWithoutLoadingAgain) {
+  EXPECT_EQ(Ask(printer_), 1);
+  EXPECT_EQ(Ask(printer_), 2);
+  EXPECT_EQ(Ask(printer_), 3);
+  EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;");
+  EXPECT_NE(GetModuleHandleW(kLibrary), nullptr);
+}
+
+// Whatever changed the library's file, the next call is served by the file as it is now.
+TEST_F(KeptInterfaceLibrary, AChangedFileIsLoadedAfresh) {
+  const struct {
+    const char* what;
+    void (*change)(const std::string& host);
+  } cases[] = {
+      {"replaced by a new file (as an upgrade puts it in place)",
+       [](const std::string& host) {
+         fs::copy_file(kovatest::BuiltFile("LoaderDemo"), host + ".new", fs::copy_options::overwrite_existing);
+         fs::rename(host + ".new", host);
+       }},
+      {"written over in place",
+       [](const std::string& host) {
+         fs::copy_file(kovatest::BuiltFile("LoaderDemo"), host, fs::copy_options::overwrite_existing);
+       }},
+      {"its times set",
+       [](const std::string& host) { fs::last_write_time(host, fs::last_write_time(host) - std::chrono::hours(1)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GE(Ask(printer_), 1);
+    ASSERT_GE(Ask(printer_), 2);
+    SetEnvironmentVariableW(u"LOADERDEMO_LOG", nullptr);
+    c.change(host_);
+    EXPECT_EQ(Ask(printer_), 1);
+    EXPECT_EQ(Ask(printer_), 2);
+    EXPECT_EQ(Log(), u"detach;attach:LoaderDemo.dll;");
+  }
+}
+
+TEST_F(KeptInterfaceLibrary, ARemovedFileGivesTheLoadersError) {
+  ASSERT_EQ(Ask(printer_), 1);
+  fs::remove(host_);
+  SetLastError(0);
+  EXPECT_EQ(Ask(printer_), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;detach;");
+  EXPECT_EQ(GetModuleHandleW(kLibrary), nullptr);
+}
+
+// A printer of another driver is served by a library loaded for it, even from the same file.
+TEST_F(KeptInterfaceLibrary, AnotherDriverLoadsTheLibraryAfresh) {
+  HANDLE other = Install(u"Other", u"Other Driver", kLibrary);
+  ASSERT_EQ(Ask(printer_), 1);
+  ASSERT_EQ(Ask(printer_), 2);
+  EXPECT_EQ(Ask(other), 1);
+  EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;detach;attach:LoaderDemo.dll;");
+}
+
+TEST_F(KeptInterfaceLibrary, ANewRootLetsTheLibraryGo) {
+  ASSERT_EQ(Ask(printer_), 1);
+  {
+    kovatest::TempRoot other;  // the root is set to another folder
+    EXPECT_EQ(GetModuleHandleW(kLibrary), nullptr);
+    const std::string host = other.HostPath(u"C:\\Drv\\LoaderDemo.so");
+    fs::create_directories(fs::path(host).parent_path());
+    fs::copy_file(kovatest::BuiltFile("LoaderDemo"), host);
+    EXPECT_EQ(Ask(Install(u"Demo", u"Demo Driver", kLibrary)), 1);
+    plat::SetSystemRoot(root_.Host());
+    EXPECT_EQ(GetModuleHandleW(kLibrary), nullptr);
+  }
+}
+
+// A library that fails to load, or that has no document sheets, is not kept.
+TEST_F(KeptInterfaceLibrary, NothingIsKeptOfALibraryThatCannotServe) {
+  SetEnvironmentVariableW(u"LOADERDEMO_REFUSE", u"1");
+  SetLastError(0);
+  EXPECT_EQ(Ask(printer_), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+  SetEnvironmentVariableW(u"LOADERDEMO_REFUSE", nullptr);
+  EXPECT_EQ(Ask(printer_), 1);
+
+  root_.WriteFile(u"C:\\Drv\\Sheetless.rc", "");
+  HANDLE sheetless = Install(u"Sheetless", u"Sheetless Driver", u"C:\\Drv\\Sheetless.dll");
+  SetLastError(0);
+  EXPECT_EQ(Ask(sheetless), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(GetModuleHandleW(u"C:\\Drv\\Sheetless.dll"), nullptr);
+}
+
+// Calls from several threads share the one library; none is served by a library unloaded
+// under it.
+TEST_F(KeptInterfaceLibrary, CallsFromSeveralThreadsShareOneLibrary) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i)
+        if (Ask(printer_) < 1) ++failures[t];
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+  EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;");
+}
+
+}  // namespace
