@@ -119,11 +119,7 @@ int RefreshCachedContext(DriverContext* context, WORD flags, DWORD kind, const P
   // The kept outcome of an earlier rebuild goes straight into the context's buffer, its
   // device-mode part only, as a rebuild's below.
   if (ReplayKeptDevmode(context, work->mode, printerInfo, 1, GetTotalDevmodeSize())) return 1;
-  BYTE* fresh = BuildDefaultDevmode(context, work->mode, printerInfo, 1);
-  if (!fresh) return 0;
-  std::memcpy(context->settings, fresh, GetTotalDevmodeSize());
-  FreeMem(fresh);
-  return 1;
+  return RebuildDevmodePart(context, work->mode, printerInfo) ? 1 : 0;
 }
 
 DriverContext* ReturnContextToCache(DriverContext* context, WORD type) {

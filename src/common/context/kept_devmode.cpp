@@ -184,9 +184,44 @@ struct KeptDevmode {
   DWORD flagKeep = 0xFFFFFFFFu;
   bool dirtyWritten = false;
   std::int32_t dirty = 0;
+  // The build buffer of the context's rebuilds, and whether every byte of it is zero.
+  std::vector<BYTE> buildBuffer;
+  bool buildBufferZero = false;
 };
 
 void FreeKeptDevmode(KeptDevmode* kept) { delete kept; }
+
+BYTE* BorrowBuildBuffer(DriverContext* context, DWORD size) {
+  if (!context || size == 0) return nullptr;
+  KeptDevmode* kept = context->keptDevmode;
+  if (!kept) {
+    kept = new (std::nothrow) KeptDevmode;
+    if (!kept) return nullptr;
+    context->keptDevmode = kept;
+  }
+  std::vector<BYTE>& buffer = kept->buildBuffer;
+  if (buffer.size() != size) {
+    try {
+      buffer.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      buffer.clear();
+      kept->buildBufferZero = false;
+      return nullptr;
+    }
+  } else if (!kept->buildBufferZero) {
+    std::memset(buffer.data(), 0, buffer.size());
+  }
+  kept->buildBufferZero = false;
+  return buffer.data();
+}
+
+void ReturnBuildBuffer(DriverContext* context, DWORD writtenBytes) {
+  KeptDevmode* kept = context ? context->keptDevmode : nullptr;
+  if (!kept || kept->buildBuffer.empty()) return;
+  std::vector<BYTE>& buffer = kept->buildBuffer;
+  std::memset(buffer.data(), 0, writtenBytes < buffer.size() ? writtenBytes : buffer.size());
+  kept->buildBufferZero = true;
+}
 
 bool HasKeptDevmode(const DriverContext* context) {
   return context && context->keptDevmode && context->keptDevmode->valid;
