@@ -2,8 +2,10 @@
 // the marks it holds and the stores' current counters, so asking costs atomic loads.
 #include "core/change_watch.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,6 +55,11 @@ class EventObject final : public KernelObject, public Waitable {
     if (result == WAIT_OBJECT_0 && !manual_) set_ = false;
     return result;
   }
+  // Its look takes its own lock and reads the counters only.
+  bool Poll(DWORD* answer) override {
+    *answer = Wait(0);
+    return true;
+  }
   void Set() {
     {
       std::lock_guard<std::mutex> g(lock_);
@@ -96,35 +103,79 @@ class ChangeObject final : public KernelObject, public Waitable {
  public:
   plat::Waitable* AsWaitable() override { return this; }
   ChangeObject(WatchKind kind, std::initializer_list<Store> stores, DWORD filter) : kind_(kind), filter_(filter) {
-    for (Store s : stores) watches_.push_back({s, Current(s)});
+    for (Store s : stores) {
+      if (count_ == kStoreCount) break;
+      stores_[count_] = s;
+      Keep(count_++, Current(s));
+    }
   }
   ObjectKind Kind() const override { return ObjectKind::Other; }
   WatchKind Watching() const { return kind_; }
   DWORD Filter() const { return filter_; }
 
   DWORD Wait(DWORD ms) override {
+    // A look without waiting reads the marks without the lock while no reset is writing them.
+    if (bool fired = false; Look(&fired)) {
+      if (fired) return WAIT_OBJECT_0;
+      if (ms == 0) return WAIT_TIMEOUT;
+    }
     std::unique_lock<std::mutex> lock(lock_);
     return WaitUntil(lock, cv_, ms, [this] { return FiredLocked(); });
+  }
+  bool Poll(DWORD* answer) override {
+    *answer = Wait(0);
+    return true;
   }
   bool Reset() {
     std::lock_guard<std::mutex> g(lock_);
     const bool fired = FiredLocked();
-    for (Watch& w : watches_) w.since = Current(w.store);
+    // An odd sequence number tells a look that the marks are being written.
+    sequence_.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t i = 0; i < count_; ++i) Keep(i, Current(stores_[i]));
+    sequence_.fetch_add(1, std::memory_order_release);
     return fired;
   }
 
  private:
+  void Keep(std::size_t i, Mark m) {
+    since_[i].root.store(m.root, std::memory_order_relaxed);
+    since_[i].count.store(m.count, std::memory_order_relaxed);
+  }
+  bool FiredAt(std::size_t i) const {
+    const Mark since{since_[i].root.load(std::memory_order_relaxed), since_[i].count.load(std::memory_order_relaxed)};
+    return Current(stores_[i]) != since;
+  }
   bool FiredLocked() const {
-    for (const Watch& w : watches_)
-      if (w.Fired()) return true;
+    for (std::size_t i = 0; i < count_; ++i)
+      if (FiredAt(i)) return true;
     return false;
   }
+  // False when a reset was writing the marks meanwhile (the caller asks under the lock).
+  bool Look(bool* fired) const {
+    const std::uint64_t before = sequence_.load(std::memory_order_acquire);
+    if (before & 1) return false;
+    bool any = false;
+    for (std::size_t i = 0; i < count_ && !any; ++i) any = FiredAt(i);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (sequence_.load(std::memory_order_relaxed) != before) return false;
+    *fired = any;
+    return true;
+  }
 
-  std::mutex lock_;
+  struct KeptMark {
+    std::atomic<std::uint64_t> root{0};
+    std::atomic<std::uint64_t> count{0};
+  };
+
+  std::mutex lock_;  // orders the resets; a waiter with time looks under it
   std::condition_variable cv_;  // nothing notifies it: a waiter looks at the counters
   const WatchKind kind_;
   const DWORD filter_;
-  std::vector<Watch> watches_;
+  Store stores_[kStoreCount] = {};
+  KeptMark since_[kStoreCount];
+  std::size_t count_ = 0;
+  std::atomic<std::uint64_t> sequence_{0};
 };
 
 std::shared_ptr<ChangeObject> ChangeObjectOf(HANDLE h, WatchKind kind) {
