@@ -32,6 +32,13 @@ constexpr DWORD kKeyChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SE
 
 bool Fired(HANDLE h) { return WaitForSingleObject(h, 0) != WAIT_TIMEOUT; }
 
+// The folder is `outer` or lies below it ("C:\" holds every folder of the drive).
+bool Within(const WCHAR* folder, const WCHAR* outer) {
+  if (!StartsWithNoCase(folder, outer)) return false;
+  const std::size_t n = WideLength(outer);
+  return n > 0 && (folder[n] == 0 || folder[n] == u'\\' || outer[n - 1] == u'\\');
+}
+
 // The notifications of what a default build reads beyond the context.
 struct Watches {
   HANDLE printer = INVALID_HANDLE_VALUE;
@@ -83,10 +90,30 @@ struct Watches {
     WCHAR folder[MAX_PATH + 1] = {};
     CopyWide(folder, MAX_PATH + 1, path);
     for (;;) {
-      for (int i = 0; i < folderCount; ++i)
-      if (WideEquals(folderPaths[i], folder) && folderSubtree[i] == subtree) return;  // watched already
-    HANDLE h = FindFirstChangeNotificationW(folder, subtree, kFolderChanges);
+      for (int i = 0; i < folderCount; ++i) {
+        // Watched already, itself or within a folder watched with its subtree.
+        if (WideEquals(folderPaths[i], folder) && folderSubtree[i] == subtree) return;
+        if (folderSubtree[i] && Within(folder, folderPaths[i])) return;
+      }
+      HANDLE h = FindFirstChangeNotificationW(folder, subtree, kFolderChanges);
       if (h != INVALID_HANDLE_VALUE) {
+        // The folders this one's subtree holds need no watch of their own.
+        if (subtree) {
+          int kept = 0;
+          for (int i = 0; i < folderCount; ++i) {
+            if (Within(folderPaths[i], folder)) {
+              FindCloseChangeNotification(folders[i]);
+              continue;
+            }
+            if (kept != i) {
+              CopyWide(folderPaths[kept], MAX_PATH + 1, folderPaths[i]);
+              folderSubtree[kept] = folderSubtree[i];
+              folders[kept] = folders[i];
+            }
+            ++kept;
+          }
+          folderCount = kept;
+        }
         CopyWide(folderPaths[folderCount], MAX_PATH + 1, folder);
         folderSubtree[folderCount] = subtree;
         folders[folderCount++] = h;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/disk_watch.h"
 #include "core/handles.h"
 #include "win/errors.h"
 #include "win/notify.h"
@@ -102,12 +103,14 @@ class EventObject final : public KernelObject, public Waitable {
 class ChangeObject final : public KernelObject, public Waitable {
  public:
   plat::Waitable* AsWaitable() override { return this; }
-  ChangeObject(WatchKind kind, std::initializer_list<Store> stores, DWORD filter) : kind_(kind), filter_(filter) {
+  ChangeObject(WatchKind kind, std::initializer_list<Store> stores, DWORD filter, KernelReports reports)
+      : kind_(kind), filter_(filter), reports_(reports) {
     for (Store s : stores) {
       if (count_ == kStoreCount) break;
       stores_[count_] = s;
       Keep(count_++, Current(s));
     }
+    if (reports_ == KernelReports::Seen) seenSince_.store(disk::Seen(), std::memory_order_relaxed);
   }
   ObjectKind Kind() const override { return ObjectKind::Other; }
   WatchKind Watching() const { return kind_; }
@@ -133,6 +136,7 @@ class ChangeObject final : public KernelObject, public Waitable {
     sequence_.fetch_add(1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     for (std::size_t i = 0; i < count_; ++i) Keep(i, Current(stores_[i]));
+    if (reports_ == KernelReports::Seen) seenSince_.store(disk::Seen(), std::memory_order_relaxed);
     sequence_.fetch_add(1, std::memory_order_release);
     return fired;
   }
@@ -146,10 +150,18 @@ class ChangeObject final : public KernelObject, public Waitable {
     const Mark since{since_[i].root.load(std::memory_order_relaxed), since_[i].count.load(std::memory_order_relaxed)};
     return Current(stores_[i]) != since;
   }
+  bool ReportedSince() const {
+    switch (reports_) {
+      case KernelReports::None: return false;
+      case KernelReports::Seen: return disk::Seen() != seenSince_.load(std::memory_order_relaxed);
+      case KernelReports::Unwatchable: return true;
+    }
+    return true;
+  }
   bool FiredLocked() const {
     for (std::size_t i = 0; i < count_; ++i)
       if (FiredAt(i)) return true;
-    return false;
+    return ReportedSince();
   }
   // False when a reset was writing the marks meanwhile (the caller asks under the lock).
   bool Look(bool* fired) const {
@@ -157,6 +169,7 @@ class ChangeObject final : public KernelObject, public Waitable {
     if (before & 1) return false;
     bool any = false;
     for (std::size_t i = 0; i < count_ && !any; ++i) any = FiredAt(i);
+    if (!any) any = ReportedSince();
     std::atomic_thread_fence(std::memory_order_acquire);
     if (sequence_.load(std::memory_order_relaxed) != before) return false;
     *fired = any;
@@ -172,6 +185,8 @@ class ChangeObject final : public KernelObject, public Waitable {
   std::condition_variable cv_;  // nothing notifies it: a waiter looks at the counters
   const WatchKind kind_;
   const DWORD filter_;
+  const KernelReports reports_;
+  std::atomic<std::uint64_t> seenSince_{0};  // disk::Seen() at the last reset
   Store stores_[kStoreCount] = {};
   KeptMark since_[kStoreCount];
   std::size_t count_ = 0;
@@ -189,8 +204,8 @@ std::shared_ptr<EventObject> EventOf(HANDLE h) { return LookupHandleAs<EventObje
 
 }  // namespace
 
-HANDLE NewChangeHandle(WatchKind kind, std::initializer_list<Store> stores, DWORD filter) {
-  return InsertHandle(std::make_shared<ChangeObject>(kind, stores, filter));
+HANDLE NewChangeHandle(WatchKind kind, std::initializer_list<Store> stores, DWORD filter, KernelReports reports) {
+  return InsertHandle(std::make_shared<ChangeObject>(kind, stores, filter, reports));
 }
 
 bool ResetChangeHandle(HANDLE h, WatchKind kind, bool* fired, DWORD* filter) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "fields/languages.h"
 #include "fields/product_record.h"
 #include "model/model_name_lookup.h"
+#include "plat/system.h"
 #include "stored/paths_and_names.h"
 #include "win/devmode.h"
 #include "win/profile.h"
@@ -293,6 +296,47 @@ TEST_F(KeptDevmodeTest, EachTakeRebuildsTheDeviceModePartAsANewBufferWould) {
     EXPECT_EQ(std::memcmp(context->settings, fresh, part), 0);
     FreeMem(fresh);
   }
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// A person edits the printer's INI file with a program that knows nothing of the driver
+// (no call of the platform announces it): the next take sees the new value.
+TEST_F(KeptDevmodeTest, ATakeSeesTheIniFileEditedByAnotherProgram) {
+  HANDLE printer = Install(u"Edited");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  Tag(context, 41);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetModelName(context), u"DriverID", u"77", GetSecondIniPath(context)));
+  for (int i = 0; i < 2; ++i) {  // the second take keeps the outcome
+    ReleaseContextToCache(context);
+    context = Create(printer);
+  }
+  ASSERT_EQ(TagOf(context), 41u);
+  ASSERT_TRUE(HasKeptDevmode(context));
+  ASSERT_EQ(ReadFieldRawById(context, fid::kdmDriverID), 77u);
+
+  const std::u16string ini = GetSecondIniPath(context);
+  std::string host = plat::DriveFolder('c');
+  for (char16_t c : ini.substr(2)) host.push_back(c == u'\\' ? '/' : static_cast<char>(c));
+  std::string text;
+  {
+    std::ifstream in(host, std::ios::binary);
+    ASSERT_TRUE(in) << host;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t at = text.find("DriverID=77");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 11, "DriverID=78");
+  {
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << text;
+    ASSERT_TRUE(out.good());
+  }
+
+  ReleaseContextToCache(context);
+  context = Create(printer);
+  ASSERT_EQ(TagOf(context), 41u);
+  EXPECT_EQ(ReadFieldRawById(context, fid::kdmDriverID), 78u);
   ReleaseContext(context, CTXR_DESTROY);
 }
 
