@@ -285,7 +285,9 @@ struct KeptDevmodeBuild::State {
   KeptDevmode* kept;
   Request request;
   bool requestRead;
-  std::vector<WORD> before;
+  // The fields whose changed mark the build starts without, and the mark each had. A build
+  // writes the changed marks only (two bits), so the other bits need no keeping.
+  std::vector<FieldMark> cleared;
   DWORD flagsBefore;
   std::int32_t dirtyBefore;
 };
@@ -305,20 +307,23 @@ KeptDevmodeBuild::KeptDevmodeBuild(DriverContext* context, WORD mode, const PRIN
   kept->valid = false;
   auto* s = new (std::nothrow) State{context, kept, {}, false, {}, 0, 0};
   if (!s) return;
-  try {
-    s->before.resize(static_cast<std::size_t>(context->fields.count));
-  } catch (const std::bad_alloc&) {
-    delete s;
-    return;
-  }
   s->requestRead = s->request.Read(context, mode);
   kept->watches.Rearm(context);
   // The build runs from cleared marks, change flags and dirty word, so that what it
   // raises shows; the context's own words are put back with that applied to them.
   SettingField* records = context->fields.records;
-  for (int i = 0; i < context->fields.count; ++i) {
-    s->before[i] = records[i].marks;
-    records[i].marks = static_cast<WORD>(records[i].marks & ~FIELD_MARK_CHANGED_MASK);
+  try {
+    s->cleared.reserve(kept->marks.size());
+    for (int i = 0; i < context->fields.count; ++i) {
+      const WORD bits = static_cast<WORD>(records[i].marks & FIELD_MARK_CHANGED_MASK);
+      if (!bits) continue;
+      s->cleared.push_back({i, bits});
+      records[i].marks = static_cast<WORD>(records[i].marks & ~FIELD_MARK_CHANGED_MASK);
+    }
+  } catch (const std::bad_alloc&) {
+    for (const FieldMark& k : s->cleared) records[k.index].marks = static_cast<WORD>(records[k.index].marks | k.bits);
+    delete s;
+    return;
   }
   NoteFieldChangeMarksWritten();
   WorkArea* work = context->work;
@@ -341,17 +346,22 @@ void KeptDevmodeBuild::Finish(bool tookDefaults) {
   WorkArea* work = context->work;
   bool keepable = tookDefaults && s->requestRead && kept->watches.complete && FieldDefaultsMemoHolds(context);
 
+  // What the build marked is kept; a field it left unmarked gets back the mark it had.
   std::vector<FieldMark> written;
-  for (int i = 0; i < context->fields.count; ++i) {
-    const WORD bits = static_cast<WORD>(records[i].marks & FIELD_MARK_CHANGED_MASK);
-    records[i].marks = bits ? static_cast<WORD>((s->before[i] & ~FIELD_MARK_CHANGED_MASK) | bits) : s->before[i];
-    if (bits && keepable) {
-      try {
-        written.push_back({i, bits});
-      } catch (const std::bad_alloc&) {
-        keepable = false;
+  if (keepable) {
+    try {
+      written.reserve(s->cleared.size());
+      for (int i = 0; i < context->fields.count; ++i) {
+        const WORD bits = static_cast<WORD>(records[i].marks & FIELD_MARK_CHANGED_MASK);
+        if (bits) written.push_back({i, bits});
       }
+    } catch (const std::bad_alloc&) {
+      keepable = false;
     }
+  }
+  for (const FieldMark& k : s->cleared) {
+    if (!(records[k.index].marks & FIELD_MARK_CHANGED_MASK))
+      records[k.index].marks = static_cast<WORD>(records[k.index].marks | k.bits);
   }
   NoteFieldChangeMarksWritten();
   // A raised flag with any of the low 16 bits clears the low half of the word first; the
