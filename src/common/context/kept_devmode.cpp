@@ -169,11 +169,6 @@ struct Watches {
   }
 };
 
-struct FieldMark {
-  int index;
-  WORD bits;
-};
-
 // Who asked and for what: a kept outcome serves the same again only.
 struct Request {
   WORD mode = 0;
@@ -205,7 +200,7 @@ struct KeptDevmode {
   Request request;
   DWORD size = 0;
   std::vector<BYTE> settings;
-  std::vector<FieldMark> marks;
+  std::vector<BYTE> marks;  // per field: the changed mark the build set, or 0
   DWORD marksAt = 0;  // the marks generation at which the context's marks were last set
   DWORD flagBits = 0;
   DWORD flagKeep = 0xFFFFFFFFu;
@@ -270,8 +265,12 @@ bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W*
   const DWORD marksNow = FieldChangeMarksGeneration();
   if (marksNow != kept->marksAt) {
     SettingField* records = context->fields.records;
-    for (const FieldMark& k : kept->marks)
-      records[k.index].marks = static_cast<WORD>((records[k.index].marks & ~FIELD_MARK_CHANGED_MASK) | k.bits);
+    const std::size_t count = static_cast<std::size_t>(context->fields.count > 0 ? context->fields.count : 0);
+    const std::size_t n = kept->marks.size() < count ? kept->marks.size() : count;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const BYTE bits = kept->marks[i])
+        records[i].marks = static_cast<WORD>((records[i].marks & ~FIELD_MARK_CHANGED_MASK) | bits);
+    }
     kept->marksAt = marksNow;
   }
   WorkArea* work = context->work;
@@ -285,9 +284,9 @@ struct KeptDevmodeBuild::State {
   KeptDevmode* kept;
   Request request;
   bool requestRead;
-  // The fields whose changed mark the build starts without, and the mark each had. A build
-  // writes the changed marks only (two bits), so the other bits need no keeping.
-  std::vector<FieldMark> cleared;
+  // Per field, the changed mark the build starts without. A build writes the changed marks
+  // only (two bits), so the other bits need no keeping.
+  std::vector<BYTE> cleared;
   DWORD flagsBefore;
   std::int32_t dirtyBefore;
 };
@@ -313,17 +312,15 @@ KeptDevmodeBuild::KeptDevmodeBuild(DriverContext* context, WORD mode, const PRIN
   // raises shows; the context's own words are put back with that applied to them.
   SettingField* records = context->fields.records;
   try {
-    s->cleared.reserve(kept->marks.size());
-    for (int i = 0; i < context->fields.count; ++i) {
-      const WORD bits = static_cast<WORD>(records[i].marks & FIELD_MARK_CHANGED_MASK);
-      if (!bits) continue;
-      s->cleared.push_back({i, bits});
-      records[i].marks = static_cast<WORD>(records[i].marks & ~FIELD_MARK_CHANGED_MASK);
-    }
+    s->cleared.resize(static_cast<std::size_t>(context->fields.count));
   } catch (const std::bad_alloc&) {
-    for (const FieldMark& k : s->cleared) records[k.index].marks = static_cast<WORD>(records[k.index].marks | k.bits);
     delete s;
     return;
+  }
+  for (int i = 0; i < context->fields.count; ++i) {
+    const BYTE bits = static_cast<BYTE>(records[i].marks & FIELD_MARK_CHANGED_MASK);
+    s->cleared[i] = bits;
+    if (bits) records[i].marks = static_cast<WORD>(records[i].marks & ~FIELD_MARK_CHANGED_MASK);
   }
   NoteFieldChangeMarksWritten();
   WorkArea* work = context->work;
@@ -347,21 +344,18 @@ void KeptDevmodeBuild::Finish(bool tookDefaults) {
   bool keepable = tookDefaults && s->requestRead && kept->watches.complete && FieldDefaultsMemoHolds(context);
 
   // What the build marked is kept; a field it left unmarked gets back the mark it had.
-  std::vector<FieldMark> written;
+  std::vector<BYTE> written;
   if (keepable) {
     try {
-      written.reserve(s->cleared.size());
-      for (int i = 0; i < context->fields.count; ++i) {
-        const WORD bits = static_cast<WORD>(records[i].marks & FIELD_MARK_CHANGED_MASK);
-        if (bits) written.push_back({i, bits});
-      }
+      written.resize(static_cast<std::size_t>(context->fields.count));
     } catch (const std::bad_alloc&) {
       keepable = false;
     }
   }
-  for (const FieldMark& k : s->cleared) {
-    if (!(records[k.index].marks & FIELD_MARK_CHANGED_MASK))
-      records[k.index].marks = static_cast<WORD>(records[k.index].marks | k.bits);
+  for (int i = 0; i < context->fields.count; ++i) {
+    const BYTE bits = static_cast<BYTE>(records[i].marks & FIELD_MARK_CHANGED_MASK);
+    if (keepable) written[i] = bits;
+    if (!bits && s->cleared[i]) records[i].marks = static_cast<WORD>(records[i].marks | s->cleared[i]);
   }
   NoteFieldChangeMarksWritten();
   // A raised flag with any of the low 16 bits clears the low half of the word first; the
