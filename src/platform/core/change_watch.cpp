@@ -47,13 +47,19 @@ DWORD WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
 class EventObject final : public KernelObject, public Waitable {
  public:
   plat::Waitable* AsWaitable() override { return this; }
-  EventObject(bool manualReset, bool initial) : manual_(manualReset), set_(initial) {}
+  EventObject(bool manualReset, bool initial) : manual_(manualReset), set_(initial) { Publish(); }
   ObjectKind Kind() const override { return ObjectKind::Event; }
 
   DWORD Wait(DWORD ms) override {
+    // A manual-reset event that is not set and none of whose requests came answers a look
+    // without time from what was published, without the lock.
+    if (ms == 0 && LookQuiet()) return WAIT_TIMEOUT;
     std::unique_lock<std::mutex> lock(lock_);
     const DWORD result = WaitUntil(lock, cv_, ms, [this] { return IsSetLocked(); });
-    if (result == WAIT_OBJECT_0 && !manual_) set_ = false;
+    if (result == WAIT_OBJECT_0 && !manual_) {
+      set_ = false;
+      Publish();
+    }
     return result;
   }
   // Its look takes its own lock and reads the counters only.
@@ -65,6 +71,7 @@ class EventObject final : public KernelObject, public Waitable {
     {
       std::lock_guard<std::mutex> g(lock_);
       set_ = true;
+      Publish();
     }
     cv_.notify_all();
   }
@@ -73,31 +80,82 @@ class EventObject final : public KernelObject, public Waitable {
     // A request whose change came already sets the event now, so none is lost.
     IsSetLocked();
     set_ = false;
+    Publish();
   }
   void AddWatch(Store store, Mark since) {
     std::lock_guard<std::mutex> g(lock_);
     watches_.push_back({store, since});
+    Publish();
   }
 
  private:
   // Ends the requests whose change came and sets the event for them.
   bool IsSetLocked() {
+    bool changed = false;
     for (std::size_t i = 0; i < watches_.size();) {
       if (watches_[i].Fired()) {
         set_ = true;
         watches_.erase(watches_.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
       } else {
         ++i;
       }
     }
+    if (changed) Publish();
     return set_;
   }
+
+  // Copies the state for LookQuiet (the lock held); an odd sequence number tells a look that
+  // it is being written.
+  void Publish() {
+    sequence_.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    published_.set.store(set_, std::memory_order_relaxed);
+    const std::size_t n = watches_.size();
+    if (n <= kPublishedWatches) {
+      for (std::size_t i = 0; i < n; ++i) {
+        published_.stores[i].store(static_cast<unsigned>(watches_[i].store), std::memory_order_relaxed);
+        published_.roots[i].store(watches_[i].since.root, std::memory_order_relaxed);
+        published_.counts[i].store(watches_[i].since.count, std::memory_order_relaxed);
+      }
+    }
+    published_.count.store(n, std::memory_order_relaxed);
+    sequence_.fetch_add(1, std::memory_order_release);
+  }
+  // True when the event is manual-reset, not set, and none of its requests came; false when
+  // that cannot be told without the lock.
+  bool LookQuiet() const {
+    if (!manual_) return false;
+    const std::uint64_t before = sequence_.load(std::memory_order_acquire);
+    if (before & 1) return false;
+    bool quiet = !published_.set.load(std::memory_order_relaxed);
+    const std::size_t n = published_.count.load(std::memory_order_relaxed);
+    if (n > kPublishedWatches) quiet = false;
+    for (std::size_t i = 0; i < n && quiet; ++i) {
+      const Mark since{published_.roots[i].load(std::memory_order_relaxed),
+                       published_.counts[i].load(std::memory_order_relaxed)};
+      quiet = Current(static_cast<Store>(published_.stores[i].load(std::memory_order_relaxed))) == since;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return quiet && sequence_.load(std::memory_order_relaxed) == before;
+  }
+
+  static constexpr std::size_t kPublishedWatches = 4;
+  struct Published {
+    std::atomic<bool> set{false};
+    std::atomic<std::size_t> count{0};
+    std::atomic<unsigned> stores[kPublishedWatches] = {};
+    std::atomic<std::uint64_t> roots[kPublishedWatches] = {};
+    std::atomic<std::uint64_t> counts[kPublishedWatches] = {};
+  };
 
   std::mutex lock_;
   std::condition_variable cv_;
   const bool manual_;
   bool set_;
   std::vector<Watch> watches_;
+  std::atomic<std::uint64_t> sequence_{0};
+  Published published_;
 };
 
 class ChangeObject final : public KernelObject, public Waitable {
