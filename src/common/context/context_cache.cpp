@@ -1,6 +1,8 @@
 // The two context caches.
 #include "context/context_cache.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "base/driver_context.h"
@@ -31,6 +33,14 @@ struct CacheSlot {
 
 // [0] cache 1 (device capabilities), [1] cache 2.
 CacheSlot g_caches[2][kContextCacheSlots];
+// What each slot holds as an eviction outside the lock may read it: the release tick, with
+// bit 32 set while the slot holds a context. Written with the slot, inside its cache's lock.
+std::atomic<std::uint64_t> g_slotTicks[2][kContextCacheSlots];
+
+void Publish(int cache, int slot) {
+  const CacheSlot& s = g_caches[cache][slot];
+  g_slotTicks[cache][slot].store(s.context ? (std::uint64_t{1} << 32) | s.tick : 0, std::memory_order_release);
+}
 
 int CacheForKind(DWORD kind) { return kind == CTXK_DEVICE_CAPS ? 1 : 2; }
 
@@ -79,7 +89,11 @@ bool Matches(const DriverContext* context, HANDLE printer, WORD flags, DWORD kin
 
 }  // namespace
 
-void ClearContextCaches() { std::memset(g_caches, 0, sizeof g_caches); }
+void ClearContextCaches() {
+  std::memset(g_caches, 0, sizeof g_caches);
+  for (auto& cache : g_slotTicks)
+    for (auto& tick : cache) tick.store(0, std::memory_order_release);
+}
 
 DriverContext* FindCachedContext(HANDLE printer, HANDLE printer2, DWORD, WORD flags, DWORD kind, DWORD docPropMode,
                                  const PRINTER_INFO_2W* printerInfo) {
@@ -93,11 +107,13 @@ DriverContext* FindCachedContext(HANDLE printer, HANDLE printer2, DWORD, WORD fl
   DriverContext* found = nullptr;
   {
     CacheLockHold hold(n);
-    for (CacheSlot& slot : g_caches[n - 1]) {
+    for (int i = 0; i < kContextCacheSlots; ++i) {
+      CacheSlot& slot = g_caches[n - 1][i];
       if (Matches(slot.context, printer, flags, kind, docPropMode, name)) {
         found = slot.context;
         slot.context = nullptr;
         slot.tick = 0;
+        Publish(n - 1, i);
         break;
       }
     }
@@ -119,11 +135,7 @@ int RefreshCachedContext(DriverContext* context, WORD flags, DWORD kind, const P
   // The kept outcome of an earlier rebuild goes straight into the context's buffer, its
   // device-mode part only, as a rebuild's below.
   if (ReplayKeptDevmode(context, work->mode, printerInfo, 1, GetTotalDevmodeSize())) return 1;
-  BYTE* fresh = BuildDefaultDevmode(context, work->mode, printerInfo, 1);
-  if (!fresh) return 0;
-  std::memcpy(context->settings, fresh, GetTotalDevmodeSize());
-  FreeMem(fresh);
-  return 1;
+  return RebuildDevmodePart(context, work->mode, printerInfo) ? 1 : 0;
 }
 
 DriverContext* ReturnContextToCache(DriverContext* context, WORD type) {
@@ -148,6 +160,7 @@ DriverContext* ReturnContextToCache(DriverContext* context, WORD type) {
   }
   target->context = context;
   target->tick = tick;
+  Publish(n - 1, static_cast<int>(target - slots));
   return displaced;
 }
 
@@ -156,12 +169,24 @@ void EvictContextCache(int all) {
   DriverContext* victims[2 * kContextCacheSlots] = {};
   int count = 0;
   for (int n = 1; n <= 2; ++n) {
+    // A cache none of whose slots holds an expired context is passed without its lock: a
+    // context put in meanwhile was released now.
+    if (!all) {
+      bool due = false;
+      for (const auto& published : g_slotTicks[n - 1]) {
+        const std::uint64_t t = published.load(std::memory_order_acquire);
+        if ((t >> 32) && Expired(static_cast<DWORD>(t), now)) due = true;
+      }
+      if (!due) continue;
+    }
     CacheLockHold hold(n);
-    for (CacheSlot& slot : g_caches[n - 1]) {
+    for (int i = 0; i < kContextCacheSlots; ++i) {
+      CacheSlot& slot = g_caches[n - 1][i];
       if (slot.context && (all || Expired(slot.tick, now))) {
         victims[count++] = slot.context;
         slot.context = nullptr;
         slot.tick = 0;
+        Publish(n - 1, i);
       }
     }
   }

@@ -376,18 +376,24 @@ void AdoptPrinterDevmode(DriverContext* context) {
   FreeMem(info);
 }
 
-BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh) {
-  if (!context) return nullptr;
-  const DWORD size = GetSettingsBufferSize();
-  auto* buffer = static_cast<BYTE*>(AllocMem(size));
-  if (!buffer) return nullptr;
-  BYTE* previous = context->settings;
+namespace {
+
+// What a build wrote into its buffer: the device-mode part only, or any byte of it.
+enum class Written { DevmodePart, Whole };
+
+// Builds the default device-mode into a zero-filled buffer of GetSettingsBufferSize bytes,
+// the context's buffer pointer set to it meanwhile.
+Written BuildDefaultDevmodeInto(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
+                                BYTE* buffer, DWORD size) {
+  struct Swap {
+    DriverContext* context;
+    BYTE* previous;
+    ~Swap() { context->settings = previous; }
+  } swap{context, context->settings};
   context->settings = buffer;
-  if (ReplayKeptDevmode(context, mode, printerInfo, refresh, size)) {
-    context->settings = previous;
-    return buffer;
-  }
+  if (ReplayKeptDevmode(context, mode, printerInfo, refresh, size)) return Written::Whole;
   KeptDevmodeBuild keep(context, mode, printerInfo, refresh);
+  Written written = Written::Whole;
   if (mode != 3 && LoadDefaultDevmodeFromPrinter(context, printerInfo)) {
     WriteAreaOffsets(buffer);
     // The stored device-mode carries area 1 only. The device settings fill area 2 from what
@@ -400,6 +406,8 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
       SetDriverVersionField(context);
     }
     if (mode == 1) DeriveDevmodeFields(buffer, context, 1);
+    // A refresh that took the stored device-mode as it is wrote its bytes only.
+    if (refresh != 0 && mode != 1) written = Written::DevmodePart;
   } else {
     // The buffer is new and zero-filled: the per-field defaults may come from what an
     // earlier build of this context kept.
@@ -408,6 +416,33 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
     keep.Finish(true);
   }
   keep.Finish(false);
-  context->settings = previous;
+  return written;
+}
+
+}  // namespace
+
+BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh) {
+  if (!context) return nullptr;
+  const DWORD size = GetSettingsBufferSize();
+  auto* buffer = static_cast<BYTE*>(AllocMem(size));
+  if (!buffer) return nullptr;
+  BuildDefaultDevmodeInto(context, mode, printerInfo, refresh, buffer, size);
   return buffer;
+}
+
+BOOL RebuildDevmodePart(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo) {
+  if (!context || !context->settings) return FALSE;
+  const DWORD size = GetSettingsBufferSize();
+  const DWORD part = GetTotalDevmodeSize();
+  if (BYTE* buffer = BorrowBuildBuffer(context, size)) {
+    const Written written = BuildDefaultDevmodeInto(context, mode, printerInfo, 1, buffer, size);
+    std::memcpy(context->settings, buffer, part);
+    ReturnBuildBuffer(context, written == Written::DevmodePart ? part : size);
+    return TRUE;
+  }
+  BYTE* fresh = BuildDefaultDevmode(context, mode, printerInfo, 1);
+  if (!fresh) return FALSE;
+  std::memcpy(context->settings, fresh, part);
+  FreeMem(fresh);
+  return TRUE;
 }

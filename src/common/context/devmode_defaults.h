@@ -13,6 +13,11 @@ struct SettingField;
 // the context is created and 1 when a cached context is refreshed. The context's own
 // buffer pointer is the same afterwards.
 BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh);
+// The rebuild of a cached context (refresh 1): the device-mode part of the context's
+// settings buffer (GetTotalDevmodeSize bytes) becomes that of a new BuildDefaultDevmode
+// buffer; areas 2 and 3 carry over. The build runs in a zero-filled buffer the context
+// keeps between rebuilds. TRUE on success.
+BOOL RebuildDevmodePart(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo);
 
 // Rebuilds the context's settings buffer in place from the defaults. The device name
 // (dmDeviceName) is kept.

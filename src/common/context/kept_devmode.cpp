@@ -32,6 +32,13 @@ constexpr DWORD kKeyChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SE
 
 bool Fired(HANDLE h) { return WaitForSingleObject(h, 0) != WAIT_TIMEOUT; }
 
+// The folder is `outer` or lies below it ("C:\" holds every folder of the drive).
+bool Within(const WCHAR* folder, const WCHAR* outer) {
+  if (!StartsWithNoCase(folder, outer)) return false;
+  const std::size_t n = WideLength(outer);
+  return n > 0 && (folder[n] == 0 || folder[n] == u'\\' || outer[n - 1] == u'\\');
+}
+
 // The notifications of what a default build reads beyond the context.
 struct Watches {
   HANDLE printer = INVALID_HANDLE_VALUE;
@@ -83,10 +90,30 @@ struct Watches {
     WCHAR folder[MAX_PATH + 1] = {};
     CopyWide(folder, MAX_PATH + 1, path);
     for (;;) {
-      for (int i = 0; i < folderCount; ++i)
-      if (WideEquals(folderPaths[i], folder) && folderSubtree[i] == subtree) return;  // watched already
-    HANDLE h = FindFirstChangeNotificationW(folder, subtree, kFolderChanges);
+      for (int i = 0; i < folderCount; ++i) {
+        // Watched already, itself or within a folder watched with its subtree.
+        if (WideEquals(folderPaths[i], folder) && folderSubtree[i] == subtree) return;
+        if (folderSubtree[i] && Within(folder, folderPaths[i])) return;
+      }
+      HANDLE h = FindFirstChangeNotificationW(folder, subtree, kFolderChanges);
       if (h != INVALID_HANDLE_VALUE) {
+        // The folders this one's subtree holds need no watch of their own.
+        if (subtree) {
+          int kept = 0;
+          for (int i = 0; i < folderCount; ++i) {
+            if (Within(folderPaths[i], folder)) {
+              FindCloseChangeNotification(folders[i]);
+              continue;
+            }
+            if (kept != i) {
+              CopyWide(folderPaths[kept], MAX_PATH + 1, folderPaths[i]);
+              folderSubtree[kept] = folderSubtree[i];
+              folders[kept] = folders[i];
+            }
+            ++kept;
+          }
+          folderCount = kept;
+        }
         CopyWide(folderPaths[folderCount], MAX_PATH + 1, folder);
         folderSubtree[folderCount] = subtree;
         folders[folderCount++] = h;
@@ -142,11 +169,6 @@ struct Watches {
   }
 };
 
-struct FieldMark {
-  int index;
-  WORD bits;
-};
-
 // Who asked and for what: a kept outcome serves the same again only.
 struct Request {
   WORD mode = 0;
@@ -178,15 +200,50 @@ struct KeptDevmode {
   Request request;
   DWORD size = 0;
   std::vector<BYTE> settings;
-  std::vector<FieldMark> marks;
+  std::vector<BYTE> marks;  // per field: the changed mark the build set, or 0
   DWORD marksAt = 0;  // the marks generation at which the context's marks were last set
   DWORD flagBits = 0;
   DWORD flagKeep = 0xFFFFFFFFu;
   bool dirtyWritten = false;
   std::int32_t dirty = 0;
+  // The build buffer of the context's rebuilds, and whether every byte of it is zero.
+  std::vector<BYTE> buildBuffer;
+  bool buildBufferZero = false;
 };
 
 void FreeKeptDevmode(KeptDevmode* kept) { delete kept; }
+
+BYTE* BorrowBuildBuffer(DriverContext* context, DWORD size) {
+  if (!context || size == 0) return nullptr;
+  KeptDevmode* kept = context->keptDevmode;
+  if (!kept) {
+    kept = new (std::nothrow) KeptDevmode;
+    if (!kept) return nullptr;
+    context->keptDevmode = kept;
+  }
+  std::vector<BYTE>& buffer = kept->buildBuffer;
+  if (buffer.size() != size) {
+    try {
+      buffer.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+      buffer.clear();
+      kept->buildBufferZero = false;
+      return nullptr;
+    }
+  } else if (!kept->buildBufferZero) {
+    std::memset(buffer.data(), 0, buffer.size());
+  }
+  kept->buildBufferZero = false;
+  return buffer.data();
+}
+
+void ReturnBuildBuffer(DriverContext* context, DWORD writtenBytes) {
+  KeptDevmode* kept = context ? context->keptDevmode : nullptr;
+  if (!kept || kept->buildBuffer.empty()) return;
+  std::vector<BYTE>& buffer = kept->buildBuffer;
+  std::memset(buffer.data(), 0, writtenBytes < buffer.size() ? writtenBytes : buffer.size());
+  kept->buildBufferZero = true;
+}
 
 bool HasKeptDevmode(const DriverContext* context) {
   return context && context->keptDevmode && context->keptDevmode->valid;
@@ -208,8 +265,12 @@ bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W*
   const DWORD marksNow = FieldChangeMarksGeneration();
   if (marksNow != kept->marksAt) {
     SettingField* records = context->fields.records;
-    for (const FieldMark& k : kept->marks)
-      records[k.index].marks = static_cast<WORD>((records[k.index].marks & ~FIELD_MARK_CHANGED_MASK) | k.bits);
+    const std::size_t count = static_cast<std::size_t>(context->fields.count > 0 ? context->fields.count : 0);
+    const std::size_t n = kept->marks.size() < count ? kept->marks.size() : count;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const BYTE bits = kept->marks[i])
+        records[i].marks = static_cast<WORD>((records[i].marks & ~FIELD_MARK_CHANGED_MASK) | bits);
+    }
     kept->marksAt = marksNow;
   }
   WorkArea* work = context->work;
@@ -223,7 +284,9 @@ struct KeptDevmodeBuild::State {
   KeptDevmode* kept;
   Request request;
   bool requestRead;
-  std::vector<WORD> before;
+  // Per field, the changed mark the build starts without. A build writes the changed marks
+  // only (two bits), so the other bits need no keeping.
+  std::vector<BYTE> cleared;
   DWORD flagsBefore;
   std::int32_t dirtyBefore;
 };
@@ -243,20 +306,21 @@ KeptDevmodeBuild::KeptDevmodeBuild(DriverContext* context, WORD mode, const PRIN
   kept->valid = false;
   auto* s = new (std::nothrow) State{context, kept, {}, false, {}, 0, 0};
   if (!s) return;
-  try {
-    s->before.resize(static_cast<std::size_t>(context->fields.count));
-  } catch (const std::bad_alloc&) {
-    delete s;
-    return;
-  }
   s->requestRead = s->request.Read(context, mode);
   kept->watches.Rearm(context);
   // The build runs from cleared marks, change flags and dirty word, so that what it
   // raises shows; the context's own words are put back with that applied to them.
   SettingField* records = context->fields.records;
+  try {
+    s->cleared.resize(static_cast<std::size_t>(context->fields.count));
+  } catch (const std::bad_alloc&) {
+    delete s;
+    return;
+  }
   for (int i = 0; i < context->fields.count; ++i) {
-    s->before[i] = records[i].marks;
-    records[i].marks = static_cast<WORD>(records[i].marks & ~FIELD_MARK_CHANGED_MASK);
+    const BYTE bits = static_cast<BYTE>(records[i].marks & FIELD_MARK_CHANGED_MASK);
+    s->cleared[i] = bits;
+    if (bits) records[i].marks = static_cast<WORD>(records[i].marks & ~FIELD_MARK_CHANGED_MASK);
   }
   NoteFieldChangeMarksWritten();
   WorkArea* work = context->work;
@@ -279,17 +343,19 @@ void KeptDevmodeBuild::Finish(bool tookDefaults) {
   WorkArea* work = context->work;
   bool keepable = tookDefaults && s->requestRead && kept->watches.complete && FieldDefaultsMemoHolds(context);
 
-  std::vector<FieldMark> written;
-  for (int i = 0; i < context->fields.count; ++i) {
-    const WORD bits = static_cast<WORD>(records[i].marks & FIELD_MARK_CHANGED_MASK);
-    records[i].marks = bits ? static_cast<WORD>((s->before[i] & ~FIELD_MARK_CHANGED_MASK) | bits) : s->before[i];
-    if (bits && keepable) {
-      try {
-        written.push_back({i, bits});
-      } catch (const std::bad_alloc&) {
-        keepable = false;
-      }
+  // What the build marked is kept; a field it left unmarked gets back the mark it had.
+  std::vector<BYTE> written;
+  if (keepable) {
+    try {
+      written.resize(static_cast<std::size_t>(context->fields.count));
+    } catch (const std::bad_alloc&) {
+      keepable = false;
     }
+  }
+  for (int i = 0; i < context->fields.count; ++i) {
+    const BYTE bits = static_cast<BYTE>(records[i].marks & FIELD_MARK_CHANGED_MASK);
+    if (keepable) written[i] = bits;
+    if (!bits && s->cleared[i]) records[i].marks = static_cast<WORD>(records[i].marks | s->cleared[i]);
   }
   NoteFieldChangeMarksWritten();
   // A raised flag with any of the low 16 bits clears the low half of the word first; the

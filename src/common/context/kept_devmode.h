@@ -41,6 +41,13 @@ class KeptDevmodeBuild {
   State* state_;
 };
 
+// A zero-filled buffer of `size` bytes that the context keeps for its rebuilds, or null (no
+// memory). It is lent until ReturnBuildBuffer, which is told how many leading bytes the
+// build may have written and clears those only; a buffer never given back is cleared whole
+// at its next lending.
+BYTE* BorrowBuildBuffer(DriverContext* context, DWORD size);
+void ReturnBuildBuffer(DriverContext* context, DWORD writtenBytes);
+
 void FreeKeptDevmode(KeptDevmode* kept);
 // The context holds a kept outcome (for tests and diagnostics; whether it still serves is
 // decided at the next take).

@@ -13,7 +13,12 @@ namespace plat::changes {
 // mark it holds, and stays signalled until ResetChangeHandle; kind tells the closing
 // functions apart (a folder's and a printer's notifications).
 enum class WatchKind { Folder, Printer };
-HANDLE NewChangeHandle(WatchKind kind, std::initializer_list<Store> stores, DWORD filter);
+// What else signals it: nothing; any change the kernel reported to this process since
+// (disk_watch.h: a change another program made in a folder the process watches); or, for
+// a folder no watch can be had on, anything at all (it is signalled from the start).
+enum class KernelReports { None, Seen, Unwatchable };
+HANDLE NewChangeHandle(WatchKind kind, std::initializer_list<Store> stores, DWORD filter,
+                       KernelReports reports = KernelReports::None);
 // Takes the current marks: the handle fires at the next change. False (last error set)
 // when the handle is not one of that kind; *fired tells whether it had fired.
 bool ResetChangeHandle(HANDLE h, WatchKind kind, bool* fired, DWORD* filter);

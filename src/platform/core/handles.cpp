@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/address_table.h"
+#include "win/sync.h"
 
 namespace plat {
 namespace {
@@ -55,6 +56,29 @@ void LookupHandles(const HANDLE* handles, std::size_t count, std::shared_ptr<Ker
     const auto* object = t.objects.Find(reinterpret_cast<std::uintptr_t>(handles[i]));
     objects[i] = object ? *object : nullptr;
   }
+}
+
+bool PollHandles(const HANDLE* handles, std::size_t count, DWORD* answer) {
+  auto& t = table();
+  Waitable* waitables[MAXIMUM_WAIT_OBJECTS];
+  if (count > MAXIMUM_WAIT_OBJECTS) return false;
+  std::lock_guard<std::mutex> g(t.lock);
+  // Every handle is known before any object is asked, as in a wait that takes them out.
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* object = t.objects.Find(reinterpret_cast<std::uintptr_t>(handles[i]));
+    waitables[i] = object && *object ? (*object)->AsWaitable() : nullptr;
+    if (!waitables[i]) return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    DWORD one = WAIT_TIMEOUT;
+    if (!waitables[i]->Poll(&one)) return false;
+    if (one == WAIT_OBJECT_0) {
+      *answer = WAIT_OBJECT_0 + static_cast<DWORD>(i);
+      return true;
+    }
+  }
+  *answer = WAIT_TIMEOUT;
+  return true;
 }
 
 bool RemoveHandle(HANDLE h) {

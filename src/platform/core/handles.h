@@ -2,6 +2,7 @@
 // mappings, mutexes, registry keys, printers, modules, tokens.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "plat/system.h"
@@ -17,6 +18,13 @@ class Waitable {
   virtual ~Waitable() = default;
   // One of the WAIT_ answers; sets the last error for WAIT_FAILED.
   virtual DWORD Wait(DWORD milliseconds) = 0;
+  // A wait without time answered while the handle table is locked (PollHandles): true with
+  // WAIT_OBJECT_0 or WAIT_TIMEOUT for an object whose look neither blocks nor reaches the
+  // handle table; false for the others, which are waited for the usual way.
+  virtual bool Poll(DWORD* answer) {
+    (void)answer;
+    return false;
+  }
 };
 
 class KernelObject {
@@ -37,6 +45,11 @@ HANDLE InsertHandlePreferring(std::shared_ptr<KernelObject> object, HANDLE prefe
 std::shared_ptr<KernelObject> LookupHandle(HANDLE h);
 // The objects behind `count` handles, under one look at the table (null for an unknown one).
 void LookupHandles(const HANDLE* handles, std::size_t count, std::shared_ptr<KernelObject>* objects);
+// A wait without time on `count` handles under one look at the table, their objects asked
+// through Poll in order: true with WAIT_OBJECT_0 + the first signalled one's index, or
+// WAIT_TIMEOUT; false when a handle is unknown or an object cannot be polled so (the caller
+// then waits the usual way, which tells the error).
+bool PollHandles(const HANDLE* handles, std::size_t count, DWORD* answer);
 // The object when it is of the kind asked for; null otherwise.
 template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE h, ObjectKind kind) {

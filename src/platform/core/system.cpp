@@ -34,8 +34,10 @@ struct State {
   std::atomic<std::uint64_t> machineRoot{0};
   std::atomic<std::uint64_t> machineCount{0};
   std::atomic<std::uint64_t> machineGeneration{0};
-  bool testClock = false;
-  DWORD testTicks = 0;
+  // The test clock: set and moved inside the lock, read without it (the ticks are stored
+  // before the clock is switched on, so a reader never sees it on with older ticks).
+  std::atomic<bool> testClock{false};
+  std::atomic<DWORD> testTicks{0};
   bool testTime = false;
   SYSTEMTIME testLocalTime{};
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -253,25 +255,26 @@ void ResetMachine() {
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   s.machine = MachineSettings{};
-  s.testClock = false;
+  s.testClock.store(false, std::memory_order_release);
   s.testTime = false;
 }
 
 void SetTestTickCount(DWORD ticks) {
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.testClock = true;
-  s.testTicks = ticks;
+  s.testTicks.store(ticks, std::memory_order_release);
+  s.testClock.store(true, std::memory_order_release);
 }
 
 void AdvanceTestClock(DWORD ms) {
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  if (!s.testClock) {
-    s.testTicks = CurrentTickCount();
-    s.testClock = true;
+  if (!s.testClock.load(std::memory_order_acquire)) {
+    s.testTicks.store(CurrentTickCount() + ms, std::memory_order_release);
+    s.testClock.store(true, std::memory_order_release);
+    return;
   }
-  s.testTicks += ms;
+  s.testTicks.fetch_add(ms, std::memory_order_acq_rel);
 }
 
 void SetTestLocalTime(const SYSTEMTIME& t) {
@@ -284,22 +287,20 @@ void SetTestLocalTime(const SYSTEMTIME& t) {
 void UseRealClock() {
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.testClock = false;
+  s.testClock.store(false, std::memory_order_release);
   s.testTime = false;
 }
 
 DWORD CurrentTickCount() {
   auto& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  if (s.testClock) return s.testTicks;
+  if (s.testClock.load(std::memory_order_acquire)) return s.testTicks.load(std::memory_order_acquire);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<DWORD>(ms.count());
 }
 
 ULONGLONG CurrentTickCount64() {
   auto& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  if (s.testClock) return s.testTicks;
+  if (s.testClock.load(std::memory_order_acquire)) return s.testTicks.load(std::memory_order_acquire);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<ULONGLONG>(ms.count());
 }

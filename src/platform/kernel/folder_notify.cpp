@@ -1,6 +1,11 @@
 // A folder's change notifications, signalled through the counters of files written,
-// replaced, created or deleted and of the attribute store.
+// replaced, created or deleted and of the attribute store, and by the changes the kernel
+// reports in the folders the process watches (what another program did).
+#include <string>
+
 #include "core/change_watch.h"
+#include "core/disk_watch.h"
+#include "core/paths.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/notify.h"
@@ -29,6 +34,14 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL, DWORD dwNot
     return INVALID_HANDLE_VALUE;
   }
   try {
+    // Another program's changes come through the kernel's reports: the folder is watched
+    // for them from now on (with the folders on the way to it).
+    KernelReports reports = KernelReports::Unwatchable;
+    std::string host;
+    plat::StatProbe probe;
+    if (plat::MapPathAndStat(lpPathName, host, probe) == ERROR_SUCCESS &&
+        plat::disk::Watch(host, plat::disk::Added()) != plat::disk::Watching::Unwatchable)
+      reports = KernelReports::Seen;
     // Names: a file made, moved or deleted; sizes and writes: bytes written or replaced;
     // attributes and security: the attribute store.
     const bool names = dwNotifyFilter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
@@ -36,11 +49,11 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL, DWORD dwNot
     const bool attributesToo = dwNotifyFilter & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY);
     HANDLE h;
     if (attributesToo)
-      h = NewChangeHandle(WatchKind::Folder, {Store::Files, Store::FileWrites, Store::Attributes}, dwNotifyFilter);
+      h = NewChangeHandle(WatchKind::Folder, {Store::Files, Store::FileWrites, Store::Attributes}, dwNotifyFilter, reports);
     else if (names || writes)
-      h = NewChangeHandle(WatchKind::Folder, {Store::Files, Store::FileWrites}, dwNotifyFilter);
+      h = NewChangeHandle(WatchKind::Folder, {Store::Files, Store::FileWrites}, dwNotifyFilter, reports);
     else
-      h = NewChangeHandle(WatchKind::Folder, {Store::Attributes}, dwNotifyFilter);
+      h = NewChangeHandle(WatchKind::Folder, {Store::Attributes}, dwNotifyFilter, reports);
     SetLastError(ERROR_SUCCESS);
     return h;
   } catch (...) {

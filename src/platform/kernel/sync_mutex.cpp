@@ -510,6 +510,8 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     SetLastError(ERROR_NOT_SUPPORTED);
     return WAIT_FAILED;
   }
+  // A look without time at objects that answer it under the table's lock takes none out.
+  if (DWORD answer = WAIT_FAILED; dwMilliseconds == 0 && plat::PollHandles(lpHandles, nCount, &answer)) return answer;
   // The objects are held for the call's length; only as many as were asked are made and
   // ended (a wait of a few handles, the usual one, does not build and end the whole array).
   struct HeldObjects {
@@ -556,6 +558,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  if (DWORD answer = WAIT_FAILED; dwMilliseconds == 0 && plat::PollHandles(&hHandle, 1, &answer)) return answer;
   auto obj = plat::LookupHandle(hHandle);
   auto* waitable = obj ? obj->AsWaitable() : nullptr;
   if (!waitable) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "fields/languages.h"
 #include "fields/product_record.h"
 #include "model/model_name_lookup.h"
+#include "plat/system.h"
 #include "stored/paths_and_names.h"
 #include "win/devmode.h"
 #include "win/profile.h"
@@ -221,6 +224,120 @@ TEST_F(KeptDevmodeTest, ATakeSeesEveryChangeOfWhatTheBuildReads) {
     plat::Machine().administrator = true;
     ResetSystemTestCaches();
   }
+}
+
+// The build buffer a context keeps for its rebuilds is lent zero-filled, whatever the
+// build before wrote into it and however much of that it owned up to.
+TEST_F(KeptDevmodeTest, TheBuildBufferIsLentZeroFilled) {
+  HANDLE printer = Install(u"Buffer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const DWORD size = GetSettingsBufferSize();
+  const std::vector<BYTE> zero(size, 0);
+  struct Case {
+    const char* name;
+    DWORD written;  // bytes scribbled over
+    bool returned;  // given back, naming them
+  } cases[] = {
+      {"the device-mode part written and given back", GetTotalDevmodeSize(), true},
+      {"every byte written and given back", size, true},
+      {"every byte written, never given back", size, false},
+      {"a few bytes written, never given back", 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BYTE* buffer = BorrowBuildBuffer(context, size);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(std::memcmp(buffer, zero.data(), size), 0);
+    std::memset(buffer, 0xCD, c.written);
+    if (c.returned) ReturnBuildBuffer(context, c.written);
+    buffer = BorrowBuildBuffer(context, size);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::memcmp(buffer, zero.data(), size), 0);
+    ReturnBuildBuffer(context, 0);
+  }
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// Takes of a cached context whose printer's stored device-mode comes and changes: each take's
+// device-mode part is that of a build in a new buffer, though the rebuilds share one buffer
+// that a build from the defaults filled whole.
+TEST_F(KeptDevmodeTest, EachTakeRebuildsTheDeviceModePartAsANewBufferWould) {
+  HANDLE printer = Install(u"Shared Buffer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  Tag(context, 41);
+  const DWORD part = GetTotalDevmodeSize();
+  auto store = [&](short copies) {
+    std::vector<BYTE> devmode(context->settings, context->settings + part);
+    reinterpret_cast<DEVMODEW*>(devmode.data())->dmCopies = copies;
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+    auto* info2 = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    info2->pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
+    info2->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
+  };
+  const short steps[] = {0, 3, 5, 2};  // 0: no stored device-mode (the defaults)
+  for (short copies : steps) {
+    SCOPED_TRACE(copies);
+    if (copies) store(copies);
+    ReleaseContextToCache(context);
+    context = Create(printer);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(TagOf(context), 41u);
+    if (copies) {
+      EXPECT_EQ(ReadFieldRawById(context, fid::dmCopies), static_cast<DWORD>(copies));
+    }
+    BYTE* fresh = BuildDefaultDevmode(context, 0, nullptr, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(std::memcmp(context->settings, fresh, part), 0);
+    FreeMem(fresh);
+  }
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// A person edits the printer's INI file with a program that knows nothing of the driver
+// (no call of the platform announces it): the next take sees the new value.
+TEST_F(KeptDevmodeTest, ATakeSeesTheIniFileEditedByAnotherProgram) {
+  HANDLE printer = Install(u"Edited");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  Tag(context, 41);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetModelName(context), u"DriverID", u"77", GetSecondIniPath(context)));
+  for (int i = 0; i < 2; ++i) {  // the second take keeps the outcome
+    ReleaseContextToCache(context);
+    context = Create(printer);
+  }
+  ASSERT_EQ(TagOf(context), 41u);
+  ASSERT_TRUE(HasKeptDevmode(context));
+  ASSERT_EQ(ReadFieldRawById(context, fid::kdmDriverID), 77u);
+
+  const std::u16string ini = GetSecondIniPath(context);
+  std::string host = plat::DriveFolder('c');
+  for (char16_t c : ini.substr(2)) host.push_back(c == u'\\' ? '/' : static_cast<char>(c));
+  std::string text;
+  {
+    std::ifstream in(host, std::ios::binary);
+    ASSERT_TRUE(in) << host;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t at = text.find("DriverID=77");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 11, "DriverID=78");
+  {
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << text;
+    ASSERT_TRUE(out.good());
+  }
+
+  ReleaseContextToCache(context);
+  context = Create(printer);
+  ASSERT_EQ(TagOf(context), 41u);
+  EXPECT_EQ(ReadFieldRawById(context, fid::kdmDriverID), 78u);
+  ReleaseContext(context, CTXR_DESTROY);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Change notifications: events, a folder's changes, a printer's changes and a registry
 // key's changes. Each fires for a change of its own kind (made in this process or in
 // another one), stays quiet for what it does not watch, and is quiet again once reset.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "plat/spooler_setup.h"
+#include "plat/system.h"
 #include "process_probes.h"
 #include "test_root.h"
 #include "win/errors.h"
@@ -238,6 +240,27 @@ TEST_F(ChangeWatch, AnotherProcessesWritesFireTheNotifications) {
   FindCloseChangeNotification(folder);
   FindClosePrinterChangeNotification(printer);
   CloseHandle(event);
+}
+
+// A program that knows nothing of the platform (a person's editor) writes a file of the
+// folder with plain system calls: no counter moves, the kernel's report fires the folder's
+// notification; after a reset, nothing more fires it.
+TEST_F(ChangeWatch, AProgramOutsideThePlatformFiresAFolderNotification) {
+  HANDLE folder = FindFirstChangeNotificationW(u"C:\\ini", FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  ASSERT_FALSE(Fired(folder));
+  const std::string host = plat::DriveFolder('c') + "/ini/user.ini";
+  ASSERT_EQ(InChild([&] {
+              const int fd = ::open(host.c_str(), O_WRONLY | O_TRUNC);
+              if (fd < 0) return false;
+              const bool written = ::write(fd, "[S]\r\nK=5\r\n", 10) == 10;
+              return ::close(fd) == 0 && written;
+            }),
+            0);
+  EXPECT_TRUE(Fired(folder));
+  ASSERT_TRUE(FindNextChangeNotification(folder));
+  EXPECT_FALSE(Fired(folder));
+  FindCloseChangeNotification(folder);
 }
 
 TEST_F(ChangeWatch, RefusedRequests) {
