@@ -21,7 +21,6 @@ using DocumentSheetsProc = LONG(WINAPI*)(PROPSHEETUI_INFO* info, LPARAM lParam);
 // (ERROR_NOT_ENOUGH_MEMORY).
 HMODULE TakeInterfaceLibrary(HANDLE printer, DocumentSheetsProc* sheets);
 
-// Drops the kept reference, if any (also done when the root is set again and at exit).
-void ReleaseKeptInterfaceLibrary();
+// ReleaseKeptInterfaceLibrary drops the kept reference (plat/builtin_modules.h).
 
 }  // namespace plat::ui

@@ -127,7 +127,8 @@ TEST_F(LoadedConstrix, AnOutsideProgramsSequenceThroughTheExports) {
 
 // A whole sequence of an outside program leaves nothing of itself in either library: at its
 // last free each library's static storage is byte for byte as it was when it was mapped,
-// so that the loader keeps it mapped for the next load.
+// so that the loader keeps it mapped for the next load. The interface library's last free
+// comes when the spooler lets go of the reference it keeps between requests.
 TEST_F(LoadedConstrix, BothLibrariesAreLeftAsLoaded) {
   InstallApiPrinter();
   WriteApiVersion(16);
@@ -155,6 +156,7 @@ TEST_F(LoadedConstrix, BothLibrariesAreLeftAsLoaded) {
     EXPECT_EQ(getStatus(handle, STI_COPIES, back, 1), 32);
     EXPECT_EQ(back[1], 3u);
     EXPECT_EQ(disable(handle), 1);
+    plat::ui::ReleaseKeptInterfaceLibrary();
     const plat::UnloadReport panelis = plat::LastUnload();
     EXPECT_EQ(std::filesystem::path(panelis.file).filename(), "Panelis.so");
     EXPECT_EQ(panelis.changes, std::vector<std::string>()) << "offsets into Panelis.so";

@@ -73,6 +73,15 @@ UnloadReport LastUnload();
 // is the module's only one (false otherwise).
 bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name);
 
+namespace ui {
+
+// Drops the reference the spooler keeps to the interface library it loaded for
+// DocumentPropertiesW, if any (as taking a root and the exit do): the library's last
+// FreeLibrary, which LastUnload reports, comes then unless another reference is held.
+void ReleaseKeptInterfaceLibrary();
+
+}  // namespace ui
+
 }  // namespace plat
 
 #pragma GCC visibility pop
