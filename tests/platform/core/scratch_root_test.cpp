@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +29,14 @@ constexpr char kChildFlag[] = "KOVA_TEST_SCRATCH_ROOT_OUT";
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// In the child, before its first call: a folder of its own scratch root's name that an earlier
+// process of the same number left (killed before this mend, say) is not the child's, and the
+// platform leaves such a folder alone; it goes first, so the child makes its own.
+void RemoveFolderOfAnEarlierProcess() {
+  std::error_code ec;
+  std::filesystem::remove_all("/tmp/kova-root-" + std::to_string(::getpid()), ec);
 }
 
 // Runs this program again as a process of its own, this test alone, without a named root and
@@ -66,6 +75,7 @@ ChildAnswer RunAlone(const std::string& test, const std::string& answer) {
 // The child writes the root it was given, and whether it existed then.
 TEST(ScratchRoot, AProcessWithoutANamedRootTakesItsOwnAwayWhenItExits) {
   if (const char* out = std::getenv(kChildFlag)) {
+    RemoveFolderOfAnEarlierProcess();
     const std::string root = plat::SystemRoot();
     std::ofstream(out) << root << "\n" << (Exists(root + "/store") ? "there" : "missing") << "\n";
     return;
@@ -84,6 +94,7 @@ TEST(ScratchRoot, AProcessWithoutANamedRootTakesItsOwnAwayWhenItExits) {
 // a forced failure): the scratch root went when the named one was taken.
 TEST(ScratchRoot, AScratchRootGoesWhenANamedRootIsTakenEvenIfTheProcessIsThenKilled) {
   if (const char* out = std::getenv(kChildFlag)) {
+    RemoveFolderOfAnEarlierProcess();
     const std::string scratch = plat::SystemRoot();
     const std::string named = std::string(out) + ".root";
     const bool taken = plat::SetSystemRoot(named);
