@@ -25,6 +25,10 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMO
   plat::ui::DocumentSheetsProc sheets = nullptr;
   HMODULE library = plat::ui::TakeInterfaceLibrary(hPrinter, &sheets);
   if (!library) return -1;
+  struct CallReference {
+    HMODULE module;
+    ~CallReference() { FreeLibrary(module); }
+  } held{library};
   DOCUMENTPROPERTYHEADER header{};
   header.cbSize = sizeof header;
   header.hPrinter = hPrinter;
@@ -46,7 +50,6 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPWSTR pDeviceName, DEVMO
   } else {
     answer = -1;
   }
-  FreeLibrary(library);
   return answer;
 }
 
