@@ -96,6 +96,34 @@ const std::vector<SettingCase>& SettingCases() {
        {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=1200"}},
       {"collate off", {"--page", "1004", "--click", "2103"}, {}, {"@PJL SET COLLATE=OFF"},
        {"@PJL SET COLLATE=ON"}},
+      // The custom paper asks for its size at once; the custom-size page's Paper source and
+      // Feed orientation go with it (the tray the custom paper is loaded in and the way it is
+      // fed), as the page opens (manual feed, portrait) or as chosen.
+      {.what = "custom paper as its page opens",
+       .sheet = {"--select", "2017=Custom paper", "--ok"},
+       .added = {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9920 ", "@PJL SET CUSTOMLENGTH = 14030 ",
+                 "@PJL SET CUSTOMTRAY=MANUAL", "@PJL SET CUSTOMFEED=PORTRAIT",
+                 "page start: 4960 x 7015 pixels at 600 x 600 dpi"},
+       .gone = {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"},
+       .stored = {"kdmPaperFreeSizeTray             4 KDMPAPERFREESIZETRAY_4",
+                  "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1"}},
+      {.what = "custom paper from tray 1 fed landscape",
+       .sheet = {"--select", "2017=Custom paper", "--select", "2697=Tray 1", "--click", "2702", "--ok"},
+       .added = {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9920 ", "@PJL SET CUSTOMLENGTH = 14030 ",
+                 "@PJL SET CUSTOMTRAY=TRAY1", "@PJL SET CUSTOMFEED=LANDSCAPE",
+                 "page start: 4960 x 7015 pixels at 600 x 600 dpi"},
+       .gone = {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"},
+       .stored = {"kdmPaperFreeSizeTray             257 KDMPAPERFREESIZETRAY_257",
+                  "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2"}},
+      // The same page opened for the custom print size edits the print size's own tray and
+      // feed orientation.
+      {.what = "custom print size from tray 1 fed landscape",
+       .sheet = {"--select", "2023=Custom paper", "--select", "2697=Tray 1", "--click", "2702", "--ok"},
+       .added = {"@PJL SET PRINTSIZE=CUSTOM", "@PJL SET PRINTSIZEWIDTH = 9921 ", "@PJL SET PRINTSIZELENGTH = 14031 ",
+                 "@PJL SET PRINTSIZETRAY=TRAY1", "@PJL SET PRINTSIZEFEED=LANDSCAPE"},
+       .gone = {"@PJL SET PRINTSIZE=A4"},
+       .stored = {"kdmPrintFreeSizeTray             257 KDMPRINTFREESIZETRAY_257",
+                  "kdmPrintFreeSizeOrient           2 KDMPRINTFREESIZEORIENT_2"}},
       {"chapter pages", {"--page", "1004", "--click", "3364", "--click", "2726", "--ok"}, {},
        {"@PJL SET CHAPTER=ON"}, {}, {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"}},
       // Chapter pages typed on the chapter page, each with the tray the chapter page had when
