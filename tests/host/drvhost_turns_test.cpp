@@ -19,83 +19,20 @@
 #include <vector>
 
 #include "host_fixture.h"
-
-extern char** environ;
+#include "started_command.h"
 
 namespace fs = std::filesystem;
 
 namespace drvhost_turns_test {
 namespace {
 
+using kovatest::Eventually;
 using kovatest::HostRun;
 using kovatest::Slurp;
+using kovatest::Started;
 
 constexpr char kPrinter[] = "P";
 const std::string kWaits = "; waiting for it to end\n";
-
-// Polls `done` every 10 ms for at most a minute: a generous bound, not a measure of speed.
-template <typename F>
-bool Eventually(F done) {
-  for (int i = 0; i < 6000; ++i) {
-    if (done()) return true;
-    ::usleep(10000);
-  }
-  return done();
-}
-
-// A drvhost command started beside the test, its output in files; ended (killed if it must)
-// and reaped by the end of the test.
-class Started {
- public:
-  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& name,
-          const std::vector<std::string>& env = {})
-      : out_(folder / (name + ".out")), err_(folder / (name + ".err")) {
-    std::vector<std::string> argv{kovatest::kHost};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> av;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    std::vector<std::string> envs(env);
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-    std::vector<char*> ev;
-    for (auto& e : envs) ev.push_back(e.data());
-    ev.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, av.data(), ev.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Started() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  bool Running() const {
-    if (pid_ <= 0) return false;
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-  }
-  pid_t pid() const { return pid_; }
-  std::string err() const { return Slurp(err_); }
-  std::string out() const { return Slurp(out_); }
-  // Its exit code (128 + the signal that ended it); -1 when it did not end within the bound.
-  int Wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    if (!Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
 
 class DrvhostTurnsTest : public kovatest::HostTest {
  protected:
