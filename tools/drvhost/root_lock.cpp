@@ -131,8 +131,8 @@ bool Names(const std::string& path, int fd) {
 }
 
 // Beside the lock, each command that holds the root or waits for it keeps a record of
-// itself: ROOT/store/journal/turns/<process id>.read or .change (how it uses the root), which
-// holds its command line and which it keeps locked for as long as it lives. A record nobody
+// itself: ROOT/store/journal/turns/<process id>.read or .change (how it holds the root), or
+// .waits-read or .waits-change while it waits for it, which holds its command line and which it keeps locked for as long as it lives. A record nobody
 // holds locked is a dead process's, and whoever finds it removes it; the process removes its
 // own when it ends. The records give a command that changes the root its turn (a command
 // that comes while one waits to change it waits behind it) and name, to a command that
@@ -145,6 +145,7 @@ struct OwnRecord {
   std::string path;
   std::string root;
   RootUse use = RootUse::kRead;
+  bool holds = false;
 };
 
 OwnRecord& Own() {
@@ -189,16 +190,21 @@ void DropOwnRecord() {
   own.fd = -1;
 }
 
-// Makes or renames this process's record in `root` to say how it uses the root. A root where
-// none can be made (read-only) is used without one.
-void PostRecord(const std::string& root, RootUse use) {
+const char* RecordKind(RootUse use, bool holds) {
+  if (use == RootUse::kChange) return holds ? ".change" : ".waits-change";
+  return holds ? ".read" : ".waits-read";
+}
+
+// Makes or renames this process's record in `root` to say how it uses the root, and whether
+// it holds it yet. A root where none can be made (read-only) is used without one.
+void PostRecord(const std::string& root, RootUse use, bool holds) {
   OwnRecord& own = Own();
-  const char* const kind = use == RootUse::kChange ? ".change" : ".read";
-  const std::string path = TurnsFolder(root) + "/" + std::to_string(::getpid()) + kind;
+  const std::string path = TurnsFolder(root) + "/" + std::to_string(::getpid()) + RecordKind(use, holds);
   if (own.fd >= 0 && own.maker == ::getpid() && own.root == root && Names(own.path, own.fd)) {
     if (own.path == path || ::rename(own.path.c_str(), path.c_str()) == 0) {
       own.path = path;
       own.use = use;
+      own.holds = holds;
       return;
     }
   }
@@ -220,7 +226,7 @@ void PostRecord(const std::string& root, RootUse use) {
         registered = true;
         std::atexit(DropOwnRecord);
       }
-      own = {fd, ::getpid(), path, root, use};
+      own = {fd, ::getpid(), path, root, use, holds};
       return;
     }
     ::close(fd);
@@ -233,6 +239,7 @@ void PostRecord(const std::string& root, RootUse use) {
 struct Record {
   pid_t pid = 0;
   RootUse use = RootUse::kRead;
+  bool holds = false;
   std::string command;
 };
 
@@ -251,7 +258,12 @@ std::vector<Record> ReadRecords(const std::string& root) {
     const std::size_t dot = name.find('.');
     if (dot == 0 || dot == std::string::npos || name.find_first_not_of("0123456789") != dot) continue;
     const std::string kind = name.substr(dot);
-    if (kind != ".read" && kind != ".change") continue;
+    bool holds = false;
+    RootUse use = RootUse::kRead;
+    if (kind == ".read" || kind == ".waits-read") use = RootUse::kRead;
+    else if (kind == ".change" || kind == ".waits-change") use = RootUse::kChange;
+    else continue;
+    holds = kind == ".read" || kind == ".change";
     if (name.compare(0, dot, self) == 0 && Own().fd >= 0 && Own().maker == ::getpid()) continue;
     const std::string path = TurnsFolder(root) + "/" + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -264,7 +276,8 @@ std::vector<Record> ReadRecords(const std::string& root) {
     }
     Record record;
     record.pid = static_cast<pid_t>(std::strtol(name.substr(0, dot).c_str(), nullptr, 10));
-    record.use = kind == ".change" ? RootUse::kChange : RootUse::kRead;
+    record.use = use;
+    record.holds = holds;
     char buffer[kMaxCommandText + 8];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
@@ -317,13 +330,36 @@ sigset_t WaitedInterrupts() {
   return set;
 }
 
+// What a command that waits says of the ones it waits for: "changing ROOT (process 12:
+// drvhost upgrade ROOT P)". The ones that hold the root are named; when none that keeps a
+// record does, a command that waits to change it before this one is.
+std::string Awaited(int fd, const std::string& root, RootUse use, const std::vector<Record>& others) {
+  std::vector<Record> holders, changers;
+  bool changing = false;
+  for (const Record& r : others) {
+    if (r.holds) holders.push_back(r);
+    if (r.holds && r.use == RootUse::kChange) changing = true;
+    if (!r.holds && r.use == RootUse::kChange) changers.push_back(r);
+  }
+  if (!holders.empty()) return std::string(changing ? "is changing " : "is using ") + root + " (" + NameProcesses(holders) + ")";
+  // Held by a command that keeps no record, or by none: whether it only reads.
+  bool exclusive = true;
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    exclusive = false;
+    ::flock(fd, LOCK_UN);
+  }
+  if (!exclusive && use == RootUse::kRead && !changers.empty())
+    return "waits to change " + root + " (" + NameProcesses(changers) + ")";
+  return std::string(exclusive || use == RootUse::kRead ? "is changing " : "is using ") + root;
+}
+
 // Locks `fd` the way `use` asks. When the lock is held the other way, or (a command that
 // does not hold the root yet and only reads it) another command waits to change the root,
 // says so, naming the processes it waits for (once for each lock file), says again from
 // time to time that it still waits, and waits; an interrupt ends the wait with one line
 // saying nothing was done, and then ends the process as it would have.
 bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std::string& error) {
-  PostRecord(root, use);
+  PostRecord(root, use, /*holds=*/false);
   const int how = use == RootUse::kChange ? LOCK_EX : LOCK_SH;
   static std::set<std::pair<dev_t, ino_t>> said;
   bool waiting = false;
@@ -337,13 +373,14 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
   };
   for (;;) {
     const std::vector<Record> others = ReadRecords(root);
-    std::vector<Record> changers, readers;
-    for (const Record& r : others) (r.use == RootUse::kChange ? changers : readers).push_back(r);
     // A command that waits to change the root has its turn before one that comes after it.
-    const bool queued = use == RootUse::kRead && !holding && !changers.empty();
+    bool queued = false;
+    if (use == RootUse::kRead && !holding)
+      for (const Record& r : others) queued = queued || r.use == RootUse::kChange;
     if (!queued) {
       if (::flock(fd, how | LOCK_NB) == 0) {
         unblock();
+        PostRecord(root, use, /*holds=*/true);
         return true;
       }
       if (errno != EWOULDBLOCK) {
@@ -352,28 +389,20 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
         return false;
       }
     }
-    const std::vector<Record>& awaited = !changers.empty() || use == RootUse::kRead ? changers : readers;
     if (!waiting) {
       waiting = true;
       ::clock_gettime(CLOCK_MONOTONIC, &lastSaid);
       blocked = ::sigprocmask(SIG_BLOCK, &interrupts, &before) == 0;
-      // Whether the holders only read, when no record says (a root whose commands keep none).
-      bool changing = !changers.empty() || use == RootUse::kRead;
-      if (awaited.empty() && use == RootUse::kChange) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) changing = true;
-        else ::flock(fd, LOCK_UN);
-      }
       struct stat st {};
       if (::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second)
-        std::fprintf(stderr, "drvhost: another drvhost command is %s %s%s; waiting for it to end\n",
-                     changing ? "changing" : "using", root.c_str(),
-                     awaited.empty() ? "" : (" (" + NameProcesses(awaited) + ")").c_str());
+        std::fprintf(stderr, "drvhost: another drvhost command %s; waiting for it to end\n",
+                     Awaited(fd, root, use, others).c_str());
     } else if (Since(lastSaid) >= RepeatMilliseconds()) {
       ::clock_gettime(CLOCK_MONOTONIC, &lastSaid);
       std::fprintf(stderr,
-                   "drvhost: still waiting for %s to end its command on %s; an interrupt (Ctrl-C) ends the wait, and "
+                   "drvhost: still waiting: another drvhost command %s; an interrupt (Ctrl-C) ends the wait, and "
                    "nothing is done\n",
-                   awaited.empty() ? "another drvhost command" : NameProcesses(awaited).c_str(), root.c_str());
+                   Awaited(fd, root, use, others).c_str());
     }
     // Polled: a lock of the file system keeps no queue, the records do. An interrupt that
     // comes meanwhile ends the wait.
