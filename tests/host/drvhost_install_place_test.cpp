@@ -3,6 +3,8 @@
 // is named as no root, and a new root on a read-only place says where and what to do.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +97,23 @@ TEST_F(DrvhostInstallPlaceTest, AFailedInstallLeavesAPersonsFolderAsItWas) {
   EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
   EXPECT_EQ(Slurp(mine_ / "notes.txt"), "a person's notes");
   EXPECT_NE(Host({"printers", mine_.string()}).out.find("\"P\""), std::string::npos);
+}
+
+// An install into a person's folder killed on its way (as it begins, and once it has copied
+// driver files) is undone by the next command, which leaves the folder as it was.
+TEST_F(DrvhostInstallPlaceTest, AKilledInstallIsUndoneToThePersonsFolderAsItWas) {
+  const std::set<std::string> before = Listing(mine_);
+  for (const char* step : {"1", "30"}) {
+    SCOPED_TRACE(std::string("killed at step ") + step);
+    HostRun killed = Host({"install", mine_.string(), "P", samples_.string()}, std::string("env KOVA_TEST_KILL_AT_STEP=") + step);
+    ASSERT_TRUE(killed.exitCode == -1 || killed.exitCode == 128 + SIGKILL) << killed.out << killed.err;
+    HostRun next = Host({"printers", mine_.string()});
+    EXPECT_NE(next.err.find("drvhost: the install of the printer \"P\" was killed before it ended; the root it had "
+                            "begun in " + mine_.string() + " was removed, and the folder is as it was\n"),
+              std::string::npos)
+        << next.err;
+    EXPECT_EQ(Listing(mine_), before);
+  }
 }
 
 // A driver file the sample folder holds a folder of the name of is said to be one.

@@ -336,6 +336,12 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s; the new root %s was removed\n", error.c_str(), rootArg.c_str());
     return kExitFailed;
   }
+  // So is a root made in a person's folder: undoing it (a kill's, by the next command)
+  // leaves the folder as it was.
+  if (madeInFolder.armed() && !journal.Begin(rootArg, command, true, error, /*inFolder=*/true)) {
+    std::fprintf(stderr, "drvhost: %s; %s was left as it was\n", error.c_str(), rootArg.c_str());
+    return kExitFailed;
+  }
   if (!plat::SetSystemRoot(rootArg)) {
     std::error_code why;
     fs::create_directories(fs::path(rootArg) / "drives", why);
@@ -368,7 +374,7 @@ int RunInstall(const std::vector<std::string>& given) {
                  printerName.c_str(), rootArg.c_str(), rootArg.c_str(), printerName.c_str(), sample.c_str());
     return kExitFailed;
   }
-  if (!madeRoot && !journal.Begin(rootArg, command, false, error)) {
+  if (!madeRoot && !madeInFolder.armed() && !journal.Begin(rootArg, command, false, error)) {
     std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
     return kExitFailed;
   }
