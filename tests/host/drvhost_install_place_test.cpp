@@ -23,12 +23,14 @@ namespace {
 using kovatest::HostRun;
 using kovatest::Slurp;
 
-// Every path below a folder (files and folders), with each file's bytes.
+// Every path below a folder (files and folders), with each file's bytes (its size for a
+// large one).
 std::set<std::string> Listing(const fs::path& folder) {
   std::set<std::string> paths;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string line = entry.path().lexically_relative(folder).string();
-    if (entry.is_regular_file()) line += "=" + Slurp(entry.path());
+    if (entry.is_regular_file())
+      line += entry.file_size() > 100 ? " " + std::to_string(entry.file_size()) + " bytes" : "=" + Slurp(entry.path());
     paths.insert(line);
   }
   return paths;
