@@ -132,9 +132,9 @@ bool Names(const std::string& path, int fd) {
 
 // Beside the lock, each command that holds the root or waits for it keeps a record of
 // itself: ROOT/store/journal/turns/<process id>.read or .change (how it holds the root), or
-// .waits-read or .waits-change while it waits for it, which holds its command line and which it keeps locked for as long as it lives. A record nobody
-// holds locked is a dead process's, and whoever finds it removes it; the process removes its
-// own when it ends. The records give a command that changes the root its turn (a command
+// .waits-read or .waits-change while it waits for it. The record holds its command line, and
+// the process keeps it locked for as long as it lives: a record nobody holds locked is a dead
+// process's, and whoever finds it removes it; the process removes its own when it ends. The records give a command that changes the root its turn (a command
 // that comes while one waits to change it waits behind it) and name, to a command that
 // waits, the ones it waits for.
 std::string TurnsFolder(const std::string& root) { return root + "/store/journal/turns"; }
