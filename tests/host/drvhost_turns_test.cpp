@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,10 +61,16 @@ class DrvhostTurnsTest : public kovatest::HostTest {
     return Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_);
   }
   void LetGo() { fs::remove(hold_); }
-  // Whether the command says that it waits for another one on the root.
-  bool SaysItWaits(const Started& command) const {
+  // Whether the command says that it waits for another one on the root, `holder`, which
+  // it names by its process id and command.
+  bool SaysItWaits(const Started& command, const Started& holder, const std::string& root = "") const {
     return Eventually([&] { return command.err().find(kWaits) != std::string::npos || !command.Running(); }) &&
-           command.err().find("drvhost: another drvhost command is changing " + root_ + kWaits) != std::string::npos;
+           command.err().find(WaitLine(root.empty() ? root_ : root, holder)) != std::string::npos;
+  }
+  // The start of the line of a command that waits for `holder`, which changes the root.
+  static std::string WaitLine(const std::string& root, const Started& holder) {
+    return "drvhost: another drvhost command is changing " + root + " (process " + std::to_string(holder.pid()) +
+           ": drvhost ";
   }
   std::string Paper() {
     const std::string text = Host({"devmode", root_, kPrinter}).out;
@@ -130,7 +139,7 @@ TEST_F(DrvhostTurnsTest, AStoreOrAPrintWaitsForTheCommandThatChangesTheRoot) {
       ASSERT_TRUE(Held(first)) << first.out() << first.err();
       if (changer.interrupted) ::kill(first.pid(), SIGINT);
       Started second(OnRoot(reader.args, root_), dir_, "reader");
-      EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+      EXPECT_TRUE(SaysItWaits(second, first)) << second.out() << second.err();
       EXPECT_TRUE(fs::exists(hold_)) << "the command held was not waited for";
       LetGo();
       std::string says = changer.says;
@@ -161,10 +170,7 @@ TEST_F(DrvhostTurnsTest, ASecondInstallOfOneNameFindsTheFirstOnesPrinter) {
     Started first(install, dir_, "first", HoldAt("journal begun"));
     ASSERT_TRUE(Held(first)) << first.out() << first.err();
     Started second(install, dir_, "second");
-    EXPECT_TRUE(Eventually([&] { return second.err().find(kWaits) != std::string::npos || !second.Running(); }));
-    EXPECT_NE(second.err().find("drvhost: another drvhost command is changing " + fs::path(root).string() + kWaits),
-              std::string::npos)
-        << second.err();
+    EXPECT_TRUE(SaysItWaits(second, first, root)) << second.err();
     LetGo();
     EXPECT_EQ(first.Wait(), 0) << first.out() << first.err();
     EXPECT_EQ(second.Wait(), 1) << second.out() << second.err();
@@ -192,7 +198,7 @@ TEST_F(DrvhostTurnsTest, AMachineSettingListsTheDriverFolderOnceTheReplaceIsDone
   Started replace({"install", "--replace", root_, kPrinter, samples.string()}, dir_, "replace", HoldAt("journal begun"));
   ASSERT_TRUE(Held(replace)) << replace.out() << replace.err();
   Started machine({"machine", root_, "windows=98"}, dir_, "machine");
-  EXPECT_TRUE(SaysItWaits(machine)) << machine.out() << machine.err();
+  EXPECT_TRUE(SaysItWaits(machine, replace)) << machine.out() << machine.err();
   LetGo();
   EXPECT_EQ(replace.Wait(), 0) << replace.out() << replace.err();
   EXPECT_EQ(machine.Wait(), 0) << machine.out() << machine.err();
@@ -210,7 +216,7 @@ TEST_F(DrvhostTurnsTest, ASaveOfSettingsWaitsForAnUpgrade) {
   ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
   Started save({"sheet", root_, kPrinter, "document", "--page", "1001", "--file", "abc", "--click", "3016", "--ok"},
                dir_, "save");
-  EXPECT_TRUE(SaysItWaits(save)) << save.out() << save.err();
+  EXPECT_TRUE(SaysItWaits(save, upgrade)) << save.out() << save.err();
   LetGo();
   EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
   EXPECT_EQ(save.Wait(), 0) << save.out() << save.err();
@@ -247,7 +253,8 @@ TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsWhatIsThere) {
 }
 
 // An interrupt ends a command's wait for its turn, whether it holds interrupts back (an
-// install) or not (a store): it ends with nothing done, and the command it waited for runs on.
+// install) or not (a store): it says that nothing was done and ends by the interrupt, and
+// the command it waited for runs on.
 TEST_F(DrvhostTurnsTest, AnInterruptEndsTheWait) {
   const std::vector<std::string> waiting[] = {
       {"install", root_, "Second", kovatest::kSamples},
@@ -258,9 +265,12 @@ TEST_F(DrvhostTurnsTest, AnInterruptEndsTheWait) {
     Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
     ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
     Started second(args, dir_, "second");
-    EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+    EXPECT_TRUE(SaysItWaits(second, upgrade)) << second.out() << second.err();
     ::kill(second.pid(), SIGINT);
     EXPECT_EQ(second.Wait(), 128 + SIGINT) << second.out() << second.err();
+    EXPECT_NE(second.err().find("drvhost: interrupted while waiting for the turn on " + root_ + "; nothing was done\n"),
+              std::string::npos)
+        << second.err();
     LetGo();
     EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
     EXPECT_EQ(Host({"printers", root_}).out.find("Second"), std::string::npos);
@@ -307,6 +317,88 @@ TEST_F(DrvhostTurnsTest, AnInterruptAfterTheLastCheckIsAnsweredByWhatTheRootHold
       EXPECT_EQ(next.out, before);
     }
   }
+}
+
+// A command that changes the root and waits for the commands already running on it has its
+// turn before the ones that come after it: a stream of stores that comes while it waits waits
+// behind it (each says so, naming it), and it ends while they still come; then they store.
+TEST_F(DrvhostTurnsTest, AChangeThatWaitsGoesBeforeTheCommandsThatComeAfterIt) {
+  // The commands already running: the test holds the root's lock shared, as a store does.
+  const int running = ::open((fs::path(root_) / "store/journal/lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  Started change({"install", root_, "Second", kovatest::kSamples}, dir_, "change");
+  EXPECT_TRUE(Eventually([&] { return change.err().find(kWaits) != std::string::npos || !change.Running(); }));
+  ASSERT_TRUE(change.Running()) << change.out() << change.err();
+  const std::vector<std::string> store{"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"};
+  const std::string behind = "drvhost: another drvhost command waits to change " + root_ + " (process " +
+                             std::to_string(change.pid()) + ": drvhost install " + root_ + " Second ";
+  std::vector<std::unique_ptr<Started>> stores;
+  for (int i = 0; i < 3; ++i) {
+    stores.push_back(std::make_unique<Started>(store, dir_, "store" + std::to_string(i)));
+    Started& s = *stores.back();
+    EXPECT_TRUE(Eventually([&] { return s.err().find(kWaits) != std::string::npos || !s.Running(); }));
+    EXPECT_TRUE(s.Running()) << "a store did not wait behind the change\n" << s.out() << s.err();
+    EXPECT_NE(s.err().find(behind), std::string::npos) << s.err();
+  }
+  EXPECT_TRUE(change.Running());
+  // The commands that were running end; stores still come, one after another, until the
+  // change is done (a bound on their number, not a measure of time).
+  ::close(running);
+  for (int i = 3; i < 40 && change.Running(); ++i) {
+    stores.push_back(std::make_unique<Started>(store, dir_, "store" + std::to_string(i)));
+    Started& s = *stores.back();
+    Eventually([&] { return s.err().find(kWaits) != std::string::npos || !s.Running() || !change.Running(); });
+  }
+  EXPECT_EQ(change.Wait(), 0) << change.out() << change.err();
+  for (auto& s : stores) EXPECT_EQ(s->Wait(), 0) << s->out() << s->err();
+  EXPECT_NE(Host({"printers", root_}).out.find("Second"), std::string::npos);
+  EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+}
+
+// A command that waits names the one it waits for (its process id and command line), even
+// when that one is stopped, and says again from time to time that it still waits (here
+// every millisecond: KOVA_TEST_WAIT_REPEAT_MS).
+TEST_F(DrvhostTurnsTest, AWaitNamesTheHolderAndSaysAgainThatItStillWaits) {
+  Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+  ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+  ASSERT_EQ(::kill(upgrade.pid(), SIGSTOP), 0);
+  Started store({"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}, dir_, "store",
+                {"KOVA_TEST_WAIT_REPEAT_MS=1"});
+  const std::string holder = "another drvhost command is changing " + root_ + " (process " +
+                             std::to_string(upgrade.pid()) + ": drvhost upgrade " + root_ + " " + kPrinter + ")";
+  EXPECT_TRUE(SaysItWaits(store, upgrade)) << store.err();
+  EXPECT_NE(store.err().find("drvhost: " + holder + "; waiting for it to end\n"), std::string::npos) << store.err();
+  const std::string again = "drvhost: still waiting: " + holder + "; an interrupt (Ctrl-C) ends the wait, and nothing "
+                            "is done\n";
+  EXPECT_TRUE(Eventually([&] { return store.err().find(again) != std::string::npos || !store.Running(); }))
+      << store.err();
+  EXPECT_TRUE(store.Running());
+  ::kill(upgrade.pid(), SIGCONT);
+  LetGo();
+  EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+  EXPECT_EQ(store.Wait(), 0) << store.out() << store.err();
+  EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
+}
+
+// An install killed while it waits for its turn leaves nothing of its own in the temporary
+// folder (no scratch root of the platform's).
+TEST_F(DrvhostTurnsTest, AnInstallKilledInItsWaitLeavesNothingInTheTemporaryFolder) {
+  Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+  ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+  // Without a root named for the platform (KOVA_SYSTEM_ROOT empty), as a person runs it.
+  Started install({"install", root_, "Second", kovatest::kSamples}, dir_, "install", {"KOVA_SYSTEM_ROOT="});
+  EXPECT_TRUE(SaysItWaits(install, upgrade)) << install.err();
+  const pid_t pid = install.pid();
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(install.Wait(), 128 + SIGKILL);
+  EXPECT_FALSE(fs::exists("/tmp/kova-root-" + std::to_string(pid)));
+  LetGo();
+  EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+  // Nor did it leave a record beside the root's lock once another command came.
+  EXPECT_EQ(Host({"printers", root_}).exitCode, 0);
+  EXPECT_TRUE(fs::is_empty(fs::path(root_) / "store/journal/turns"));
 }
 
 }  // namespace
