@@ -494,9 +494,10 @@ void HoldAtStep(const char* step) {
     std::fclose(f);
     ::rename(staged.c_str(), file);
   }
-  // Bounded, so that a test that never lets go cannot keep the process for ever.
+  // Bounded, so that a test that never lets go cannot keep the process for ever; ten minutes,
+  // so that a test on a busy machine always lets go first.
   const struct timespec pause {0, 5 * 1000 * 1000};
-  for (int i = 0; i < 12000 && ::access(file, F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
+  for (int i = 0; i < 120000 && ::access(file, F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
 }
 
 }  // namespace drvhost
