@@ -288,7 +288,7 @@ void ShowMergeNameRefused(DriverContext* context, const MergeNameCheck& check) {
     const WORD numbers[1] = {check.longest};
     MessageRequest request{check.message, 0, static_cast<WORD>(MB_ICONWARNING), 0, nullptr, MSGARG_NUMBERS, 1,
                            numbers, nullptr};
-    ShowFormattedMessage(context, &request, nullptr);
+    ShowFormattedMessage(context, &request, GetActiveWindow());
     return;
   }
   ShowModuleWarning(context, check.message, false);
