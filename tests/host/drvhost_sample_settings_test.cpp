@@ -194,6 +194,12 @@ const std::vector<SettingCase>& SettingCases() {
        .sheet = {"--page", "1010", "--type", "2241=ID77"},
        .added = {"@PJL SET USERID = \"ID77\" "},
        .keeps = true},
+      // The job-merge file goes with the device-mode: the job names it to the printer.
+      {.what = "job merge file",
+       .sheet = {"--click", "2033", "--select", "2244=Job merge", "--type", "2243=form1", "--ok"},
+       .added = {"@PJL SET HOLD=MERGE", "@PJL SET MERGEFILE = \"form1\" "},
+       .gone = {"@PJL SET HOLD=OFF"},
+       .stored = {"kdmMergeFileName"}},
   };
   return cases;
 }
