@@ -133,20 +133,8 @@ void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
   SetLastError(error);
 }
 
-// The job-control library's items of one context open between Open and the holder's end.
-class JobControlSession {
- public:
-  explicit JobControlSession(DriverContext* context) : context_(context) { JobControlOpen(context_); }
-  ~JobControlSession() { JobControlClose(context_); }
-  JobControlSession(const JobControlSession&) = delete;
-  JobControlSession& operator=(const JobControlSession&) = delete;
-
- private:
-  DriverContext* context_;
-};
-
 void NotifyItems(DriverContext* context, const DWORD* items, std::size_t count) {
-  JobControlSession session(context);
+  const JobControlItemsOpen session(context);
   for (std::size_t i = 0; i < count; ++i) NotifyJobControl(context, items[i]);
 }
 
@@ -191,7 +179,7 @@ BOOL OnDeleteConnection(LPCWSTR name) {
   const EventContext made(CreateContextForPrinter(printer, printer, 0, 0x80000000u));
   if (DriverContext* context = made.Get()) {
     {
-      JobControlSession session(context);
+      const JobControlItemsOpen session(context);
       SettingField* userCode = nullptr;
       ReadFieldRawById(context, fid::kdmUserCode, &userCode);
       if (userCode) SetFieldString(context, userCode, u"");
