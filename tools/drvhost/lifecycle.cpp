@@ -220,12 +220,19 @@ int RunEvent(const std::vector<std::string>& args) {
       const DWORD failure = result ? ERROR_SUCCESS : GetLastError();
       std::printf("printer event %s: %s\n", args[2].c_str(), result ? "TRUE" : "FALSE");
       if (!result) {
-        // Why, and where a full or read-only root refused what the event writes.
-        std::string place = PlaceError(failure, args[0]);
-        if (place.empty()) place = FullOrReadOnlyPlace(args[0]);
-        std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\" (%s)%s%s\n",
-                     args[2].c_str(), args[1].c_str(), ErrorText(failure).c_str(), place.empty() ? "" : ": ",
-                     place.c_str());
+        // Why, and where a full or read-only root refused what the event writes. An error
+        // that does not name the full or read-only place (a step that met a file another
+        // refused write left missing) is not given as the cause: the place leads, with the
+        // library's own answer after it.
+        const std::string place = PlaceError(failure, args[0]);
+        const std::string refused = place.empty() ? FullOrReadOnlyPlace(args[0]) : "";
+        if (!refused.empty())
+          std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\": %s (the library "
+                       "answered %s)\n", args[2].c_str(), args[1].c_str(), refused.c_str(), ErrorText(failure).c_str());
+        else
+          std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\" (%s)%s%s\n",
+                       args[2].c_str(), args[1].c_str(), ErrorText(failure).c_str(), place.empty() ? "" : ": ",
+                       place.c_str());
       }
       rc = result ? kExitOk : kExitFailed;
     }
