@@ -176,6 +176,50 @@ TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndFailsIsAFailedSheet) {
   }
 }
 
+// An add-connection on a printer whose job items a person typed on the Print Type dialog
+// (owner, document name, user id), with the k-th allocation of the driver failing for k
+// spread over the whole event: the connection's install resets those items in the
+// job-control library, and an event that fails puts them back with everything else: the
+// library's store (C:\Windows\Jobcora32.ini) is byte for byte as it was, and drvhost says
+// what stays as the root shows it.
+TEST_F(DrvhostSheetFailureTest, AFailedAddConnectionPutsBackTheTypedJobItems) {
+  ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  const HostRun typed = Host({"sheet", root_, "Kova Sample Printer", "document", "--click", "2033", "--type",
+                              "2423=Anna", "--type", "2532=Report", "--type", "2241=A01", "--ok", "--ok"});
+  ASSERT_EQ(typed.exitCode, 0) << typed.err;
+  const fs::path store = fs::path(root_) / "drives/c/Windows/Jobcora32.ini";
+  const std::string items = Slurp(store);
+  for (const char* item : {"Item2=T0041006E006E0061", "Item4=T004100300031", "Item5=T005200650070006F00720074"})
+    ASSERT_NE(items.find(item), std::string::npos) << item << "\n" << items;
+  const std::vector<std::string> args = {"event", root_, "Kova Sample Printer", "add-connection"};
+  const fs::path base = dir_ / "base";
+  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const FaultRun sound = Run(args, 0);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_NE(Slurp(store), items) << "the sound event resets the items";
+  ASSERT_GT(sound.counted, 24);
+  int failed = 0;
+  for (long k = sound.counted / 24; k <= sound.counted; k += sound.counted / 12) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    PutBack(base);
+    const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
+    const FaultRun run = Run(args, k);
+    if (run.exitCode == 0) continue;
+    ++failed;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(Slurp(store), items) << "the typed items put back";
+    const std::vector<std::string> changed = ChangedDriveFiles(before, RootContent(FolderFiles(root_)));
+    if (changed.empty()) {
+      EXPECT_NE(run.err.find("; nothing of it was stored"), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_NE(run.err.find("what it stored before it failed stays: "), std::string::npos) << run.err;
+    for (const std::string& file : changed) EXPECT_NE(run.err.find(file), std::string::npos) << file << "\n" << run.err;
+  }
+  EXPECT_GT(failed, 6) << "the event failed part way";
+  fs::remove_all(base);
+}
+
 // The device sheet accepted on Windows 98, where the OK's apply stores nothing and the sheet's
 // end stores it all: the tray settings, then the preset lists brought up to date and marked
 // in the printer's INI, which lies in the system folder. With that folder read-only (bound

@@ -22,6 +22,7 @@
 #include "install_files.h"
 #include "model/driver_locks.h"
 #include "outside/job_control.h"
+#include "outside/job_control_abi.h"
 #include "printer_install.h"
 #include "printer_lifecycle.h"
 #include "stored/job_control_events.h"
@@ -39,6 +40,10 @@ constexpr DWORD kAccessRead = 0x20008;
 constexpr DWORD kRemovalAccess[] = {0xF000C, 0xF0003, 8};
 constexpr DWORD kConnectionItems[] = {2, 3, 4, 5, 8, 9, 10};
 constexpr DWORD kPrinterItems[] = {256, 257, 258};
+// The job items a connection's install resets (item mask 0x9E): owner, job password, user
+// id, document name and stored password.
+constexpr DWORD kResetJobItems[] = {JCITEM_OWNER_NAME, JCITEM_JOB_PASSWORD, JCITEM_USER_ID, JCITEM_DOCUMENT_NAME,
+                                    JCITEM_STORED_PASSWORD};
 
 // The driver package's companion files: kind 2 are copied into the system folder on a
 // cache refresh, kind 1 stay in the driver folder.
@@ -151,11 +156,16 @@ BOOL OnAddConnection(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, access, 2));
   HANDLE printer = opened.Get();
   if (!printer) return FALSE;
-  // A connection set up part way is put back as it was.
+  // A connection set up part way is put back as it was, the job items a person typed that
+  // its install resets in the job-control library included.
+  Records records(printer);
   EventStoredState stored;
   if (!stored.Take(printer)) return FALSE;
+  WCHAR itemsName[MAX_PATH + 1] = {};
+  GetCsrPrinterNameCopy(printer, itemsName, MAX_PATH + 1, records.printer);
+  if (!stored.TakeJobControlItems(itemsName, kResetJobItems, sizeof kResetJobItems / sizeof kResetJobItems[0]))
+    return FALSE;
   BOOL result = TRUE;
-  Records records(printer);
   {
     InstallInProgressScope installing;
     DriverMutexLock lock(nullptr);
