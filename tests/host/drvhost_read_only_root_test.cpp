@@ -116,9 +116,11 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
       << got[0].err;
   EXPECT_NE(got[1].exitCode, 0);
   EXPECT_NE(got[1].err.find("cannot store the printer's device-mode: " + named), std::string::npos) << got[1].err;
-  // A sheet that could not store what it had to says where, what to do, and what it stored.
+  // A sheet that could not store what it had to says where, what to do, and what it stored;
+  // it never told the person of a refresh of the preset lists it did not keep.
   for (std::size_t i : {2, 3}) {
     EXPECT_NE(got[i].exitCode, 0);
+    EXPECT_EQ(got[i].out.find("brought up to date"), std::string::npos) << got[i].out;
     EXPECT_NE(got[i].err.find(named + ", where nothing can be written; make it writable and try again; nothing of it "
                                       "was stored"),
               std::string::npos)

@@ -109,6 +109,117 @@ TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
   fs::remove_all(base);
 }
 
+// The accepted device sheet's end with the k-th allocation failing, for k spread over the
+// last allocations of the sound call (the end and what follows it), as drvhost runs it: on
+// Windows 98, where the end stores all of it, and on Windows 2000 with the printer's two-way
+// answers, where the OK's apply stored it before. A sheet whose end failed, whether the
+// failure was thrown or answered, is told as failed (exit 1, with what stays as the root
+// shows it); one told as OK stored what the sound sheet stores. Never "OK, result 0".
+TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndFailsIsAFailedSheet) {
+  ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  struct Row {
+    const char* what;
+    bool windows98;
+  };
+  for (const Row& row : {Row{"Windows 98", true}, Row{"Windows 2000 with two-way answers", false}}) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(root_);
+    ASSERT_EQ(Host({"install", root_, "Kova Sample Printer", kSamples}).exitCode, 0);
+    if (row.windows98) {
+      ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+      ASSERT_EQ(Host({"install", "--replace", root_, "Kova Sample Printer", kSamples}).exitCode, 0);
+    } else {
+      ASSERT_EQ(Host({"twoway", root_, "Kova Sample Printer", kSamples + "/twoway-answers.txt"}).exitCode, 0);
+    }
+    const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "device", "--click", "2175", "--ok"};
+    const fs::path base = dir_ / "base";
+    fs::remove_all(base);
+    fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
+    const std::string basePrinters = Host({"printers", root_}).out;
+    const FaultRun sound = Run(args, 0);
+    ASSERT_EQ(sound.exitCode, 0) << sound.err;
+    ASSERT_NE(sound.out.find("sheet: OK, result 1"), std::string::npos) << sound.out;
+    const std::string soundPrinters = Host({"printers", root_}).out;
+    const std::vector<std::string> soundChanged = ChangedDriveFiles(before, RootContent(FolderFiles(root_)));
+    ASSERT_GT(sound.counted, 400);
+    int failed = 0;
+    for (long k = sound.counted - 360; k <= sound.counted; k += 30) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+      PutBack(base);
+      const FaultRun run = Run(args, k);
+      const std::map<std::string, std::string> after = RootContent(FolderFiles(root_));
+      const std::vector<std::string> changed = ChangedDriveFiles(before, after);
+      const std::string printers = Host({"printers", root_}).out;
+      EXPECT_EQ(run.out.find("sheet: OK, result 0"), std::string::npos) << "an OK neither stored nor failed\n" << run.out;
+      if (run.out.find("sheet: failed") == std::string::npos) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(printers, soundPrinters);
+        EXPECT_EQ(changed, soundChanged);
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.out.find("brought up to date"), std::string::npos) << run.out;
+      if (row.windows98) {
+        EXPECT_EQ(printers, basePrinters) << "the printer's data put back";
+      }
+      if (changed.empty()) {
+        EXPECT_NE(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
+        continue;
+      }
+      EXPECT_NE(run.err.find("what it stored before it failed stays: "), std::string::npos) << run.err;
+      for (const std::string& file : changed) EXPECT_NE(run.err.find(file), std::string::npos) << file << "\n" << run.err;
+    }
+    EXPECT_GT(failed, 0) << "an end failed";
+    fs::remove_all(base);
+  }
+}
+
+// An add-connection on a printer whose job items a person typed on the Print Type dialog
+// (owner, document name, user id), with the k-th allocation of the driver failing for k
+// spread over the whole event: the connection's install resets those items in the
+// job-control library, and an event that fails puts them back with everything else: the
+// library's store (C:\Windows\Jobcora32.ini) is byte for byte as it was, and drvhost says
+// what stays as the root shows it.
+TEST_F(DrvhostSheetFailureTest, AFailedAddConnectionPutsBackTheTypedJobItems) {
+  ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  const HostRun typed = Host({"sheet", root_, "Kova Sample Printer", "document", "--click", "2033", "--type",
+                              "2423=Anna", "--type", "2532=Report", "--type", "2241=A01", "--ok", "--ok"});
+  ASSERT_EQ(typed.exitCode, 0) << typed.err;
+  const fs::path store = fs::path(root_) / "drives/c/Windows/Jobcora32.ini";
+  const std::string items = Slurp(store);
+  for (const char* item : {"Item2=T0041006E006E0061", "Item4=T004100300031", "Item5=T005200650070006F00720074"})
+    ASSERT_NE(items.find(item), std::string::npos) << item << "\n" << items;
+  const std::vector<std::string> args = {"event", root_, "Kova Sample Printer", "add-connection"};
+  const fs::path base = dir_ / "base";
+  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const FaultRun sound = Run(args, 0);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_NE(Slurp(store), items) << "the sound event resets the items";
+  ASSERT_GT(sound.counted, 24);
+  int failed = 0;
+  for (long k = sound.counted / 24; k <= sound.counted; k += sound.counted / 12) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    PutBack(base);
+    const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
+    const FaultRun run = Run(args, k);
+    if (run.exitCode == 0) continue;
+    ++failed;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(Slurp(store), items) << "the typed items put back";
+    const std::vector<std::string> changed = ChangedDriveFiles(before, RootContent(FolderFiles(root_)));
+    if (changed.empty()) {
+      EXPECT_NE(run.err.find("; nothing of it was stored"), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_NE(run.err.find("what it stored before it failed stays: "), std::string::npos) << run.err;
+    for (const std::string& file : changed) EXPECT_NE(run.err.find(file), std::string::npos) << file << "\n" << run.err;
+  }
+  EXPECT_GT(failed, 6) << "the event failed part way";
+  fs::remove_all(base);
+}
+
 // The device sheet accepted on Windows 98, where the OK's apply stores nothing and the sheet's
 // end stores it all: the tray settings, then the preset lists brought up to date and marked
 // in the printer's INI, which lies in the system folder. With that folder read-only (bound
@@ -143,6 +254,8 @@ TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndTheDiskRefusesStoresNothing)
   EXPECT_NE(run.out.find("sheet: failed"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("Access is denied."), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
+  // The person is never told of a refresh of the preset lists the end did not keep.
+  EXPECT_EQ(run.out.find("brought up to date"), std::string::npos) << run.out;
   EXPECT_EQ(Host({"printers", root_}).out, printers.out);
   EXPECT_TRUE(FolderFiles(settings) == before) << ChangedFiles(before, FolderFiles(settings));
   // With room the same sheet stores the tray settings and the mark.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "interrupted_run.h"
@@ -57,6 +58,23 @@ TEST_F(DrvhostTwoWayTest, TheDeviceSheetAsksThePrinterAndKeepsItsAnswers) {
   HostRun off = Host({"twoway", root_, kPrinter, "off"});
   ASSERT_EQ(off.exitCode, 0) << off.err;
   EXPECT_EQ(Printers().find("ENABLE_BIDI"), std::string::npos);
+}
+
+// The sheet's opening asks the printer and stores its answers; the OK's apply then stores
+// the sheet's settings. The same OK on the same root stores the same values each time, the
+// tray fields the answers and the sheet both set included.
+TEST_F(DrvhostTwoWayTest, TheSameOkStoresTheSameValuesEachTime) {
+  ASSERT_EQ(Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}).exitCode, 0);
+  std::vector<std::string> stored;
+  for (int i = 0; i < 3; ++i) {
+    HostRun sheet = Host({"sheet", root_, kPrinter, "device", "--ok"});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+    ASSERT_NE(sheet.out.find("sheet: OK, result 1"), std::string::npos) << sheet.out;
+    stored.push_back(Printers());
+  }
+  EXPECT_NE(stored[0].find("Tray2Field  REG_BINARY  01 00 00 00"), std::string::npos) << stored[0];
+  EXPECT_EQ(stored[1], stored[0]) << "the second OK";
+  EXPECT_EQ(stored[2], stored[0]) << "the third OK";
 }
 
 TEST_F(DrvhostTwoWayTest, BadArgumentsAreRefused) {

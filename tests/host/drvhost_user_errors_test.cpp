@@ -342,11 +342,14 @@ TEST_F(DrvhostUserErrorsTest, FullAndReadOnlyPlacesAreNamed) {
   const std::string empty = (dir_ / "empty").string();
   fs::create_directories(empty);
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there";
+  const std::string kova = (fs::path(root_) / "drives/c/_kova").string();
+  const std::string readOnly = root_ + " lies on a read-only file system, where nothing can be written; make it writable";
   struct Case {
     std::string folder;
     const char* kind;
     std::vector<std::string> args;
     std::string message;
+    std::vector<std::string> never = {};  // in what it printed or its errors
   } cases[] = {
       {store, "full", {"print", root_, kPrinter, kSamples + "/job-two-pages.txt"},
        "the spooler cannot record the job: " + full},
@@ -356,6 +359,19 @@ TEST_F(DrvhostUserErrorsTest, FullAndReadOnlyPlacesAreNamed) {
       {store, "full", {"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"},
        "refused the two-way attribute of \"Kova Sample Printer\" (" + full},
       {empty, "full", {"install", empty + "/root", kPrinter, kSamples}, ": no space left on the device"},
+      // The event's cause is the full or read-only place, never a file the refused writes
+      // left missing.
+      {kova, "full", {"event", root_, kPrinter, "add-connection"},
+       "add-connection of \"Kova Sample Printer\" (error 112: There is not enough space on the disk.): " + full,
+       {"error 2:"}},
+      {kova, "ro", {"event", root_, kPrinter, "add-connection"},
+       "add-connection of \"Kova Sample Printer\": " + readOnly, {"error 2:"}},
+      // A device sheet whose end the disk refuses puts everything back and never said the
+      // preset lists were brought up to date.
+      {kova, "full", {"sheet", root_, kPrinter, "device", "--cancel"},
+       "the sheet failed (error 112: There is not enough space on the disk.): " + full, {"brought up to date"}},
+      {kova, "full", {"sheet", root_, kPrinter, "device", "--ok"},
+       "the sheet failed (error 112: There is not enough space on the disk.): " + full, {"brought up to date"}},
   };
   for (const Case& c : cases) {
     HostRun run = Host(c.args, "unshare -rm sh -c " + kovatest::Quote(kSmallFileSystem) + " sh " +
@@ -364,6 +380,8 @@ TEST_F(DrvhostUserErrorsTest, FullAndReadOnlyPlacesAreNamed) {
     EXPECT_EQ(run.exitCode, 1) << Joined(c.args) << "\n" << run.out << run.err;
     EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << Joined(c.args) << c.kind << "\n" << run.err;
+    for (const std::string& never : c.never)
+      EXPECT_EQ((run.out + run.err).find(never), std::string::npos) << never << "\n" << run.out << run.err;
   }
   // The refused two-way command left no answers.
   EXPECT_FALSE(fs::exists(fs::path(root_) / "drives/c/Windows/Bidiman4NT.ini"));

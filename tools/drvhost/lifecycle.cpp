@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "host_text.h"
 #include "interface_library.h"
+#include "root_changes.h"
 #include "root_journal.h"
 #include "win/devmode.h"
 #include "win/errors.h"
@@ -216,16 +217,26 @@ int RunEvent(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: cannot load DrvPrinterEvent of %s\n", U8(library.path()).c_str());
     } else {
       std::u16string copy = name;
+      // What a failed event leaves is told by the root's files, taken before it runs.
+      const RootContent before = RootContent::Take(args[0]);
       const BOOL result = event(copy.data(), code, 0, 0);
       const DWORD failure = result ? ERROR_SUCCESS : GetLastError();
       std::printf("printer event %s: %s\n", args[2].c_str(), result ? "TRUE" : "FALSE");
       if (!result) {
-        // Why, and where a full or read-only root refused what the event writes.
-        std::string place = PlaceError(failure, args[0]);
-        if (place.empty()) place = FullOrReadOnlyPlace(args[0]);
-        std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\" (%s)%s%s\n",
-                     args[2].c_str(), args[1].c_str(), ErrorText(failure).c_str(), place.empty() ? "" : ": ",
-                     place.c_str());
+        // Why, and where a full or read-only root refused what the event writes. An error
+        // that does not name the full or read-only place (a step that met a file another
+        // refused write left missing) is not given as the cause: the place leads, with the
+        // library's own answer after it.
+        const std::string place = PlaceError(failure, args[0]);
+        const std::string refused = place.empty() ? FullOrReadOnlyPlace(args[0]) : "";
+        const std::string cause = !refused.empty() ? ": " + refused + " (the library answered " + ErrorText(failure) + ")"
+                                  : "(" + ErrorText(failure) + ")" + (place.empty() ? "" : ": " + place);
+        // What the event stored before it failed stays, said as the root holds it.
+        const std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
+        const std::string left = stored.empty() ? "nothing of it was stored"
+                                                : "what it stored before it failed stays: " + JoinedList(stored);
+        std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\"%s%s; %s\n",
+                     args[2].c_str(), args[1].c_str(), refused.empty() ? " " : "", cause.c_str(), left.c_str());
       }
       rc = result ? kExitOk : kExitFailed;
     }

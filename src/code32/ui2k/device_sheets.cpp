@@ -1,7 +1,6 @@
 // Device property sheets and printer properties.
 #include "device_sheets.h"
 
-#include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -46,7 +45,6 @@
 #include "stored/preset_entries.h"
 #include "stored/printer_data.h"
 #include "stored/prn_section.h"
-#include "stored/settings_file.h"
 
 namespace {
 
@@ -108,9 +106,9 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   SetStateByte(context, fid::KPD_kdmPLInstalled, IsSuiteToolInstalled(8, context) ? 1 : 0);
   UserCodeSync(context);
   JobControlReadMask(context, 8192);
-  // A refresh of the presets due is announced now and stored when the sheet ends without
-  // failure.
-  if (PresetRefreshAsked(context)) AnnouncePresetRefresh(context);
+  // A refresh of the presets due is stored when the sheet ends without failure, and the
+  // person is told of it once it is kept.
+  context->work->sheet.presetRefreshDue = PresetRefreshAsked(context) && IsPresetRefreshDue(context) ? 1 : 0;
   if (!MergeDevmode(context, nullptr, kDeviceMergeFlags)) {
     ReleaseContext(context, CTXR_CACHE);
     return nullptr;
@@ -118,28 +116,24 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   return context;
 }
 
+// The last step of an end that stored the refresh of the presets its opening found due:
+// the person is told, and what the end stored is then kept (a message that could not be
+// shown fails the end as another step does).
+void TellOfKeptRefresh(DriverContext* context) {
+  PageEngineState& sheet = context->work->sheet;
+  if (sheet.presetRefreshDue) TellPresetsRefreshed(context);
+  sheet.presetRefreshDue = 0;
+}
+
 // What an accepted sheet's end stores, all of it or none: each step is checked, and what the
 // steps may change (the printer's data, the files of its settings folders, its INI, the
 // settings text file, the two-way cache and the model's default settings file) is read
-// before the first of them and put back when one fails.
+// before the first of them and put back when one fails, also by an exception.
 // False with the failing step's error.
 bool StoreAcceptedDeviceSheet(DriverContext* context) {
   EventStoredState stored;
-  if (!stored.Take(context->hPrinter)) return false;
-  // The files the steps write wherever they lie (before Windows 2000 the printer's INI and
-  // the settings text file are in the system folder, outside the settings roots).
-  const WCHAR* ini = GetUserIniPath(context);
-  if (ini && IsDriveLetterPath(ini) && !stored.TakeFile(ini)) return false;
-  WCHAR file[MAX_PATH] = {};
-  if (GetSettingsTextFilePath(context, file) && !stored.TakeFile(file)) return false;
-  file[0] = 0;
-  if (GetBidiCachePath(context, file, MAX_PATH) && file[0] && !stored.TakeFile(file)) return false;
   const bool installSection = IsSaveDeviceSetupEnabled(context) != FALSE;
-  if (installSection) {
-    file[0] = 0;
-    const int named = GetInstallSettingsFilePath(context, file);
-    if (named < 0 || (named > 0 && !stored.TakeFile(file))) return false;
-  }
+  if (!TakeSheetStores(stored, context, installSection)) return false;
   ExchangeNetworkKey(context);
   // The derived fields completed and the device settings saved; only then are the preset
   // lists brought up to date.
@@ -147,34 +141,40 @@ bool StoreAcceptedDeviceSheet(DriverContext* context) {
   if (installSection && (!WriteInstallSettingsSection(context) || !SavePrnSection(nullptr, 8, context))) return false;
   if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
   if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
+  TellOfKeptRefresh(context);
   stored.Keep();
   return true;
 }
 
-// The sheet's end; false, with the failing step's error, when what an accepted sheet stores
-// could not be stored whole or a refresh of the presets failed (the context is then still
-// held).
-bool DestroyDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
-  ReleaseToolbarUiPlugin(context);
+// What the sheet's end stores: an accepted sheet's settings, a cancelled sheet's refresh of
+// the presets the opening found due. False with the failing step's error; a failure thrown
+// leaves it as an answered one does.
+bool StoreDeviceSheetEnd(DriverContext* context) {
+  if (context->work->sheet.accepted == 1) return StoreAcceptedDeviceSheet(context);
+  if (!PresetRefreshAsked(context)) return true;
+  // The refresh is stored by a cancelled sheet too, all of it or none.
+  EventStoredState stored;
+  if (context->work->sheet.presetRefreshDue && !TakeSheetStores(stored, context, false)) return false;
+  if (!StoreAnnouncedPresetRefresh(context)) return false;
+  TellOfKeptRefresh(context);
+  stored.Keep();
+  return true;
+}
+
+// The end of a sheet whose store succeeded: the caller's result (1 for an accepted sheet),
+// and the context released.
+void EndStoredDeviceSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
   PageEngineState& sheet = context->work->sheet;
-  if (sheet.accepted == 1) {
-    if (!StoreAcceptedDeviceSheet(context)) return false;
-    info->Result = 1;
-    if (auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(sheet.pfnComPropSheet))
-      pfn(sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
-  } else {
-    // The refresh the opening announced is stored by a cancelled sheet too.
-    if (PresetRefreshAsked(context) && !StoreAnnouncedPresetRefresh(context)) return false;
-    info->Result = 0;
-  }
+  const bool accepted = sheet.accepted == 1;
+  info->Result = accepted ? 1 : 0;
+  if (auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(sheet.pfnComPropSheet); pfn && accepted)
+    pfn(sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
   // A cancelled sheet's context holds the device settings it was cancelled with: it is not
   // kept for the next call, which reads what the printer really has.
-  const WORD release = sheet.accepted == 1 ? CTXR_CACHE : CTXR_DESTROY;
   sheet.sheetKind = 0;
   sheet.pfnComPropSheet = nullptr;
   sheet.hComPropSheet = nullptr;
-  ReleaseContext(context, release);
-  return true;
+  ReleaseContext(context, accepted ? CTXR_CACHE : CTXR_DESTROY);
 }
 
 }  // namespace
@@ -211,16 +211,12 @@ LONG DoDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: return AnswerSheetInfoHeader(lParam, header->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
+      // The end takes the context: whatever happens now, it is released here. A sheet that
+      // failed, or whose store failed (answered or thrown), ends as a failed sheet.
       info->UserData = 0;
-      if (SheetFailed(context)) {
-        ReleaseToolbarUiPlugin(context);
-        return EndFailedSheet(context, info);
-      }
-      if (!DestroyDeviceSheet(context, info)) {
-        const DWORD error = GetLastError();
-        context->work->sheet.failure = error ? error : ERROR_CAN_NOT_COMPLETE;
-        return EndFailedSheet(context, info);
-      }
+      ReleaseToolbarUiPlugin(context);
+      if (!StoreSheetEnd(context, [&] { return StoreDeviceSheetEnd(context); })) return EndFailedSheet(context, info);
+      EndStoredDeviceSheet(context, info);
       return 1;
     case PROPSHEETUI_REASON_SET_RESULT: return StoreSheetResult(info, lParam);
     case PROPSHEETUI_REASON_GET_ICON: return -1;

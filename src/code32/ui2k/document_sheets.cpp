@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "base/export_guard.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
@@ -27,6 +26,7 @@
 #include "context/units.h"
 #include "context/user_codes.h"
 #include "entry_frame.h"
+#include "event_stored_state.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
@@ -241,53 +241,68 @@ void ReportResult(DriverContext* context, PROPSHEETUI_INFO* info) {
 // store of the user's folder and its failure does not undo what the application got.
 bool StoreIsThePrinters() { return IsWin9x() != FALSE; }
 
-// The sheet's end; false, with the failing step's error, when the settings the sheet
-// stores as the printer's could not be stored (the context is then still held).
-bool DestroyDocumentSheet(DriverContext* context, PROPSHEETUI_INFO* info) {
+// The settings stored from the sheet's context: the device settings when `finish` (the
+// output device-mode written and the per-printer INI), the two-way state marked extended
+// when `markBidi`, the model's default settings section and file when `installSection`. On
+// Windows 9x the device settings stored are the printer's own, all of them or none: what
+// the steps may change is read first and put back when one fails, also by an exception.
+// Elsewhere the INI copy is a side store, written as far as it goes. False with the failing
+// step's error.
+bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, bool installSection) {
+  const bool whole = finish && StoreIsThePrinters();
+  EventStoredState stored;
+  if (whole && !TakeSheetStores(stored, context, installSection)) return false;
+  if (finish && !FinishDocumentSheet(context) && whole) return false;
+  if (markBidi) MarkBidiExtended(context);
+  if (installSection && !(WriteInstallSettingsSection(context) && SavePrnSection(nullptr, 8, context)) && whole)
+    return false;
+  if (whole) stored.Keep();
+  return true;
+}
+
+// An accepted sheet's job items handed to the job-control library; the authentication
+// texts that do not count are emptied. The items stay open until the holder goes, also when
+// a step throws.
+void HandItemsToJobControl(DriverContext* context) {
+  const JobControlItemsOpen open(context);
+  JobControlWrite(context, 158);
+  const DWORD flags = GetAuthenticationFlags(context, 3);
+  if (!(flags & 1u)) {
+    NotifyJobControl(context, 9);
+    SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationUserName), u"");
+  }
+  if (!(flags & 2u)) {
+    SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationPassword), u"");
+    JobControlWrite(context, 4096);
+  }
+  JobControlRead(context, 1);
+}
+
+// What the sheet's end stores; false, with the failing step's error, when the settings the
+// sheet stores as the printer's could not be stored (a failure thrown leaves it as an
+// answered one does). *result: the caller's result, 1 when the sheet hands settings back.
+bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   PageEngineState& sheet = context->work->sheet;
   const TwoWay twoWay = TwoWayState(context);
+  *result = 0;
   if (sheet.accepted == 1) {
-    JobControlOpen(context);
-    JobControlWrite(context, 158);
-    const DWORD flags = GetAuthenticationFlags(context, 3);
-    if (!(flags & 1u)) {
-      NotifyJobControl(context, 9);
-      SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationUserName), u"");
-    }
-    if (!(flags & 2u)) {
-      SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationPassword), u"");
-      JobControlWrite(context, 4096);
-    }
-    JobControlRead(context, 1);
-    JobControlClose(context);
-    if ((context->work->docPropMode & (DM_UPDATE | DM_COPY)) && !FinishDocumentSheet(context) && StoreIsThePrinters())
+    HandItemsToJobControl(context);
+    if (!StoreDocumentSettings(context, (context->work->docPropMode & (DM_UPDATE | DM_COPY)) != 0,
+                               !twoWay.extended && twoWay.flag, IsSaveDeviceSetupEnabled(context) != FALSE))
       return false;
-    if (!twoWay.extended && twoWay.flag) MarkBidiExtended(context);
-    if (IsSaveDeviceSetupEnabled(context)) {
-      WriteInstallSettingsSection(context);
-      SavePrnSection(nullptr, 8, context);
-    }
-    ReportResult(context, info);
+    *result = 1;
   } else if (sheet.applied && IsNt5OrLater()) {
     if (!twoWay.extended && twoWay.flag) MarkBidiExtended(context);
-    ReportResult(context, info);
+    *result = 1;
   } else if (!twoWay.extended && twoWay.flag) {
-    if (sheet.snapshotBuffer) {
+    const bool snapshot = sheet.snapshotBuffer != nullptr;
+    if (snapshot) {
       std::memcpy(context->settings, sheet.snapshotBuffer, GetSettingsBufferSize());
       FreeSnapshotBuffer(context);
-      if (!FinishDocumentSheet(context) && StoreIsThePrinters()) return false;
     }
-    MarkBidiExtended(context);
-    ReportResult(context, info);
-  } else {
-    info->Result = 0;
+    if (!StoreDocumentSettings(context, snapshot, true, false)) return false;
+    *result = 1;
   }
-  // The sheet is over: its snapshot goes with it, also when the context stays cached.
-  FreeSnapshotBuffer(context);
-  sheet.sheetKind = 0;
-  sheet.pfnComPropSheet = nullptr;
-  sheet.hComPropSheet = nullptr;
-  ReleaseContext(context, CTXR_CACHE);
   return true;
 }
 
@@ -337,11 +352,11 @@ LONG RunCommonPropertySheet(HWND window, PFNPROPSHEETUI callback, LPARAM lParam,
 }
 
 LONG GuardedDocumentSheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
-  return GuardExport<LONG>(-1, [&] { return DoDocumentPropertySheets(info, lParam); });
+  return GuardSheetFunction(info, lParam, &DoDocumentPropertySheets);
 }
 
 LONG GuardedDeviceSheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
-  return GuardExport<LONG>(-1, [&] { return DoDevicePropertySheets(info, lParam); });
+  return GuardSheetFunction(info, lParam, &DoDevicePropertySheets);
 }
 
 int AddPropertyPages(DriverContext* context, DWORD mask) {
@@ -469,18 +484,26 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       return 1;
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: return AnswerSheetInfoHeader(lParam, header->pszPrinterName);
-    case PROPSHEETUI_REASON_DESTROY:
+    case PROPSHEETUI_REASON_DESTROY: {
+      // The end takes the context: whatever happens now, it is released here. A sheet that
+      // failed, or whose store failed (answered or thrown), ends as a failed sheet.
       info->UserData = 0;
-      if (SheetFailed(context)) {
+      ULONG_PTR result = 0;
+      if (!StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); })) {
         FreeSnapshotBuffer(context);
         return EndFailedSheet(context, info);
       }
-      if (!DestroyDocumentSheet(context, info)) {
-        context->work->sheet.failure = GetLastError();
-        FreeSnapshotBuffer(context);
-        return EndFailedSheet(context, info);
-      }
+      if (result == 1) ReportResult(context, info);
+      else info->Result = 0;
+      // The sheet is over: its snapshot goes with it, also when the context stays cached.
+      FreeSnapshotBuffer(context);
+      PageEngineState& sheet = context->work->sheet;
+      sheet.sheetKind = 0;
+      sheet.pfnComPropSheet = nullptr;
+      sheet.hComPropSheet = nullptr;
+      ReleaseContext(context, CTXR_CACHE);
       return 1;
+    }
     case PROPSHEETUI_REASON_SET_RESULT: return StoreSheetResult(info, lParam);
     case PROPSHEETUI_REASON_GET_ICON: return -1;
     default: return 1;

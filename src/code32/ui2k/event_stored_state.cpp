@@ -5,6 +5,8 @@
 #include <set>
 
 #include "base/settings_dirs.h"
+#include "outside/job_control_abi.h"
+#include "outside/job_control_binder.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -107,6 +109,56 @@ void WriteWhole(const std::u16string& path, const std::string& bytes) {
   if (CloseHandle(file) && ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
   DeleteFileW(temp.c_str());
 }
+
+// The longest job-control item value read to be put back (the longest item is 193
+// characters).
+constexpr DWORD kMostJobItemBytes = 64 * 1024;
+
+// A job-control item's text value: false with held = false when the item has none, false
+// with the error when the library's answer cannot be read.
+bool ReadJobItem(const JobControlInterface* table, DWORD handle, DWORD item, bool& held, std::u16string& text,
+                 DWORD& error) {
+  held = false;
+  text.clear();
+  error = ERROR_SUCCESS;
+  DWORD attributes = 0;
+  if (table->GetItemAttributes(handle, item, &attributes) != 0 || !(attributes & JCATTR_HAS_VALUE)) return true;
+  DWORD needed = 0;
+  const DWORD sized = table->GetItemValue(handle, item, JCTYPE_TEXT, nullptr, 0, &needed);
+  if ((sized != 0 && sized != JCERR_MORE_DATA) || needed == 0) return true;
+  if (needed > kMostJobItemBytes) {
+    error = ERROR_FILE_TOO_LARGE;
+    return false;
+  }
+  std::vector<WCHAR> value(needed / sizeof(WCHAR) + 1, 0);
+  if (table->GetItemValue(handle, item, JCTYPE_TEXT, value.data(), needed, &needed) != 0) {
+    error = ERROR_READ_FAULT;
+    return false;
+  }
+  for (std::size_t i = 0; i < value.size() && value[i]; ++i) text.push_back(value[i]);
+  held = true;
+  return true;
+}
+
+// The job-control library bound and the printer's items open for one read or put-back.
+class JobItemsOpen {
+ public:
+  explicit JobItemsOpen(const std::u16string& printer) {
+    if (library_.Bind(JobControlSource::BareName, kJobControlAllVersions) != 0 || !library_.Table()) return;
+    if (library_.Table()->OpenPrinterItems(printer.c_str(), &handle_) != 0) handle_ = 0;
+  }
+  ~JobItemsOpen() {
+    if (handle_) library_.Table()->ClosePrinterItems(handle_);
+  }
+  JobItemsOpen(const JobItemsOpen&) = delete;
+  JobItemsOpen& operator=(const JobItemsOpen&) = delete;
+  const JobControlInterface* Table() const { return handle_ ? library_.Table() : nullptr; }
+  DWORD Handle() const { return handle_; }
+
+ private:
+  OneShotLibrary library_;
+  DWORD handle_ = 0;
+};
 
 void RemoveTree(const std::u16string& folder, int depth) {
   std::vector<std::u16string> files, folders;
@@ -228,6 +280,45 @@ bool EventStoredState::TakeFile(const WCHAR* path) {
   return true;
 }
 
+bool EventStoredState::TakeJobControlItems(const WCHAR* printerName, const DWORD* items, std::size_t count) {
+  if (!printerName || !printerName[0]) return true;
+  std::u16string printer;
+  for (DWORD i = 0; i < MAX_PATH && printerName[i]; ++i) printer.push_back(printerName[i]);
+  const JobItemsOpen open(printer);
+  if (!open.Table()) return true;
+  for (std::size_t i = 0; i < count; ++i) {
+    JobItem kept;
+    kept.item = items[i];
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadJobItem(open.Table(), open.Handle(), kept.item, kept.held, kept.text, error)) {
+      SetLastError(error);
+      return false;
+    }
+    jobItems_.push_back(std::move(kept));
+  }
+  jobPrinter_ = std::move(printer);
+  return true;
+}
+
+void EventStoredState::PutBackJobItems() {
+  if (jobItems_.empty()) return;
+  const JobItemsOpen open(jobPrinter_);
+  const JobControlInterface* table = open.Table();
+  if (!table) return;
+  for (const JobItem& kept : jobItems_) {
+    bool held = false;
+    std::u16string text;
+    DWORD error = ERROR_SUCCESS;
+    if (ReadJobItem(table, open.Handle(), kept.item, held, text, error) && held == kept.held && text == kept.text)
+      continue;
+    if (kept.held)
+      table->SetItemValue(open.Handle(), kept.item, JCTYPE_TEXT, kept.text.c_str(),
+                          static_cast<DWORD>((kept.text.size() + 1) * sizeof(WCHAR)));
+    else if (held)
+      table->DiscardItemValue(open.Handle(), kept.item);
+  }
+}
+
 void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
   std::vector<std::u16string> files, folders;
   if (depth > kMostDepth || !ListFolder(folder, files, folders)) return;
@@ -284,4 +375,5 @@ void EventStoredState::PutBack() {
     if (ReadAll(file.path, current, file.bytes.size()) && current == file.bytes) continue;
     WriteWhole(file.path, file.bytes);
   }
+  PutBackJobItems();
 }

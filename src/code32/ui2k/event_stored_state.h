@@ -7,6 +7,7 @@
 // was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ class EventStoredState {
   // After Take: also one file outside the settings roots that the work may write (put back
   // as missing when it is missing now). False, with the error, when it cannot be read.
   bool TakeFile(const WCHAR* path);
+  // After Take: also the values the job-control library keeps for the printer of that name
+  // (its name as the library knows it) of the given text items, put back through the
+  // library (a value the item had is set again, one it did not have is discarded). Nothing
+  // is kept without the library or when the printer's items cannot be opened (it holds
+  // none then). False, with the error, when a value cannot be read.
+  bool TakeJobControlItems(const WCHAR* printerName, const DWORD* items, std::size_t count);
   // The event succeeded: what it stored stays.
   void Keep() { taken_ = false; }
 
@@ -45,8 +52,14 @@ class EventStoredState {
     std::u16string folder;  // without the closing backslash
     bool existed = false;
   };
+  struct JobItem {
+    DWORD item = 0;
+    bool held = false;  // the item had a value
+    std::u16string text;
+  };
   bool TakeFolder(const std::u16string& folder, int depth);
   void PutBack();
+  void PutBackJobItems();
   void PutBackFolder(const std::u16string& folder, int depth);
 
   HANDLE printer_ = nullptr;
@@ -56,5 +69,7 @@ class EventStoredState {
   std::vector<std::u16string> folders_;
   std::vector<File> files_;
   std::vector<std::u16string> absent_;  // files named to TakeFile that were missing
+  std::u16string jobPrinter_;           // the printer whose job-control items were read
+  std::vector<JobItem> jobItems_;
   std::size_t bytes_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "install_files.h"
 #include "model/driver_locks.h"
 #include "outside/job_control.h"
+#include "outside/job_control_abi.h"
 #include "printer_install.h"
 #include "printer_lifecycle.h"
 #include "stored/job_control_events.h"
@@ -39,6 +40,10 @@ constexpr DWORD kAccessRead = 0x20008;
 constexpr DWORD kRemovalAccess[] = {0xF000C, 0xF0003, 8};
 constexpr DWORD kConnectionItems[] = {2, 3, 4, 5, 8, 9, 10};
 constexpr DWORD kPrinterItems[] = {256, 257, 258};
+// The job items a connection's install resets (item mask 0x9E): owner, job password, user
+// id, document name and stored password.
+constexpr DWORD kResetJobItems[] = {JCITEM_OWNER_NAME, JCITEM_JOB_PASSWORD, JCITEM_USER_ID, JCITEM_DOCUMENT_NAME,
+                                    JCITEM_STORED_PASSWORD};
 
 // The driver package's companion files: kind 2 are copied into the system folder on a
 // cache refresh, kind 1 stay in the driver folder.
@@ -133,20 +138,8 @@ void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
   SetLastError(error);
 }
 
-// The job-control library's items of one context open between Open and the holder's end.
-class JobControlSession {
- public:
-  explicit JobControlSession(DriverContext* context) : context_(context) { JobControlOpen(context_); }
-  ~JobControlSession() { JobControlClose(context_); }
-  JobControlSession(const JobControlSession&) = delete;
-  JobControlSession& operator=(const JobControlSession&) = delete;
-
- private:
-  DriverContext* context_;
-};
-
 void NotifyItems(DriverContext* context, const DWORD* items, std::size_t count) {
-  JobControlSession session(context);
+  const JobControlItemsOpen session(context);
   for (std::size_t i = 0; i < count; ++i) NotifyJobControl(context, items[i]);
 }
 
@@ -163,11 +156,16 @@ BOOL OnAddConnection(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, access, 2));
   HANDLE printer = opened.Get();
   if (!printer) return FALSE;
-  // A connection set up part way is put back as it was.
+  // A connection set up part way is put back as it was, the job items a person typed that
+  // its install resets in the job-control library included.
+  Records records(printer);
   EventStoredState stored;
   if (!stored.Take(printer)) return FALSE;
+  WCHAR itemsName[MAX_PATH + 1] = {};
+  GetCsrPrinterNameCopy(printer, itemsName, MAX_PATH + 1, records.printer);
+  if (!stored.TakeJobControlItems(itemsName, kResetJobItems, sizeof kResetJobItems / sizeof kResetJobItems[0]))
+    return FALSE;
   BOOL result = TRUE;
-  Records records(printer);
   {
     InstallInProgressScope installing;
     DriverMutexLock lock(nullptr);
@@ -191,7 +189,7 @@ BOOL OnDeleteConnection(LPCWSTR name) {
   const EventContext made(CreateContextForPrinter(printer, printer, 0, 0x80000000u));
   if (DriverContext* context = made.Get()) {
     {
-      JobControlSession session(context);
+      const JobControlItemsOpen session(context);
       SettingField* userCode = nullptr;
       ReadFieldRawById(context, fid::kdmUserCode, &userCode);
       if (userCode) SetFieldString(context, userCode, u"");

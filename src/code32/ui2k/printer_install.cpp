@@ -161,12 +161,10 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
   JobControlStart(context);
   JobControlWriteMask(context, 0x0700);
   if (connection && !perUser) {
-    JobControlOpen(context);
+    const JobControlItemsOpen items(context);
     JobControlResetItems(context, 0x009E);
-    JobControlClose(context);
   }
-  const bool open = HasBatchKeysInSystemIni(context) != FALSE;
-  if (open) JobControlOpen(context);
+  const JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
   const int system = ApplySystemIniDefaults(context);
   const int applied = system ? ApplyBatchSettings(0, context, perUser ? 1 : 0) : 0;
   if (!system || !applied) {
@@ -175,10 +173,7 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
   }
   InitUserCodeIni(context);
   if (!*failed && !CopyPrinterIniKeys(context, 0, nullptr)) *failed = true;
-  if (*failed) {
-    if (open) JobControlClose(context);
-    return false;
-  }
+  if (*failed) return false;
   if (*batch && section[0] && ini[0]) WriteIniString(section, u"PackInstallDone", u"1", ini);
   if (connection && !perUser && section[0] && ini[0]) WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);
   if (local) {
@@ -189,7 +184,6 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
     NotifyModules(context, MODEV_CONNECTION_INSTALL, block);
     if (block[1] == 1) WriteModelDatabaseEntry(context);
   }
-  if (open) JobControlClose(context);
   return system && applied;
 }
 

@@ -136,6 +136,7 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
                        const DRIVER_INFO_3W* driverInfo) {
   DriverContext* context = CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, printerInfo, driverInfo);
   if (!context) return 0;
+  const ContextReleasedAtEnd release(context, CTXR_CACHE);
   int compare = VERSION_TOO_OLD;
   if (state != 1 && state != 3) {
     UserCopyPlaces places(printer, printerInfo);
@@ -146,10 +147,7 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
       user = ReadIniInt(language, u"KstVersion", 0xFFFF, places.userIni);
       common = ReadIniInt(language, u"KstVersion", 0xFFFF, places.commonIni);
     }
-    if (user == 0xFFFF || common == 0xFFFF) {
-      ReleaseContext(context, CTXR_CACHE);
-      return 1;
-    }
+    if (user == 0xFFFF || common == 0xFFFF) return 1;
     compare = CompareVersions(static_cast<DWORD>(user), static_cast<DWORD>(common));
   }
   JobControlLogon(context);
@@ -181,9 +179,6 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
     else
       result = 0;
   }
-  const DWORD error = GetLastError();
-  ReleaseContext(context, CTXR_CACHE);
-  if (!result) SetLastError(error);
   return result;
 }
 
@@ -203,9 +198,9 @@ int CopyBatchDefaultsToUser(HANDLE printer, const PRINTER_INFO_2W* printerInfo, 
   // The mutex is held: the context takes none of its own.
   DriverContext* context = CreateContextWithFlags(printer, printer, 0, 0x301, 0x80000000u, printerInfo, driverInfo);
   if (!context) return 1;
+  const ContextReleasedAtEnd release(context, CTXR_DESTROY);
   if (!LoadSettingsFile(printer, batch, SFT_LOAD | SFT_QUIET, context)) ok = false;
   SaveDeviceSettings(printer, context, 3, 0);
   ok = CopyBatchLists(places) && ok;
-  ReleaseContext(context, CTXR_DESTROY);
   return ok ? 0 : 1;
 }

@@ -138,6 +138,7 @@ struct PageEngineState {
   BYTE* snapshotBuffer;      // settings copy of the document sheet that Cancel puts back, or null
   std::int32_t lockCommit;   // the setting-locks page confirmed its OK; the device page commits
   BYTE optionsCheckShowing;  // the first-use options check shows page 1011
+  BYTE presetRefreshDue;     // the device sheet's opening found the presets' refresh due
   HDC paintDc;               // set while a control paints through the page framework
   WORD fileCommand;          // 5001 save, 5002 load, 5003 delete; 0 none
   ControlRecord* freeSizeOpener;  // the paper-size choice that opened the custom-size page

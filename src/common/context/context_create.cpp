@@ -2,6 +2,7 @@
 #include "context/context_create.h"
 
 #include <cstring>
+#include <exception>
 #include <iterator>
 
 #include "base/deliverable.h"
@@ -322,6 +323,15 @@ void ReleaseContext(DriverContext* context, WORD type) {
     return;
   }
   DestroyContext(context);
+}
+
+ContextReleasedAtEnd::ContextReleasedAtEnd(DriverContext* context, WORD type)
+    : context_(context), type_(type), exceptions_(std::uncaught_exceptions()) {}
+
+ContextReleasedAtEnd::~ContextReleasedAtEnd() {
+  const DWORD error = GetLastError();
+  ReleaseContext(context_, std::uncaught_exceptions() > exceptions_ ? CTXR_DESTROY : type_);
+  SetLastError(error);
 }
 
 void ReleaseContextToCache(DriverContext* context) { ReleaseContext(context, CTXR_CACHE); }

@@ -38,6 +38,22 @@ DriverContext* CreateContextNoDriverInfo(HANDLE printer, HANDLE printer2, DWORD 
 // Gives a context back: types CTXR_CACHE and CTXR_CACHE_CAPS offer it to cache 2 and 1,
 // any other type destroys it. A null context is ignored.
 void ReleaseContext(DriverContext* context, WORD type);
+
+// A context given back when the holder goes: with `type` at a normal end, destroyed when an
+// exception leaves (a context used part way is not kept for another call). The last error
+// stays as the work left it.
+class ContextReleasedAtEnd {
+ public:
+  ContextReleasedAtEnd(DriverContext* context, WORD type);
+  ~ContextReleasedAtEnd();
+  ContextReleasedAtEnd(const ContextReleasedAtEnd&) = delete;
+  ContextReleasedAtEnd& operator=(const ContextReleasedAtEnd&) = delete;
+
+ private:
+  DriverContext* context_;
+  WORD type_;
+  int exceptions_;
+};
 void ReleaseContextToCache(DriverContext* context);
 void ReleaseContextWithType(DriverContext* context, WORD type);
 

@@ -266,7 +266,9 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
         if (PathExists(copy)) {
           if (!(flags & RIP_KEEP_COPIES) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
         } else {
-          CopyFileNormal(file, copy, TRUE);
+          // A copy the disk refused fails with the copy's own error (full, read-only), not
+          // with the missing file a later read of it would name.
+          if (!CopyFileNormal(file, copy, TRUE)) return -1;
           if (!HasSettingFileVersion(copy, context) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
         }
       }

@@ -71,10 +71,14 @@ int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, Dri
     return 0;
   }
   const int result = SaveSettingsFile(context->hPrinter, target, flags | SFT_IMPORT, context);
+  // A save that failed answers with its own error (a full or read-only disk), not with what
+  // the reads after it leave.
+  const DWORD error = GetLastError();
   WCHAR readonly[16] = {};
   ReadIniString(ListLanguageSection(context), kReadonlyKey, u"", readonly, 16, source);
   if (readonly[0]) WriteIniString(GetPrinterSectionName(context), kReadonlyKey, readonly, target);
   PopSettingsSnapshot(context, 1);
+  if (!result) SetLastError(error ? error : ERROR_WRITE_FAULT);
   return result;
 }
 

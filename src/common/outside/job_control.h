@@ -15,6 +15,24 @@ DWORD JobControlStart(DriverContext* context);
 DWORD JobControlReadMask(DriverContext* context, DWORD mask);
 DWORD JobControlWriteMask(DriverContext* context, DWORD mask);
 
+// The context's job-control items open (JobControlOpen) while the holder lives, when asked
+// to be: closed when it goes, also when the work ends with an exception, so that no failure
+// leaves the library bound to a context that is then released.
+class JobControlItemsOpen {
+ public:
+  explicit JobControlItemsOpen(DriverContext* context, bool open = true) : context_(open ? context : nullptr) {
+    if (context_) JobControlOpen(context_);
+  }
+  ~JobControlItemsOpen() {
+    if (context_) JobControlClose(context_);
+  }
+  JobControlItemsOpen(const JobControlItemsOpen&) = delete;
+  JobControlItemsOpen& operator=(const JobControlItemsOpen&) = delete;
+
+ private:
+  DriverContext* context_;
+};
+
 // One item (1-11, 256-258) between the library and the context; 0 or the library's result,
 // 0x20000001 for an item outside the table.
 DWORD ReadJobControlItem(DriverContext* context, DWORD item);

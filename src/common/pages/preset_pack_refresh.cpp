@@ -49,7 +49,8 @@ bool IsWorkstation() {
 }
 
 // What a call of the refresh does of its work: the message that the presets are refreshed,
-// and the refresh stored (the presets registered again, then the mark).
+// and the refresh stored (the presets registered again, then the mark). A call with neither
+// only tells whether the device sheet's refresh is due (*due).
 enum RefreshSteps : unsigned { kAnnounce = 1, kStore = 2 };
 
 // The mark that the presets were refreshed: printer data, then the INI key. 1, or 0 with
@@ -69,7 +70,7 @@ int WriteRefreshMark(DriverContext* context, const WCHAR* section, const WCHAR* 
   return 0;
 }
 
-int Refresh(DriverContext* context, int kind, unsigned steps) {
+int Refresh(DriverContext* context, int kind, unsigned steps, bool* due = nullptr) {
   if (!context || !context->work) return 1;
   const WCHAR* ini = GetUserIniPath(context);
   // A printer whose per-user INI was never made (its initialisation did not run) has no
@@ -90,6 +91,7 @@ int Refresh(DriverContext* context, int kind, unsigned steps) {
     if (!SaveDeviceSettingsBoth(context->hPrinter, context)) return 0;
   } else if (kind == 1) {
   } else if (kind == 2 && IsWorkstation() && !terminal) {
+    if (due) *due = true;
     if (steps & kAnnounce) ShowInformationMessage(context, MSG_PRESETS_REFRESHED);
   } else {
     return 1;
@@ -106,6 +108,12 @@ int Refresh(DriverContext* context, int kind, unsigned steps) {
 
 int RefreshPresetsAfterPackInstall(DriverContext* context, int kind) { return Refresh(context, kind, kAnnounce | kStore); }
 
-int AnnouncePresetRefresh(DriverContext* context) { return Refresh(context, 2, kAnnounce); }
+bool IsPresetRefreshDue(DriverContext* context) {
+  bool due = false;
+  Refresh(context, 2, 0, &due);
+  return due;
+}
 
 int StoreAnnouncedPresetRefresh(DriverContext* context) { return Refresh(context, 2, kStore); }
+
+void TellPresetsRefreshed(DriverContext* context) { ShowInformationMessage(context, MSG_PRESETS_REFRESHED); }

@@ -9,8 +9,11 @@
 // with the failing step's error and the presets left unmarked.
 int RefreshPresetsAfterPackInstall(DriverContext* context, int kind);
 
-// The device sheet's refresh in two: at its opening, when a refresh is due, the person is
-// told (always 1); the refresh itself is stored when the sheet ends without failure, so that
-// a sheet that fails stores nothing (1, or 0 as above).
-int AnnouncePresetRefresh(DriverContext* context);
+// The device sheet's refresh in parts: at its opening, whether a refresh is due that the
+// person is to be told of; the refresh itself is stored when the sheet ends without failure,
+// so that a sheet that fails stores nothing (1, or 0 as above); and only once the sheet's
+// end has kept it is the person told that the preset lists were brought up to date, so that
+// the message never claims what a failed or refused end put back.
+bool IsPresetRefreshDue(DriverContext* context);
 int StoreAnnouncedPresetRefresh(DriverContext* context);
+void TellPresetsRefreshed(DriverContext* context);

@@ -185,6 +185,23 @@ bool EqualsSavedSnapshot(DriverContext* context, const SettingField* field) {
   return live && saved && std::memcmp(live, saved, size) == 0;
 }
 
+// What a save wrote is what the store holds now: the saved snapshot takes the field's value,
+// so that a later save compares against the store and not against what it held at the
+// snapshot (a save of the two-way answers between the snapshot and an apply would else
+// hide the apply's own change of a field back to its snapshot value).
+void KeepInSavedSnapshot(DriverContext* context, const SettingField* field) {
+  BYTE* savedSettings = context->work->savedSettings;
+  if (!savedSettings || IsFieldHandleField(field->id)) return;
+  const DWORD code = FieldCodeOf(field->type);
+  if (IsBitFieldCode(code)) {
+    WriteFieldRawInSnapshot(context, field, ReadFieldRaw(context, field));
+    return;
+  }
+  const BYTE* live = GetFieldAddress(context, field);
+  BYTE* saved = GetFieldAddressInBuffer(savedSettings, field);
+  if (live && saved) std::memmove(saved, live, FieldSizeOf(field->type));
+}
+
 // A text read from outside ends inside its field: the last character is a terminator, and
 // an ANSI text never ends on the lead byte of a split double-byte character.
 void TerminateText(BYTE* address, DWORD size, DWORD code) {
@@ -564,14 +581,15 @@ class IniSaveBatches {
     IniKeyBatch* batch = nullptr;
     for (auto& kept : batches_)
       if (kept.section == section) batch = kept.batch.get();
-    if (!batch) {
-      try {
+    try {
+      if (!batch) {
         batches_.push_back(Kept{section, std::make_unique<IniKeyBatch>(file_, section)});
-      } catch (...) {
-        failed_ = true;
-        return true;
+        batch = batches_.back().batch.get();
       }
-      batch = batches_.back().batch.get();
+      added_.push_back(field);
+    } catch (...) {
+      failed_ = true;
+      return true;
     }
     AddFeatureToIniBatch(context_, field, *batch);
     return true;
@@ -581,6 +599,7 @@ class IniSaveBatches {
   bool Commit() {
     if (failed_) {
       batches_.clear();
+      added_.clear();
       failed_ = false;
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return false;
@@ -589,9 +608,15 @@ class IniSaveBatches {
     for (auto& kept : batches_)
       if (!kept.batch->Commit() && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     batches_.clear();
+    // Every section was written whole: the snapshot holds what the INI holds.
+    if (error == ERROR_SUCCESS && keepInSnapshot_)
+      for (SettingField* field : added_) KeepInSavedSnapshot(context_, field);
+    added_.clear();
     if (error != ERROR_SUCCESS) SetLastError(error);
     return error == ERROR_SUCCESS;
   }
+  // The fields written by the commit are kept in the saved snapshot.
+  void KeepInSnapshot() { keepInSnapshot_ = true; }
 
  private:
   struct Kept {
@@ -601,7 +626,9 @@ class IniSaveBatches {
   DriverContext* context_;
   const WCHAR* file_;
   std::vector<Kept> batches_;
+  std::vector<SettingField*> added_;
   bool failed_ = false;
+  bool keepInSnapshot_ = false;
 };
 
 }  // namespace
@@ -618,6 +645,7 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
                        !(flags & DSS_NO_COMPARE);
   SettingField* action = nullptr;
   IniSaveBatches ini(context);
+  if (compare) ini.KeepInSnapshot();
   for (int i = 0; i < context->fields.count; ++i) {
     SettingField* field = &context->fields.records[i];
     const WORD id = field->id;
@@ -649,7 +677,8 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
       if (id == fid::kdmActionSecurity) action = field;
       continue;
     }
-    if (field->storeKind != STORE_INI || !ini.Add(field)) WriteFeatureToStore(printer, context, field, nullptr);
+    if (field->storeKind == STORE_INI && ini.Add(field)) continue;
+    if (WriteFeatureToStore(printer, context, field, nullptr) && compare) KeepInSavedSnapshot(context, field);
   }
   if (!ini.Commit()) return 0;
   // The packed actions written to the INI are part of the save: one that fails fails it.

@@ -161,6 +161,9 @@ class SheetAllocationFaults : public SamplePrinterTest {
     }
     // A sheet that ended before the person's steps came leaves them unused.
     if (plat::ui::PendingSteps()) plat::ui::Reset();
+    // The person's OK is stored (1) or the sheet failed (-1): never answered as a sheet that
+    // stored nothing and did not fail.
+    EXPECT_FALSE(answer == CPSUI_OK && result == 0) << "the sheet's OK answered neither stored nor failed";
     if (result == static_cast<DWORD>(-1)) {
       EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the failing call's own error";
       return Answer::kFailure;
@@ -180,7 +183,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
     header.pdmOut = reinterpret_cast<DEVMODEW*>(output.data());
     header.fMode = DM_PROMPT | DM_COPY;
     PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(output.data())};
-    return RunSheet(&GuardedDocumentSheets, reinterpret_cast<LPARAM>(&header), steps, [&] {
+    return RunSheet(&EndNotingDocumentSheets, reinterpret_cast<LPARAM>(&header), steps, [&] {
       return !store || SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
     });
   }
@@ -190,21 +193,35 @@ class SheetAllocationFaults : public SamplePrinterTest {
     header.cbSize = sizeof header;
     header.hPrinter = printer;
     header.pszPrinterName = const_cast<LPWSTR>(kPrinter);
-    return RunSheet(&GuardedDeviceSheets, reinterpret_cast<LPARAM>(&header), steps, nullptr);
+    return RunSheet(&EndNotingDeviceSheets, reinterpret_cast<LPARAM>(&header), steps, nullptr);
   }
 
+  // The sheet functions as the host calls them, noting the allocations counted when the
+  // sheet's end begins.
+  static LONG EndNotingDeviceSheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    if (info && info->Reason == PROPSHEETUI_REASON_DESTROY) endBegins_ = AllocationsCountedSoFar();
+    return GuardedDeviceSheets(info, lParam);
+  }
+  static LONG EndNotingDocumentSheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
+    if (info && info->Reason == PROPSHEETUI_REASON_DESTROY) endBegins_ = AllocationsCountedSoFar();
+    return GuardedDocumentSheets(info, lParam);
+  }
+  static inline long endBegins_ = 0;  // the allocations counted when the last sheet's end began
+
   // The calls of a sweep: the call with allocation k failing, for every allocation of a
-  // short sound call, else `points` of them evenly over it. `prepare` puts the stored state
-  // back where the call is to start and gives the state a sound call leads to from there.
-  // A failed call leaves the stored state as it was; a successful one as the sound call.
+  // short sound call from `first` on, else `points` of them evenly over that part. `prepare`
+  // puts the stored state back where the call is to start and gives the state a sound call
+  // leads to from there. A failed call leaves the stored state as it was; a successful one as
+  // the sound call.
   void FailEachOf(const char* what, long total, int points, const std::function<Answer()>& call,
-                  const std::function<const Files*()>& prepare) {
+                  const std::function<const Files*()>& prepare, long first = 1) {
     ASSERT_GT(total, 0);
+    ASSERT_LE(first, total);
     int failures = 0, successes = 0;
-    const long steps = std::min<long>(points, total - 1);
+    const long steps = std::min<long>(points, total - first);
     long previous = 0;
     for (long i = 0; i <= steps; ++i) {
-      const long k = steps > 0 ? 1 + (total - 1) * i / steps : 1;
+      const long k = steps > 0 ? first + (total - first) * i / steps : first;
       if (k == previous) continue;
       previous = k;
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
@@ -233,25 +250,31 @@ class SheetAllocationFaults : public SamplePrinterTest {
   }
 
   // A sweep of a call that changes a setting each time, so that the stored state alternates
-  // between two: each call starts where the one before left it.
-  void Sweep(const char* what, const std::function<Answer()>& call, int points) {
+  // between two: each call starts where the one before left it. With `endOnly` the sweep
+  // fails only the allocations of the sheet's end (from the earliest the sound calls made
+  // there on).
+  void Sweep(const char* what, const std::function<Answer()>& call, int points, bool endOnly = false) {
     SCOPED_TRACE(what);
     std::vector<Files> sound{RootFiles(root_.Host())};
-    long total = 0;
+    long total = 0, first = 0;
     for (int i = 0; i < 3; ++i) {
       FreshProcess();
       k_ = 0;
       ASSERT_EQ(call(), Answer::kSuccess) << "the sound call " << i;
       if (i > 0) total = std::max(total, counted_);  // the first call also fills the process's caches
+      if (i > 0) first = first ? std::min(first, endBegins_ + 1) : endBegins_ + 1;
       sound.push_back(RootFiles(root_.Host()));
     }
     ASSERT_TRUE(sound[1] != sound[2]) << "the call changes what is stored";
     ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n"
                                       << StoredFileDifferences(sound[1], sound[3]);
-    FailEachOf(what, total, points, call, [&]() -> const Files* {
-      const Files before = RootFiles(root_.Host());
-      return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
-    });
+    FailEachOf(
+        what, total, points, call,
+        [&]() -> const Files* {
+          const Files before = RootFiles(root_.Host());
+          return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
+        },
+        endOnly ? first : 1);
   }
 
   // Puts the drives' files back as they were in `base` (a call that stores only files
@@ -406,6 +429,79 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStoreOnWindows98) {
   Sweep("the document sheet with a store on Windows 98", call, kLaterPoints / 3);
 }
 
+// The end of the Windows 98 document sheet that stores the printer's settings for the first
+// time (a printer set up on a later system never had them in the system folder's INI): the end
+// makes that INI in more than one step (the chapter and image keys, then PrnMethod,
+// APIUseFlag, FrontFunc and kdmAction), each of its allocations failing. An end that fails
+// leaves the root as the sheet cancelled leaves it (what the opening stores stays), the INI
+// compared whole; one that succeeds stores all of it, as the sound call.
+TEST_F(SheetAllocationFaults, FirstDocumentStoreOnWindows98) {
+  // Set up on a later system, whose settings lie in the settings roots; then the machine
+  // plays Windows 98.
+  HANDLE printer = Install(kPrinter);
+  ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+  const MachineBack machineBack;
+  plat::Machine().platformId = 1;
+  plat::Machine().majorVersion = 4;
+  plat::Machine().minorVersion = 10;
+  ResetSystemTestCaches();
+  const Files base = RootFiles(root_.Host());
+  const PrinterData baseData = PrinterDataOf(printer);
+  const auto restore = [&] {
+    RestoreDrives(base);
+    RestorePrinterData(printer, baseData);
+  };
+  const auto sheet = [&](bool ok) {
+    return DocumentSheet(
+        printer,
+        [ok] {
+          ClickOther(2026, 2027);
+          Press(ok ? PSBTN_OK : PSBTN_CANCEL);
+        },
+        false);
+  };
+  FreshProcess();
+  k_ = 0;
+  ASSERT_EQ(sheet(true), Answer::kSuccess) << "the first sound call";
+  restore();
+  FreshProcess();
+  ASSERT_EQ(sheet(false), Answer::kSuccess) << "the sheet cancelled";
+  const Files cancelled = RootFiles(root_.Host());
+  restore();
+  FreshProcess();
+  ASSERT_EQ(sheet(true), Answer::kSuccess) << "the sound call";
+  const long total = counted_, first = endBegins_ + 1;
+  const Files sound = RootFiles(root_.Host());
+  std::string ini;
+  for (const auto& [path, bytes] : sound)
+    if (path.size() > 12 && path.compare(path.size() - 12, 12, "/Dorvale.ini") == 0 &&
+        (!cancelled.count(path) || cancelled.at(path) != bytes))
+      ini = path;
+  ASSERT_FALSE(ini.empty()) << "the end stores the printer's INI\n" << StoredFileDifferences(cancelled, sound);
+  for (const char* key : {"\nPrnMethod=", "\nAPIUseFlag=", "\nFrontFunc=", "\nkdmAction="})
+    EXPECT_NE(sound.at(ini).find(key), std::string::npos) << key << "\n" << sound.at(ini);
+  const long points = std::min<long>(200, total - first + 1);
+  int failures = 0;
+  for (long i = 0; i < points; ++i) {
+    const long k = points > 1 ? first + (total - first) * i / (points - 1) : first;
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(first) + "-" + std::to_string(total));
+    restore();
+    FreshProcess();
+    k_ = k;
+    const Answer answer = sheet(true);
+    const Files now = RootFiles(root_.Host());
+    if (answer == Answer::kFailure) {
+      ++failures;
+      EXPECT_TRUE(fired_);
+      EXPECT_TRUE(now == cancelled) << StoredFileDifferences(cancelled, now);
+    } else {
+      EXPECT_TRUE(now == sound) << StoredFileDifferences(sound, now);
+    }
+  }
+  EXPECT_GT(failures, 0) << "an end failed";
+  restore();
+}
+
 // The OK's apply stores the device settings before the sheet ends: a sheet whose end fails
 // after it leaves what the sound call stores.
 TEST_F(SheetAllocationFaults, DeviceSheet) {
@@ -511,6 +607,89 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
       });
       restore();
     }
+  }
+  commitsInside_ = false;
+}
+
+// The accepted device sheet's end with each of its allocations failing (or 60 spread over
+// them), on Windows 98, where the end stores all of it, and on Windows 2000, where the OK's
+// apply stored it before. A failure anywhere in the end, thrown or answered, ends the sheet
+// as a failed sheet: the caller's result -1 with the failing call's error, never the OK's
+// answer with nothing stored; on Windows 98 nothing of it stays. A caller of the printer
+// properties gets FALSE with that error.
+TEST_F(SheetAllocationFaults, DeviceSheetEnd) {
+  HANDLE printer = Install(kPrinter);
+  const auto accept = [] {
+    ClickOther(2173, 2175);
+    Press(PSBTN_OK);
+  };
+  const MachineBack machineBack;
+  for (const bool windows98 : {false, true}) {
+    const std::string what = windows98 ? "the device sheet's end on Windows 98" : "the device sheet's end";
+    SCOPED_TRACE(what);
+    plat::Machine() = machineBack.saved;
+    if (windows98) {
+      plat::Machine().platformId = 1;
+      plat::Machine().majorVersion = 4;
+      plat::Machine().minorVersion = 10;
+    }
+    ResetSystemTestCaches();
+    FreshProcess();
+    ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
+    ReleaseContext(Create(printer), CTXR_DESTROY);
+    const Files base = RootFiles(root_.Host());
+    const PrinterData baseData = PrinterDataOf(printer);
+    const auto restore = [&] {
+      RestoreDrives(base);
+      RestorePrinterData(printer, baseData);
+    };
+    const auto call = [&] { return DeviceSheet(printer, accept); };
+    FreshProcess();
+    k_ = 0;
+    ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
+    restore();
+    FreshProcess();
+    ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
+    const long total = counted_, first = endBegins_ + 1;
+    ASSERT_LT(first, total) << "the end allocates";
+    const Files sound = RootFiles(root_.Host());
+    ASSERT_TRUE(sound != base) << "the sheet stores something";
+    commitsInside_ = !windows98;
+    const long points = std::min<long>(60, total - first + 1);
+    int failures = 0;
+    for (long i = 0; i < points; ++i) {
+      const long k = points > 1 ? first + (total - first) * i / (points - 1) : first;
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(first) + "-" + std::to_string(total));
+      restore();
+      FreshProcess();
+      k_ = k;
+      const Answer answer = call();
+      const Files now = RootFiles(root_.Host());
+      if (answer == Answer::kFailure) {
+        ++failures;
+        EXPECT_TRUE(fired_);
+        EXPECT_TRUE(windows98 ? now == base : now == sound) << StoredFileDifferences(windows98 ? base : sound, now);
+      } else {
+        EXPECT_TRUE(now == sound) << StoredFileDifferences(sound, now);
+      }
+    }
+    EXPECT_GT(failures, 0) << "an end failed";
+    // The printer properties of an application, the end failing part way.
+    restore();
+    FreshProcess();
+    plat::ui::QueueStep(accept);
+    BOOL answered = TRUE;
+    DWORD error = 0;
+    {
+      FailAllocation failing(first + (total - first) / 2);
+      answered = DoPrinterProperties(nullptr, printer);
+      error = GetLastError();
+      EXPECT_TRUE(failing.Fired());
+    }
+    if (plat::ui::PendingSteps()) plat::ui::Reset();
+    EXPECT_FALSE(answered) << "a failed end is no success";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    restore();
   }
   commitsInside_ = false;
 }
