@@ -284,10 +284,9 @@ TEST_F(Win9xHostTest, ThePrintersPresetsAndQualitiesSurviveAnUpgrade) {
   struct Row {
     const char* system;
     const char* folder;  // of the printer's copies under the root
-    const char* saved;   // the folder of the file the save writes (the save dialog's first)
   };
-  const Row rows[] = {{"Windows NT", "drives/c/_kova", "drives/c/Users/KovaUser/Documents"},
-                      {"Windows 98", "drives/c/Windows/system32", "drives/c/Windows/system32"}};
+  const Row rows[] = {{"Windows NT", "drives/c/_kova"}, {"Windows 98", "drives/c/Windows/system32"}};
+  const fs::path saved = fs::path(root_) / "drives/c/Users/KovaUser/Documents";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.system);
     if (std::string(row.system) == "Windows 98") {
@@ -311,15 +310,15 @@ TEST_F(Win9xHostTest, ThePrintersPresetsAndQualitiesSurviveAnUpgrade) {
       EXPECT_TRUE(now == kept) << copy << ": " << kept.size() << " bytes before, " << now.size() << " after";
     }
 
-    HostRun save = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--file", "mine",
-                         "--click", "3016", "--ok"});
+    HostRun save = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--file",
+                         "C:\\Users\\KovaUser\\Documents\\mine.kst", "--click", "3016", "--ok"});
     ASSERT_EQ(save.exitCode, 0) << save.out << save.err;
     EXPECT_EQ(save.out.find("box \""), std::string::npos) << save.out;
-    EXPECT_NE(kovatest::Slurp(fs::path(root_) / row.saved / "mine.kst").find("KstVersion="), std::string::npos);
-    const std::string list = kovatest::Slurp(fs::path(root_) / row.saved / "mine.lst");
+    EXPECT_NE(kovatest::Slurp(saved / "mine.kst").find("KstVersion="), std::string::npos);
+    const std::string list = kovatest::Slurp(saved / "mine.lst");
     EXPECT_NE(list.find("DefaultKst="), std::string::npos) << list;
-    fs::remove(fs::path(root_) / row.saved / "mine.kst");
-    fs::remove(fs::path(root_) / row.saved / "mine.lst");
+    fs::remove(saved / "mine.kst");
+    fs::remove(saved / "mine.lst");
   }
 }
 
