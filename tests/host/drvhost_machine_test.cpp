@@ -214,8 +214,10 @@ TEST_F(DrvhostMachineTest, ASwitchThatCannotCarryTheSettingsLeavesTheRootAsItWas
     const char* from;  // the family the root plays first
     const char* to;
     const char* held;  // the name a folder holds in the folder the settings go to
-  } const rows[] = {{"nt", "98", "drives/c/Windows/system32/KOVAStd.ksr"},
-                    {"98", "nt", "drives/c/_kova/Dorvale.ini"}};
+    const char* said;
+  } const rows[] = {
+      {"nt", "98", "drives/c/Windows/system32/KOVAStd.ksr", "the driver files cannot go into the system folder ("},
+      {"98", "nt", "drives/c/_kova/Dorvale.ini", "the printers' settings files cannot go into the settings folder ("}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.from) + " to " + row.to);
     ASSERT_EQ(Host({"machine", root_, std::string("windows=") + row.from}).exitCode, 0);
@@ -224,6 +226,7 @@ TEST_F(DrvhostMachineTest, ASwitchThatCannotCarryTheSettingsLeavesTheRootAsItWas
     const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
     HostRun run = Host({"machine", root_, std::string("windows=") + row.to});
     EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
     const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
     EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);

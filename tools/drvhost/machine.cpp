@@ -318,8 +318,10 @@ int RunMachine(const std::vector<std::string>& args) {
       }
     }
     if (!files.Place(error)) {
-      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
-                   "it was\n", WithPlace(error, args[0]).c_str());
+      std::fprintf(stderr, "drvhost: the %s (%s); the machine was left as it was\n",
+                   IsWin9xMachine(m) ? "driver files cannot go into the system folder"
+                                     : "printers' settings files cannot go into the settings folder",
+                   WithPlace(error, args[0]).c_str());
       return kExitFailed;
     }
     journal.Step("system folder placed");
