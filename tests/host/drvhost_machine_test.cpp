@@ -2,7 +2,9 @@
 // driver's per-user copies when later drvhost calls find a terminal server.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "host_fixture.h"
@@ -138,6 +140,98 @@ TEST_F(DrvhostMachineTest, AnInterruptedSwitchLeavesTheMachineAsItWas) {
   HostRun shown = Host({"machine", root_});
   EXPECT_NE(shown.out.find("windows:          NT"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("user profiles:    KovaUser\n"), std::string::npos) << shown.out;
+}
+
+// The printer's settings go with a switch of the machine's family, both ways: its presets
+// (the package's and those saved since, their files and the per-printer INI that lists them)
+// go to where the other family's driver reads them, the system folder of Windows 98 or the
+// settings folder of Windows NT, and the first page lists them there. A switch to the
+// family the root plays already leaves them as they are.
+TEST_F(DrvhostMachineTest, ThePrintersPresetsGoWithTheSwitchBothWays) {
+  const std::string printer = "Kova Sample Printer";
+  const fs::path system = fs::path(root_) / "drives/c/Windows/system32", settings = fs::path(root_) / "drives/c/_kova";
+  auto presetList = [&] {
+    HostRun run = Host({"sheet", root_, printer, "document", "--page", "1001"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t at = run.out.find("2001 ListBox");
+    return at == std::string::npos ? std::string() : run.out.substr(at, run.out.find('\n', at) - at);
+  };
+  // The settings saved as a new preset of that name from the second page.
+  auto savePreset = [&](const std::string& name) {
+    const std::string start = (dir_ / "start.dm").string(), none = (dir_ / "none.dm").string();
+    ASSERT_EQ(Host({"sheet", root_, printer, "document", "--out", start}).exitCode, 0);
+    ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none}).exitCode, 0);
+    HostRun run = Host({"sheet", root_, printer, "document", "--devmode", none, "--page", "1002", "--click", "2038",
+                        "--type", "2452=" + name, "--ok"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  };
+  // The per-printer INI's preset files of the folder, with their bytes there.
+  auto presetFiles = [](const fs::path& folder, const std::string& windowsFolder) {
+    std::map<std::string, std::string> files;
+    const std::string ini = Slurp(folder / "Dorvale.ini");
+    for (std::size_t at = ini.find("\nPresetList"); at != std::string::npos; at = ini.find("\nPresetList", at + 1)) {
+      const std::size_t eq = ini.find('=', at), end = ini.find_first_of("\r\n", at + 1);
+      if (ini.compare(at + 1, 10, "PresetList") != 0 || eq > end || !std::isdigit(static_cast<unsigned char>(ini[eq - 1])))
+        continue;
+      const std::string value = ini.substr(eq + 1, end - eq - 1);
+      EXPECT_EQ(value.rfind(windowsFolder + "\\", 0), 0u) << value;
+      const std::string name = value.substr(value.rfind('\\') + 1);
+      files[name] = Slurp(folder / name);
+      EXPECT_NE(files[name], "") << value;
+    }
+    return files;
+  };
+
+  savePreset("Mine");
+  ASSERT_NE(presetList().find("of 2"), std::string::npos) << presetList();
+  const auto onNt = presetFiles(settings, "C:\\_kova");
+  ASSERT_EQ(onNt.size(), 2u);
+
+  ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+  EXPECT_NE(presetList().find("of 2"), std::string::npos) << presetList();
+  EXPECT_EQ(presetFiles(system, "C:\\Windows\\system32"), onNt);
+
+  savePreset("Ours");
+  ASSERT_NE(presetList().find("of 3"), std::string::npos) << presetList();
+  const auto on98 = presetFiles(system, "C:\\Windows\\system32");
+  ASSERT_EQ(on98.size(), 3u);
+  // A switch that stays on Windows 98 brings the driver files again, but not over the
+  // printer's own files in the system folder (the package's preset among them).
+  ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+  EXPECT_EQ(presetFiles(system, "C:\\Windows\\system32"), on98);
+
+  HostRun back = Host({"machine", root_, "windows=nt"});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_NE(presetList().find("of 3"), std::string::npos) << presetList();
+  EXPECT_EQ(presetFiles(settings, "C:\\_kova"), on98);
+}
+
+// A switch whose settings files cannot all go to the other family's folder (a folder holds
+// the name of one of them there) leaves the root as it was, the machine and every settings
+// file included, and says so.
+TEST_F(DrvhostMachineTest, ASwitchThatCannotCarryTheSettingsLeavesTheRootAsItWas) {
+  struct Row {
+    const char* from;  // the family the root plays first
+    const char* to;
+    const char* held;  // the name a folder holds in the folder the settings go to
+    const char* said;
+  } const rows[] = {
+      {"nt", "98", "drives/c/Windows/system32/KOVAStd.ksr", "the driver files cannot go into the system folder ("},
+      {"98", "nt", "drives/c/_kova/Dorvale.ini", "the printers' settings files cannot go into the settings folder ("}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.from) + " to " + row.to);
+    ASSERT_EQ(Host({"machine", root_, std::string("windows=") + row.from}).exitCode, 0);
+    fs::remove(fs::path(root_) / row.held);
+    fs::create_directories(fs::path(root_) / row.held / "held");
+    const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+    HostRun run = Host({"machine", root_, std::string("windows=") + row.to});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
+    const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+    EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+    fs::remove_all(fs::path(root_) / row.held);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,23 @@ std::string SampleWithout(const char* from, const char* to) {
   return out;
 }
 
+// The sample model with its Judge 13 ("DuplexOn": two-sided printing is on, which makes the
+// job say the binding edge) written as `rule`; *line receives the Judge's line.
+std::string SampleWithJudge13(const std::string& rule, std::size_t* line = nullptr) {
+  std::istringstream in(Slurp(kSamples + "/KOVA1.KMD"));
+  std::string out, text;
+  std::size_t n = 0;
+  while (std::getline(in, text)) {
+    ++n;
+    if (text.rfind("*Judge 13=DuplexOn:", 0) == 0) {
+      text = "*Judge 13=DuplexOn: " + rule + (text.back() == '\r' ? "\r" : "");
+      if (line) *line = n;
+    }
+    out += text + "\n";
+  }
+  return out;
+}
+
 std::string RandomBytes() {
   std::mt19937 random(86);
   std::string bytes(4096, '\0');
@@ -50,10 +67,11 @@ std::string RandomBytes() {
 struct Row {
   const char* what;
   std::string text;
-  const char* said;  // what the message says the file lacks
+  std::string said;  // what the message says is wrong with the file
 };
 
 std::vector<Row> Rows() {
+  std::size_t line = 0;
   return {
       {"random bytes", RandomBytes(), "has no options (no *OpenUI blocks)"},
       {"empty", "", "is empty"},
@@ -62,6 +80,10 @@ std::vector<Row> Rows() {
        "has no paper sizes"},
       {"without its job commands", SampleWithout("*CommandGroup: JobStart", "}"),
        "has no commands that start a job (no *CommandGroup: JobStart)"},
+      {"with a Judge that cannot be evaluated", SampleWithJudge13("Always !DuplexOff", &line),
+       "cannot be used: its statement *Judge 13=DuplexOn on line " + std::to_string(line) +
+           " is refused: its rule cannot be evaluated (an operator without its operands, or two values without an "
+           "operator between them)"},
   };
 }
 
@@ -112,6 +134,34 @@ TEST_F(DrvhostModelFile, SheetsCapsAndPrintRefuseAPrinterWhoseModelFileCannotBeU
       EXPECT_EQ(run.out.find("sheet:"), std::string::npos) << run.out;
       EXPECT_EQ(run.out.find("DC_"), std::string::npos) << run.out;
       EXPECT_EQ(run.out.find("engine calls"), std::string::npos) << run.out;
+    }
+  }
+}
+
+// A Judge that names earlier Judges with '!' after an operator, or in a run with it, means
+// what it says: the sample's "DuplexOn" written so makes a two-sided job say its binding edge
+// and a one-sided job say none.
+TEST_F(DrvhostModelFile, AJudgeWithNotAfterAnOperatorMeansWhatItSays) {
+  const fs::path samples = dir_ / "samples";
+  fs::copy(kSamples, samples, fs::copy_options::recursive);
+  const char* const rules[] = {"Always && !DuplexOff", "Always &&!DuplexOff", "!DuplexOff && Always",
+                               "!(DuplexOff || !Always)", "!!KPD_IDC_FUNCSELECTDUPLEX"};
+  int n = 0;
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    fs::remove(samples / "KOVA1.KMD");
+    Write(samples / "KOVA1.KMD", SampleWithJudge13(rule));
+    const std::string root = (dir_ / ("root" + std::to_string(++n))).string();
+    HostRun install = Host({"install", root, "P", samples.string()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    for (const bool twoSided : {false, true}) {
+      std::vector<std::string> print{"print", root, "P", kSamples + "/job-two-pages.txt"};
+      if (twoSided) print.push_back("duplex=long");
+      HostRun job = Host(print);
+      ASSERT_EQ(job.exitCode, 0) << job.err;
+      HostRun dump = Host({"dump", root, "C:\\KovaPort\\KovaSample.prn"});
+      EXPECT_EQ(dump.out.find("@PJL SET BINDING=LONGEDGE") != std::string::npos, twoSided) << dump.out;
+      EXPECT_EQ(dump.out.find("@PJL SET DUPLEX=ON") != std::string::npos, twoSided) << dump.out;
     }
   }
 }

@@ -275,16 +275,18 @@ TEST_F(DrvhostWin9xSwitchTest, AStoredDevmodeFromBeforeTheSwitchKeepsItsSettings
   EXPECT_EQ(Shown(converted, "kdmPrintMacro"), 1) << converted;
 }
 
-// The printer's own presets (its copy of the shipped preset file, with what the person
-// saved into it) survive a driver upgrade: on Windows NT the copy lies in the settings
-// folder, on Windows 98 in the system folder, where the shipped file is brought too.
-TEST_F(Win9xHostTest, ThePrintersPresetsSurviveAnUpgrade) {
+// The printer's own presets and qualities (its copies of the shipped preset and quality
+// files, with what the person saved into them) survive a driver upgrade: on Windows NT the
+// copies lie in the settings folder, on Windows 98 in the system folder, where the shipped
+// files are brought too. A save of the settings to a file then writes the file and its
+// package, the qualities among them, and shows no box.
+TEST_F(Win9xHostTest, ThePrintersPresetsAndQualitiesSurviveAnUpgrade) {
   struct Row {
     const char* system;
-    const char* copy;  // the printer's copy under the root
+    const char* folder;  // of the printer's copies under the root
   };
-  const Row rows[] = {{"Windows NT", "drives/c/_kova/KOVAStd.ksr"},
-                      {"Windows 98", "drives/c/Windows/system32/KOVAStd.ksr"}};
+  const Row rows[] = {{"Windows NT", "drives/c/_kova"}, {"Windows 98", "drives/c/Windows/system32"}};
+  const fs::path saved = fs::path(root_) / "drives/c/Users/KovaUser/Documents";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.system);
     if (std::string(row.system) == "Windows 98") {
@@ -292,18 +294,31 @@ TEST_F(Win9xHostTest, ThePrintersPresetsSurviveAnUpgrade) {
       HostRun again = Host({"install", "--replace", root_, "Kova Sample Printer", kSamples});
       ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
     }
-    const fs::path copy = fs::path(root_) / row.copy;
-    ASSERT_TRUE(fs::exists(copy));
-    // What the person saved into the preset.
-    std::ofstream(copy, std::ios::binary | std::ios::app) << "[Q]\r\nmine=1\r\n";
-    std::ifstream before(copy, std::ios::binary);
-    const std::string kept(std::istreambuf_iterator<char>(before), {});
+    std::vector<std::pair<fs::path, std::string>> copies;
+    for (const char* name : {"KOVAStd.ksr", "KOVAPhoto.ksr", "KOVADraft.ksr"}) {
+      const fs::path copy = fs::path(root_) / row.folder / name;
+      ASSERT_TRUE(fs::exists(copy)) << copy;
+      // What the person saved into it.
+      std::ofstream(copy, std::ios::binary | std::ios::app) << "[Q]\r\nmine=1\r\n";
+      copies.emplace_back(copy, kovatest::Slurp(copy));
+      ASSERT_NE(copies.back().second.find("[Kova Sample Printer]"), std::string::npos) << copy;
+    }
     HostRun upgrade = Host({"upgrade", root_, "Kova Sample Printer"});
     EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out << upgrade.err;
-    std::ifstream after(copy, std::ios::binary);
-    const std::string now(std::istreambuf_iterator<char>(after), {});
-    EXPECT_NE(now.find("[Q]\r\nmine=1"), std::string::npos) << now;
-    EXPECT_EQ(now.size(), kept.size());
+    for (const auto& [copy, kept] : copies) {
+      const std::string now = kovatest::Slurp(copy);
+      EXPECT_TRUE(now == kept) << copy << ": " << kept.size() << " bytes before, " << now.size() << " after";
+    }
+
+    HostRun save = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--file",
+                         "C:\\Users\\KovaUser\\Documents\\mine.kst", "--click", "3016", "--ok"});
+    ASSERT_EQ(save.exitCode, 0) << save.out << save.err;
+    EXPECT_EQ(save.out.find("box \""), std::string::npos) << save.out;
+    EXPECT_NE(kovatest::Slurp(saved / "mine.kst").find("KstVersion="), std::string::npos);
+    const std::string list = kovatest::Slurp(saved / "mine.lst");
+    EXPECT_NE(list.find("DefaultKst="), std::string::npos) << list;
+    fs::remove(saved / "mine.kst");
+    fs::remove(saved / "mine.lst");
   }
 }
 

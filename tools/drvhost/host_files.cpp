@@ -285,6 +285,21 @@ bool StageFile(const std::string& from, const std::string& target, bool driverFi
   return true;
 }
 
+bool StageBytes(const std::string& bytes, const std::string& target, std::string& staged, std::string& error) {
+  const int fd = OpenStagingFile(target, staged);
+  if (fd < 0) {
+    error = "cannot write " + target + ": " + ErrnoText(errno);
+    return false;
+  }
+  ::fchmod(fd, 0644);
+  if (const int failed = CloseStaged(fd, WriteAll(fd, bytes.data(), bytes.size())); failed != 0) {
+    ::unlink(staged.c_str());
+    error = "cannot write " + target + ": " + ErrnoText(failed);
+    return false;
+  }
+  return true;
+}
+
 bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error) {
   std::string staged;
   if (!StageFile(from, to, false, staged, error)) return false;

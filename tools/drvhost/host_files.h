@@ -65,6 +65,8 @@ bool CopyWholeFile(const std::string& from, const std::string& to, std::string& 
 // again. False with the reason, nothing left behind.
 bool StageFile(const std::string& from, const std::string& target, bool driverFile, std::string& staged,
                std::string& error);
+// The same with the staging file holding `bytes`.
+bool StageBytes(const std::string& bytes, const std::string& target, std::string& staged, std::string& error);
 
 // Puts a driver file at `target`, which must be missing or a regular file: a copy of its own,
 // or a hard link to the source where the environment asks for links

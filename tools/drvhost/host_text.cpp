@@ -15,6 +15,12 @@ std::string U8(std::u16string_view s) { return plat::ToUtf8(s); }
 std::u16string U16(std::string_view s) { return plat::FromUtf8(s); }
 std::string U8(const WCHAR* s) { return s ? plat::ToUtf8(plat::View(s)) : std::string(); }
 
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 std::string Quoted(std::u16string_view s) {
   std::string out = "\"";
   for (char c : U8(s)) {

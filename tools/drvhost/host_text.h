@@ -21,6 +21,8 @@ std::string Hex32(DWORD v);
 // A piece of text from a file shown in an error: in double quotes, at most `most`
 // characters, bytes outside printable ASCII as \xNN, "..." after a cut.
 std::string Excerpt(std::string_view text, std::size_t most = 24);
+// The text with its ASCII capitals made small (as the system compares file names).
+std::string LowerAscii(std::string s);
 // Trims spaces and tabs at both ends.
 std::string_view Trim(std::string_view s);
 // The name of a registry value type ("REG_SZ"...), or "type N".

@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/settings_dirs.h"
 #include "commands.h"
+#include "fields/product_record.h"
 #include "held_interrupts.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -72,6 +76,90 @@ struct NewProfile {
     if (made && !folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 };
+
+// The folder where the driver keeps a printer's settings files on a machine of the family:
+// the system folder on Windows 9x, else the settings folder of the system drive (C:\_kova).
+// Empty when it cannot be had.
+std::u16string SettingsFolder(bool win9x) {
+  if (win9x) return plat::SystemDirectory();
+  WCHAR folder[MAX_PATH] = {};
+  return GetDefaultSettingsRoot(folder, MAX_PATH) ? std::u16string(folder) : std::u16string();
+}
+
+// The printer's settings files of one settings folder, as they go into another: the
+// driver's INI files there (the per-printer INI, the user-code and two-way INIs) with each
+// value of theirs that names a file of the folder ("C:\\_kova\\KOVAStd.ksr": a preset's or a
+// quality's copy) written to name it in the other folder, and every file so named.
+struct SettingsFiles {
+  std::vector<std::pair<std::string, std::filesystem::path>> inis;  // new bytes, target
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> named;  // source, target
+};
+
+// False with the reason when a folder or an INI file cannot be read.
+bool FindSettingsFiles(const std::u16string& from, const std::u16string& to, SettingsFiles& found, std::string& error) {
+  std::string fromHost, toHost;
+  if (from.empty() || to.empty() || plat::MapPath(from.c_str(), fromHost) != ERROR_SUCCESS ||
+      plat::MapPath(to.c_str(), toHost) != ERROR_SUCCESS) {
+    error = "cannot map the settings folders " + U8(from) + " and " + U8(to);
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(fromHost, ec)) return true;  // no settings kept yet
+  // The folder's files by their names in any case, as the system finds them.
+  std::map<std::string, std::string> names;
+  for (std::filesystem::directory_iterator it(fromHost, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file(kind) && !IsStagingName(name)) names.emplace(LowerAscii(name), name);
+  }
+  if (ec) {
+    error = "cannot list the settings folder " + fromHost + ": " + FileErrorText(ec);
+    return false;
+  }
+  const std::string prefix = LowerAscii(U8(from)) + "\\";
+  std::vector<std::string> named;
+  const char* const inis[] = {nullptr, "Fennic.ini", "Fennicb.ini"};
+  for (const char* ini : inis) {
+    const std::string iniName = ini ? ini : U8(GetProductString(GetProductRecord()->modelIniName));
+    const auto iniFile = names.find(LowerAscii(iniName));
+    if (iniFile == names.end()) continue;
+    std::string bytes;
+    if (!ReadInputFile((std::filesystem::path(fromHost) / iniFile->second).string(), "settings file", kMaxTextFile,
+                       bytes, error))
+      return false;
+    // Each line "key=value" whose value is FOLDER\NAME of a file there names it in `to`.
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      std::size_t end = bytes.find('\n', at);
+      end = end == std::string::npos ? bytes.size() : end + 1;
+      std::string line = bytes.substr(at, end - at);
+      at = end;
+      std::size_t valueEnd = line.size();
+      while (valueEnd > 0 && (line[valueEnd - 1] == '\n' || line[valueEnd - 1] == '\r')) --valueEnd;
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos && eq < valueEnd && line[0] != ';' && line[0] != '[') {
+        const std::string value = line.substr(eq + 1, valueEnd - eq - 1);
+        const std::string rest = value.size() > prefix.size() ? value.substr(prefix.size()) : std::string();
+        const auto file = names.find(LowerAscii(rest));
+        if (LowerAscii(value.substr(0, prefix.size())) == prefix && rest.find_first_of("\\/") == std::string::npos &&
+            file != names.end()) {
+          line = line.substr(0, eq + 1) + U8(to) + "\\" + rest + line.substr(valueEnd);
+          if (std::find(named.begin(), named.end(), file->second) == named.end()) named.push_back(file->second);
+        }
+      }
+      out += line;
+    }
+    found.inis.emplace_back(std::move(out), std::filesystem::path(toHost) / iniFile->second);
+  }
+  for (const std::string& name : named) {
+    bool isIni = false;
+    for (const auto& ini : found.inis) isIni = isIni || ini.second.filename() == name;
+    if (!isIni) found.named.emplace_back(std::filesystem::path(fromHost) / name, std::filesystem::path(toHost) / name);
+  }
+  return true;
+}
 
 void Show() {
   const plat::MachineSettings& m = plat::Machine();
@@ -164,11 +252,32 @@ int RunMachine(const std::vector<std::string>& args) {
     if (setTerminal) m.terminalServer = terminal;
     if (setAdministrator) m.administrator = administrator;
     // A Windows 98 machine keeps the driver files in its system folder: they are placed
-    // before the machine is switched, so that it never plays Windows 98 without them.
+    // before the machine is switched, so that it never plays Windows 98 without them. The
+    // printer's settings files go with the switch to where the other family's driver reads
+    // them (the system folder of Windows 9x, the settings folder elsewhere), the values of
+    // its INI files naming their new place; a switch that stays on Windows 9x leaves the
+    // printer's files in the system folder as they are.
     StagedFiles files;
-    if (setWindows && IsWin9xMachine(m) && !AddDriverFolderForSystemFolder(files, error)) {
-      std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n", error.c_str());
-      return kExitFailed;
+    std::string settingsFolder;  // the host folder the settings files go to
+    if (setWindows) {
+      const bool from9x = IsWin9xMachine(before), to9x = IsWin9xMachine(m);
+      const std::u16string from = SettingsFolder(from9x), to = SettingsFolder(to9x);
+      SettingsFiles settings;
+      std::vector<std::string> keep;
+      bool found = FindSettingsFiles(from, to, settings, error);
+      if (found && from9x != to9x) {
+        for (auto& [bytes, target] : settings.inis) files.AddBytes(std::move(bytes), target);
+        for (const auto& [source, target] : settings.named) files.Add(source, target, false);
+        found = plat::MapPath(to.c_str(), settingsFolder) == ERROR_SUCCESS;
+        if (!found) error = "cannot map the settings folder " + U8(to);
+      } else if (found && to9x) {
+        for (const auto& ini : settings.inis) keep.push_back(ini.second.filename().string());
+        for (const auto& named : settings.named) keep.push_back(named.second.filename().string());
+      }
+      if (!found || (to9x && !AddDriverFolderForSystemFolder(files, error, keep))) {
+        std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n", error.c_str());
+        return kExitFailed;
+      }
     }
     // What the command changes is written down first: the system folder's files, the
     // settings' folder (made with the first settings saved, so it goes again with them) and
@@ -180,16 +289,39 @@ int RunMachine(const std::vector<std::string>& args) {
       profile.made = std::find(users.begin(), users.end(), user) == users.end();
     }
     RootJournal journal;
+    std::error_code ec;
+    const bool newSettingsFolder = !settingsFolder.empty() && !std::filesystem::exists(settingsFolder, ec);
     const bool begun = BeginChange(journal, files, args[0], "machine setting", error);
     if (!begun || !journal.KeepFolder((std::filesystem::path(args[0]) / "store/machine").string(), error) ||
-        (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error))) {
+        (profile.made && !profile.folder.empty() && !journal.KeepFolder(profile.folder, error)) ||
+        (newSettingsFolder && !journal.KeepFolder(settingsFolder, error))) {
       std::fprintf(stderr, "drvhost: %s; the machine was left as it was\n",
                    (begun ? WithPlace(error, args[0]) : error).c_str());
       return kExitFailed;
     }
+    // The settings folder the printer's files go to is made with them, and goes again with
+    // them when they cannot all be placed.
+    struct NewFolder {
+      std::string folder;
+      bool made = false;
+      ~NewFolder() {
+        std::error_code ignored;
+        if (made) std::filesystem::remove_all(folder, ignored);
+      }
+    } newFolder{settingsFolder};
+    if (newSettingsFolder) {
+      newFolder.made = std::filesystem::create_directories(settingsFolder, ec);
+      if (ec) {
+        std::fprintf(stderr, "drvhost: cannot make the settings folder %s: %s; the machine was left as it was\n",
+                     settingsFolder.c_str(), WithPlace(FileErrorText(ec), args[0]).c_str());
+        return kExitFailed;
+      }
+    }
     if (!files.Place(error)) {
-      std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder (%s); the machine was left as "
-                   "it was\n", WithPlace(error, args[0]).c_str());
+      std::fprintf(stderr, "drvhost: the %s (%s); the machine was left as it was\n",
+                   IsWin9xMachine(m) ? "driver files cannot go into the system folder"
+                                     : "printers' settings files cannot go into the settings folder",
+                   WithPlace(error, args[0]).c_str());
       return kExitFailed;
     }
     journal.Step("system folder placed");
@@ -223,6 +355,7 @@ int RunMachine(const std::vector<std::string>& args) {
     restore.done = true;
     files.Keep();
     profile.made = false;
+    newFolder.made = false;
     interrupts.Settle("machine setting");
   }
   Show();

@@ -24,7 +24,8 @@ std::string ModelFileProblem(const std::string& hostPath, const std::string& sho
     const ModelRefusal refusal = LastModelRefusal();
     if (refusal.line)
       return file + " cannot be used: its statement " + refusal.statement + " on line " +
-             std::to_string(refusal.line) + " is refused";
+             std::to_string(refusal.line) + " is refused" +
+             (refusal.because.empty() ? std::string() : ": " + refusal.because);
     return file + " cannot be read (the memory for it ran short)";
   }
   ModelImage* image = CopyModelImage(parse);  // frees the parse

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "host_files.h"
 #include "host_text.h"
@@ -49,6 +50,19 @@ void StagedFiles::Add(const fs::path& source, const fs::path& target, bool drive
   files_.push_back(file);
 }
 
+void StagedFiles::AddBytes(std::string bytes, const fs::path& target) {
+  File file;
+  file.target = target;
+  file.bytes = std::move(bytes);
+  files_.push_back(std::move(file));
+}
+
+bool StagedFiles::Targets(const fs::path& target) const {
+  for (const File& file : files_)
+    if (file.target == target) return true;
+  return false;
+}
+
 bool StagedFiles::WriteDown(RootJournal& journal, std::string& error) {
   journal_ = &journal;
   // Undoing a kept file also removes its staging files.
@@ -74,7 +88,9 @@ bool StagedFiles::Place(std::string& error) {
       return fail(file.target.string() + " is no file and cannot take the new file's place");
     // Written where it is staged: a staging name is never staged again.
     std::string reason, staged;
-    if (!StageFile(file.source.string(), file.target.string(), file.driverFile, staged, reason)) return fail(reason);
+    const bool stagedOk = file.bytes ? StageBytes(*file.bytes, file.target.string(), staged, reason)
+                                     : StageFile(file.source.string(), file.target.string(), file.driverFile, staged, reason);
+    if (!stagedOk) return fail(reason);
     file.staged = staged;
     if (journal_) journal_->Step("file staged");
   }
@@ -150,7 +166,7 @@ bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& ro
   return false;
 }
 
-bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error) {
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep) {
   std::string driverDir, systemDir;
   if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
       plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
@@ -175,7 +191,12 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error) {
     error = "cannot make the system folder " + systemDir + ": " + FileErrorText(ec);
     return false;
   }
-  for (const fs::path& source : sources) files.Add(source, fs::path(systemDir) / source.filename(), true);
+  for (const fs::path& source : sources) {
+    const fs::path target = fs::path(systemDir) / source.filename();
+    bool kept = files.Targets(target);
+    for (const std::string& name : keep) kept = kept || LowerAscii(name) == LowerAscii(source.filename().string());
+    if (!kept) files.Add(source, target, true);
+  }
   return true;
 }
 

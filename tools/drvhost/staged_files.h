@@ -28,6 +28,10 @@ class StagedFiles {
   // A copy of `source` for `target` (a driver file as install places one: `driverFile`;
   // else always a copy of its own).
   void Add(const std::filesystem::path& source, const std::filesystem::path& target, bool driverFile);
+  // A new file of these bytes for `target`.
+  void AddBytes(std::string bytes, const std::filesystem::path& target);
+  // Whether a file for `target` was added.
+  bool Targets(const std::filesystem::path& target) const;
   // Writes down in the root's journal, before anything changes, every target (undoing it
   // also removes the staging files a kill leaves beside it), and marks each step of Place()
   // as one a test may kill at. False with the journal's reason.
@@ -46,6 +50,7 @@ class StagedFiles {
     std::filesystem::path source;
     std::filesystem::path target;
     bool driverFile = false;
+    std::optional<std::string> bytes;  // the new file's bytes, in place of a source
     std::filesystem::path staged;  // the new file under its staging name, until renamed
     std::filesystem::path kept;    // a second name of the file it replaces, if one was there
     bool placed = false;           // renamed into place
@@ -80,8 +85,10 @@ bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& ro
 std::string WithPlace(const std::string& reason, const std::string& root);
 
 // Adds the files of the root's driver folder for the root's system folder, where a Windows
-// 9x machine keeps a printer driver's files. Nothing to add without a driver folder. False
-// with the reason when the folders cannot be had.
-bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error);
+// 9x machine keeps a printer driver's files, but none for a target a file was added for
+// already, nor for a file of the system folder named in `keep` (names without a folder,
+// any case). Nothing to add without a driver folder. False with the reason when the folders
+// cannot be had.
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {});
 
 }  // namespace drvhost

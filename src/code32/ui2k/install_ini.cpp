@@ -477,7 +477,11 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
       if ((flags & 0x10) && !ImportSettingFile(copy, source, 0, context)) ok = 0;
     }
     if (flags & 2) {
-      SyncFile(source, FindFileName(source), 2, context);
+      // Where the settings folder is the folder the shipped files are brought to (the system
+      // folder of Windows 9x), the shipped file and the printer's copy are one file: the
+      // printer's quality in it stays, as every printer's copy does elsewhere. Only a
+      // missing one is brought from the driver directory.
+      if (lstrcmpiW(source, copy) != 0 || !PathExists(copy)) SyncFile(source, FindFileName(source), 2, context);
       if (!PathExists(copy)) {
         if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
       } else if (!(flags & 0x1000) && !HasSettingFileVersion(copy, context)) {

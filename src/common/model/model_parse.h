@@ -324,8 +324,10 @@ struct ModelParse {
   ParseList<RuleName> ruleNames[kNameKinds];
   OptionRecord* lastOption;  // tail of the all-options list
   ParseArena* arena;
-  // Set by a handler that refuses the description (kReadRefused).
+  // Set by a handler that refuses the description (kReadRefused), with what is wrong with
+  // the statement (a constant text).
   bool refused;
+  const char* refusedBecause;
   // The rule numbers each kind of rule statement has taken, one bit per number below
   // 0x10000 (made on the first use); a higher number is looked for in the kind's list.
   BYTE* takenNumbers[kNameKinds];

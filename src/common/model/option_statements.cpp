@@ -216,6 +216,7 @@ int HandleOpenUI(ModelParse* parse, Statement* s) {
   // its lines would be mixed into the first block's values.
   if (exact) {
     parse->refused = true;
+    parse->refusedBecause = "the option is opened a second time";
     return 0;
   }
   parse->openName = openName;

@@ -1,5 +1,6 @@
 // The rule compiler: strictly left to right, no precedence, one pending operator, and a
-// recursion for each parenthesised group.
+// recursion for each parenthesised group. A '!' belongs to the operand that follows it, in
+// any position: it waits with the pending operator and is applied to that operand first.
 #include "model/rule_compiler.h"
 
 #include <cstring>
@@ -81,11 +82,47 @@ bool Append(WordBuffer& b, WORD kind, WORD operand) {
   return true;
 }
 
-bool Flush(WordBuffer& b, WORD& pending) {
-  if (!pending) return true;
-  const WORD op = pending;
-  pending = 0;
-  return Append(b, kRuleOperator, op);
+// The operators waiting for the next operand: a binary operator (0 for none) and the '!'s
+// written after it, each applied to that operand before the binary operator.
+struct Pending {
+  WORD op = 0;
+  DWORD nots = 0;
+};
+
+bool Flush(WordBuffer& b, Pending& pending) {
+  for (; pending.nots; --pending.nots)
+    if (!Append(b, kRuleOperator, kOpNot)) return false;
+  const WORD op = pending.op;
+  pending.op = 0;
+  return !op || Append(b, kRuleOperator, op);
+}
+
+// An operator run into what waits: a whole operator, or an operator (or nothing) followed
+// by '!'s ("&&!", "!!"), each '!' waiting for the operand that follows. A '!' joins what
+// waits; any other operator first flushes it. An unknown run leaves nothing waiting.
+bool TakeOperator(WordBuffer& b, Pending& pending, const RuleToken& token) {
+  if (token.tooLong) return Flush(b, pending);
+  DWORD length = token.length;
+  DWORD nots = 0;
+  WORD code = RuleOperatorCode(token.text);
+  if (code == 0) {
+    while (length > 0 && token.text[length - 1] == '!') --length, ++nots;
+    char head[kMaxTokenLength + 1];
+    std::memcpy(head, token.text, length);
+    head[length] = 0;
+    code = length ? RuleOperatorCode(head) : 0;
+    if (length && !code) nots = 0;  // not an operator followed by '!'s
+  }
+  if (code == kOpNot) {
+    code = 0;
+    ++nots;
+  }
+  // A binary operator ends what waited: an operator or '!' without its operand.
+  if ((code || (nots == 0)) && !Flush(b, pending)) return false;
+  pending.op = code ? code : pending.op;
+  pending.nots += nots;
+  if (pending.nots > kMaxRuleWords) return false;
+  return true;
 }
 
 enum class GroupEnd { Failed, Returned, Closed };
@@ -105,7 +142,7 @@ bool AppendName(const ModelParse* parse, WordBuffer& b, const char* name) {
 }
 
 GroupEnd CompileGroup(const ModelParse* parse, TextBuffer& text, WordBuffer& b, int depth) {
-  WORD pending = 0;
+  Pending pending;
   RuleToken token;
   for (;;) {
     ScanRuleToken(text, &token);
@@ -120,8 +157,7 @@ GroupEnd CompileGroup(const ModelParse* parse, TextBuffer& text, WordBuffer& b, 
         break;
       }
       case kTokenOperator:
-        if (!Flush(b, pending)) return GroupEnd::Failed;
-        pending = token.tooLong ? 0 : RuleOperatorCode(token.text);
+        if (!TakeOperator(b, pending, token)) return GroupEnd::Failed;
         break;
       case kTokenBracket:
         if (token.text[0] == '(') {

@@ -39,6 +39,7 @@ bool StatementNumber(ModelParse* parse, Statement* s, int names, const List& lis
   *number = static_cast<DWORD>(n);
   if (NumberTaken(parse, names, *number, list, false)) {
     parse->refused = true;
+    parse->refusedBecause = "an earlier statement of its kind has the same number";
     return false;
   }
   return RegisterRuleName(parse, names, s->option1.bytes, *number);
@@ -221,7 +222,17 @@ int HandleJudge(ModelParse* parse, Statement* s) {
   s->value.position = 0;
   DWORD words = 0;
   RuleWord* program = CompileRuleExpression(parse, s->value, &words);
-  if (!program || !CheckRuleExpression(program, words)) return 0;
+  if (!program) return 0;
+  // A rule that compiles to what cannot be evaluated (an operator without its operands, two
+  // values left) would leave every rule that names it without effect: the description is
+  // refused, naming the Judge.
+  if (!CheckRuleExpression(program, words)) {
+    parse->refused = true;
+    parse->refusedBecause =
+        "its rule cannot be evaluated (an operator without its operands, or two values without an operator "
+        "between them)";
+    return 0;
+  }
   auto* judge = ParseNew<JudgeEntry>(parse);
   if (!judge) return 0;
   judge->number = number;

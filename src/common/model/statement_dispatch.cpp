@@ -30,6 +30,7 @@ struct RefusalRecord {
   WCHAR file[kRefusalFileChars];
   DWORD line;
   char statement[kRefusalStatementChars];
+  const char* because;  // a constant text
 };
 thread_local RefusalRecord t_refusal;
 
@@ -57,7 +58,8 @@ DWORD LineAt(const ModelReader* reader, DWORD offset) {
   return line;
 }
 
-void NoteRefusal(const ModelReader* reader, const Statement* s, const WCHAR* path) {
+void NoteRefusal(const ModelParse* parse, const ModelReader* reader, const Statement* s, const WCHAR* path) {
+  t_refusal.because = parse->refusedBecause;
   CopyCut(t_refusal.file, path);
   t_refusal.line = LineAt(reader, reader->statementStart);
   t_refusal.statement[0] = '*';
@@ -79,7 +81,7 @@ int ParseWithReader(ModelParse* parse, ModelReader* reader, const WCHAR* path) {
     code = ReadStatement(statement, reader);
     if (code == kReadDone) code = DispatchStatement(parse, statement);
   }
-  if (code == kReadRefused) NoteRefusal(reader, statement, path);
+  if (code == kReadRefused) NoteRefusal(parse, reader, statement, path);
   FreeStatement(statement);
   return code;
 }
@@ -149,6 +151,7 @@ ModelRefusal LastModelRefusal() {
     out.file = t_refusal.file;
     out.line = t_refusal.line;
     out.statement = t_refusal.statement;
+    if (t_refusal.because) out.because = t_refusal.because;
   } catch (...) {
     out = ModelRefusal{};
   }

@@ -30,12 +30,13 @@ ModelParse* ParseModelDescription(const WCHAR* path);
 ModelParse* ParseModelBytes(const BYTE* bytes, DWORD size);
 
 // Why the last parse of this thread refused its description: the file (empty for bytes in
-// memory), the line of the statement (from 1) and the statement's start ("*Judge 14"). The
-// line is 0 when that parse refused nothing.
+// memory), the line of the statement (from 1), the statement's start ("*Judge 14") and what
+// is wrong with it. The line is 0 when that parse refused nothing.
 struct ModelRefusal {
   std::u16string file;
   DWORD line = 0;
   std::string statement;
+  std::string because;
 };
 const std::size_t kRefusalFileChars = 260;
 const std::size_t kRefusalStatementChars = 128;

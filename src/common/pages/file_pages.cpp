@@ -743,14 +743,16 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
     switch (sheet.fileCommand) {
       case kFileSaveButton: {
         // The user's file, its list and its package in one save.
+        ForgetUnreadSettingsFile();
         const int saved = SaveSettingsWithPackage(printer, path, context);
         const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
         ClearDirtyOptions(context);
         // The folder of the file is remembered only once the file is saved.
         if (saved && (page->flags & kSettingsSaveFlag)) RememberFileFolder(context, page, path);
         if (!saved && page->pageId == kFileSavePage) {
-          // The cause of this save's failure, not a status word that may read "success".
-          ShowSystemErrorText(context, error ? error : kNoErrorText, parent);
+          // The cause of this save's failure, not a status word that may read "success",
+          // after the file whose settings the save could not find when that was the cause.
+          ShowSystemErrorText(context, error ? error : kNoErrorText, parent, UnreadSettingsFile());
         }
         break;
       }

@@ -103,7 +103,13 @@ bool IsOneLevelName(const WCHAR* rest, int levels) {
   return separators == levels;
 }
 
-// Copies one whole section of one file into another section of another.
+// The file whose settings an export of this thread could not find (empty: none). A plain
+// array: a thread-local with a destructor would pin the deliverable in memory.
+thread_local WCHAR t_unreadFile[MAX_PATH];
+
+// Copies one whole section of one file into another section of another. A section that
+// must be there and is not (the file is missing, or holds no such section) fails with the
+// source named (UnreadSettingsFile) and the reading call's error.
 bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
                  bool mustExist) {
   auto* text = static_cast<WCHAR*>(AllocMem((kSectionChars + 2) * sizeof(WCHAR)));
@@ -112,6 +118,10 @@ bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* t
   bool ok = true;
   if (n == 0) {
     ok = !mustExist;
+    if (!ok) {
+      const std::size_t chars = WideLength(source);
+      if (chars < MAX_PATH) std::memcpy(t_unreadFile, source, (chars + 1) * sizeof(WCHAR));
+    }
   } else if (n >= kSectionChars - 2) {
     ok = false;  // a section that does not fit would be copied cut
   } else {
@@ -418,8 +428,13 @@ int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, Drive
   return ExportSettingsPackageTo(userFile, userFile, list, mainPackage, context);
 }
 
+const WCHAR* UnreadSettingsFile() { return t_unreadFile; }
+
+void ForgetUnreadSettingsFile() { t_unreadFile[0] = 0; }
+
 int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
                             const WCHAR* mainPackage, DriverContext* context, const WCHAR* listedMain) {
+  ForgetUnreadSettingsFile();
   if (!userFile || !userTarget || !listTarget || !mainPackage || !context || !context->work) return 0;
   if (!listedMain) listedMain = mainPackage;
   const int presets = GetPresetCount(context);

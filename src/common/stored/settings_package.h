@@ -40,6 +40,11 @@ int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, Drive
 // (when given: the folder a save renames its staged package folder to).
 int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
                             const WCHAR* mainPackage, DriverContext* context, const WCHAR* listedMain = nullptr);
+// The file whose settings the last export of this thread needed and could not find (a
+// listed preset or quality file, the per-printer INI for its free sizes and stamps); empty
+// when that export found every one.
+const WCHAR* UnreadSettingsFile();
+void ForgetUnreadSettingsFile();
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under
 // "<settings root>\kova" (or climbs with "..") removes nothing but the list file. 1, or 0

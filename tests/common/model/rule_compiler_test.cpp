@@ -79,6 +79,21 @@ TEST_F(RuleCompiler, ProgramsAreLeftToRightWithOnePendingOperator) {
       // No precedence: ((COLOR >= 3) && COLOR) <= 9.
       {COLOR " >= 3 && " COLOR " <= 9", "F15 L3 >= F15 && L9 <= RET", true},
       {COLOR " != 1", "F15 L1 != RET", true},
+      // A '!' belongs to the operand after it, wherever it stands.
+      {COLOR " && !" STAPLE, "F15 F63 ! && RET", true},
+      {COLOR " || !" STAPLE " && " PUNCH, "F15 F63 ! || F62 && RET", true},
+      {"!" COLOR " && !" STAPLE, "F15 ! F63 ! && RET", true},
+      {COLOR " == !" STAPLE, "F15 F63 ! == RET", true},
+      {COLOR " &&!" STAPLE, "F15 F63 ! && RET", true},     // one run: "&&" then '!'
+      {COLOR " !=!" STAPLE, "F15 F63 ! != RET", true},
+      {"!!" COLOR, "F15 ! ! RET", true},
+      {COLOR " && ! !" STAPLE, "F15 F63 ! ! && RET", true},
+      {COLOR " && !(" STAPLE " || !" PUNCH ")", "F15 F63 F62 ! || ! && RET", true},
+      {"(" COLOR " || " STAPLE ") && !" PUNCH, "F15 F63 || F62 ! && RET", true},
+      {COLOR " ! " STAPLE, "F15 F63 ! RET", false},   // a '!' after an operand: two values
+      {COLOR " && !", "F15 ! && RET", false},
+      {"! && " COLOR, "! F15 && RET", false},
+      {COLOR " =! " STAPLE, "F15 F63 RET", false},    // '=' is no operator, '!' no part of it
       {COLOR "\n ==\r\n 2", "F15 L2 == RET", true},
       {COLOR " " STAPLE, "F15 F63 RET", false},
       {COLOR " ==", "F15 == RET", false},
@@ -335,6 +350,47 @@ TEST_F(RuleStatements, RepeatedNumbersAndOptionsRefuseTheDescription) {
   EXPECT_EQ(ParseModelDescription(u"C:\\_kova\\twice.kmd"), nullptr);
   EXPECT_EQ(LastModelRefusal().file, u"C:\\_kova\\twice.kmd");
   EXPECT_EQ(LastModelRefusal().line, 2u);
+}
+
+// Judges that name earlier Judges with '!' before them, in every position, load as the
+// rules they say; a Judge whose rule cannot be evaluated refuses the description, naming the
+// Judge and its line.
+TEST_F(RuleStatements, NotInEveryPositionLoadsAndABrokenJudgeRefusesTheDescription) {
+  const std::string head =
+      "*Judge 5=StapleOff: KPD_IDC_FUNCSELECTSTAPLE == 0\n*Judge 18=Always: 1\n";  // F63 L0 ==, L1
+  struct Case {
+    const char* rule;
+    const char* program;  // null: the description is refused at line 3
+  } const cases[] = {
+      {"Always && !StapleOff", "L1 F63 L0 == ! && RET"},
+      {"!StapleOff && Always", "F63 L0 == ! L1 && RET"},
+      {"Always || !StapleOff && !Always", "L1 F63 L0 == ! || L1 ! && RET"},
+      {"Always &&!StapleOff", "L1 F63 L0 == ! && RET"},
+      {"!!StapleOff", "F63 L0 == ! ! RET"},
+      {"Always && !(StapleOff || !Always)", "L1 F63 L0 == L1 ! || ! && RET"},
+      {"Always == !StapleOff", "L1 F63 L0 == ! == RET"},
+      {"Always !StapleOff", nullptr},
+      {"Always && !", nullptr},
+      {"! && Always", nullptr},
+      {"Always = StapleOff", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    auto parse = kovatest::ParseText(head + "*Judge 13=Mine: " + c.rule + "\n*Judge 14: Always\n");
+    if (!c.program) {
+      EXPECT_EQ(parse, nullptr);
+      EXPECT_EQ(LastModelRefusal().line, 3u);
+      EXPECT_EQ(LastModelRefusal().statement, "*Judge 13=Mine");
+      EXPECT_NE(LastModelRefusal().because.find("its rule cannot be evaluated"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(parse, nullptr);
+    EXPECT_EQ(LastModelRefusal().line, 0u);
+    const JudgeEntry* judge = FindParsedJudge(parse.get(), 13);
+    ASSERT_NE(judge, nullptr);
+    EXPECT_EQ(Render(judge->program, judge->size / 4), c.program);
+    EXPECT_NE(FindParsedJudge(parse.get(), 14), nullptr);
+  }
 }
 
 TEST_F(RuleStatements, JudgeInliningIsBounded) {

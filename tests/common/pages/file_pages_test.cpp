@@ -317,6 +317,48 @@ TEST_F(FileDialogTest, AFailedSaveShowsWhyNotSuccess) {
   EXPECT_EQ(text.find(u"successfully"), std::u16string::npos) << std::string(text.begin(), text.end());
 }
 
+// A save that cannot find the settings of one of the printer's qualities (its file gone, or
+// left without the printer's section) names that file in its box, above the reason, and
+// saves nothing; with the settings there the same save goes through without a box.
+TEST_F(FileDialogTest, AFailedSaveNamesTheFileItCouldNotFind) {
+  DriverContext* context = Start();
+  ASSERT_NE(context, nullptr);
+  for (int i = 0; i < kFreeSizeEntries; ++i) WriteFreeSizeSection(context, i);
+  Key(u"KstSavePath", u"C:\\Users\\me");
+  Key(u"QualityCount", u"1");
+  Key(u"QualityList0", u"C:\\_kova\\Draft.ksr");
+  Key(u"QualityList0Name", u"Drafts");
+  struct Case {
+    const char* what;
+    const char* content;  // of the quality's file; null: no file
+    const char16_t* reason;
+  } const cases[] = {
+      {"the file is gone", nullptr, u"The system cannot find the file specified."},
+      {"the file has no settings of the printer", "[us]\r\nqualityname=Drafts\r\n",
+       u"The system cannot find the file specified."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(u"C:\\_kova\\Draft.ksr");
+    if (c.content) root_.WriteFile(u"C:\\_kova\\Draft.ksr", c.content);
+    plat::ui::ClearMessageBoxes();
+    plat::ui::QueueFileDialogPath(u"mine");
+    ShowPage(context, 4, 4009, nullptr);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].rfind(std::u16string(u"C:\\_kova\\Draft.ksr\r\n\r\n") + c.reason, 0), 0u)
+        << std::string(BoxTexts()[0].begin(), BoxTexts()[0].end());
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\me\\mine.kst"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\me\\mine.lst"), INVALID_FILE_ATTRIBUTES);
+  }
+  // With the quality's settings there, the same save goes through.
+  root_.WriteFile(u"C:\\_kova\\Draft.ksr", "[" + std::string(section_.begin(), section_.end()) + "]\r\nKstVersion=1\r\n");
+  plat::ui::ClearMessageBoxes();
+  plat::ui::QueueFileDialogPath(u"mine");
+  ShowPage(context, 4, 4009, nullptr);
+  EXPECT_EQ(BoxTexts().size(), 0u);
+  EXPECT_NE(Bytes(u"C:\\Users\\me\\mine.kst"), "");
+}
+
 TEST_F(FileDialogTest, DeletingAPresetsFileIsRefused) {
   DriverContext* context = Start();
   ASSERT_NE(context, nullptr);
