@@ -4,8 +4,12 @@
 // interface library: the size it answers is how many calls it served since it attached.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +119,50 @@ TEST_F(KeptInterfaceLibrary, ARemovedFileGivesTheLoadersError) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;detach;");
   EXPECT_EQ(GetModuleHandleW(kLibrary), nullptr);
+}
+
+// Another program writes the library over in place, step by step, while calls load it: a
+// call that meets the file cut short fails with an error (no signal ends the process), and
+// the call after the file is whole again is served by it.
+TEST_F(KeptInterfaceLibrary, ALibraryWrittenInPlaceFailsUntilItIsWhole) {
+  std::string whole;
+  {
+    std::ifstream in(kovatest::BuiltFile("LoaderDemo"), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(whole.size(), 8192u);
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(host_.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
+  ASSERT_EQ(Ask(printer_), 1);
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    LONG answer;
+    DWORD error;
+  } steps[] = {
+      {"cut to nothing", 0, -1, ERROR_BAD_EXE_FORMAT},
+      {"its first page written", 4096, -1, ERROR_BAD_EXE_FORMAT},
+      {"half written", whole.size() / 2, -1, ERROR_BAD_EXE_FORMAT},
+      {"all but its last bytes written", whole.size() - 64, -1, ERROR_BAD_EXE_FORMAT},
+      {"whole again", whole.size(), 1, ERROR_SUCCESS},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    {
+      std::ofstream out(host_, std::ios::binary | std::ios::trunc);
+      out.write(whole.data(), static_cast<std::streamsize>(step.bytes));
+    }
+    ASSERT_EQ(inode(), before);  // the same file, written in place
+    SetLastError(0);
+    EXPECT_EQ(Ask(printer_), step.answer);
+    if (step.answer < 0) {
+      EXPECT_EQ(GetLastError(), step.error);
+    }
+  }
+  EXPECT_EQ(Ask(printer_), 2);  // kept again
 }
 
 // A printer of another driver is served by a library loaded for it, even from the same file.
