@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -108,6 +109,49 @@ TEST_F(KeptInterfaceLibrary, AChangedFileIsLoadedAfresh) {
     EXPECT_EQ(Ask(printer_), 1);
     EXPECT_EQ(Ask(printer_), 2);
     EXPECT_EQ(Log(), u"detach;attach:LoaderDemo.dll;");
+  }
+}
+
+// The library keeps the model it read from the driver's data file: a change of that file
+// lets the kept library go, so that the next call reads the model as it is now.
+TEST_F(KeptInterfaceLibrary, AChangedDataFileLetsTheLibraryGo) {
+  root_.WriteFile(u"C:\\Drv\\MODEL.KMD", "first");
+  plat::spooler::PrinterSetup setup;
+  setup.name = u"Modelled";
+  setup.driver.name = u"Modelled Driver";
+  setup.driver.configFile = kLibrary;
+  setup.driver.dataFile = u"C:\\Drv\\MODEL.KMD";
+  ASSERT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+  std::u16string name = setup.name;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  open_.push_back(printer);
+  const std::string data = root_.HostPath(u"C:\\Drv\\MODEL.KMD");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool dropped;
+  } cases[] = {
+      {"unchanged", [] {}, false},
+      {"replaced by an editor's rename",
+       [&] {
+         std::ofstream(data + ".new", std::ios::binary) << "second";
+         fs::rename(data + ".new", data);
+       },
+       true},
+      {"written in place", [&] { std::ofstream(data, std::ios::binary | std::ios::trunc) << "third!"; }, true},
+      {"its time set", [&] { fs::last_write_time(data, fs::last_write_time(data) - std::chrono::hours(1)); }, true},
+      {"removed", [&] { fs::remove(data); }, true},
+      {"put back", [&] { std::ofstream(data, std::ios::binary) << "first"; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LONG before = Ask(printer);
+    ASSERT_GE(before, 1);
+    SetEnvironmentVariableW(u"LOADERDEMO_LOG", nullptr);
+    c.change();
+    EXPECT_EQ(Ask(printer), c.dropped ? 1 : before + 1);
+    EXPECT_EQ(Log(), c.dropped ? u"detach;attach:LoaderDemo.dll;" : u"");
   }
 }
 
