@@ -30,10 +30,11 @@ namespace {
 
 ModelImageList g_images{};
 
-std::mutex& ListLock() {
-  static auto* lock = new std::mutex;  // never destroyed: the list is freed at the detach
-  return *lock;
-}
+// Constant-initialised and back to its first bytes whenever it is free, so that the library's
+// storage is as it was loaded once the list is freed (library_start.cpp).
+std::mutex g_listLock;
+
+std::mutex& ListLock() { return g_listLock; }
 
 bool SameWhole(const WCHAR* a, const WCHAR* b) {
   const std::size_t n = WideLength(a);
