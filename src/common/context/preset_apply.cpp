@@ -121,8 +121,10 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
     unread = GetSettingsFileStatus(context) == SFS_UNREADABLE;
     if (unread && !showOnly) {
+      // Freed meanwhile: the read's own error still says why, when it was the file in use.
       cause = ReadRefusal(chosen);
-      if (cause == ERROR_SUCCESS) cause = loadError;
+      if (cause == ERROR_SUCCESS && (loadError == ERROR_SHARING_VIOLATION || loadError == ERROR_LOCK_VIOLATION))
+        cause = loadError;
     }
     warn = !showOnly && !unread;
     if (warn) WriteUserListValue(context, key, u"");

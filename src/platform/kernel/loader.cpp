@@ -482,6 +482,10 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
         const bool mappedBefore = m->dl != nullptr;
         if (!mappedBefore) {
           err = plat::loaded::CopyObject(r.so, m->copy);
+          // A process that can hold no copy (a file-size limit) maps the file itself, checked
+          // whole before and unmoved after, its pages moved into its own memory at once.
+          const bool inPlace = err == ERROR_CANNOT_MAKE;
+          if (inPlace) err = plat::loaded::CheckedInPlace(r.so, &m->stamp);
           if (err != ERROR_SUCCESS) {
             t_diagnostic = err == ERROR_SHARING_VIOLATION ? "the shared object changed while it was read"
                            : err == ERROR_BAD_EXE_FORMAT   ? "the shared object is not whole"
@@ -489,10 +493,22 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
             SetLastError(err);
             return nullptr;
           }
-          m->stamp = m->copy.stamp;  // the file as it was read
           stamped = true;
-          m->dl = dlopen(m->copy.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-          m->privateCopy = m->dl != nullptr;
+          if (inPlace) {
+            m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL);
+            link_map* map = nullptr;
+            if (m->dl && dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0 && map) m->privateCopy = plat::loaded::MakePrivate(map);
+            if (m->dl && !plat::loaded::SameAsChecked(r.so, m->stamp)) {
+              dlclose(m->dl);
+              t_diagnostic = "the shared object changed while it was mapped";
+              SetLastError(ERROR_SHARING_VIOLATION);
+              return nullptr;
+            }
+          } else {
+            m->stamp = m->copy.stamp;  // the file as it was read
+            m->dl = dlopen(m->copy.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            m->privateCopy = m->dl != nullptr;
+          }
         }
         if (!m->dl) {
           const char* why = dlerror();

@@ -115,9 +115,10 @@ DWORD CopyObject(const std::string& host, ObjectCopy& out) {
   if (!S_ISREG(before.st_mode)) return ERROR_BAD_EXE_FORMAT;
   if (before.st_size > kMaxObjectBytes) return ERROR_NOT_ENOUGH_MEMORY;
   Fd copy{::memfd_create(CopyName(host).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING)};
-  if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_NOT_ENOUGH_MEMORY;
+  if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_CANNOT_MAKE;
   const long long copied = CopyAll(file.fd, copy.fd);
-  if (copied < 0) return errno == ENOSPC || errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ErrnoToWin(errno);
+  // The copy counts against the process's file-size limit and its memory.
+  if (copied < 0) return errno == EFBIG || errno == ENOSPC || errno == ENOMEM ? ERROR_CANNOT_MAKE : ErrnoToWin(errno);
   struct stat after {};
   if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
   // Written to while it was read: what was read may mix two states of the file.
@@ -132,6 +133,25 @@ DWORD CopyObject(const std::string& host, ObjectCopy& out) {
   out.path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(copy.fd);
   out.fd = copy.Release();
   return ERROR_SUCCESS;
+}
+
+DWORD CheckedInPlace(const std::string& host, FileStamp* stamp) {
+  Fd file{::open(host.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return ErrnoToWin(errno);
+  struct stat before {};
+  if (::fstat(file.fd, &before) != 0) return ErrnoToWin(errno);
+  if (!S_ISREG(before.st_mode)) return ERROR_BAD_EXE_FORMAT;
+  if (!WholeElfObject(file.fd, before.st_size)) return ERROR_BAD_EXE_FORMAT;
+  struct stat after {};
+  if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
+  if (!(StampFrom(after) == StampFrom(before))) return ERROR_SHARING_VIOLATION;
+  *stamp = StampFrom(before);
+  return ERROR_SUCCESS;
+}
+
+bool SameAsChecked(const std::string& host, const FileStamp& stamp) {
+  FileStamp now;
+  return StampOf(host, now) && now == stamp;
 }
 
 void ReleaseCopy(ObjectCopy& copy) {

@@ -30,8 +30,16 @@ constexpr long long kMaxObjectBytes = 512ll << 20;
 // nothing left open: the file's own open error; ERROR_SHARING_VIOLATION when it changed while
 // it was read (it is being written); ERROR_BAD_EXE_FORMAT when it is not a whole 64-bit ELF
 // object (cut short: a header, a program header, a segment or the section table past its
-// end); ERROR_NOT_ENOUGH_MEMORY when it is larger than kMaxObjectBytes or no copy can be made.
+// end); ERROR_NOT_ENOUGH_MEMORY when it is larger than kMaxObjectBytes; ERROR_CANNOT_MAKE
+// when the process can hold no copy (a file-size limit, no memory for it): the caller then
+// maps the file itself (CheckedInPlace).
 DWORD CopyObject(const std::string& host, ObjectCopy& out);
+
+// For a process that can hold no copy: the file at `host` is a whole ELF object now (its
+// identity in *stamp). The caller maps the file, moves the object's pages into its own memory
+// at once (MakePrivate), and refuses the object when SameAsChecked says the file moved.
+DWORD CheckedInPlace(const std::string& host, FileStamp* stamp);
+bool SameAsChecked(const std::string& host, const FileStamp& stamp);
 
 // After the object mapped from the copy was closed: the copy's descriptor is closed unless
 // the dynamic loader still holds an object under the copy's path (one it will not unload),
