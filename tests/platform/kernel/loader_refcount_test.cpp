@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <link.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -357,6 +360,41 @@ TEST_F(LoaderRefcount, AFileWrittenInPlaceFailsTheLoadUntilItIsWhole) {
       EXPECT_FALSE(plat::LastLoadDiagnostic().empty());
     }
   }
+}
+
+// A process whose file-size limit leaves no room for a copy of the object maps the file
+// itself: a whole file loads and runs, a file cut short fails the load with an error.
+TEST_F(LoaderRefcount, UnderAFileSizeLimitTheFileIsMappedCheckedWhole) {
+  const std::string host = root_.HostPath(u"C:\\Drv\\LoaderDemo.so");
+  std::string whole;
+  {
+    std::ifstream in(kovatest::BuiltFile("LoaderDemo"), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedSignal)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tight = saved;
+  tight.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  HMODULE h = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  const std::string diagnostic = plat::LastLoadDiagnostic();
+  int sum = 0;
+  if (h) {
+    if (auto add = ProcCast<int (*)(int, int)>(GetProcAddress(h, "DemoAdd"))) sum = add(2, 3);
+    FreeLibrary(h);
+  }
+  EXPECT_EQ(::truncate(host.c_str(), static_cast<off_t>(whole.size() / 2)), 0);  // in place
+  SetLastError(0);
+  HMODULE cut = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  const DWORD cutError = GetLastError();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, savedSignal);
+  EXPECT_NE(h, nullptr) << diagnostic;
+  EXPECT_EQ(sum, 5);
+  EXPECT_EQ(cut, nullptr);
+  EXPECT_EQ(cutError, ERROR_BAD_EXE_FORMAT);
+  if (cut) FreeLibrary(cut);
 }
 
 // An object mapped from a copy of the file at `path` (the copy is named after the file).
