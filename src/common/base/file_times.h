@@ -2,6 +2,7 @@
 // another process holds the file.
 #pragma once
 
+#include "win/files.h"
 #include "win/types.h"
 
 // Time modes of CompareFileTimes.
@@ -21,3 +22,7 @@ void SetFileRetryWait(RetryWaitFn wait);
 // file, so tests put their own in to exercise the retry. Null restores the default.
 using TimesOpenFn = HANDLE (*)(const WCHAR* path);
 void SetFileTimesOpen(TimesOpenFn open);
+
+// The same file, unchanged, by what its attributes show: attributes, creation and last-write
+// times, size (the last access is left out: reading a file changes it).
+bool SameFileStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b);

@@ -18,6 +18,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
+#include "model/model_load.h"
 #include "stored/field_value_or_string.h"
 #include "stored/paths_and_names.h"
 #include "win/kernel.h"
@@ -84,6 +85,9 @@ bool Matches(const DriverContext* context, HANDLE printer, WORD flags, DWORD kin
   if (work->kind != kind) return false;
   if (!SameText(work->printerName, name)) return false;
   if (kind == CTXK_DOCUMENT_PROPERTIES && docPropMode == 2 && work->docPropMode != 2) return false;
+  // A context made from a model whose file changed since serves no one: a fresh context reads
+  // the model as it is now.
+  if (!IsModelImageCurrent(context->model)) return false;
   return true;
 }
 

@@ -78,6 +78,15 @@ void FinishPresetApply(DriverContext* context, const WCHAR* key) {
   UpdatePresetChangeCache(context, key, PCC_CAPTURE);
 }
 
+// Why a settings file cannot be read now: the error the read's own open gives (another
+// program holding it without sharing, say), or ERROR_SUCCESS when it opens.
+DWORD ReadRefusal(const WCHAR* file) {
+  HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(h);
+  return ERROR_SUCCESS;
+}
+
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
@@ -87,6 +96,11 @@ void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
 // Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
 // cannot be loaded gives the first preset's settings but is neither dropped from the list
 // nor warned about, and the change cache keeps what it holds.
+//
+// A file that is refused (made for another model, a locked value differs) is dropped from the
+// list with a warning. A file that cannot be read now (another program holds it without
+// sharing) is not a wrong file: it stays listed, nothing of it is captured, the box names the
+// cause, and the next choice of the preset reads it again.
 void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   if (!context || !context->work || !key) return;
   // The settings API loads the preset's file every time and leaves a refused file refused
@@ -98,19 +112,31 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   SetSettingsFileStatus(context, SFS_OK);
   WCHAR first[MAX_PATH + 1];
   FileOfPreset(context, 0, first);
-  LoadSettingsFile(context->hPrinter, file[0] ? file : first, SFT_PRESET | SFT_QUIET, context);
+  const WCHAR* chosen = file[0] ? file : first;
+  LoadSettingsFile(context->hPrinter, chosen, SFT_PRESET | SFT_QUIET, context);
+  const DWORD loadError = GetLastError();
   bool warn = false;
+  bool unread = false;
+  DWORD cause = ERROR_SUCCESS;
   if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
-    warn = !showOnly;
-    if (!showOnly) WriteUserListValue(context, key, u"");
+    unread = GetSettingsFileStatus(context) == SFS_UNREADABLE;
+    if (unread && !showOnly) {
+      // Freed meanwhile: the read's own error still says why, when it was the file in use.
+      cause = ReadRefusal(chosen);
+      if (cause == ERROR_SUCCESS && (loadError == ERROR_SHARING_VIOLATION || loadError == ERROR_LOCK_VIOLATION))
+        cause = loadError;
+    }
+    warn = !showOnly && !unread;
+    if (warn) WriteUserListValue(context, key, u"");
     SetSettingsFileStatus(context, SFS_OK);
     LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
   }
   if (!settingsApi) LoadNameAndComment(context, key);
-  if (showOnly) CheckStampSelection(context);
+  if (showOnly || unread) CheckStampSelection(context);
   else FinishPresetApply(context, key);
   // The warning names the file that was refused.
-  if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, file[0] ? file : first);
+  if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, chosen);
+  if (unread && !showOnly && cause != ERROR_SUCCESS) ShowSystemErrorText(context, cause, nullptr);
   NotifyModules(context, MODEV_REVALIDATE, nullptr);
 }
 

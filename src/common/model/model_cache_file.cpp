@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_times.h"
 #include "base/memory.h"
 #include "win/errors.h"
 #include "win/files.h"
@@ -36,17 +37,7 @@ struct Stamps {
   WIN32_FILE_ATTRIBUTE_DATA cache{};
 };
 
-bool SameFileTime(const FILETIME& a, const FILETIME& b) {
-  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-bool SameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
-  return a.dwFileAttributes == b.dwFileAttributes && SameFileTime(a.ftCreationTime, b.ftCreationTime) &&
-         SameFileTime(a.ftLastWriteTime, b.ftLastWriteTime) && a.nFileSizeHigh == b.nFileSizeHigh &&
-         a.nFileSizeLow == b.nFileSizeLow;
-}
-
-bool SameStamps(const Stamps& a, const Stamps& b) { return SameStamp(a.data, b.data) && SameStamp(a.cache, b.cache); }
+bool SameStamps(const Stamps& a, const Stamps& b) { return SameFileStamp(a.data, b.data) && SameFileStamp(a.cache, b.cache); }
 
 // Both files are there and the cache is not older than the data file.
 bool TakeStamps(const WCHAR* dataFilePath, const WCHAR* cacheName, Stamps* out) {

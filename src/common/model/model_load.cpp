@@ -5,12 +5,17 @@
 // of 11 characters or fewer has no such key; its image is listed under its whole path
 // instead, so that it is freed with the list and a second load of that path does not build
 // (and lose) another image.
+//
+// The list's links and marks are also guarded by a lock of its own, so that a check of an
+// image (IsModelImageCurrent) may run beside a load on another thread.
 #include "model/model_load.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "base/driver_context.h"
 #include "base/file_ops.h"
+#include "base/file_times.h"
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "fields/product_record.h"
@@ -25,14 +30,34 @@ namespace {
 
 ModelImageList g_images{};
 
+// Constant-initialised and back to its first bytes whenever it is free, so that the library's
+// storage is as it was loaded once the list is freed (library_start.cpp).
+std::mutex g_listLock;
+
+std::mutex& ListLock() { return g_listLock; }
+
 bool SameWhole(const WCHAR* a, const WCHAR* b) {
   const std::size_t n = WideLength(a);
   return n == WideLength(b) && std::memcmp(a, b, n * sizeof(WCHAR)) == 0;
 }
 
+// The stamp of a file as GetFileAttributesExW shows it; false when it cannot be looked at.
+bool StampOf(const WCHAR* path, WIN32_FILE_ATTRIBUTE_DATA* out) {
+  *out = WIN32_FILE_ATTRIBUTE_DATA{};
+  return path && GetFileAttributesExW(path, GetFileExInfoStandard, out);
+}
+
+// The node's file is the one its image was read from, unchanged.
+bool SourceUnchanged(const ModelImageListNode* node) {
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  return StampOf(node->source, &now) && SameFileStamp(now, node->sourceStamp);
+}
+
+// The listed node (inUse) of the path, or null. Under the list lock.
 ModelImageListNode* Find(const WCHAR* path) {
   const std::size_t n = WideLength(path);
   for (ModelImageListNode* node = g_images.first; node; node = node->next) {
+    if (!node->inUse) continue;
     if (n > 11) {
       if (!node->wholePath && std::memcmp(node->key, path + n - 12, sizeof node->key) == 0) return node;
     } else if (node->wholePath && SameWhole(node->wholePath, path)) {
@@ -42,23 +67,37 @@ ModelImageListNode* Find(const WCHAR* path) {
   return nullptr;
 }
 
-// False when memory is short (the caller frees the image).
-bool Append(ModelImage* image, const WCHAR* path) {
+void FreeNode(ModelImageListNode* node) {
+  FreeMem(node->wholePath);
+  FreeMem(node->source);
+  FreeMem(node);
+}
+
+// False when memory is short (the caller frees the image). `stamp`: the file before it was read.
+bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp) {
   auto* node = static_cast<ModelImageListNode*>(AllocMem(sizeof(ModelImageListNode)));
   if (!node) return false;
   const std::size_t n = WideLength(path);
+  node->source = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>((n + 1) * sizeof(WCHAR))));
+  if (!node->source) {
+    FreeNode(node);
+    return false;
+  }
+  std::memcpy(node->source, path, n * sizeof(WCHAR));
+  node->sourceStamp = stamp;
   if (n > 11) {
     std::memcpy(node->key, path + n - 12, sizeof node->key);
   } else {
     node->wholePath = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>((n + 1) * sizeof(WCHAR))));
     if (!node->wholePath) {
-      FreeMem(node);
+      FreeNode(node);
       return false;
     }
     std::memcpy(node->wholePath, path, n * sizeof(WCHAR));
   }
   node->inUse = 1;
   node->image = image;
+  std::lock_guard<std::mutex> g(ListLock());
   if (g_images.last) g_images.last->next = node;
   else g_images.first = node;
   g_images.last = node;
@@ -102,24 +141,43 @@ const ModelImage* LoadModelImage(DriverContext* context) {
   DriverMutexLock lock(context);
   const ModelImage* result = nullptr;
   if (WCHAR* path = GetDataFilePath(context->hPrinter)) {
-    if (const ModelImageListNode* node = Find(path)) {
-      result = node->image;
-    } else if (ModelImage* image = LoadUnlisted(context, path)) {
-      if (Append(image, path)) result = image;
-      else FreeMem(image);
+    {
+      std::lock_guard<std::mutex> g(ListLock());
+      if (ModelImageListNode* node = Find(path)) {
+        if (SourceUnchanged(node)) result = node->image;
+        else node->inUse = 0;  // its file changed: read again below, as a fresh process would
+      }
+    }
+    if (!result) {
+      // The stamp is taken before the file is read, so that a change made while it is read
+      // shows at the next look.
+      WIN32_FILE_ATTRIBUTE_DATA stamp;
+      StampOf(path, &stamp);
+      if (ModelImage* image = LoadUnlisted(context, path)) {
+        if (Append(image, path, stamp)) result = image;
+        else FreeMem(image);
+      }
     }
     FreeMem(path);
   }
   return result;
 }
 
+bool IsModelImageCurrent(const ModelImage* image) {
+  if (!image) return true;
+  std::lock_guard<std::mutex> g(ListLock());
+  for (const ModelImageListNode* node = g_images.first; node; node = node->next)
+    if (node->image == image) return node->inUse && SourceUnchanged(node);
+  return false;
+}
+
 void FreeLoadedModelImages() {
+  std::lock_guard<std::mutex> g(ListLock());
   ModelImageListNode* node = g_images.first;
   while (node) {
     ModelImageListNode* next = node->next;
     FreeMem(node->image);
-    FreeMem(node->wholePath);
-    FreeMem(node);
+    FreeNode(node);
     node = next;
   }
   g_images = ModelImageList{};
@@ -129,6 +187,7 @@ const ModelImageList* GetModelImageList() { return &g_images; }
 
 const ModelImage* FindLoadedModelImage(const WCHAR* dataFilePath) {
   if (!dataFilePath) return nullptr;
+  std::lock_guard<std::mutex> g(ListLock());
   const ModelImageListNode* node = Find(dataFilePath);
-  return node ? node->image : nullptr;
+  return node && SourceUnchanged(node) ? node->image : nullptr;
 }

@@ -3,16 +3,19 @@
 #pragma once
 
 #include "model/model_image.h"
+#include "win/files.h"
 
 struct DriverContext;
 
 // One node of the process-wide list.
 struct ModelImageListNode {
   ModelImageListNode* next;
-  DWORD inUse;          // 1
+  DWORD inUse;          // 1; 0 once its file changed (no longer found, see LoadModelImage)
   ModelImage* image;    // owned
   WCHAR key[8];         // the 8 characters before the path's last 4
   WCHAR* wholePath;     // for a path of 11 characters or fewer: the whole path, else null
+  WCHAR* source;        // the data file the image was read from (owned)
+  WIN32_FILE_ATTRIBUTE_DATA sourceStamp;  // that file as it was before it was read
 };
 
 struct ModelImageList {
@@ -25,12 +28,22 @@ struct ModelImageList {
 // parsed and built (writing a fresh cache when the versions allow). Runs under the driver
 // mutex (skipped for a context created without the mutex flag). Null without a data file or
 // when the model description cannot be parsed.
+//
+// A listed image serves only while the file it was read from is the same file, unchanged:
+// once it was written, replaced or removed, its node is no longer found (inUse 0) and the
+// image is read again as a fresh process would read it. The old image stays with the list
+// until the list is freed, for the contexts that still use it. The look at the file is
+// answered from the platform's memory while nothing changed on the disk.
 const ModelImage* LoadModelImage(DriverContext* context);
+
+// The image is listed and still served: its file has not changed since it was read. True for
+// null (a context without a model depends on no file).
+bool IsModelImageCurrent(const ModelImage* image);
 
 // Frees every image and node of the list and empties it (process detach).
 void FreeLoadedModelImages();
 
 // The list, for tests and the benchmark.
 const ModelImageList* GetModelImageList();
-// The list entry of a data-file path, or null.
+// The image a data-file path is served now (as LoadModelImage would find it listed), or null.
 const ModelImage* FindLoadedModelImage(const WCHAR* dataFilePath);

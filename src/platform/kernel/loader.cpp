@@ -22,6 +22,7 @@
 #include "core/handles.h"
 #include "kernel/environment.h"
 #include "kernel/loaded_image.h"
+#include "kernel/object_copy.h"
 #include "plat/builtin_modules.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
@@ -35,6 +36,7 @@ namespace {
 
 using plat::loaded::FileStamp;
 using plat::loaded::LoadedImage;
+using plat::loaded::ObjectCopy;
 
 enum class ModType { Shared, Resource, Builtin, Host };
 
@@ -49,6 +51,7 @@ struct KeptObject {
   DllMainProc dllMain = nullptr;
   std::shared_ptr<const LoadedImage> image;
   bool privateCopy = false;  // its pages are its own (see plat::loaded::MakePrivate)
+  ObjectCopy copy;           // the sealed copy it was mapped from (object_copy.h)
 };
 
 struct Module final : plat::KernelObject {
@@ -71,6 +74,7 @@ struct Module final : plat::KernelObject {
   FileStamp stamp;                           // the shared object's file when it was mapped
   std::shared_ptr<const LoadedImage> image;  // null: the module is unmapped at its last free
   bool privateCopy = false;                  // its pages no longer read its file
+  ObjectCopy copy;  // the sealed copy it was mapped from; none for an object mapped before
 };
 
 // The most shared objects kept mapped after their last free; the one freed longest ago is
@@ -323,8 +327,10 @@ void* OwnSymbol(const Module& m, const char* name) {
 
 // ---- modules kept mapped ---------------------------------------------------------------
 
-void Unmap(void* dl) {
+// Closes the object and lets go of the copy it was mapped from.
+void Unmap(void* dl, ObjectCopy& copy) {
   if (dl) dlclose(dl);
+  plat::loaded::ReleaseCopy(copy);
 }
 
 // A kept object of `key` mapped from the file as it is now, taken out of the kept list; a
@@ -339,7 +345,7 @@ bool TakeKept(Loader& l, const std::string& key, const FileStamp& stamp, KeptObj
       out = k;
       return true;
     }
-    Unmap(k.dl);
+    Unmap(k.dl, k.copy);
     return false;
   }
   return false;
@@ -355,7 +361,7 @@ void DropStaleKept(Loader& l) {
       ++it;
       continue;
     }
-    Unmap(it->dl);
+    Unmap(it->dl, it->copy);
     it = l.kept.erase(it);
   }
 }
@@ -373,13 +379,14 @@ void Release(Loader& l, Module& m) {
     report.changes.push_back("pages not copied");
   if (report.changes.empty()) {
     if (l.kept.size() >= kMaxKept) {
-      Unmap(l.kept.front().dl);
+      Unmap(l.kept.front().dl, l.kept.front().copy);
       l.kept.pop_front();
     }
-    l.kept.push_back(KeptObject{m.key, m.stamp, m.dl, m.map, m.dllMain, m.image, true});
+    l.kept.push_back(KeptObject{m.key, m.stamp, m.dl, m.map, m.dllMain, m.image, true, m.copy});
+    m.copy = ObjectCopy{};
     report.kept = true;
   } else {
-    Unmap(m.dl);
+    Unmap(m.dl, m.copy);
   }
   m.dl = nullptr;
   l.lastUnload = std::move(report);
@@ -457,23 +464,56 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
       m->type = ModType::Shared;
       KeptObject kept;
       if (r.soStamp) m->stamp = *r.soStamp;
-      const bool stamped = r.soStamp || plat::loaded::StampOf(r.so, m->stamp);
+      bool stamped = r.soStamp || plat::loaded::StampOf(r.so, m->stamp);
       if (stamped && TakeKept(l, key, m->stamp, kept)) {
         m->dl = kept.dl;
         m->map = kept.map;
         m->dllMain = kept.dllMain;
         m->image = kept.image;
         m->privateCopy = kept.privateCopy;
+        m->copy = kept.copy;
       } else {
         DropStaleKept(l);
-        // An object the process has mapped already (under this name or another) has run code
-        // since it was mapped: it is unmapped at its last free here, as before.
-        void* mappedBefore = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        if (mappedBefore) dlclose(mappedBefore);
-        m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // An object the process has mapped already (linked in, or opened by its path by
+        // another) is taken as it is, and unmapped at its last free here, as before.
+        // Anything else is mapped from a sealed copy of its file: what it runs from cannot
+        // change under it, and a file caught half written fails here with an error.
+        m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        const bool mappedBefore = m->dl != nullptr;
+        if (!mappedBefore) {
+          err = plat::loaded::CopyObject(r.so, m->copy);
+          // A process that can hold no copy (a file-size limit) maps the file itself, checked
+          // whole before and unmoved after, its pages moved into its own memory at once.
+          const bool inPlace = err == ERROR_CANNOT_MAKE;
+          if (inPlace) err = plat::loaded::CheckedInPlace(r.so, &m->stamp);
+          if (err != ERROR_SUCCESS) {
+            t_diagnostic = err == ERROR_SHARING_VIOLATION ? "the shared object changed while it was read"
+                           : err == ERROR_BAD_EXE_FORMAT   ? "the shared object is not whole"
+                                                           : "cannot read the shared object";
+            SetLastError(err);
+            return nullptr;
+          }
+          stamped = true;
+          if (inPlace) {
+            m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL);
+            link_map* map = nullptr;
+            if (m->dl && dlinfo(m->dl, RTLD_DI_LINKMAP, &map) == 0 && map) m->privateCopy = plat::loaded::MakePrivate(map);
+            if (m->dl && !plat::loaded::SameAsChecked(r.so, m->stamp)) {
+              dlclose(m->dl);
+              t_diagnostic = "the shared object changed while it was mapped";
+              SetLastError(ERROR_SHARING_VIOLATION);
+              return nullptr;
+            }
+          } else {
+            m->stamp = m->copy.stamp;  // the file as it was read
+            m->dl = dlopen(m->copy.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            m->privateCopy = m->dl != nullptr;
+          }
+        }
         if (!m->dl) {
           const char* why = dlerror();
           t_diagnostic = why ? why : "cannot load the shared object";
+          plat::loaded::ReleaseCopy(m->copy);
           SetLastError(ERROR_BAD_EXE_FORMAT);
           return nullptr;
         }
@@ -493,7 +533,7 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
     if (!CallDllMain(*m, DLL_PROCESS_ATTACH)) {
       CallDllMain(*m, DLL_PROCESS_DETACH);  // Windows detaches a module that refused
       Unregister(l, m);
-      Unmap(m->dl);
+      Unmap(m->dl, m->copy);
       m->dl = nullptr;
       t_diagnostic = "DllMain refused the attach";
       SetLastError(ERROR_DLL_INIT_FAILED);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/paths.h"
 #include "core/root_leaving.h"
 #include "core/store_changes.h"
 #include "plat/builtin_modules.h"
@@ -18,12 +19,47 @@
 namespace plat::ui {
 namespace {
 
+// The driver's data file as a look found it: what the library read its model from. Two
+// looks are equal while the file is the same one, unchanged (or still missing).
+struct DataFileLook {
+  bool found = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  bool operator==(const DataFileLook& o) const {
+    return found == o.found && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// Answered from the file memo while nothing changed in the root or on the disk: no system
+// call on a warm call.
+DataFileLook LookAtDataFile(const std::u16string& dataFile) {
+  DataFileLook look;
+  if (dataFile.empty()) return look;
+  std::string host;
+  StatProbe probe;
+  if (MapPathAndStat(dataFile.c_str(), host, probe) != ERROR_SUCCESS || !probe.found) return look;
+  look.found = true;
+  look.dev = probe.st.st_dev;
+  look.ino = probe.st.st_ino;
+  look.size = probe.st.st_size;
+  look.mtime = probe.st.st_mtim;
+  look.ctime = probe.st.st_ctim;
+  return look;
+}
+
 // The library kept loaded: the last one a call loaded. A call for another driver or another
-// configuration file lets it go, as does a new root, a change of its file, and the exit.
+// configuration file lets it go, as does a new root, a change of its file or of the driver's
+// data file (the library keeps the model it read from it), and the exit.
 struct Kept {
   std::uint64_t root = 0;  // the root generation it was loaded in
   std::u16string driver;
   std::u16string configFile;
+  std::u16string dataFile;
+  DataFileLook data;  // the data file as it was before the library was loaded
   HMODULE module = nullptr;
   DocumentSheetsProc sheets = nullptr;
 };
@@ -61,15 +97,17 @@ HMODULE TakeInterfaceLibrary(HANDLE printer, DocumentSheetsProc* sheets) {
       return nullptr;
     }
     const std::uint64_t root = changes::RootGeneration();
+    const DataFileLook data = LookAtDataFile(driver.dataFile);
     auto& k = keptLibrary();
     std::lock_guard<std::mutex> g(k.lock);
     if (k.kept.module) {
       if (k.kept.root == root && k.kept.driver == driver.name && k.kept.configFile == driver.configFile &&
+          k.kept.dataFile == driver.dataFile && k.kept.data == data &&
           ReferenceIfUnchanged(k.kept.module, driver.configFile)) {
         *sheets = k.kept.sheets;
         return k.kept.module;
       }
-      DropLocked(k);  // its file, driver or root changed: loaded afresh below
+      DropLocked(k);  // its file, driver, data file or root changed: loaded afresh below
     }
     library = LoadLibraryW(driver.configFile.c_str());
     if (!library) return nullptr;
@@ -80,7 +118,7 @@ HMODULE TakeInterfaceLibrary(HANDLE printer, DocumentSheetsProc* sheets) {
       return nullptr;
     }
     // Everything that can fail comes before the kept reference is taken.
-    Kept fresh{root, driver.name, driver.configFile, library, proc};
+    Kept fresh{root, driver.name, driver.configFile, driver.dataFile, data, library, proc};
     if (!k.hooked) {
       AtRootLeaving(ReleaseKeptInterfaceLibrary);
       std::atexit(DropAtExit);

@@ -13,9 +13,9 @@ using DocumentSheetsProc = LONG(WINAPI*)(PROPSHEETUI_INFO* info, LPARAM lParam);
 // The interface library of the printer's driver with one reference for the caller (who frees
 // it with FreeLibrary), and its DrvDocumentPropertySheets in *sheets. The library is kept
 // loaded with a reference of its own, and taken again by the next call while the system root,
-// the driver record's name and configuration file, and the file the library was mapped from
-// are the same and unchanged; otherwise the kept reference is dropped first and the library
-// loaded afresh. Null with the error set (and nothing kept) when the printer's driver names
+// the driver record's name, configuration file and data file, the file the library was mapped
+// from and the data file are the same and unchanged; otherwise the kept reference is dropped
+// first and the library loaded afresh. Null with the error set (and nothing kept) when the printer's driver names
 // no configuration file (ERROR_INVALID_HANDLE), the library does not load (the loader's
 // error) or has no DrvDocumentPropertySheets (ERROR_PROC_NOT_FOUND), or memory runs out
 // (ERROR_NOT_ENOUGH_MEMORY).

@@ -19,6 +19,7 @@ InterfaceDriver PrinterInterfaceDriver(HANDLE printer) {
   if (!info->pConfigFile) return driver;
   driver.configFile = info->pConfigFile;
   if (info->pName) driver.name = info->pName;
+  if (info->pDataFile) driver.dataFile = info->pDataFile;
   return driver;
 }
 

@@ -10,11 +10,12 @@ namespace plat::ui {
 // The configuration file of the printer's driver record, or empty.
 std::u16string PrinterConfigFile(HANDLE printer);
 
-// The printer's driver record's name and configuration file; both empty when the record
-// names no configuration file.
+// The printer's driver record's name, configuration file and data file; all empty when the
+// record names no configuration file.
 struct InterfaceDriver {
   std::u16string name;
   std::u16string configFile;
+  std::u16string dataFile;
 };
 InterfaceDriver PrinterInterfaceDriver(HANDLE printer);
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,7 +16,9 @@
 #include "dynamic_symbols.h"
 #include "plat/builtin_modules.h"
 #include "status_item_ids.h"
+#include "win/compstui.h"
 #include "win/loader.h"
+#include "win/spool.h"
 
 namespace kovatest {
 namespace {
@@ -129,6 +134,72 @@ TEST_F(LoadedConstrix, AnOutsideProgramsSequenceThroughTheExports) {
 // last free each library's static storage is byte for byte as it was when it was mapped,
 // so that the loader keeps it mapped for the next load. The interface library's last free
 // comes when the spooler lets go of the reference it keeps between requests.
+// The model file changes while one process keeps both libraries loaded: DocumentPropertiesW
+// (through the interface library the spooler keeps) and the settings API answer what a fresh
+// process answers from the file as it is now, on the same printer handle and a new one, and
+// fail as a fresh process fails once the file is gone.
+TEST_F(LoadedConstrix, AModelFileChangedWhileLoadedIsReadAgainByBothLibraries) {
+  HANDLE printer = InstallApiPrinter();
+  ASSERT_NE(printer, nullptr);
+  WriteApiVersion(16);
+  auto enable = Get<EnableFn>("KOVADrvEnable");
+  auto getDevmode = Get<DevmodeFn>("KOVADrvGetDevmode");
+  auto disable = Get<HandleFn>("KOVADrvDisable");
+  ASSERT_TRUE(enable && getDevmode && disable);
+  const std::string model = FixtureText(kPrinterModel);
+  const std::string a4 = "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: KDMPAPERSIZE_9";
+  ASSERT_NE(model.find(a4), std::string::npos);
+  const auto withPaper = [&](int paper) {
+    std::string text = model;
+    text.replace(text.find(a4), a4.size(), "*DefaultKPD_IDC_PRESET_CHOICE_PAPERSIZE: KDMPAPERSIZE_" + std::to_string(paper));
+    return text;
+  };
+  const std::string data = root_.HostPath(kDataFile);
+  // The paper each road answers: -1 for a failed call.
+  const auto viaSheets = [&](HANDLE h) {
+    WCHAR name[] = u"Api Sample";
+    std::vector<BYTE> out(1236, 0);
+    if (DocumentPropertiesW(nullptr, h, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_OUT_BUFFER) != 1)
+      return -1;
+    return static_cast<int>(reinterpret_cast<const DEVMODEW*>(out.data())->dmPaperSize);
+  };
+  const auto viaApi = [&] {
+    void* handle = enable(kPrinter);
+    if (!handle) return -1;
+    std::vector<BYTE> out(1236, 0);
+    const std::int32_t got = getDevmode(handle, 1, out.data());
+    disable(handle);
+    return got == 1236 ? static_cast<int>(reinterpret_cast<const DEVMODEW*>(out.data())->dmPaperSize) : -1;
+  };
+  ASSERT_EQ(viaSheets(printer), 9);
+  ASSERT_EQ(viaApi(), 9);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    int paper;  // what a fresh process answers; -1: it fails
+  } steps[] = {
+      {"replaced by an editor's rename",
+       [&] {
+         std::ofstream(data + ".new", std::ios::binary) << withPaper(1);
+         std::filesystem::rename(data + ".new", data);
+       },
+       1},
+      {"written over in place", [&] { std::ofstream(data, std::ios::binary | std::ios::trunc) << withPaper(9); }, 9},
+      {"removed", [&] { std::filesystem::remove(data); }, -1},
+      {"put back", [&] { std::ofstream(data, std::ios::binary) << withPaper(1); }, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    if (std::filesystem::exists(data))  // edited later than the model's cache file was written
+      std::filesystem::last_write_time(data, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
+    EXPECT_EQ(viaSheets(printer), step.paper);
+    EXPECT_EQ(viaApi(), step.paper);
+    HANDLE reopened = Open(u"Api Sample");
+    EXPECT_EQ(viaSheets(reopened), step.paper);
+  }
+}
+
 TEST_F(LoadedConstrix, BothLibrariesAreLeftAsLoaded) {
   InstallApiPrinter();
   WriteApiVersion(16);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "model/model_image.h"
 #include "model/model_load.h"
 #include "model/option_lookup.h"
+#include "plat/system.h"
 
 namespace {
 
@@ -90,8 +92,7 @@ TEST_F(ModelLoad, FirstLoadWritesTheCacheByteForByteAndItReadsBackTheSame) {
   EXPECT_EQ(ImageString(again), bytes);
   EXPECT_EQ(std::u16string(ImageUIResDLLName(again)), u"KOVAUIUS.DLL");
   FreeMem(again);
-  // Found in the list the second time, without touching a file.
-  fs::remove(root_.HostPath(kData));
+  // Found in the list the second time, while its file is as it was read.
   EXPECT_EQ(Load(printer), image);
 }
 
@@ -204,6 +205,72 @@ TEST_F(ModelLoad, ShortPathsAreListedUnderTheWholePathAndFreedWithTheList) {
   FreeLoadedModelImages();  // the sanitizer build reports anything left behind
   EXPECT_EQ(GetModelImageList()->count, 0u);
   EXPECT_EQ(GetModelImageList()->first, nullptr);
+}
+
+// The data file changes while the process runs: the next load serves what a fresh process
+// reads from the file as it is now (nothing once it is gone), and the image read before
+// stays whole for whoever still uses it until the list is freed.
+TEST_F(ModelLoad, AChangedDataFileIsReadAgainAsAFreshProcessReadsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(kovatest::TempRoot&)> change;
+  };
+  const Case cases[] = {
+      {"replaced by an editor's rename",
+       [](kovatest::TempRoot& root) {
+         root.WriteFile(u"C:\\drv\\KOVA.KPD.new", kModel902b);
+         fs::rename(root.HostPath(u"C:\\drv\\KOVA.KPD.new"), root.HostPath(kData));
+       }},
+      {"written over in place",
+       [](kovatest::TempRoot& root) {
+         std::ofstream out(root.HostPath(kData), std::ios::binary | std::ios::trunc);
+         out << kModel902b;
+       }},
+      {"removed", [](kovatest::TempRoot& root) { fs::remove(root.HostPath(kData)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeLoadedModelImages();
+    fs::remove(root_.HostPath(kCache));
+    HANDLE printer = Printer(u"P", kData, kModel902);
+    const ModelImage* before = Load(printer);
+    ASSERT_NE(before, nullptr);
+    const std::string old = ImageString(before);
+    c.change(root_);
+    if (Exists(kData)) Age(kData, 2);  // edited later than the cache beside it was written
+    const ModelImage* now = Load(printer);
+    const std::string running = ImageString(now);
+    EXPECT_TRUE(ImageString(before) == old);  // still whole for its users
+    EXPECT_EQ(Load(printer), now);        // read once, then served from the list
+    FreeLoadedModelImages();              // as a fresh process starts
+    const std::string fresh = ImageString(Load(printer));
+    EXPECT_TRUE(running == fresh);
+    EXPECT_TRUE(running != old);
+    EXPECT_EQ(now == nullptr, !Exists(kData));
+  }
+}
+
+// A context released to the cache is not taken again once the model file changed: the next
+// context carries the model as it is now.
+TEST_F(ModelLoad, ACachedContextOfAChangedModelIsNotTakenAgain) {
+  plat::SetTestTickCount(1000);  // no time passes: only the change decides
+  HANDLE printer = Printer(u"P", kData, kModel902);
+  DriverContext* first = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+  ASSERT_NE(first, nullptr);
+  const ModelImage* old = first->model;
+  Tag(first, 0x95);
+  ReleaseContext(first, CTXR_CACHE);
+  DriverContext* again = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(TagOf(again), 0x95u);  // unchanged: the cached context serves
+  ReleaseContext(again, CTXR_CACHE);
+  root_.WriteFile(kData, kModel902b);
+  DriverContext* next = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(TagOf(next), 0x95u);
+  EXPECT_NE(next->model, old);
+  EXPECT_EQ(next->model, FindLoadedModelImage(kData));
+  ReleaseContext(next, CTXR_DESTROY);
 }
 
 TEST_F(ModelLoad, ContextsCarryTheListedImage) {

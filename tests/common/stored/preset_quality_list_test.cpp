@@ -385,6 +385,55 @@ TEST_F(PresetQualityList, FileOfAnotherModelIsDroppedAndPresetZeroApplied) {
   EXPECT_EQ(LastWarning(true), MSG_SETTINGS_HEADER_MISMATCH);
 }
 
+// A preset whose file another program holds without sharing cannot be read now, which does not
+// make it a wrong file: it stays listed, the box says the file is in use, and once the file is
+// free the next choice of the preset gives its settings.
+TEST_F(PresetQualityList, APresetFileHeldWithoutSharingStaysListedAndServesOnceFree) {
+  SettingField* field = MarkedNumberField(1);
+  ASSERT_NE(field, nullptr);
+  SetKey(u"PresetList0", u"C:\\Users\\me\\preset0.kst");
+  WriteFieldRaw(ctx_, field, 2);
+  SavePresetByIndex(ctx_, 0);
+  SetKey(u"PresetList4", kPresetFile);
+  WriteFieldRaw(ctx_, field, 3);
+  SavePresetByIndex(ctx_, 4);
+  WriteFieldRaw(ctx_, field, 1);
+  UseWarningStrings(root_, ctx_);
+  const std::size_t boxes = plat::ui::MessageBoxes().size();
+  const struct {
+    const char* what;
+    DWORD share;     // of the other program's open; ~0u: none
+    DWORD expected;  // the field after the choice
+    const char16_t* box;
+  } steps[] = {
+      {"held without sharing", 0, 2, u"The process cannot access the file because it is being used by another process.\r\n"},
+      {"held for writing, reads shared", FILE_SHARE_READ, 2,
+       u"The process cannot access the file because it is being used by another process.\r\n"},
+      {"free again", ~0u, 3, nullptr},
+      {"chosen again from the change cache", ~0u, 3, nullptr},
+  };
+  std::size_t shown = boxes;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (step.share != ~0u) {
+      held = CreateFileW(kPresetFile, GENERIC_READ | GENERIC_WRITE, step.share, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    WriteFieldRaw(ctx_, field, 1);
+    ApplyPresetByIndex(ctx_, 4);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(Key(u"PresetList4"), kPresetFile);  // still listed
+    EXPECT_EQ(ReadFieldRaw(ctx_, field), step.expected);
+    if (step.box) {
+      ASSERT_EQ(plat::ui::MessageBoxes().size(), ++shown);
+      EXPECT_EQ(plat::ui::MessageBoxes().back().text, step.box);
+    } else {
+      EXPECT_EQ(plat::ui::MessageBoxes().size(), shown);
+    }
+  }
+}
+
 TEST_F(PresetQualityList, WritableUnlessReadonlyIsOne) {
   SetKey(u"PresetList0", kPresetFile);
   SavePresetByIndex(ctx_, 0);

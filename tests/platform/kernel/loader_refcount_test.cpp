@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <link.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,23 +305,109 @@ TEST_F(LoaderRefcount, KeptObjectSurvivesItsFileWrittenOverInPlace) {
   FreeLibrary(b);
 }
 
-bool MappedNow(const std::string& path) {
-  struct Search {
-    std::string path;
-    bool found = false;
-  } search{path};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name && s->path == info->dlpi_name) s->found = true;
-        return 0;
-      },
-      &search);
-  return search.found;
+// The file of a loaded object is cut and written again in place, step by step: the object
+// loaded before runs on untouched, a load that meets the file cut short fails with an error
+// (no signal ends the process), and the load after the file is whole again maps it.
+TEST_F(LoaderRefcount, AFileWrittenInPlaceFailsTheLoadUntilItIsWhole) {
+  const std::string host = root_.HostPath(u"C:\\Drv\\LoaderDemo.so");
+  std::string whole;
+  {
+    std::ifstream in(kovatest::BuiltFile("LoaderDemo"), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(whole.size(), 8192u);
+  HMODULE held = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(held, nullptr);
+  auto add = ProcCast<int (*)(int, int)>(GetProcAddress(held, "DemoAdd"));
+  ASSERT_NE(add, nullptr);
+  struct stat st {};
+  ASSERT_EQ(::stat(host.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    DWORD error;  // of a load; ERROR_SUCCESS: it loads
+  } steps[] = {
+      {"cut to its first page", 4096, ERROR_BAD_EXE_FORMAT},
+      {"half written", whole.size() / 2, ERROR_BAD_EXE_FORMAT},
+      {"all but its last bytes written", whole.size() - 64, ERROR_BAD_EXE_FORMAT},
+      {"whole again", whole.size(), ERROR_SUCCESS},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    {
+      std::ofstream out(host, std::ios::binary | std::ios::trunc);
+      out.write(whole.data(), static_cast<std::streamsize>(step.bytes));
+    }
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    ASSERT_EQ(st.st_ino, inode);
+    if (held) {
+      EXPECT_EQ(add(2, 3), 5);  // the module held since before runs from what it was loaded from
+      ASSERT_TRUE(FreeLibrary(held));
+      held = nullptr;
+    }
+    SetLastError(0);
+    HMODULE h = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+    if (step.error == ERROR_SUCCESS) {
+      ASSERT_NE(h, nullptr) << plat::LastLoadDiagnostic();
+      auto fresh = ProcCast<int (*)(int, int)>(GetProcAddress(h, "DemoAdd"));
+      ASSERT_NE(fresh, nullptr);
+      EXPECT_EQ(fresh(4, 5), 9);
+      FreeLibrary(h);
+    } else {
+      EXPECT_EQ(h, nullptr);
+      EXPECT_EQ(GetLastError(), step.error);
+      EXPECT_FALSE(plat::LastLoadDiagnostic().empty());
+    }
+  }
 }
 
-// A kept object whose file is removed is unmapped before the next file is mapped: the
-// dynamic loader would take a new file that got the removed file's inode number for it.
+// A process whose file-size limit leaves no room for a copy of the object maps the file
+// itself: a whole file loads and runs, a file cut short fails the load with an error.
+TEST_F(LoaderRefcount, UnderAFileSizeLimitTheFileIsMappedCheckedWhole) {
+  const std::string host = root_.HostPath(u"C:\\Drv\\LoaderDemo.so");
+  std::string whole;
+  {
+    std::ifstream in(kovatest::BuiltFile("LoaderDemo"), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedSignal)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tight = saved;
+  tight.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  HMODULE h = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  const std::string diagnostic = plat::LastLoadDiagnostic();
+  int sum = 0;
+  if (h) {
+    if (auto add = ProcCast<int (*)(int, int)>(GetProcAddress(h, "DemoAdd"))) sum = add(2, 3);
+    FreeLibrary(h);
+  }
+  EXPECT_EQ(::truncate(host.c_str(), static_cast<off_t>(whole.size() / 2)), 0);  // in place
+  SetLastError(0);
+  HMODULE cut = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  const DWORD cutError = GetLastError();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, savedSignal);
+  EXPECT_NE(h, nullptr) << diagnostic;
+  EXPECT_EQ(sum, 5);
+  EXPECT_EQ(cut, nullptr);
+  EXPECT_EQ(cutError, ERROR_BAD_EXE_FORMAT);
+  if (cut) FreeLibrary(cut);
+}
+
+// An object mapped from a copy of the file at `path` (the copy is named after the file).
+bool MappedNow(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string want = "/memfd:" + path + " (deleted)";
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0) return true;
+  return false;
+}
+
+// A kept object whose file is removed is unmapped before the next file is mapped: it can
+// never serve again, and it holds its copy's memory.
 TEST_F(LoaderRefcount, KeptObjectOfARemovedFileIsUnmappedBeforeTheNextMapping) {
   Install(u"C:\\Other\\LoaderDemo.so");
   const std::string host = std::filesystem::canonical(root_.HostPath(u"C:\\Drv\\LoaderDemo.so")).string();

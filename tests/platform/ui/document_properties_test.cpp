@@ -4,8 +4,13 @@
 // interface library: the size it answers is how many calls it served since it attached.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +112,49 @@ TEST_F(KeptInterfaceLibrary, AChangedFileIsLoadedAfresh) {
   }
 }
 
+// The library keeps the model it read from the driver's data file: a change of that file
+// lets the kept library go, so that the next call reads the model as it is now.
+TEST_F(KeptInterfaceLibrary, AChangedDataFileLetsTheLibraryGo) {
+  root_.WriteFile(u"C:\\Drv\\MODEL.KMD", "first");
+  plat::spooler::PrinterSetup setup;
+  setup.name = u"Modelled";
+  setup.driver.name = u"Modelled Driver";
+  setup.driver.configFile = kLibrary;
+  setup.driver.dataFile = u"C:\\Drv\\MODEL.KMD";
+  ASSERT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+  std::u16string name = setup.name;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  open_.push_back(printer);
+  const std::string data = root_.HostPath(u"C:\\Drv\\MODEL.KMD");
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool dropped;
+  } cases[] = {
+      {"unchanged", [] {}, false},
+      {"replaced by an editor's rename",
+       [&] {
+         std::ofstream(data + ".new", std::ios::binary) << "second";
+         fs::rename(data + ".new", data);
+       },
+       true},
+      {"written in place", [&] { std::ofstream(data, std::ios::binary | std::ios::trunc) << "third!"; }, true},
+      {"its time set", [&] { fs::last_write_time(data, fs::last_write_time(data) - std::chrono::hours(1)); }, true},
+      {"removed", [&] { fs::remove(data); }, true},
+      {"put back", [&] { std::ofstream(data, std::ios::binary) << "first"; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LONG before = Ask(printer);
+    ASSERT_GE(before, 1);
+    SetEnvironmentVariableW(u"LOADERDEMO_LOG", nullptr);
+    c.change();
+    EXPECT_EQ(Ask(printer), c.dropped ? 1 : before + 1);
+    EXPECT_EQ(Log(), c.dropped ? u"detach;attach:LoaderDemo.dll;" : u"");
+  }
+}
+
 TEST_F(KeptInterfaceLibrary, ARemovedFileGivesTheLoadersError) {
   ASSERT_EQ(Ask(printer_), 1);
   fs::remove(host_);
@@ -115,6 +163,50 @@ TEST_F(KeptInterfaceLibrary, ARemovedFileGivesTheLoadersError) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   EXPECT_EQ(Log(), u"attach:LoaderDemo.dll;detach;");
   EXPECT_EQ(GetModuleHandleW(kLibrary), nullptr);
+}
+
+// Another program writes the library over in place, step by step, while calls load it: a
+// call that meets the file cut short fails with an error (no signal ends the process), and
+// the call after the file is whole again is served by it.
+TEST_F(KeptInterfaceLibrary, ALibraryWrittenInPlaceFailsUntilItIsWhole) {
+  std::string whole;
+  {
+    std::ifstream in(kovatest::BuiltFile("LoaderDemo"), std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(whole.size(), 8192u);
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(host_.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
+  ASSERT_EQ(Ask(printer_), 1);
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    LONG answer;
+    DWORD error;
+  } steps[] = {
+      {"cut to nothing", 0, -1, ERROR_BAD_EXE_FORMAT},
+      {"its first page written", 4096, -1, ERROR_BAD_EXE_FORMAT},
+      {"half written", whole.size() / 2, -1, ERROR_BAD_EXE_FORMAT},
+      {"all but its last bytes written", whole.size() - 64, -1, ERROR_BAD_EXE_FORMAT},
+      {"whole again", whole.size(), 1, ERROR_SUCCESS},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    {
+      std::ofstream out(host_, std::ios::binary | std::ios::trunc);
+      out.write(whole.data(), static_cast<std::streamsize>(step.bytes));
+    }
+    ASSERT_EQ(inode(), before);  // the same file, written in place
+    SetLastError(0);
+    EXPECT_EQ(Ask(printer_), step.answer);
+    if (step.answer < 0) {
+      EXPECT_EQ(GetLastError(), step.error);
+    }
+  }
+  EXPECT_EQ(Ask(printer_), 2);  // kept again
 }
 
 // A printer of another driver is served by a library loaded for it, even from the same file.

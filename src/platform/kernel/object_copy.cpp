@@ -1,0 +1,169 @@
+// The sealed copy a shared object is mapped from.
+#include "kernel/object_copy.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "kernel/files_internal.h"
+#include "win/errors.h"
+
+namespace plat::loaded {
+namespace {
+
+// Closes a descriptor when it goes out of scope, unless it was handed on.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() {
+    const int out = fd;
+    fd = -1;
+    return out;
+  }
+};
+
+bool ReadAt(int fd, long long at, void* to, std::size_t n) {
+  auto* p = static_cast<char*>(to);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    at += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Within [0, size): `count` entries of `each` bytes from `at`, without overflow.
+bool Inside(std::uint64_t at, std::uint64_t count, std::uint64_t each, std::uint64_t size) {
+  if (at > size) return false;
+  if (each != 0 && count > (size - at) / each) return false;
+  return true;
+}
+
+// Every part of the object the dynamic loader reads lies inside its `size` bytes: the
+// header, the program headers, each segment's file bytes, and the section headers (written
+// last by the linker, so a file cut anywhere short of its end fails here).
+bool WholeElfObject(int fd, long long size) {
+  Elf64_Ehdr eh;
+  const auto bytes = static_cast<std::uint64_t>(size);
+  if (bytes < sizeof eh || !ReadAt(fd, 0, &eh, sizeof eh)) return false;
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 || eh.e_phnum == PN_XNUM) return false;
+  if (!Inside(eh.e_phoff, eh.e_phnum, sizeof(Elf64_Phdr), bytes)) return false;
+  if (eh.e_shoff != 0 && !Inside(eh.e_shoff, eh.e_shnum, eh.e_shentsize, bytes)) return false;
+  for (Elf64_Half i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    if (!ReadAt(fd, static_cast<long long>(eh.e_phoff + i * sizeof ph), &ph, sizeof ph)) return false;
+    if (ph.p_type != PT_NULL && !Inside(ph.p_offset, 1, ph.p_filesz, bytes)) return false;
+  }
+  return true;
+}
+
+// Copies the whole of `from` to `to`; the bytes copied, or -1.
+long long CopyAll(int from, int to) {
+  long long total = 0;
+  for (;;) {
+    const ssize_t n = ::sendfile(to, from, nullptr, 1 << 20);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS) && total == 0) break;  // read and write below
+    if (n < 0) return -1;
+    if (n == 0) return total;
+    total += n;
+    if (total > kMaxObjectBytes) return total;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return total;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return -1;
+      done += w;
+    }
+    total += n;
+    if (total > kMaxObjectBytes) return total;
+  }
+}
+
+std::string CopyName(const std::string& host) {
+  // The copy's name shows in the process's mappings; memfd names are at most 249 bytes.
+  return host.size() <= 240 ? host : host.substr(host.size() - 240);
+}
+
+}  // namespace
+
+DWORD CopyObject(const std::string& host, ObjectCopy& out) {
+  out = ObjectCopy{};
+  Fd file{::open(host.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return ErrnoToWin(errno);
+  struct stat before {};
+  if (::fstat(file.fd, &before) != 0) return ErrnoToWin(errno);
+  if (!S_ISREG(before.st_mode)) return ERROR_BAD_EXE_FORMAT;
+  if (before.st_size > kMaxObjectBytes) return ERROR_NOT_ENOUGH_MEMORY;
+  Fd copy{::memfd_create(CopyName(host).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING)};
+  if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_CANNOT_MAKE;
+  const long long copied = CopyAll(file.fd, copy.fd);
+  // The copy counts against the process's file-size limit and its memory.
+  if (copied < 0) return errno == EFBIG || errno == ENOSPC || errno == ENOMEM ? ERROR_CANNOT_MAKE : ErrnoToWin(errno);
+  struct stat after {};
+  if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
+  // Written to while it was read: what was read may mix two states of the file.
+  if (!(StampFrom(after) == StampFrom(before)) || copied != before.st_size) return ERROR_SHARING_VIOLATION;
+  if (!WholeElfObject(copy.fd, copied)) return ERROR_BAD_EXE_FORMAT;
+  // Sealed: nothing can cut, grow or write the copy while objects run from it.
+  if (::fcntl(copy.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return ERROR_NOT_ENOUGH_MEMORY;
+  out.stamp = StampFrom(before);
+  // The process's own number in the path, so that another process (a symbolizer) reading
+  // the object by its path reads this copy.
+  out.path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(copy.fd);
+  out.fd = copy.Release();
+  return ERROR_SUCCESS;
+}
+
+DWORD CheckedInPlace(const std::string& host, FileStamp* stamp) {
+  Fd file{::open(host.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return ErrnoToWin(errno);
+  struct stat before {};
+  if (::fstat(file.fd, &before) != 0) return ErrnoToWin(errno);
+  if (!S_ISREG(before.st_mode)) return ERROR_BAD_EXE_FORMAT;
+  if (!WholeElfObject(file.fd, before.st_size)) return ERROR_BAD_EXE_FORMAT;
+  struct stat after {};
+  if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
+  if (!(StampFrom(after) == StampFrom(before))) return ERROR_SHARING_VIOLATION;
+  *stamp = StampFrom(before);
+  return ERROR_SUCCESS;
+}
+
+bool SameAsChecked(const std::string& host, const FileStamp& stamp) {
+  FileStamp now;
+  return StampOf(host, now) && now == stamp;
+}
+
+void ReleaseCopy(ObjectCopy& copy) {
+  if (copy.fd < 0) return;
+  // An object the dynamic loader keeps (one it never unloads) answers to its path: the
+  // descriptor stays open so that its number, and so the path, names no other copy.
+  if (void* still = dlopen(copy.path.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    dlclose(still);
+  } else {
+    ::close(copy.fd);
+  }
+  copy = ObjectCopy{};
+}
+
+}  // namespace plat::loaded
