@@ -207,5 +207,144 @@ TEST_F(DrvhostSideBySideTest, TwoPresetSavesAtOnceKeepBothPresets) {
   EXPECT_EQ(files.size(), 2u) << ListText();
 }
 
+// The inodes of the files and folders below the folders ("<device>-<inode>" in hex, as the
+// sharing records are named).
+std::set<std::string> InodesBelow(const std::vector<fs::path>& folders) {
+  std::set<std::string> inodes;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0) continue;
+      std::ostringstream name;
+      name << std::hex << st.st_dev << "-" << st.st_ino;
+      inodes.insert(name.str());
+    }
+  }
+  return inodes;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    names.push_back(it->path().filename().string());
+  return names;
+}
+
+// What the platform keeps per file goes with the file: 20 saves of the settings to one file
+// (each staging its copies and a package folder, renamed or removed after) and 5 replaces of
+// the printer leave as many INI writer locks as one save and one replace do, and no sharing
+// record of a file that is gone (each names the inode of a file of the root, or of the
+// sample folder and the build that the root's driver files are linked to).
+TEST_F(DrvhostSideBySideTest, LockFilesAndSharingRecordsFollowTheFiles) {
+  const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  const std::vector<std::string> replace{"install", "--replace", root_, kPrinter, kovatest::kSamples};
+  const fs::path locks = fs::path(root_) / "store" / "profile";
+  const fs::path sharing = fs::path(root_) / "store" / "sharing";
+  std::size_t once = 0;
+  for (int i = 0; i < 20; ++i) {
+    HostRun run = Host(save);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (i < 5) {
+      run = Host(replace);
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    if (i == 0) once = NamesIn(locks).size();
+  }
+  ASSERT_TRUE(fs::exists(Drive() / "Users" / "KovaUser" / "Documents" / "abc.kst"));
+  EXPECT_EQ(NamesIn(locks).size(), once);
+  const fs::path build = fs::path(kovatest::kHost).parent_path().parent_path().parent_path();
+  const std::set<std::string> inodes = InodesBelow({root_, kovatest::kSamples, build});
+  std::vector<std::string> stale;
+  for (const std::string& record : NamesIn(sharing))
+    if (!inodes.count(record)) stale.push_back(record);
+  EXPECT_TRUE(stale.empty()) << stale.size() << " of " << NamesIn(sharing).size()
+                             << " sharing records name no file, such as " << stale.front();
+}
+
+// The names a settings save stages ("~kv...") anywhere in the root, below the root.
+std::vector<std::string> StagedNamesIn(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().rfind("~kv", 0) == 0)
+      found.push_back(it->path().lexically_relative(root).string());
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& name : names) all += name + "\n";
+  return all;
+}
+
+// A "Save Settings..." killed at one of its staging steps (held by the platform's test
+// switch, "staged N", right after it made its N-th staging file or folder) leaves what it
+// staged; the next command that takes the root, whatever its kind, removes all of it.
+TEST_F(DrvhostSideBySideTest, WhatAKilledSaveStagedGoesWithTheNextCommand) {
+  struct Next {
+    const char* name;
+    std::vector<std::string> args;  // "ROOT" stands for the root
+    int step;                       // of the save killed before it
+  };
+  const std::string job = kovatest::kSamples + "/job-two-pages.txt";
+  const Next nexts[] = {
+      {"printers", {"printers", "ROOT"}, 1},
+      {"caps", {"caps", "ROOT", kPrinter}, 2},
+      {"print", {"print", "ROOT", kPrinter, job}, 3},
+      {"sheet --store", {"sheet", "ROOT", kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}, 4},
+      {"sheet --cancel", {"sheet", "ROOT", kPrinter, "document", "--cancel"}, 5},
+      {"upgrade", {"upgrade", "ROOT", kPrinter}, 3},
+      {"install --replace", {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}, 4},
+  };
+  const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  ASSERT_EQ(Host(save).exitCode, 0);  // the list file and the settings folders are there
+  for (const Next& next : nexts) {
+    SCOPED_TRACE(std::string(next.name) + " after a save killed at its staging step " + std::to_string(next.step));
+    {
+      Started killed(save, dir_, "killed", HoldAt("staged " + std::to_string(next.step)));
+      ASSERT_TRUE(Held(killed)) << killed.out();
+      ::kill(killed.pid(), SIGKILL);
+      EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+      LetGo();
+    }
+    ASSERT_FALSE(StagedNamesIn(root_).empty()) << "the killed save left nothing staged";
+    std::vector<std::string> args = next.args;
+    for (std::string& a : args)
+      if (a == "ROOT") a = root_;
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Joined(StagedNamesIn(root_)), "");
+  }
+}
+
+// What a save that lives has staged stays while other commands take the root beside it
+// (commands that only read share the root with it, and need not wait for the driver mutex
+// the save holds), and the save then ends as it would have alone.
+TEST_F(DrvhostSideBySideTest, ALiveSavesStagingStaysBesideAnotherCommand) {
+  const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  Started live(save, dir_, "live", HoldAt("staged 3"));
+  ASSERT_TRUE(Held(live)) << live.out();
+  const std::vector<std::string> staged = StagedNamesIn(root_);
+  ASSERT_FALSE(staged.empty());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"printers", root_}, std::vector<std::string>{"devmode", root_, kPrinter}}) {
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(StagedNamesIn(root_), staged) << args[0];
+  }
+  LetGo();
+  EXPECT_EQ(live.Wait(), 0) << live.out();
+  EXPECT_NE(live.out().find("sheet: OK"), std::string::npos) << live.out();
+  EXPECT_TRUE(fs::is_regular_file(Drive() / "Users" / "KovaUser" / "Documents" / "abc.kst"));
+  EXPECT_EQ(Joined(StagedNamesIn(root_)), "");
+}
+
 }  // namespace
 }  // namespace drvhost_side_by_side_test

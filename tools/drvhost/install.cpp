@@ -254,6 +254,7 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: cannot create the system root %s\n", rootArg.c_str());
     return kExitFailed;
   }
+  plat::SweepLeftovers();  // what killed commands left staged
   if (!MayAdministerPrinters(rootArg)) return kExitFailed;
   plat::spooler::PrinterSetup setup = manifest.printer;
   setup.name = U16(printerName);
