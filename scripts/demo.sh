@@ -8,14 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default >/dev/null
-targets=(drvhost Rendara Spoolane)
-# The other deliverables and the package's terminal-server test library join the
-# installation once they are built; the two-way library and the configuration server's
-# library are what "drvhost twoway" and "drvhost server" give a printer.
-available=$(cmake --build --preset default --target help 2>/dev/null || true)
-for optional in Panelis Constrix Termsvc Bidiman4NT Srvbidi; do
-  if grep -q "^${optional}:" <<<"$available"; then targets+=("$optional"); fi
-done
+# Everything the sample printer's settings need is built: the host, each library the
+# sample's printer.ini names that the sample folder does not ship (the deliverables, the
+# output library and the package's terminal-server library), the job-control library the
+# install puts into the system folder (without it the print type's texts and the user ID
+# reach no job), and the two-way and configuration-server libraries that "drvhost twoway"
+# and "drvhost server" give a printer. tests/scripts/demo_build_checks.py holds this list
+# against the sample's printer.ini.
+targets=(drvhost Rendara Panelis Constrix Spoolane Termsvc Jobcora32 Bidiman4NT Srvbidi)
 cmake --build --preset default --target "${targets[@]}" >/dev/null
 root=build/demo-root
 printer="Kova Sample Printer"
@@ -23,7 +23,14 @@ rm -rf "$root"
 host=build/default/tools/drvhost/drvhost
 echo "== install"
 echo "(each driver file of the sample's printer.ini, copied into the root's driver folder)"
-"$host" install "$root" "$printer" samples
+# A file the install cannot find would leave the printer short of a setting: the demo
+# stops there rather than show a job without it.
+installed=$("$host" install "$root" "$printer" samples)
+printf '%s\n' "$installed"
+if grep -q "not installed" <<<"$installed"; then
+  echo "demo: the install above left a file of the sample printer out; the demo stops" >&2
+  exit 1
+fi
 # The sample job's device font has a Japanese name, which only a Japanese code page can
 # write into the stream: the machine the root plays uses code page 932 from here on.
 mkdir -p "$root/store/machine"

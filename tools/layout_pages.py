@@ -10,7 +10,8 @@ label right after its control (a row order that names the
 control first) joins the cell of that control. A group box and the radio buttons after it
 go into one cell, the box framing the buttons (or the lines of text after it, or a label
 and its control); a spin bar after an edit sits at the edit's
-right end, a horizontal scroll bar after an edit under it; a list view's cell takes two columns. Cells fill
+right end, a horizontal scroll bar after an edit under it; a list view's cell takes two columns
+and a chapter list's (2800, 2813: its chapters in five columns) the whole row. Cells fill
 the rows left to right; a row is as tall as its tallest cell. Each column leaves room at its
 left for the lock marker that the driver puts beside a locked control. The
 standard buttons (OK, Cancel) stand in a row of their own at the bottom right. The dialog
@@ -128,8 +129,15 @@ def cells_of(controls):
     return cells
 
 
+# The chapter lists show each chapter's number, pages, kind, tray and print side in columns
+# of their own: such a list takes a whole row of the page.
+WHOLE_ROW = {"2800", "2813"}
+
+
 def span_of(cell):
     # A list view shows its columns side by side: its cell takes two columns of the page.
+    if any(c["id"] in WHOLE_ROW for c in cell):
+        return len(COLUMNS)
     return 2 if any(c["cls"] == "SysListView32" for c in cell) else 1
 
 

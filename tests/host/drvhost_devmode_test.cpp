@@ -241,5 +241,53 @@ TEST_F(DrvhostDevmodeTest, UnknownNamesAndValuesAreRefused) {
   }
 }
 
+// The print type is the printer's own: a job takes it from the printer's settings file, never
+// from its device-mode. A copy with it changed is refused (nothing written), by the value's
+// number, name or words, on the printer's device-mode and on a file, with the sheet's choice
+// that changes the printer's; that choice, run as the sentence gives it, reaches the job.
+TEST_F(DrvhostDevmodeTest, ThePrintTypeIsRefusedWithTheSheetsChoiceThatReachesTheJob) {
+  const std::string out = (dir_ / "x.dm").string(), file = (dir_ / "stored.dm").string();
+  ASSERT_EQ(Host({"devmode", root_, "Kova Sample Printer", "--set", "copies=1", "--out", file}).exitCode, 0);
+  const std::string printer = root_ + " \"Kova Sample Printer\"";
+  const struct {
+    std::vector<std::string> place;
+    const char* value;
+    std::string command;  // the sheet's choice the sentence names
+  } cases[] = {
+      {{root_, "Kova Sample Printer"}, "1", printer + " document --page 1002 --select \"2041=Proof print\" --ok"},
+      {{root_, "Kova Sample Printer"}, "Stored print", printer + " document --page 1002 --select \"2041=Stored print\" --ok"},
+      {{root_, "Kova Sample Printer"}, "KDMPRNMETHOD_1", printer + " document --page 1002 --select \"2041=Proof print\" --ok"},
+      {{file}, "1", "<root> \"<printer>\" document --page 1002 --select \"2041=21921\" --ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " on " + c.place[0]);
+    std::vector<std::string> args{"devmode"};
+    args.insert(args.end(), c.place.begin(), c.place.end());
+    args.insert(args.end(), {"--set", std::string("kdmPrnMethod=") + c.value, "--out", out});
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("kdmPrnMethod is the printer's own setting: a job takes it from the printer's settings "
+                           "file (key \"PrnMethod\"), never from a device-mode"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("choose it on the document sheet, whose OK keeps it with the printer: drvhost sheet " +
+                           c.command + "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+
+  // The sheet's choice the first sentence names changes the job's hold.
+  HostRun sheet =
+      Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1002", "--select", "2041=Proof print", "--ok"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  HostRun print = Host({"print", root_, "Kova Sample Printer", kSamples + "/job-two-pages.txt"});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_NE(dump.out.find("@PJL SET HOLD=PROOF"), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("@PJL SET HOLD=OFF"), std::string::npos) << dump.out;
+}
+
 }  // namespace
 }  // namespace drvhost_devmode_test

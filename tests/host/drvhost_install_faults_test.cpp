@@ -131,7 +131,7 @@ class DrvhostInstallFaults : public HostTest {
                       Quote(count.string()) + " " + Quote(kFaultHost);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " >/dev/null 2>" + Quote(err.string());
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     FaultRun r;
     r.signalled = !WIFEXITED(status) || WEXITSTATUS(status) > 2;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "started_command.h"
 
 namespace fs = std::filesystem;
 
@@ -371,19 +372,16 @@ TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
     w.thread = std::thread([&w] {
       std::string cmd = Quote(kovatest::kHost);
       for (const auto& a : *w.args) cmd += " " + Quote(a);
-      const int status = std::system((cmd + " >/dev/null 2>" + Quote(w.said.string())).c_str());
+      const int status = kovatest::RunShell(cmd + " >/dev/null 2>" + Quote(w.said.string()));
       w.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     });
   }
-  // Each says that it waits (a generous bound, not a measure of speed).
+  // Each says that it waits.
   for (Waiter& w : waiters) {
-    bool waiting = false;
-    for (int i = 0; i < 6000 && !waiting; ++i) {
-      waiting = Slurp(w.said).find("another drvhost command is changing " + root.string() + "; waiting for it to end") !=
-                std::string::npos;
-      if (!waiting) ::usleep(10000);
-    }
-    EXPECT_TRUE(waiting) << Slurp(w.said);
+    EXPECT_TRUE(kovatest::Eventually([&] {
+      return Slurp(w.said).find("another drvhost command is changing " + root.string() + "; waiting for it to end") !=
+             std::string::npos;
+    })) << Slurp(w.said);
   }
   EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt"));
   ::close(lock);
@@ -437,7 +435,7 @@ TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
     std::string cmd = Quote(kovatest::kHost);
     for (const auto& a : {std::string("install"), root.string(), std::string("Second"), kovatest::kSamples})
       cmd += " " + Quote(a);
-    const int status = std::system((cmd + " >/dev/null 2>" + Quote(said.string())).c_str());
+    const int status = kovatest::RunShell(cmd + " >/dev/null 2>" + Quote(said.string()));
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     done = true;
   });
@@ -448,8 +446,7 @@ TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
     for (std::size_t at = 0; (at = text.find(waiting, at)) != std::string::npos; at += waiting.size()) ++n;
     return n;
   };
-  // Generous bounds, not measures of speed.
-  for (int i = 0; i < 6000 && times() < 1 && !done; ++i) ::usleep(10000);
+  kovatest::Eventually([&] { return times() >= 1 || done; });
   EXPECT_EQ(times(), 1) << Slurp(said);
   // The lock file goes and another command makes and holds the new one.
   fs::remove(lockPath);
@@ -457,7 +454,7 @@ TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
   ASSERT_GE(next, 0);
   ASSERT_EQ(::flock(next, LOCK_EX), 0);
   ::close(first);
-  for (int i = 0; i < 6000 && times() < 2 && !done; ++i) ::usleep(10000);
+  kovatest::Eventually([&] { return times() >= 2 || done; });
   EXPECT_FALSE(done) << "ran while another command held the root's lock\n" << Slurp(said);
   EXPECT_EQ(times(), 2) << Slurp(said);
   ::close(next);
@@ -469,7 +466,7 @@ TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
 // command says so, with what to do, and changes nothing; once the root is writable again the
 // next command puts it back.
 TEST_F(DrvhostKillTest, AJournalOnAReadOnlyRootWaitsUntilItCanBePutBack) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no read-only mount";
   const fs::path root = dir_ / "root";
   MakeRoot(root, false);
@@ -563,7 +560,7 @@ TEST_F(DrvhostKillTest, WhatIsPutBackKeepsItsTimes) {
 // user and mount namespace): the replace copies the driver files, the spooler cannot write
 // the new record, and everything copied is put back.
 TEST_F(DrvhostKillTest, AReplaceOnAFullDiskPutsBackWhatItCopied) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
   const fs::path root = dir_ / "root";
   MakeRoot(root, false);

@@ -157,7 +157,7 @@ std::string On(const char* kind, const std::string& folder, int freeKiB = 0) {
 // in the words every command uses for a full disk and a read-only one, and what became of
 // what it had begun.
 TEST_F(DrvhostMessagesTest, AFullOrReadOnlyRootIsNamedWithWhatToDo) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
   const std::string readOnly =
@@ -203,7 +203,7 @@ TEST_F(DrvhostMessagesTest, AFullOrReadOnlyRootIsNamedWithWhatToDo) {
 // have been killed; a killed command's journal on a root that has become read-only is named
 // with what to do.
 TEST_F(DrvhostMessagesTest, WhatTheNextCommandFinishesIsNamedAsWhatItWas) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
   HostRun upgrade = Host({"upgrade", root_, kPrinter}, On(kFullFolder, root_ + "/store/spooler"));
   ASSERT_NE(upgrade.exitCode, 99) << "the small file system could not be made\n" << upgrade.err;

@@ -55,8 +55,9 @@ TEST_F(DrvhostModulePages, TheProfileChooserRefusesAFileThatIsNoProfile) {
 // The finishing page opens the cover-and-marks page, whose chapters button opens the chapter
 // page. With
 // the room for ten chapters and three trays the driver package gives the printer, "5,3-4,5"
-// added gives pages 3, 4 and 5, sorted and with the repeated 5 once, as copy entries from
-// the chapter tray the page starts with; the fourth row stays empty.
+// added gives pages 3, 4 and 5, sorted and with the repeated 5 once, as blank-sheet entries
+// (the chapter kind the page starts with) from the chapter tray the page starts with; the
+// fourth row stays empty.
 TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
   HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1004", "--click", "3364",
                       "--click", "3824", "--keys", "2776=5,3-4,5", "--click", "2792", "--click-item", "2800=1",
@@ -67,8 +68,8 @@ TEST_F(DrvhostModulePages, TheChapterPageAddsOneEntryForEachTypedPage) {
   const std::size_t added = out.find("--click 2792");
   ASSERT_NE(added, std::string::npos) << out;
   std::size_t at = added;
-  for (const char* row : {"\"1 3 Copy Tray 1 As set\" of 10", "\"2 4 Copy Tray 1 As set\" of 10",
-                          "\"3 5 Copy Tray 1 As set\" of 10",
+  for (const char* row : {"\"1 3 Blank sheet Tray 1 As set\" of 10", "\"2 4 Blank sheet Tray 1 As set\" of 10",
+                          "\"3 5 Blank sheet Tray 1 As set\" of 10",
                           "\"4\" of 10"}) {
     at = out.find(row, at);
     ASSERT_NE(at, std::string::npos) << row << "\n" << out;

@@ -70,7 +70,7 @@ TEST_F(DrvhostOutTargetsTest, APipeIsWrittenThroughAndStaysAPipe) {
 // A character device named as the target (the null device, bound over a file of the test's
 // folder in a user and mount namespace of its own) is written through and stays a device.
 TEST_F(DrvhostOutTargetsTest, ACharacterDeviceIsWrittenThroughAndStaysADevice) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no device can be put here";
   for (const std::string kind : kKinds) {
     SCOPED_TRACE(kind);

@@ -55,7 +55,7 @@ class DrvhostOutputTest : public ::testing::Test {
     cmd += Quote(kHost);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " >" + Quote((dir_ / "out.txt").string()) + " 2>" + Quote((dir_ / "err.txt").string());
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     out_ = Slurp(dir_ / "out.txt");
     err_ = Slurp(dir_ / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -113,7 +113,7 @@ TEST_F(DrvhostPresetsTest, TheSettingsSavePageSavesTheTypedNameAndRemembersItsFo
 // and leaves no staged package folder ("~kv...") and no file of it: removing what it staged
 // writes nothing, so the full disk cannot keep it. The settings file and its list stay.
 TEST_F(DrvhostPresetsTest, ASaveThatTheFullDiskRefusesLeavesNothingStaged) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
   const std::vector<std::string> save{"sheet", root_, "Kova Sample Printer", "document", "--page", "1001",
                                       "--file", "abc", "--click", "3016", "--ok"};
@@ -130,7 +130,7 @@ TEST_F(DrvhostPresetsTest, ASaveThatTheFullDiskRefusesLeavesNothingStaged) {
       " cd \"$dir/drives/c/Users/KovaUser/Documents\" && cksum abc.kst abc.lst; exit $code";
   const std::string sums = "cd " + kovatest::Quote(root_ + "/drives/c/Users/KovaUser/Documents") +
                            " && cksum abc.kst abc.lst > " + kovatest::Quote((dir_ / "sums.txt").string());
-  ASSERT_EQ(std::system(sums.c_str()), 0);
+  ASSERT_EQ(kovatest::RunShell(sums), 0);
   HostRun run = Host(save, "unshare -rm sh -c " + kovatest::Quote(full) + " sh " + kovatest::Quote(root_));
   ASSERT_NE(run.exitCode, 99) << "the small file system could not be made";
   EXPECT_NE(run.out.find("\"There is not enough space on the disk."), std::string::npos) << run.out << run.err;

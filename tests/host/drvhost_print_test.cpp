@@ -252,7 +252,7 @@ TEST_F(DrvhostPrintTest, TwoJobsAtOnceTakeThePortInTurn) {
     const std::string cmd = "(" + one + " >" + kovatest::Quote(a) + " 2>&1; echo rc=$? >>" + kovatest::Quote(a) +
                             ") & (" + one + " >" + kovatest::Quote(b) + " 2>&1; echo rc=$? >>" + kovatest::Quote(b) +
                             "); wait";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(kovatest::RunShell(cmd), 0);
     const std::string outA = Slurp(a), outB = Slurp(b);
     EXPECT_NE(outA.find("rc=0"), std::string::npos) << outA;
     EXPECT_NE(outB.find("rc=0"), std::string::npos) << outB;

@@ -32,8 +32,13 @@ class DrvhostPrintType : public kovatest::SampleCopyTest {
   }
 };
 
-constexpr const char* kNameRefused =
-    "\"The job-merge file name contains a character that cannot be used, or is too long.\"";
+// The box that refuses a name for a character names it (the listing writes a quotation
+// mark inside the box's text as \").
+std::string NameRefused(const std::string& character) {
+  return R"("The job-merge file name cannot contain the character \")" + character +
+         R"(\": a file name cannot hold \ / : ; , * ? \" < > or |.")";
+}
+const std::string kNameRefused = NameRefused(":");
 constexpr const char* kFileExists = "\"A job-merge file of this name exists already.\"";
 
 // A name with a colon is refused on OK with its message; the page stays open, so the focus
@@ -48,6 +53,25 @@ TEST_F(DrvhostPrintType, AMergeNameWithAColonKeepsThePageOpen) {
   EXPECT_NE(out.find("2243 Edit       \"x:y\"", ok), std::string::npos) << out;
   EXPECT_NE(out.find(kNameRefused), std::string::npos) << out;
   EXPECT_EQ(out.find(kFileExists), std::string::npos) << out;
+}
+
+// A path, or a character the code page lacks (which the name field holds as a question
+// mark, as the edit then shows it), is refused with a box that names the character.
+TEST_F(DrvhostPrintType, TheBoxOfARefusedMergeNameNamesTheCharacter) {
+  struct Case {
+    std::string name;
+    std::string box;
+  } const cases[] = {
+      {"C:\\forms\\form1.prn", NameRefused(":")},
+      {"forms\\form1", NameRefused("\\")},
+      {"form\u03A9", NameRefused("?")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRun run = MergeAndOk(c.name);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("box \"Kova Sample Printer\": " + c.box), std::string::npos) << run.out;
+  }
 }
 
 // A file of that name in the merge folder is refused with its own message; a fresh name

@@ -70,10 +70,12 @@ TEST_F(SampleChoicesTest, EachChoiceReachesTheJobByBothRoads) {
        {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"},
        {"@PJL SET DUPLEX=OFF"}},
       // The custom paper as the print size asks for its size, which the pages then send (in
-      // 1200-dpi units: 150 x 200 mm); the paper's own custom size is left as it was.
+      // 1200-dpi units: 150 x 200 mm) with its tray and feed orientation as the page opens
+      // (manual feed, portrait); the paper's own custom size is left as it was.
       {"custom print size",
        {"--select", "2023=Custom paper", "--type", "2682=200", "--type", "2689=150", "--ok"},
-       {"@PJL SET PRINTSIZE=CUSTOM", "@PJL SET PRINTSIZEWIDTH = 7086 ", "@PJL SET PRINTSIZELENGTH = 9448 "},
+       {"@PJL SET PRINTSIZE=CUSTOM", "@PJL SET PRINTSIZEWIDTH = 7086 ", "@PJL SET PRINTSIZELENGTH = 9448 ",
+        "@PJL SET PRINTSIZETRAY=MANUAL", "@PJL SET PRINTSIZEFEED=PORTRAIT"},
        {"@PJL SET PRINTSIZE=A4"}},
       // A picture stamp sends its file and scale, and nothing of a text stamp.
       {"picture stamp",

@@ -96,6 +96,34 @@ const std::vector<SettingCase>& SettingCases() {
        {"@PJL SET RESOLUTION=600", "page start: 4761 x 6816 pixels at 600 x 600 dpi"}, {}, {"quality=1200"}},
       {"collate off", {"--page", "1004", "--click", "2103"}, {}, {"@PJL SET COLLATE=OFF"},
        {"@PJL SET COLLATE=ON"}},
+      // The custom paper asks for its size at once; the custom-size page's Paper source and
+      // Feed orientation go with it (the tray the custom paper is loaded in and the way it is
+      // fed), as the page opens (manual feed, portrait) or as chosen.
+      {.what = "custom paper as its page opens",
+       .sheet = {"--select", "2017=Custom paper", "--ok"},
+       .added = {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9920 ", "@PJL SET CUSTOMLENGTH = 14030 ",
+                 "@PJL SET CUSTOMTRAY=MANUAL", "@PJL SET CUSTOMFEED=PORTRAIT",
+                 "page start: 4960 x 7015 pixels at 600 x 600 dpi"},
+       .gone = {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"},
+       .stored = {"kdmPaperFreeSizeTray             4 KDMPAPERFREESIZETRAY_4",
+                  "kdmPaperFreeSizeOrient           1 KDMPAPERFREESIZEORIENT_1"}},
+      {.what = "custom paper from tray 1 fed landscape",
+       .sheet = {"--select", "2017=Custom paper", "--select", "2697=Tray 1", "--click", "2702", "--ok"},
+       .added = {"@PJL SET PAPER=CUSTOM", "@PJL SET CUSTOMWIDTH = 9920 ", "@PJL SET CUSTOMLENGTH = 14030 ",
+                 "@PJL SET CUSTOMTRAY=TRAY1", "@PJL SET CUSTOMFEED=LANDSCAPE",
+                 "page start: 4960 x 7015 pixels at 600 x 600 dpi"},
+       .gone = {"@PJL SET PAPER=A4", "page start: 4761 x 6816 pixels at 600 x 600 dpi"},
+       .stored = {"kdmPaperFreeSizeTray             257 KDMPAPERFREESIZETRAY_257",
+                  "kdmPaperFreeSizeOrient           2 KDMPAPERFREESIZEORIENT_2"}},
+      // The same page opened for the custom print size edits the print size's own tray and
+      // feed orientation.
+      {.what = "custom print size from tray 1 fed landscape",
+       .sheet = {"--select", "2023=Custom paper", "--select", "2697=Tray 1", "--click", "2702", "--ok"},
+       .added = {"@PJL SET PRINTSIZE=CUSTOM", "@PJL SET PRINTSIZEWIDTH = 9921 ", "@PJL SET PRINTSIZELENGTH = 14031 ",
+                 "@PJL SET PRINTSIZETRAY=TRAY1", "@PJL SET PRINTSIZEFEED=LANDSCAPE"},
+       .gone = {"@PJL SET PRINTSIZE=A4"},
+       .stored = {"kdmPrintFreeSizeTray             257 KDMPRINTFREESIZETRAY_257",
+                  "kdmPrintFreeSizeOrient           2 KDMPRINTFREESIZEORIENT_2"}},
       {"chapter pages", {"--page", "1004", "--click", "3364", "--click", "2726", "--ok"}, {},
        {"@PJL SET CHAPTER=ON"}, {}, {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"}},
       // Chapter pages typed on the chapter page, each with the tray the chapter page had when
@@ -112,6 +140,19 @@ const std::vector<SettingCase>& SettingCases() {
                  "@PJL SET CHAPTERPAGE2 = BLANK ", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
                  "@PJL SET CHAPTERPAGENUMBER3 = 7 ", "@PJL SET CHAPTERPAGE3 = BLANK ",
                  "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 "},
+       .stored = {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"},
+       .keeps = true},
+      // A chapter of each kind the chapter page offers: a blank sheet from the chapter's tray,
+      // a page break and a range of pages printed on the tray's paper.
+      {.what = "chapters of each kind",
+       .sheet = {"--page", "1004", "--click", "3364", "--click", "3824", "--select", "2771=Tray 2", "--type", "2776=3",
+                 "--click", "2792", "--select", "3805=Page break", "--type", "2776=5", "--click", "2792", "--select",
+                 "3805=Page range", "--type", "2776=7-9", "--click", "2792", "--ok", "--click", "2726", "--ok"},
+       .added = {"@PJL SET CHAPTER=ON", "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 ", "@PJL SET CHAPTERPRINTDUPLEX1 = OFF ",
+                 "@PJL SET CHAPTERPAGENUMBER1 = 3 ", "@PJL SET CHAPTERPAGE1 = BLANK ",
+                 "@PJL SET CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ", "@PJL SET CHAPTERPAGENUMBER2 = 5 ",
+                 "@PJL SET CHAPTERPAGE2 = BREAK ", "@PJL SET CHAPTERPAGESTART3 = 7 ", "@PJL SET CHAPTERPAGEEND3 = 9 ",
+                 "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY1 "},
        .stored = {"kdmFuncSelectChapter             1 KDMFUNCSELECTCHAPTER_ON"},
        .keeps = true},
       // A printer without its duplex unit prints on one side, one without its hard disk
@@ -153,6 +194,12 @@ const std::vector<SettingCase>& SettingCases() {
        .sheet = {"--page", "1010", "--type", "2241=ID77"},
        .added = {"@PJL SET USERID = \"ID77\" "},
        .keeps = true},
+      // The job-merge file goes with the device-mode: the job names it to the printer.
+      {.what = "job merge file",
+       .sheet = {"--click", "2033", "--select", "2244=Job merge", "--type", "2243=form1", "--ok"},
+       .added = {"@PJL SET HOLD=MERGE", "@PJL SET MERGEFILE = \"form1\" "},
+       .gone = {"@PJL SET HOLD=OFF"},
+       .stored = {"kdmMergeFileName"}},
   };
   return cases;
 }
@@ -412,6 +459,46 @@ TEST_F(SampleSettingsTest, TheChapterPageOffersTheTrayAndNamesItsButtons) {
                            "   2792 Button     \"Add Chapter\" ", "   2802 Button     \"Delete Chapter\" ",
                            "   2803 Button     \"Delete All\" "})
     EXPECT_NE(sheet.out.find(line), std::string::npos) << line << "\n" << sheet.out;
+}
+
+// The chapter page offers the kinds of chapter its list names, and the list names each
+// chapter as the job tells the printer: a blank sheet (BLANK) from the chapter's tray, a page
+// break (BREAK), a range of pages on the tray's paper (its first and last page).
+TEST_F(SampleSettingsTest, TheChapterListNamesEachChapterAsTheJobDoes) {
+  const std::string root = InstallSampleRoot("root");
+  const struct {
+    const char* kind;   // the chapter page's kind list (3805)
+    const char* pages;  // typed into 2776
+    const char* row;    // the chapter list's row (2800)
+    std::vector<std::string> lines;
+  } kinds[] = {
+      {"Blank sheet", "3", "\"1 3 Blank sheet Tray 2 As set\"",
+       {"@PJL SET CHAPTERPAGENUMBER1 = 3 ", "@PJL SET CHAPTERPAGE1 = BLANK "}},
+      {"Page break", "5", "\"2 5 Page break\"", {"@PJL SET CHAPTERPAGENUMBER2 = 5 ", "@PJL SET CHAPTERPAGE2 = BREAK "}},
+      {"Page range", "7-9", "\"3 7-9 Page range Tray 2 As set\"",
+       {"@PJL SET CHAPTERPAGESTART3 = 7 ", "@PJL SET CHAPTERPAGEEND3 = 9 ",
+        "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY1 "}},
+  };
+  std::vector<std::string> steps{"--page", "1004", "--click", "3364", "--click", "3824", "--select", "2771=Tray 2"};
+  for (const auto& k : kinds)
+    steps.insert(steps.end(), {"--select", std::string("3805=") + k.kind, "--type", std::string("2776=") + k.pages,
+                               "--click", "2792"});
+  steps.insert(steps.end(), {"--ok", "--click", "2726", "--ok"});
+  std::vector<std::string> args{"sheet", root, kPrinter, "document"};
+  args.insert(args.end(), steps.begin(), steps.end());
+  args.insert(args.end(), {"--ok", "--store"});
+  HostRun sheet = Host(args);
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_NE(sheet.out.find("   3805 ComboBox   \"Blank sheet\" of 3 "), std::string::npos) << sheet.out;
+  const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root));
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    EXPECT_NE(sheet.out.find(std::string("   3805 ComboBox   \"") + k.kind + "\" of 3 "), std::string::npos)
+        << sheet.out;
+    EXPECT_NE(sheet.out.find(std::string("   2800 ListBox    ") + k.row), std::string::npos) << sheet.out;
+    for (const std::string& line : k.lines) EXPECT_EQ(said.count(line), 1u) << line;
+  }
+  EXPECT_EQ(said.count("@PJL SET CHAPTERPAGE1 = COPY "), 0u);
 }
 
 // The initial-settings page offers no box that would reach nothing: the sample has no

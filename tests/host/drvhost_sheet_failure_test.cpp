@@ -36,7 +36,7 @@ class DrvhostSheetFailureTest : public SampleHostTest {
                       Quote(count.string()) + " " + Quote(kFaultHost);
     for (const auto& a : args) cmd += " " + Quote(a);
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     FaultRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(out);

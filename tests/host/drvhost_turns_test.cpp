@@ -12,90 +12,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
-
-extern char** environ;
+#include "started_command.h"
 
 namespace fs = std::filesystem;
 
 namespace drvhost_turns_test {
 namespace {
 
+using kovatest::Eventually;
 using kovatest::HostRun;
 using kovatest::Slurp;
+using kovatest::Started;
 
 constexpr char kPrinter[] = "P";
 const std::string kWaits = "; waiting for it to end\n";
-
-// Polls `done` every 10 ms for at most a minute: a generous bound, not a measure of speed.
-template <typename F>
-bool Eventually(F done) {
-  for (int i = 0; i < 6000; ++i) {
-    if (done()) return true;
-    ::usleep(10000);
-  }
-  return done();
-}
-
-// A drvhost command started beside the test, its output in files; ended (killed if it must)
-// and reaped by the end of the test.
-class Started {
- public:
-  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& name,
-          const std::vector<std::string>& env = {})
-      : out_(folder / (name + ".out")), err_(folder / (name + ".err")) {
-    std::vector<std::string> argv{kovatest::kHost};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> av;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    std::vector<std::string> envs(env);
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-    std::vector<char*> ev;
-    for (auto& e : envs) ev.push_back(e.data());
-    ev.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, av.data(), ev.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Started() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  bool Running() const {
-    if (pid_ <= 0) return false;
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-  }
-  pid_t pid() const { return pid_; }
-  std::string err() const { return Slurp(err_); }
-  std::string out() const { return Slurp(out_); }
-  // Its exit code (128 + the signal that ended it); -1 when it did not end within the bound.
-  int Wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    if (!Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-};
 
 class DrvhostTurnsTest : public kovatest::HostTest {
  protected:
@@ -121,10 +61,16 @@ class DrvhostTurnsTest : public kovatest::HostTest {
     return Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_);
   }
   void LetGo() { fs::remove(hold_); }
-  // Whether the command says that it waits for another one on the root.
-  bool SaysItWaits(const Started& command) const {
+  // Whether the command says that it waits for another one on the root, `holder`, which
+  // it names by its process id and command.
+  bool SaysItWaits(const Started& command, const Started& holder, const std::string& root = "") const {
     return Eventually([&] { return command.err().find(kWaits) != std::string::npos || !command.Running(); }) &&
-           command.err().find("drvhost: another drvhost command is changing " + root_ + kWaits) != std::string::npos;
+           command.err().find(WaitLine(root.empty() ? root_ : root, holder)) != std::string::npos;
+  }
+  // The start of the line of a command that waits for `holder`, which changes the root.
+  static std::string WaitLine(const std::string& root, const Started& holder) {
+    return "drvhost: another drvhost command is changing " + root + " (process " + std::to_string(holder.pid()) +
+           ": drvhost ";
   }
   std::string Paper() {
     const std::string text = Host({"devmode", root_, kPrinter}).out;
@@ -193,7 +139,7 @@ TEST_F(DrvhostTurnsTest, AStoreOrAPrintWaitsForTheCommandThatChangesTheRoot) {
       ASSERT_TRUE(Held(first)) << first.out() << first.err();
       if (changer.interrupted) ::kill(first.pid(), SIGINT);
       Started second(OnRoot(reader.args, root_), dir_, "reader");
-      EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+      EXPECT_TRUE(SaysItWaits(second, first)) << second.out() << second.err();
       EXPECT_TRUE(fs::exists(hold_)) << "the command held was not waited for";
       LetGo();
       std::string says = changer.says;
@@ -224,10 +170,7 @@ TEST_F(DrvhostTurnsTest, ASecondInstallOfOneNameFindsTheFirstOnesPrinter) {
     Started first(install, dir_, "first", HoldAt("journal begun"));
     ASSERT_TRUE(Held(first)) << first.out() << first.err();
     Started second(install, dir_, "second");
-    EXPECT_TRUE(Eventually([&] { return second.err().find(kWaits) != std::string::npos || !second.Running(); }));
-    EXPECT_NE(second.err().find("drvhost: another drvhost command is changing " + fs::path(root).string() + kWaits),
-              std::string::npos)
-        << second.err();
+    EXPECT_TRUE(SaysItWaits(second, first, root)) << second.err();
     LetGo();
     EXPECT_EQ(first.Wait(), 0) << first.out() << first.err();
     EXPECT_EQ(second.Wait(), 1) << second.out() << second.err();
@@ -255,7 +198,7 @@ TEST_F(DrvhostTurnsTest, AMachineSettingListsTheDriverFolderOnceTheReplaceIsDone
   Started replace({"install", "--replace", root_, kPrinter, samples.string()}, dir_, "replace", HoldAt("journal begun"));
   ASSERT_TRUE(Held(replace)) << replace.out() << replace.err();
   Started machine({"machine", root_, "windows=98"}, dir_, "machine");
-  EXPECT_TRUE(SaysItWaits(machine)) << machine.out() << machine.err();
+  EXPECT_TRUE(SaysItWaits(machine, replace)) << machine.out() << machine.err();
   LetGo();
   EXPECT_EQ(replace.Wait(), 0) << replace.out() << replace.err();
   EXPECT_EQ(machine.Wait(), 0) << machine.out() << machine.err();
@@ -273,7 +216,7 @@ TEST_F(DrvhostTurnsTest, ASaveOfSettingsWaitsForAnUpgrade) {
   ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
   Started save({"sheet", root_, kPrinter, "document", "--page", "1001", "--file", "abc", "--click", "3016", "--ok"},
                dir_, "save");
-  EXPECT_TRUE(SaysItWaits(save)) << save.out() << save.err();
+  EXPECT_TRUE(SaysItWaits(save, upgrade)) << save.out() << save.err();
   LetGo();
   EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
   EXPECT_EQ(save.Wait(), 0) << save.out() << save.err();
@@ -310,7 +253,8 @@ TEST_F(DrvhostTurnsTest, AFolderThatGoesWhileTheRootIsKeptIsKeptAsWhatIsThere) {
 }
 
 // An interrupt ends a command's wait for its turn, whether it holds interrupts back (an
-// install) or not (a store): it ends with nothing done, and the command it waited for runs on.
+// install) or not (a store): it says that nothing was done and ends by the interrupt, and
+// the command it waited for runs on.
 TEST_F(DrvhostTurnsTest, AnInterruptEndsTheWait) {
   const std::vector<std::string> waiting[] = {
       {"install", root_, "Second", kovatest::kSamples},
@@ -321,9 +265,12 @@ TEST_F(DrvhostTurnsTest, AnInterruptEndsTheWait) {
     Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
     ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
     Started second(args, dir_, "second");
-    EXPECT_TRUE(SaysItWaits(second)) << second.out() << second.err();
+    EXPECT_TRUE(SaysItWaits(second, upgrade)) << second.out() << second.err();
     ::kill(second.pid(), SIGINT);
     EXPECT_EQ(second.Wait(), 128 + SIGINT) << second.out() << second.err();
+    EXPECT_NE(second.err().find("drvhost: interrupted while waiting for the turn on " + root_ + "; nothing was done\n"),
+              std::string::npos)
+        << second.err();
     LetGo();
     EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
     EXPECT_EQ(Host({"printers", root_}).out.find("Second"), std::string::npos);
@@ -370,6 +317,88 @@ TEST_F(DrvhostTurnsTest, AnInterruptAfterTheLastCheckIsAnsweredByWhatTheRootHold
       EXPECT_EQ(next.out, before);
     }
   }
+}
+
+// A command that changes the root and waits for the commands already running on it has its
+// turn before the ones that come after it: a stream of stores that comes while it waits waits
+// behind it (each says so, naming it), and it ends while they still come; then they store.
+TEST_F(DrvhostTurnsTest, AChangeThatWaitsGoesBeforeTheCommandsThatComeAfterIt) {
+  // The commands already running: the test holds the root's lock shared, as a store does.
+  const int running = ::open((fs::path(root_) / "store/journal/lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_SH), 0);
+  Started change({"install", root_, "Second", kovatest::kSamples}, dir_, "change");
+  EXPECT_TRUE(Eventually([&] { return change.err().find(kWaits) != std::string::npos || !change.Running(); }));
+  ASSERT_TRUE(change.Running()) << change.out() << change.err();
+  const std::vector<std::string> store{"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"};
+  const std::string behind = "drvhost: another drvhost command waits to change " + root_ + " (process " +
+                             std::to_string(change.pid()) + ": drvhost install " + root_ + " Second ";
+  std::vector<std::unique_ptr<Started>> stores;
+  for (int i = 0; i < 3; ++i) {
+    stores.push_back(std::make_unique<Started>(store, dir_, "store" + std::to_string(i)));
+    Started& s = *stores.back();
+    EXPECT_TRUE(Eventually([&] { return s.err().find(kWaits) != std::string::npos || !s.Running(); }));
+    EXPECT_TRUE(s.Running()) << "a store did not wait behind the change\n" << s.out() << s.err();
+    EXPECT_NE(s.err().find(behind), std::string::npos) << s.err();
+  }
+  EXPECT_TRUE(change.Running());
+  // The commands that were running end; stores still come, one after another, until the
+  // change is done (a bound on their number, not a measure of time).
+  ::close(running);
+  for (int i = 3; i < 40 && change.Running(); ++i) {
+    stores.push_back(std::make_unique<Started>(store, dir_, "store" + std::to_string(i)));
+    Started& s = *stores.back();
+    Eventually([&] { return s.err().find(kWaits) != std::string::npos || !s.Running() || !change.Running(); });
+  }
+  EXPECT_EQ(change.Wait(), 0) << change.out() << change.err();
+  for (auto& s : stores) EXPECT_EQ(s->Wait(), 0) << s->out() << s->err();
+  EXPECT_NE(Host({"printers", root_}).out.find("Second"), std::string::npos);
+  EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
+  EXPECT_FALSE(fs::exists(fs::path(root_) / "store/journal/open"));
+}
+
+// A command that waits names the one it waits for (its process id and command line), even
+// when that one is stopped, and says again from time to time that it still waits (here
+// every millisecond: KOVA_TEST_WAIT_REPEAT_MS).
+TEST_F(DrvhostTurnsTest, AWaitNamesTheHolderAndSaysAgainThatItStillWaits) {
+  Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+  ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+  ASSERT_EQ(::kill(upgrade.pid(), SIGSTOP), 0);
+  Started store({"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}, dir_, "store",
+                {"KOVA_TEST_WAIT_REPEAT_MS=1"});
+  const std::string holder = "another drvhost command is changing " + root_ + " (process " +
+                             std::to_string(upgrade.pid()) + ": drvhost upgrade " + root_ + " " + kPrinter + ")";
+  EXPECT_TRUE(SaysItWaits(store, upgrade)) << store.err();
+  EXPECT_NE(store.err().find("drvhost: " + holder + "; waiting for it to end\n"), std::string::npos) << store.err();
+  const std::string again = "drvhost: still waiting: " + holder + "; an interrupt (Ctrl-C) ends the wait, and nothing "
+                            "is done\n";
+  EXPECT_TRUE(Eventually([&] { return store.err().find(again) != std::string::npos || !store.Running(); }))
+      << store.err();
+  EXPECT_TRUE(store.Running());
+  ::kill(upgrade.pid(), SIGCONT);
+  LetGo();
+  EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+  EXPECT_EQ(store.Wait(), 0) << store.out() << store.err();
+  EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
+}
+
+// An install killed while it waits for its turn leaves nothing of its own in the temporary
+// folder (no scratch root of the platform's).
+TEST_F(DrvhostTurnsTest, AnInstallKilledInItsWaitLeavesNothingInTheTemporaryFolder) {
+  Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
+  ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
+  // Without a root named for the platform (KOVA_SYSTEM_ROOT empty), as a person runs it.
+  Started install({"install", root_, "Second", kovatest::kSamples}, dir_, "install", {"KOVA_SYSTEM_ROOT="});
+  EXPECT_TRUE(SaysItWaits(install, upgrade)) << install.err();
+  const pid_t pid = install.pid();
+  ::kill(pid, SIGKILL);
+  EXPECT_EQ(install.Wait(), 128 + SIGKILL);
+  EXPECT_FALSE(fs::exists("/tmp/kova-root-" + std::to_string(pid)));
+  LetGo();
+  EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
+  // Nor did it leave a record beside the root's lock once another command came.
+  EXPECT_EQ(Host({"printers", root_}).exitCode, 0);
+  EXPECT_TRUE(fs::is_empty(fs::path(root_) / "store/journal/turns"));
 }
 
 }  // namespace

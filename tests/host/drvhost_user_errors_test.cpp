@@ -50,7 +50,7 @@ class DrvhostUserErrorsTest : public kovatest::SampleHostTest {
     for (const auto& a : args) cmd += " " + kovatest::Quote(a);
     const fs::path both = dir_ / "both.txt";
     cmd += " >" + kovatest::Quote(both.string()) + " 2>&1";
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     EXPECT_TRUE(WIFEXITED(status));
     return Slurp(both);
   }
@@ -62,7 +62,7 @@ class DrvhostUserErrorsTest : public kovatest::SampleHostTest {
     const fs::path err = dir_ / "limited-err.txt";
     cmd = "sh -c " + kovatest::Quote(cmd) + " >/dev/null 2>" + kovatest::Quote(err.string());
     HostRun r;
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = Slurp(err);
     fs::remove(err);
@@ -336,7 +336,7 @@ const char* const kSmallFileSystem =
 // A full or read-only place is named as such, with what to do, by each command that writes
 // there, and a refused command leaves what it wrote before undone.
 TEST_F(DrvhostUserErrorsTest, FullAndReadOnlyPlacesAreNamed) {
-  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+  if (kovatest::RunShell("unshare -rm true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "the machine allows no user and mount namespace (unshare -rm), so no small file system";
   const std::string store = (fs::path(root_) / "store/spooler").string();
   const std::string empty = (dir_ / "empty").string();

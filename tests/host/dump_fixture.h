@@ -36,7 +36,7 @@ class DumpTest : public HostTest {
     const std::filesystem::path in = dir_ / "s.prn", out = dir_ / "out.txt";
     std::ofstream(in, std::ios::binary) << Le32(0xF5) + Le32(static_cast<unsigned>(records.size())) + records;
     const std::string cmd = "'" + kHost + "' dump '" + in.string() + "' >'" + out.string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream f(out);
     std::stringstream ss;

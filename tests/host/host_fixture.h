@@ -8,6 +8,7 @@
 
 #include "build_paths.h"
 #include "run_folder.h"
+#include "started_processes.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,15 +63,16 @@ class HostTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  // Runs drvhost with the arguments; its exit code and what it wrote. `prefix` goes before
-  // the command in the shell's line (such as "env -u NAME").
+  // Runs drvhost with the arguments (started with its signals at their defaults); its exit
+  // code and what it wrote. `prefix` goes before the command in the shell's line (such as
+  // "env -u NAME").
   HostRun Host(const std::vector<std::string>& args, const std::string& prefix = "") {
     std::string cmd = (prefix.empty() ? "" : prefix + " ") + Quote(kHost);
     for (const auto& a : args) cmd += " " + Quote(a);
     const std::filesystem::path out = dir_ / "out.txt", err = dir_ / "err.txt";
     cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     HostRun r;
-    const int status = std::system(cmd.c_str());
+    const int status = kovatest::RunShell(cmd);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(out);
     r.err = Slurp(err);

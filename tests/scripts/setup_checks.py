@@ -22,12 +22,16 @@ import time
 LISTS_LOCK = "/var/lib/apt/lists/lock"
 
 
-def hold_lists_lock(ready, seconds):
-    """The child that holds the lists lock (as another apt would) for some seconds."""
+def hold_lists_lock(ready, release):
+    """The child that holds the lists lock (as another apt would) until the file `release`
+    is made (or it is ended; at most ten minutes)."""
     with open(LISTS_LOCK, "w") as lock:
         fcntl.lockf(lock, fcntl.LOCK_EX)
         open(ready, "w").close()
-        time.sleep(float(seconds))
+        for _ in range(6000):
+            if os.path.exists(release):
+                break
+            time.sleep(0.1)
     return 0
 
 
@@ -65,19 +69,33 @@ def inside(outer_namespace, folder, project):
         subprocess.run(["mount", "--bind", empty, "/etc/apt/sources.list"], check=True)
     env = dict(os.environ, APT_CONFIG=os.path.join(folder, "apt.conf"))
     script = os.path.join(project, "scripts", "setup.sh")
-    for case, hold, bound in (("released", 3, 60), ("still held", 30, 3)):
+    # The holder lets the lock go once setup says that it waits (released), or not before
+    # setup has given up (still held): no step depends on how fast the machine is. The bound
+    # of the released case is one that a busy machine keeps.
+    waiting = "holds %s; waiting for it" % LISTS_LOCK
+    for case, bound in (("released", 300), ("still held", 3)):
         ready = os.path.join(folder, "ready-" + case.replace(" ", "-"))
-        holder = subprocess.Popen([sys.executable, __file__, "--hold", ready, str(hold)])
+        release = os.path.join(folder, "release-" + case.replace(" ", "-"))
+        holder = subprocess.Popen([sys.executable, __file__, "--hold", ready, release])
         try:
             while not os.path.exists(ready) and holder.poll() is None:
                 time.sleep(0.05)
             env["KOVA_APT_LOCK_WAIT"] = str(bound)
-            run = subprocess.run(["bash", script], env=env, capture_output=True, text=True)
+            with tempfile.TemporaryFile(mode="w+") as errors:
+                setup = subprocess.Popen(["bash", script], env=env, stdout=subprocess.PIPE, stderr=errors, text=True)
+                out = ""
+                for line in setup.stdout:
+                    out += line
+                    if case == "released" and waiting in line:
+                        open(release, "w").close()
+                setup.wait()
+                errors.seek(0)
+                run = subprocess.CompletedProcess(setup.args, setup.returncode, out, errors.read())
         finally:
             holder.kill()
             holder.wait()
         said = run.stdout + run.stderr
-        check("holds %s; waiting for it" % LISTS_LOCK in run.stdout,
+        check(waiting in run.stdout,
               "%s: setup says that it waits for the lists lock: %r" % (case, said))
         if case == "released":
             # The lists are updated once the lock is free; the install then fails only because

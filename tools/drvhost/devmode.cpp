@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "context/display_text.h"
 #include "fields/dictionary_lookup.h"
+#include "fields/field_control_table.h"
 #include "fields/field_table.h"
 #include "field_ids.h"
 #include "host_files.h"
@@ -301,7 +302,40 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
   return true;
 }
 
-bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWords& words, std::string& error) {
+// A setting that a job never takes from its device-mode: the print type is the printer's own,
+// kept in its settings file, and a job whose device-mode holds another one prints with the
+// printer's (it is read again at the document's start). A copy with it changed would print as
+// before, so it is refused with the sheet's choice that changes the printer's: the sheet's
+// page and control the field is shown on, and the value in the words the list shows.
+std::string PrintersOwnSetting(const std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value,
+                               const PrinterWords& words, const std::string& sheetPlace) {
+  if (f.def->id != fid::kdmPrnMethod) return {};
+  std::string error = f.name + " is the printer's own setting: a job takes it from the printer's settings file";
+  if (f.def->key) error += " (key \"" + U8(f.def->key) + "\")";
+  error += ", never from a device-mode, so a copy with it changed would print as before";
+  const FieldControlRow* row = FindFieldPageControlEntry(f.def->id);
+  if (!row) return error;
+  // The value in the words the list shows, when the value and the printer's words give them.
+  std::string shown = "...";
+  std::vector<BYTE> scratch = bytes;
+  std::string unused;
+  long long stored = 0;
+  if (SetPrivate(scratch, f, value, words, unused) && PrivateFieldNumber(scratch, *f.def, stored) && f.def->valueMap)
+    for (const ValueMapEntry* m = f.def->valueMap; m->valueId != 0; ++m)
+      if (m->stored == static_cast<DWORD>(stored) && m->valueId != VALUE_NOT_OFFERED) {
+        bool missing = false;
+        const std::string text = ChoiceWords(words, m->valueId, missing);
+        shown = text.empty() ? std::to_string(m->valueId) : text;
+        break;
+      }
+  error += "; choose it on the document sheet, whose OK keeps it with the printer: drvhost sheet " + sheetPlace +
+           " document --page " + std::to_string(row->pageId) + " --select \"" + std::to_string(row->controlId) + "=" +
+           shown + "\" --ok";
+  return error;
+}
+
+bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWords& words,
+              const std::string& sheetPlace, std::string& error) {
   const std::size_t eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
     error = "--set takes NAME=VALUE, not \"" + pair + "\"";
@@ -330,8 +364,14 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWo
     return true;
   }
   const std::vector<PrivateField> fields = PrivateFields(dm->dmSize);
-  for (const PrivateField& f : fields)
-    if (Lower(f.name) == Lower(name)) return SetPrivate(bytes, f, value, words, error);
+  for (const PrivateField& f : fields) {
+    if (Lower(f.name) != Lower(name)) continue;
+    if (std::string own = PrintersOwnSetting(bytes, f, value, words, sheetPlace); !own.empty()) {
+      error = std::move(own);
+      return false;
+    }
+    return SetPrivate(bytes, f, value, words, error);
+  }
   std::vector<std::string> known = PublicSettingNames();
   for (const PrivateField& f : fields) known.push_back(f.name);
   const std::vector<std::string> near = NearNames(name, known);
@@ -443,8 +483,10 @@ int RunDevmode(const std::vector<std::string>& args) {
     }
     what = "of the printer \"" + places[1] + "\"";
   }
+  // Where a sheet that changes the printer's own settings is opened.
+  const std::string sheetPlace = places.size() == 2 ? places[0] + " \"" + places[1] + "\"" : "<root> \"<printer>\"";
   for (const std::string& s : sets)
-    if (!ApplySet(bytes, s, words, error)) {
+    if (!ApplySet(bytes, s, words, sheetPlace, error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
       return kExitUsage;
     }

@@ -10,7 +10,26 @@
 
 namespace drvhost {
 
-// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-C, `timeout`) for its lifetime:
+// The interrupts (SIGINT, SIGTERM, SIGHUP, SIGQUIT: Ctrl-C, `timeout`, a closed terminal)
+// that were at their default action when the process started, the first call being at its
+// start (main). One ignored then stays ignored, as shells and build tools keep it: a
+// background job of a script, which starts with SIGINT and SIGQUIT ignored, is not ended, nor
+// its change put back, by a Ctrl-C meant for the foreground.
+inline const sigset_t& InterruptsAtDefault() {
+  static const sigset_t interrupts = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction now {};
+      if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+    }
+    return set;
+  }();
+  return interrupts;
+}
+
+// Holds back the interrupts that were at their default at start (InterruptsAtDefault) for
+// its lifetime:
 // Came() tells whether one came meanwhile; the destructor puts the signal mask back, and a
 // signal held back then ends the process as it would have. Once the change is done for good
 // (its journal committed), Settle() drops what came and keeps them held until the process
@@ -18,9 +37,7 @@ namespace drvhost {
 // as if the change had failed.
 class HeldInterrupts {
  public:
-  HeldInterrupts() {
-    sigemptyset(&held_);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held_, sig);
+  HeldInterrupts() : held_(InterruptsAtDefault()) {
     blocked_ = ::sigprocmask(SIG_BLOCK, &held_, &before_) == 0;
   }
   ~HeldInterrupts() {
@@ -32,7 +49,7 @@ class HeldInterrupts {
     sigset_t pending;
     if (!blocked_ || ::sigpending(&pending) != 0) return false;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      if (sigismember(&pending, sig) == 1) return true;
+      if (sigismember(&held_, sig) == 1 && sigismember(&pending, sig) == 1) return true;
     return false;
   }
   // The change (`done`: words such as `install of the printer "P"`) is done and stays: an

@@ -68,7 +68,8 @@ std::string CopiedAs(const std::string& windowsName, const std::string& hostName
 
 // Finds the file for a driver file name: in the sample folder, then in the folders named by
 // KOVA_DRIVER_BINARIES (':'-separated), then among the deliverables of the build tree.
-fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windowsName) {
+// `notFile` names an entry of the sample folder of that name that is no file (a folder).
+fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windowsName, std::string* notFile = nullptr) {
   const auto names = HostNames(windowsName);
   std::vector<fs::path> flat{sampleFolder};
   if (const char* env = std::getenv("KOVA_DRIVER_BINARIES")) {
@@ -86,6 +87,8 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
       std::string found = plat::FindEntryNoCase(dir.string(), n);
       std::error_code ec;
       if (!found.empty() && fs::is_regular_file(dir / found, ec)) return dir / found;
+      if (notFile && notFile->empty() && !found.empty() && dir == sampleFolder && fs::exists(dir / found, ec))
+        *notFile = (dir / found).string();
     }
   }
   const fs::path build = BuildRoot();
@@ -101,6 +104,14 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
     }
   }
   return {};
+}
+
+// What a sample's entry that stands where a file should be is.
+std::string KindOf(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) return "a folder";
+  return "no regular file";
 }
 
 // The job-control library of the driver package, which the driver loads from the system
@@ -155,26 +166,68 @@ void UndoInstall(RootJournal& journal, const std::string& root) {
                  error.c_str(), root.c_str());
 }
 
-// Whether a root folder holds nothing but the root's lock (store/journal/lock), as a folder
-// just made for a root does once its lock is taken.
+// Whether a root folder holds nothing but the root's lock (store/journal/lock, with the
+// records of the commands that hold it or wait for it, store/journal/turns), as a folder just
+// made for a root does once its lock is taken.
 bool HoldsNothingButItsLock(const std::string& root) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const std::string below = it->path().lexically_relative(root).string();
-    if (below != "store" && below != "store/journal" && below != "store/journal/lock") return false;
+    if (below == "store/journal/turns") it.disable_recursion_pending();
+    else if (below != "store" && below != "store/journal" && below != "store/journal/lock") return false;
   }
   return !ec;
 }
 
+// Whether the root's store holds nothing but its lock (and the records beside it).
+bool StoreHoldsOnlyTheLock(const std::string& root) {
+  std::error_code ec;
+  const fs::path store = fs::path(root) / "store";
+  for (auto it = fs::recursive_directory_iterator(store, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string below = it->path().lexically_relative(store).string();
+    if (below == "journal/turns") it.disable_recursion_pending();
+    else if (below != "journal" && below != "journal/lock") return false;
+  }
+  return !ec;
+}
+
+// The names a root puts into a folder: a folder of a person's that holds one of them already
+// is not made a root (what the install put there could not be told from the person's own).
+constexpr const char* kRootEntries[] = {"drives", "store"};
+
+// A root made in a folder of a person's that was there: an install that fails takes away what
+// it put there (the root's entries, kRootEntries), so that the folder is as it was.
+class RootMadeInFolder {
+ public:
+  explicit RootMadeInFolder(std::string root) : root_(std::move(root)) {}
+  ~RootMadeInFolder() {
+    if (!armed_) return;
+    std::error_code ec;
+    for (const char* entry : kRootEntries) fs::remove_all(fs::path(root_) / entry, ec);
+  }
+  RootMadeInFolder(const RootMadeInFolder&) = delete;
+  RootMadeInFolder& operator=(const RootMadeInFolder&) = delete;
+  void Arm() { armed_ = true; }
+  void Keep() { armed_ = false; }
+  bool armed() const { return armed_; }
+
+ private:
+  std::string root_;
+  bool armed_ = false;
+};
+
 // Undoes an install that failed on its way and says what the root holds then: the words
 // that end the line of its failure.
-std::string UndoneInstall(RootJournal& journal, const std::string& root, bool replacing, bool madeRoot) {
+std::string UndoneInstall(RootJournal& journal, const std::string& root, bool replacing, bool madeRoot,
+                          bool madeInFolder = false) {
   if (std::string error; !journal.Undo(error))
     return "what it changed could not all be put back yet (" + error + "); the next drvhost command on " + root +
            " puts it back";
   if (replacing) return "the printer it replaced was put back, with its driver files";
   if (madeRoot) return "the new root " + root + " was removed";
+  if (madeInFolder) return "the printer was not installed and what it had put into " + root + " was removed";
   return "the printer was not installed and " + root + " was left as it was";
 }
 
@@ -208,11 +261,20 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  // A model file the driver would refuse is refused before anything is installed.
-  if (const fs::path model = sample / U8(manifest.printer.driver.dataFile);
-      !manifest.printer.driver.dataFile.empty() && fs::is_regular_file(model, ec)) {
-    if (const std::string problem = ModelFileProblem(model.string(), model.string()); !problem.empty()) {
-      std::fprintf(stderr, "drvhost: %s; nothing was installed\n", problem.c_str());
+  // The model file is a file: a folder of its name in the sample folder is refused before
+  // anything is installed, as is a model file that is nowhere to be found.
+  const std::string modelName = U8(manifest.printer.driver.dataFile);
+  fs::path model;
+  if (!modelName.empty()) {
+    std::string notFile;
+    model = FindDriverFile(sample, modelName, &notFile);
+    if (model.empty()) {
+      if (!notFile.empty())
+        std::fprintf(stderr, "drvhost: the model file %s is %s, not a file; put the model file there; nothing was "
+                     "installed\n", notFile.c_str(), KindOf(notFile).c_str());
+      else
+        std::fprintf(stderr, "drvhost: the model file %s is neither in the sample folder %s nor in the build; put it "
+                     "into the sample folder; nothing was installed\n", modelName.c_str(), sample.c_str());
       return kExitFailed;
     }
   }
@@ -221,8 +283,25 @@ int RunInstall(const std::vector<std::string>& given) {
     return kExitUsage;
   }
   if (fs::exists(rootArg, ec) && !fs::is_directory(rootArg, ec)) {
-    std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder\n", rootArg.c_str());
+    std::fprintf(stderr, "drvhost: the system root %s exists and is not a folder; name a new or empty folder, or a "
+                 "system root\n", rootArg.c_str());
     return kExitFailed;
+  }
+  // A folder of a person's that is no root (nor one another install is making) becomes one;
+  // one that holds an entry of a root's name already is refused, as what the install put
+  // there could not be taken away again on a failure.
+  const bool personsFolder = fs::is_directory(rootArg, ec) && !fs::exists(fs::path(rootArg) / "drives/c", ec) &&
+                             !fs::exists(fs::path(rootArg) / "store/journal/lock", ec);
+  if (personsFolder) {
+    for (const char* entry : kRootEntries) {
+      if (fs::exists(fs::symlink_status(fs::path(rootArg) / entry, ec))) {
+        std::fprintf(stderr,
+                     "drvhost: %s is not a system root and holds %s of its own, where the root would put its own; "
+                     "nothing was changed. Name a new or empty folder for the root\n",
+                     rootArg.c_str(), (fs::path(rootArg) / entry).c_str());
+        return kExitFailed;
+      }
+    }
   }
   // From here on an interrupt waits until the install has been done whole or undone (a wait
   // for another command on the root lets it in: nothing has changed then).
@@ -230,9 +309,12 @@ int RunInstall(const std::vector<std::string>& given) {
   // The install's turn on the root comes before anything is looked at: the lock is taken in
   // the root (a root missing is made for it), and what a killed command left half changed is
   // put back first.
+  RootMadeInFolder madeInFolder(rootArg);
   if (!TakeRootTurn(rootArg, RootUse::kChange, error, /*mayMake=*/true)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ec);
+    else if (personsFolder && !fs::exists(fs::path(rootArg) / "drives", ec) && StoreHoldsOnlyTheLock(rootArg))
+      madeInFolder.Arm();
     return kExitFailed;
   }
   // Everything the install changes is written down first (the journal), so that a failure,
@@ -240,6 +322,10 @@ int RunInstall(const std::vector<std::string>& given) {
   // again, so that no half-made root is left behind. A root made here that another command
   // filled while this one waited is no longer this install's to remove.
   const bool madeRoot = MadeRootFolder() && HoldsNothingButItsLock(rootArg);
+  // In a person's folder: unless another install made it a root meanwhile, what the install
+  // puts there goes again on a failure.
+  if (!madeRoot && personsFolder && !fs::exists(fs::path(rootArg) / "drives", ec) && StoreHoldsOnlyTheLock(rootArg))
+    madeInFolder.Arm();
   RootJournal journal;
   const std::string command =
       std::string(replace ? "install --replace" : "install") + " of the printer \"" + printerName + "\"";
@@ -250,11 +336,31 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s; the new root %s was removed\n", error.c_str(), rootArg.c_str());
     return kExitFailed;
   }
+  // So is a root made in a person's folder: undoing it (a kill's, by the next command)
+  // leaves the folder as it was.
+  if (madeInFolder.armed() && !journal.Begin(rootArg, command, true, error, /*inFolder=*/true)) {
+    std::fprintf(stderr, "drvhost: %s; %s was left as it was\n", error.c_str(), rootArg.c_str());
+    return kExitFailed;
+  }
   if (!plat::SetSystemRoot(rootArg)) {
-    std::fprintf(stderr, "drvhost: cannot create the system root %s\n", rootArg.c_str());
+    std::error_code why;
+    fs::create_directories(fs::path(rootArg) / "drives", why);
+    std::string reason = PlaceError(why, rootArg);
+    if (reason.empty() && why) reason = FileErrorText(why);
+    std::fprintf(stderr, "drvhost: cannot create the system root %s%s; nothing was installed\n", rootArg.c_str(),
+                 reason.empty() ? "" : (": " + reason).c_str());
     return kExitFailed;
   }
   plat::SweepLeftovers();  // what killed commands left staged
+  // A model file the driver would refuse is refused before anything is installed.
+  // (Checked once the root is the process's: the check asks the platform, which would
+  // otherwise make a scratch root of its own.)
+  if (!model.empty()) {
+    if (const std::string problem = ModelFileProblem(model.string(), model.string()); !problem.empty()) {
+      std::fprintf(stderr, "drvhost: %s; nothing was installed\n", problem.c_str());
+      return kExitFailed;
+    }
+  }
   if (!MayAdministerPrinters(rootArg)) return kExitFailed;
   plat::spooler::PrinterSetup setup = manifest.printer;
   setup.name = U16(printerName);
@@ -269,7 +375,7 @@ int RunInstall(const std::vector<std::string>& given) {
                  printerName.c_str(), rootArg.c_str(), rootArg.c_str(), printerName.c_str(), sample.c_str());
     return kExitFailed;
   }
-  if (!madeRoot && !journal.Begin(rootArg, command, false, error)) {
+  if (!madeRoot && !madeInFolder.armed() && !journal.Begin(rootArg, command, false, error)) {
     std::fprintf(stderr, "drvhost: %s; nothing was changed\n", error.c_str());
     return kExitFailed;
   }
@@ -289,9 +395,14 @@ int RunInstall(const std::vector<std::string>& given) {
   std::printf("driver files into %s:\n", U8(driverFolder).c_str());
   for (const auto& name : DriverFileNames(setup.driver)) {
     const std::string windowsName = U8(name);
-    const fs::path source = FindDriverFile(sample, windowsName);
+    std::string notFile;
+    const fs::path source = FindDriverFile(sample, windowsName, &notFile);
     if (source.empty()) {
-      std::printf("  %-24s not installed: neither the sample folder nor the build has it\n", windowsName.c_str());
+      if (!notFile.empty())
+        std::printf("  %-24s not installed: %s is %s, not a file\n", windowsName.c_str(), notFile.c_str(),
+                    KindOf(notFile).c_str());
+      else
+        std::printf("  %-24s not installed: neither the sample folder nor the build has it\n", windowsName.c_str());
       continue;
     }
     std::string hostDir;
@@ -304,7 +415,7 @@ int RunInstall(const std::vector<std::string>& given) {
     const fs::path target = fs::path(hostDir) / source.filename();
     if (std::string placed; !PlaceDriverFile(source, target, placed)) {
       std::fprintf(stderr, "drvhost: cannot copy the driver file %s into the root: %s; %s\n", windowsName.c_str(),
-                   WithPlace(placed, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
+                   WithPlace(placed, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot, madeInFolder.armed()).c_str());
       return kExitFailed;
     }
     std::printf("  %-24s copied%s\n", windowsName.c_str(), CopiedAs(windowsName, source.filename().string()).c_str());
@@ -321,14 +432,14 @@ int RunInstall(const std::vector<std::string>& given) {
     std::string hostSystem;
     if (plat::MapPath(plat::SystemDirectory().c_str(), hostSystem) != ERROR_SUCCESS) {
       std::fprintf(stderr, "drvhost: cannot map the system folder; %s\n",
-                   UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
+                   UndoneInstall(journal, rootArg, replacing, madeRoot, madeInFolder.armed()).c_str());
       return kExitFailed;
     }
     fs::create_directories(hostSystem, ec);
     if (std::string placed; !PlaceDriverFile(library, fs::path(hostSystem) / library.filename(), placed)) {
       std::fprintf(stderr, "drvhost: cannot copy the job-control library %s into the system folder: %s; %s\n",
                    kJobControlLibraryFile, WithPlace(placed, rootArg).c_str(),
-                   UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
+                   UndoneInstall(journal, rootArg, replacing, madeRoot, madeInFolder.armed()).c_str());
       return kExitFailed;
     }
     std::printf("  %-24s copied into %s%s\n", kJobControlLibraryFile, U8(plat::SystemDirectory()).c_str(),
@@ -339,7 +450,7 @@ int RunInstall(const std::vector<std::string>& given) {
 
   if (!PlaceDriverFilesForWin9x(error)) {
     std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s; %s\n",
-                 WithPlace(error, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot).c_str());
+                 WithPlace(error, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot, madeInFolder.armed()).c_str());
     return kExitFailed;
   }
   journal.Step("system folder placed");
@@ -382,6 +493,7 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
+  madeInFolder.Keep();
   interrupts.Settle(command);
   return kExitOk;
 }

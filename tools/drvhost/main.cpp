@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "held_interrupts.h"
 #include "plat/system.h"
 #include "root_journal.h"
 
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
   // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)
   // lands between lines and in the order things happened, also when both go to one file.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  // Which interrupts a change holds back: those at their default now (one ignored stays so).
+  drvhost::InterruptsAtDefault();
   if (argc < 2) {
     Usage(stderr);
     return drvhost::kExitUsage;

@@ -280,10 +280,27 @@ bool RemoveAllBut(const std::string& folder, const char* kept, std::string& erro
   return RemoveListed(folder, ec, remove, error);
 }
 
-// Puts back everything the entries kept; `made`: the root itself goes. Steps after each
-// entry put back, so that a kill of the undo itself is tested too.
-bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made,
+// Puts back everything the entries kept; `made`: the root itself goes (`inFolder`: the root
+// was made in a folder that was there, which stays as it was: the root's own entries go).
+// Steps after each entry put back, so that a kill of the undo itself is tested too.
+bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made, bool inFolder,
                  std::vector<std::string>& notes, std::string& error) {
+  if (made && inFolder) {
+    // The journal goes last, with the store that holds it.
+    std::error_code ec;
+    fs::remove_all(root + "/drives", ec);
+    if (ec || !RemoveAllBut(root + "/store", "journal", error)) {
+      if (ec) error = "cannot remove " + root + "/drives: " + FileErrorText(ec);
+      return false;
+    }
+    CountStep("root emptied");
+    fs::remove_all(root + "/store", ec);
+    if (ec) {
+      error = "cannot remove " + root + "/store: " + FileErrorText(ec);
+      return false;
+    }
+    return true;
+  }
   if (made) {
     // The journal goes last: a kill during the removal leaves it for the next command.
     if (!RemoveAllBut(root, "store", error) || !RemoveAllBut(root + "/store", "journal", error)) return false;
@@ -318,9 +335,11 @@ bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>&
   return true;
 }
 
-std::string Serialize(const std::string& command, bool made, const std::vector<RootJournal::Entry>& entries) {
+std::string Serialize(const std::string& command, bool made, bool inFolder,
+                      const std::vector<RootJournal::Entry>& entries) {
   std::string text = std::string(kHeader) + "\ncommand " + Escape(command) + "\n";
   if (made) text += "made\n";
+  if (made && inFolder) text += "in-folder\n";
   for (const auto& e : entries) {
     text += std::string(1, e.kind) + " " + Escape(e.path);
     if (e.kind == 'f') text += "\t" + e.saved;
@@ -329,7 +348,8 @@ std::string Serialize(const std::string& command, bool made, const std::vector<R
   return text;
 }
 
-bool Parse(const std::string& text, std::string& command, bool& made, std::vector<RootJournal::Entry>& entries) {
+bool Parse(const std::string& text, std::string& command, bool& made, bool& inFolder,
+           std::vector<RootJournal::Entry>& entries) {
   std::size_t at = 0;
   bool first = true;
   while (at < text.size()) {
@@ -344,6 +364,8 @@ bool Parse(const std::string& text, std::string& command, bool& made, std::vecto
       if (!Unescape(line.substr(8), command)) return false;
     } else if (line == "made") {
       made = true;
+    } else if (line == "in-folder") {
+      inFolder = true;
     } else if (line.size() > 2 && line[1] == ' ' && std::string("fdk").find(line[0]) != std::string::npos) {
       if (entries.size() >= kMaxEntries) return false;
       RootJournal::Entry e;
@@ -376,13 +398,13 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
   struct stat st {};
   if (::lstat(JournalFile(root).c_str(), &st) == 0) {
     std::string command, read;
-    bool made = false;
+    bool made = false, inFolder = false;
     std::vector<RootJournal::Entry> entries;
     if (!ReadInputFile(JournalFile(root), "journal", kMaxTextFile, text, read)) {
       error = read;
       return false;
     }
-    if (!Parse(text, command, made, entries)) {
+    if (!Parse(text, command, made, inFolder, entries)) {
       error = "the journal " + JournalFile(root) + " of a command that was killed is damaged, so what it changed "
               "cannot be put back; remove the folder " + open + " to use the root as it is";
       return false;
@@ -391,7 +413,7 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
     struct stat mark {};
     const bool failed = ::lstat(FailedMark(root).c_str(), &mark) == 0;
     std::vector<std::string> notes;
-    if (!UndoEntries(root, entries, made, notes, error)) {
+    if (!UndoEntries(root, entries, made, inFolder, notes, error)) {
       error = "the " + command + (failed ? " failed" : " was killed before it ended") + ", and what it changed in " +
               root + " cannot be put back: " + error + "; once the root can be written again (make room there or "
               "make it writable), drvhost puts it back when it next opens the root";
@@ -401,8 +423,10 @@ bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
     std::string line = "drvhost: the " + command +
                        (failed ? " failed and could not put back what it had changed; "
                                : " was killed before it ended; ") +
-                       (made ? "the root it had begun, " + root + ", was removed"
-                             : "what it had changed in " + root + " was put back as it was");
+                       (made && inFolder ? "the root it had begun in " + root + " was removed, and the folder is as "
+                                           "it was"
+                        : made ? "the root it had begun, " + root + ", was removed"
+                               : "what it had changed in " + root + " was put back as it was");
     for (const std::string& note : notes) line += "; " + note;
     std::fprintf(stderr, "%s\n", line.c_str());
     if (made) return true;
@@ -464,12 +488,14 @@ RootJournal::~RootJournal() {
   Undo(ignored);
 }
 
-bool RootJournal::Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error) {
+bool RootJournal::Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error,
+                        bool inFolder) {
   std::error_code ec;
   // As the platform names the root, so that the paths it maps lie below this one.
   root_ = NormalRoot(rootFolder);
   command_ = command;
   made_ = made;
+  inFolder_ = made && inFolder;
   // The root's lock, held exclusively for the rest of the command (taken here when the
   // command has not taken it yet), and what a killed command left undone first.
   if (!TakeRootTurn(root_, RootUse::kChange, error)) {
@@ -589,7 +615,7 @@ bool RootJournal::KeepRootState(std::string& error) {
 void RootJournal::Step(const char* what) { CountStep(what); }
 
 bool RootJournal::Write(std::string& error) {
-  const std::string text = Serialize(command_, made_, entries_);
+  const std::string text = Serialize(command_, made_, inFolder_, entries_);
   if (WriteWholeFile(JournalFile(root_), text.data(), text.size(), error)) return true;
   error = WithWhatToDo("cannot write down what the " + command_ + " changes before changing it: " + error, root_);
   return false;
@@ -598,7 +624,7 @@ bool RootJournal::Write(std::string& error) {
 bool RootJournal::Undo(std::string& error) {
   if (!active()) return true;
   std::vector<std::string> notes;
-  if (!UndoEntries(root_, entries_, made_, notes, error)) {
+  if (!UndoEntries(root_, entries_, made_, inFolder_, notes, error)) {
     error = WithWhatToDo(error, root_);
     // Left for the next command, marked as a failure rather than a kill.
     const int fd = ::open(FailedMark(root_).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

@@ -68,9 +68,12 @@ class RootJournal {
   // Starts the journal of `command` (words for the line that reports an undo: `install of
   // "P"`) in the root folder: takes the root's lock exclusively unless the command holds it
   // so already (TakeRootTurn: waiting, with a line saying so, while another command holds
-  // it, and finishing what a killed command left), and writes the journal down. `made`: the command has just made the root folder, so undoing removes it.
+  // it, and finishing what a killed command left), and writes the journal down. `made`: the command has just made the root folder, so undoing removes it;
+  // with `inFolder`, it made the root in a folder that was there (a person's), so undoing
+  // removes the root's own entries (drives, store) and leaves the folder as it was.
   // False with the reason (nothing changed but a root's lock file).
-  bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error);
+  bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error,
+             bool inFolder = false);
 
   // Keeps a file (host path inside the root): undoing removes its staging files and puts it
   // back as it is now, or removes it when it is missing now. A file of more than 1 MiB is kept as a hard link (the host
@@ -109,6 +112,7 @@ class RootJournal {
   std::string root_;
   std::string command_;
   bool made_ = false;
+  bool inFolder_ = false;
   bool begun_ = false;
   bool ended_ = false;
   std::size_t nextSaved_ = 0;

@@ -1,5 +1,6 @@
 #include "root_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -7,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host_files.h"
 
@@ -40,6 +43,31 @@ std::string RootLockPath(const std::string& root) { return root + "/store/journa
 
 std::string LockReason(int error) { return FileErrorText(std::error_code(error, std::generic_category())); }
 
+// The first folder of `path` and its parents that is there (the place a new folder would be
+// made in).
+std::string FirstExisting(const std::string& path) {
+  std::error_code ec;
+  fs::path at = fs::absolute(path, ec);
+  while (at.has_parent_path() && at != at.parent_path() && !fs::exists(fs::symlink_status(at, ec))) at = at.parent_path();
+  return at.string();
+}
+
+// Why a new root folder cannot be made, with the place and what to do.
+std::string CreateRootError(const std::string& root, const std::error_code& ec) {
+  const std::string place = FirstExisting(fs::path(root).parent_path().string());
+  std::string text = "cannot create the system root " + root + ": ";
+  if (ec == std::errc::read_only_file_system)
+    return text + place + " lies on a read-only file system, where nothing can be written; make it writable, or name "
+                          "a root on a writable file system, and try again";
+  if (ec == std::errc::no_space_on_device)
+    return text + "there is no space left on the device that holds " + place + "; make room there and try again";
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+    return text + "permission denied in " + place + "; name a root in a folder you may write to, and try again";
+  if (ec == std::errc::not_a_directory)
+    return text + place + " is a file, not a folder; name a root in a folder, and try again";
+  return text + FileErrorText(ec);
+}
+
 // Opens the root's lock file, read-only when it is there (a lock needs no more, and a
 // read-only file system allows it), made when missing and `create` (with the root folder,
 // when that is missing). -1 with `missing` set when there is none to open and none is to be
@@ -49,6 +77,14 @@ int OpenRootLock(const std::string& root, bool create, bool optional, bool& miss
   const std::string path = RootLockPath(root);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) return fd;
+  if (errno == ENOTDIR) {
+    // A file where the root or one of its folders should be.
+    struct stat st {};
+    if (::stat(root.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      error = root + " is a file, not a system root (drvhost install creates one in a new or empty folder)";
+      return -1;
+    }
+  }
   if (errno != ENOENT) {
     error = "cannot open the lock " + path + ": " + LockReason(errno);
     return -1;
@@ -63,7 +99,7 @@ int OpenRootLock(const std::string& root, bool create, bool optional, bool& miss
   fs::create_directories(fs::path(root).parent_path(), ec);
   if (!ec && fs::create_directory(root, ec)) Held().madeRoot = true;
   if (ec) {
-    error = "cannot create the system root " + root + ": " + FileErrorText(ec);
+    error = CreateRootError(root, ec);
     return -1;
   }
   fs::create_directories(fs::path(path).parent_path(), ec);
@@ -87,34 +123,307 @@ bool IsTheRootsLock(int fd, const std::string& root) {
          held.st_ino == named.st_ino;
 }
 
-// Locks `fd` the way `use` asks; when another command holds it, says so (once for each lock
-// file) and waits, with held-back interrupts let in, so that an interrupt ends the wait.
-bool LockWaiting(int fd, const std::string& root, RootUse use, std::string& error) {
+// Whether `path` names the file open on `fd`.
+bool Names(const std::string& path, int fd) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Beside the lock, each command that holds the root or waits for it keeps a record of
+// itself: ROOT/store/journal/turns/<process id>.read or .change (how it holds the root), or
+// .waits-read or .waits-change while it waits for it. The record holds its command line, and
+// the process keeps it locked for as long as it lives: a record nobody holds locked is a dead
+// process's, and whoever finds it removes it; the process removes its own when it ends. The records give a command that changes the root its turn (a command
+// that comes while one waits to change it waits behind it) and name, to a command that
+// waits, the ones it waits for.
+std::string TurnsFolder(const std::string& root) { return root + "/store/journal/turns"; }
+
+struct OwnRecord {
+  int fd = -1;
+  pid_t maker = 0;
+  std::string path;
+  std::string root;
+  RootUse use = RootUse::kRead;
+  bool holds = false;
+};
+
+OwnRecord& Own() {
+  static OwnRecord own;
+  return own;
+}
+
+// The most of a command line a record keeps.
+constexpr std::size_t kMaxCommandText = 400;
+
+// This process's command line as a person would type it again (bounded).
+std::string OwnCommandLine() {
+  std::string raw;
+  if (std::FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+    char buffer[4096];
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    raw.assign(buffer, n);
+  }
+  std::string line;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < raw.size() && line.size() <= kMaxCommandText) {
+    std::size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    std::string arg = raw.substr(start, end - start);
+    if (first) arg = fs::path(arg).filename().string();
+    const bool quote = arg.empty() || arg.find_first_of(" \t\"'") != std::string::npos;
+    line += (first ? "" : " ") + (quote ? "\"" + arg + "\"" : arg);
+    first = false;
+    start = end + 1;
+  }
+  if (line.size() > kMaxCommandText) line = line.substr(0, kMaxCommandText) + "...";
+  return line;
+}
+
+void DropOwnRecord() {
+  OwnRecord& own = Own();
+  if (own.fd < 0 || own.maker != ::getpid()) return;
+  if (Names(own.path, own.fd)) ::unlink(own.path.c_str());
+  ::close(own.fd);
+  own.fd = -1;
+}
+
+const char* RecordKind(RootUse use, bool holds) {
+  if (use == RootUse::kChange) return holds ? ".change" : ".waits-change";
+  return holds ? ".read" : ".waits-read";
+}
+
+// Makes or renames this process's record in `root` to say how it uses the root, and whether
+// it holds it yet. A root where none can be made (read-only) is used without one.
+void PostRecord(const std::string& root, RootUse use, bool holds) {
+  OwnRecord& own = Own();
+  const std::string path = TurnsFolder(root) + "/" + std::to_string(::getpid()) + RecordKind(use, holds);
+  if (own.fd >= 0 && own.maker == ::getpid() && own.root == root && Names(own.path, own.fd)) {
+    if (own.path == path || ::rename(own.path.c_str(), path.c_str()) == 0) {
+      own.path = path;
+      own.use = use;
+      own.holds = holds;
+      return;
+    }
+  }
+  DropOwnRecord();
+  own.fd = -1;
+  if (::mkdir(TurnsFolder(root).c_str(), 0755) != 0 && errno != EEXIST) return;
+  const std::string command = OwnCommandLine();
+  // A remover of dead records may hold the file a moment: tried again then, a few times.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Names(path, fd)) {
+      if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::write(fd, command.data(), command.size());
+        (void)written;  // a record without its command still gives the turn and the process id
+      }
+      static bool registered = false;
+      if (!registered) {
+        registered = true;
+        std::atexit(DropOwnRecord);
+      }
+      own = {fd, ::getpid(), path, root, use, holds};
+      return;
+    }
+    ::close(fd);
+    const struct timespec pause {0, 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+// Another process's record.
+struct Record {
+  pid_t pid = 0;
+  RootUse use = RootUse::kRead;
+  bool holds = false;
+  std::string command;
+};
+
+// The records of the other processes that hold the root or wait for it; a dead process's
+// record is removed on the way.
+std::vector<Record> ReadRecords(const std::string& root) {
+  std::vector<Record> records;
+  DIR* dir = ::opendir(TurnsFolder(root).c_str());
+  if (!dir) return records;
+  const std::string self = std::to_string(::getpid());
+  // Bounded: far more than commands run side by side.
+  for (int n = 0; n < 4096; ++n) {
+    const struct dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    const std::size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || name.find_first_not_of("0123456789") != dot) continue;
+    const std::string kind = name.substr(dot);
+    bool holds = false;
+    RootUse use = RootUse::kRead;
+    if (kind == ".read" || kind == ".waits-read") use = RootUse::kRead;
+    else if (kind == ".change" || kind == ".waits-change") use = RootUse::kChange;
+    else continue;
+    holds = kind == ".read" || kind == ".change";
+    if (name.compare(0, dot, self) == 0 && Own().fd >= 0 && Own().maker == ::getpid()) continue;
+    const std::string path = TurnsFolder(root) + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Nobody holds it: its process has ended.
+      if (Names(path, fd)) ::unlink(path.c_str());
+      ::close(fd);
+      continue;
+    }
+    Record record;
+    record.pid = static_cast<pid_t>(std::strtol(name.substr(0, dot).c_str(), nullptr, 10));
+    record.use = use;
+    record.holds = holds;
+    char buffer[kMaxCommandText + 8];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    for (ssize_t i = 0; i < got; ++i)
+      record.command += static_cast<unsigned char>(buffer[i]) < 0x20 ? '?' : buffer[i];
+    records.push_back(std::move(record));
+  }
+  ::closedir(dir);
+  return records;
+}
+
+// The processes named in a waiting line: "process 123: drvhost upgrade ROOT P", at most three.
+std::string NameProcesses(const std::vector<Record>& records) {
+  std::string text;
+  std::size_t named = 0;
+  for (const Record& r : records) {
+    if (named == 3) {
+      text += "; and " + std::to_string(records.size() - named) + " more";
+      break;
+    }
+    text += (named++ ? "; process " : "process ") + std::to_string(r.pid) + (r.command.empty() ? "" : ": " + r.command);
+  }
+  return text;
+}
+
+// How often a command that waits says again that it still waits.
+long RepeatMilliseconds() {
+  static const long ms = [] {
+    const char* env = std::getenv("KOVA_TEST_WAIT_REPEAT_MS");
+    const long given = env ? std::strtol(env, nullptr, 10) : 0L;
+    return given > 0 ? given : 10000L;
+  }();
+  return ms;
+}
+
+long Since(const struct timespec& start) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+// The interrupts a wait ends on: those that end the process (one that is ignored stays so).
+sigset_t WaitedInterrupts() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+  }
+  return set;
+}
+
+// What a command that waits says of the ones it waits for: "changing ROOT (process 12:
+// drvhost upgrade ROOT P)". The ones that hold the root are named; when none that keeps a
+// record does, a command that waits to change it before this one is.
+std::string Awaited(int fd, const std::string& root, RootUse use, const std::vector<Record>& others) {
+  std::vector<Record> holders, changers;
+  bool changing = false;
+  for (const Record& r : others) {
+    if (r.holds) holders.push_back(r);
+    if (r.holds && r.use == RootUse::kChange) changing = true;
+    if (!r.holds && r.use == RootUse::kChange) changers.push_back(r);
+  }
+  if (!holders.empty()) return std::string(changing ? "is changing " : "is using ") + root + " (" + NameProcesses(holders) + ")";
+  // Held by a command that keeps no record, or by none: whether it only reads.
+  bool exclusive = true;
+  if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    exclusive = false;
+    ::flock(fd, LOCK_UN);
+  }
+  if (!exclusive && use == RootUse::kRead && !changers.empty())
+    return "waits to change " + root + " (" + NameProcesses(changers) + ")";
+  return std::string(exclusive || use == RootUse::kRead ? "is changing " : "is using ") + root;
+}
+
+// Locks `fd` the way `use` asks. When the lock is held the other way, or (a command that
+// does not hold the root yet and only reads it) another command waits to change the root,
+// says so, naming the processes it waits for (once for each lock file), says again from
+// time to time that it still waits, and waits; an interrupt ends the wait with one line
+// saying nothing was done, and then ends the process as it would have.
+bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std::string& error) {
+  PostRecord(root, use, /*holds=*/false);
   const int how = use == RootUse::kChange ? LOCK_EX : LOCK_SH;
-  if (::flock(fd, how | LOCK_NB) == 0) return true;
-  if (errno != EWOULDBLOCK) {
-    error = "cannot lock " + RootLockPath(root) + ": " + LockReason(errno);
-    return false;
-  }
-  // Whether the holders only read: then a shared lock can be had at once.
-  const bool changing = use == RootUse::kRead || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
   static std::set<std::pair<dev_t, ino_t>> said;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second)
-    std::fprintf(stderr, "drvhost: another drvhost command is %s %s; waiting for it to end\n",
-                 changing ? "changing" : "using", root.c_str());
-  sigset_t interrupts, before;
-  sigemptyset(&interrupts);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, sig);
-  const bool unblocked = ::sigprocmask(SIG_UNBLOCK, &interrupts, &before) == 0;
-  int locked;
-  while ((locked = ::flock(fd, how)) != 0 && errno == EINTR) {
+  bool waiting = false;
+  struct timespec lastSaid {};
+  sigset_t interrupts = WaitedInterrupts(), before;
+  bool blocked = false;
+  long pause = 1;
+  auto unblock = [&] {
+    if (blocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    blocked = false;
+  };
+  for (;;) {
+    const std::vector<Record> others = ReadRecords(root);
+    // A command that waits to change the root has its turn before one that comes after it.
+    bool queued = false;
+    if (use == RootUse::kRead && !holding)
+      for (const Record& r : others) queued = queued || r.use == RootUse::kChange;
+    if (!queued) {
+      if (::flock(fd, how | LOCK_NB) == 0) {
+        unblock();
+        PostRecord(root, use, /*holds=*/true);
+        return true;
+      }
+      if (errno != EWOULDBLOCK) {
+        error = "cannot lock " + RootLockPath(root) + ": " + LockReason(errno);
+        unblock();
+        return false;
+      }
+    }
+    if (!waiting) {
+      waiting = true;
+      ::clock_gettime(CLOCK_MONOTONIC, &lastSaid);
+      blocked = ::sigprocmask(SIG_BLOCK, &interrupts, &before) == 0;
+      struct stat st {};
+      if (::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second)
+        std::fprintf(stderr, "drvhost: another drvhost command %s; waiting for it to end\n",
+                     Awaited(fd, root, use, others).c_str());
+    } else if (Since(lastSaid) >= RepeatMilliseconds()) {
+      ::clock_gettime(CLOCK_MONOTONIC, &lastSaid);
+      std::fprintf(stderr,
+                   "drvhost: still waiting: another drvhost command %s; an interrupt (Ctrl-C) ends the wait, and "
+                   "nothing is done\n",
+                   Awaited(fd, root, use, others).c_str());
+    }
+    // Polled: a lock of the file system keeps no queue, the records do. An interrupt that
+    // comes meanwhile ends the wait.
+    const struct timespec step {0, pause * 1000 * 1000};
+    pause = std::min(pause * 2, 50L);
+    siginfo_t info {};
+    const int sig = blocked ? ::sigtimedwait(&interrupts, &info, &step) : (::nanosleep(&step, nullptr), -1);
+    if (sig > 0) {
+      std::fprintf(stderr, "drvhost: interrupted while waiting for the turn on %s; nothing was done\n", root.c_str());
+      DropOwnRecord();
+      // Ended by the signal, as it would have without the wait.
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, sig);
+      ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+      ::raise(sig);
+      unblock();
+      error = "interrupted while waiting for the turn on " + root + "; nothing was done";
+      return false;
+    }
   }
-  const int failed = errno;
-  if (unblocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (locked == 0) return true;
-  error = "cannot lock " + RootLockPath(root) + ": " + LockReason(failed);
-  return false;
 }
 
 }  // namespace
@@ -130,7 +439,7 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
     if (held.use == use) return true;
     // Converted: the lock is let go and taken again the other way, so that two commands
     // that both turn shared into exclusive never wait on each other.
-    if (!LockWaiting(held.fd, root, use, error)) {
+    if (!LockWaiting(held.fd, root, use, /*holding=*/true, error)) {
       ::close(held.fd);
       held.fd = -1;
       return false;
@@ -150,7 +459,7 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
     // A root a command that only reads cannot write to is read unlocked.
     const int fd = OpenRootLock(root, create, use == RootUse::kRead, missing, error);
     if (fd < 0) return missing;
-    if (!LockWaiting(fd, root, use, error)) {
+    if (!LockWaiting(fd, root, use, /*holding=*/false, error)) {
       ::close(fd);
       return false;
     }
@@ -185,9 +494,10 @@ void HoldAtStep(const char* step) {
     std::fclose(f);
     ::rename(staged.c_str(), file);
   }
-  // Bounded, so that a test that never lets go cannot keep the process for ever.
+  // Bounded, so that a test that never lets go cannot keep the process for ever; ten minutes,
+  // so that a test on a busy machine always lets go first.
   const struct timespec pause {0, 5 * 1000 * 1000};
-  for (int i = 0; i < 12000 && ::access(file, F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
+  for (int i = 0; i < 120000 && ::access(file, F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
 }
 
 }  // namespace drvhost

@@ -23,10 +23,13 @@ enum class RootUse {
 };
 
 // Takes the lock of the root `root` (a normalised host folder) shared (kRead) or exclusively
-// (kChange), waiting while another command holds it the other way; one line on the standard
-// error says so, once for each lock file waited on. Held already the asked way: nothing to
-// do; held the other way: converted. An interrupt ends the wait (held-back interrupts are let
-// in meanwhile). A lock file gone or replaced while it was waited on keeps nobody out, so the
+// (kChange), waiting while another command holds it the other way, and (taken shared by a
+// command that holds nothing yet) while another command waits to change the root: a command
+// that waits to change it has its turn before the ones that come after it. One line on the
+// standard error says so, naming the processes waited for (once for each lock file waited
+// on), and another says from time to time that it still waits. Held already the asked way:
+// nothing to do; held the other way: converted. An interrupt ends the wait (held-back
+// interrupts included) with a line saying that nothing was done, and then ends the process. A lock file gone or replaced while it was waited on keeps nobody out, so the
 // lock is taken again on the file the root names then. `create`: the lock file (and its
 // folder, and the root folder) is made when missing; else a root without one is used
 // unlocked (a folder that is no root, which the command then refuses), as is one where a

@@ -12,6 +12,7 @@
 #include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "job_settings.h"
+#include "job_text.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "model/rule_eval.h"
@@ -93,22 +94,12 @@ BOOL WriteJobNameBlock(RenderDevice* device) {
   RecordBuffer* records = &device->records;
   auto* name = static_cast<BYTE*>(DeviceAlloc(device->heap, kJobNameMax));
   if (!name) return FALSE;
-  const BYTE* from = reinterpret_cast<const BYTE*>(device->jobName);
-  const DWORD length = static_cast<DWORD>(device->jobNameLength);
-  DWORD n = 0;
-  for (DWORD i = 0; i < length && n < kJobNameMax; ++i) {
-    const BYTE c = from[i];
-    if (IsDBCSLeadByte(c)) {
-      // A lead byte goes only together with its trail byte.
-      if (i + 1 >= length || n + 2 > kJobNameMax) break;
-      name[n++] = c;
-      name[n++] = from[++i];
-    } else {
-      // A quotation mark would end the quoted name, and CR, LF or the escape byte the line:
-      // none of them reaches the printer.
-      name[n++] = c == '"' ? '\'' : (c < 0x20 || c == 0x7F) ? ' ' : c;
-    }
-  }
+  // A quotation mark would end the quoted name, and CR, LF or the escape byte the line:
+  // the name goes through the printer-safe filter, which keeps a double-byte character whole.
+  const DWORD n = device->jobName && device->jobNameLength > 0
+                      ? static_cast<DWORD>(CopyPrinterSafe(reinterpret_cast<char*>(name), kJobNameMax, device->jobName,
+                                                           static_cast<std::size_t>(device->jobNameLength)))
+                      : 0;
   static const char kSuffix[3] = {'"', '\r', '\n'};
   BOOL result = WriteBlockHeader(records, kBlockJobText, kJobNamePrefixLength + n + 3);
   if (result) {

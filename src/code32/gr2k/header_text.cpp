@@ -101,8 +101,8 @@ void WriteTime(ImageRef option, TextSink* sink) {
                 t.usDay % 100);
   AppendText(sink, date);
   char time[16];
-  std::snprintf(time, sizeof time, "\"%02d:%02d:%02d\"", t.usHour % 100, t.usMinute % 100, t.usSecond % 100);
-  AppendWrapped(sink, option, time);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.usHour % 100, t.usMinute % 100, t.usSecond % 100);
+  AppendWrappedQuoted(sink, option, time);
 }
 
 std::int32_t ClampToInt32(std::int64_t v) {
@@ -134,13 +134,11 @@ void WriteDeviceName(DriverContext* context, ImageRef option, TextSink* sink) {
   char model[72];
   ToAnsi(GetModelName(context), model, sizeof model);
   AppendText(sink, "@PJL SET KOVADRIVERNAME = \"");
-  AppendText(sink, model);
+  AppendValue(sink, model, std::strlen(model));
   AppendText(sink, "\" \r\n");
-  char name[2 * 261 + 4];
-  name[0] = '"';
-  ToAnsi(GetPrinterDisplayName(context), name + 1, 2 * 261 + 2);
-  std::strcat(name, "\"");
-  AppendWrapped(sink, option, name);
+  char name[2 * 261 + 2];
+  ToAnsi(GetPrinterDisplayName(context), name, sizeof name);
+  AppendWrappedQuoted(sink, option, name);
 }
 
 void WriteLogFileName(DriverContext* context, WORD code, ImageRef option, TextSink* sink) {
@@ -175,8 +173,7 @@ void WriteBareString(DriverContext* context, const SettingField* field, ImageRef
 // text, loaded again into the row from the UI resource DLL by the row's string id.
 void WritePageForm(DriverContext* context, DWORD value, ImageRef option, TextSink* sink) {
   const ImageRef item = FindItem(option, value);
-  const char* command = ImageTextAt(item, item::kCommand);
-  if (!item || !command) return;
+  if (!item || !ImageTextAt(item, item::kCommand)) return;
   for (EscapeStringRecord* row = EscapeStringTable(); row->fieldId != 0; ++row) {
     if (row->fieldId != value) continue;
     LoadUiString(context, row->stringId, row->text, 261, 0);
@@ -186,7 +183,7 @@ void WritePageForm(DriverContext* context, DWORD value, ImageRef option, TextSin
     AppendWrapped(sink, option, ansi);
     return;
   }
-  AppendWrapped(sink, option, command);
+  AppendOptionCommand(sink, option, item, item::kCommand);
 }
 
 // ---- colour profiles --------------------------------------------------------------------------
@@ -376,14 +373,12 @@ std::int32_t WriteGroupTypeNode(DriverContext* context, ImageRef node, TextSink*
 }
 
 std::int32_t WritePickCommand(DWORD value, ImageRef option, const SettingField*, TextSink* sink) {
-  const char* command = ImageTextAt(FindItem(option, value), item::kCommand);
-  if (command) AppendWrapped(sink, option, command);
+  AppendOptionCommand(sink, option, FindItem(option, value), item::kCommand);
   return 0;
 }
 
 std::int32_t WriteBooleanCommand(DWORD value, ImageRef option, const SettingField*, TextSink* sink) {
-  const char* command = ImageTextAt(OptionValues(option), value ? 4 : 8);
-  if (command) AppendWrapped(sink, option, command);
+  AppendOptionCommand(sink, option, OptionValues(option), value ? 4 : 8);
   return 0;
 }
 

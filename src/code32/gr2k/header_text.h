@@ -40,7 +40,9 @@ std::int32_t WriteCommandNodes(DriverContext* context, ImageRef node, TextSink* 
 // item id and share key number); -1 when the field or the option does not exist.
 std::int32_t WriteGroupTypeNode(DriverContext* context, ImageRef node, TextSink* sink);
 
-// Option-type writers: 0, or -1 for a String option without text.
+// Option-type writers: 0, or -1 for a String option without text. A String option's text
+// and every value text of WriteSpecialValue pass the printer-safe filter (AppendWrapped);
+// the model's own commands are written as the model gives them (AppendOptionCommand).
 std::int32_t WritePickCommand(DWORD value, ImageRef option, const SettingField* field, TextSink* sink);
 std::int32_t WriteBooleanCommand(DWORD value, ImageRef option, const SettingField* field, TextSink* sink);
 std::int32_t WriteNumericCommand(DWORD value, ImageRef option, const SettingField* field, TextSink* sink);

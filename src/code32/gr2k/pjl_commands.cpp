@@ -11,6 +11,7 @@
 #include "fields/field_table.h"
 #include "fields/value_maps.h"
 #include "fields/wide_to_ansi.h"
+#include "job_text.h"
 #include "model/model_parse.h"
 #include "model/option_lookup.h"
 #include "render_fields.h"
@@ -48,10 +49,39 @@ const char* ImageTextAt(ImageRef record, DWORD at) {
   return record ? ImageText(record.image, record.U32(at)) : nullptr;
 }
 
+void AppendValue(TextSink* sink, const char* text, std::size_t n) {
+  if (!text) return;
+  for (std::size_t i = 0; i < n && text[i];) {
+    char safe[2];
+    std::size_t length = 0;
+    i += PrinterSafeCharacter(text + i, n - i, safe, &length);
+    AppendBytes(sink, safe, length);
+  }
+}
+
 void AppendWrapped(TextSink* sink, ImageRef option, const char* text, std::size_t n) {
   const ImageRef pair = OptionCommands(option);
   AppendText(sink, ImageTextAt(pair, 0));
-  AppendBytes(sink, text, n);
+  AppendValue(sink, text, n);
+  AppendText(sink, ImageTextAt(pair, 4));
+}
+
+void AppendWrappedQuoted(TextSink* sink, ImageRef option, const char* text) {
+  if (!text) return;
+  const ImageRef pair = OptionCommands(option);
+  AppendText(sink, ImageTextAt(pair, 0));
+  AppendText(sink, "\"");
+  AppendValue(sink, text, std::strlen(text));
+  AppendText(sink, "\"");
+  AppendText(sink, ImageTextAt(pair, 4));
+}
+
+void AppendOptionCommand(TextSink* sink, ImageRef option, ImageRef record, DWORD at) {
+  const char* command = ImageTextAt(record, at);
+  if (!command) return;
+  const ImageRef pair = OptionCommands(option);
+  AppendText(sink, ImageTextAt(pair, 0));
+  AppendText(sink, command);
   AppendText(sink, ImageTextAt(pair, 4));
 }
 
@@ -102,7 +132,7 @@ std::int32_t WriteDeviceFontLine(DriverContext* context, TextSink* sink) {
     NameToAnsi(record.name, name);
     AppendText(sink, number);
     AppendText(sink, "+");
-    AppendText(sink, name);
+    AppendValue(sink, name, std::strlen(name));
     AppendText(sink, "/");
   }
   EndFontLine(sink);
@@ -125,9 +155,9 @@ void WriteSubstituteFontLine(DriverContext* context, ImageRef option, DWORD valu
     char second[33];
     NameToAnsi(record.trueTypeName, first);
     NameToAnsi(record.deviceFontName, second);
-    AppendText(sink, first);
+    AppendValue(sink, first, std::strlen(first));
     AppendText(sink, "+");
-    AppendText(sink, second);
+    AppendValue(sink, second, std::strlen(second));
     AppendText(sink, "/");
   }
   EndFontLine(sink);
@@ -198,7 +228,7 @@ void WritePageTrayLine(DWORD n, WORD tray, const ChapterTray* list, DWORD listCo
 void WriteChapterLines(DriverContext* context, ImageRef option, DWORD value, TextSink* sink) {
   // The option's Boolean command; an option of another type has none.
   if ((OptionRawType(option) & kTypeMask) == kTypeBoolean) {
-    AppendWrapped(sink, option, ImageTextAt(OptionValues(option), value ? 4 : 8));
+    AppendOptionCommand(sink, option, OptionValues(option), value ? 4 : 8);
   }
   if (value == 0) return;
   const DWORD size = ReadFieldRawById(context, fid::wdmChapterNum);

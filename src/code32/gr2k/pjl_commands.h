@@ -32,10 +32,23 @@ void AppendText(TextSink* sink, const char* text);
 // Replaces the last byte written (no effect on an empty text).
 void ReplaceLastByte(TextSink* sink, char c);
 
-// The option's command pair around a value text: the pair's first text, the value, the
-// pair's second text; either text of the pair may be absent, and so may the pair.
+// A value text, printer-safe (job_text.h): whatever the value holds, it stays inside its
+// line and its quotation marks. Every text that is not the driver's or the model's own
+// command (a field's text, a name, a path, a number) reaches a line through this road.
+void AppendValue(TextSink* sink, const char* text, std::size_t n);
+
+// The option's command pair around a value text: the pair's first text, the value (through
+// AppendValue), the pair's second text; either text of the pair may be absent, and so may
+// the pair.
 void AppendWrapped(TextSink* sink, ImageRef option, const char* text, std::size_t n);
 inline void AppendWrapped(TextSink* sink, ImageRef option, const char* text);
+// The same with the value between quotation marks of the writer's own.
+void AppendWrappedQuoted(TextSink* sink, ImageRef option, const char* text);
+
+// A command of the model itself (the text at `at` of a record of the model's image: an
+// item's command, a Boolean's True or False text) in the option's command pair, as the
+// model gives it; nothing when the record has no text there.
+void AppendOptionCommand(TextSink* sink, ImageRef option, ImageRef record, DWORD at);
 
 // "@PJL SET " name " = " value " \r\n"; nothing when either is null.
 void WritePjlSetLine(const char* name, const char* value, TextSink* sink);

@@ -153,10 +153,20 @@ bool TypingCanFit(DriverContext* context, ControlRecord* control, long long valu
   return true;
 }
 
+// The text shown again. A new text puts the caret at the start of the edit, so that what the
+// person types next would go in front of what was typed: the caret (or the selection) stays
+// where it was, as far as the new text reaches.
 void ShowText(HWND window, const WCHAR* text) {
   WCHAR shown[kTextChars] = {};
   GetWindowTextW(window, shown, kTextChars);
-  if (!WideEquals(shown, text)) SetWindowTextW(window, text);
+  if (WideEquals(shown, text)) return;
+  DWORD start = 0, end = 0;
+  SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SetWindowTextW(window, text);
+  if (start != 0 || end != 0) {
+    const DWORD length = WideLength(text);
+    SendMessageW(window, EM_SETSEL, start < length ? start : length, end < length ? end : length);
+  }
 }
 
 // The field's value shown again.

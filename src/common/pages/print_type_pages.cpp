@@ -44,6 +44,7 @@
 #include "pages/page_wiring.h"
 #include "stored/builtin_function_ids.h"
 #include "stored/job_control_events.h"
+#include "stored/message_boxes.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
 #include "stored/show_page_modes.h"
@@ -51,6 +52,7 @@
 #include "win/controls.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "win/msgbox.h"
 #include "win/prsht.h"
 #include "win/registry.h"
 #include "win/spool.h"
@@ -74,6 +76,8 @@ constexpr WORD kPasswordDiffers = 10034;
 constexpr WORD kMergeFileExists = 10050;
 
 constexpr WORD kMergeNameRefused = 10051;
+
+constexpr WORD kMergeNameTooLong = 10053;
 
 constexpr WORD kPrintAreaChanged = 10056;
 
@@ -230,29 +234,64 @@ void MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
   ResolveMergeFolder(stored, windows, out, chars);
 }
 
-bool HasForbiddenCharacter(const WCHAR* name) {
+// The first character of the name that a file name cannot hold, or 0.
+WCHAR ForbiddenCharacter(const WCHAR* name) {
   for (const WCHAR* c = name; *c; ++c)
     for (WCHAR f : {u'\\', u'/', u':', u';', u',', u'*', u'?', u'"', u'<', u'>', u'|'})
-      if (*c == f) return true;
-  return false;
+      if (*c == f) return *c;
+  return 0;
 }
 
-// 0 when the name may be used, else the message that refuses it: a forbidden character or
-// a folder\name.ext that does not fit a path (10051), a file that exists (10050).
-WORD CheckMergeName(DriverContext* context, const WCHAR* name) {
-  if (!name[0]) return 0;
-  if (HasForbiddenCharacter(name)) return kMergeNameRefused;
+// Why a merge name cannot be used: the message, and what it names (the character, or the
+// most characters a name may have in the merge folder with its extension).
+struct MergeNameCheck {
+  WORD message = 0;
+  WCHAR character = 0;
+  WORD longest = 0;
+};
+
+// No message when the name may be used; else a forbidden character (10051), a
+// folder\name.ext that does not fit a path (10053), a file that exists (10050).
+MergeNameCheck CheckMergeName(DriverContext* context, const WCHAR* name) {
+  MergeNameCheck check;
+  if (!name[0]) return check;
+  if ((check.character = ForbiddenCharacter(name)) != 0) {
+    check.message = kMergeNameRefused;
+    return check;
+  }
   WCHAR folder[kTextChars] = {}, ext[64] = {};
   MergeFolder(context, folder, kTextChars);
   MergeSetting(context, u"DrvDefJobMergeFileExt", u"kmp", ext, 64);
-  const std::size_t length = WideLength(folder) + 1 + WideLength(name) + 1 + WideLength(ext);
-  if (length >= MAX_PATH) return kMergeNameRefused;
+  const std::size_t around = WideLength(folder) + 1 + 1 + WideLength(ext);
+  if (around + WideLength(name) >= MAX_PATH) {
+    check.message = kMergeNameTooLong;
+    check.longest = static_cast<WORD>(around + 1 < MAX_PATH ? MAX_PATH - 1 - around : 0);
+    return check;
+  }
   WCHAR path[MAX_PATH], part[MAX_PATH];
   JoinWide(part, MAX_PATH, folder, u"\\");
   JoinWide(path, MAX_PATH, part, name);
   JoinWide(part, MAX_PATH, path, u".");
   JoinWide(path, MAX_PATH, part, ext);
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES ? kMergeFileExists : 0;
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) check.message = kMergeFileExists;
+  return check;
+}
+
+// The box of a refused merge name, naming the character or the length allowed.
+void ShowMergeNameRefused(DriverContext* context, const MergeNameCheck& check) {
+  if (check.message == kMergeNameRefused) {
+    const WCHAR character[2] = {check.character, 0};
+    ShowWarningWithText(context, nullptr, check.message, character);
+    return;
+  }
+  if (check.message == kMergeNameTooLong) {
+    const WORD numbers[1] = {check.longest};
+    MessageRequest request{check.message, 0, static_cast<WORD>(MB_ICONWARNING), 0, nullptr, MSGARG_NUMBERS, 1,
+                           numbers, nullptr};
+    ShowFormattedMessage(context, &request, GetActiveWindow());
+    return;
+  }
+  ShowModuleWarning(context, check.message, false);
 }
 
 std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
@@ -278,8 +317,9 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
   if (method == 5) {
     WCHAR name[kTextChars];
     FieldText(context, FieldOfControl(context, page, kPrintTypeMergeEdit), name);
-    if (const WORD refused = CheckMergeName(context, name)) {
-      ShowModuleWarning(context, refused, false);
+    const MergeNameCheck check = CheckMergeName(context, name);
+    if (check.message) {
+      ShowMergeNameRefused(context, check);
       Focus(page, kPrintTypeMergeEdit);
       return 1;
     }

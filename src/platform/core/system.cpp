@@ -1,6 +1,12 @@
 #include "plat/system.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -94,13 +100,59 @@ namespace {
 // The root a process makes for itself when none is named (KOVA_SYSTEM_ROOT): a scratch folder
 // of that process alone, removed when it exits. Only by the process that made it: a forked
 // child that exits leaves its parent's. Kept apart from the state, which is not read at exit.
+// The maker holds its scratch root locked (flock on the folder) for as long as it lives, so
+// that a folder nobody holds, whose process is gone, is known as a killed process's
+// leftover, which the next process that makes a scratch root removes.
 pid_t g_scratchMaker = 0;
 const std::string* g_scratchRoot = nullptr;
+int g_scratchLock = -1;
+
+constexpr char kScratchFolder[] = "/tmp";
+constexpr char kScratchPrefix[] = "kova-root-";
+
+std::string ScratchRootOf(pid_t pid) {
+  return std::string(kScratchFolder) + "/" + kScratchPrefix + std::to_string(pid);
+}
 
 void RemoveScratchRoot() {
   if (!g_scratchRoot || ::getpid() != g_scratchMaker) return;
   std::error_code ec;
   fs::remove_all(*g_scratchRoot, ec);
+  if (g_scratchLock >= 0) ::close(g_scratchLock);
+  g_scratchLock = -1;
+}
+
+// Whether the scratch root `path` of the process `pid` is a leftover: its process is gone
+// and nobody holds it locked (a process of that number in another process namespace that
+// shares the folder would).
+bool IsLeftover(const std::string& path, pid_t pid) {
+  if (::kill(pid, 0) == 0 || errno != ESRCH) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool unheld = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return unheld;
+}
+
+// Removes the scratch roots that killed processes left (their exit handler never ran).
+void RemoveLeftoverScratchRoots() {
+  DIR* dir = ::opendir(kScratchFolder);
+  if (!dir) return;
+  std::vector<std::pair<std::string, pid_t>> leftovers;
+  const std::size_t prefix = sizeof kScratchPrefix - 1;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix || name.size() > prefix + 9 || name.compare(0, prefix, kScratchPrefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix) != std::string::npos)
+      continue;
+    const auto pid = static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
+    if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(std::string(kScratchFolder) + "/" + name, pid);
+  }
+  ::closedir(dir);
+  for (const auto& [path, pid] : leftovers) {
+    std::error_code ec;
+    if (IsLeftover(path, pid)) fs::remove_all(path, ec);
+  }
 }
 
 // A process that made a scratch root before it was given a root of its own (a first call
@@ -166,15 +218,30 @@ const std::string& SystemRoot() {
     if (env && *env) {
       SetSystemRoot(env);
     } else {
-      const std::string dir = "/tmp/kova-root-" + std::to_string(::getpid());
+      RemoveLeftoverScratchRoots();
+      const std::string dir = ScratchRootOf(::getpid());
       std::error_code ec;
-      // A folder of that name left by an earlier process of the same number is not ours.
-      const bool made = !fs::exists(dir, ec) && !ec;
+      // A folder of that name that an earlier process of the same number left goes first;
+      // one that a process of another process namespace holds is not ours.
+      if (fs::exists(dir, ec)) {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(dir, ec);
+        if (fd >= 0) ::close(fd);
+      }
+      const bool made = !fs::exists(dir, ec) && !ec && fs::create_directory(dir, ec);
+      int lock = -1;
+      if (made) {
+        lock = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
+      }
       SetSystemRoot(dir);
       if (made && !g_scratchRoot) {
         g_scratchRoot = new std::string(dir);
         g_scratchMaker = ::getpid();
+        g_scratchLock = lock;
         std::atexit(RemoveScratchRoot);
+      } else if (lock >= 0) {
+        ::close(lock);
       }
     }
   }

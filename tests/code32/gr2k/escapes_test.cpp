@@ -9,6 +9,7 @@
 #include "escapes.h"
 #include "fields/field_table.h"
 #include "in_process_job.h"
+#include "plat/system.h"
 #include "record_buffer.h"
 #include "win/errors.h"
 
@@ -151,6 +152,29 @@ TEST_F(Escapes, JobStringsAreBoundedAndCannotEndAPjlLine) {
   // No input clears the field.
   ASSERT_EQ(Escape(ESC_USER_CODE, 0, nullptr, 0, nullptr), 1u);
   EXPECT_EQ(Text(fid::kdmUserCode), "");
+}
+
+// On a double-byte code page a lead byte hides nothing: without a trail byte of its page it
+// becomes a question mark, and the CR, LF, escape byte or quotation mark after it is filtered.
+TEST_F(Escapes, ALoneLeadByteOfTheJobStringsHidesNoControlByte) {
+  plat::Machine().ansiCodePage = 932;
+  struct Case {
+    ULONG code;
+    WORD field;
+    std::string input;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {ESC_OWNER_NAME, fid::kdmOwnerName, "\x81\r\x81\n@PJL EOJ", "? ? @PJL EOJ"},
+      {ESC_USER_ID, fid::kdmUserID, "\x81\"\x81\x1b", "?'? "},
+      {ESC_DOCUMENT_NAME, fid::kdmDocumentName, "\x81\x1b%-12345X", "? %-12345X"},
+      {ESC_DOCUMENT_NAME, fid::kdmDocumentName, "\x93\xfa\x96\x7b", "\x93\xfa\x96\x7b"},
+  };
+  Enable();
+  for (const Case& c : cases) {
+    ASSERT_EQ(Escape(c.code, static_cast<ULONG>(c.input.size() + 1), c.input.c_str(), 0, nullptr), 1u) << c.code;
+    EXPECT_EQ(Text(c.field), c.stored) << c.code;
+  }
 }
 
 TEST_F(Escapes, TelephoneLineIsADecimalValue) {

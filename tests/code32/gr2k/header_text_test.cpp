@@ -350,6 +350,26 @@ TEST(HeaderText, StringWithoutDashesAndBrackets) {
   EXPECT_EQ(JobStart(m).text, "");
 }
 
+// The writers' own values pass the printer-safe filter as an option's text does: a bare
+// string, and the font names of the device-font and substitute-font lines.
+TEST(HeaderText, TheWritersValuesCannotEndTheirLine) {
+  ModelContext m(kModel + "*OpenUI *KPD_IDC_HFFONTNAME: String\r\n*StringValue: 31 MultiByte\r\n*CloseUI\r\n" +
+                 "*CommandGroup: JobStart {\r\n  Type : GroupType KPD_IDC_HFFONTNAME\r\n  Type : FontType\r\n}\r\n");
+  SettingField* field =
+      FindFieldByKeyword(m.ctx(), static_cast<std::int16_t>(kovatest::Feature("KPD_IDC_HFFONTNAME")->itemId));
+  ASSERT_NE(field, nullptr);
+  field->handling = kHandleBareString;
+  SetFieldString(m.ctx(), field, u"A\"(B)\r\n\x1b" u"E");
+  auto* records = static_cast<FontListRecord*>(AllocMem(sizeof(FontListRecord)));
+  ASSERT_NE(records, nullptr);
+  records[0].id = 7;
+  std::memcpy(records[0].name, u"M\"x\x1b%", 5 * 2);
+  ASSERT_TRUE(SetFieldBlockById(m.ctx(), fid::kdmDeviceFont, records));
+  m.SetRaw(fid::kdmDeviceFontNum, 1);
+  EXPECT_EQ(JobStart(m).text, "A'B   E@PJL SET DEVFONTID = \"7+M'x %\" \r\n");
+  FreeMem(ReleaseFieldBlock(m.Raw(fid::kdmDeviceFont)));
+}
+
 TEST(HeaderText, ColourProfilesFollowTheMatchingMode) {
   struct Case {
     WORD code;

@@ -1,7 +1,10 @@
 // The driver package's helper programs run at install, each with a bounded wait.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "context/context_create.h"
@@ -21,21 +24,43 @@ class ExpandFilesTest : public SamplePrinterTest {
   }
 };
 
-TEST_F(ExpandFilesTest, ProgramsRunInTheirDirectoriesAndAHangingOneIsEnded) {
+// Each program runs in its directory, in the list's order; one that cannot be started is
+// skipped. They end at once, so they get the install's own time (a minute each), which a
+// busy machine keeps too.
+TEST_F(ExpandFilesTest, ProgramsRunInTheirDirectories) {
   Script(u"C:\\drv\\sysprep.sh", "echo system > sys.txt");
   Script(u"C:\\drv\\drvprep.sh", "echo driver > drv.txt");
-  Script(u"C:\\drv\\hang.sh", "exec sleep 60");
   root_.WriteFile(u"C:\\drv\\Dorvale2.ini",
                   "[Expand File]\r\nSystemDirfiles=2\r\nSystemDir1=sysprep.sh\r\nSystemDir2=missing.exe\r\n"
-                  "DriverDirfiles=2\r\nDriverDir1=hang.sh\r\nDriverDir2=drvprep.sh\r\n");
+                  "DriverDirfiles=2\r\nDriverDir1=missing.exe\r\nDriverDir2=drvprep.sh\r\n");
   HANDLE printer = Install(u"Expand Printer");
   DriverContext* context = Create(printer);
   ASSERT_NE(context, nullptr);
-  // The hanging program is given a short time; the install goes on with the next one.
-  EXPECT_EQ(RunExpandFiles(context, 100), 2);
+  EXPECT_EQ(RunExpandFiles(context), 2);
   ReleaseContext(context, CTXR_DESTROY);
   EXPECT_TRUE(fs::exists(root_.HostPath(u"C:\\Windows\\system32\\sys.txt")));
   EXPECT_TRUE(fs::exists(root_.HostPath(u"C:\\drv\\drv.txt")));
+}
+
+// A program that hangs is ended once its time is up and does not count as run. Only the
+// hanging program is given the short time: a program meant to end could miss it on a busy
+// machine.
+TEST_F(ExpandFilesTest, AHangingProgramIsEndedOnceItsTimeIsUp) {
+  Script(u"C:\\drv\\hang.sh", "echo $$ > hang.pid\nexec sleep 600");
+  root_.WriteFile(u"C:\\drv\\Dorvale2.ini", "[Expand File]\r\nDriverDirfiles=1\r\nDriverDir1=hang.sh\r\n");
+  HANDLE printer = Install(u"Hanging Printer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(RunExpandFiles(context, 100), 0);
+  ReleaseContext(context, CTXR_DESTROY);
+  // Where the program got as far as to say who it is (a busy machine may end it sooner),
+  // that process is gone.
+  std::ifstream said(root_.HostPath(u"C:\\drv\\hang.pid"));
+  pid_t pid = 0;
+  if (said >> pid) {
+    EXPECT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the hanging program " << pid << " still runs";
+  }
 }
 
 TEST_F(ExpandFilesTest, APackageWithoutProgramsRunsNone) {

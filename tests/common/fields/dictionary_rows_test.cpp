@@ -390,8 +390,8 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
   // model's rules, and that page's length and width rows the paper's custom size; the
   // free-size page's two spare rows carry the size of the free size chosen as the paper, and
   // the basic page's last two the custom print size; the print-type page's edits carry the
-  // user ID, the owner, the document name and the two passwords.
-  EXPECT_EQ(withItem, 696);
+  // user ID, the owner, the document name, the two passwords and the job-merge file name.
+  EXPECT_EQ(withItem, 697);
   const struct {
     WORD field;
     const char* name;
@@ -400,6 +400,7 @@ TEST(NameTables, ItemIdsFollowTheControlNameTable) {
                    {208, "KPD_IDC_PRINTTYPE_EDIT_PASSWORD_STORED", 1195},
                    {204, "KPD_IDC_PRINTTYPE_EDIT_OWNER", 1198},
                    {206, "KPD_IDC_PRINTTYPE_EDIT_DOCUMENT", 1199},
+                   {205, "KPD_IDC_PRINTTYPE_EDIT_NAME", 1200},
                    {202, "KPD_IDC_PRINTTYPE_EDIT_USERID", 1204}};
   for (const auto& e : printType) {
     const ControlNameEntry* entry = FindNameEntryByName(e.name);

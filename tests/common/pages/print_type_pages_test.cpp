@@ -43,7 +43,8 @@ class PrintTypePages : public ModulesTest {
     UsePageFrame(
         "\nSTRINGTABLE\nBEGIN\n"
         "  10050 \"The merge file exists.\"\n"
-        "  10051 \"The merge file name cannot be used.\"\n"
+        "  10051 \"The merge file name cannot hold %s.\"\n"
+        "  10053 \"A merge file name of at most %d characters fits.\"\n"
         "END\n");
     ini_ = GetUserIniPath(ctx_);
     section_ = GetPrinterSectionName(ctx_);
@@ -147,7 +148,8 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
     std::int32_t kept;
     std::vector<std::u16string> boxes;
   } const cases[] = {
-      {u"a:b", 1, {u"The merge file name cannot be used."}},
+      {u"a:b", 1, {u"The merge file name cannot hold :."}},
+      {u"form?1|", 1, {u"The merge file name cannot hold ?."}},  // the first it finds
       {u"taken", 1, {u"The merge file exists."}},
       {u"\u65e5\u672c", 1, {u"The merge file exists."}},
       {u"fresh", 0, {}},
@@ -160,13 +162,18 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
     EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), c.kept);
     EXPECT_EQ(Boxes(), c.boxes);
   }
-  // A folder so long that folder\name.ext passes the longest path.
+  // A folder so long that folder\name.ext passes the longest path: C:\ and 240 characters,
+  // a backslash, a dot and "kmp" leave 11 characters of the 259 a path holds.
   const std::u16string deep = u"C:\\" + std::u16string(240, u'd');
   ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"DrvDefJobMergePath", deep.c_str(), ini_.c_str()));
   plat::ui::ClearMessageBoxes();
   SetText(fid::kdmMergeFileName, u"fresh_name_01");
   EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), 1);
-  EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"The merge file name cannot be used."}));
+  EXPECT_EQ(Boxes(), (std::vector<std::u16string>{u"A merge file name of at most 11 characters fits."}));
+  plat::ui::ClearMessageBoxes();
+  SetText(fid::kdmMergeFileName, u"fresh_name1");
+  EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{});
 }
 
 // The install writes the merge folder and extension empty when the model names none: an

@@ -112,5 +112,30 @@ TEST(ScratchRoot, AScratchRootGoesWhenANamedRootIsTakenEvenIfTheProcessIsThenKil
   EXPECT_TRUE(Exists(scratch.Host() + "/answer.txt.root/store")) << "the named root is the one kept";
 }
 
+// A process that ends without its exit handlers (as a killed one does) leaves its scratch
+// root; the next process that makes a scratch root takes it away, as its process is gone.
+TEST(ScratchRoot, AKilledProcessesScratchRootGoesWithTheNextScratchRoot) {
+  if (const char* out = std::getenv(kChildFlag)) {
+    RemoveFolderOfAnEarlierProcess();
+    const std::string root = plat::SystemRoot();
+    std::ofstream(out) << root << "\n" << (Exists(root + "/store") ? "there" : "missing") << "\n";
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
+  kovatest::TempRoot scratch;
+  const ChildAnswer first =
+      RunAlone("AKilledProcessesScratchRootGoesWithTheNextScratchRoot", scratch.Host() + "/first.txt");
+  ASSERT_NE(first.pid, 0);
+  EXPECT_EQ(first.word, "there");
+  EXPECT_TRUE(Exists(first.root)) << "left as a killed process leaves it";
+  const ChildAnswer second =
+      RunAlone("AKilledProcessesScratchRootGoesWithTheNextScratchRoot", scratch.Host() + "/second.txt");
+  ASSERT_NE(second.pid, 0);
+  EXPECT_EQ(second.word, "there");
+  EXPECT_FALSE(Exists(first.root)) << first.root << " outlived its process";
+  std::error_code ec;
+  std::filesystem::remove_all(second.root, ec);
+}
+
 }  // namespace
 }  // namespace scratch_root_test

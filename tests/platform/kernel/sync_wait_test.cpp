@@ -49,7 +49,8 @@ TEST(WaitForMultipleObjects, AnEventSetByAnotherThreadEndsTheWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     SetEvent(events[1]);
   });
-  EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 10000), WAIT_OBJECT_0 + 1);
+  // A bound of minutes, which a busy machine keeps: the answer comes when the event is set.
+  EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, 5 * 60 * 1000), WAIT_OBJECT_0 + 1);
   setter.join();
   for (HANDLE e : events) CloseHandle(e);
 }
