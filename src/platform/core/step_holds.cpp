@@ -37,9 +37,10 @@ void HoldAtStep(const std::string& step) {
     std::fclose(f);
     std::rename(staged.c_str(), file.c_str());
   }
-  // Bounded, so that a test that never lets go cannot keep the process for ever.
+  // Bounded (ten minutes, so that a busy machine's test always lets go first), so that a test
+  // that never lets go cannot keep the process for ever.
   const struct timespec pause {0, 5 * 1000 * 1000};
-  for (int i = 0; i < 12000 && ::access(file.c_str(), F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
+  for (int i = 0; i < 120000 && ::access(file.c_str(), F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
 }
 
 }  // namespace plat::holds

@@ -1,7 +1,7 @@
 // Test holds inside the platform: KOVA_TEST_HOLD_AT_STEP=NAME holds the process at the first
 // platform step of that name until the test lets it go, as the host's own holds do (the
 // process writes KOVA_TEST_HOLD_FILE, the step's name and its process id, and waits, at
-// most a minute, until the test removes it). The platform's steps:
+// most ten minutes, until the test removes it). The platform's steps:
 //   "ini read NAME"  the first look of the process at the INI file NAME (its file name)
 //   "staged N"       the N-th staging file or folder the process made (N from 1)
 #pragma once
