@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "plat/paths.h"
+
 namespace drvhost {
 namespace {
 
@@ -163,6 +165,7 @@ bool RenameIntoPlace(const std::string& staged, const std::string& target, std::
         error = "cannot put " + target + " in place: " + ErrnoText(errno);
         return false;
       }
+      plat::NoteHostFileReplaced(st.st_dev, st.st_ino, st.st_nlink);  // what the platform kept for it goes
     } else if (errno != ENOENT) {
       error = "cannot look at " + target + ": " + ErrnoText(errno);
       return false;

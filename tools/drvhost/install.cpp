@@ -351,6 +351,7 @@ int RunInstall(const std::vector<std::string>& given) {
                  reason.empty() ? "" : (": " + reason).c_str());
     return kExitFailed;
   }
+  plat::SweepLeftovers();  // what killed commands left staged
   // A model file the driver would refuse is refused before anything is installed.
   // (Checked once the root is the process's: the check asks the platform, which would
   // otherwise make a scratch root of its own.)

@@ -136,6 +136,7 @@ bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use
     error = "cannot open the system root " + folder;
     return false;
   }
+  plat::SweepLeftovers();  // what killed commands left staged
   return true;
 }
 

@@ -21,7 +21,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 // The platform's book-keeping: no content of the root.
 bool BookKeeping(const std::string& path) {
-  for (const char* folder : {"store/changes/", "store/mutex/", "store/sharing/", "store/journal/"})
+  for (const char* folder : {"store/changes/", "store/mutex/", "store/sharing/", "store/journal/", "store/staging/"})
     if (path.rfind(folder, 0) == 0) return true;
   const std::string name = fs::path(path).filename().string();
   return name == "lock" || EndsWith(name, ".lock");

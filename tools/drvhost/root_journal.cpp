@@ -17,6 +17,7 @@
 
 #include "host_files.h"
 #include "host_text.h"
+#include "plat/paths.h"
 #include "plat/system.h"
 #include "root_lock.h"
 
@@ -649,6 +650,7 @@ bool RootJournal::Commit(std::string& error) {
   }
   ended_ = true;
   std::error_code ec;
+  plat::RemoveHostTree(OpenFolder(root_));  // its links may be the last names of replaced files
   fs::remove_all(OpenFolder(root_), ec);
   return true;
 }

@@ -35,9 +35,9 @@ fs::path StagingName(const fs::path& target, std::string& error) {
   return name;
 }
 
+// Through the platform, so that what it keeps for the file (its sharing record) goes too.
 void RemoveQuietly(const fs::path& path) {
-  std::error_code ignored;
-  if (!path.empty()) fs::remove(path, ignored);
+  if (!path.empty()) plat::RemoveHostFile(path.string());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/staged_file.h"
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
@@ -34,6 +35,7 @@
 #include "fields/value_maps.h"
 #include "fields/wide_to_ansi.h"
 #include "model/capability_conditions.h"
+#include "model/driver_locks.h"
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/module_dispatch.h"
@@ -195,37 +197,61 @@ void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error
   ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
 }
 
-// A new preset at the end of the list, selected. Its file is written first, as the new last
-// preset; the list names it only once the file is whole. False (nothing saved, nothing
-// listed, the selection as it was) when the list is full or the file or the list cannot be
-// written.
-bool SaveNewPreset(DriverContext* context, PageRecord* page) {
+// What a new preset's save came to: saved, or the box it shows (the save's own error, or
+// that the preset cannot be saved under this name).
+struct NewPresetSave {
+  bool saved = false;
+  bool cannotSave = false;
+  DWORD error = 0;
+};
+
+// The locked part of SaveNewPreset: the file chosen, saved and listed. A file the choice
+// found (one without the machine key, so naming no preset) is kept as it was until the
+// save is listed and put back otherwise; one it did not find goes again.
+NewPresetSave SaveNewPresetLocked(DriverContext* context) {
+  DriverMutexLock lock(context);
+  NewPresetSave result;
   const int before = GetPresetCount(context);
   if (before >= kMaxPresets) {
-    ShowWarningBox(context, page->window, kMsgCannotSave);
-    return false;
+    result.cannotSave = true;
+    return result;
   }
   WCHAR file[MAX_PATH + 1] = {};
   MakeNewUserSettingFileName(context, file);
+  if (!file[0]) {
+    result.error = ERROR_CANNOT_MAKE;
+    return result;
+  }
   WCHAR name[kTextChars], comment[kTextChars];
   FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);
   FieldText(context, FindFieldById(context, fid::wdmPresetComment), comment, kTextChars);
+  StagedFile previous;
+  const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+  if (existed && !previous.Begin(file)) {
+    result.error = GetLastError();
+    return result;
+  }
   const DWORD selected = PresetNo(context);
   SetPresetNo(context, static_cast<DWORD>(before) + kFirstPreset);
-  if (!file[0] || !SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
-    const DWORD error = file[0] ? GetLastError() : ERROR_CANNOT_MAKE;
-    SetPresetNo(context, selected);
-    ShowPresetSaveFailure(context, page, error);
-    return false;
-  }
-  // A file the list could not name goes again, also when a failure is thrown.
+  // What the save made goes again when it is not listed, also when a failure is thrown.
   struct UnlistedFile {
     const WCHAR* path;
+    bool existed;
+    StagedFile& previous;
     bool listed = false;
     ~UnlistedFile() {
-      if (!listed) DeleteFileW(path);
+      if (listed) return;
+      const DWORD error = GetLastError();
+      if (existed) previous.Commit();
+      else DeleteFileW(path);
+      SetLastError(error);
     }
-  } written{file};
+  } written{file, existed, previous};
+  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
+    result.error = GetLastError();
+    SetPresetNo(context, selected);
+    return result;
+  }
   // A list that could not be written says why (its write's own error: out of memory, a
   // full disk); a list that is full, or that names the file somewhere else, refuses it.
   SetLastError(0);
@@ -233,15 +259,30 @@ bool SaveNewPreset(DriverContext* context, PageRecord* page) {
   const DWORD error = GetLastError();
   if (!appended || GetPresetCount(context) != before + 1) {
     SetPresetNo(context, selected);
-    if (!appended && error && GetPresetCount(context) < kMaxPresets)
-      ShowPresetSaveFailure(context, page, error);
-    else
-      ShowWarningBox(context, page->window, kMsgCannotSave);
-    return false;
+    if (!appended && error && GetPresetCount(context) < kMaxPresets) result.error = error;
+    else result.cannotSave = true;
+    return result;
   }
   written.listed = true;
-  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-  return true;
+  result.saved = true;
+  return result;
+}
+
+// A new preset at the end of the list, selected. Its file is written first, as the new last
+// preset; the list names it only once the file is whole. The choice of the file, its save
+// and its entry in the list are one step under the driver mutex, so that two saves at once
+// (two sheets, two processes) end as one after the other would, each with a file of its
+// own. False (nothing saved, nothing listed, the selection as it was) when the list is full
+// or the file or the list cannot be written; the box says so once the mutex is let go.
+bool SaveNewPreset(DriverContext* context, PageRecord* page) {
+  const NewPresetSave result = SaveNewPresetLocked(context);
+  if (result.saved) {
+    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+    return true;
+  }
+  if (result.cannotSave) ShowWarningBox(context, page->window, kMsgCannotSave);
+  else ShowPresetSaveFailure(context, page, result.error);
+  return false;
 }
 
 }  // namespace
@@ -415,19 +456,25 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
     if (n > 0) {
       // A preset that had no file of its own is given a new name; a save that fails gives
       // the list its old name back, so that it never names a file that was not written.
-      WCHAR key[kPresetKeyChars];
-      MakePresetKey(key, n, PRESET_KEY_FILE);
-      WCHAR old[MAX_PATH + 1] = {};
-      ReadUserListValue(context, key, old, MAX_PATH + 1);
-      EnsurePresetFileName(context, n);
-      if (!SavePresetByIndex(context, n)) {
-        const DWORD error = GetLastError();
-        WCHAR now[MAX_PATH + 1] = {};
-        ReadUserListValue(context, key, now, MAX_PATH + 1);
-        if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
-        ShowPresetSaveFailure(context, page, error);
-        save = false;
+      // The new name is chosen, listed and saved under the driver mutex, as a new preset is;
+      // a failure's box shows once the mutex is let go.
+      DWORD error = ERROR_SUCCESS;
+      {
+        DriverMutexLock lock(context);
+        WCHAR key[kPresetKeyChars];
+        MakePresetKey(key, n, PRESET_KEY_FILE);
+        WCHAR old[MAX_PATH + 1] = {};
+        ReadUserListValue(context, key, old, MAX_PATH + 1);
+        EnsurePresetFileName(context, n);
+        if (!SavePresetByIndex(context, n)) {
+          error = GetLastError();
+          save = false;
+          WCHAR now[MAX_PATH + 1] = {};
+          ReadUserListValue(context, key, now, MAX_PATH + 1);
+          if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
+        }
       }
+      if (!save) ShowPresetSaveFailure(context, page, error);
     }
   } else {
     // A new preset (the first of an empty list included) gets its file, then its entry.

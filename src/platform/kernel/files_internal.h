@@ -39,7 +39,6 @@ class FileObject : public KernelObject {
   // The platform removed or replaced the file's name while this object held it (a delete, a
   // move or copy over it): its sharing record goes at the last close.
   bool nameGone = false;
-  std::uint64_t goneSeenAtOpen = 0;  // names gone while held elsewhere, counted at the open
 
   bool CanRead() const { return (access & FILE_READ_DATA) != 0; }
   bool CanWrite() const { return (access & (FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0; }
@@ -55,6 +54,10 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
 // Registers an open of an existing host file in the sharing registry (shared by every
 // process of the root). ERROR_SHARING_VIOLATION when it conflicts with another open.
 DWORD AcquireShare(FileObject& file);
+
+// A file's last name went without an open of it held here (a profile write replaced it):
+// its sharing record goes now, unless an open holds it (then its last close removes it).
+void ForgetShareRecord(dev_t dev, ino_t ino);
 
 // Whether a use of an existing file that lasts one call (reading or writing it with
 // FILE_SHARE_READ | FILE_SHARE_WRITE) conflicts with an open that holds the file now, without
@@ -73,7 +76,8 @@ std::shared_ptr<FileObject> FileFromHandle(HANDLE h);
 DWORD MissingPathError(const std::string& hostPath);
 
 // A file or folder the platform removed: its stored attributes (and those of everything
-// below it) go, and every process of the root looks at paths afresh.
+// below it) and the writer lock of an INI file of that name go, and every process of the
+// root looks at paths afresh.
 void NoteRemoved(const std::string& hostPath);
 // errno of a host call as a Windows error code.
 DWORD ErrnoToWin(int err);

@@ -7,26 +7,35 @@
 // Such locks belong to the open description, so they separate two handles of one process
 // as well as handles of two processes, and they vanish with the descriptor when a process
 // dies. An open that asks only for attributes (or no access) takes part in no check, as
-// on Windows. A lock file stays while its file does, so that an open of an existing file
-// neither creates nor removes a directory entry: the common open is the lock file's open,
-// the gate, one test over the bytes it must find free, one lock per run of bytes it marks,
-// and the gate's release. The last close of a file whose name the platform removed or
-// replaced while it was held (a delete, a move or copy over it) removes its lock file, under
-// the gate and only when no other open holds it: no new open can reach that file, so an
-// open that took the lock file just before it went holds a file nothing else can open.
+// on Windows. A lock file stays while its file has a name, so that an open of an existing
+// file neither creates nor removes a directory entry: the common open is the lock file's
+// open, the gate, one test over the bytes it must find free, one lock per run of bytes it
+// marks, and the gate's release. It goes with the file's last name: removed under the gate,
+// when no open holds it, by the platform call that removed or replaced that name, else by
+// the last close of an open of the file, whichever process made either. An open takes the
+// gate and then makes sure the lock file is still the one named, so that one that took a
+// lock file just before it went takes the new one instead. A process that ends with opens
+// it never closed runs their last close at its exit.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "../core/absent_paths.h"
 #include "../core/disk_watch.h"
 #include "../core/store_changes.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
+#include "kernel/leftovers.h"
+#include "kernel/profile_io.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -66,17 +75,108 @@ bool HeldByOther(int fd, off_t start, off_t len) {
   return fl.l_type != F_UNLCK;
 }
 
-// How many times a file's name went while another object of this process held it: an
-// object opened before that looks at its file's names when it closes.
-std::atomic<std::uint64_t> g_namesGoneWhileHeld{0};
-
 std::string SharePathOf(dev_t dev, ino_t ino) {
   char name[64];
   std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(dev), static_cast<unsigned long long>(ino));
   return StoreFolder("sharing") + name;
 }
 
+// Opens a file's sharing record, made when missing, and takes its gate (gated). A root that
+// takes no write here (a read-only file system, or a read-only view of a root that another
+// process writes through a view of its own): an open to read tests and marks a record that
+// is there with read locks, which need no write, and keeps to what the other view's opens
+// hold (gated false: the gate is a write lock). Without a record no open holds the file; a
+// record this user may not read (another user's root) cannot be tested, and the open reads
+// (-1 with ERROR_SUCCESS). A record removed (its file's last name gone) between its open and
+// the gate is not the one later opens take: the record named then is opened instead.
+// -1 with the error on a failure.
+int OpenGatedRecord(const std::string& path, bool writes, bool& gated, DWORD& error) {
+  error = ERROR_SUCCESS;
+  for (int tries = 0;; ++tries) {
+    gated = true;
+    // The record is made by the first open of the file; an open to read writes nothing else.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM) && !writes) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 && !(errno == ENOENT || errno == EACCES || errno == EPERM)) error = ErrnoToWin(errno);
+      gated = false;
+      return fd;
+    }
+    if (fd < 0) {
+      error = ErrnoToWin(errno);
+      return -1;
+    }
+    if (!SetLock(fd, F_WRLCK, kGate, 1, true)) {
+      ::close(fd);
+      error = ERROR_LOCK_VIOLATION;
+      return -1;
+    }
+    // Records are only ever made and unlinked, never renamed: one still linked is the one named.
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && held.st_nlink > 0) return fd;
+    ::close(fd);
+    if (tries == 10) {
+      error = ERROR_LOCK_VIOLATION;
+      return -1;
+    }
+  }
+}
+
+// Removes a sharing lock file, under its gate, when no other open holds it; fd is an open
+// of it (a lock of this open description does not count).
+void RemoveUnheldRecord(int fd, const std::string& path) {
+  if (!SetLock(fd, F_WRLCK, kGate, 1, true)) return;
+  struct stat held {}, named {};
+  if (!HeldByOther(fd, kGate + 1, kDenyDelete) && ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+      ::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+    ::unlink(path.c_str());
+  SetLock(fd, F_UNLCK, kGate, 1, false);
+}
+
+// The opens of this process that hold a sharing record: a process that ends with opens it
+// never closed runs their last close at its exit, so that the records of files that lost
+// their last name meanwhile go.
+struct LiveShares {
+  std::mutex lock;
+  std::set<FileObject*> objects;
+};
+
+LiveShares& Live() {
+  static LiveShares* live = new LiveShares;  // used until the process ends
+  return *live;
+}
+
+void CloseSharesAtExit() {
+  LiveShares& live = Live();
+  std::lock_guard<std::mutex> g(live.lock);
+  for (FileObject* file : live.objects) {
+    struct stat st;
+    if (file->fd >= 0 && (file->nameGone || (::fstat(file->fd, &st) == 0 && st.st_nlink == 0)))
+      RemoveUnheldRecord(file->shareFd, file->sharePath);
+    ::close(file->shareFd);  // its locks go, so that the next open of the file is the last
+    file->shareFd = -1;
+  }
+  live.objects.clear();
+}
+
+void NoteLiveShare(FileObject* file) {
+  LiveShares& live = Live();
+  std::lock_guard<std::mutex> g(live.lock);
+  static const bool registered = std::atexit(CloseSharesAtExit) == 0;
+  (void)registered;
+  live.objects.insert(file);
+}
+
 }  // namespace
+
+void ForgetShareRecord(dev_t dev, ino_t ino) {
+  const std::string path = SharePathOf(dev, ino);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveUnheldRecord(fd, path);
+  ::close(fd);
+}
 
 FileObject::~FileObject() {
   if ((flags & FILE_FLAG_DELETE_ON_CLOSE) && !hostPath.empty()) {
@@ -88,19 +188,16 @@ FileObject::~FileObject() {
       }
     }
   }
+  if (shareFd >= 0) {
+    LiveShares& live = Live();
+    std::lock_guard<std::mutex> g(live.lock);
+    live.objects.erase(this);
+  }
   if (shareFd >= 0 && fd >= 0) {
-    // A file whose name went while another object held it is looked at: it may have none.
-    bool gone = nameGone;
-    if (!gone && g_namesGoneWhileHeld.load(std::memory_order_acquire) != goneSeenAtOpen) {
-      struct stat st;
-      gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;
-    }
-    if (gone && SetLock(shareFd, F_WRLCK, kGate, 1, false)) {
-      if (!HeldByOther(shareFd, kGate + 1, kDenyDelete))
-        ::unlink(sharePath.c_str());
-      else
-        g_namesGoneWhileHeld.fetch_add(1, std::memory_order_acq_rel);  // its last holder removes it
-    }
+    // A file whose last name went (here or in another process) while it was held takes its
+    // lock file along, unless another open still holds it: then that one's close does.
+    struct stat st;
+    if (nameGone || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) RemoveUnheldRecord(shareFd, sharePath);
   }
   if (fd >= 0) ::close(fd);
   if (shareFd >= 0) ::close(shareFd);  // drops every lock of this open
@@ -122,25 +219,10 @@ DWORD AcquireShare(FileObject& file) {
   bool wantDelete = file.access & DELETE;
   if (!wantRead && !wantWrite && !wantDelete) return ERROR_SUCCESS;
   std::string path = SharePathOf(file.dev, file.ino);
-  // The record is made by the first open of the file; an open to read writes nothing else.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  // A root that takes no write here (a read-only file system, or a read-only view of a root
-  // that another process writes through a view of its own): an open to read tests and
-  // marks a record that is there with read locks, which need no write, and keeps to what
-  // the other view's opens hold. Without a record no open holds the file; a record this
-  // user may not read (another user's root) cannot be tested, and the open reads.
   bool gated = true;
-  if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM) && !wantWrite && !wantDelete) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == EACCES || errno == EPERM ? ERROR_SUCCESS : ErrnoToWin(errno);
-    gated = false;  // the gate is a write lock
-  }
-  if (fd < 0) return ErrnoToWin(errno);
-  if (gated && !SetLock(fd, F_WRLCK, kGate, 1, true)) {
-    ::close(fd);
-    return ERROR_LOCK_VIOLATION;
-  }
+  DWORD opened = ERROR_SUCCESS;
+  const int fd = OpenGatedRecord(path, wantWrite || wantDelete, gated, opened);
+  if (fd < 0) return opened;
   // Bytes another open must not hold, and bytes this open marks (indexed by byte).
   bool test[7] = {};
   test[kDenyRead] = wantRead;
@@ -180,9 +262,9 @@ DWORD AcquireShare(FileObject& file) {
     return conflict ? ERROR_SHARING_VIOLATION : ERROR_LOCK_VIOLATION;
   }
   if (gated) SetLock(fd, F_UNLCK, kGate, 1, false);
-  file.goneSeenAtOpen = g_namesGoneWhileHeld.load(std::memory_order_acquire);
   file.shareFd = fd;
   file.sharePath = path;
+  NoteLiveShare(&file);
   // Readers that remember what they read look again once an open keeps them out.
   if (mark[kHasDelete] || mark[kDenyRead]) changes::Bump(changes::Store::Sharing);
   return ERROR_SUCCESS;
@@ -222,7 +304,42 @@ DWORD MissingPathError(const std::string& hostPath) {
 
 void NoteRemoved(const std::string& hostPath) {
   ForgetAttributes(hostPath);
+  profile::ForgetLockOf(hostPath);
   changes::Bump(changes::Store::FileWrites);
+}
+
+bool RemoveHostFile(const std::string& hostPath) {
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (::unlink(hostPath.c_str()) != 0) return false;
+  NoteRemoved(hostPath);
+  if (S_ISREG(st.st_mode) && st.st_nlink <= 1) ForgetShareRecord(st.st_dev, st.st_ino);
+  return true;
+}
+
+void NoteHostFileReplaced(unsigned long long device, unsigned long long inode, unsigned long links) {
+  if (links <= 1) ForgetShareRecord(static_cast<dev_t>(device), static_cast<ino_t>(inode));
+}
+
+void RemoveHostTree(const std::string& hostFolder) {
+  std::vector<std::pair<std::string, bool>> names;
+  if (DIR* dir = ::opendir(hostFolder.c_str())) {
+    while (const dirent* e = ::readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.emplace_back(e->d_name, e->d_type == DT_DIR);
+    ::closedir(dir);
+  } else {
+    return;
+  }
+  for (const auto& [name, folder] : names) {
+    if (folder) RemoveHostTree(hostFolder + "/" + name);
+    else RemoveHostFile(hostFolder + "/" + name);
+  }
+  if (::rmdir(hostFolder.c_str()) == 0) NoteRemoved(hostFolder);
 }
 
 DWORD ErrnoToWin(int err) {
@@ -312,6 +429,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
       file->fd = fd;
       created = true;
       plat::absent::NoteCreated();
+      leftovers::NoteMade(host, false);
       if (::fstat(fd, &st) != 0) return ErrnoToWin(errno);
       file->dev = st.st_dev;
       file->ino = st.st_ino;

@@ -12,6 +12,8 @@
 #include "../core/store_changes.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
+#include "kernel/leftovers.h"
+#include "kernel/profile_io.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -221,6 +223,9 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
   }
   if (dstHold && dstSt.st_nlink <= 1) dstHold->nameGone = true;
   RenameAttributes(srcHost, dstHost);
+  // The source's name went, and with a folder those of the files below it.
+  if (isDir) profile::ForgetLocksBelow(srcHost, dstHost);
+  else profile::ForgetLockOf(srcHost);
   plat::absent::NoteCreated();
   plat::changes::Bump(plat::changes::Store::FileWrites);
   return ERROR_SUCCESS;
@@ -255,6 +260,7 @@ DWORD CreateDirectoryImpl(LPCWSTR path) {
     return ErrnoToWin(errno);
   }
   plat::absent::NoteCreated();
+  leftovers::NoteMade(host, true);
   return ERROR_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 
 #include "../core/absent_paths.h"
 #include "../core/disk_watch.h"
+#include "../core/step_holds.h"
 #include "plat/codepage.h"
 #include "plat/wstr.h"
 #include "profile_doc.h"
@@ -47,6 +48,11 @@ std::shared_ptr<const Document> EmptyDocument() {
 // a file read is not looked at again until a file changes or is taken from readers. A read
 // whose folders were only now watched is made once more, to be kept.
 std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, bool again = false) {
+  if (plat::holds::Armed() && file) {
+    const std::u16string_view name = plat::View(file);
+    const std::size_t cut = name.find_last_of(u"\\/:");
+    plat::holds::HoldAtStep("ini read " + plat::ToUtf8(std::u16string(cut == name.npos ? name : name.substr(cut + 1))));
+  }
   const plat::disk::CallScope oneLook;
   const std::u16string key = plat::profile::IniMemoKey(file);
   if (plat::absent::Known(key)) {

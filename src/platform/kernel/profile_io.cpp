@@ -67,25 +67,40 @@ std::string LockPathFor(const std::string& host) {
   return StoreFolder("profile") + "/" + name;
 }
 
+// The writer lock of an INI file: an exclusive flock on its lock file, held across threads
+// and processes. A lock file goes with its INI file's name (ForgetLockOf), unlinked by a
+// holder of its lock; so a lock is taken, then the lock file is made sure to be the one the
+// name gives now (a lock file unlinked while it was waited on is one nobody else takes), and
+// taken again on the file named then.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
+  explicit FileLock(const std::string& path) : path_(path) {
+    for (int tries = 0; tries < 100; ++tries) {
+      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd_ < 0) return;
+      int locked;
+      while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
       }
+      struct stat held {}, named {};
+      if (locked == 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        return;
+      ::close(fd_);
+      fd_ = -1;
+      if (locked != 0) return;
     }
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
   }
   bool ok() const { return fd_ >= 0; }
+  // Unlinks the lock file, with its lock held: for an INI file that is not there.
+  void Remove() {
+    if (fd_ >= 0) ::unlink(path_.c_str());
+  }
 
  private:
+  std::string path_;
   int fd_ = -1;
 };
 
@@ -209,11 +224,18 @@ int MakeStaging(const std::string& folder, std::string& temp) {
   }
 }
 
+// The sharing record of a file a write replaced, when that was its last name.
+void ForgetReplaced(const struct stat* replaced) {
+  if (replaced && replaced->st_nlink <= 1) ForgetShareRecord(replaced->st_dev, replaced->st_ino);
+}
+
 // Writes the bytes into a new file in the folder and renames it over the target, so a
 // reader sees either the old or the new file, never a part.
 // keepMode is set when the target exists: the new file takes its mode and replaces it.
+// `replaced`, when the target exists, is its stat: the file the write replaces, whose sharing
+// record goes with it.
 DWORD WriteTempAndRename(const std::string& folder, const std::string& target, const std::string& bytes,
-                         bool keepMode, mode_t mode, bool* crossDevice) {
+                         bool keepMode, mode_t mode, bool* crossDevice, const struct stat* replaced) {
   *crossDevice = false;
   SweepStaging(folder);
   for (int tries = 0;; ++tries) {
@@ -240,6 +262,7 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
     // target removed meanwhile) takes the rename.
     if (keepMode && ::syscall(SYS_renameat2, AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
       ::unlink(temp.c_str());
+      ForgetReplaced(replaced);
       plat::changes::Bump(plat::changes::Store::FileWrites);
       return ERROR_SUCCESS;
     }
@@ -252,6 +275,7 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
       if (err == EXDEV) *crossDevice = true;
       return ErrnoToWin(err);
     }
+    ForgetReplaced(replaced);
     plat::changes::Bump(plat::changes::Store::FileWrites);
     return ERROR_SUCCESS;
   }
@@ -431,9 +455,49 @@ std::shared_ptr<const Document> ReadDocument(const std::string& host, const stru
   return doc;
 }
 
+void ForgetLockOf(const std::string& host) {
+  const std::string path = LockPathFor(host);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;  // the common case: a file no profile call wrote
+  FileLock lock(path);
+  struct stat file {};
+  if (lock.ok() && ::lstat(host.c_str(), &file) != 0 && errno == ENOENT) lock.Remove();
+}
+
+namespace {
+
+DWORD EditLocked(const std::string& host, bool createIfMissing, const std::function<void(Document&)>& edit);
+
+}  // namespace
+
+void ForgetLocksBelow(const std::string& oldFolder, const std::string& newFolder, int depth) {
+  DIR* dir = ::opendir(newFolder.c_str());
+  if (!dir) return;
+  std::vector<std::pair<std::string, bool>> names;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name, e->d_type == DT_DIR);
+  }
+  ::closedir(dir);
+  for (const auto& [name, folder] : names) {
+    if (folder && depth < 16) ForgetLocksBelow(oldFolder + "/" + name, newFolder + "/" + name, depth + 1);
+    else if (!folder) ForgetLockOf(oldFolder + "/" + name);
+  }
+}
+
 DWORD EditDocument(const std::string& host, bool createIfMissing, const std::function<void(Document&)>& edit) {
   FileLock lock(LockPathFor(host));
   if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  const DWORD rc = EditLocked(host, createIfMissing, edit);
+  // An edit that left no file (one of a missing file that made none, or failed) leaves no lock.
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0 && errno == ENOENT) lock.Remove();
+  return rc;
+}
+
+namespace {
+
+DWORD EditLocked(const std::string& host, bool createIfMissing, const std::function<void(Document&)>& edit) {
 
   struct stat st {};
   bool exists = ::stat(host.c_str(), &st) == 0;
@@ -484,8 +548,10 @@ DWORD EditDocument(const std::string& host, bool createIfMissing, const std::fun
   std::string out = doc.Serialize(cp);
   mode_t mode = st.st_mode & 07777;
   bool crossDevice = false;
-  DWORD rc = WriteTempAndRename(StoreFolder("profile"), host, out, exists, mode, &crossDevice);
-  if (rc != ERROR_SUCCESS && crossDevice) rc = WriteTempAndRename(folder, host, out, exists, mode, &crossDevice);
+  const struct stat* replaced = exists ? &st : nullptr;
+  DWORD rc = WriteTempAndRename(StoreFolder("profile"), host, out, exists, mode, &crossDevice, replaced);
+  if (rc != ERROR_SUCCESS && crossDevice)
+    rc = WriteTempAndRename(folder, host, out, exists, mode, &crossDevice, replaced);
   if (rc == ERROR_SUCCESS && !exists) plat::absent::NoteCreated();
   if (rc != ERROR_SUCCESS) return rc;
   Identity written;  // unknown for a new file: the next call reads it
@@ -505,5 +571,7 @@ DWORD EditDocument(const std::string& host, bool createIfMissing, const std::fun
   Cache().Put(host, std::move(out), cp, std::shared_ptr<Document>(std::move(taken.doc)), written, settled);
   return rc;
 }
+
+}  // namespace
 
 }  // namespace plat::profile

@@ -30,10 +30,17 @@ DWORD ResolveIniPathAndStat(const WCHAR* name, std::string& host, StatProbe& pro
 std::shared_ptr<const Document> ReadDocument(const std::string& host, const struct stat* st, bool* found,
                                              bool* missing = nullptr);
 
+// The file's name went (a delete or a move of it): its writer lock's file goes too, once no
+// writer holds it and while no file has the name.
+void ForgetLockOf(const std::string& host);
+// A folder moved from oldFolder to newFolder: the writer locks of the files below it, which
+// lay under the old name, go.
+void ForgetLocksBelow(const std::string& oldFolder, const std::string& newFolder, int depth = 0);
+
 // Runs an edit on the current content of a file while holding the file's writer lock
 // (shared by every thread and process), and replaces the file atomically when the edit
-// changed it. A missing file is created only when createIfMissing is set. Answers a
-// Windows error code.
+// changed it. A missing file is created only when createIfMissing is set; when there is
+// still no file afterwards, its lock file goes. Answers a Windows error code.
 DWORD EditDocument(const std::string& host, bool createIfMissing, const std::function<void(Document&)>& edit);
 
 }  // namespace plat::profile

@@ -68,6 +68,12 @@ std::size_t ProfileReadsFromMemory();
 // found nothing) this process answered from what it remembered, without a system call.
 std::size_t FileLooksFromMemory();
 
+// Removes what processes of the root left that no other process would: the staging files
+// and folders (the "~kv" names) of a process that is gone, found in the staging record it
+// kept while it lived (never those of a process that lives). The host runs it whenever a
+// command takes its root.
+void SweepLeftovers();
+
 // The machine's settings. A root keeps them in its store (store/machine/settings.ini):
 // SetSystemRoot takes them from there, or the defaults when the root has none, and every
 // call follows what another process saved since. A change made here stays with this

@@ -1,0 +1,19 @@
+// Test holds inside the platform: KOVA_TEST_HOLD_AT_STEP=NAME holds the process at the first
+// platform step of that name until the test lets it go, as the host's own holds do (the
+// process writes KOVA_TEST_HOLD_FILE, the step's name and its process id, and waits, at
+// most ten minutes, until the test removes it). The platform's steps:
+//   "ini read NAME"  the first look of the process at the INI file NAME (its file name)
+//   "staged N"       the N-th staging file or folder the process made (N from 1)
+#pragma once
+
+#include <string>
+
+namespace plat::holds {
+
+// Whether a platform step is to be held in this process (a cheap test, so that the name of
+// a step is formed only when it is).
+bool Armed();
+// Holds the process here when `step` is the step named (once in a process).
+void HoldAtStep(const std::string& step);
+
+}  // namespace plat::holds

@@ -1,0 +1,350 @@
+// Commands that store side by side on one root, and what a store leaves behind. Two preset
+// saves at once each keep their preset: the first is held (the platform's test switch
+// KOVA_TEST_HOLD_AT_STEP, "ini read NAME") at its look for a free preset file until the
+// second has come as far as it can, so that the two meet exactly where they used to lose a
+// preset.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace drvhost_side_by_side_test {
+namespace {
+
+using kovatest::HostRun;
+using kovatest::Slurp;
+
+constexpr char kPrinter[] = "P";
+
+// Polls `done` every 10 ms for at most a minute: a generous bound, not a measure of speed.
+template <typename F>
+bool Eventually(F done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    ::usleep(10000);
+  }
+  return done();
+}
+
+// A drvhost command started beside the test, its output in files; killed if it must and
+// reaped by the end of the test.
+class Started {
+ public:
+  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& name,
+          const std::vector<std::string>& env = {})
+      : out_(folder / (name + ".out")) {
+    std::vector<std::string> argv{kovatest::kHost};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    std::vector<std::string> envs(env);
+    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    std::vector<char*> ev;
+    for (auto& e : envs) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // What the test starts gets its signals at their defaults, however the test was started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, av.data(), ev.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Started() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+
+  bool Running() const {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+  pid_t pid() const { return pid_; }
+  std::string out() const { return Slurp(out_); }
+  // Its exit code (128 + the signal that ended it); -1 when it did not end within the bound.
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    if (!Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  fs::path out_;
+  pid_t pid_ = -1;
+};
+
+// Whether a process waits for a lock on the file (a blocked request in /proc/locks).
+bool SomeoneWaitsOn(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+class DrvhostSideBySideTest : public kovatest::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = (dir_ / "root").string();
+    hold_ = dir_ / "held";
+    HostRun install = Host({"install", root_, kPrinter, kovatest::kSamples});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove(hold_, ec);  // lets a command still held go
+    HostTest::TearDown();
+  }
+  // The environment that holds a command at `step`.
+  std::vector<std::string> HoldAt(const std::string& step) const {
+    return {"KOVA_TEST_HOLD_AT_STEP=" + step, "KOVA_TEST_HOLD_FILE=" + hold_.string()};
+  }
+  // Whether the command reached the step it is held at (and still runs).
+  bool Held(const Started& command) const {
+    return Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_);
+  }
+  void LetGo() { fs::remove(hold_); }
+  fs::path Drive() const { return fs::path(root_) / "drives" / "c"; }
+  // The per-printer INI files' text, all of them.
+  std::string ListText() const {
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(Drive() / "_kova"))
+      if (entry.path().extension() == ".ini") all += Slurp(entry.path());
+    return all;
+  }
+  // The value of "KEY=" in the list, empty when missing.
+  std::string ListValue(const std::string& key) const {
+    const std::string text = "\n" + ListText();
+    const std::size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size() + 2;
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+  }
+  // The host path of a C: path.
+  fs::path OnDrive(const std::string& windowsPath) const {
+    std::string relative = windowsPath.substr(3);
+    for (char& c : relative)
+      if (c == '\\') c = '/';
+    return Drive() / relative;
+  }
+  std::string root_;
+  fs::path hold_;
+};
+
+// Two sheets save a new preset at once (MineA and MineB, both with no preset selected): the
+// first is held at its look for a free file while the second comes as far as it can (to its
+// end, or to its wait for the first). Both answer without a box, and the list names each
+// preset once, each under a file of its own that is there.
+TEST_F(DrvhostSideBySideTest, TwoPresetSavesAtOnceKeepBothPresets) {
+  const std::string start = (dir_ / "start.dm").string(), none = (dir_ / "none.dm").string();
+  ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--out", start}).exitCode, 0);
+  ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none}).exitCode, 0);
+  auto save = [&](const std::string& name) {
+    return std::vector<std::string>{"sheet", root_, kPrinter, "document", "--devmode", none, "--page", "1002",
+                                    "--click", "2038", "--type", "2452=" + name, "--ok"};
+  };
+  const std::string before = ListValue("Count");
+  Started first(save("MineA"), dir_, "first", HoldAt("ini read user0000.kst"));
+  ASSERT_TRUE(Held(first)) << first.out();
+  Started second(save("MineB"), dir_, "second");
+  const fs::path mutex = fs::path(root_) / "store" / "mutex" / "Global-KovaMutexTse.lock";
+  EXPECT_TRUE(Eventually([&] { return !second.Running() || SomeoneWaitsOn(mutex); }));
+  LetGo();
+  EXPECT_EQ(first.Wait(), 0) << first.out();
+  EXPECT_EQ(second.Wait(), 0) << second.out();
+  for (const Started* sheet : {&first, &second})
+    EXPECT_EQ(sheet->out().find("box "), std::string::npos) << sheet->out();
+  EXPECT_EQ(ListValue("Count"), std::to_string(std::stoi(before) + 2)) << ListText();
+  std::set<std::string> files;
+  for (const std::string name : {"MineA", "MineB"}) {
+    int listed = 0;
+    for (int n = 0; n < 16; ++n) {
+      if (ListValue("PresetList" + std::to_string(n) + "Name") != name) continue;
+      ++listed;
+      const std::string file = ListValue("PresetList" + std::to_string(n));
+      files.insert(file);
+      EXPECT_TRUE(fs::is_regular_file(OnDrive(file))) << name << " names " << file << " which is not there";
+    }
+    EXPECT_EQ(listed, 1) << name << "\n" << ListText();
+  }
+  EXPECT_EQ(files.size(), 2u) << ListText();
+}
+
+// The inodes of the files and folders below the folders ("<device>-<inode>" in hex, as the
+// sharing records are named).
+std::set<std::string> InodesBelow(const std::vector<fs::path>& folders) {
+  std::set<std::string> inodes;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0) continue;
+      std::ostringstream name;
+      name << std::hex << st.st_dev << "-" << st.st_ino;
+      inodes.insert(name.str());
+    }
+  }
+  return inodes;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    names.push_back(it->path().filename().string());
+  return names;
+}
+
+// What the platform keeps per file goes with the file: 20 saves of the settings to one file
+// (each staging its copies and a package folder, renamed or removed after) and 5 replaces of
+// the printer leave as many INI writer locks as one save and one replace do, and no sharing
+// record of a file that is gone (each names the inode of a file of the root, or of the
+// sample folder and the build that the root's driver files are linked to).
+TEST_F(DrvhostSideBySideTest, LockFilesAndSharingRecordsFollowTheFiles) {
+  const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  const std::vector<std::string> replace{"install", "--replace", root_, kPrinter, kovatest::kSamples};
+  const fs::path locks = fs::path(root_) / "store" / "profile";
+  const fs::path sharing = fs::path(root_) / "store" / "sharing";
+  std::size_t once = 0;
+  for (int i = 0; i < 20; ++i) {
+    HostRun run = Host(save);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    if (i < 5) {
+      run = Host(replace);
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    if (i == 0) once = NamesIn(locks).size();
+  }
+  ASSERT_TRUE(fs::exists(Drive() / "Users" / "KovaUser" / "Documents" / "abc.kst"));
+  EXPECT_EQ(NamesIn(locks).size(), once);
+  const fs::path build = fs::path(kovatest::kHost).parent_path().parent_path().parent_path();
+  const std::set<std::string> inodes = InodesBelow({root_, kovatest::kSamples, build});
+  std::vector<std::string> stale;
+  for (const std::string& record : NamesIn(sharing))
+    if (!inodes.count(record)) stale.push_back(record);
+  EXPECT_TRUE(stale.empty()) << stale.size() << " of " << NamesIn(sharing).size()
+                             << " sharing records name no file, such as " << stale.front();
+}
+
+// The names a settings save stages ("~kv...") anywhere in the root, below the root.
+std::vector<std::string> StagedNamesIn(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().rfind("~kv", 0) == 0)
+      found.push_back(it->path().lexically_relative(root).string());
+  return found;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& name : names) all += name + "\n";
+  return all;
+}
+
+// A "Save Settings..." killed at one of its staging steps (held by the platform's test
+// switch, "staged N", right after it made its N-th staging file or folder) leaves what it
+// staged; the next command that takes the root, whatever its kind, removes all of it.
+TEST_F(DrvhostSideBySideTest, WhatAKilledSaveStagedGoesWithTheNextCommand) {
+  struct Next {
+    const char* name;
+    std::vector<std::string> args;  // "ROOT" stands for the root
+    int step;                       // of the save killed before it
+  };
+  const std::string job = kovatest::kSamples + "/job-two-pages.txt";
+  const Next nexts[] = {
+      {"printers", {"printers", "ROOT"}, 1},
+      {"caps", {"caps", "ROOT", kPrinter}, 2},
+      {"print", {"print", "ROOT", kPrinter, job}, 3},
+      {"sheet --store", {"sheet", "ROOT", kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}, 4},
+      {"sheet --cancel", {"sheet", "ROOT", kPrinter, "document", "--cancel"}, 5},
+      {"upgrade", {"upgrade", "ROOT", kPrinter}, 3},
+      {"install --replace", {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}, 4},
+  };
+  const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  ASSERT_EQ(Host(save).exitCode, 0);  // the list file and the settings folders are there
+  for (const Next& next : nexts) {
+    SCOPED_TRACE(std::string(next.name) + " after a save killed at its staging step " + std::to_string(next.step));
+    {
+      Started killed(save, dir_, "killed", HoldAt("staged " + std::to_string(next.step)));
+      ASSERT_TRUE(Held(killed)) << killed.out();
+      ::kill(killed.pid(), SIGKILL);
+      EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+      LetGo();
+    }
+    ASSERT_FALSE(StagedNamesIn(root_).empty()) << "the killed save left nothing staged";
+    std::vector<std::string> args = next.args;
+    for (std::string& a : args)
+      if (a == "ROOT") a = root_;
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(Joined(StagedNamesIn(root_)), "");
+  }
+}
+
+// What a save that lives has staged stays while other commands take the root beside it
+// (commands that only read share the root with it, and need not wait for the driver mutex
+// the save holds), and the save then ends as it would have alone.
+TEST_F(DrvhostSideBySideTest, ALiveSavesStagingStaysBesideAnotherCommand) {
+  const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
+                                      "--file", "abc", "--click", "3016", "--ok"};
+  Started live(save, dir_, "live", HoldAt("staged 3"));
+  ASSERT_TRUE(Held(live)) << live.out();
+  const std::vector<std::string> staged = StagedNamesIn(root_);
+  ASSERT_FALSE(staged.empty());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"printers", root_}, std::vector<std::string>{"devmode", root_, kPrinter}}) {
+    HostRun run = Host(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(StagedNamesIn(root_), staged) << args[0];
+  }
+  LetGo();
+  EXPECT_EQ(live.Wait(), 0) << live.out();
+  EXPECT_NE(live.out().find("sheet: OK"), std::string::npos) << live.out();
+  EXPECT_TRUE(fs::is_regular_file(Drive() / "Users" / "KovaUser" / "Documents" / "abc.kst"));
+  EXPECT_EQ(Joined(StagedNamesIn(root_)), "");
+}
+
+}  // namespace
+}  // namespace drvhost_side_by_side_test
