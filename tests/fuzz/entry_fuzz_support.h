@@ -340,7 +340,7 @@ class RootSnapshot {
   }
   static bool Ignored(std::string_view relative) {
     return relative.rfind("store/mutex", 0) == 0 || relative.rfind("store/sharing", 0) == 0 ||
-           relative.rfind("store/changes", 0) == 0 ||
+           relative.rfind("store/changes", 0) == 0 || relative.rfind("store/staging", 0) == 0 ||
            (relative.size() > 5 && relative.compare(relative.size() - 5, 5, ".lock") == 0);
   }
   // The walk names every entry by the root's path and its own below it.

@@ -99,6 +99,14 @@ long long CopyAll(int from, int to) {
   }
 }
 
+// The same bytes as far as a stat tells: what a write changes (the size, the time of the
+// last write), not the change time, which a link made or removed elsewhere also moves (roots
+// whose driver files are hard links of one file are installed and removed side by side).
+bool SameContent(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 std::string CopyName(const std::string& host) {
   // The copy's name shows in the process's mappings; memfd names are at most 249 bytes.
   return host.size() <= 240 ? host : host.substr(host.size() - 240);
@@ -122,7 +130,7 @@ DWORD CopyObject(const std::string& host, ObjectCopy& out) {
   struct stat after {};
   if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
   // Written to while it was read: what was read may mix two states of the file.
-  if (!(StampFrom(after) == StampFrom(before)) || copied != before.st_size) return ERROR_SHARING_VIOLATION;
+  if (!SameContent(after, before) || copied != before.st_size) return ERROR_SHARING_VIOLATION;
   if (!WholeElfObject(copy.fd, copied)) return ERROR_BAD_EXE_FORMAT;
   // Sealed: nothing can cut, grow or write the copy while objects run from it.
   if (::fcntl(copy.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
@@ -144,14 +152,15 @@ DWORD CheckedInPlace(const std::string& host, FileStamp* stamp) {
   if (!WholeElfObject(file.fd, before.st_size)) return ERROR_BAD_EXE_FORMAT;
   struct stat after {};
   if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
-  if (!(StampFrom(after) == StampFrom(before))) return ERROR_SHARING_VIOLATION;
+  if (!SameContent(after, before)) return ERROR_SHARING_VIOLATION;
   *stamp = StampFrom(before);
   return ERROR_SUCCESS;
 }
 
 bool SameAsChecked(const std::string& host, const FileStamp& stamp) {
   FileStamp now;
-  return StampOf(host, now) && now == stamp;
+  return StampOf(host, now) && now.dev == stamp.dev && now.ino == stamp.ino && now.size == stamp.size &&
+         now.mtime.tv_sec == stamp.mtime.tv_sec && now.mtime.tv_nsec == stamp.mtime.tv_nsec;
 }
 
 void ReleaseCopy(ObjectCopy& copy) {

@@ -90,10 +90,10 @@ Files RootFiles(const std::string& root) {
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (!it->is_regular_file()) continue;
     const std::string path = it->path().string().substr(root.size());
-    // The platform's own book-keeping (change counters, locks, sharing marks) is no file
-    // the driver stores.
+    // The platform's own book-keeping (change counters, locks, sharing marks, the process's
+    // list of what it staged, held while it lives) is no file the driver stores.
     if (path.rfind("/store/changes/", 0) == 0 || path.rfind("/store/mutex/", 0) == 0 ||
-        path.rfind("/store/sharing/", 0) == 0 || (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0))
+        path.rfind("/store/sharing/", 0) == 0 || path.rfind("/store/staging/", 0) == 0 || (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0))
       continue;
     std::ifstream in(it->path(), std::ios::binary);
     std::stringstream bytes;
