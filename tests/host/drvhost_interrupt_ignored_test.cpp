@@ -22,24 +22,7 @@ namespace {
 using kovatest::HostRun;
 using kovatest::Started;
 
-class DrvhostInterruptIgnoredTest : public kovatest::HostTest {
- protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    if (HasFatalFailure()) return;
-    root_ = (dir_ / "root").string();
-    hold_ = dir_ / "held";
-    HostRun install = Host({"install", root_, "P", kovatest::kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove(hold_, ec);  // lets a command still held go
-    HostTest::TearDown();
-  }
-  std::string root_;
-  fs::path hold_;
-};
+using DrvhostInterruptIgnoredTest = kovatest::HeldCommandTest;
 
 TEST_F(DrvhostInterruptIgnoredTest, AnIgnoredInterruptLeavesTheChangeToGoOn) {
   struct Case {
@@ -62,13 +45,10 @@ TEST_F(DrvhostInterruptIgnoredTest, AnIgnoredInterruptLeavesTheChangeToGoOn) {
     std::vector<std::string> args = c.args;
     for (auto& a : args)
       if (a == "ROOT") a = root_;
-    Started command(args, dir_, "command",
-                    {std::string("KOVA_TEST_HOLD_AT_STEP=") + c.step, "KOVA_TEST_HOLD_FILE=" + hold_.string()},
-                    kovatest::InterruptIgnored());
-    ASSERT_TRUE(kovatest::Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_))
-        << command.out() << command.err();
+    Started command(args, dir_, "command", HoldAt(c.step), kovatest::InterruptIgnored());
+    ASSERT_TRUE(Held(command)) << command.said();
     ASSERT_EQ(::kill(command.pid(), c.signal), 0);
-    fs::remove(hold_);
+    LetGo();
     EXPECT_EQ(command.Wait(), c.exitCode) << command.out() << command.err();
     if (c.says[0]) {
       EXPECT_NE(command.err().find(c.says), std::string::npos) << command.err();

@@ -20,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
-
-extern char** environ;
+#include "started_command.h"
 
 namespace fs = std::filesystem;
 
@@ -30,81 +28,11 @@ namespace drvhost_side_by_side_test {
 namespace {
 
 using kovatest::HostRun;
+using kovatest::Eventually;
 using kovatest::Slurp;
+using kovatest::Started;
 
 constexpr char kPrinter[] = "P";
-
-// Polls `done` every 10 ms for at most a minute: a generous bound, not a measure of speed.
-template <typename F>
-bool Eventually(F done) {
-  for (int i = 0; i < 6000; ++i) {
-    if (done()) return true;
-    ::usleep(10000);
-  }
-  return done();
-}
-
-// A drvhost command started beside the test, its output in files; killed if it must and
-// reaped by the end of the test.
-class Started {
- public:
-  Started(const std::vector<std::string>& args, const fs::path& folder, const std::string& name,
-          const std::vector<std::string>& env = {})
-      : out_(folder / (name + ".out")) {
-    std::vector<std::string> argv{kovatest::kHost};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> av;
-    for (auto& a : argv) av.push_back(a.data());
-    av.push_back(nullptr);
-    std::vector<std::string> envs(env);
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-    std::vector<char*> ev;
-    for (auto& e : envs) ev.push_back(e.data());
-    ev.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // What the test starts gets its signals at their defaults, however the test was started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    if (posix_spawn(&pid_, argv[0].c_str(), &actions, &attributes, av.data(), ev.data()) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Started() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  bool Running() const {
-    if (pid_ <= 0) return false;
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-  }
-  pid_t pid() const { return pid_; }
-  std::string out() const { return Slurp(out_); }
-  // Its exit code (128 + the signal that ended it); -1 when it did not end within the bound.
-  int Wait() {
-    if (pid_ <= 0) return -1;
-    int status = 0;
-    if (!Eventually([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  fs::path out_;
-  pid_t pid_ = -1;
-};
 
 // Whether a process waits for a lock on the file (a blocked request in /proc/locks).
 bool SomeoneWaitsOn(const fs::path& file) {
@@ -117,30 +45,8 @@ bool SomeoneWaitsOn(const fs::path& file) {
   return false;
 }
 
-class DrvhostSideBySideTest : public kovatest::HostTest {
+class DrvhostSideBySideTest : public kovatest::HeldCommandTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    if (HasFatalFailure()) return;
-    root_ = (dir_ / "root").string();
-    hold_ = dir_ / "held";
-    HostRun install = Host({"install", root_, kPrinter, kovatest::kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove(hold_, ec);  // lets a command still held go
-    HostTest::TearDown();
-  }
-  // The environment that holds a command at `step`.
-  std::vector<std::string> HoldAt(const std::string& step) const {
-    return {"KOVA_TEST_HOLD_AT_STEP=" + step, "KOVA_TEST_HOLD_FILE=" + hold_.string()};
-  }
-  // Whether the command reached the step it is held at (and still runs).
-  bool Held(const Started& command) const {
-    return Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_);
-  }
-  void LetGo() { fs::remove(hold_); }
   fs::path Drive() const { return fs::path(root_) / "drives" / "c"; }
   // The per-printer INI files' text, all of them.
   std::string ListText() const {
@@ -164,8 +70,6 @@ class DrvhostSideBySideTest : public kovatest::HostTest {
       if (c == '\\') c = '/';
     return Drive() / relative;
   }
-  std::string root_;
-  fs::path hold_;
 };
 
 // Two sheets save a new preset at once (MineA and MineB, both with no preset selected): the
@@ -182,13 +86,13 @@ TEST_F(DrvhostSideBySideTest, TwoPresetSavesAtOnceKeepBothPresets) {
   };
   const std::string before = ListValue("Count");
   Started first(save("MineA"), dir_, "first", HoldAt("ini read user0000.kst"));
-  ASSERT_TRUE(Held(first)) << first.out();
+  ASSERT_TRUE(Held(first)) << first.said();
   Started second(save("MineB"), dir_, "second");
   const fs::path mutex = fs::path(root_) / "store" / "mutex" / "Global-KovaMutexTse.lock";
   EXPECT_TRUE(Eventually([&] { return !second.Running() || SomeoneWaitsOn(mutex); }));
   LetGo();
-  EXPECT_EQ(first.Wait(), 0) << first.out();
-  EXPECT_EQ(second.Wait(), 0) << second.out();
+  EXPECT_EQ(first.Wait(), 0) << first.said();
+  EXPECT_EQ(second.Wait(), 0) << second.said();
   for (const Started* sheet : {&first, &second})
     EXPECT_EQ(sheet->out().find("box "), std::string::npos) << sheet->out();
   EXPECT_EQ(ListValue("Count"), std::to_string(std::stoi(before) + 2)) << ListText();
@@ -308,7 +212,7 @@ TEST_F(DrvhostSideBySideTest, WhatAKilledSaveStagedGoesWithTheNextCommand) {
     SCOPED_TRACE(std::string(next.name) + " after a save killed at its staging step " + std::to_string(next.step));
     {
       Started killed(save, dir_, "killed", HoldAt("staged " + std::to_string(next.step)));
-      ASSERT_TRUE(Held(killed)) << killed.out();
+      ASSERT_TRUE(Held(killed)) << killed.said();
       ::kill(killed.pid(), SIGKILL);
       EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
       LetGo();
@@ -330,7 +234,7 @@ TEST_F(DrvhostSideBySideTest, ALiveSavesStagingStaysBesideAnotherCommand) {
   const std::vector<std::string> save{"sheet", root_, kPrinter, "document", "--page", "1001",
                                       "--file", "abc", "--click", "3016", "--ok"};
   Started live(save, dir_, "live", HoldAt("staged 3"));
-  ASSERT_TRUE(Held(live)) << live.out();
+  ASSERT_TRUE(Held(live)) << live.said();
   const std::vector<std::string> staged = StagedNamesIn(root_);
   ASSERT_FALSE(staged.empty());
   for (const std::vector<std::string>& args :
@@ -340,8 +244,8 @@ TEST_F(DrvhostSideBySideTest, ALiveSavesStagingStaysBesideAnotherCommand) {
     EXPECT_EQ(StagedNamesIn(root_), staged) << args[0];
   }
   LetGo();
-  EXPECT_EQ(live.Wait(), 0) << live.out();
-  EXPECT_NE(live.out().find("sheet: OK"), std::string::npos) << live.out();
+  EXPECT_EQ(live.Wait(), 0) << live.said();
+  EXPECT_NE(live.said().find("sheet: OK"), std::string::npos) << live.said();
   EXPECT_TRUE(fs::is_regular_file(Drive() / "Users" / "KovaUser" / "Documents" / "abc.kst"));
   EXPECT_EQ(Joined(StagedNamesIn(root_)), "");
 }

@@ -37,30 +37,8 @@ using kovatest::Started;
 constexpr char kPrinter[] = "P";
 const std::string kWaits = "; waiting for it to end\n";
 
-class DrvhostTurnsTest : public kovatest::HostTest {
+class DrvhostTurnsTest : public kovatest::HeldCommandTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    if (HasFatalFailure()) return;
-    root_ = (dir_ / "root").string();
-    hold_ = dir_ / "held";
-    HostRun install = Host({"install", root_, kPrinter, kovatest::kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove(hold_, ec);  // lets a command still held go
-    HostTest::TearDown();
-  }
-  // The environment that holds a command at `step`.
-  std::vector<std::string> HoldAt(const std::string& step) const {
-    return {"KOVA_TEST_HOLD_AT_STEP=" + step, "KOVA_TEST_HOLD_FILE=" + hold_.string()};
-  }
-  // Whether the command reached the step it is held at (and still runs).
-  bool Held(const Started& command) const {
-    return Eventually([&] { return fs::exists(hold_) || !command.Running(); }) && fs::exists(hold_);
-  }
-  void LetGo() { fs::remove(hold_); }
   // Whether the command says that it waits for another one on the root, `holder`, which
   // it names by its process id and command.
   bool SaysItWaits(const Started& command, const Started& holder, const std::string& root = "") const {
@@ -78,8 +56,6 @@ class DrvhostTurnsTest : public kovatest::HostTest {
     return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
   }
   fs::path PortFile() const { return fs::path(root_) / "drives/c/KovaPort/KovaSample.prn"; }
-  std::string root_;
-  fs::path hold_;
 };
 
 // The arguments with "ROOT" standing for the root.

@@ -76,6 +76,8 @@ class Started {
   pid_t pid() const { return pid_; }
   std::string err() const { return Slurp(err_); }
   std::string out() const { return Slurp(out_); }
+  // Both outputs, as a person at the terminal reads them.
+  std::string said() const { return out() + err(); }
   // Its exit code (128 + the signal that ended it); -1 when it did not end within the bound.
   int Wait() {
     if (pid_ <= 0) return -1;
@@ -88,6 +90,40 @@ class Started {
  private:
   std::filesystem::path out_, err_;
   pid_t pid_ = -1;
+};
+
+// A fresh root with the sample printer "P" (kHeldPrinter), and a hold file through which a
+// command started beside the test is held at a named step (KOVA_TEST_HOLD_AT_STEP) until the
+// test lets it go.
+class HeldCommandTest : public HostTest {
+ protected:
+  static constexpr char kHeldPrinter[] = "P";
+  void SetUp() override {
+    HostTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = (dir_ / "root").string();
+    hold_ = dir_ / "held";
+    HostRun install = Host({"install", root_, kHeldPrinter, kSamples});
+    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove(hold_, ec);  // lets a command still held go
+    HostTest::TearDown();
+  }
+  // The environment that holds a command at `step`.
+  std::vector<std::string> HoldAt(const std::string& step) const {
+    return {"KOVA_TEST_HOLD_AT_STEP=" + step, "KOVA_TEST_HOLD_FILE=" + hold_.string()};
+  }
+  // Whether the command reached the step it is held at (and still runs).
+  bool Held(const Started& command) const {
+    return Eventually([&] { return std::filesystem::exists(hold_) || !command.Running(); }) &&
+           std::filesystem::exists(hold_);
+  }
+  void LetGo() { std::filesystem::remove(hold_); }
+
+  std::string root_;
+  std::filesystem::path hold_;
 };
 
 }  // namespace kovatest
