@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "plat/system.h"
 
 namespace fs = std::filesystem;
 
@@ -480,24 +481,6 @@ bool HoldsRootExclusively(const std::string& root) {
   return held.fd >= 0 && held.root == root && held.use == RootUse::kChange;
 }
 
-void HoldAtStep(const char* step) {
-  static const char* const name = std::getenv("KOVA_TEST_HOLD_AT_STEP");
-  static const char* const file = std::getenv("KOVA_TEST_HOLD_FILE");
-  static bool held = false;
-  if (held || !name || !file || std::strcmp(name, step) != 0) return;
-  held = true;
-  const std::string text = std::string(step) + "\n" + std::to_string(::getpid()) + "\n";
-  // Written whole under another name first, so that the test never reads half of it.
-  const std::string staged = std::string(file) + ".new";
-  if (std::FILE* f = std::fopen(staged.c_str(), "w")) {
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    ::rename(staged.c_str(), file);
-  }
-  // Bounded, so that a test that never lets go cannot keep the process for ever; ten minutes,
-  // so that a test on a busy machine always lets go first.
-  const struct timespec pause {0, 5 * 1000 * 1000};
-  for (int i = 0; i < 120000 && ::access(file, F_OK) == 0; ++i) ::nanosleep(&pause, nullptr);
-}
+void HoldAtStep(const char* step) { plat::HoldAtTestStep(step); }
 
 }  // namespace drvhost

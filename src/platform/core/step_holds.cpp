@@ -1,4 +1,5 @@
 #include "core/step_holds.h"
+#include "plat/system.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -44,3 +45,11 @@ void HoldAtStep(const std::string& step) {
 }
 
 }  // namespace plat::holds
+
+namespace plat {
+
+void HoldAtTestStep(const char* step) {
+  if (step && holds::Armed()) holds::HoldAtStep(step);
+}
+
+}  // namespace plat

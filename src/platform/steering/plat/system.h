@@ -74,6 +74,11 @@ std::size_t FileLooksFromMemory();
 // command takes its root.
 void SweepLeftovers();
 
+// A test's hold at a named step (KOVA_TEST_HOLD_AT_STEP, KOVA_TEST_HOLD_FILE): the process
+// writes the hold file and waits, at most ten minutes, until the test removes it; once in a
+// process. The host's steps and the platform's are held through this one call.
+void HoldAtTestStep(const char* step);
+
 // The machine's settings. A root keeps them in its store (store/machine/settings.ini):
 // SetSystemRoot takes them from there, or the defaults when the root has none, and every
 // call follows what another process saved since. A change made here stays with this
