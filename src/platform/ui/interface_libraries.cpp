@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/root_leaving.h"
 #include "core/store_changes.h"
+#include "kernel/loaded_image.h"
 #include "plat/builtin_modules.h"
 #include "win/errors.h"
 #include "win/kernel.h"
@@ -23,15 +24,8 @@ namespace {
 // looks are equal while the file is the same one, unchanged (or still missing).
 struct DataFileLook {
   bool found = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{};
-  timespec ctime{};
-  bool operator==(const DataFileLook& o) const {
-    return found == o.found && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-  }
+  loaded::FileStamp stamp;
+  bool operator==(const DataFileLook& o) const { return found == o.found && stamp == o.stamp; }
 };
 
 // Answered from the file memo while nothing changed in the root or on the disk: no system
@@ -43,11 +37,7 @@ DataFileLook LookAtDataFile(const std::u16string& dataFile) {
   StatProbe probe;
   if (MapPathAndStat(dataFile.c_str(), host, probe) != ERROR_SUCCESS || !probe.found) return look;
   look.found = true;
-  look.dev = probe.st.st_dev;
-  look.ino = probe.st.st_ino;
-  look.size = probe.st.st_size;
-  look.mtime = probe.st.st_mtim;
-  look.ctime = probe.st.st_ctim;
+  look.stamp = loaded::StampFrom(probe.st);
   return look;
 }
 
