@@ -11,6 +11,10 @@ namespace drvhost {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+// Done, but part of the output was lost: its reader closed it before the end. The status a
+// shell gives a writer that a closed pipe ends (128 + SIGPIPE), which is what a person who
+// pipes into `head` expects; here the command has run to its end first.
+constexpr int kExitOutputLost = 141;
 
 // drvhost install [--replace] <root folder> <printer name> <sample folder>
 int RunInstall(const std::vector<std::string>& args);

@@ -1,9 +1,11 @@
 // Holding back the signals that interrupt a command while it changes a root, so that an
-// interrupt finds the change whole or undone.
+// interrupt finds the change whole or undone; and a closed output pipe, which ends no command.
 #pragma once
 
 #include <signal.h>
 #include <time.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <string>
@@ -68,5 +70,26 @@ class HeldInterrupts {
   bool blocked_ = false;
   bool settled_ = false;
 };
+
+// Whether a write found the output's reader gone (SIGPIPE came), set by the catch that
+// KeepOnWhenOutputCloses puts in place.
+inline std::atomic<bool>& OutputReaderLeft() {
+  static std::atomic<bool> left{false};
+  return left;
+}
+
+// A closed output pipe (`drvhost install ... | head -1`, whose reader leaves after a line) ends
+// no command half way: SIGPIPE is caught from the start (a catch, unlike an ignore, is not
+// handed on to the programs a command starts), so that a write to the pipe fails (EPIPE) and
+// the command runs to its end, its change done or undone whole; the catch notes that the
+// reader left (OutputReaderLeft), and the host says so as it ends.
+inline void KeepOnWhenOutputCloses() {
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  struct sigaction catcher {};
+  catcher.sa_handler = [](int) { OutputReaderLeft().store(true, std::memory_order_relaxed); };
+  sigemptyset(&catcher.sa_mask);
+  catcher.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &catcher, nullptr);
+}
 
 }  // namespace drvhost

@@ -104,7 +104,8 @@ void Usage(std::FILE* to) {
                    "\n"
                    "commands:\n");
   for (const CommandHelp& h : kHelp) std::fprintf(to, "%s", h.text);
-  std::fprintf(to, "\nexit codes: 0 done, 1 failed, 2 bad arguments\n");
+  std::fprintf(to, "\nexit codes: 0 done, 1 failed, 2 bad arguments, 141 done, but part of the output was lost (its\n"
+                   "reader, such as head, closed it before the end; the command ran to its end all the same)\n");
 }
 
 // The help of one command, or null for a name that is none.
@@ -142,7 +143,7 @@ bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use
 
 }  // namespace drvhost
 
-int main(int argc, char** argv) {
+static int RunHost(int argc, char** argv) {
   // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)
   // lands between lines and in the order things happened, also when both go to one file.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
@@ -194,4 +195,20 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "drvhost: unknown command \"%s\"\n\n", command.c_str());
   Usage(stderr);
   return drvhost::kExitUsage;
+}
+
+int main(int argc, char** argv) {
+  drvhost::KeepOnWhenOutputCloses();
+  const int code = RunHost(argc, argv);
+  // What was written while the output's reader was gone is lost; the command itself ran on.
+  std::fflush(stdout);
+  if (!drvhost::OutputReaderLeft().load(std::memory_order_relaxed) || (!std::ferror(stdout) && !std::ferror(stderr)))
+    return code;
+  if (code != drvhost::kExitOk) {
+    std::fprintf(stderr, "drvhost: part of the output was lost as well: its reader closed it before the end\n");
+    return code;
+  }
+  std::fprintf(stderr, "drvhost: the command was done, but part of its output was lost: its reader closed it before "
+                       "the end\n");
+  return drvhost::kExitOutputLost;
 }
