@@ -1,5 +1,5 @@
-// Where an install puts a root: a folder of a person's that fails to become one is left as
-// it was, a sample whose model file is a folder is refused naming it, a file given as a root
+// Where an install puts a root: a folder of a person's that holds anything is refused as one,
+// an empty one that fails to become one is left as it was, a sample whose model file is a folder is refused naming it, a file given as a root
 // is named as no root, and a new root on a read-only place says where and what to do.
 #include <gtest/gtest.h>
 
@@ -43,17 +43,54 @@ class DrvhostInstallPlaceTest : public kovatest::HostTest {
     if (HasFatalFailure()) return;
     samples_ = dir_ / "samples";
     fs::copy(kovatest::kSamples, samples_, fs::copy_options::recursive);
-    mine_ = dir_ / "mine";
-    fs::create_directories(mine_ / "letters");
-    std::ofstream(mine_ / "notes.txt") << "a person's notes";
-    std::ofstream(mine_ / "letters/one.txt") << "a letter";
+    mine_ = dir_ / "mine";  // a person's new folder, empty
+    fs::create_directories(mine_);
   }
   fs::path samples_, mine_;
 };
 
-// An install into a person's folder that fails (the model file a folder, the printer refused
-// by the spooler after the driver files were copied, a folder of a root's name there already)
-// leaves the folder exactly as it was, and says what was wrong.
+// A folder of a person's that holds anything (files, folders, a hidden file alone, a folder
+// of a root's name) is no place for a root: the install is refused with what it holds and
+// what to name instead, and the folder is left exactly as it was.
+TEST_F(DrvhostInstallPlaceTest, AFolderWithThingsOfItsOwnIsRefusedAsARoot) {
+  struct Row {
+    const char* what;
+    std::function<void()> fill;
+    std::string holds;
+  };
+  const Row rows[] = {
+      {"files and a folder",
+       [&] {
+         fs::create_directories(mine_ / "letters");
+         std::ofstream(mine_ / "notes.txt") << "a person's notes";
+         std::ofstream(mine_ / "letters/one.txt") << "a letter";
+       },
+       "letters/, notes.txt"},
+      {"a hidden file alone", [&] { std::ofstream(mine_ / ".profile") << "PATH=/bin"; }, ".profile"},
+      {"a store folder of the person's", [&] { fs::create_directories(mine_ / "store/photos"); }, "store/"},
+      {"five files",
+       [&] {
+         for (const char* name : {"e", "d", "c", "b", "a"}) std::ofstream(mine_ / name) << name;
+       },
+       "a, b, c and 2 more"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(mine_);
+    fs::create_directories(mine_);
+    row.fill();
+    const std::set<std::string> before = Listing(mine_);
+    HostRun install = Host({"install", mine_.string(), "P", samples_.string()});
+    EXPECT_EQ(install.exitCode, 1) << install.out << install.err;
+    EXPECT_EQ(install.err, "drvhost: " + mine_.string() + " is neither empty nor a system root (it holds " + row.holds +
+                               "); nothing was changed. Name a new or empty folder for the root\n");
+    EXPECT_EQ(Listing(mine_), before);
+  }
+}
+
+// An install into a person's empty folder that fails (the model file a folder, the printer
+// refused by the spooler after the driver files were copied) leaves the folder exactly as it
+// was, and says what was wrong; with a good sample the folder becomes a root.
 TEST_F(DrvhostInstallPlaceTest, AFailedInstallLeavesAPersonsFolderAsItWas) {
   struct Row {
     const char* what;
@@ -77,34 +114,26 @@ TEST_F(DrvhostInstallPlaceTest, AFailedInstallLeavesAPersonsFolderAsItWas) {
          std::ofstream(samples_ / "short.dm", std::ios::binary) << "0123456789";
        },
        "drvhost: the spooler refused the printer \"P\""},
-      {"a store folder of the person's",
-       [&] { fs::create_directories(mine_ / "store/photos"); },
-       "drvhost: " + mine_.string() + " is not a system root and holds " + (mine_ / "store").string() +
-           " of its own, where the root would put its own; nothing was changed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     row.prepare();
-    const std::set<std::string> before = Listing(mine_);
     HostRun install = Host({"install", mine_.string(), "P", samples_.string()});
     EXPECT_EQ(install.exitCode, 1) << install.out << install.err;
     EXPECT_NE(install.err.find(row.said), std::string::npos) << install.err;
-    EXPECT_EQ(Listing(mine_), before);
+    EXPECT_TRUE(fs::is_directory(mine_));
+    EXPECT_EQ(Listing(mine_), std::set<std::string>{});
     fs::remove_all(samples_);
     fs::copy(kovatest::kSamples, samples_, fs::copy_options::recursive);
-    fs::remove_all(mine_ / "store");
   }
-  // With a good sample the folder becomes a root, the person's files kept.
   HostRun install = Host({"install", mine_.string(), "P", samples_.string()});
   EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
-  EXPECT_EQ(Slurp(mine_ / "notes.txt"), "a person's notes");
   EXPECT_NE(Host({"printers", mine_.string()}).out.find("\"P\""), std::string::npos);
 }
 
-// An install into a person's folder killed on its way (as it begins, and once it has copied
-// driver files) is undone by the next command, which leaves the folder as it was.
+// An install into a person's empty folder killed on its way (as it begins, and once it has
+// copied driver files) is undone by the next command, which leaves the folder as it was.
 TEST_F(DrvhostInstallPlaceTest, AKilledInstallIsUndoneToThePersonsFolderAsItWas) {
-  const std::set<std::string> before = Listing(mine_);
   for (const char* step : {"1", "30"}) {
     SCOPED_TRACE(std::string("killed at step ") + step);
     HostRun killed = Host({"install", mine_.string(), "P", samples_.string()}, std::string("env KOVA_TEST_KILL_AT_STEP=") + step);
@@ -114,7 +143,8 @@ TEST_F(DrvhostInstallPlaceTest, AKilledInstallIsUndoneToThePersonsFolderAsItWas)
                             "begun in " + mine_.string() + " was removed, and the folder is as it was\n"),
               std::string::npos)
         << next.err;
-    EXPECT_EQ(Listing(mine_), before);
+    EXPECT_TRUE(fs::is_directory(mine_));
+    EXPECT_EQ(Listing(mine_), std::set<std::string>{});
   }
 }
 

@@ -2,12 +2,14 @@
 // driver folder and installs the printer with its printer data.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "command_arguments.h"
 #include "commands.h"
@@ -193,12 +195,32 @@ bool StoreHoldsOnlyTheLock(const std::string& root) {
   return !ec;
 }
 
-// The names a root puts into a folder: a folder of a person's that holds one of them already
-// is not made a root (what the install put there could not be told from the person's own).
+// The names a root puts into a folder.
 constexpr const char* kRootEntries[] = {"drives", "store"};
 
-// A root made in a folder of a person's that was there: an install that fails takes away what
-// it put there (the root's entries, kRootEntries), so that the folder is as it was.
+// What a folder holds, in words for a person: up to three of its entries by name (a folder
+// with a slash after it) and how many more there are; empty for an empty folder. One that
+// cannot be listed is said so.
+std::string HeldEntries(const std::string& folder) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  std::size_t count = 0;
+  // The first names in order of a bounded look (a folder may hold very many).
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (++count > 4096) continue;
+    std::error_code kind;
+    names.push_back(it->path().filename().string() + (it->is_directory(kind) && !it->is_symlink(kind) ? "/" : ""));
+  }
+  if (ec) return "entries that cannot be listed: " + FileErrorText(ec);
+  std::sort(names.begin(), names.end());
+  std::string said;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) said += (i == 0 ? "" : ", ") + names[i];
+  if (count > 3) said += " and " + std::to_string(count - 3) + " more";
+  return said;
+}
+
+// A root made in a folder of a person's that was there (empty): an install that fails takes
+// away what it put there (the root's entries, kRootEntries), so that the folder is as it was.
 class RootMadeInFolder {
  public:
   explicit RootMadeInFolder(std::string root) : root_(std::move(root)) {}
@@ -287,20 +309,19 @@ int RunInstall(const std::vector<std::string>& given) {
                  "system root\n", rootArg.c_str());
     return kExitFailed;
   }
-  // A folder of a person's that is no root (nor one another install is making) becomes one;
-  // one that holds an entry of a root's name already is refused, as what the install put
-  // there could not be taken away again on a failure.
+  // A folder of a person's that is no root (nor one another install is making) becomes one
+  // only while it is empty: what the root would put beside a person's own files could not be
+  // told from them, and a folder named by a slip (a home folder, a project) would quietly
+  // become a root. One that holds anything is refused, and left as it was.
   const bool personsFolder = fs::is_directory(rootArg, ec) && !fs::exists(fs::path(rootArg) / "drives/c", ec) &&
                              !fs::exists(fs::path(rootArg) / "store/journal/lock", ec);
   if (personsFolder) {
-    for (const char* entry : kRootEntries) {
-      if (fs::exists(fs::symlink_status(fs::path(rootArg) / entry, ec))) {
-        std::fprintf(stderr,
-                     "drvhost: %s is not a system root and holds %s of its own, where the root would put its own; "
-                     "nothing was changed. Name a new or empty folder for the root\n",
-                     rootArg.c_str(), (fs::path(rootArg) / entry).c_str());
-        return kExitFailed;
-      }
+    if (const std::string held = HeldEntries(rootArg); !held.empty()) {
+      std::fprintf(stderr,
+                   "drvhost: %s is neither empty nor a system root (it holds %s); nothing was changed. Name a new or "
+                   "empty folder for the root\n",
+                   rootArg.c_str(), held.c_str());
+      return kExitFailed;
     }
   }
   // From here on an interrupt waits until the install has been done whole or undone (a wait
