@@ -101,6 +101,37 @@ TEST_F(DrvhostMessagesTest, AnActionThatCannotBeDoneSaysWhy) {
   EXPECT_NE(closing.out.find(" 8 \"Close\" (--click ID presses one))"), std::string::npos) << closing.out;
 }
 
+// A sheet with an action that could not be done fails (exit 1), and its last line says what
+// it kept all the same: the device-mode its OK stored as the printer's default with the other
+// files its OK wrote (the job-control library's INI), or that nothing was stored, and the file
+// --out wrote.
+TEST_F(DrvhostMessagesTest, ASheetWithAnActionNotDoneSaysWhatItStored) {
+  const std::string out = (dir_ / "kept.dm").string();
+  const struct {
+    std::vector<std::string> actions;
+    std::string said;
+    const char* paper;
+  } cases[] = {
+      {{"--select", "2017=A3", "--click", "31999", "--ok", "--store"},
+       "the device-mode was stored as the printer's default; what else the sheet stored stays: "
+       "C:\\Windows\\Jobcora32.ini",
+       "A3"},
+      {{"--select", "2017=A5", "--click", "31999", "--cancel", "--store", "--out", out},
+       "nothing was stored; the device-mode was written to " + out, "A3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"sheet", root_, kPrinter, "document"};
+    args.insert(args.end(), c.actions.begin(), c.actions.end());
+    SCOPED_TRACE(Joined(args));
+    HostRun r = Host(args);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("--click 31999  (could not be done"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "drvhost: not every action could be done; " + c.said + "\n");
+    const std::string devmode = Host({"devmode", root_, kPrinter}).out;
+    EXPECT_NE(devmode.find(std::string(" ") + c.paper + " ("), std::string::npos) << devmode;
+  }
+}
+
 // An OK that closes a dialog over the sheet takes its picture (the sheet as it is then shown);
 // only the action that closes the sheet takes none.
 TEST_F(DrvhostMessagesTest, AnOkThatLeavesTheSheetOpenTakesItsPicture) {

@@ -191,7 +191,7 @@ TEST_F(DrvhostUserErrorsTest, ErrorsLandBetweenOutputLines) {
   const std::string both = Together({"sheet", root_, kPrinter, "document", "--page", "1004", "--click", "31999",
                                      "--page", "1001", "--page", "1004", "--cancel"});
   ASSERT_GT(both.size(), 8192u) << "too little output to show where the error lands";
-  const std::string error = "drvhost: not every action could be done\n";
+  const std::string error = "drvhost: not every action could be done; nothing was stored\n";
   ASSERT_GE(both.size(), error.size());
   EXPECT_EQ(both.substr(both.size() - error.size()), error) << both.substr(both.size() - 300);
   EXPECT_EQ(both.find("drvhost:"), both.size() - error.size());

@@ -784,10 +784,10 @@ int RunSheet(const std::vector<std::string>& args) {
                     unused.rfind("--answer", 0) == 0 ? "no message box came after it"
                     : unused.rfind("--menu", 0) == 0 ? "no pop-up menu came after it"
                                                      : "no file dialog came after it");
-      if (g_outcome.failed) {
-        std::fprintf(stderr, "drvhost: not every action could be done\n");
-        rc = kExitFailed;
-      }
+      // Said last, with what the sheet kept all the same (its OK and --store ran).
+      if (g_outcome.failed) rc = kExitFailed;
+      std::string written;
+      bool storedDefault = false;
       // Accepted document settings become the printer's default device-mode, as the
       // printing preferences keep them, for the jobs that bring none of their own.
       if (store && document) {
@@ -819,6 +819,7 @@ int RunSheet(const std::vector<std::string>& args) {
             rc = kExitFailed;
           } else {
             std::printf("device-mode stored as the printer's default (%zu bytes)\n", size);
+            storedDefault = true;
           }
         }
       }
@@ -844,8 +845,23 @@ int RunSheet(const std::vector<std::string>& args) {
             rc = kExitFailed;
           } else {
             std::printf("device-mode written to %s (%zu bytes)\n", outFile.c_str(), size);
+            written = outFile;
           }
         }
+      }
+      if (g_outcome.failed) {
+        // The stored default is said as such (the spooler's record holds it); any other file
+        // the sheet changed by its name.
+        std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
+        if (storedDefault)
+          std::erase_if(stored, [](const std::string& s) { return s.rfind("the spooler's record of the printer", 0) == 0; });
+        std::string kept = storedDefault ? "the device-mode was stored as the printer's default" : "";
+        if (!stored.empty())
+          kept += (kept.empty() ? "what the sheet stored stays: " : "; what else the sheet stored stays: ") +
+                  JoinedList(stored);
+        if (kept.empty()) kept = "nothing was stored";
+        if (!written.empty()) kept += "; the device-mode was written to " + written;
+        std::fprintf(stderr, "drvhost: not every action could be done; %s\n", kept.c_str());
       }
     }
     if (host) FreeLibrary(host);
