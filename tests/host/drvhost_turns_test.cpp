@@ -363,13 +363,15 @@ TEST_F(DrvhostTurnsTest, AWaitNamesTheHolderAndSaysAgainThatItStillWaits) {
 TEST_F(DrvhostTurnsTest, AnInstallKilledInItsWaitLeavesNothingInTheTemporaryFolder) {
   Started upgrade({"upgrade", root_, kPrinter}, dir_, "upgrade", HoldAt("driver upgraded"));
   ASSERT_TRUE(Held(upgrade)) << upgrade.out() << upgrade.err();
-  // Without a root named for the platform (KOVA_SYSTEM_ROOT empty), as a person runs it.
-  Started install({"install", root_, "Second", kovatest::kSamples}, dir_, "install", {"KOVA_SYSTEM_ROOT="});
+  // Without a root named for the platform (KOVA_SYSTEM_ROOT empty), as a person runs it, its
+  // temporary folder the test's own.
+  Started install({"install", root_, "Second", kovatest::kSamples}, dir_, "install",
+                  {"KOVA_SYSTEM_ROOT=", "TMPDIR=" + dir_.string()});
   EXPECT_TRUE(SaysItWaits(install, upgrade)) << install.err();
   const pid_t pid = install.pid();
   ::kill(pid, SIGKILL);
   EXPECT_EQ(install.Wait(), 128 + SIGKILL);
-  EXPECT_FALSE(fs::exists("/tmp/kova-root-" + std::to_string(pid)));
+  EXPECT_FALSE(fs::exists(dir_ / ("kova-root-" + std::to_string(pid))));
   LetGo();
   EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
   // Nor did it leave a record beside the root's lock once another command came.

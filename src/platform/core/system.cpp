@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -98,20 +102,81 @@ void SetWindowsVersion(WindowsVersion v) {
 namespace {
 
 // The root a process makes for itself when none is named (KOVA_SYSTEM_ROOT): a scratch folder
-// of that process alone, removed when it exits. Only by the process that made it: a forked
-// child that exits leaves its parent's. Kept apart from the state, which is not read at exit.
-// The maker holds its scratch root locked (flock on the folder) for as long as it lives, so
-// that a folder nobody holds, whose process is gone, is known as a killed process's
-// leftover, which the next process that makes a scratch root removes.
+// of that process alone in the temporary folder, removed when it exits. Only by the process
+// that made it: a forked child that exits leaves its parent's. Kept apart from the state,
+// which is not read at exit. The maker holds its scratch root locked (flock on the folder) for
+// as long as it lives, so that a folder nobody holds, whose process is gone, is known as a
+// killed process's leftover. A watcher (a shell started beside the maker, waiting for the end
+// of a pipe whose only writer is the maker) removes the folder as soon as the maker is gone,
+// killed too; one that a watcher could not take away (none could be started) the next process
+// that makes a scratch root removes.
 pid_t g_scratchMaker = 0;
 const std::string* g_scratchRoot = nullptr;
 int g_scratchLock = -1;
+int g_scratchWatch = -1;  // the pipe's writing end, whose closing lets the watcher go
 
-constexpr char kScratchFolder[] = "/tmp";
 constexpr char kScratchPrefix[] = "kova-root-";
 
+// The temporary folder: TMPDIR when it names a folder by an absolute path of a sane length,
+// else /tmp.
+const std::string& ScratchFolder() {
+  static const std::string* const folder = [] {
+    const char* named = std::getenv("TMPDIR");
+    std::string path = named && named[0] == '/' && std::strlen(named) < 1024 ? named : "";
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) path = "/tmp";
+    return new std::string(path);
+  }();
+  return *folder;
+}
+
 std::string ScratchRootOf(pid_t pid) {
-  return std::string(kScratchFolder) + "/" + kScratchPrefix + std::to_string(pid);
+  return ScratchFolder() + "/" + kScratchPrefix + std::to_string(pid);
+}
+
+// Starts the watcher of the scratch root `dir`: a shell that starts, in the background, one
+// that reads the pipe to its end, which comes when every copy of the pipe's writing end is
+// closed (the maker's ends with it, however it ends), and then removes the folder; the first
+// shell ends at once, so that the watcher is no child of the maker's (it leaves no zombie).
+// It runs in a process group of its own and ignores the interrupts (a Ctrl-C meant for the
+// maker leaves it be), with its output to /dev/null (a pipe the maker writes to ends with the
+// maker). No watcher (no shell) leaves the leftover to the next scratch root's sweep.
+void WatchScratchRoot(const std::string& dir) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 3);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  std::string sh = "/bin/sh", c = "-c",
+              script = "(trap '' INT HUP QUIT TERM PIPE; while read -r _; do :; done; exec /bin/rm -rf -- \"$1\") "
+                       "0<&3 3<&- &",
+              name = "kova-scratch-watch", folder = dir;
+  char* argv[] = {sh.data(), c.data(), script.data(), name.data(), folder.data(), nullptr};
+  char* envp[] = {nullptr};
+  pid_t pid = 0;
+  const bool started = ::posix_spawn(&pid, sh.c_str(), &actions, &attr, argv, envp) == 0;
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[0]);
+  if (started) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (!started) ::close(pipeFds[1]);
+  else g_scratchWatch = pipeFds[1];
 }
 
 void RemoveScratchRoot() {
@@ -120,6 +185,9 @@ void RemoveScratchRoot() {
   fs::remove_all(*g_scratchRoot, ec);
   if (g_scratchLock >= 0) ::close(g_scratchLock);
   g_scratchLock = -1;
+  // The watcher, its folder gone, ends.
+  if (g_scratchWatch >= 0) ::close(g_scratchWatch);
+  g_scratchWatch = -1;
 }
 
 // Whether the scratch root `path` of the process `pid` is a leftover: its process is gone
@@ -136,7 +204,7 @@ bool IsLeftover(const std::string& path, pid_t pid) {
 
 // Removes the scratch roots that killed processes left (their exit handler never ran).
 void RemoveLeftoverScratchRoots() {
-  DIR* dir = ::opendir(kScratchFolder);
+  DIR* dir = ::opendir(ScratchFolder().c_str());
   if (!dir) return;
   std::vector<std::pair<std::string, pid_t>> leftovers;
   const std::size_t prefix = sizeof kScratchPrefix - 1;
@@ -146,7 +214,7 @@ void RemoveLeftoverScratchRoots() {
         name.find_first_not_of("0123456789", prefix) != std::string::npos)
       continue;
     const auto pid = static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
-    if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(std::string(kScratchFolder) + "/" + name, pid);
+    if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(ScratchFolder() + "/" + name, pid);
   }
   ::closedir(dir);
   for (const auto& [path, pid] : leftovers) {
@@ -239,6 +307,7 @@ const std::string& SystemRoot() {
         g_scratchRoot = new std::string(dir);
         g_scratchMaker = ::getpid();
         g_scratchLock = lock;
+        WatchScratchRoot(dir);
         std::atexit(RemoveScratchRoot);
       } else if (lock >= 0) {
         ::close(lock);
