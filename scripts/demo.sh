@@ -7,7 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake --preset default >/dev/null
+# The build shows its progress as it goes, and a step that fails shows its error: a first
+# build takes many minutes, and a newcomer must be able to tell it from a hang.
+echo "== configure the build (cmake --preset default, into build/default)"
+if ! cmake --preset default; then
+  echo "demo: the build could not be configured (cmake's error is above); the demo stops" >&2
+  exit 1
+fi
 # Everything the sample printer's settings need is built: the host, each library the
 # sample's printer.ini names that the sample folder does not ship (the deliverables, the
 # output library and the package's terminal-server library), the job-control library the
@@ -16,7 +22,14 @@ cmake --preset default >/dev/null
 # and "drvhost server" give a printer. tests/scripts/demo_build_checks.py holds this list
 # against the sample's printer.ini.
 targets=(drvhost Rendara Panelis Constrix Spoolane Termsvc Jobcora32 Bidiman4NT Srvbidi)
-cmake --build --preset default --target "${targets[@]}" >/dev/null
+echo
+echo "== build the host and the libraries the sample printer needs (a first build takes many minutes;"
+echo "   each step shows as [steps done/steps] and what it builds, on a terminal on one line that changes)"
+if ! cmake --build --preset default --target "${targets[@]}"; then
+  echo "demo: the build failed (the failing step and its error are above); the demo stops" >&2
+  exit 1
+fi
+echo
 root=build/demo-root
 printer="Kova Sample Printer"
 rm -rf "$root"
