@@ -1,6 +1,7 @@
 // Where an install puts a root: a folder of a person's that holds anything is refused as one,
-// an empty one that fails to become one is left as it was, a sample whose model file is a folder is refused naming it, a file given as a root
-// is named as no root, and a new root on a read-only place says where and what to do.
+// an empty one that fails to become one is left as it was, a sample whose model file is a
+// folder is refused naming it, a file given as a root is named as no root, and a new root on a
+// read-only place says where and what to do.
 #include <gtest/gtest.h>
 
 #include <signal.h>

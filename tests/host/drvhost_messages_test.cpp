@@ -117,7 +117,8 @@ TEST_F(DrvhostMessagesTest, ASheetWithAnActionNotDoneSaysWhatItStored) {
        "C:\\Windows\\Jobcora32.ini",
        "A3"},
       {{"--select", "2017=A5", "--click", "31999", "--cancel", "--store", "--out", out},
-       "nothing was stored; the device-mode was written to " + out, "A3"},
+       "nothing was stored; the device-mode was written to " + out,
+       "A3"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"sheet", root_, kPrinter, "document"};

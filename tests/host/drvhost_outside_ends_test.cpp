@@ -35,7 +35,7 @@ using kovatest::Started;
 // its error output.
 struct PipeRun {
   bool exited = false;
-  int code = -1;    // the exit code, or the signal that ended it
+  int code = -1;  // the exit code, or the signal that ended it
   std::string err;
 };
 

@@ -104,8 +104,9 @@ void Usage(std::FILE* to) {
                    "\n"
                    "commands:\n");
   for (const CommandHelp& h : kHelp) std::fprintf(to, "%s", h.text);
-  std::fprintf(to, "\nexit codes: 0 done, 1 failed, 2 bad arguments, 141 done, but part of the output was lost (its\n"
-                   "reader, such as head, closed it before the end; the command ran to its end all the same)\n");
+  std::fprintf(to,
+               "\nexit codes: 0 done, 1 failed, 2 bad arguments, 141 done, but part of the output was lost (its\n"
+               "reader, such as head, closed it before the end; the command ran to its end all the same)\n");
 }
 
 // The help of one command, or null for a name that is none.
@@ -208,7 +209,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "drvhost: part of the output was lost as well: its reader closed it before the end\n");
     return code;
   }
-  std::fprintf(stderr, "drvhost: the command was done, but part of its output was lost: its reader closed it before "
-                       "the end\n");
+  std::fprintf(stderr,
+               "drvhost: the command was done, but part of its output was lost: its reader closed it before "
+               "the end\n");
   return drvhost::kExitOutputLost;
 }

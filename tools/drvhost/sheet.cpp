@@ -854,7 +854,8 @@ int RunSheet(const std::vector<std::string>& args) {
         // the sheet changed by its name.
         std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
         if (storedDefault)
-          std::erase_if(stored, [](const std::string& s) { return s.rfind("the spooler's record of the printer", 0) == 0; });
+          std::erase_if(stored,
+                        [](const std::string& s) { return s.rfind("the spooler's record of the printer", 0) == 0; });
         std::string kept = storedDefault ? "the device-mode was stored as the printer's default" : "";
         if (!stored.empty())
           kept += (kept.empty() ? "what the sheet stored stays: " : "; what else the sheet stored stays: ") +

@@ -131,9 +131,7 @@ const std::string& ScratchFolder() {
   return *folder;
 }
 
-std::string ScratchRootOf(pid_t pid) {
-  return ScratchFolder() + "/" + kScratchPrefix + std::to_string(pid);
-}
+std::string ScratchRootOf(pid_t pid) { return ScratchFolder() + "/" + kScratchPrefix + std::to_string(pid); }
 
 // Starts the watcher of the scratch root `dir`: a shell that starts, in the background, one
 // that reads the pipe to its end, which comes when every copy of the pipe's writing end is
@@ -150,7 +148,8 @@ void WatchScratchRoot(const std::string& dir) {
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 3);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, "/");
   sigset_t all, none;
   sigfillset(&all);
@@ -160,8 +159,9 @@ void WatchScratchRoot(const std::string& dir) {
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   std::string sh = "/bin/sh", c = "-c",
-              script = "(trap '' INT HUP QUIT TERM PIPE; while read -r _; do :; done; exec /bin/rm -rf -- \"$1\") "
-                       "0<&3 3<&- &",
+              script =
+                  "(trap '' INT HUP QUIT TERM PIPE; while read -r _; do :; done; exec /bin/rm -rf -- \"$1\") "
+                  "0<&3 3<&- &",
               name = "kova-scratch-watch", folder = dir;
   char* argv[] = {sh.data(), c.data(), script.data(), name.data(), folder.data(), nullptr};
   char* envp[] = {nullptr};
@@ -175,8 +175,10 @@ void WatchScratchRoot(const std::string& dir) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  if (!started) ::close(pipeFds[1]);
-  else g_scratchWatch = pipeFds[1];
+  if (!started)
+    ::close(pipeFds[1]);
+  else
+    g_scratchWatch = pipeFds[1];
 }
 
 void RemoveScratchRoot() {

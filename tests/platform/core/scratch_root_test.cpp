@@ -174,7 +174,8 @@ TEST(ScratchRoot, AKilledProcessesScratchRootGoesWithIt) {
   kovatest::TempRoot scratch;
   const std::string tmp = scratch.Host() + "/tmp";
   std::filesystem::create_directories(tmp);
-  const ChildAnswer killed = RunAlone("AKilledProcessesScratchRootGoesWithIt", scratch.Host() + "/answer.txt", tmp.c_str());
+  const ChildAnswer killed =
+      RunAlone("AKilledProcessesScratchRootGoesWithIt", scratch.Host() + "/answer.txt", tmp.c_str());
   ASSERT_NE(killed.pid, 0);
   EXPECT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
   EXPECT_EQ(killed.root, tmp + "/kova-root-" + std::to_string(killed.pid));
@@ -201,8 +202,8 @@ TEST(ScratchRoot, ALeftoverScratchRootGoesWithTheNextScratchRoot) {
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   const std::string leftover = tmp + "/kova-root-" + std::to_string(gone);
   std::filesystem::create_directories(leftover + "/store");
-  const ChildAnswer next = RunAlone("ALeftoverScratchRootGoesWithTheNextScratchRoot", scratch.Host() + "/answer.txt",
-                                    tmp.c_str());
+  const ChildAnswer next =
+      RunAlone("ALeftoverScratchRootGoesWithTheNextScratchRoot", scratch.Host() + "/answer.txt", tmp.c_str());
   ASSERT_NE(next.pid, 0);
   EXPECT_TRUE(ExitedWell(next.status)) << next.status;
   EXPECT_EQ(next.word, "there");
