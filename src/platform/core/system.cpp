@@ -131,7 +131,13 @@ const std::string& ScratchFolder() {
   return *folder;
 }
 
-std::string ScratchRootOf(pid_t pid) { return ScratchFolder() + "/" + kScratchPrefix + std::to_string(pid); }
+// The path of a name in the temporary folder (which may be "/").
+std::string InScratchFolder(const std::string& name) {
+  const std::string& folder = ScratchFolder();
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+std::string ScratchRootOf(pid_t pid) { return InScratchFolder(kScratchPrefix + std::to_string(pid)); }
 
 // Starts the watcher of the scratch root `dir`: a shell that starts, in the background, one
 // that reads the pipe to its end, which comes when every copy of the pipe's writing end is
@@ -216,7 +222,7 @@ void RemoveLeftoverScratchRoots() {
         name.find_first_not_of("0123456789", prefix) != std::string::npos)
       continue;
     const auto pid = static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
-    if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(ScratchFolder() + "/" + name, pid);
+    if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(InScratchFolder(name), pid);
   }
   ::closedir(dir);
   for (const auto& [path, pid] : leftovers) {
