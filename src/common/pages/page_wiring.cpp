@@ -93,9 +93,6 @@ constexpr DWORD kSaveNewChosenFlag = 0x10000000u;
 constexpr DWORD kPresetSaveArmedFlag = 0x800000u;
 
 // Messages of the save-preset command and the closing checks.
-constexpr DWORD kMsgCannotSave = 10024;
-constexpr DWORD kMsgNameEmpty = 10031;
-constexpr DWORD kMsgOverwritePreset = 10032;
 constexpr DWORD kMsgFileUnusable = 10043;
 // What the picture stamp and the overlay take, said when a file they cannot use is named;
 // resources without these texts give the general one.
@@ -175,17 +172,17 @@ bool ChooseNamedPreset(DriverContext* context, PageRecord* page) {
   ControlFieldText(context, page, kPresetNameEdit, name, kTextChars);
   HWND owner = page->window;
   if (!name[0]) {
-    ShowWarningBox(context, owner, kMsgNameEmpty);
+    ShowWarningBox(context, owner, kMsgPresetNameEmpty);
     return false;
   }
   const int current = static_cast<int>(PresetNo(context)) - static_cast<int>(kFirstPreset);
   const int n = FindPresetByName(context, name, current);
   if (n == 0 || (n > 0 && !IsPresetWritable(context, n))) {
-    ShowWarningBox(context, owner, kMsgCannotSave);
+    ShowWarningBox(context, owner, kMsgPresetNotWritable);
     return false;
   }
   if (n > 0 && n != current) {
-    if (ShowMessageBoxFlags(context, owner, kMsgOverwritePreset, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
+    if (ShowMessageBoxFlags(context, owner, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
     SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
   }
   return true;
@@ -197,23 +194,39 @@ void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error
   ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
 }
 
-// What a new preset's save came to: saved, or the box it shows (the save's own error, or
-// that the preset cannot be saved under this name).
-struct NewPresetSave {
+// What a preset's save came to: saved; the box it shows (the save's own error, that the
+// list is full, that the preset cannot be saved under this name); or the name found on
+// another preset, `taken`, when the look under the mutex found it there.
+struct PresetSave {
   bool saved = false;
   bool cannotSave = false;
+  bool listFull = false;
+  int taken = -1;
+  bool intoSelected = false;  // the save was into the selected preset of the list
   DWORD error = 0;
 };
 
-// The locked part of SaveNewPreset: the file chosen, saved and listed. A file the choice
-// found (one without the machine key, so naming no preset) is kept as it was until the
-// save is listed and put back otherwise; one it did not find goes again.
-NewPresetSave SaveNewPresetLocked(DriverContext* context) {
-  DriverMutexLock lock(context);
-  NewPresetSave result;
-  const int before = GetPresetCount(context);
-  if (before >= kMaxPresets) {
-    result.cannotSave = true;
+// Whether an entry of the list names the file.
+bool ListNamesFile(DriverContext* context, const WCHAR* file) {
+  const int count = GetPresetCount(context);
+  for (int i = 0; i < count; ++i) {
+    WCHAR key[kPresetKeyChars];
+    MakePresetKey(key, i, PRESET_KEY_FILE);
+    WCHAR listed[MAX_PATH + 1] = {};
+    ReadUserListValue(context, key, listed, MAX_PATH + 1);
+    if (WideEquals(listed, file)) return true;
+  }
+  return false;
+}
+
+// A new preset at the end of the list, under the driver mutex the caller holds: the file
+// chosen, saved and listed. A file the choice found (one without the machine key, so naming
+// no preset) is kept as it was until the save is listed and put back otherwise; one it did
+// not find goes again, unless the list names it.
+PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
+  PresetSave result;
+  if (count >= kMaxPresets) {
+    result.listFull = true;
     return result;
   }
   WCHAR file[MAX_PATH + 1] = {};
@@ -232,9 +245,10 @@ NewPresetSave SaveNewPresetLocked(DriverContext* context) {
     return result;
   }
   const DWORD selected = PresetNo(context);
-  SetPresetNo(context, static_cast<DWORD>(before) + kFirstPreset);
+  SetPresetNo(context, static_cast<DWORD>(count) + kFirstPreset);
   // What the save made goes again when it is not listed, also when a failure is thrown.
   struct UnlistedFile {
+    DriverContext* context;
     const WCHAR* path;
     bool existed;
     StagedFile& previous;
@@ -243,23 +257,23 @@ NewPresetSave SaveNewPresetLocked(DriverContext* context) {
       if (listed) return;
       const DWORD error = GetLastError();
       if (existed) previous.Commit();
-      else DeleteFileW(path);
+      else if (!ListNamesFile(context, path)) DeleteFileW(path);
       SetLastError(error);
     }
-  } written{file, existed, previous};
+  } written{context, file, existed, previous};
   if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
     result.error = GetLastError();
     SetPresetNo(context, selected);
     return result;
   }
   // A list that could not be written says why (its write's own error: out of memory, a
-  // full disk); a list that is full, or that names the file somewhere else, refuses it.
+  // full disk).
   SetLastError(0);
-  const bool appended = AppendPreset(context, file, name, comment) != FALSE;
-  const DWORD error = GetLastError();
-  if (!appended || GetPresetCount(context) != before + 1) {
+  if (!AppendPreset(context, file, name, comment)) {
+    const DWORD error = GetLastError();
     SetPresetNo(context, selected);
-    if (!appended && error && GetPresetCount(context) < kMaxPresets) result.error = error;
+    if (GetPresetCount(context) >= kMaxPresets) result.listFull = true;
+    else if (error) result.error = error;
     else result.cannotSave = true;
     return result;
   }
@@ -268,20 +282,94 @@ NewPresetSave SaveNewPresetLocked(DriverContext* context) {
   return result;
 }
 
-// A new preset at the end of the list, selected. Its file is written first, as the new last
-// preset; the list names it only once the file is whole. The choice of the file, its save
-// and its entry in the list are one step under the driver mutex, so that two saves at once
-// (two sheets, two processes) end as one after the other would, each with a file of its
-// own. False (nothing saved, nothing listed, the selection as it was) when the list is full
-// or the file or the list cannot be written; the box says so once the mutex is let go.
-bool SaveNewPreset(DriverContext* context, PageRecord* page) {
-  const NewPresetSave result = SaveNewPresetLocked(context);
-  if (result.saved) {
-    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-    return true;
+// The selected preset n (n > 0) saved into, under the driver mutex the caller holds. A
+// preset that had no file of its own is given a new name; a save that fails gives the list
+// its old name back, so that it never names a file that was not written.
+PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
+  PresetSave result;
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  WCHAR old[MAX_PATH + 1] = {};
+  ReadUserListValue(context, key, old, MAX_PATH + 1);
+  EnsurePresetFileName(context, n);
+  if (!SavePresetByIndex(context, n)) {
+    result.error = GetLastError();
+    WCHAR now[MAX_PATH + 1] = {};
+    ReadUserListValue(context, key, now, MAX_PATH + 1);
+    if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
+    return result;
   }
-  if (result.cannotSave) ShowWarningBox(context, page->window, kMsgCannotSave);
-  else ShowPresetSaveFailure(context, page, result.error);
+  result.saved = true;
+  return result;
+}
+
+// The save of the settings as the preset chosen (kdmPresetNo: a preset of the list, or none
+// for a new one) under the name in the preset-name field. The look for the name and the save
+// are one step under the driver mutex, so that two saves at once (two sheets, two
+// processes) end as one after the other would: a name that another preset took meanwhile is
+// answered as that preset's name, before anything is written. The first preset is never
+// written, so its file (the package's copy) keeps its name.
+PresetSave SaveChosenPresetLocked(DriverContext* context) {
+  DriverMutexLock lock(context);
+  const int count = GetPresetCount(context);
+  const DWORD selected = PresetNo(context);
+  // A selection that names no preset of the list (the list is shorter) saves as a new one.
+  const bool listed = selected > kNoPreset && static_cast<int>(selected - kFirstPreset) < count;
+  const int current = listed ? static_cast<int>(selected - kFirstPreset) : -1;
+  WCHAR name[kTextChars];
+  FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);
+  if (name[0]) {
+    const int found = FindPresetByName(context, name, current);
+    if (found >= 0 && found != current) {
+      PresetSave result;
+      result.taken = found;
+      result.intoSelected = listed;
+      return result;
+    }
+  }
+  if (!listed) return SaveNewPresetLocked(context, count);
+  PresetSave result;
+  if (current == 0) {
+    result.saved = true;
+    return result;
+  }
+  return SaveIntoPresetLocked(context, current);
+}
+
+// The save of the chosen preset, with the boxes of the mutex's answers once it is let go. A
+// name another preset took since it was looked for is answered as the first look answers
+// it: the first preset and one that cannot be written refuse it, a preset being saved under
+// a new name refuses a name another has (or, saving into the named preset, asks), and a new
+// preset asks whether to save into that one, which is then looked for and saved again.
+// False when nothing was saved.
+bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed) {
+  // Each round ends with a question answered Yes; a person answers few of them.
+  for (int round = 0; round < 64; ++round) {
+    const PresetSave result = SaveChosenPresetLocked(context);
+    if (result.saved) {
+      UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+      return true;
+    }
+    HWND owner = page->window;
+    if (result.taken < 0) {
+      if (result.listFull) ShowWarningBox(context, owner, kMsgPresetListFull);
+      else if (result.cannotSave) ShowWarningBox(context, owner, kMsgPresetNotWritable);
+      else ShowPresetSaveFailure(context, page, result.error);
+      return false;
+    }
+    const int n = result.taken;
+    if (n == 0 || !IsPresetWritable(context, n)) {
+      ShowWarningBox(context, owner, kMsgPresetNotWritable);
+      return false;
+    }
+    if (result.intoSelected && !intoNamed) {
+      ShowWarningBox(context, owner, kMsgPresetDuplicateName);
+      return false;
+    }
+    if (ShowMessageBoxFlags(context, owner, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
+    SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
+  }
+  ShowWarningBox(context, page->window, kMsgPresetNotWritable);
   return false;
 }
 
@@ -446,40 +534,7 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
   }
   // 5. A selected preset keeps its own file; with none selected a new one is appended.
   HCURSOR before = SetCursor(LoadCursorW(nullptr, kWaitCursor));
-  // A selection that names no preset of the list (the list is shorter) saves as a new one.
-  const DWORD selected = PresetNo(context);
-  const bool listed = selected > kNoPreset && static_cast<int>(selected - kFirstPreset) < GetPresetCount(context);
-  bool save = true;
-  if (listed) {
-    // 6. The first preset is never written, so its file (the package's copy) keeps its name.
-    const int n = static_cast<int>(selected - kFirstPreset);
-    if (n > 0) {
-      // A preset that had no file of its own is given a new name; a save that fails gives
-      // the list its old name back, so that it never names a file that was not written.
-      // The new name is chosen, listed and saved under the driver mutex, as a new preset is;
-      // a failure's box shows once the mutex is let go.
-      DWORD error = ERROR_SUCCESS;
-      {
-        DriverMutexLock lock(context);
-        WCHAR key[kPresetKeyChars];
-        MakePresetKey(key, n, PRESET_KEY_FILE);
-        WCHAR old[MAX_PATH + 1] = {};
-        ReadUserListValue(context, key, old, MAX_PATH + 1);
-        EnsurePresetFileName(context, n);
-        if (!SavePresetByIndex(context, n)) {
-          error = GetLastError();
-          save = false;
-          WCHAR now[MAX_PATH + 1] = {};
-          ReadUserListValue(context, key, now, MAX_PATH + 1);
-          if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
-        }
-      }
-      if (!save) ShowPresetSaveFailure(context, page, error);
-    }
-  } else {
-    // A new preset (the first of an empty list included) gets its file, then its entry.
-    save = SaveNewPreset(context, page);
-  }
+  const bool save = SaveChosenPreset(context, page, command == kSaveIntoCommand);
   if (save) {
     const int n = static_cast<int>(PresetNo(context)) - static_cast<int>(kFirstPreset);
     ReinitPresetNameControls(context, page);
