@@ -2,7 +2,9 @@
 
 #include <time.h>
 
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include "model/driver_locks.h"
@@ -35,9 +37,18 @@ std::string LockHolder(const plat::NamedMutexWait& wait) {
 
 void* BeginWait(const plat::NamedMutexWait& wait) {
   try {
-    auto* said = new SaidWait(LockName(wait), /*takeHeldBack=*/false);
-    said->Begin(LockHolder(wait), /*say=*/true);
-    return said;
+    // Said once for each lock a process waits on, as the root's turn is: the driver takes
+    // its lock many times in one command, and the waits that last are said again.
+    static std::mutex guard;
+    static std::set<std::u16string> said;
+    bool say;
+    {
+      std::lock_guard<std::mutex> g(guard);
+      say = said.insert(std::u16string(wait.name)).second;
+    }
+    auto* waiting = new SaidWait(LockName(wait), /*takeHeldBack=*/false);
+    waiting->Begin(LockHolder(wait), say);
+    return waiting;
   } catch (...) {
     return nullptr;  // the wait goes on untold
   }

@@ -1,7 +1,8 @@
 // The wait of a command for the driver's settings lock (the named mutex the driver holds
 // while it reads or writes printer data, settings files and its model image) while another
-// process holds it, told as a wait for the root's turn is (said_wait.h): whom it waits for,
-// again from time to time, and an interrupt ends it with nothing done.
+// process holds it, told as a wait for the root's turn is (said_wait.h): whom it waits for
+// (once a process for each lock), again from time to time, and an interrupt ends it with
+// nothing done.
 #pragma once
 
 namespace drvhost {
