@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "base/staged_file.h"
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
@@ -60,6 +59,7 @@
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/preset_pages.h"
+#include "pages/preset_save.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"
@@ -186,191 +186,6 @@ bool ChooseNamedPreset(DriverContext* context, PageRecord* page) {
     SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
   }
   return true;
-}
-
-// The box of a preset save that failed: the system's text of the save's own error (on a
-// full disk, that there is not enough space on the disk).
-void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error) {
-  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
-}
-
-// What a preset's save came to: saved; the box it shows (the save's own error, that the
-// list is full, that the preset cannot be saved under this name); or the name found on
-// another preset, `taken`, when the look under the mutex found it there.
-struct PresetSave {
-  bool saved = false;
-  bool cannotSave = false;
-  bool listFull = false;
-  int taken = -1;
-  bool intoSelected = false;  // the save was into the selected preset of the list
-  DWORD error = 0;
-};
-
-// Whether an entry of the list names the file.
-bool ListNamesFile(DriverContext* context, const WCHAR* file) {
-  const int count = GetPresetCount(context);
-  for (int i = 0; i < count; ++i) {
-    WCHAR key[kPresetKeyChars];
-    MakePresetKey(key, i, PRESET_KEY_FILE);
-    WCHAR listed[MAX_PATH + 1] = {};
-    ReadUserListValue(context, key, listed, MAX_PATH + 1);
-    if (WideEquals(listed, file)) return true;
-  }
-  return false;
-}
-
-// A new preset at the end of the list, under the driver mutex the caller holds: the file
-// chosen, saved and listed. A file the choice found (one without the machine key, so naming
-// no preset) is kept as it was until the save is listed and put back otherwise; one it did
-// not find goes again, unless the list names it.
-PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
-  PresetSave result;
-  if (count >= kMaxPresets) {
-    result.listFull = true;
-    return result;
-  }
-  WCHAR file[MAX_PATH + 1] = {};
-  MakeNewUserSettingFileName(context, file);
-  if (!file[0]) {
-    result.error = ERROR_CANNOT_MAKE;
-    return result;
-  }
-  WCHAR name[kTextChars], comment[kTextChars];
-  FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);
-  FieldText(context, FindFieldById(context, fid::wdmPresetComment), comment, kTextChars);
-  StagedFile previous;
-  const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
-  if (existed && !previous.Begin(file)) {
-    result.error = GetLastError();
-    return result;
-  }
-  const DWORD selected = PresetNo(context);
-  SetPresetNo(context, static_cast<DWORD>(count) + kFirstPreset);
-  // What the save made goes again when it is not listed, also when a failure is thrown.
-  struct UnlistedFile {
-    DriverContext* context;
-    const WCHAR* path;
-    bool existed;
-    StagedFile& previous;
-    bool listed = false;
-    ~UnlistedFile() {
-      if (listed) return;
-      const DWORD error = GetLastError();
-      if (existed) previous.Commit();
-      else if (!ListNamesFile(context, path)) DeleteFileW(path);
-      SetLastError(error);
-    }
-  } written{context, file, existed, previous};
-  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
-    result.error = GetLastError();
-    SetPresetNo(context, selected);
-    return result;
-  }
-  // A list that could not be written says why (its write's own error: out of memory, a
-  // full disk).
-  SetLastError(0);
-  if (!AppendPreset(context, file, name, comment)) {
-    const DWORD error = GetLastError();
-    SetPresetNo(context, selected);
-    if (GetPresetCount(context) >= kMaxPresets) result.listFull = true;
-    else if (error) result.error = error;
-    else result.cannotSave = true;
-    return result;
-  }
-  written.listed = true;
-  result.saved = true;
-  return result;
-}
-
-// The selected preset n (n > 0) saved into, under the driver mutex the caller holds. A
-// preset that had no file of its own is given a new name; a save that fails gives the list
-// its old name back, so that it never names a file that was not written.
-PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
-  PresetSave result;
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, PRESET_KEY_FILE);
-  WCHAR old[MAX_PATH + 1] = {};
-  ReadUserListValue(context, key, old, MAX_PATH + 1);
-  EnsurePresetFileName(context, n);
-  if (!SavePresetByIndex(context, n)) {
-    result.error = GetLastError();
-    WCHAR now[MAX_PATH + 1] = {};
-    ReadUserListValue(context, key, now, MAX_PATH + 1);
-    if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
-    return result;
-  }
-  result.saved = true;
-  return result;
-}
-
-// The save of the settings as the preset chosen (kdmPresetNo: a preset of the list, or none
-// for a new one) under the name in the preset-name field. The look for the name and the save
-// are one step under the driver mutex, so that two saves at once (two sheets, two
-// processes) end as one after the other would: a name that another preset took meanwhile is
-// answered as that preset's name, before anything is written. The first preset is never
-// written, so its file (the package's copy) keeps its name.
-PresetSave SaveChosenPresetLocked(DriverContext* context) {
-  DriverMutexLock lock(context);
-  const int count = GetPresetCount(context);
-  const DWORD selected = PresetNo(context);
-  // A selection that names no preset of the list (the list is shorter) saves as a new one.
-  const bool listed = selected > kNoPreset && static_cast<int>(selected - kFirstPreset) < count;
-  const int current = listed ? static_cast<int>(selected - kFirstPreset) : -1;
-  WCHAR name[kTextChars];
-  FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);
-  if (name[0]) {
-    const int found = FindPresetByName(context, name, current);
-    if (found >= 0 && found != current) {
-      PresetSave result;
-      result.taken = found;
-      result.intoSelected = listed;
-      return result;
-    }
-  }
-  if (!listed) return SaveNewPresetLocked(context, count);
-  PresetSave result;
-  if (current == 0) {
-    result.saved = true;
-    return result;
-  }
-  return SaveIntoPresetLocked(context, current);
-}
-
-// The save of the chosen preset, with the boxes of the mutex's answers once it is let go. A
-// name another preset took since it was looked for is answered as the first look answers
-// it: the first preset and one that cannot be written refuse it, a preset being saved under
-// a new name refuses a name another has (or, saving into the named preset, asks), and a new
-// preset asks whether to save into that one, which is then looked for and saved again.
-// False when nothing was saved.
-bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed) {
-  // Each round ends with a question answered Yes; a person answers few of them.
-  for (int round = 0; round < 64; ++round) {
-    const PresetSave result = SaveChosenPresetLocked(context);
-    if (result.saved) {
-      UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-      return true;
-    }
-    HWND owner = page->window;
-    if (result.taken < 0) {
-      if (result.listFull) ShowWarningBox(context, owner, kMsgPresetListFull);
-      else if (result.cannotSave) ShowWarningBox(context, owner, kMsgPresetNotWritable);
-      else ShowPresetSaveFailure(context, page, result.error);
-      return false;
-    }
-    const int n = result.taken;
-    if (n == 0 || !IsPresetWritable(context, n)) {
-      ShowWarningBox(context, owner, kMsgPresetNotWritable);
-      return false;
-    }
-    if (result.intoSelected && !intoNamed) {
-      ShowWarningBox(context, owner, kMsgPresetDuplicateName);
-      return false;
-    }
-    if (ShowMessageBoxFlags(context, owner, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
-    SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
-  }
-  ShowWarningBox(context, page->window, kMsgPresetNotWritable);
-  return false;
 }
 
 }  // namespace
