@@ -34,15 +34,9 @@ using kovatest::Started;
 
 constexpr char kPrinter[] = "P";
 
-// Whether a process waits for a lock on the file (a blocked request in /proc/locks).
-bool SomeoneWaitsOn(const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
-  return false;
+// Whether the command says that it waits for the driver's settings lock.
+bool SaysItWaitsForTheDriverLock(const Started& command) {
+  return command.err().find("holds the driver's settings lock of ") != std::string::npos;
 }
 
 class DrvhostSideBySideTest : public kovatest::HeldCommandTest {
@@ -88,8 +82,7 @@ TEST_F(DrvhostSideBySideTest, TwoPresetSavesAtOnceKeepBothPresets) {
   Started first(save("MineA"), dir_, "first", HoldAt("ini read user0000.kst"));
   ASSERT_TRUE(Held(first)) << first.said();
   Started second(save("MineB"), dir_, "second");
-  const fs::path mutex = fs::path(root_) / "store" / "mutex" / "Global-KovaMutexTse.lock";
-  EXPECT_TRUE(Eventually([&] { return !second.Running() || SomeoneWaitsOn(mutex); }));
+  EXPECT_TRUE(Eventually([&] { return !second.Running() || SaysItWaitsForTheDriverLock(second); }));
   LetGo();
   EXPECT_EQ(first.Wait(), 0) << first.said();
   EXPECT_EQ(second.Wait(), 0) << second.said();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "driver_lock_wait.h"
 #include "held_interrupts.h"
 #include "plat/system.h"
 #include "root_journal.h"
@@ -150,6 +151,8 @@ static int RunHost(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   // Which interrupts a change holds back: those at their default now (one ignored stays so).
   drvhost::InterruptsAtDefault();
+  // A wait for the driver's settings lock says whom it waits for, and an interrupt ends it.
+  drvhost::TellDriverLockWaits();
   if (argc < 2) {
     Usage(stderr);
     return drvhost::kExitUsage;

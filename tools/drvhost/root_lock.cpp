@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "said_wait.h"
 #include "plat/system.h"
 
 namespace fs = std::filesystem;
@@ -154,35 +154,6 @@ OwnRecord& Own() {
   return own;
 }
 
-// The most of a command line a record keeps.
-constexpr std::size_t kMaxCommandText = 400;
-
-// This process's command line as a person would type it again (bounded).
-std::string OwnCommandLine() {
-  std::string raw;
-  if (std::FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
-    char buffer[4096];
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    std::fclose(f);
-    raw.assign(buffer, n);
-  }
-  std::string line;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < raw.size() && line.size() <= kMaxCommandText) {
-    std::size_t end = raw.find('\0', start);
-    if (end == std::string::npos) end = raw.size();
-    std::string arg = raw.substr(start, end - start);
-    if (first) arg = fs::path(arg).filename().string();
-    const bool quote = arg.empty() || arg.find_first_of(" \t\"'") != std::string::npos;
-    line += (first ? "" : " ") + (quote ? "\"" + arg + "\"" : arg);
-    first = false;
-    start = end + 1;
-  }
-  if (line.size() > kMaxCommandText) line = line.substr(0, kMaxCommandText) + "...";
-  return line;
-}
-
 void DropOwnRecord() {
   OwnRecord& own = Own();
   if (own.fd < 0 || own.maker != ::getpid()) return;
@@ -212,7 +183,7 @@ void PostRecord(const std::string& root, RootUse use, bool holds) {
   DropOwnRecord();
   own.fd = -1;
   if (::mkdir(TurnsFolder(root).c_str(), 0755) != 0 && errno != EEXIST) return;
-  const std::string command = OwnCommandLine();
+  const std::string command = CommandLineOf(::getpid());
   // A remover of dead records may hold the file a moment: tried again then, a few times.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -304,33 +275,6 @@ std::string NameProcesses(const std::vector<Record>& records) {
   return text;
 }
 
-// How often a command that waits says again that it still waits.
-long RepeatMilliseconds() {
-  static const long ms = [] {
-    const char* env = std::getenv("KOVA_TEST_WAIT_REPEAT_MS");
-    const long given = env ? std::strtol(env, nullptr, 10) : 0L;
-    return given > 0 ? given : 10000L;
-  }();
-  return ms;
-}
-
-long Since(const struct timespec& start) {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-}
-
-// The interrupts a wait ends on: those that end the process (one that is ignored stays so).
-sigset_t WaitedInterrupts() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction now {};
-    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
-  }
-  return set;
-}
-
 // What a command that waits says of the ones it waits for: "changing ROOT (process 12:
 // drvhost upgrade ROOT P)". The ones that hold the root are named; when none that keeps a
 // record does, a command that waits to change it before this one is.
@@ -363,15 +307,7 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
   PostRecord(root, use, /*holds=*/false);
   const int how = use == RootUse::kChange ? LOCK_EX : LOCK_SH;
   static std::set<std::pair<dev_t, ino_t>> said;
-  bool waiting = false;
-  struct timespec lastSaid {};
-  sigset_t interrupts = WaitedInterrupts(), before;
-  bool blocked = false;
-  long pause = 1;
-  auto unblock = [&] {
-    if (blocked) ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    blocked = false;
-  };
+  SaidWait wait("the turn on " + root, /*takeHeldBack=*/true);
   for (;;) {
     const std::vector<Record> others = ReadRecords(root);
     // A command that waits to change the root has its turn before one that comes after it.
@@ -380,47 +316,25 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
       for (const Record& r : others) queued = queued || r.use == RootUse::kChange;
     if (!queued) {
       if (::flock(fd, how | LOCK_NB) == 0) {
-        unblock();
         PostRecord(root, use, /*holds=*/true);
         return true;
       }
       if (errno != EWOULDBLOCK) {
         error = "cannot lock " + RootLockPath(root) + ": " + LockReason(errno);
-        unblock();
         return false;
       }
     }
-    if (!waiting) {
-      waiting = true;
-      ::clock_gettime(CLOCK_MONOTONIC, &lastSaid);
-      blocked = ::sigprocmask(SIG_BLOCK, &interrupts, &before) == 0;
+    if (!wait.Begun()) {
       struct stat st {};
-      if (::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second)
-        std::fprintf(stderr, "drvhost: another drvhost command %s; waiting for it to end\n",
-                     Awaited(fd, root, use, others).c_str());
-    } else if (Since(lastSaid) >= RepeatMilliseconds()) {
-      ::clock_gettime(CLOCK_MONOTONIC, &lastSaid);
-      std::fprintf(stderr,
-                   "drvhost: still waiting: another drvhost command %s; an interrupt (Ctrl-C) ends the wait, and "
-                   "nothing is done\n",
-                   Awaited(fd, root, use, others).c_str());
+      const bool say = ::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second;
+      wait.Begin("another drvhost command " + Awaited(fd, root, use, others), say);
+    } else {
+      wait.Remind("another drvhost command " + Awaited(fd, root, use, others));
     }
-    // Polled: a lock of the file system keeps no queue, the records do. An interrupt that
-    // comes meanwhile ends the wait.
-    const struct timespec step {0, pause * 1000 * 1000};
-    pause = std::min(pause * 2, 50L);
-    siginfo_t info {};
-    const int sig = blocked ? ::sigtimedwait(&interrupts, &info, &step) : (::nanosleep(&step, nullptr), -1);
-    if (sig > 0) {
-      std::fprintf(stderr, "drvhost: interrupted while waiting for the turn on %s; nothing was done\n", root.c_str());
+    // Polled: a lock of the file system keeps no queue, the records do.
+    if (const int sig = wait.Pause()) {
       DropOwnRecord();
-      // Ended by the signal, as it would have without the wait.
-      sigset_t only;
-      sigemptyset(&only);
-      sigaddset(&only, sig);
-      ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-      ::raise(sig);
-      unblock();
+      wait.EndBy(sig);
       error = "interrupted while waiting for the turn on " + root + "; nothing was done";
       return false;
     }

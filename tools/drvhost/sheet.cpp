@@ -17,6 +17,7 @@
 #include "host_text.h"
 #include "model_file.h"
 #include "interface_library.h"
+#include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "png_file.h"
 #include "root_changes.h"
@@ -724,6 +725,8 @@ int RunSheet(const std::vector<std::string>& args) {
           NoteDialogs();
           g_outcome.ran[k] = true;
           pictures->pending = index;
+          // A test's hold before the sheet's N-th action (answers not counted): "sheet action N".
+          plat::HoldAtTestStep(("sheet action " + std::to_string(index)).c_str());
           Perform(a);
           if (!closed) TakePending(*pictures);
         });

@@ -23,6 +23,7 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
+#include "model/driver_locks.h"
 #include "stored/default_kst.h"
 #include "stored/device_settings.h"
 #include "stored/list_sections.h"
@@ -280,13 +281,10 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
   return result;
 }
 
-int InstallDefaultPresets(DriverContext* context, DWORD flags) {
-  if (!context || !context->work) return 0;
-  const WCHAR* ini = GetUserIniPath(context);
-  if (!ini || !IsDriveLetterPath(ini)) return 0;
-  const WCHAR* section = GetPrinterSectionName(context);
+namespace {
 
-  // The printer's list as it stands.
+// The printer's list as it stands.
+std::vector<KnownPresetEntry> ReadPresetEntries(DriverContext* context, const WCHAR* section, const WCHAR* ini) {
   std::vector<KnownPresetEntry> current;
   const int count = GetPresetCount(context);
   for (int i = 0; i < count && i < kInstalledPresetLimit; ++i) {
@@ -300,6 +298,25 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
     ReadIniString(section, key, u"", entry.comment, 513, ini);
     current.push_back(entry);
   }
+  return current;
+}
+
+bool SameEntries(const std::vector<KnownPresetEntry>& a, const std::vector<KnownPresetEntry>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!WideEquals(a[i].filePath, b[i].filePath) || !WideEquals(a[i].name, b[i].name) ||
+        !WideEquals(a[i].comment, b[i].comment))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int InstallDefaultPresets(DriverContext* context, DWORD flags) {
+  if (!context || !context->work) return 0;
+  const WCHAR* ini = GetUserIniPath(context);
+  if (!ini || !IsDriveLetterPath(ini)) return 0;
+  const WCHAR* section = GetPrinterSectionName(context);
 
   // The printer's package and its shipped preset files; any one missing changes nothing.
   WCHAR package[MAX_PATH] = {};
@@ -317,46 +334,64 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
     shipped.emplace_back(file);
   }
 
-  // Which presets stay.
-  std::vector<KnownPresetEntry> kept;
-  bool dropped = false;
-  for (const KnownPresetEntry& entry : current) {
-    bool keep = true;
-    if (HasExtension(entry.filePath, u"ksr")) {
-      if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
-        keep = IsSettingFileEnabled(source, context) && EvaluateSettingFileConditions(source, context) &&
-               IsSettingFileForThisModel(source, context);
-    } else if (HasExtension(entry.filePath, nullptr) && PathExists(entry.filePath)) {
-      keep = IsSettingsFileAcceptable(entry.filePath, context);
+  // The list is read, judged and written again as one step under the driver mutex, as every
+  // change of the list, so that a save or a delete beside it comes before or after it. A drop
+  // a person confirms is asked with the mutex let go; the list is then read again, and one
+  // that changed meanwhile is judged (and asked about) again.
+  std::vector<KnownPresetEntry> confirmed;
+  bool asked = false;
+  // Each round ends with a question answered OK; a person answers few of them.
+  for (int round = 0; round < 64; ++round) {
+    std::vector<KnownPresetEntry> current;
+    {
+      DriverMutexLock lock(context);
+      current = ReadPresetEntries(context, section, ini);
+      // Which presets stay.
+      std::vector<KnownPresetEntry> kept;
+      bool dropped = false;
+      for (const KnownPresetEntry& entry : current) {
+        bool keep = true;
+        if (HasExtension(entry.filePath, u"ksr")) {
+          if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
+            keep = IsSettingFileEnabled(source, context) && EvaluateSettingFileConditions(source, context) &&
+                   IsSettingFileForThisModel(source, context);
+        } else if (HasExtension(entry.filePath, nullptr) && PathExists(entry.filePath)) {
+          keep = IsSettingsFileAcceptable(entry.filePath, context);
+        }
+        if (keep) {
+          kept.push_back(entry);
+        } else {
+          dropped = true;
+        }
+      }
+      if (!dropped || !(flags & IDP_ASK) || (asked && SameEntries(current, confirmed))) {
+        // The list is written again in steps; the bytes it had are kept beside it until every
+        // step succeeded, and put back when one failed (also by a failure thrown), so that a
+        // failure leaves the list as it was.
+        KeptIni before(ini, context);
+        if (!before.Begin()) return -1;
+        bool done = ResetPresetCount(context) != FALSE;
+        for (KnownPresetEntry& entry : kept) {
+          if (!done) break;
+          done = AppendPreset(context, entry.filePath, entry.name, entry.comment) != FALSE;
+          if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
+            CopyWide(entry.shippedPath, 260, source);
+        }
+        // Adds the package's presets that are neither listed nor its first (the default) file.
+        if (done)
+          done = RegisterInstalledPresets(package, ListLanguageSection(context), kRefreshFlags, context,
+                                          static_cast<int>(kept.size()), kept.empty() ? nullptr : kept.data()) > 0;
+        if (!done) {
+          if (!GetLastError()) SetLastError(ERROR_WRITE_FAULT);
+          return -1;
+        }
+        before.Keep();
+        return GetPresetCount(context);
+      }
     }
-    if (keep) {
-      kept.push_back(entry);
-    } else {
-      dropped = true;
-    }
+    if (AskWarningOkCancel(context, nullptr, MSG_PRESETS_DROPPED) != IDOK) return 0;
+    confirmed = std::move(current);
+    asked = true;
   }
-  if (dropped && (flags & IDP_ASK) && AskWarningOkCancel(context, nullptr, MSG_PRESETS_DROPPED) != IDOK) return 0;
-
-  // The list is written again in steps; the bytes it had are kept beside it until every step
-  // succeeded, and put back when one failed (also by a failure thrown), so that a failure
-  // leaves the list as it was.
-  KeptIni before(ini, context);
-  if (!before.Begin()) return -1;
-  bool done = ResetPresetCount(context) != FALSE;
-  for (KnownPresetEntry& entry : kept) {
-    if (!done) break;
-    done = AppendPreset(context, entry.filePath, entry.name, entry.comment) != FALSE;
-    if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
-      CopyWide(entry.shippedPath, 260, source);
-  }
-  // Adds the package's presets that are neither listed nor its first (the default) file.
-  if (done)
-    done = RegisterInstalledPresets(package, ListLanguageSection(context), kRefreshFlags, context,
-                                    static_cast<int>(kept.size()), kept.empty() ? nullptr : kept.data()) > 0;
-  if (!done) {
-    if (!GetLastError()) SetLastError(ERROR_WRITE_FAULT);
-    return -1;
-  }
-  before.Keep();
-  return GetPresetCount(context);
+  return 0;
 }

@@ -14,6 +14,7 @@
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "model/driver_locks.h"
 #include "model/module_event_ids.h"
 #include "modules/chapter_module.h"
 #include "modules/custom_paper_module.h"
@@ -86,7 +87,29 @@ int FindDuplicatePresetName(DriverContext* context) {
   return -1;
 }
 
+void MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark) {
+  if (!mark) return;
+  mark->file[0] = mark->name[0] = 0;
+  if (n < 0 || n >= GetPresetCount(context)) return;
+  ReadPresetText(context, n, PRESET_KEY_FILE, mark->file, MAX_PATH + 1);
+  ReadPresetText(context, n, PRESET_KEY_NAME, mark->name, kCompareChars);
+}
+
+int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int preferred) {
+  const int count = GetPresetCount(context);
+  int first = -1;
+  PresetEntryMark entry;
+  for (int i = 0; i < count; ++i) {
+    MarkPresetEntry(context, i, &entry);
+    if (!WideEquals(entry.file, mark.file) || !WideEquals(entry.name, mark.name)) continue;
+    if (i == preferred) return i;
+    if (first < 0) first = i;
+  }
+  return first;
+}
+
 void SwapPresetEntries(DriverContext* context, int i, int j) {
+  DriverMutexLock lock(context);
   const int count = GetPresetCount(context);
   if (i < 0 || j < 0 || i >= count || j >= count || i == j) return;
   WCHAR a[kTextChars], b[kTextChars];
@@ -99,7 +122,11 @@ void SwapPresetEntries(DriverContext* context, int i, int j) {
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
 }
 
-int DeletePresetEntry(DriverContext* context, int n) {
+int DeletePresetEntry(DriverContext* context, int n, const PresetEntryMark* mark) {
+  // The count read, the entries moved and the count written are one step: a save or a delete
+  // beside it comes before or after, never between.
+  DriverMutexLock lock(context);
+  if (mark) n = FindMarkedPreset(context, *mark, n);
   const int count = GetPresetCount(context);
   // Entry 0 is the printer's first preset and stays.
   if (n <= 0 || n >= count) return -1;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/driver_context.h"
-#include "base/staged_file.h"
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
@@ -60,6 +59,7 @@
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/preset_pages.h"
+#include "pages/preset_save.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/field_value_or_string.h"
 #include "stored/free_size_list.h"
@@ -93,9 +93,6 @@ constexpr DWORD kSaveNewChosenFlag = 0x10000000u;
 constexpr DWORD kPresetSaveArmedFlag = 0x800000u;
 
 // Messages of the save-preset command and the closing checks.
-constexpr DWORD kMsgCannotSave = 10024;
-constexpr DWORD kMsgNameEmpty = 10031;
-constexpr DWORD kMsgOverwritePreset = 10032;
 constexpr DWORD kMsgFileUnusable = 10043;
 // What the picture stamp and the overlay take, said when a file they cannot use is named;
 // resources without these texts give the general one.
@@ -175,114 +172,20 @@ bool ChooseNamedPreset(DriverContext* context, PageRecord* page) {
   ControlFieldText(context, page, kPresetNameEdit, name, kTextChars);
   HWND owner = page->window;
   if (!name[0]) {
-    ShowWarningBox(context, owner, kMsgNameEmpty);
+    ShowWarningBox(context, owner, kMsgPresetNameEmpty);
     return false;
   }
   const int current = static_cast<int>(PresetNo(context)) - static_cast<int>(kFirstPreset);
   const int n = FindPresetByName(context, name, current);
   if (n == 0 || (n > 0 && !IsPresetWritable(context, n))) {
-    ShowWarningBox(context, owner, kMsgCannotSave);
+    ShowWarningBox(context, owner, kMsgPresetNotWritable);
     return false;
   }
   if (n > 0 && n != current) {
-    if (ShowMessageBoxFlags(context, owner, kMsgOverwritePreset, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
+    if (ShowMessageBoxFlags(context, owner, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
     SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
   }
   return true;
-}
-
-// The box of a preset save that failed: the system's text of the save's own error (on a
-// full disk, that there is not enough space on the disk).
-void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error) {
-  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
-}
-
-// What a new preset's save came to: saved, or the box it shows (the save's own error, or
-// that the preset cannot be saved under this name).
-struct NewPresetSave {
-  bool saved = false;
-  bool cannotSave = false;
-  DWORD error = 0;
-};
-
-// The locked part of SaveNewPreset: the file chosen, saved and listed. A file the choice
-// found (one without the machine key, so naming no preset) is kept as it was until the
-// save is listed and put back otherwise; one it did not find goes again.
-NewPresetSave SaveNewPresetLocked(DriverContext* context) {
-  DriverMutexLock lock(context);
-  NewPresetSave result;
-  const int before = GetPresetCount(context);
-  if (before >= kMaxPresets) {
-    result.cannotSave = true;
-    return result;
-  }
-  WCHAR file[MAX_PATH + 1] = {};
-  MakeNewUserSettingFileName(context, file);
-  if (!file[0]) {
-    result.error = ERROR_CANNOT_MAKE;
-    return result;
-  }
-  WCHAR name[kTextChars], comment[kTextChars];
-  FieldText(context, FindFieldById(context, fid::wdmPresetName), name, kTextChars);
-  FieldText(context, FindFieldById(context, fid::wdmPresetComment), comment, kTextChars);
-  StagedFile previous;
-  const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
-  if (existed && !previous.Begin(file)) {
-    result.error = GetLastError();
-    return result;
-  }
-  const DWORD selected = PresetNo(context);
-  SetPresetNo(context, static_cast<DWORD>(before) + kFirstPreset);
-  // What the save made goes again when it is not listed, also when a failure is thrown.
-  struct UnlistedFile {
-    const WCHAR* path;
-    bool existed;
-    StagedFile& previous;
-    bool listed = false;
-    ~UnlistedFile() {
-      if (listed) return;
-      const DWORD error = GetLastError();
-      if (existed) previous.Commit();
-      else DeleteFileW(path);
-      SetLastError(error);
-    }
-  } written{file, existed, previous};
-  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
-    result.error = GetLastError();
-    SetPresetNo(context, selected);
-    return result;
-  }
-  // A list that could not be written says why (its write's own error: out of memory, a
-  // full disk); a list that is full, or that names the file somewhere else, refuses it.
-  SetLastError(0);
-  const bool appended = AppendPreset(context, file, name, comment) != FALSE;
-  const DWORD error = GetLastError();
-  if (!appended || GetPresetCount(context) != before + 1) {
-    SetPresetNo(context, selected);
-    if (!appended && error && GetPresetCount(context) < kMaxPresets) result.error = error;
-    else result.cannotSave = true;
-    return result;
-  }
-  written.listed = true;
-  result.saved = true;
-  return result;
-}
-
-// A new preset at the end of the list, selected. Its file is written first, as the new last
-// preset; the list names it only once the file is whole. The choice of the file, its save
-// and its entry in the list are one step under the driver mutex, so that two saves at once
-// (two sheets, two processes) end as one after the other would, each with a file of its
-// own. False (nothing saved, nothing listed, the selection as it was) when the list is full
-// or the file or the list cannot be written; the box says so once the mutex is let go.
-bool SaveNewPreset(DriverContext* context, PageRecord* page) {
-  const NewPresetSave result = SaveNewPresetLocked(context);
-  if (result.saved) {
-    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-    return true;
-  }
-  if (result.cannotSave) ShowWarningBox(context, page->window, kMsgCannotSave);
-  else ShowPresetSaveFailure(context, page, result.error);
-  return false;
 }
 
 }  // namespace
@@ -446,40 +349,7 @@ void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command
   }
   // 5. A selected preset keeps its own file; with none selected a new one is appended.
   HCURSOR before = SetCursor(LoadCursorW(nullptr, kWaitCursor));
-  // A selection that names no preset of the list (the list is shorter) saves as a new one.
-  const DWORD selected = PresetNo(context);
-  const bool listed = selected > kNoPreset && static_cast<int>(selected - kFirstPreset) < GetPresetCount(context);
-  bool save = true;
-  if (listed) {
-    // 6. The first preset is never written, so its file (the package's copy) keeps its name.
-    const int n = static_cast<int>(selected - kFirstPreset);
-    if (n > 0) {
-      // A preset that had no file of its own is given a new name; a save that fails gives
-      // the list its old name back, so that it never names a file that was not written.
-      // The new name is chosen, listed and saved under the driver mutex, as a new preset is;
-      // a failure's box shows once the mutex is let go.
-      DWORD error = ERROR_SUCCESS;
-      {
-        DriverMutexLock lock(context);
-        WCHAR key[kPresetKeyChars];
-        MakePresetKey(key, n, PRESET_KEY_FILE);
-        WCHAR old[MAX_PATH + 1] = {};
-        ReadUserListValue(context, key, old, MAX_PATH + 1);
-        EnsurePresetFileName(context, n);
-        if (!SavePresetByIndex(context, n)) {
-          error = GetLastError();
-          save = false;
-          WCHAR now[MAX_PATH + 1] = {};
-          ReadUserListValue(context, key, now, MAX_PATH + 1);
-          if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
-        }
-      }
-      if (!save) ShowPresetSaveFailure(context, page, error);
-    }
-  } else {
-    // A new preset (the first of an empty list included) gets its file, then its entry.
-    save = SaveNewPreset(context, page);
-  }
+  const bool save = SaveChosenPreset(context, page, command == kSaveIntoCommand);
   if (save) {
     const int n = static_cast<int>(PresetNo(context)) - static_cast<int>(kFirstPreset);
     ReinitPresetNameControls(context, page);

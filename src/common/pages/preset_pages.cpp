@@ -25,6 +25,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
+#include "model/driver_locks.h"
 #include "model/field_checks.h"
 #include "model/model_image.h"
 #include "model/model_tables.h"
@@ -75,16 +76,6 @@ constexpr DWORD kNoPreset = kPresetValueNone;
 constexpr DWORD kFirstPreset = kPresetValueBase;
 
 constexpr WORD kMsgPresetSaveAsNew = 564;
-
-constexpr WORD kMsgNotWritable = 10024;
-
-constexpr WORD kMsgEmptyName = 10031;
-
-constexpr WORD kMsgOverwrite = 10032;
-
-constexpr WORD kMsgListFull = 10049;
-
-constexpr WORD kMsgDuplicateName = 10052;
 
 // Change flags: the preset page opens its follow-up (low word: the control); the save
 // dialog starts with no preset selected; the edit page opens for a change of a preset.
@@ -489,19 +480,19 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   WORD refusal = 0;
   // A preset without a name could be told apart from no other.
   if (!name[0]) {
-    refusal = kMsgEmptyName;
+    refusal = kMsgPresetNameEmpty;
   } else if (PresetNo(context) > kNoPreset) {
     if (i < 0) i = current;
-    else if (i != current) refusal = kMsgDuplicateName;
+    else if (i != current) refusal = kMsgPresetDuplicateName;
     // The selected preset itself closes the dialog: the save that follows leaves the first
     // preset unwritten.
   } else if (count > kMaxPresets - 1 && i < 0) {
-    refusal = kMsgListFull;
+    refusal = kMsgPresetListFull;
   } else if (i == 0 || (i >= 0 && !IsPresetWritable(context, i))) {
     // A new save named like the first preset would overwrite it, writable file or not.
-    refusal = kMsgNotWritable;
+    refusal = kMsgPresetNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
-    if (ShowMessageBoxFlags(context, page->window, kMsgOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
+    if (ShowMessageBoxFlags(context, page->window, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
       if (HWND edit = PageChild(page, kSavePresetNameEdit)) SetFocus(edit);
       return 1;
     }
@@ -544,13 +535,17 @@ int Selection(DriverContext* context, PageRecord* page) {
 
 void Move(DriverContext* context, PageRecord* page, bool back) {
   const int sel = Selection(context, page);
-  const int count = GetPresetCount(context);
   int target = sel;
-  if (back && sel > 0) target = sel - 1;
-  if (!back && sel < count - 1) target = sel + 1;
-  // Entry 0 neither moves nor takes another entry's place.
-  if (target == sel || target < 1 || sel < 1) return;
-  SwapPresetEntries(context, sel, target);
+  {
+    // The count the move is judged by is the one it is made on.
+    DriverMutexLock lock(context);
+    const int count = GetPresetCount(context);
+    if (back && sel > 0) target = sel - 1;
+    if (!back && sel < count - 1) target = sel + 1;
+    // Entry 0 neither moves nor takes another entry's place.
+    if (target == sel || target < 1 || sel < 1) return;
+    SwapPresetEntries(context, sel, target);
+  }
   ReinitPresetNameControls(context, page);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), target);
   ShowEntryTexts(context, page, target);
@@ -560,11 +555,20 @@ void Move(DriverContext* context, PageRecord* page, bool back) {
 void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
   const int sel = Selection(context, page);
   if (sel <= 0 || sel >= GetPresetCount(context)) return;
+  // The entry chosen, told from the others by its file and name: a list another sheet or
+  // process changed meanwhile loses that one, wherever it is now, or nothing.
+  PresetEntryMark mark;
+  MarkPresetEntry(context, sel, &mark);
   const int answer = CheckAlertAndFollowUp(context, page, ControlOption(context, button));
   if (answer != 0 && answer != IDOK && answer != IDYES) return;
   // The preset's settings file stays where it is: other lists may still name it.
-  const int next = DeletePresetEntry(context, sel);
-  if (next < 0) return;
+  const int next = DeletePresetEntry(context, sel, &mark);
+  if (next < 0) {
+    // Gone already: the page shows the list as it is.
+    ReinitPresetNameControls(context, page);
+    RefreshPage(context, page, 1);
+    return;
+  }
   ApplyPresetByIndex(context, next);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
   ShowEntryTexts(context, page, next);
@@ -664,14 +668,21 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   if (name[0]) {
-    // A rename that could not be stored (a full disk) says why; the list keeps its name.
-    if (!SavePresetByIndex(context, sel)) {
-      const DWORD error = GetLastError();
-      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    // A rename that could not be stored (a full disk) says why; the list keeps its name. The
+    // entry is looked at and renamed in one step, as every change of the list.
+    bool saved = true;
+    DWORD error = ERROR_SUCCESS;
+    {
+      DriverMutexLock lock(context);
+      if (sel < GetPresetCount(context) && !SavePresetByIndex(context, sel)) {
+        saved = false;
+        error = GetLastError();
+      }
     }
+    if (!saved) ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
     return;
   }
-  ShowWarningBox(context, page->window, kMsgEmptyName);
+  ShowWarningBox(context, page->window, kMsgPresetNameEmpty);
   if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
   if (HWND list = PageControlWindow(context, page, kMaintenanceList))
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
@@ -687,23 +698,38 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
   bool full = false;
   for (const std::u16string& path : files) {
     if (path.size() >= static_cast<std::size_t>(MAX_PATH) || !FileExists(path)) continue;
-    if (GetPresetCount(context) >= kMaxPresets) {
-      full = true;
-      break;
-    }
     WCHAR stored[kTextChars] = {}, comment[kTextChars] = {};
     if (section) {
       GetPrivateProfileStringW(section, u"wdmPresetName", u"", stored, kTextChars, path.c_str());
       GetPrivateProfileStringW(section, u"wdmPresetComment", u"", comment, kTextChars, path.c_str());
     }
     const std::u16string name = NameFromFile(context, path, stored);
-    AppendPreset(context, path.c_str(), name.c_str(), comment);
-    const int last = GetPresetCount(context) - 1;
+    // The room looked for and the entry added are one step, as every change of the list; the
+    // entry is the one at the count then, whatever others add after it.
+    int last = -1;
+    DWORD error = ERROR_SUCCESS;
+    {
+      DriverMutexLock lock(context);
+      const int count = GetPresetCount(context);
+      if (count >= kMaxPresets) {
+        full = true;
+      } else {
+        SetLastError(0);
+        if (AppendPreset(context, path.c_str(), name.c_str(), comment)) last = count;
+        else error = GetLastError();
+      }
+    }
+    if (full) break;
+    if (last < 0) {
+      // A list that could not be written says why, and takes no more.
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+      break;
+    }
     ApplyPresetByIndex(context, last);
     SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), last);
     ReinitPresetNameControls(context, page);
   }
-  if (full) ShowWarningBox(context, page->window, kMsgListFull);
+  if (full) ShowWarningBox(context, page->window, kMsgPresetListFull);
   RefreshPage(context, page, 1);
   // The name and comment edits show the selected entry's (the refresh put back what the
   // edits held).
@@ -724,7 +750,7 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     // A stale index (the list changed since it was posted) is ignored.
     const auto n = static_cast<std::int64_t>(wParam);
     if (n < 0 || n >= GetPresetCount(context)) return 1;
-    ShowWarningBox(context, page->window, kMsgDuplicateName);
+    ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
     if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
     ControlRecord* list = FindControlById(context, page, kMaintenanceList);
     ApplyPresetByIndex(context, static_cast<int>(n));

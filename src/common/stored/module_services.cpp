@@ -15,6 +15,7 @@
 #include "fields/field_table.h"
 #include "fields/wide_to_ansi.h"
 #include "model/custom_paper_ranges.h"
+#include "model/driver_locks.h"
 #include "model/field_checks.h"
 #include "model/free_size_entries.h"
 #include "model/option_lookup.h"
@@ -41,6 +42,8 @@ BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* na
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   if (!ini || !ini[0] || !section) return FALSE;
+  // The count read and the entry written are one step, as every change of the list.
+  DriverMutexLock lock(context);
   // The list's count as every reader of the list sees it; a full list takes no more.
   const int n = GetPresetCount(context);
   if (n >= kMaxPresets) return FALSE;
@@ -74,6 +77,7 @@ BOOL ResetPresetCount(DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   if (!ini || !ini[0] || !section) return FALSE;
+  DriverMutexLock lock(context);
   const BOOL result = WriteIniString(section, u"Count", u"0", ini);
   UpdatePresetChangeCache(context, nullptr, 3);  // frees the preset change cache
   return result;

@@ -3,6 +3,7 @@
 // process writes KOVA_TEST_HOLD_FILE, the step's name and its process id, and waits, at
 // most ten minutes, until the test removes it). The platform's steps:
 //   "ini read NAME"  the first look of the process at the INI file NAME (its file name)
+//   "ini write NAME" the first change the process makes to the INI file NAME
 //   "staged N"       the N-th staging file or folder the process made (N from 1)
 #pragma once
 

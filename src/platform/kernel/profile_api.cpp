@@ -47,12 +47,18 @@ std::shared_ptr<const Document> EmptyDocument() {
 // A file found missing is not looked for again until a file or folder appears in the root;
 // a file read is not looked at again until a file changes or is taken from readers. A read
 // whose folders were only now watched is made once more, to be kept.
+// A test's hold at the first read ("ini read NAME") or write ("ini write NAME") of an INI
+// file of that name, in whatever folder.
+void HoldAtIniStep(const char* what, const WCHAR* file) {
+  if (!plat::holds::Armed() || !file) return;
+  const std::u16string_view name = plat::View(file);
+  const std::size_t cut = name.find_last_of(u"\\/:");
+  plat::holds::HoldAtStep(std::string(what) + " " +
+                          plat::ToUtf8(std::u16string(cut == name.npos ? name : name.substr(cut + 1))));
+}
+
 std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, bool again = false) {
-  if (plat::holds::Armed() && file) {
-    const std::u16string_view name = plat::View(file);
-    const std::size_t cut = name.find_last_of(u"\\/:");
-    plat::holds::HoldAtStep("ini read " + plat::ToUtf8(std::u16string(cut == name.npos ? name : name.substr(cut + 1))));
-  }
+  HoldAtIniStep("ini read", file);
   const plat::disk::CallScope oneLook;
   const std::u16string key = plat::profile::IniMemoKey(file);
   if (plat::absent::Known(key)) {
@@ -199,6 +205,7 @@ UINT ParseProfileInt(std::u16string_view s) {
 }
 
 DWORD Edit(const WCHAR* file, bool create, const std::function<void(Document&)>& edit) {
+  HoldAtIniStep("ini write", file);
   std::string host;
   DWORD rc = plat::profile::ResolveIniPath(file, host);
   if (rc == ERROR_SUCCESS) rc = plat::profile::EditDocument(host, create, edit);

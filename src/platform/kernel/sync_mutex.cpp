@@ -37,6 +37,7 @@
 
 #include "core/handles.h"
 #include "plat/codepage.h"
+#include "plat/mutex_waits.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/kernel.h"
@@ -66,6 +67,7 @@ struct MutexState {
   bool takingFile = false;  // a thread of this process is taking the file lock
   bool abandoned = false;   // the owner thread ended while holding it
   std::string path;         // lock file of a named mutex; empty for an unnamed one
+  std::u16string name;      // the name it was created or opened by
   int fd = -1;
   Marker* marker = nullptr;  // the lock file's marker mapped shared; null: through the file
   const unsigned generation = g_generation.load();
@@ -154,9 +156,50 @@ bool RangeLockedElsewhere(int fd, off_t start) {
   return fl.l_type != F_UNLCK;
 }
 
-// Takes the ownership byte: 0 taken, 1 timed out, -1 failed.
-int TakeFileLock(int fd, DWORD ms, Clock::time_point deadline) {
-  if (ms == INFINITE) return RangeLock(fd, F_WRLCK, 0, true) == 0 ? 0 : -1;
+// What the host is told while a thread waits for a mutex another process owns.
+std::atomic<const plat::NamedMutexWaitHooks*> g_waitHooks{nullptr};
+
+// The process that owns the mutex, as its marker says; 0 when the marker names none (its
+// owner is taking or letting go of it this moment).
+std::uint32_t OwnerProcess(const MutexState& s) {
+  Marker mk{};
+  if (s.marker) std::memcpy(&mk, s.marker, sizeof mk);
+  else if (::pread(s.fd, &mk, sizeof mk, 0) != static_cast<ssize_t>(sizeof mk)) return 0;
+  return std::memcmp(mk.tag, "KMX", 4) == 0 && mk.owned != 0 ? mk.pid : 0;
+}
+
+// Waits for the ownership byte that another process holds, telling the host's hooks: a
+// look at the byte after each of their pauses. 0 taken, -1 failed.
+int TakeFileLockTold(const MutexState& s, const plat::NamedMutexWaitHooks& hooks) {
+  plat::NamedMutexWait wait;
+  wait.name = s.name;
+  wait.holder = OwnerProcess(s);
+  struct Told {
+    const plat::NamedMutexWaitHooks& hooks;
+    void* waiting;
+    ~Told() { hooks.end(waiting); }
+  } told{hooks, hooks.begin(wait)};
+  for (;;) {
+    hooks.pause(told.waiting, wait);
+    const int err = RangeLock(s.fd, F_WRLCK, 0, false);
+    if (err == 0) return 0;
+    if (err != EAGAIN && err != EACCES) return -1;
+    wait.holder = OwnerProcess(s);
+  }
+}
+
+// Takes the ownership byte: 0 taken, 1 timed out, -1 failed. A wait without time-out for
+// a byte another process holds is told to the host when it has asked for that.
+int TakeFileLock(const MutexState& s, DWORD ms, Clock::time_point deadline) {
+  const int fd = s.fd;
+  if (ms == INFINITE) {
+    const plat::NamedMutexWaitHooks* hooks = g_waitHooks.load();
+    if (!hooks) return RangeLock(fd, F_WRLCK, 0, true) == 0 ? 0 : -1;
+    const int err = RangeLock(fd, F_WRLCK, 0, false);
+    if (err == 0) return 0;
+    if (err != EAGAIN && err != EACCES) return -1;
+    return TakeFileLockTold(s, *hooks);
+  }
   auto pause = std::chrono::microseconds(500);
   for (;;) {
     const int err = RangeLock(fd, F_WRLCK, 0, false);
@@ -237,7 +280,7 @@ DWORD Acquire(const std::shared_ptr<MutexState>& s, DWORD ms) {
   if (s->fd >= 0) {
     s->takingFile = true;
     lk.unlock();
-    const int r = TakeFileLock(s->fd, ms, deadline);
+    const int r = TakeFileLock(*s, ms, deadline);
     lk.lock();
     s->takingFile = false;
     if (r != 0) {
@@ -386,6 +429,7 @@ DWORD OpenNamed(std::u16string_view name, bool create, std::shared_ptr<MutexStat
   }
   auto s = std::make_shared<MutexState>();
   s->path = path;
+  s->name.assign(name.data(), name.size());
   it = reg.byPath.emplace(path, std::weak_ptr<MutexState>()).first;
   // The entry holds the state once it is whole; until then a failure takes the entry back.
   auto unregistered = [&](DWORD err) {
@@ -451,6 +495,12 @@ HANDLE CreateMutexCommon(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, std::u16st
 }
 
 }  // namespace
+
+namespace plat {
+
+void SetNamedMutexWaitHooks(const NamedMutexWaitHooks* hooks) { g_waitHooks.store(hooks); }
+
+}  // namespace plat
 
 extern "C" {
 

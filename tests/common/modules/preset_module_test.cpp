@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/printer_paths.h"
 #include "context/module_events.h"
@@ -92,6 +93,40 @@ TEST_F(PresetListLimits, ListOperationsStayWithinSixteenPresets) {
     // The entries the list does not hold are as they were.
     EXPECT_EQ(Key(u"PresetList16Name"), u"N3");
     EXPECT_EQ(Key(u"PresetList17"), u"C:\\_kova\\p17.kst");
+  }
+}
+
+// A delete told which entry it deletes by the entry's mark (its file and name, taken when it
+// was chosen) deletes that entry where the list holds it now, after another sheet or process
+// moved or removed entries meanwhile, and nothing once none has the mark.
+TEST_F(PresetListLimits, AMarkedDeleteFindsItsEntryWhereTheListHoldsItNow) {
+  struct Case {
+    const char* name;
+    int marked;                     // the entry marked, in the list of five
+    int removedMeanwhile;           // the entry another deletes in between, -1 none
+    int result;                     // the entry selected after it
+    const char16_t* countAfter;
+    std::vector<std::u16string> names;  // the names listed after it
+  };
+  const Case cases[] = {
+      {"the list as it was", 3, -1, 3, u"4", {u"N0", u"N1", u"N2", u"N4"}},
+      {"an earlier entry removed meanwhile", 3, 1, 2, u"3", {u"N0", u"N2", u"N4"}},
+      {"the entry itself removed meanwhile", 3, 3, -1, u"4", {u"N0", u"N1", u"N2", u"N4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EighteenEntries();
+    Put(u"Count", u"5");
+    PresetEntryMark mark;
+    MarkPresetEntry(ctx_, c.marked, &mark);
+    if (c.removedMeanwhile >= 0) {
+      ASSERT_GE(DeletePresetEntry(ctx_, c.removedMeanwhile), 0);
+    }
+    EXPECT_EQ(DeletePresetEntry(ctx_, c.marked, &mark), c.result);
+    EXPECT_EQ(Key(u"Count"), c.countAfter);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < GetPresetCount(ctx_); ++i) names.push_back(Key(u"PresetList" + Number(i) + u"Name"));
+    EXPECT_EQ(names, c.names);
   }
 }
 

@@ -168,7 +168,8 @@ TEST_F(PageWiringTest, SavePresetCommands) {
       {"into: another's name, no", 5, kPreset0 + 2, 22222, u"Preset d", IDNO, false, 5, kPreset0 + 2, -1, {kOverwrite}},
       {"into: own name", 5, kPreset0 + 2, 22222, u"Preset c", 0, false, 5, kPreset0 + 2, 2, {}},
       {"into: new name appends", 5, kNoPreset, 22222, u"Fresh", 0, false, 6, kPreset0 + 5, 5, {}},
-      {"into: new name, sixteen presets", 16, kNoPreset, 22222, u"Fresh", 0, false, 16, kNoPreset, -1, {kCannotSave}},
+      // The true cause: the list is full.
+      {"into: new name, sixteen presets", 16, kNoPreset, 22222, u"Fresh", 0, false, 16, kNoPreset, -1, {kListFull}},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -221,6 +222,56 @@ TEST_F(PageWiringTest, SavePresetCommands) {
     EXPECT_EQ(pressed, c.boxes.empty() || c.answer == IDYES);
     // Each case from no preset files.
     for (int n = 0; n < 17; ++n) {
+      const std::u16string file = ReadKey(u"PresetList" + Number(n));
+      if (!file.empty()) DeleteFileW(file.c_str());
+    }
+    DestroyWindow(window);
+    page->window = nullptr;
+  }
+}
+
+// A new preset whose name another sheet or process gave a preset after the save dialog
+// looked for it (the entry is written into the list once the dialog's OK has looked, before
+// the save) is answered as it would be one save after the other: the save asks whether to
+// save into that preset; Yes saves there and the list keeps one preset of the name, No
+// saves nothing.
+TEST_F(PageWiringTest, ANameTakenAfterTheDialogLookedIsAskedAbout) {
+  const struct {
+    int answer;
+    DWORD presetNo;  // kdmPresetNo after
+    bool written;    // the taken preset's file was written
+  } cases[] = {{IDYES, kPreset0 + 5, true}, {IDNO, kNoPreset, false}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+    DriverContext* context = Start(u"Taken Printer " + Number(index++));
+    ASSERT_NE(context, nullptr);
+    SetPresets(5);
+    plat::ui::ClearMessageBoxes();
+    PageRecord* page = FindPageById(context, 1002);
+    ASSERT_NE(page, nullptr);
+    HWND window = OpenPage(context, page, {});
+    SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+    SetText(context, fid::wdmPresetName, u"Fresh");
+    plat::ui::QueueMessageBoxAnswer(c.answer);
+    plat::ui::QueueStep([&] {
+      HWND dialog = plat::ui::ActiveModal();
+      ASSERT_NE(dialog, nullptr);
+      SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+      // Another save of the name, done while this one's dialog closes.
+      Key(u"PresetList5", PresetFile(5));
+      Key(u"PresetList5Name", u"Fresh");
+      Key(u"Count", u"6");
+    });
+    RunSavePresetCommand(context, page, 11111, 11111);
+    EXPECT_EQ(plat::ui::PendingSteps(), 0u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{kOverwrite});
+    EXPECT_EQ(GetPresetCount(context), 6);
+    EXPECT_EQ(Value(context, fid::kdmPresetNo), c.presetNo);
+    EXPECT_EQ(ReadKey(u"PresetList5Name"), u"Fresh");
+    EXPECT_EQ(ReadKey(u"PresetList6"), u"");
+    EXPECT_EQ(Exists(ReadKey(u"PresetList5")), c.written);
+    for (int n = 0; n < 7; ++n) {
       const std::u16string file = ReadKey(u"PresetList" + Number(n));
       if (!file.empty()) DeleteFileW(file.c_str());
     }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat/mutex_waits.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/kernel.h"
@@ -349,6 +351,77 @@ TEST_F(SyncMutex, TimeoutWhileAnotherThreadHoldsIt) {
   owner.join();
   ReleaseMutex(h);
   CloseHandle(h);
+}
+
+// What the hooks of a wait were told, and the child to let go at the first pause.
+struct ToldWait {
+  std::vector<std::string> calls;
+  std::u16string name;
+  std::vector<std::uint32_t> holders;
+  Pipe* letGo = nullptr;
+};
+ToldWait* g_told = nullptr;
+
+const plat::NamedMutexWaitHooks kToldHooks{
+    [](const plat::NamedMutexWait& wait) -> void* {
+      g_told->calls.push_back("begin");
+      g_told->name.assign(wait.name);
+      g_told->holders.push_back(wait.holder);
+      return g_told;
+    },
+    [](void* waiting, const plat::NamedMutexWait& wait) {
+      auto* told = static_cast<ToldWait*>(waiting);
+      told->holders.push_back(wait.holder);
+      if (told->calls.back() != "pause") told->letGo->Send('r');
+      told->calls.push_back("pause");
+      ::usleep(1000);
+    },
+    [](void* waiting) { static_cast<ToldWait*>(waiting)->calls.push_back("end"); },
+};
+
+// A wait without time-out for a named mutex another process owns is told to the host's
+// hooks: its name and the owner's process id, a pause between looks until the owner lets
+// go, and its end; a wait that finds the mutex free and a timed one are not.
+TEST_F(SyncMutex, AWaitForAnotherProcessIsToldToTheHooks) {
+  ToldWait told;
+  Pipe toParent, toChild;
+  told.letGo = &toChild;
+  g_told = &told;
+  plat::SetNamedMutexWaitHooks(&kToldHooks);
+  struct Unset {
+    ~Unset() { plat::SetNamedMutexWaitHooks(nullptr); }
+  } unset;
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\KovaMutexTse");
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(ReleaseMutex(h));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HANDLE c = CreateMutexW(nullptr, FALSE, u"Global\\KovaMutexTse");
+    int code = c && WaitForSingleObject(c, INFINITE) == WAIT_OBJECT_0 ? 0 : 10;
+    toParent.Send('o');
+    if (toChild.Receive() != 'r') code = 11;
+    if (!code && !ReleaseMutex(c)) code = 12;
+    ::_exit(code);
+  }
+  ASSERT_EQ(toParent.Receive(), 'o');
+  EXPECT_EQ(WaitForSingleObject(h, 5), WAIT_TIMEOUT);
+  EXPECT_TRUE(told.calls.empty());
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitChild(pid), 0);
+  ASSERT_GE(told.calls.size(), 3u);
+  EXPECT_EQ(told.calls.front(), "begin");
+  EXPECT_EQ(told.calls[1], "pause");
+  EXPECT_EQ(told.calls.back(), "end");
+  EXPECT_EQ(std::count(told.calls.begin(), told.calls.end(), "end"), 1);
+  EXPECT_EQ(told.name, u"Global\\KovaMutexTse");
+  // The owner named at the start and at the first pause is the child.
+  EXPECT_EQ(told.holders[0], static_cast<std::uint32_t>(pid));
+  EXPECT_EQ(told.holders[1], static_cast<std::uint32_t>(pid));
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
+  g_told = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+#include "pages/preset_save.h"
+
+#include "base/driver_context.h"
+#include "base/staged_file.h"
+#include "base/system_error_text.h"
+#include "base/wide_text.h"
+#include "context/preset_apply.h"
+#include "context/settings_load_save.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "fields/field_table.h"
+#include "model/driver_locks.h"
+#include "model/field_checks.h"
+#include "modules/preset_module.h"
+#include "pages/preset_pages.h"
+#include "stored/message_boxes.h"
+#include "stored/module_services.h"
+#include "stored/paths_and_names.h"
+#include "stored/preset_list.h"
+#include "stored/settings_file.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/msgbox.h"
+
+namespace {
+
+constexpr int kPresetTextChars = 1025;
+
+// The text of the preset name or comment field (1025 characters), empty when there is none.
+void PresetFieldText(DriverContext* context, WORD fieldId, WCHAR* out) {
+  out[0] = 0;
+  if (const SettingField* field = FindFieldById(context, fieldId))
+    GetFieldString(context, field, out, static_cast<std::size_t>(kPresetTextChars));
+}
+
+// The box of a preset save that failed: the system's text of the save's own error (on a
+// full disk, that there is not enough space on the disk).
+void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error) {
+  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+}
+
+// What a preset's save came to: saved; the box it shows (the save's own error, that the
+// list is full, that the preset cannot be saved under this name); or the name found on
+// another preset, `taken`, when the look under the mutex found it there.
+struct PresetSave {
+  bool saved = false;
+  bool cannotSave = false;
+  bool listFull = false;
+  int taken = -1;
+  bool intoSelected = false;  // the save was into the selected preset of the list
+  DWORD error = 0;
+};
+
+// Whether an entry of the list names the file.
+bool ListNamesFile(DriverContext* context, const WCHAR* file) {
+  const int count = GetPresetCount(context);
+  for (int i = 0; i < count; ++i) {
+    WCHAR key[kPresetKeyChars];
+    MakePresetKey(key, i, PRESET_KEY_FILE);
+    WCHAR listed[MAX_PATH + 1] = {};
+    ReadUserListValue(context, key, listed, MAX_PATH + 1);
+    if (WideEquals(listed, file)) return true;
+  }
+  return false;
+}
+
+// A new preset at the end of the list, under the driver mutex the caller holds: the file
+// chosen, saved and listed. A file the choice found (one without the machine key, so naming
+// no preset) is kept as it was until the save is listed and put back otherwise; one it did
+// not find goes again, unless the list names it.
+PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
+  PresetSave result;
+  if (count >= kMaxPresets) {
+    result.listFull = true;
+    return result;
+  }
+  WCHAR file[MAX_PATH + 1] = {};
+  MakeNewUserSettingFileName(context, file);
+  if (!file[0]) {
+    result.error = ERROR_CANNOT_MAKE;
+    return result;
+  }
+  WCHAR name[kPresetTextChars], comment[kPresetTextChars];
+  PresetFieldText(context, fid::wdmPresetName, name);
+  PresetFieldText(context, fid::wdmPresetComment, comment);
+  StagedFile previous;
+  const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+  if (existed && !previous.Begin(file)) {
+    result.error = GetLastError();
+    return result;
+  }
+  const DWORD selected = GetFieldValueById(context, fid::kdmPresetNo);
+  SetFieldValueById(context, fid::kdmPresetNo, static_cast<DWORD>(count) + kPresetValueBase);
+  // What the save made goes again when it is not listed, also when a failure is thrown.
+  struct UnlistedFile {
+    DriverContext* context;
+    const WCHAR* path;
+    bool existed;
+    StagedFile& previous;
+    bool listed = false;
+    ~UnlistedFile() {
+      if (listed) return;
+      const DWORD error = GetLastError();
+      if (existed) previous.Commit();
+      else if (!ListNamesFile(context, path)) DeleteFileW(path);
+      SetLastError(error);
+    }
+  } written{context, file, existed, previous};
+  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
+    result.error = GetLastError();
+    SetFieldValueById(context, fid::kdmPresetNo, selected);
+    return result;
+  }
+  // A list that could not be written says why (its write's own error: out of memory, a
+  // full disk).
+  SetLastError(0);
+  if (!AppendPreset(context, file, name, comment)) {
+    const DWORD error = GetLastError();
+    SetFieldValueById(context, fid::kdmPresetNo, selected);
+    if (GetPresetCount(context) >= kMaxPresets) result.listFull = true;
+    else if (error) result.error = error;
+    else result.cannotSave = true;
+    return result;
+  }
+  written.listed = true;
+  result.saved = true;
+  return result;
+}
+
+// The selected preset n (n > 0) saved into, under the driver mutex the caller holds. A
+// preset that had no file of its own is given a new name; a save that fails gives the list
+// its old name back, so that it never names a file that was not written.
+PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
+  PresetSave result;
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  WCHAR old[MAX_PATH + 1] = {};
+  ReadUserListValue(context, key, old, MAX_PATH + 1);
+  EnsurePresetFileName(context, n);
+  if (!SavePresetByIndex(context, n)) {
+    result.error = GetLastError();
+    WCHAR now[MAX_PATH + 1] = {};
+    ReadUserListValue(context, key, now, MAX_PATH + 1);
+    if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
+    return result;
+  }
+  result.saved = true;
+  return result;
+}
+
+// The save of the settings as the preset chosen (kdmPresetNo: a preset of the list, or none
+// for a new one) under the name in the preset-name field. The look for the name and the save
+// are one step under the driver mutex, so that two saves at once (two sheets, two
+// processes) end as one after the other would: a name that another preset took meanwhile is
+// answered as that preset's name, before anything is written. The first preset is never
+// written, so its file (the package's copy) keeps its name.
+PresetSave SaveChosenPresetLocked(DriverContext* context) {
+  DriverMutexLock lock(context);
+  const int count = GetPresetCount(context);
+  const DWORD selected = GetFieldValueById(context, fid::kdmPresetNo);
+  // A selection that names no preset of the list (the list is shorter) saves as a new one.
+  const bool listed = selected > kPresetValueNone && static_cast<int>(selected - kPresetValueBase) < count;
+  const int current = listed ? static_cast<int>(selected - kPresetValueBase) : -1;
+  WCHAR name[kPresetTextChars];
+  PresetFieldText(context, fid::wdmPresetName, name);
+  if (name[0]) {
+    const int found = FindPresetByName(context, name, current);
+    if (found >= 0 && found != current) {
+      PresetSave result;
+      result.taken = found;
+      result.intoSelected = listed;
+      return result;
+    }
+  }
+  if (!listed) return SaveNewPresetLocked(context, count);
+  PresetSave result;
+  if (current == 0) {
+    result.saved = true;
+    return result;
+  }
+  return SaveIntoPresetLocked(context, current);
+}
+
+}  // namespace
+
+bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed) {
+  // Each round ends with a question answered Yes; a person answers few of them.
+  for (int round = 0; round < 64; ++round) {
+    const PresetSave result = SaveChosenPresetLocked(context);
+    if (result.saved) {
+      UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+      return true;
+    }
+    HWND owner = page->window;
+    if (result.taken < 0) {
+      if (result.listFull) ShowWarningBox(context, owner, kMsgPresetListFull);
+      else if (result.cannotSave) ShowWarningBox(context, owner, kMsgPresetNotWritable);
+      else ShowPresetSaveFailure(context, page, result.error);
+      return false;
+    }
+    const int n = result.taken;
+    if (n == 0 || !IsPresetWritable(context, n)) {
+      ShowWarningBox(context, owner, kMsgPresetNotWritable);
+      return false;
+    }
+    if (result.intoSelected && !intoNamed) {
+      ShowWarningBox(context, owner, kMsgPresetDuplicateName);
+      return false;
+    }
+    if (ShowMessageBoxFlags(context, owner, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) return false;
+    SetFieldValueById(context, fid::kdmPresetNo, static_cast<DWORD>(n) + kPresetValueBase);
+  }
+  ShowWarningBox(context, page->window, kMsgPresetNotWritable);
+  return false;
+}
+

@@ -1,0 +1,20 @@
+// The save of the settings as a preset of the list, the last step of the save-preset
+// command (page_wiring.h).
+#pragma once
+
+#include "base/page_records.h"
+
+struct DriverContext;
+
+// The settings saved as the preset chosen (kdmPresetNo: a preset of the list, or none for a
+// new one at the end of the list, which is then selected) under the name in the preset-name
+// field. The look for the name and the save are one step under the driver mutex, so that two
+// saves at once (two sheets, two processes) end as one after the other would. A name another
+// preset took since the command looked for it is answered as that look answers it: the first
+// preset and one that cannot be written refuse it (10024); a selected preset being saved
+// under a new name refuses a name another has (10052) or, when `intoNamed` (the command that
+// saves into the preset of the typed name), asks, as a new preset does, whether to save into
+// that one (10032), which is then looked for and saved again. A list that is full (10049), a
+// file or list that cannot be written (the system's text of the failing call's error) save
+// nothing, and the box says so once the mutex is let go. False when nothing was saved.
+bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed);

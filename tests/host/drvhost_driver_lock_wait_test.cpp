@@ -1,0 +1,112 @@
+// A command that needs the driver's settings lock while another process holds it waits, and
+// says so as a wait for the root's turn does: whom it waits for, again from time to time, and
+// an interrupt ends the wait with nothing done. The holder is a preset save held (the test
+// switch KOVA_TEST_HOLD_AT_STEP, "ini read user0000.kst") at its look for a free preset file,
+// which it makes with the lock held.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "started_command.h"
+
+namespace fs = std::filesystem;
+
+namespace drvhost_driver_lock_wait_test {
+namespace {
+
+using kovatest::Eventually;
+using kovatest::Started;
+
+constexpr char kPrinter[] = "P";
+
+class DrvhostDriverLockWaitTest : public kovatest::HeldCommandTest {
+ protected:
+  // The value of "KEY=" in the printer's preset list, empty when missing.
+  std::string ListValue(const std::string& key) const {
+    std::string text = "\n";
+    for (const auto& entry : fs::directory_iterator(fs::path(root_) / "drives" / "c" / "_kova"))
+      if (entry.path().extension() == ".ini") text += kovatest::Slurp(entry.path());
+    const std::size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size() + 2;
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+  }
+  std::string Paper() {
+    const std::string text = Host({"devmode", root_, kPrinter}).out;
+    const std::size_t at = text.find("  paper ");
+    return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+  }
+};
+
+// A preset save (page 1002's save button, the name typed in the save dialog) from the
+// settings in `devmode`, which select no preset.
+std::vector<std::string> SavePreset(const std::string& root, const std::string& devmode, const std::string& name) {
+  return {"sheet", root, kPrinter, "document", "--devmode", devmode, "--page", "1002",
+          "--click", "2038", "--type", "2452=" + name, "--ok"};
+}
+
+// Each command that takes the driver's settings lock (a store, a print, the capabilities, a
+// second preset save), started while a stopped preset save holds it, says that it waits,
+// naming the save's process and command line, says again that it still waits (here every
+// millisecond: KOVA_TEST_WAIT_REPEAT_MS), and an interrupt ends it by the interrupt with a
+// line that nothing was done; the save, let go, ends as it would have alone, and nothing of
+// what waited is there.
+TEST_F(DrvhostDriverLockWaitTest, AWaitNamesTheHolderSaysAgainThatItWaitsAndEndsOnAnInterrupt) {
+  const std::string start = (dir_ / "start.dm").string(), none = (dir_ / "none.dm").string();
+  ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--out", start}).exitCode, 0);
+  ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none}).exitCode, 0);
+  const fs::path port = fs::path(root_) / "drives/c/KovaPort/KovaSample.prn";
+  struct Waiter {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Waiter waiters[] = {
+      {"store", {"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}},
+      {"print", {"print", root_, kPrinter, kovatest::kSamples + "/job-two-pages.txt"}},
+      {"caps", {"caps", root_, kPrinter}},
+      {"preset save", SavePreset(root_, none, "MineB")},
+  };
+  int saved = 0;
+  const int count = std::stoi(ListValue("Count"));
+  for (const Waiter& w : waiters) {
+    SCOPED_TRACE(w.name);
+    const std::vector<std::string> holderArgs = SavePreset(root_, none, "Mine" + std::to_string(saved));
+    Started holder(holderArgs, dir_, "holder", HoldAt("ini read user0000.kst"));
+    ASSERT_TRUE(Held(holder)) << holder.said();
+    ASSERT_EQ(::kill(holder.pid(), SIGSTOP), 0);
+    Started waiter(w.args, dir_, "waiter", {"KOVA_TEST_WAIT_REPEAT_MS=1"});
+    std::string command = "drvhost";
+    for (const std::string& a : holderArgs) command += " " + a;
+    const std::string holds = "another drvhost command holds the driver's settings lock of " + root_ + " (process " +
+                              std::to_string(holder.pid()) + ": " + command + ")";
+    const std::string first = "drvhost: " + holds + "; waiting for it to end\n";
+    const std::string again = "drvhost: still waiting: " + holds +
+                              "; an interrupt (Ctrl-C) ends the wait, and nothing is done\n";
+    EXPECT_TRUE(Eventually([&] { return waiter.err().find(again) != std::string::npos || !waiter.Running(); }))
+        << waiter.said();
+    EXPECT_NE(waiter.err().find(first), std::string::npos) << waiter.said();
+    EXPECT_LT(waiter.err().find(first), waiter.err().find(again)) << waiter.said();
+    ASSERT_TRUE(waiter.Running()) << waiter.said();
+    ::kill(waiter.pid(), SIGINT);
+    EXPECT_EQ(waiter.Wait(), 128 + SIGINT) << waiter.said();
+    EXPECT_NE(waiter.err().find("drvhost: interrupted while waiting for the driver's settings lock of " + root_ +
+                                "; nothing was done\n"),
+              std::string::npos)
+        << waiter.err();
+    ::kill(holder.pid(), SIGCONT);
+    LetGo();
+    EXPECT_EQ(holder.Wait(), 0) << holder.said();
+    ++saved;
+    EXPECT_EQ(ListValue("Count"), std::to_string(count + saved));
+  }
+  EXPECT_NE(Paper().find("A4"), std::string::npos) << Paper();
+  EXPECT_FALSE(fs::exists(port));
+  for (int n = 0; n < 16; ++n) EXPECT_NE(ListValue("PresetList" + std::to_string(n) + "Name"), "MineB");
+}
+
+}  // namespace
+}  // namespace drvhost_driver_lock_wait_test

@@ -1,0 +1,118 @@
+#include "said_wait.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+namespace drvhost {
+namespace {
+
+// How often a command that waits says again that it still waits.
+long RepeatIntervalMs() {
+  static const long ms = [] {
+    const char* env = std::getenv("KOVA_TEST_WAIT_REPEAT_MS");
+    const long given = env ? std::strtol(env, nullptr, 10) : 0L;
+    return given > 0 ? given : 10000L;
+  }();
+  return ms;
+}
+
+long MillisecondsSince(const struct timespec& start) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+}  // namespace
+
+std::string CommandLineOf(pid_t pid) {
+  std::string raw;
+  const std::string file = "/proc/" + std::to_string(pid) + "/cmdline";
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    raw.assign(buffer, n);
+  }
+  std::string line;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < raw.size() && line.size() <= kMaxCommandText) {
+    std::size_t end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    std::string arg = raw.substr(start, end - start);
+    if (first) arg = std::filesystem::path(arg).filename().string();
+    const bool quote = arg.empty() || arg.find_first_of(" \t\"'") != std::string::npos;
+    line += (first ? "" : " ") + (quote ? "\"" + arg + "\"" : arg);
+    first = false;
+    start = end + 1;
+  }
+  if (line.size() > kMaxCommandText) line = line.substr(0, kMaxCommandText) + "...";
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return line;
+}
+
+SaidWait::SaidWait(std::string subject, bool takeHeldBack)
+    : subject_(std::move(subject)), takeHeldBack_(takeHeldBack) {}
+
+SaidWait::~SaidWait() { Unblock(); }
+
+void SaidWait::Begin(const std::string& awaited, bool say) {
+  if (begun_) return;
+  begun_ = true;
+  ::clock_gettime(CLOCK_MONOTONIC, &lastSaid_);
+  // The interrupts that end the process (one that is ignored stays so).
+  sigemptyset(&interrupts_);
+  sigset_t now;
+  sigemptyset(&now);
+  ::sigprocmask(SIG_BLOCK, nullptr, &now);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction action {};
+    if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    if (!takeHeldBack_ && sigismember(&now, sig) == 1) continue;
+    sigaddset(&interrupts_, sig);
+  }
+  blocked_ = ::sigprocmask(SIG_BLOCK, &interrupts_, &before_) == 0;
+  if (say) std::fprintf(stderr, "drvhost: %s; waiting for it to end\n", awaited.c_str());
+}
+
+void SaidWait::Remind(const std::string& awaited) {
+  if (!begun_ || MillisecondsSince(lastSaid_) < RepeatIntervalMs()) return;
+  ::clock_gettime(CLOCK_MONOTONIC, &lastSaid_);
+  std::fprintf(stderr, "drvhost: still waiting: %s; an interrupt (Ctrl-C) ends the wait, and nothing is done\n",
+               awaited.c_str());
+}
+
+int SaidWait::Pause() {
+  // Polled: an interrupt that comes meanwhile ends the wait.
+  const struct timespec step {0, pause_ * 1000 * 1000};
+  pause_ = std::min(pause_ * 2, 50L);
+  if (!blocked_) {
+    ::nanosleep(&step, nullptr);
+    return 0;
+  }
+  siginfo_t info{};
+  const int sig = ::sigtimedwait(&interrupts_, &info, &step);
+  if (sig <= 0) return 0;
+  std::fprintf(stderr, "drvhost: interrupted while waiting for %s; nothing was done\n", subject_.c_str());
+  return sig;
+}
+
+void SaidWait::EndBy(int sig) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  Unblock();
+}
+
+void SaidWait::Unblock() {
+  if (blocked_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  blocked_ = false;
+}
+
+}  // namespace drvhost
