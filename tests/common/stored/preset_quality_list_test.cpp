@@ -432,7 +432,9 @@ TEST_F(PresetQualityList, APresetFileHeldWithoutSharingStaysListedAndServesOnceF
     EXPECT_EQ(Key(u"PresetList4"), kPresetFile);  // still listed
     EXPECT_EQ(ReadFieldRaw(ctx_, field), step.expected);
     EXPECT_EQ(PresetFileUnread(ctx_), step.box != nullptr);
-    if (step.box) EXPECT_EQ(Text(fid::wdmPresetName), u"Before");
+    if (step.box) {
+      EXPECT_EQ(Text(fid::wdmPresetName), u"Before");
+    }
     if (step.box) {
       ASSERT_EQ(plat::ui::MessageBoxes().size(), ++shown);
       EXPECT_EQ(plat::ui::MessageBoxes().back().text, step.box);
