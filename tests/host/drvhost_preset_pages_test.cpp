@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "plat/system.h"
+#include "win/files.h"
+#include "win/kernel.h"
 
 namespace drvhost_preset_pages_test {
 namespace {
@@ -294,6 +297,46 @@ TEST_F(DrvhostPresetPagesTest, APresetWhoseFileIsGoneSaysTheFileMayNotExist) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("or the file does not exist.\""), std::string::npos) << run.out;
+}
+
+// A preset whose file another program holds is chosen in the first page's list and the
+// sheet closed with OK: the box names the file and what to do, once, and the device-mode the
+// sheet hands back holds the settings of the preset it names.
+TEST_F(DrvhostPresetPagesTest, AHeldPresetIsNeverHandedBackWithAnotherPresetsSettings) {
+  SeedPresets();
+  if (HasFatalFailure()) return;
+  // Beta sorts no copies; Alpha, the first preset, and the document do.
+  const std::filesystem::path beta = Kova() / "user0001.kst";
+  const std::string file = ReadAll(beta);
+  ASSERT_TRUE(std::regex_search(file, std::regex("(^|\n)kdmFuncSelectSort=1\r?\n")));
+  WriteAll(beta, std::regex_replace(file, std::regex("(^|\n)kdmFuncSelectSort=1"), "$1kdmFuncSelectSort=0"));
+  ASSERT_TRUE(plat::SetSystemRoot(root_));
+  HANDLE held = CreateFileW(u"C:\\_kova\\user0001.kst", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string returned = (dir_ / "returned.dm").string();
+  HostRun run = Host({"sheet", root_, "Kova Sample Printer", "document", "--page", "1001", "--click-item", "2001=120",
+                      "--ok", "--out", returned});
+  CloseHandle(held);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::vector<std::string> boxes;
+  for (std::size_t at = run.out.find("box \""); at != std::string::npos; at = run.out.find("box \"", at + 1))
+    boxes.push_back(run.out.substr(at, run.out.find('\n', at) - at));
+  ASSERT_EQ(boxes.size(), 1u) << run.out;
+  EXPECT_NE(boxes[0].find("C:\\_kova\\user0001.kst"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("being used by another process"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("then choose the preset again"), std::string::npos) << boxes[0];
+  HostRun shown = Host({"devmode", returned});
+  ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+  std::smatch preset, sort;
+  ASSERT_TRUE(std::regex_search(shown.out, preset, std::regex("kdmPresetNo +([0-9]+)"))) << shown.out;
+  ASSERT_TRUE(std::regex_search(shown.out, sort, std::regex("kdmFuncSelectSort +([0-9]+)"))) << shown.out;
+  // The choice did not take: the list still shows Alpha, and the device-mode names Alpha
+  // with Alpha's settings (never Beta's number over other settings).
+  const std::string after = run.out.substr(std::min(run.out.find("(after --click-item)"), run.out.size()));
+  EXPECT_NE(after.find("2001 ListBox    \"Alpha\" of 3"), std::string::npos) << run.out;
+  EXPECT_EQ(preset[1], "0") << shown.out;
+  EXPECT_EQ(sort[1], "1") << shown.out;
 }
 
 }  // namespace

@@ -169,6 +169,76 @@ TEST_F(DrvhostWin9xTest, TheSettingsApisDevmodesKeepNupAndStapleOnEveryRoad) {
   }
 }
 
+// The section of an INI text that begins with the header "[name]", up to the next header;
+// empty when the text has none.
+std::string SectionOf(const std::string& text, const std::string& name) {
+  const std::string header = "[" + name + "]";
+  std::size_t at = text.rfind(header, 0) == 0 ? 0 : text.find("\n" + header);
+  if (at == std::string::npos) return {};
+  if (text[at] == '\n') ++at;
+  const std::size_t next = text.find("\n[", at);
+  return text.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+}
+
+// On Windows 98 the printers' quality and preset files are one set of files in the system
+// folder, each printer's settings in a section of its own. An install of another printer,
+// a replace of one and a third install each leave every other printer's sections as they
+// were and add the installed printer's own; each other printer's "Save Settings..." then
+// writes its file without a box.
+TEST_F(DrvhostWin9xTest, AnInstallKeepsEveryOtherPrintersStoredSettings) {
+  const fs::path system = fs::path(root_) / "drives/c/Windows/system32";
+  const char* const files[] = {"KOVAStd.ksr", "KOVAPhoto.ksr", "KOVADraft.ksr"};
+  const fs::path documents = fs::path(root_) / "drives/c/Users/KovaUser/Documents";
+  fs::create_directories(documents);
+  struct Row {
+    const char* what;
+    bool replace;
+    const char* printer;
+  } const rows[] = {
+      {"install of a second printer", false, "Second Printer"},
+      {"install --replace of the first", true, kPrinter},
+      {"install of a third printer", false, "Third Printer"},
+  };
+  std::vector<std::string> printers{kPrinter};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // Each other printer's sections before the install.
+    std::vector<std::string> others;
+    for (const std::string& printer : printers)
+      if (printer != row.printer) others.push_back(printer);
+    std::vector<std::string> before;
+    for (const std::string& printer : others)
+      for (const char* file : files) {
+        before.push_back(SectionOf(kovatest::Slurp(system / file), printer));
+        ASSERT_NE(before.back(), "") << printer << " in " << file;
+      }
+    std::vector<std::string> install{"install", root_, row.printer, kSamples};
+    if (row.replace) install.insert(install.begin() + 1, "--replace");
+    HostRun installed = Host(install);
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    if (!row.replace) printers.push_back(row.printer);
+
+    std::size_t at = 0;
+    for (const std::string& printer : others)
+      for (const char* file : files) {
+        const std::string now = SectionOf(kovatest::Slurp(system / file), printer);
+        EXPECT_TRUE(now == before[at++]) << printer << " in " << file << ":\n" << now;
+      }
+    for (const char* file : files)
+      EXPECT_NE(SectionOf(kovatest::Slurp(system / file), row.printer), "") << row.printer << " in " << file;
+    for (const std::string& printer : others) {
+      SCOPED_TRACE(printer);
+      HostRun save = Host({"sheet", root_, printer, "document", "--page", "1001", "--file",
+                           "C:\\Users\\KovaUser\\Documents\\mine.kst", "--click", "3016", "--ok"});
+      ASSERT_EQ(save.exitCode, 0) << save.out << save.err;
+      EXPECT_EQ(save.out.find("box \""), std::string::npos) << save.out;
+      EXPECT_NE(kovatest::Slurp(documents / "mine.kst").find("KstVersion="), std::string::npos);
+      fs::remove(documents / "mine.kst");
+      fs::remove(documents / "mine.lst");
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -178,8 +178,17 @@ void Show() {
 
 bool PlaceDriverFilesForWin9x(std::string& error) {
   if (!IsWin9xMachine(plat::Machine())) return true;
+  // The system folder is also where the printers keep their settings files: each file a
+  // printer's INI names there (its presets and qualities, the shipped files among them) is
+  // shared by every printer of the driver, and takes the new shipped sections by a merge.
+  const std::u16string system = SettingsFolder(true);
+  SettingsFiles settings;
+  if (!FindSettingsFiles(system, system, settings, error)) return false;
+  std::vector<std::string> shared;
+  for (const auto& ini : settings.inis) shared.push_back(ini.second.filename().string());
+  for (const auto& named : settings.named) shared.push_back(named.second.filename().string());
   StagedFiles files;
-  if (!AddDriverFolderForSystemFolder(files, error) || !files.Place(error)) return false;
+  if (!AddDriverFolderForSystemFolder(files, error, {}, shared) || !files.Place(error)) return false;
   files.Keep();
   return true;
 }

@@ -13,6 +13,7 @@
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "root_journal.h"
+#include "settings_sections.h"
 #include "win/errors.h"
 
 namespace fs = std::filesystem;
@@ -166,7 +167,8 @@ bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& ro
   return false;
 }
 
-bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep) {
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep,
+                                    const std::vector<std::string>& shared) {
   std::string driverDir, systemDir;
   if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
       plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
@@ -191,11 +193,26 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, cons
     error = "cannot make the system folder " + systemDir + ": " + FileErrorText(ec);
     return false;
   }
+  auto named = [](const std::vector<std::string>& names, const fs::path& file) {
+    for (const std::string& name : names)
+      if (LowerAscii(name) == LowerAscii(file.filename().string())) return true;
+    return false;
+  };
   for (const fs::path& source : sources) {
     const fs::path target = fs::path(systemDir) / source.filename();
-    bool kept = files.Targets(target);
-    for (const std::string& name : keep) kept = kept || LowerAscii(name) == LowerAscii(source.filename().string());
-    if (!kept) files.Add(source, target, true);
+    if (files.Targets(target) || named(keep, source)) continue;
+    if (!named(shared, source) || !fs::exists(target, ec)) {
+      files.Add(source, target, true);
+      continue;
+    }
+    // A file the printers keep their settings in takes the shipped file's sections and keeps
+    // every printer's own; one that cannot be merged line by line stays as it is.
+    std::string shipped, stored;
+    if (!ReadInputFile(source.string(), "driver file", kMaxTextFile, shipped, error) ||
+        !ReadInputFile(target.string(), "settings file", kMaxTextFile, stored, error))
+      return false;
+    if (std::optional<std::string> merged = MergeSettingsSections(shipped, stored))
+      files.AddBytes(std::move(*merged), target);
   }
   return true;
 }

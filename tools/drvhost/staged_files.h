@@ -87,8 +87,12 @@ std::string WithPlace(const std::string& reason, const std::string& root);
 // Adds the files of the root's driver folder for the root's system folder, where a Windows
 // 9x machine keeps a printer driver's files, but none for a target a file was added for
 // already, nor for a file of the system folder named in `keep` (names without a folder,
-// any case). Nothing to add without a driver folder. False with the reason when the folders
-// cannot be had.
-bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {});
+// any case). A file of the system folder named in `shared`, one the printers keep their
+// settings in, is never copied over: the shipped file's sections are merged into it and
+// every other section stays as it was (MergeSettingsSections). Nothing to add without a
+// driver folder. False with the reason when the folders cannot be had or a file to merge
+// cannot be read.
+bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {},
+                                    const std::vector<std::string>& shared = {});
 
 }  // namespace drvhost

@@ -235,6 +235,8 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   if (!ReadMethodTexts(record, flags, &t)) return -1;
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
+  // A job merge without a file to merge into would hold every later job for nothing.
+  if (method == 5 && ((flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName)).empty()) return -1;
   char fullPath[260] = {};
   if (method == 7 && (flags & kOverlayPath) &&
       !(IsWin9x() ? MakeShortPathForApi(t.overlay.c_str(), fullPath) : MakeFullPathForApi(t.overlay.c_str(), fullPath)))
@@ -291,6 +293,9 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
     default:
       break;
   }
+  // The merge file is kept with the print method, so that the printer's later jobs merge
+  // into the file the method names.
+  StoreField(context, fid::kdmMergeFileName);
   return 1;
 }
 
@@ -300,7 +305,7 @@ std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKi
   const DWORD kind = callerKind == 0 || callerKind > 3 ? 3 : callerKind;
   const std::int32_t size = RecordSizeOfKind(10, kind, kMethodKind1Size);
   if (!record) return size;
-  for (WORD field : {fid::kdmPrnMethod, fid::kdmSharedPrnData})
+  for (WORD field : {fid::kdmPrnMethod, fid::kdmMergeFileName, fid::kdmSharedPrnData})
     if (SettingField* descriptor = FindFieldById(context, field))
       ReadFeatureFromIni(context, descriptor, GetUserIniPath(context), nullptr, nullptr);
   const DWORD flags = kind == 1 ? 0x7F : kind == 2 ? 0x1F9 : 0x1F9 | 0x7E00;

@@ -340,8 +340,10 @@ void PropagateStatusChange(DriverContext* context, const StatusItem* row, const 
   }
   if (row->mainField) ApplyFeatureTransacts(context, static_cast<WORD>(row->mainField));
   ApplyItemTransacts(context, row->id, record);
-  if (SettingField* method = FindFieldById(context, fid::kdmPrnMethod))
-    WriteFeatureToStore(context->hPrinter, context, method, GetUserIniPath(context));
+  // The print method and the file a job merge merges into are kept together.
+  for (WORD id : {fid::kdmPrnMethod, fid::kdmMergeFileName})
+    if (SettingField* field = FindFieldById(context, id))
+      WriteFeatureToStore(context->hPrinter, context, field, GetUserIniPath(context));
 
   const bool custom = Now(context, fid::dmPaperSize) == 256;
   const DWORD width = Now(context, fid::dmPaperWidth);

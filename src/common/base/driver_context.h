@@ -215,6 +215,7 @@ struct WorkArea {
   WORD defaultUnit;              // 1 inch, 0 millimetre
   WORD localeCountry;            // 1, 2, 5 or 0
   void* presetCache[16];         // changed items per preset
+  BYTE presetFileUnread;         // the last preset apply could not read its file: nothing loaded
   DWORD pluginWords[4];          // UI plug-ins and the tool bar
   WCHAR pluginText[261];
   DWORD freeSizeEditing;         // index of the free size being edited

@@ -25,6 +25,8 @@ constexpr WORD MSGARG_TEXT = 1;
 constexpr WORD MSGARG_NUMBERS = 2;
 
 // The system's text of an error code in a warning box captioned with the printer name, after
-// the file it concerns and a blank line when `file` is given and not empty; nothing for a
-// code without a text. Always 1.
-int ShowSystemErrorText(DriverContext* context, DWORD errorCode, HWND owner, const WCHAR* file = nullptr);
+// the file it concerns and a blank line when `file` is given and not empty, and before a
+// blank line and what to do when `advice` is given and not empty; nothing for a code without
+// a text. Always 1.
+int ShowSystemErrorText(DriverContext* context, DWORD errorCode, HWND owner, const WCHAR* file = nullptr,
+                        const WCHAR* advice = nullptr);

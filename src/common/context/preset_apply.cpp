@@ -29,6 +29,7 @@
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "stored/ui_strings.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -87,6 +88,23 @@ DWORD ReadRefusal(const WCHAR* file) {
   return ERROR_SUCCESS;
 }
 
+// The refusal of a file that is there and cannot be read now (held by another program,
+// locked, no access), or ERROR_SUCCESS; a missing file is no such file.
+DWORD HeldRefusal(const WCHAR* file) {
+  const DWORD refusal = ReadRefusal(file);
+  return refusal == ERROR_SHARING_VIOLATION || refusal == ERROR_LOCK_VIOLATION || refusal == ERROR_ACCESS_DENIED
+             ? refusal
+             : ERROR_SUCCESS;
+}
+
+// The box of a preset whose file cannot be read now: the file, the system's reason and what
+// to do (when the UI resource module has that text).
+void ShowUnreadPresetBox(DriverContext* context, const WCHAR* file, DWORD cause) {
+  WCHAR advice[kNameChars];
+  const int chars = LoadUiString(context, MSG_PRESET_FILE_HELD, advice, kNameChars, 0);
+  ShowSystemErrorText(context, cause, nullptr, file, chars > 0 ? advice : nullptr);
+}
+
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
@@ -99,10 +117,13 @@ void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
 //
 // A file that is refused (made for another model, a locked value differs) is dropped from the
 // list with a warning. A file that cannot be read now (another program holds it without
-// sharing) is not a wrong file: it stays listed, nothing of it is captured, the box names the
-// cause, and the next choice of the preset reads it again.
+// sharing) is not a wrong file: it stays listed, and nothing of it nor of another preset is
+// loaded (settings, name and comment stay as they were, PresetFileUnread tells the caller);
+// one box names the file, the cause and what to do, and the next choice of the preset reads
+// it again.
 void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   if (!context || !context->work || !key) return;
+  context->work->presetFileUnread = 0;
   // The settings API loads the preset's file every time and leaves a refused file refused
   // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
   const bool settingsApi = IsSettingsApiBuild();
@@ -113,36 +134,44 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
   WCHAR first[MAX_PATH + 1];
   FileOfPreset(context, 0, first);
   const WCHAR* chosen = file[0] ? file : first;
-  LoadSettingsFile(context->hPrinter, chosen, SFT_PRESET | SFT_QUIET, context);
-  const DWORD loadError = GetLastError();
+  // A file held by another program is not read at all, so that no part of it (nor the first
+  // preset in its place) comes into the settings the choice hands back under its name.
+  DWORD cause = !settingsApi && !showOnly ? HeldRefusal(chosen) : ERROR_SUCCESS;
   bool warn = false;
-  bool unread = false;
-  DWORD cause = ERROR_SUCCESS;
-  if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
-    unread = GetSettingsFileStatus(context) == SFS_UNREADABLE;
-    if (unread && !showOnly) {
-      // Freed meanwhile: the read's own error still says why, when it was the file in use.
-      cause = ReadRefusal(chosen);
-      if (cause == ERROR_SUCCESS && (loadError == ERROR_SHARING_VIOLATION || loadError == ERROR_LOCK_VIOLATION))
-        cause = loadError;
+  if (cause == ERROR_SUCCESS) {
+    LoadSettingsFile(context->hPrinter, chosen, SFT_PRESET | SFT_QUIET, context);
+    const DWORD loadError = GetLastError();
+    if (!settingsApi && GetSettingsFileStatus(context) != SFS_OK) {
+      const bool unreadable = GetSettingsFileStatus(context) == SFS_UNREADABLE;
+      SetSettingsFileStatus(context, SFS_OK);
+      if (unreadable && !showOnly) {
+        // It opened and could not be read whole all the same.
+        cause = loadError != ERROR_SUCCESS ? loadError : ERROR_NOT_ENOUGH_MEMORY;
+      } else {
+        warn = !showOnly;
+        if (warn) WriteUserListValue(context, key, u"");
+        LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
+      }
     }
-    warn = !showOnly && !unread;
-    if (warn) WriteUserListValue(context, key, u"");
-    SetSettingsFileStatus(context, SFS_OK);
-    LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
+  }
+  if (cause != ERROR_SUCCESS) {
+    context->work->presetFileUnread = 1;
+    ShowUnreadPresetBox(context, chosen, cause);
+    return;
   }
   if (!settingsApi) LoadNameAndComment(context, key);
-  if (showOnly || unread) CheckStampSelection(context);
+  if (showOnly) CheckStampSelection(context);
   else FinishPresetApply(context, key);
   // The warning names the file that was refused.
   if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, chosen);
-  if (unread && !showOnly && cause != ERROR_SUCCESS) ShowSystemErrorText(context, cause, nullptr);
   NotifyModules(context, MODEV_REVALIDATE, nullptr);
 }
 
 }  // namespace
 
 void ApplyPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, false); }
+
+bool PresetFileUnread(DriverContext* context) { return context && context->work && context->work->presetFileUnread; }
 
 void ShowPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, true); }
 

@@ -6,10 +6,16 @@
 
 // The preset's file into the context (or the cached values of its last apply), its name
 // and comment into wdmPresetName and wdmPresetComment. A file of another product, model or
-// language is dropped from the entry and preset 0 is applied instead, with a warning.
+// language is dropped from the entry and preset 0 is applied instead, with a warning. A file
+// that cannot be read now (held by another program) stays listed and loads nothing: the
+// settings, name and comment stay as they were (PresetFileUnread), and a box names the file,
+// the cause and what to do.
 // The settings API always loads the file, keeps a refused one refused (settings-file status
 // left as the load set it, no warning) and leaves name and comment as they are.
 void ApplyPresetByKey(DriverContext* context, const WCHAR* key);
+// Whether the last apply of a preset in this context found its file unreadable and so left
+// the context as it was: a caller that selects the preset keeps its former selection.
+bool PresetFileUnread(DriverContext* context);
 // ApplyPresetByKey for settings that are only shown (a snapshot put back afterwards): a file
 // that cannot be loaded gives preset 0's settings quietly and stays in the list, and the
 // change cache is read but not filled.

@@ -56,9 +56,13 @@ bool ReselectPreset(DriverContext* context, PageRecord* page, std::int32_t befor
   const std::int32_t now = PresetNo(context);
   if (now == before) return false;
   // The field holds the preset's index; its value (through the preset map) is 119 + n.
-  const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
+  int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
   ApplyPresetByIndex(context, n);
-  WriteFieldRawById(context, fid::kdmPresetNo, static_cast<DWORD>(now));
+  // A preset whose file cannot be read now loaded nothing: the settings still hold the one
+  // selected before, and so does the field.
+  const bool unread = PresetFileUnread(context);
+  WriteFieldRawById(context, fid::kdmPresetNo, static_cast<DWORD>(unread ? before : now));
+  if (unread) n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - kPresetBase;
   if (ControlRecord* icons = FindControlById(context, page, kPresetIconList)) {
     if (icons->window) SendMessageW(icons->window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
     RefreshPage(context, page, 1);

@@ -41,6 +41,7 @@
 #include "stored/printer_data.h"
 #include "stored/prn_section.h"
 #include "stored/quality_list.h"
+#include "stored/settings_file.h"
 #include "stored/settings_package.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
@@ -752,7 +753,12 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         if (!saved && page->pageId == kFileSavePage) {
           // The cause of this save's failure, not a status word that may read "success",
           // after the file whose settings the save could not find when that was the cause.
-          ShowSystemErrorText(context, error ? error : kNoErrorText, parent, UnreadSettingsFile());
+          // A file that is there without the printer's settings is named as a file whose
+          // settings cannot be loaded, never as a file the system cannot find.
+          if (UnreadSettingsSectionOnly())
+            ShowWarningWithText(context, parent, MSG_SETTINGS_HEADER_MISMATCH, UnreadSettingsFile());
+          else
+            ShowSystemErrorText(context, error ? error : kNoErrorText, parent, UnreadSettingsFile());
         }
         break;
       }

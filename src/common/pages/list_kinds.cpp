@@ -554,6 +554,13 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
     return 1;
   }
   ApplyPresetByKey(context, key);
+  if (PresetFileUnread(context)) {
+    // Its file cannot be read now (the box said so): the choice is undone and the list shows
+    // the preset the settings still hold.
+    PopSettingsSnapshot(context, 1);
+    SelectListCurrent(context, page, control);
+    return 1;
+  }
   SetControlFieldValue(context, control,
                        static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0)));
   if (ApplyControlValue(context, page, control, 0, 0)) {

@@ -129,7 +129,8 @@ void ApplyIconList(DriverContext* context) {
 // Preset n into the context, selected in kdmPresetNo and the icon list.
 void SelectPreset(DriverContext* context, int n) {
   ApplyPresetByIndex(context, n);
-  SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
+  // A preset whose file cannot be read now loaded nothing: the former selection stays.
+  if (!PresetFileUnread(context)) SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
   ApplyIconList(context);
 }
 

@@ -36,9 +36,11 @@ constexpr std::int32_t SFS_HEADER_MISMATCH = 1;
 constexpr std::int32_t SFS_UNREADABLE = 2;
 constexpr std::int32_t SFS_LOCKED_VALUE_DIFFERS = 3;
 
-// UI messages: a file's header does not match; a locked setting differs.
+// UI messages: a file's header does not match; a locked setting differs; what to do about a
+// preset's file that cannot be read now (shown below the file and the system's reason).
 constexpr DWORD MSG_SETTINGS_HEADER_MISMATCH = 10023;
 constexpr DWORD MSG_SETTINGS_LOCKED_VALUE = 12041;
+constexpr DWORD MSG_PRESET_FILE_HELD = 10039;
 
 // Section names of the settings text file.
 inline constexpr WCHAR kPrnSectionName[] = u"KOVAPrnSection";

@@ -106,6 +106,8 @@ bool IsOneLevelName(const WCHAR* rest, int levels) {
 // The file whose settings an export of this thread could not find (empty: none). A plain
 // array: a thread-local with a destructor would pin the deliverable in memory.
 thread_local WCHAR t_unreadFile[MAX_PATH];
+// Whether that file was there and only the section was missing from it.
+thread_local bool t_unreadSectionOnly = false;
 
 // Copies one whole section of one file into another section of another. A section that
 // must be there and is not (the file is missing, or holds no such section) fails with the
@@ -119,8 +121,12 @@ bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* t
   if (n == 0) {
     ok = !mustExist;
     if (!ok) {
+      const DWORD why = GetLastError();
       const std::size_t chars = WideLength(source);
       if (chars < MAX_PATH) std::memcpy(t_unreadFile, source, (chars + 1) * sizeof(WCHAR));
+      // The reader answers "file not found" for a section it did not find in a file it read.
+      t_unreadSectionOnly = why == ERROR_FILE_NOT_FOUND && PathExists(source);
+      SetLastError(why);
     }
   } else if (n >= kSectionChars - 2) {
     ok = false;  // a section that does not fit would be copied cut
@@ -430,7 +436,12 @@ int ExportSettingsPackage(const WCHAR* userFile, const WCHAR* mainPackage, Drive
 
 const WCHAR* UnreadSettingsFile() { return t_unreadFile; }
 
-void ForgetUnreadSettingsFile() { t_unreadFile[0] = 0; }
+bool UnreadSettingsSectionOnly() { return t_unreadFile[0] && t_unreadSectionOnly; }
+
+void ForgetUnreadSettingsFile() {
+  t_unreadFile[0] = 0;
+  t_unreadSectionOnly = false;
+}
 
 int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, const WCHAR* listTarget,
                             const WCHAR* mainPackage, DriverContext* context, const WCHAR* listedMain) {

@@ -44,6 +44,9 @@ int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, cons
 // listed preset or quality file, the per-printer INI for its free sizes and stamps); empty
 // when that export found every one.
 const WCHAR* UnreadSettingsFile();
+// Whether that file is there and holds no section of the settings the export looked for (a
+// file without the printer's settings, not a missing file).
+bool UnreadSettingsSectionOnly();
 void ForgetUnreadSettingsFile();
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under

@@ -21,11 +21,12 @@ namespace {
 
 using StatusJobs = StatusPrinterTest;
 
-// Print method 3 (stored job) beside the unit model's 0 to 2.
+// Print methods 3 (stored job) and 5 (job merge) beside the unit model's 0 to 2.
 const std::pair<std::string, std::string> kStoredMethod = {
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_2: \"@PJL SET HOLD=STORE<0D0A>\"",
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_2: \"@PJL SET HOLD=STORE<0D0A>\"\r\n"
-    "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_3: \"@PJL SET HOLD=STORE<0D0A>\""};
+    "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_3: \"@PJL SET HOLD=STORE<0D0A>\"\r\n"
+    "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_5: \"@PJL SET HOLD=MERGE<0D0A>\""};
 
 std::string FieldText(DriverContext* handle, WORD field) {
   SettingField* descriptor = FindFieldById(handle, field);
@@ -81,6 +82,10 @@ TEST_F(StatusJobs, PrintMethodTextsAndTheirRules) {
        fid::kdmDocumentName, "report"},
       {"stored job with a 17-byte document name slot without NUL", {{0, 1}, {4, 3}, {8, 0x11}},
        {{12, "USER"}, {48, std::string(17, 'd')}}, -1, 7, 0, ""},
+      {"job merge with its file", {{0, 2}, {4, 5}, {8, 0x20}}, {{65, "form1"}}, 0, 0, fid::kdmMergeFileName, "form1"},
+      // A job merge names the file it merges into, or none is made.
+      {"job merge without a file", {{0, 2}, {4, 5}, {8, 0x20}}, {}, -1, 7, 0, ""},
+      {"job merge without the file flag nor a kept file", {{0, 2}, {4, 5}}, {}, -1, 7, 0, ""},
       {"a method the model lacks", {{0, 1}, {4, 4}}, {}, -1, 7, 0, ""},
       {"kind 3 below its version", {{0, 3}, {4, 0}}, {}, -1, 7, 0, ""},
   };

@@ -318,8 +318,10 @@ TEST_F(FileDialogTest, AFailedSaveShowsWhyNotSuccess) {
 }
 
 // A save that cannot find the settings of one of the printer's qualities (its file gone, or
-// left without the printer's section) names that file in its box, above the reason, and
-// saves nothing; with the settings there the same save goes through without a box.
+// left without the printer's section) names that file in its box, with the reason, and saves
+// nothing: a file that is there without the printer's section is named as a file whose
+// settings cannot be loaded, never as one the system cannot find. With the settings there
+// the same save goes through without a box.
 TEST_F(FileDialogTest, AFailedSaveNamesTheFileItCouldNotFind) {
   DriverContext* context = Start();
   ASSERT_NE(context, nullptr);
@@ -331,11 +333,11 @@ TEST_F(FileDialogTest, AFailedSaveNamesTheFileItCouldNotFind) {
   struct Case {
     const char* what;
     const char* content;  // of the quality's file; null: no file
-    const char16_t* reason;
+    const char16_t* box;  // how the box begins
   } const cases[] = {
-      {"the file is gone", nullptr, u"The system cannot find the file specified."},
+      {"the file is gone", nullptr, u"C:\\_kova\\Draft.ksr\r\n\r\nThe system cannot find the file specified."},
       {"the file has no settings of the printer", "[us]\r\nqualityname=Drafts\r\n",
-       u"The system cannot find the file specified."},
+       u"The settings file C:\\_kova\\Draft.ksr cannot be loaded."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -345,7 +347,7 @@ TEST_F(FileDialogTest, AFailedSaveNamesTheFileItCouldNotFind) {
     plat::ui::QueueFileDialogPath(u"mine");
     ShowPage(context, 4, 4009, nullptr);
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0].rfind(std::u16string(u"C:\\_kova\\Draft.ksr\r\n\r\n") + c.reason, 0), 0u)
+    EXPECT_EQ(BoxTexts()[0].rfind(c.box, 0), 0u)
         << std::string(BoxTexts()[0].begin(), BoxTexts()[0].end());
     EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\me\\mine.kst"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(u"C:\\Users\\me\\mine.lst"), INVALID_FILE_ATTRIBUTES);

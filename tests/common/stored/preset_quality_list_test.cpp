@@ -386,8 +386,10 @@ TEST_F(PresetQualityList, FileOfAnotherModelIsDroppedAndPresetZeroApplied) {
 }
 
 // A preset whose file another program holds without sharing cannot be read now, which does not
-// make it a wrong file: it stays listed, the box says the file is in use, and once the file is
-// free the next choice of the preset gives its settings.
+// make it a wrong file: it stays listed, nothing of it nor of the first preset is loaded (the
+// settings and the preset name stay as they were, and the caller is told), the box names the
+// file and says it is in use, and once the file is free the next choice of the preset gives
+// its settings.
 TEST_F(PresetQualityList, APresetFileHeldWithoutSharingStaysListedAndServesOnceFree) {
   SettingField* field = MarkedNumberField(1);
   ASSERT_NE(field, nullptr);
@@ -406,9 +408,12 @@ TEST_F(PresetQualityList, APresetFileHeldWithoutSharingStaysListedAndServesOnceF
     DWORD expected;  // the field after the choice
     const char16_t* box;
   } steps[] = {
-      {"held without sharing", 0, 2, u"The process cannot access the file because it is being used by another process.\r\n"},
-      {"held for writing, reads shared", FILE_SHARE_READ, 2,
-       u"The process cannot access the file because it is being used by another process.\r\n"},
+      {"held without sharing", 0, 1,
+       u"C:\\Users\\me\\preset3.kst\r\n\r\nThe process cannot access the file because it is being used by another "
+       u"process.\r\n"},
+      {"held for writing, reads shared", FILE_SHARE_READ, 1,
+       u"C:\\Users\\me\\preset3.kst\r\n\r\nThe process cannot access the file because it is being used by another "
+       u"process.\r\n"},
       {"free again", ~0u, 3, nullptr},
       {"chosen again from the change cache", ~0u, 3, nullptr},
   };
@@ -421,10 +426,15 @@ TEST_F(PresetQualityList, APresetFileHeldWithoutSharingStaysListedAndServesOnceF
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
     WriteFieldRaw(ctx_, field, 1);
+    SetText(fid::wdmPresetName, u"Before");
     ApplyPresetByIndex(ctx_, 4);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_EQ(Key(u"PresetList4"), kPresetFile);  // still listed
     EXPECT_EQ(ReadFieldRaw(ctx_, field), step.expected);
+    EXPECT_EQ(PresetFileUnread(ctx_), step.box != nullptr);
+    if (step.box) {
+      EXPECT_EQ(Text(fid::wdmPresetName), u"Before");
+    }
     if (step.box) {
       ASSERT_EQ(plat::ui::MessageBoxes().size(), ++shown);
       EXPECT_EQ(plat::ui::MessageBoxes().back().text, step.box);
