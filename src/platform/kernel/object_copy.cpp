@@ -85,11 +85,12 @@ bool WholeElfObject(int fd, long long size, Layout* layout = nullptr) {
   if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 || eh.e_phnum == PN_XNUM) return false;
   if (!Inside(eh.e_phoff, eh.e_phnum, sizeof(Elf64_Phdr), bytes)) return false;
   if (eh.e_shoff != 0 && !Inside(eh.e_shoff, eh.e_shnum, eh.e_shentsize, bytes)) return false;
+  std::vector<Elf64_Phdr> headers(eh.e_phnum);  // at most 65,534 of 56 bytes, inside the file
+  if (!ReadAt(fd, static_cast<long long>(eh.e_phoff), headers.data(), headers.size() * sizeof(Elf64_Phdr)))
+    return false;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> parts;
   AddRange(parts, 0, std::max<std::uint64_t>(sizeof eh, eh.e_phoff + eh.e_phnum * sizeof(Elf64_Phdr)), bytes);
-  for (Elf64_Half i = 0; i < eh.e_phnum; ++i) {
-    Elf64_Phdr ph;
-    if (!ReadAt(fd, static_cast<long long>(eh.e_phoff + i * sizeof ph), &ph, sizeof ph)) return false;
+  for (const Elf64_Phdr& ph : headers) {
     if (ph.p_type == PT_NULL) continue;
     if (!Inside(ph.p_offset, 1, ph.p_filesz, bytes)) return false;
     if (ph.p_filesz != 0) AddRange(parts, ph.p_offset, ph.p_offset + ph.p_filesz, bytes);
