@@ -216,8 +216,8 @@ TEST_P(DrvhostInstallFaultsSweep, FailsSayingSoWithTheRootAsItWasOrStoresWhatThe
   const int to = GetParam().part + 1 == kParts ? kPoints + 1 : from + kPointsAPart;
   const fs::path root = dir_ / "root", base = dir_ / "base";
   if (!GetParam().replace) {
-    Sweep("a fresh install", {"install", root.string(), "P", kSamples}, root, [&] { fs::remove_all(root); }, kPoints,
-          from, to);
+    const auto remove = [&] { fs::remove_all(root); };
+    Sweep("a fresh install", {"install", root.string(), "P", kSamples}, root, remove, kPoints, from, to);
     return;
   }
   // The root as an install left it, kept aside to start each command from.
@@ -243,8 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, DrvhostInstallFaultsSweep, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<SweepPart>& info) {
                            return std::string(info.param.replace ? "InstallReplace" : "FreshInstall") + "_Points" +
                                   std::to_string(info.param.part * kPointsAPart) + "To" +
-                                  std::to_string(info.param.part + 1 == kParts ? kPoints
-                                                                               : (info.param.part + 1) * kPointsAPart - 1);
+                                  std::to_string(info.param.part + 1 == kParts
+                                                     ? kPoints
+                                                     : (info.param.part + 1) * kPointsAPart - 1);
                          });
 
 }  // namespace

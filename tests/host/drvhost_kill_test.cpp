@@ -186,7 +186,8 @@ struct KillRow {
   bool freshRoot;  // the command makes the root
   bool windows98;  // the root plays Windows 98 (driver files in its system folder too)
   std::vector<std::string> args;  // "ROOT" stands for the root
-  int steps;  // about how many steps the command takes, which sets how many parts (see KillPart)
+  // About how many steps the command takes, which sets how many parts (see KillPart).
+  int steps;
 };
 
 // The kills of a row in parts of kStepsAPart steps, each part a case of its own on a root of

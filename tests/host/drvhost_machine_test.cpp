@@ -111,14 +111,15 @@ TEST_P(DrvhostMachineRefusedTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
   const RefusedSetting& c = GetParam();
   // Refused as the journal is written down, or as the driver files are placed.
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
-  const std::string said =
-      c.said == MachineRefusal::JournalFull     ? "no space left on the device: " + full
-      : c.said == MachineRefusal::FilesDoNotFit ? std::string("the driver files cannot go into the system folder (")
-                                         : "read-only file system: " + root_ +
-                                               " lies on a read-only file system, where nothing can be written; make "
-                                               "it writable and try again";
-  const kovatest::SmallDiskRun run =
-      kovatest::RunWithSmallDisk(root_, c.disk, [&] { return Host({"machine", root_, c.setting}, kCopies); });
+  const std::string said = c.said == MachineRefusal::JournalFull ? "no space left on the device: " + full
+                           : c.said == MachineRefusal::FilesDoNotFit
+                               ? std::string("the driver files cannot go into the system folder (")
+                               : "read-only file system: " + root_ +
+                                     " lies on a read-only file system, where nothing can be written; make "
+                                     "it writable and try again";
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(root_, c.disk, [&] {
+    return Host({"machine", root_, c.setting}, kCopies);
+  });
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   ASSERT_EQ(run.failed, "");
   EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -133,12 +134,11 @@ TEST_P(DrvhostMachineRefusedTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, DrvhostMachineRefusedTest,
-    ::testing::Values(RefusedSetting{"Windows98OnAFullDisk", "windows=98", {4096, false}, MachineRefusal::JournalFull},
-                      RefusedSetting{"Windows98WhoseFilesDoNotFit", "windows=98", {64 << 10, false},
-                                     MachineRefusal::FilesDoNotFit},
-                      RefusedSetting{"Windows98OnAReadOnlyDisk", "windows=98", {0, true}, MachineRefusal::ReadOnly},
-                      RefusedSetting{"TerminalServerOnAReadOnlyDisk", "terminal-server=on", {0, true},
-                                     MachineRefusal::ReadOnly}),
+    ::testing::Values(
+        RefusedSetting{"Windows98OnAFullDisk", "windows=98", {4096, false}, MachineRefusal::JournalFull},
+        RefusedSetting{"Windows98WhoseFilesDoNotFit", "windows=98", {64 << 10, false}, MachineRefusal::FilesDoNotFit},
+        RefusedSetting{"Windows98OnAReadOnlyDisk", "windows=98", {0, true}, MachineRefusal::ReadOnly},
+        RefusedSetting{"TerminalServerOnAReadOnlyDisk", "terminal-server=on", {0, true}, MachineRefusal::ReadOnly}),
     [](const ::testing::TestParamInfo<RefusedSetting>& info) { return std::string(info.param.name); });
 
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the

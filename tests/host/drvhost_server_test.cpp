@@ -185,20 +185,24 @@ TEST_P(DrvhostServerRefusedTest, AServerTheRootCannotTakeLeavesItAsItWas) {
       c = {root_, {ConnectorRoom(), false}, "; nothing was changed", "no space left on the device"};
       break;
     case Refusal::RootReadOnly:
-      c = {root_, {0, true},
-           root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again; "
-           "nothing was changed",
+      c = {root_,
+           {0, true},
+           root_ +
+               " lies on a read-only file system, where nothing can be written; make it writable and try again; "
+               "nothing was changed",
            ""};
       break;
     case Refusal::RegistryFull:
-      c = {(fs::path(root_) / "store/registry").string(), {0, false},
+      c = {(fs::path(root_) / "store/registry").string(),
+           {0, false},
            "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was",
            ""};
       break;
   }
   const auto drivesBefore = kovatest::FolderFiles((fs::path(root_) / "drives").string());
-  const kovatest::SmallDiskRun run =
-      kovatest::RunWithSmallDisk(c.folder, c.disk, [&] { return Host({"server", root_, kPrinter, other}); });
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(c.folder, c.disk, [&] {
+    return Host({"server", root_, kPrinter, other});
+  });
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   ASSERT_EQ(run.failed, "");
   EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -216,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Disks, DrvhostServerRefusedTest,
                                            RefusedServer{"RootWithRoomForPartOfIt", Refusal::RootPartlyFull},
                                            RefusedServer{"RootReadOnly", Refusal::RootReadOnly},
                                            RefusedServer{"RegistryFull", Refusal::RegistryFull}),
-                         [](const ::testing::TestParamInfo<RefusedServer>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedServer>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
 // server is set up) leaves the root as it was: no connector, no server files, no section, no

@@ -126,19 +126,22 @@ TEST_P(DrvhostTwoWayRefusedTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
   Case c;
   switch (GetParam().refusal) {
     case Refusal::JournalFull:
-      c = {{4096, false}, "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
+      c = {{4096, false},
+           "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
            "no space left on the device: " + full};
       break;
     case Refusal::LibraryDoesNotFit:
       c = {{LibraryRoom(), false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full};
       break;
     case Refusal::ReadOnly:
-      c = {{0, true}, "drvhost: ",
+      c = {{0, true},
+           "drvhost: ",
            root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again"};
       break;
   }
-  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
-      root_, c.disk, [&] { return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}); });
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(root_, c.disk, [&] {
+    return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"});
+  });
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   ASSERT_EQ(run.failed, "");
   EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -152,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Disks, DrvhostTwoWayRefusedTest,
                          ::testing::Values(RefusedTwoWay{"RootFull", Refusal::JournalFull},
                                            RefusedTwoWay{"NoRoomForTheLibrary", Refusal::LibraryDoesNotFit},
                                            RefusedTwoWay{"RootReadOnly", Refusal::ReadOnly}),
-                         [](const ::testing::TestParamInfo<RefusedTwoWay>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedTwoWay>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
 // printer is set up) leaves the root as it was: no library, no answers, no attribute.

@@ -137,7 +137,8 @@ bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t to) {
   }
   char buf[1 << 16];
   while (static_cast<std::uint64_t>(at) < to) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, to - static_cast<std::uint64_t>(at)));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, to - static_cast<std::uint64_t>(at)));
     const ssize_t n = ::pread(in, buf, want, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
