@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -147,10 +148,11 @@ class DrvhostInstallFaults : public HostTest {
     return r;
   }
 
-  // The command sound, then with allocation k failing for k spread over it; `reset` puts the
-  // root back where the command starts.
+  // The command sound, then with allocation k failing for k spread over it in `points`
+  // steps, of which this sweep takes the steps [from, to); `reset` puts the root back where
+  // the command starts.
   void Sweep(const char* what, const std::vector<std::string>& args, const fs::path& root,
-             const std::function<void()>& reset, int points) {
+             const std::function<void()>& reset, int points, int from, int to) {
     SCOPED_TRACE(what);
     reset();
     const Files before = RootFiles(root);
@@ -159,9 +161,10 @@ class DrvhostInstallFaults : public HostTest {
     ASSERT_GT(sound.counted, 0) << "the driver's allocations are counted";
     const Files after = RootFiles(root);
     int failures = 0, successes = 0;
-    long previous = 0;
-    for (int i = 0; i <= points; ++i) {
-      const long k = 1 + (sound.counted - 1) * i / points;
+    const auto at = [&](int i) { return 1 + (sound.counted - 1) * i / points; };
+    long previous = from > 0 ? at(from - 1) : 0;
+    for (int i = from; i < to && i <= points; ++i) {
+      const long k = at(i);
       if (k == previous) continue;
       previous = k;
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
@@ -185,20 +188,38 @@ class DrvhostInstallFaults : public HostTest {
       for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_TRUE(entry.path() == root || entry.path().filename() == "base") << entry.path();
     }
-    std::printf("%s: %ld allocations, %d failed, %d succeeded\n", what, sound.counted, failures, successes);
+    std::printf("%s, points %d to %d of 0 to %d: %ld allocations, %d failed, %d succeeded\n", what, from,
+                std::min(to, points + 1) - 1, points, sound.counted, failures, successes);
   }
 };
 
 constexpr int kPoints = 60;
 
-TEST_F(DrvhostInstallFaults, FreshInstall) {
-  const fs::path root = dir_ / "root";
-  Sweep("a fresh install", {"install", root.string(), "P", kSamples}, root,
-        [&] { fs::remove_all(root); }, kPoints);
+// Each command's sweep in parts of kPointsAPart of its points (the last part to the end), each
+// part a case of its own: the command's sound run and its root are made again for each.
+constexpr int kPointsAPart = 10;
+constexpr int kParts = kPoints / kPointsAPart;
+
+struct SweepPart {
+  bool replace = false;  // install --replace into an installed root; else a fresh install
+  int part = 0;
+};
+
+void PrintTo(const SweepPart& part, std::ostream* os) {
+  *os << (part.replace ? "install --replace" : "a fresh install") << " part " << part.part;
 }
 
-TEST_F(DrvhostInstallFaults, InstallReplace) {
+class DrvhostInstallFaultsSweep : public DrvhostInstallFaults, public ::testing::WithParamInterface<SweepPart> {};
+
+TEST_P(DrvhostInstallFaultsSweep, FailsSayingSoWithTheRootAsItWasOrStoresWhatTheSoundCommandStores) {
+  const int from = GetParam().part * kPointsAPart;
+  const int to = GetParam().part + 1 == kParts ? kPoints + 1 : from + kPointsAPart;
   const fs::path root = dir_ / "root", base = dir_ / "base";
+  if (!GetParam().replace) {
+    const auto remove = [&] { fs::remove_all(root); };
+    Sweep("a fresh install", {"install", root.string(), "P", kSamples}, root, remove, kPoints, from, to);
+    return;
+  }
   // The root as an install left it, kept aside to start each command from.
   ASSERT_EQ(Host({"install", root.string(), "P", kSamples}).exitCode, 0);
   fs::remove(dir_ / "out.txt");
@@ -208,8 +229,24 @@ TEST_F(DrvhostInstallFaults, InstallReplace) {
     fs::remove_all(root);
     CopyRoot(base, root);
   };
-  Sweep("install --replace", {"install", "--replace", root.string(), "P", kSamples}, root, reset, kPoints);
+  Sweep("install --replace", {"install", "--replace", root.string(), "P", kSamples}, root, reset, kPoints, from, to);
 }
+
+std::vector<SweepPart> SweepParts() {
+  std::vector<SweepPart> parts;
+  for (const bool replace : {false, true})
+    for (int part = 0; part < kParts; ++part) parts.push_back(SweepPart{replace, part});
+  return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DrvhostInstallFaultsSweep, ::testing::ValuesIn(SweepParts()),
+                         [](const ::testing::TestParamInfo<SweepPart>& info) {
+                           return std::string(info.param.replace ? "InstallReplace" : "FreshInstall") + "_Points" +
+                                  std::to_string(info.param.part * kPointsAPart) + "To" +
+                                  std::to_string(info.param.part + 1 == kParts
+                                                     ? kPoints
+                                                     : (info.param.part + 1) * kPointsAPart - 1);
+                         });
 
 }  // namespace
 }  // namespace drvhost_install_faults_test

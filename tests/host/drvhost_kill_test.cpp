@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -185,17 +186,42 @@ struct KillRow {
   bool freshRoot;  // the command makes the root
   bool windows98;  // the root plays Windows 98 (driver files in its system folder too)
   std::vector<std::string> args;  // "ROOT" stands for the root
+  // About how many steps the command takes, which sets how many parts (see KillPart).
+  int steps;
 };
 
-void PrintTo(const KillRow& row, std::ostream* os) { *os << row.name; }
+// The kills of a row in parts of kStepsAPart steps, each part a case of its own on a root of
+// its own (each kill is put back, so that every step starts from the same root): a part kills
+// at its steps in turn; the row's last part goes on until the command runs through. A part
+// that sees the command run through checks what the run left.
+constexpr int kStepsAPart = 10;
 
-class KillTable : public DrvhostKillTest, public ::testing::WithParamInterface<KillRow> {};
+struct KillPart {
+  KillRow row;
+  int part = 0;  // from step part * kStepsAPart + 1
+  bool last = false;
+};
+
+void PrintTo(const KillPart& part, std::ostream* os) { *os << part.row.name << " part " << part.part; }
+
+std::vector<KillPart> Parts(const std::vector<KillRow>& rows) {
+  std::vector<KillPart> parts;
+  for (const KillRow& row : rows) {
+    const int count = std::max(1, (row.steps + kStepsAPart - 1) / kStepsAPart);
+    for (int p = 0; p < count; ++p) parts.push_back(KillPart{row, p, p + 1 == count});
+  }
+  return parts;
+}
+
+class KillTable : public DrvhostKillTest, public ::testing::WithParamInterface<KillPart> {};
 
 // Killed at step 1, 2, ... until the command runs through: after each kill the next command
 // says the killed one was put back, and the root is as it was before; the run that is not
 // killed leaves what a sound run leaves in a copy of the root as it was.
 TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
-  const KillRow& row = GetParam();
+  const KillRow& row = GetParam().row;
+  const int first = 1 + GetParam().part * kStepsAPart;
+  const int end = GetParam().last ? 400 : first + kStepsAPart;  // past the part's steps
   const fs::path root = dir_ / "root", sound = dir_ / "sound";
   if (!row.freshRoot) {
     MakeRoot(root, row.windows98);
@@ -208,16 +234,14 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
       if (s == "ROOT") s = r.string();
     return a;
   };
-  HostRun soundRun = Host(args(sound));
-  ASSERT_EQ(soundRun.exitCode, 0) << soundRun.out << soundRun.err;
-  View soundView = Look(sound);
   const View before = Look(root);
-  int step = 1;
-  for (;; ++step) {
-    ASSERT_LT(step, 400) << "the command never ran through";
+  int step = first;
+  bool ranThrough = false;
+  for (; step < end; ++step) {
     HostRun run = Host(args(root), "env KOVA_TEST_KILL_AT_STEP=" + std::to_string(step));
     if (!Killed(run)) {
       EXPECT_EQ(run.exitCode, 0) << "step " << step << "\n" << run.out << run.err;
+      ranThrough = true;
       break;
     }
     // What a kill in the middle of a copy leaves beside a driver file goes with the rest.
@@ -240,25 +264,33 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
     EXPECT_TRUE(after == before) << "killed at step " << step << "\n" << Differences(before, after);
     if (HasFailure()) return;
   }
+  ASSERT_TRUE(ranThrough || !GetParam().last) << "the command never ran through";
+  if (!ranThrough) return;  // a later part goes on
   // A command of a few steps would not test much.
   EXPECT_GT(step, row.args[0] == std::string("install") || row.args[0] == std::string("machine") ? 20 : 5);
+  HostRun soundRun = Host(args(sound));
+  ASSERT_EQ(soundRun.exitCode, 0) << soundRun.out << soundRun.err;
+  const View soundView = Look(sound);
   EXPECT_TRUE(SameOutcome(Look(root), soundView)) << Differences(soundView, Look(root));
   EXPECT_EQ(StagingNamesIn(root), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, KillTable,
-    ::testing::Values(KillRow{"InstallIntoANewRoot", true, false, {"install", "ROOT", kPrinter, kovatest::kSamples}},
-                      KillRow{"InstallASecondPrinter", false, false, {"install", "ROOT", "Second", kovatest::kSamples}},
-                      KillRow{"Replace", false, false, {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}},
-                      KillRow{"ReplaceOnWindows98", false, true,
-                              {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}},
-                      KillRow{"Upgrade", false, false, {"upgrade", "ROOT", kPrinter}},
-                      KillRow{"MachineToWindows98", false, false, {"machine", "ROOT", "windows=98", "user=Anna"}},
-                      KillRow{"TwoWay", false, false,
-                              {"twoway", "ROOT", kPrinter, kovatest::kSamples + "/twoway-answers.txt"}},
-                      KillRow{"Server", false, false, {"server", "ROOT", kPrinter, kovatest::kSamples + "/server"}}),
-    [](const ::testing::TestParamInfo<KillRow>& info) { return std::string(info.param.name); });
+    ::testing::ValuesIn(Parts({
+        KillRow{"InstallIntoANewRoot", true, false, {"install", "ROOT", kPrinter, kovatest::kSamples}, 47},
+        KillRow{"InstallASecondPrinter", false, false, {"install", "ROOT", "Second", kovatest::kSamples}, 47},
+        KillRow{"Replace", false, false, {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}, 47},
+        KillRow{"ReplaceOnWindows98", false, true, {"install", "--replace", "ROOT", kPrinter, kovatest::kSamples}, 47},
+        KillRow{"Upgrade", false, false, {"upgrade", "ROOT", kPrinter}, 9},
+        KillRow{"MachineToWindows98", false, false, {"machine", "ROOT", "windows=98", "user=Anna"}, 119},
+        KillRow{"TwoWay", false, false, {"twoway", "ROOT", kPrinter, kovatest::kSamples + "/twoway-answers.txt"}, 10},
+        KillRow{"Server", false, false, {"server", "ROOT", kPrinter, kovatest::kSamples + "/server"}, 21},
+    })),
+    [](const ::testing::TestParamInfo<KillPart>& info) {
+      return std::string(info.param.row.name) + "_Steps" + std::to_string(1 + info.param.part * kStepsAPart) +
+             (info.param.last ? "On" : "To" + std::to_string((info.param.part + 1) * kStepsAPart));
+    });
 
 // Every file a command puts into the driver folder or the system folder is written under one
 // staging name beside its target and renamed into place: a staging name is never staged

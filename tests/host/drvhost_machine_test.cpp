@@ -93,40 +93,53 @@ const std::string kCopies = std::string("env -u ") + kovatest::kLinkDriverFiles;
 // A setting the root cannot take leaves the root byte for byte as it was: a switch to Windows
 // 98 whose driver files do not fit into the system folder (the machine is switched only once
 // they are all there), a settings file that cannot be written. The message names the full or
-// read-only device and what to do.
-TEST_F(DrvhostMachineTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
+// read-only device and what to do. Each row a case of its own.
+enum class MachineRefusal { JournalFull, FilesDoNotFit, ReadOnly };
+
+struct RefusedSetting {
+  const char* name;
+  const char* setting;
+  kovatest::SmallFileSystem disk;
+  MachineRefusal said;
+};
+
+void PrintTo(const RefusedSetting& row, std::ostream* os) { *os << row.name; }
+
+class DrvhostMachineRefusedTest : public DrvhostMachineTest, public ::testing::WithParamInterface<RefusedSetting> {};
+
+TEST_P(DrvhostMachineRefusedTest, ASettingTheRootCannotTakeLeavesItAsItWas) {
+  const RefusedSetting& c = GetParam();
   // Refused as the journal is written down, or as the driver files are placed.
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
-  const std::string journalFull = "no space left on the device: " + full;
-  const std::string journalReadOnly =
-      "read-only file system: " + root_ + " lies on a read-only file system, where nothing can be written; make it "
-      "writable and try again";
-  struct Case {
-    const char* setting;
-    kovatest::SmallFileSystem disk;
-    std::string said;
-  } cases[] = {
-      {"windows=98", {4096, false}, journalFull},
-      {"windows=98", {64 << 10, false}, "the driver files cannot go into the system folder (" },
-      {"windows=98", {0, true}, journalReadOnly},
-      {"terminal-server=on", {0, true}, journalReadOnly},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.setting) + (c.disk.readOnly ? " read-only" : " full"));
-    const kovatest::SmallDiskRun run =
-        kovatest::RunWithSmallDisk(root_, c.disk, [&] { return Host({"machine", root_, c.setting}, kCopies); });
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    ASSERT_EQ(run.failed, "");
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    if (c.disk.freeBytes > 4096) {
-      EXPECT_NE(run.err.find(full), std::string::npos) << run.err;
-    }
-    EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  const std::string said = c.said == MachineRefusal::JournalFull ? "no space left on the device: " + full
+                           : c.said == MachineRefusal::FilesDoNotFit
+                               ? std::string("the driver files cannot go into the system folder (")
+                               : "read-only file system: " + root_ +
+                                     " lies on a read-only file system, where nothing can be written; make "
+                                     "it writable and try again";
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(root_, c.disk, [&] {
+    return Host({"machine", root_, c.setting}, kCopies);
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("drvhost: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+  if (c.disk.freeBytes > 4096) {
+    EXPECT_NE(run.err.find(full), std::string::npos) << run.err;
   }
+  EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DrvhostMachineRefusedTest,
+    ::testing::Values(
+        RefusedSetting{"Windows98OnAFullDisk", "windows=98", {4096, false}, MachineRefusal::JournalFull},
+        RefusedSetting{"Windows98WhoseFilesDoNotFit", "windows=98", {64 << 10, false}, MachineRefusal::FilesDoNotFit},
+        RefusedSetting{"Windows98OnAReadOnlyDisk", "windows=98", {0, true}, MachineRefusal::ReadOnly},
+        RefusedSetting{"TerminalServerOnAReadOnlyDisk", "terminal-server=on", {0, true}, MachineRefusal::ReadOnly}),
+    [](const ::testing::TestParamInfo<RefusedSetting>& info) { return std::string(info.param.name); });
 
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
 // switch is made) leaves the machine and the system folder as they were.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -258,57 +259,76 @@ class SampleSettingsTest : public kovatest::HostTest {
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
     return dump.out;
   }
-  // Each setting of the table by one road: stored as the printer's default (the sheet's OK
+  // A setting of the table by one road: stored as the printer's default (the sheet's OK
   // stored, or named on print), or the device-mode the sheet hands back (OK, the sheet opened
-  // on a device-mode with the named settings) printed as the job's own. The application's
-  // road leaves the printer's default as it was, so its rows share the fresh printer, but
-  // for the rows that change the printer on its device sheet or leave a setting with it.
-  void EachSettingByRoad(bool stored) {
-    const std::string freshRoot = InstallSampleRoot("fresh");
-    const std::set<std::string> fresh = kovatest::SaidLines(PrintAndDump(freshRoot));
-    ASSERT_FALSE(fresh.empty());
-    int n = 0;
-    for (const SettingCase& c : SettingCases()) {
-      SCOPED_TRACE(c.what);
-      ++n;
-      const bool own = stored || !c.device.empty() || c.keeps;
-      const std::string root = own ? InstallSampleRoot("root" + std::to_string(n)) : freshRoot;
-      const std::string files = (dir_ / ("road" + std::to_string(n))).string();
-      if (!c.device.empty()) {
-        std::vector<std::string> args{"sheet", root, kPrinter, "device"};
-        args.insert(args.end(), c.device.begin(), c.device.end());
-        args.push_back("--ok");
-        HostRun device = Host(args);
-        ASSERT_EQ(device.exitCode, 0) << device.out << device.err;
-      }
-      std::string dump;
-      std::string words;
-      if (stored) {
-        if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
-        if (HasFatalFailure()) return;
-        if (!c.stored.empty()) words = Host({"devmode", root, kPrinter}).out;
-        dump = PrintAndDump(root, c.settings);
-      } else {
-        const std::string handed = HandedBack(root, files, c.sheet, c.asked.empty() ? c.settings : c.asked);
-        if (HasFailure()) return;
-        if (!c.stored.empty()) words = Host({"devmode", handed}).out;
-        dump = PrintWithDevmode(root, files, handed);
-      }
-      for (const std::string& line : c.stored) EXPECT_NE(words.find(line), std::string::npos) << words;
-      const std::set<std::string> said = kovatest::SaidLines(dump);
-      EXPECT_EQ(kovatest::LinesMinus(said, fresh), c.added) << dump;
-      EXPECT_EQ(kovatest::LinesMinus(fresh, said), c.gone) << dump;
-      if (own) std::filesystem::remove_all(root);
+  // on a device-mode with the named settings) printed as the job's own, on a root of its own,
+  // against the job of a fresh printer.
+  void SettingByRoad(const SettingCase& c, bool stored) {
+    SCOPED_TRACE(c.what);
+    // What the sample job says on a fresh printer, the same on every root: taken once.
+    static std::set<std::string> fresh;
+    if (fresh.empty()) {
+      const std::string freshRoot = InstallSampleRoot("fresh");
+      fresh = kovatest::SaidLines(PrintAndDump(freshRoot));
+      std::filesystem::remove_all(freshRoot);
     }
+    ASSERT_FALSE(fresh.empty());
+    const std::string root = InstallSampleRoot("root");
+    const std::string files = (dir_ / "road").string();
+    if (!c.device.empty()) {
+      std::vector<std::string> args{"sheet", root, kPrinter, "device"};
+      args.insert(args.end(), c.device.begin(), c.device.end());
+      args.push_back("--ok");
+      HostRun device = Host(args);
+      ASSERT_EQ(device.exitCode, 0) << device.out << device.err;
+    }
+    std::string dump;
+    std::string words;
+    if (stored) {
+      if (!c.sheet.empty()) StoreThroughSheet(root, c.sheet);
+      if (HasFatalFailure()) return;
+      if (!c.stored.empty()) words = Host({"devmode", root, kPrinter}).out;
+      dump = PrintAndDump(root, c.settings);
+    } else {
+      const std::string handed = HandedBack(root, files, c.sheet, c.asked.empty() ? c.settings : c.asked);
+      if (HasFailure()) return;
+      if (!c.stored.empty()) words = Host({"devmode", handed}).out;
+      dump = PrintWithDevmode(root, files, handed);
+    }
+    for (const std::string& line : c.stored) EXPECT_NE(words.find(line), std::string::npos) << words;
+    const std::set<std::string> said = kovatest::SaidLines(dump);
+    EXPECT_EQ(kovatest::LinesMinus(said, fresh), c.added) << dump;
+    EXPECT_EQ(kovatest::LinesMinus(fresh, said), c.gone) << dump;
   }
 };
 
-// Each setting of the table stored as the printer's default changes the job as it says.
-TEST_F(SampleSettingsTest, EachSettingStoredChangesTheJobAsItSays) { EachSettingByRoad(true); }
+// Each setting of the table, a case of its own.
+class SampleSettingTest : public SampleSettingsTest, public ::testing::WithParamInterface<std::size_t> {};
 
-// Each setting of the table in the device-mode the sheet hands back to an application
-// changes that application's job as it says.
-TEST_F(SampleSettingsTest, EachSettingInTheApplicationsDevmodeChangesTheJobAsItSays) { EachSettingByRoad(false); }
+// The setting stored as the printer's default changes the job as it says.
+TEST_P(SampleSettingTest, StoredChangesTheJobAsItSays) { SettingByRoad(SettingCases()[GetParam()], true); }
+
+// The setting in the device-mode the sheet hands back to an application changes that
+// application's job as it says.
+TEST_P(SampleSettingTest, InTheApplicationsDevmodeChangesTheJobAsItSays) {
+  SettingByRoad(SettingCases()[GetParam()], false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSetting, SampleSettingTest, ::testing::Range<std::size_t>(0, SettingCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           // The setting's words as a name: "custom paper" -> "CustomPaper".
+                           std::string name;
+                           bool up = true;
+                           for (const char ch : std::string(SettingCases()[info.param].what)) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                               up = true;
+                               continue;
+                             }
+                             name += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+                             up = false;
+                           }
+                           return name;
+                         });
 
 // Two-sided printing: the edge the device-mode holds, the word for it and the binding the
 // printer is told agree in both orientations, for the edge named on print and for the edge

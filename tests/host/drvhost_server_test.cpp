@@ -148,8 +148,19 @@ std::size_t ConnectorRoom() {
 // A server the root cannot take is left out whole: on a nearly full or read-only root no
 // file is copied; refused at the registry (the connector's switch, on a full registry store)
 // after the files and the printer's section are written, every file and the section are put
-// back. The message names the device and what to do.
-TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
+// back. The message names the device and what to do. Each row a case of its own.
+enum class Refusal { RootFull, RootPartlyFull, RootReadOnly, RegistryFull };
+
+struct RefusedServer {
+  const char* name;
+  Refusal refusal;
+};
+
+void PrintTo(const RefusedServer& row, std::ostream* os) { *os << row.name; }
+
+class DrvhostServerRefusedTest : public DrvhostServerTest, public ::testing::WithParamInterface<RefusedServer> {};
+
+TEST_P(DrvhostServerRefusedTest, AServerTheRootCannotTakeLeavesItAsItWas) {
   // An earlier server of the printer, whose section and files a refused one must leave.
   ASSERT_EQ(Host({"server", root_, kPrinter, Server("earlier", "Printer=SRV-Earlier\n")}).exitCode, 0);
   const std::string other = Server("other", "Printer=SRV-Other\n");
@@ -160,36 +171,58 @@ TEST_F(DrvhostServerTest, AServerTheRootCannotTakeLeavesItAsItWas) {
     kovatest::SmallFileSystem disk;
     std::string said;
     std::string place;  // where and what to do, when not in `said`
-  } cases[] = {
-      {root_, {4096, false}, "no space left on the device: " + full + "; nothing was changed", ""},
+  };
+  Case c;
+  switch (GetParam().refusal) {
+    case Refusal::RootFull:
+      c = {root_, {4096, false}, "no space left on the device: " + full + "; nothing was changed", ""};
+      break;
+    case Refusal::RootPartlyFull:
       // Room for part of what the command copies, sized from the build's connector: the
       // journal keeps the connector the root has and the command copies the new one beside
       // it. Which write runs out first (the journal, the connector, the server's files)
       // depends on the build; each says the device is full and that nothing was changed.
-      {root_, {ConnectorRoom(), false}, "; nothing was changed", "no space left on the device"},
-      {root_, {0, true},
-       root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again; "
-       "nothing was changed", ""},
-      {(fs::path(root_) / "store/registry").string(), {0, false},
-       "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder + " " + std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));
-    const auto drivesBefore = kovatest::FolderFiles((fs::path(root_) / "drives").string());
-    const kovatest::SmallDiskRun run =
-        kovatest::RunWithSmallDisk(c.folder, c.disk, [&] { return Host({"server", root_, kPrinter, other}); });
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    ASSERT_EQ(run.failed, "");
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
-    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
-    const auto drivesAfter = kovatest::FolderFiles((fs::path(root_) / "drives").string());
-    EXPECT_TRUE(drivesAfter == drivesBefore) << kovatest::ChangedFiles(drivesBefore, drivesAfter);
+      c = {root_, {ConnectorRoom(), false}, "; nothing was changed", "no space left on the device"};
+      break;
+    case Refusal::RootReadOnly:
+      c = {root_,
+           {0, true},
+           root_ +
+               " lies on a read-only file system, where nothing can be written; make it writable and try again; "
+               "nothing was changed",
+           ""};
+      break;
+    case Refusal::RegistryFull:
+      c = {(fs::path(root_) / "store/registry").string(),
+           {0, false},
+           "cannot set the connector's switch in the registry (" + full + "); the printer's server was left as it was",
+           ""};
+      break;
   }
+  const auto drivesBefore = kovatest::FolderFiles((fs::path(root_) / "drives").string());
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(c.folder, c.disk, [&] {
+    return Host({"server", root_, kPrinter, other});
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
+  EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  const auto drivesAfter = kovatest::FolderFiles((fs::path(root_) / "drives").string());
+  EXPECT_TRUE(drivesAfter == drivesBefore) << kovatest::ChangedFiles(drivesBefore, drivesAfter);
   EXPECT_NE(kovatest::Slurp(fs::path(root_) / "drives/c/Windows/Srvbidi/Srvbidi.ini").find("Printer=SRV-Earlier"),
             std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, DrvhostServerRefusedTest,
+                         ::testing::Values(RefusedServer{"RootFull", Refusal::RootFull},
+                                           RefusedServer{"RootWithRoomForPartOfIt", Refusal::RootPartlyFull},
+                                           RefusedServer{"RootReadOnly", Refusal::RootReadOnly},
+                                           RefusedServer{"RegistryFull", Refusal::RegistryFull}),
+                         [](const ::testing::TestParamInfo<RefusedServer>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
 // server is set up) leaves the root as it was: no connector, no server files, no section, no

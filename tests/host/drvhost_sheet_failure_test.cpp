@@ -49,10 +49,22 @@ class DrvhostSheetFailureTest : public SampleHostTest {
     for (const fs::path& p : {out, err, count}) fs::remove(p);
     return r;
   }
-  // The root put back as `base` holds it.
+  // The root put back as `base` holds it: the driver's libraries (which no sheet or event
+  // writes, and an install replaces by renaming) linked, everything else copied.
   void PutBack(const fs::path& base) {
     fs::remove_all(root_);
-    fs::copy(base, root_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::create_directory(root_);
+    for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+      const fs::path target = root_ / it->path().lexically_relative(base);
+      if (it->is_symlink())
+        fs::copy_symlink(it->path(), target);
+      else if (it->is_directory())
+        fs::create_directory(target);
+      else if (it->path().extension() == ".so")
+        fs::create_hard_link(it->path(), target);
+      else
+        fs::copy_file(it->path(), target);
+    }
   }
 };
 
@@ -115,66 +127,75 @@ TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
 // answers, where the OK's apply stored it before. A sheet whose end failed, whether the
 // failure was thrown or answered, is told as failed (exit 1, with what stays as the root
 // shows it); one told as OK stored what the sound sheet stores. Never "OK, result 0".
-TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndFailsIsAFailedSheet) {
+struct DeviceSheetRow {
+  const char* what;
+  bool windows98;
+};
+
+void PrintTo(const DeviceSheetRow& row, std::ostream* os) { *os << row.what; }
+
+class DrvhostDeviceSheetFailureTest : public DrvhostSheetFailureTest,
+                                      public ::testing::WithParamInterface<DeviceSheetRow> {};
+
+TEST_P(DrvhostDeviceSheetFailureTest, ADeviceSheetWhoseEndFailsIsAFailedSheet) {
   ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
-  struct Row {
-    const char* what;
-    bool windows98;
-  };
-  for (const Row& row : {Row{"Windows 98", true}, Row{"Windows 2000 with two-way answers", false}}) {
-    SCOPED_TRACE(row.what);
-    fs::remove_all(root_);
-    ASSERT_EQ(Host({"install", root_, "Kova Sample Printer", kSamples}).exitCode, 0);
-    if (row.windows98) {
-      ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
-      ASSERT_EQ(Host({"install", "--replace", root_, "Kova Sample Printer", kSamples}).exitCode, 0);
-    } else {
-      ASSERT_EQ(Host({"twoway", root_, "Kova Sample Printer", kSamples + "/twoway-answers.txt"}).exitCode, 0);
-    }
-    const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "device", "--click", "2175", "--ok"};
-    const fs::path base = dir_ / "base";
-    fs::remove_all(base);
-    fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
-    const std::string basePrinters = Host({"printers", root_}).out;
-    const FaultRun sound = Run(args, 0);
-    ASSERT_EQ(sound.exitCode, 0) << sound.err;
-    ASSERT_NE(sound.out.find("sheet: OK, result 1"), std::string::npos) << sound.out;
-    const std::string soundPrinters = Host({"printers", root_}).out;
-    const std::vector<std::string> soundChanged = ChangedDriveFiles(before, RootContent(FolderFiles(root_)));
-    ASSERT_GT(sound.counted, 400);
-    int failed = 0;
-    for (long k = sound.counted - 360; k <= sound.counted; k += 30) {
-      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
-      PutBack(base);
-      const FaultRun run = Run(args, k);
-      const std::map<std::string, std::string> after = RootContent(FolderFiles(root_));
-      const std::vector<std::string> changed = ChangedDriveFiles(before, after);
-      const std::string printers = Host({"printers", root_}).out;
-      EXPECT_EQ(run.out.find("sheet: OK, result 0"), std::string::npos) << "an OK neither stored nor failed\n" << run.out;
-      if (run.out.find("sheet: failed") == std::string::npos) {
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(printers, soundPrinters);
-        EXPECT_EQ(changed, soundChanged);
-        continue;
-      }
-      ++failed;
-      EXPECT_EQ(run.exitCode, 1);
-      EXPECT_EQ(run.out.find("brought up to date"), std::string::npos) << run.out;
-      if (row.windows98) {
-        EXPECT_EQ(printers, basePrinters) << "the printer's data put back";
-      }
-      if (changed.empty()) {
-        EXPECT_NE(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
-        continue;
-      }
-      EXPECT_NE(run.err.find("what it stored before it failed stays: "), std::string::npos) << run.err;
-      for (const std::string& file : changed) EXPECT_NE(run.err.find(file), std::string::npos) << file << "\n" << run.err;
-    }
-    EXPECT_GT(failed, 0) << "an end failed";
-    fs::remove_all(base);
+  const DeviceSheetRow& row = GetParam();
+  if (row.windows98) {
+    ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+    ASSERT_EQ(Host({"install", "--replace", root_, "Kova Sample Printer", kSamples}).exitCode, 0);
+  } else {
+    ASSERT_EQ(Host({"twoway", root_, "Kova Sample Printer", kSamples + "/twoway-answers.txt"}).exitCode, 0);
   }
+  const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "device", "--click", "2175", "--ok"};
+  const fs::path base = dir_ / "base";
+  fs::remove_all(base);
+  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
+  const std::string basePrinters = Host({"printers", root_}).out;
+  const FaultRun sound = Run(args, 0);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_NE(sound.out.find("sheet: OK, result 1"), std::string::npos) << sound.out;
+  const std::string soundPrinters = Host({"printers", root_}).out;
+  const std::vector<std::string> soundChanged = ChangedDriveFiles(before, RootContent(FolderFiles(root_)));
+  ASSERT_GT(sound.counted, 400);
+  int failed = 0;
+  for (long k = sound.counted - 360; k <= sound.counted; k += 30) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    PutBack(base);
+    const FaultRun run = Run(args, k);
+    const std::map<std::string, std::string> after = RootContent(FolderFiles(root_));
+    const std::vector<std::string> changed = ChangedDriveFiles(before, after);
+    const std::string printers = Host({"printers", root_}).out;
+    EXPECT_EQ(run.out.find("sheet: OK, result 0"), std::string::npos) << "an OK neither stored nor failed\n" << run.out;
+    if (run.out.find("sheet: failed") == std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(printers, soundPrinters);
+      EXPECT_EQ(changed, soundChanged);
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find("brought up to date"), std::string::npos) << run.out;
+    if (row.windows98) {
+      EXPECT_EQ(printers, basePrinters) << "the printer's data put back";
+    }
+    if (changed.empty()) {
+      EXPECT_NE(run.err.find("nothing of it was stored"), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_NE(run.err.find("what it stored before it failed stays: "), std::string::npos) << run.err;
+    for (const std::string& file : changed) EXPECT_NE(run.err.find(file), std::string::npos) << file << "\n" << run.err;
+  }
+  EXPECT_GT(failed, 0) << "an end failed";
+  fs::remove_all(base);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, DrvhostDeviceSheetFailureTest,
+                         ::testing::Values(DeviceSheetRow{"Windows 98", true},
+                                           DeviceSheetRow{"Windows 2000 with two-way answers", false}),
+                         [](const ::testing::TestParamInfo<DeviceSheetRow>& info) {
+                           return std::string(info.param.windows98 ? "Windows98" : "Windows2000WithTwoWayAnswers");
+                         });
 
 // An add-connection on a printer whose job items a person typed on the Print Type dialog
 // (owner, document name, user id), with the k-th allocation of the driver failing for k

@@ -104,31 +104,60 @@ std::size_t LibraryRoom() {
 // A root that cannot take the two-way set-up (nearly full, or read-only) is left byte for
 // byte as it was: what the command changes is written down first and the library is copied
 // under a staging name before anything changes; the message names the device and what to do.
-TEST_F(DrvhostTwoWayTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
+// Each row a case of its own.
+enum class Refusal { JournalFull, LibraryDoesNotFit, ReadOnly };
+
+struct RefusedTwoWay {
+  const char* name;
+  Refusal refusal;
+};
+
+void PrintTo(const RefusedTwoWay& row, std::ostream* os) { *os << row.name; }
+
+class DrvhostTwoWayRefusedTest : public DrvhostTwoWayTest, public ::testing::WithParamInterface<RefusedTwoWay> {};
+
+TEST_P(DrvhostTwoWayRefusedTest, ARootThatCannotTakeTheLibraryIsLeftAsItWas) {
   const std::string full = "there is no space left on the device that holds " + root_ + "; make room there and try again";
   struct Case {
     kovatest::SmallFileSystem disk;
     std::string said;
     std::string place;
-  } cases[] = {
-      {{4096, false}, "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
-       "no space left on the device: " + full},
-      {{LibraryRoom(), false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full},
-      {{0, true}, "drvhost: ", root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.disk.freeBytes) + (c.disk.readOnly ? " read-only" : " free"));
-    const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
-        root_, c.disk, [&] { return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"}); });
-    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
-    ASSERT_EQ(run.failed, "");
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("; nothing was changed"), std::string::npos) << run.err;
-    EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
+  Case c;
+  switch (GetParam().refusal) {
+    case Refusal::JournalFull:
+      c = {{4096, false},
+           "drvhost: cannot write down what the twoway of \"Kova Sample Printer\" changes",
+           "no space left on the device: " + full};
+      break;
+    case Refusal::LibraryDoesNotFit:
+      c = {{LibraryRoom(), false}, "drvhost: cannot copy the two-way library into " + root_ + " (", full};
+      break;
+    case Refusal::ReadOnly:
+      c = {{0, true},
+           "drvhost: ",
+           root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again"};
+      break;
   }
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(root_, c.disk, [&] {
+    return Host({"twoway", root_, kPrinter, kSamples + "/twoway-answers.txt"});
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; nothing was changed"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Disks, DrvhostTwoWayRefusedTest,
+                         ::testing::Values(RefusedTwoWay{"RootFull", Refusal::JournalFull},
+                                           RefusedTwoWay{"NoRoomForTheLibrary", Refusal::LibraryDoesNotFit},
+                                           RefusedTwoWay{"RootReadOnly", Refusal::ReadOnly}),
+                         [](const ::testing::TestParamInfo<RefusedTwoWay>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An interrupt (SIGINT held back and pending as drvhost starts, so that it comes while the
 // printer is set up) leaves the root as it was: no library, no answers, no attribute.

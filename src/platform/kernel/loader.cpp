@@ -476,14 +476,16 @@ HMODULE LoadLocked(Loader& l, const std::u16string& name, DWORD flags) {
         DropStaleKept(l);
         // An object the process has mapped already (linked in, or opened by its path by
         // another) is taken as it is, and unmapped at its last free here, as before.
-        // Anything else is mapped from a sealed copy of its file: what it runs from cannot
-        // change under it, and a file caught half written fails here with an error.
+        // Anything else is mapped from a sealed copy of the parts of its file that are mapped:
+        // what it runs from cannot change under it, and a file caught half written fails here
+        // with an error.
         m->dl = dlopen(r.so.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         const bool mappedBefore = m->dl != nullptr;
         if (!mappedBefore) {
           err = plat::loaded::CopyObject(r.so, m->copy);
-          // A process that can hold no copy (a file-size limit) maps the file itself, checked
-          // whole before and unmoved after, its pages moved into its own memory at once.
+          // A process that can hold no copy (a file-size limit the copy would pass: it is never
+          // written past, so no SIGXFSZ) maps the file itself, checked whole before and unmoved
+          // after, its pages moved into its own memory at once.
           const bool inPlace = err == ERROR_CANNOT_MAKE;
           if (inPlace) err = plat::loaded::CheckedInPlace(r.so, &m->stamp);
           if (err != ERROR_SUCCESS) {

@@ -5,12 +5,17 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "kernel/files_internal.h"
 #include "win/errors.h"
@@ -51,10 +56,28 @@ bool Inside(std::uint64_t at, std::uint64_t count, std::uint64_t each, std::uint
   return true;
 }
 
+// The parts of the object the dynamic loader reads, as byte ranges of its file in order,
+// none overlapping: the header with the program headers, and each segment's file bytes, in
+// the whole pages the loader maps them by (as far as the file reaches).
+struct Layout {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // [from, to)
+  std::uint64_t end = 0;                                        // where the last range ends
+};
+
+constexpr std::uint64_t kPage = 4096;
+
+void AddRange(std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t from, std::uint64_t to,
+              std::uint64_t size) {
+  from &= ~(kPage - 1);
+  to = to >= size ? size : std::min(size, (to + kPage - 1) & ~(kPage - 1));
+  if (from < to) ranges.emplace_back(from, to);
+}
+
 // Every part of the object the dynamic loader reads lies inside its `size` bytes: the
 // header, the program headers, each segment's file bytes, and the section headers (written
-// last by the linker, so a file cut anywhere short of its end fails here).
-bool WholeElfObject(int fd, long long size) {
+// last by the linker, so a file cut anywhere short of its end fails here). The parts the
+// loader reads in *layout when asked.
+bool WholeElfObject(int fd, long long size, Layout* layout = nullptr) {
   Elf64_Ehdr eh;
   const auto bytes = static_cast<std::uint64_t>(size);
   if (bytes < sizeof eh || !ReadAt(fd, 0, &eh, sizeof eh)) return false;
@@ -62,41 +85,89 @@ bool WholeElfObject(int fd, long long size) {
   if (eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 || eh.e_phnum == PN_XNUM) return false;
   if (!Inside(eh.e_phoff, eh.e_phnum, sizeof(Elf64_Phdr), bytes)) return false;
   if (eh.e_shoff != 0 && !Inside(eh.e_shoff, eh.e_shnum, eh.e_shentsize, bytes)) return false;
-  for (Elf64_Half i = 0; i < eh.e_phnum; ++i) {
-    Elf64_Phdr ph;
-    if (!ReadAt(fd, static_cast<long long>(eh.e_phoff + i * sizeof ph), &ph, sizeof ph)) return false;
-    if (ph.p_type != PT_NULL && !Inside(ph.p_offset, 1, ph.p_filesz, bytes)) return false;
+  std::vector<Elf64_Phdr> headers(eh.e_phnum);  // at most 65,534 of 56 bytes, inside the file
+  if (!ReadAt(fd, static_cast<long long>(eh.e_phoff), headers.data(), headers.size() * sizeof(Elf64_Phdr)))
+    return false;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> parts;
+  AddRange(parts, 0, std::max<std::uint64_t>(sizeof eh, eh.e_phoff + eh.e_phnum * sizeof(Elf64_Phdr)), bytes);
+  for (const Elf64_Phdr& ph : headers) {
+    if (ph.p_type == PT_NULL) continue;
+    if (!Inside(ph.p_offset, 1, ph.p_filesz, bytes)) return false;
+    if (ph.p_filesz != 0) AddRange(parts, ph.p_offset, ph.p_offset + ph.p_filesz, bytes);
+  }
+  if (!layout) return true;
+  std::sort(parts.begin(), parts.end());
+  layout->ranges.clear();
+  for (const auto& [from, to] : parts) {
+    if (!layout->ranges.empty() && from <= layout->ranges.back().second)
+      layout->ranges.back().second = std::max(layout->ranges.back().second, to);
+    else
+      layout->ranges.emplace_back(from, to);
+  }
+  layout->end = layout->ranges.back().second;
+  return true;
+}
+
+bool WriteAt(int fd, std::uint64_t at, const char* from, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, from, n, static_cast<off_t>(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    from += w;
+    at += static_cast<std::uint64_t>(w);
+    n -= static_cast<std::size_t>(w);
   }
   return true;
 }
 
-// Copies the whole of `from` to `to`; the bytes copied, or -1.
-long long CopyAll(int from, int to) {
-  long long total = 0;
-  for (;;) {
-    const ssize_t n = ::sendfile(to, from, nullptr, 1 << 20);
+// Copies the bytes [from, to) of `in` to the same place in `out`; false with errno set (EIO:
+// the file ended before `to`).
+bool CopyRange(int in, int out, std::uint64_t from, std::uint64_t to) {
+  if (::lseek(out, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+  off_t at = static_cast<off_t>(from);
+  while (static_cast<std::uint64_t>(at) < to) {
+    const ssize_t n = ::sendfile(out, in, &at, static_cast<std::size_t>(to - static_cast<std::uint64_t>(at)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EINVAL || errno == ENOSYS) && total == 0) break;  // read and write below
-    if (n < 0) return -1;
-    if (n == 0) return total;
-    total += n;
-    if (total > kMaxObjectBytes) return total;
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS)) break;  // read and write below
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
   }
   char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(from, buf, sizeof buf);
+  while (static_cast<std::uint64_t>(at) < to) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, to - static_cast<std::uint64_t>(at)));
+    const ssize_t n = ::pread(in, buf, want, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) return total;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return -1;
-      done += w;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
     }
-    total += n;
-    if (total > kMaxObjectBytes) return total;
+    if (!WriteAt(out, static_cast<std::uint64_t>(at), buf, static_cast<std::size_t>(n))) return false;
+    at += n;
   }
+  return true;
+}
+
+// The process may write a file `end` bytes long: a write past its file-size limit ends it
+// by SIGXFSZ (unless the signal is ignored or caught) before the write can answer EFBIG.
+bool WithinFileSizeLimit(std::uint64_t end) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  return limit.rlim_cur == RLIM_INFINITY || end <= limit.rlim_cur;
+}
+
+// The copy holds no section headers (they lie past its end), and its header says so.
+bool DropSectionHeaders(int fd) {
+  Elf64_Ehdr eh;
+  if (!ReadAt(fd, 0, &eh, sizeof eh)) return false;
+  eh.e_shoff = 0;
+  eh.e_shnum = 0;
+  eh.e_shstrndx = SHN_UNDEF;
+  return WriteAt(fd, 0, reinterpret_cast<const char*>(&eh), sizeof eh);
 }
 
 // The same bytes as far as a stat tells: what a write changes (the size, the time of the
@@ -122,16 +193,29 @@ DWORD CopyObject(const std::string& host, ObjectCopy& out) {
   if (::fstat(file.fd, &before) != 0) return ErrnoToWin(errno);
   if (!S_ISREG(before.st_mode)) return ERROR_BAD_EXE_FORMAT;
   if (before.st_size > kMaxObjectBytes) return ERROR_NOT_ENOUGH_MEMORY;
+  Layout layout;
+  if (!WholeElfObject(file.fd, before.st_size, &layout)) return ERROR_BAD_EXE_FORMAT;
+  // The copy counts against the process's file-size limit and its memory. A limit it would
+  // pass is never reached: the caller maps the file itself.
+  if (!WithinFileSizeLimit(layout.end)) return ERROR_CANNOT_MAKE;
   Fd copy{::memfd_create(CopyName(host).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING)};
   if (copy.fd < 0) return errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_CANNOT_MAKE;
-  const long long copied = CopyAll(file.fd, copy.fd);
-  // The copy counts against the process's file-size limit and its memory.
-  if (copied < 0) return errno == EFBIG || errno == ENOSPC || errno == ENOMEM ? ERROR_CANNOT_MAKE : ErrnoToWin(errno);
+  // What the loader reads, each part where the file holds it; the rest (the symbol tables,
+  // debug information) is left out and takes no memory.
+  for (const auto& [from, to] : layout.ranges) {
+    if (CopyRange(file.fd, copy.fd, from, to)) continue;
+    if (errno == EIO) return ERROR_SHARING_VIOLATION;  // cut short while it was read
+    return errno == EFBIG || errno == ENOSPC || errno == ENOMEM ? ERROR_CANNOT_MAKE : ErrnoToWin(errno);
+  }
   struct stat after {};
   if (::fstat(file.fd, &after) != 0) return ErrnoToWin(errno);
   // Written to while it was read: what was read may mix two states of the file.
-  if (!SameContent(after, before) || copied != before.st_size) return ERROR_SHARING_VIOLATION;
-  if (!WholeElfObject(copy.fd, copied)) return ERROR_BAD_EXE_FORMAT;
+  if (!SameContent(after, before)) return ERROR_SHARING_VIOLATION;
+  // The copy's own headers name the parts it holds, each whole.
+  Layout held;
+  if (!DropSectionHeaders(copy.fd) || !WholeElfObject(copy.fd, static_cast<long long>(layout.end), &held) ||
+      held.ranges != layout.ranges)
+    return ERROR_BAD_EXE_FORMAT;
   // Sealed: nothing can cut, grow or write the copy while objects run from it.
   if (::fcntl(copy.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -404,6 +409,68 @@ bool MappedNow(const std::string& path) {
   for (std::string line; std::getline(maps, line);)
     if (line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0) return true;
   return false;
+}
+
+// The descriptor of the copy an object of the file at `path` is mapped from, or -1.
+int CopyOf(const std::string& path) {
+  const std::string want = "/memfd:" + path + " (deleted)";
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec).string() == want) return std::stoi(entry.path().filename());
+  }
+  return -1;
+}
+
+// The copy an object is mapped from holds the parts of its file the dynamic loader maps (the
+// headers and the segments' pages, each where the file holds it), not the symbol tables and
+// section headers that follow them: its memory is what the object runs from.
+TEST_F(LoaderRefcount, TheCopyHoldsOnlyThePartsTheLoaderMaps) {
+  const std::string host = std::filesystem::canonical(root_.HostPath(u"C:\\Drv\\LoaderDemo.so")).string();
+  std::string file;
+  {
+    std::ifstream in(host, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  Elf64_Ehdr eh;
+  ASSERT_GE(file.size(), sizeof eh);
+  std::memcpy(&eh, file.data(), sizeof eh);
+  std::uint64_t mapped = 0;  // where the last segment's bytes end in the file
+  for (int i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    ASSERT_LE(eh.e_phoff + (i + 1) * sizeof ph, file.size());
+    std::memcpy(&ph, file.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_LOAD) mapped = std::max<std::uint64_t>(mapped, ph.p_offset + ph.p_filesz);
+  }
+  const std::uint64_t pages = (mapped + 4095) / 4096 * 4096;
+  ASSERT_GT(eh.e_shoff, pages) << "the built object holds its section headers after its segments";
+  HMODULE h = LoadLibraryW(u"C:\\Drv\\LoaderDemo.dll");
+  ASSERT_NE(h, nullptr) << plat::LastLoadDiagnostic();
+  const int copy = CopyOf(host);
+  ASSERT_GE(copy, 0) << "mapped from a copy";
+  struct stat st {};
+  ASSERT_EQ(::fstat(copy, &st), 0);
+  EXPECT_GE(static_cast<std::uint64_t>(st.st_size), mapped);
+  EXPECT_LE(static_cast<std::uint64_t>(st.st_size), pages);
+  EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, pages);
+  Elf64_Ehdr copied;
+  ASSERT_EQ(::pread(copy, &copied, sizeof copied, 0), static_cast<ssize_t>(sizeof copied));
+  EXPECT_EQ(copied.e_shoff, 0u) << "no section headers named past the copy's end";
+  EXPECT_EQ(copied.e_shnum, 0u);
+  // Each segment's bytes are the file's.
+  for (int i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    std::memcpy(&ph, file.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type != PT_LOAD || ph.p_filesz == 0) continue;
+    std::string bytes(ph.p_filesz, '\0');
+    ASSERT_EQ(::pread(copy, bytes.data(), bytes.size(), static_cast<off_t>(ph.p_offset)),
+              static_cast<ssize_t>(bytes.size()));
+    const std::size_t from = ph.p_offset == 0 ? sizeof eh : 0;  // the header's section fields differ
+    EXPECT_EQ(bytes.substr(from), file.substr(ph.p_offset + from, ph.p_filesz - from)) << "segment " << i;
+  }
+  auto add = ProcCast<int (*)(int, int)>(GetProcAddress(h, "DemoAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  FreeLibrary(h);
 }
 
 // A kept object whose file is removed is unmapped before the next file is mapped: it can
