@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -221,8 +222,16 @@ TEST_F(DrvhostMachineTest, ThePrintersPresetsGoWithTheSwitchBothWays) {
 
 // A switch whose settings files cannot all go to the other family's folder (a folder holds
 // the name of one of them there) leaves the root as it was, the machine and every settings
-// file included, and says so.
+// file included, and says so. The root is judged without the platform's sharing records:
+// the test removes a settings file behind the platform's back, and whether a command later
+// tidies that file's record depends on whether one of its own files gets the freed inode.
 TEST_F(DrvhostMachineTest, ASwitchThatCannotCarryTheSettingsLeavesTheRootAsItWas) {
+  const auto content = [&] {
+    auto files = kovatest::RootContent(kovatest::FolderFiles(root_));
+    for (auto it = files.begin(); it != files.end();)
+      it = it->first.rfind("store/sharing/", 0) == 0 ? files.erase(it) : std::next(it);
+    return files;
+  };
   struct Row {
     const char* from;  // the family the root plays first
     const char* to;
@@ -236,12 +245,12 @@ TEST_F(DrvhostMachineTest, ASwitchThatCannotCarryTheSettingsLeavesTheRootAsItWas
     ASSERT_EQ(Host({"machine", root_, std::string("windows=") + row.from}).exitCode, 0);
     fs::remove(fs::path(root_) / row.held);
     fs::create_directories(fs::path(root_) / row.held / "held");
-    const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+    const auto before = content();
     HostRun run = Host({"machine", root_, std::string("windows=") + row.to});
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the machine was left as it was"), std::string::npos) << run.err;
-    const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+    const auto after = content();
     EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
     fs::remove_all(fs::path(root_) / row.held);
   }

@@ -55,23 +55,41 @@ TEST_F(DrvhostPrintType, AMergeNameWithAColonKeepsThePageOpen) {
   EXPECT_EQ(out.find(kFileExists), std::string::npos) << out;
 }
 
-// A path, or a character the code page lacks (which the name field holds as a question
-// mark, as the edit then shows it), is refused with a box that names the character.
+// A path, a character the code page lacks (named as it was typed, though the name field
+// holds a question mark for it), or a name longer than the field holds, is refused with a
+// box that names the character or how much of the name fits; the edit keeps what was typed.
 TEST_F(DrvhostPrintType, TheBoxOfARefusedMergeNameNamesTheCharacter) {
+  // Seventy characters typed: the field has room for 64, and a box says so when the next one
+  // comes.
+  const std::string seventy(70, 'n');
   struct Case {
     std::string name;
     std::string box;
+    std::string shown;  // what the edit holds after OK
   } const cases[] = {
-      {"C:\\forms\\form1.prn", NameRefused(":")},
-      {"forms\\form1", NameRefused("\\")},
-      {"form\u03A9", NameRefused("?")},
+      {"C:\\forms\\form1.prn", NameRefused(":"), "C:\\forms\\form1.prn"},
+      {"forms\\form1", NameRefused("\\"), "forms\\form1"},
+      {"form\u03A9",
+       "\"The job-merge file name cannot contain the character \\\"\u03A9\\\": this computer's code page "
+       "cannot hold it. Use another character.\"",
+       "form\u03A9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostRun run = MergeAndOk(c.name);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("box \"Kova Sample Printer\": " + c.box), std::string::npos) << run.out;
+    const std::size_t typed = run.out.find("--ok \n");
+    ASSERT_NE(typed, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2243 Edit       \"" + c.shown + "\"", typed), std::string::npos) << run.out;
   }
+  // The 64 characters that fit make a name that OK takes.
+  HostRun run = MergeAndOk(seventy);
+  EXPECT_NE(run.out.find("box \"Kova Sample Printer\": \"The job-merge file name is too long: only 64 characters of "
+                         "it fit.\""),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("2243 Edit       \"" + seventy.substr(0, 64) + "\""), std::string::npos) << run.out;
 }
 
 // A file of that name in the merge folder is refused with its own message; a fresh name

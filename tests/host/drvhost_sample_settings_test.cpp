@@ -521,6 +521,53 @@ TEST_F(SampleSettingsTest, TheChapterListNamesEachChapterAsTheJobDoes) {
   EXPECT_EQ(said.count("@PJL SET CHAPTERPAGE1 = COPY "), 0u);
 }
 
+// A blank sheet that the settings give a print side (the page has no control for it) is a
+// copy of its page: the job inserts a COPY there, and the chapter list names it a copy with
+// its side; as set it stays a blank sheet, and the job's BLANK.
+TEST_F(SampleSettingsTest, TheChapterListNamesACopyWhereTheJobInsertsOne) {
+  const std::string root = InstallSampleRoot("root");
+  std::vector<std::string> args{"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364",
+                                "--click", "3824", "--select", "2771=Tray 2"};
+  for (const char* page : {"3", "4", "5"})
+    args.insert(args.end(), {"--select", "3805=Blank sheet", "--type", std::string("2776=") + page, "--click", "2792"});
+  args.insert(args.end(), {"--ok", "--click", "2726", "--ok", "--ok", "--store"});
+  HostRun typed = Host(args);
+  ASSERT_EQ(typed.exitCode, 0) << typed.out << typed.err;
+  // The print sides as the settings API stores them: the second chapter one-sided, the third
+  // two-sided.
+  const std::filesystem::path ini = std::filesystem::path(root) / "drives" / "c" / "_kova" / "Dorvale.ini";
+  std::string text;
+  {
+    std::ifstream in(ini, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const auto& [key, side] : {std::pair<std::string, std::string>{"wdmChapterPrint2=", "1"}, {"wdmChapterPrint3=", "2"}}) {
+    const std::size_t at = text.find(key + "0");
+    ASSERT_NE(at, std::string::npos) << key << "\n" << text;
+    text.replace(at + key.size(), 1, side);
+  }
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  // Each row chosen in the list as a person reads it.
+  HostRun shown = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364", "--click", "3824",
+                        "--click-item", "2800=2 4 Copy Tray 2 One-sided", "--click-item",
+                        "2800=3 5 Copy Tray 2 Two-sided", "--cancel", "--cancel", "--cancel"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+  const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root));
+  const struct {
+    const char* row;  // the chapter list's row (2800)
+    const char* line;
+  } chapters[] = {
+      {"\"1 3 Blank sheet Tray 2 As set\"", "@PJL SET CHAPTERPAGE1 = BLANK "},
+      {"\"2 4 Copy Tray 2 One-sided\"", "@PJL SET CHAPTERPAGE2 = COPY "},
+      {"\"3 5 Copy Tray 2 Two-sided\"", "@PJL SET CHAPTERPAGE3 = COPY "},
+  };
+  for (const auto& c : chapters) {
+    SCOPED_TRACE(c.row);
+    EXPECT_NE(shown.out.find(std::string("   2800 ListBox    ") + c.row), std::string::npos) << shown.out;
+    EXPECT_EQ(said.count(c.line), 1u) << c.line;
+  }
+}
+
 // The initial-settings page offers no box that would reach nothing: the sample has no
 // "Print A4 pages on Letter paper" of its own.
 TEST_F(SampleSettingsTest, TheInitialSettingsPageOffersNoA4OnLetterBox) {

@@ -102,6 +102,49 @@ struct NameBuffers {
   bool ok() const { return saved && model && probe; }
 };
 
+// The cached printer name a call puts aside, given back however the call ends: a failure
+// thrown part way leaves the context with its own name, never the section the call wrote.
+class PrinterNameBack {
+ public:
+  PrinterNameBack(WorkArea* work, const WCHAR* saved) : work_(work), saved_(saved) {}
+  ~PrinterNameBack() { CopyWide(work_->printerName, kNameChars, saved_); }
+  PrinterNameBack(const PrinterNameBack&) = delete;
+  PrinterNameBack& operator=(const PrinterNameBack&) = delete;
+
+ private:
+  WorkArea* work_;
+  const WCHAR* saved_;
+};
+
+// What a save changes on the live settings for its pre-save work (from the copy, once taken)
+// and the custom media it replaces, put back however the save ends.
+class SaveUndo {
+ public:
+  SaveUndo(DriverContext* context, bool protect, BYTE* copy, DWORD size)
+      : context_(context), protect_(protect), copy_(copy), size_(size) {}
+  ~SaveUndo() {
+    PutBack();
+    FreeMem(copy_);
+    if (protect_) RestoreCustomMediaValues(context_);
+  }
+  SaveUndo(const SaveUndo&) = delete;
+  SaveUndo& operator=(const SaveUndo&) = delete;
+
+  // The copy holds the settings as they were before the pre-save work.
+  void Taken() { taken_ = true; }
+  void PutBack() {
+    if (taken_) std::memcpy(context_->settings, copy_, size_);
+    taken_ = false;
+  }
+
+ private:
+  DriverContext* context_;
+  bool protect_;
+  BYTE* copy_;
+  DWORD size_;
+  bool taken_ = false;
+};
+
 bool CustomMediaApplies(DriverContext* context, DWORD flags) {
   return context->work && (context->work->specialModelMask & 1u) && ((flags & SFT_LANGSECTION) || flags == 0) &&
          ReadFieldRawById(context, fid::kdmHidden2Func21) == 0;
@@ -192,9 +235,10 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
   if (!names.ok()) return 0;
   WorkArea* work = context->work;
   int result = 0;
+  CopyWide(names.saved, kNameChars, work->printerName);
+  const PrinterNameBack nameBack(work, names.saved);
   {
     DriverMutexLock lock(context);
-    CopyWide(names.saved, kNameChars, work->printerName);
     CopyWide(names.model, kNameChars, GetModelName(context));
 
     const bool plain = IsPlainLoad(flags);
@@ -235,12 +279,12 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
       BringInStep(printer, context, special, osKind, redirected, names.saved);
     SetSettingsFileStatus(context, status);
   }
-  CopyWide(work->printerName, kNameChars, names.saved);
   return result;
 }
 
-int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context) {
-  if (!context || !context->work || !context->settings || !path) return 0;
+namespace {
+
+int SaveSettingsFileBody(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context) {
   const bool protect = CustomMediaApplies(context, flags);
   if (protect && !ProtectCustomMediaValues(context)) return 0;
   NameBuffers names;
@@ -257,8 +301,10 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     if (protect) RestoreCustomMediaValues(context);
     return 0;
   }
+  SaveUndo undo(context, protect, copy, size);
   WorkArea* work = context->work;
   CopyWide(names.saved, kNameChars, work->printerName);
+  const PrinterNameBack nameBack(work, names.saved);
   if (flags & SFT_LANGSECTION) {
     CopyWide(names.probe, kNameChars, GetLanguageCodeById(ReadFieldRawById(context, fid::kdmLanguageID)));
     flags &= ~SFT_LANGSECTION;
@@ -276,6 +322,7 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     if (copy) {
       const unsigned long failedReads = FreeSizeReadFailuresSoFar().count;
       std::memcpy(copy, context->settings, size);
+      undo.Taken();
       const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
       if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
       const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
@@ -314,13 +361,21 @@ int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
         result = 0;
       }
     }
-    if (copy) {
-      std::memcpy(context->settings, copy, size);
-      FreeMem(copy);
-    }
+    undo.PutBack();
   }
-  CopyWide(work->printerName, kNameChars, names.saved);
-  if (protect) RestoreCustomMediaValues(context);
   if (!result) SetLastError(error);
   return result;
+}
+
+}  // namespace
+
+int SaveSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context) {
+  if (!context || !context->work || !context->settings || !path) return 0;
+  try {
+    return SaveSettingsFileBody(printer, path, flags, context);
+  } catch (...) {
+    // A container that could not grow: the save fails whole, its settings and name put back.
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
 }

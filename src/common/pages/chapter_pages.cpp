@@ -97,6 +97,10 @@ constexpr TrayLabel kTrayLabels[] = {
 // Names of the chapter kinds 0-3 and of the print values 0-2.
 constexpr WORD kKindNames[] = {906, 907, 908, 13535};
 
+// A sheet of kind 0 printed one-sided or two-sided is a copy of the page, not a blank sheet:
+// the job inserts a copy for it.
+constexpr WORD kCopyKindName = 923;
+
 constexpr WORD kPrintNames[] = {915, 909, 910};
 
 DWORD ReportedMask(DriverContext* context) { return context->work ? context->work->chapterTraysReported : 0; }
@@ -257,7 +261,8 @@ void DrawChapterItem(DriverContext* context, PageRecord* page, const DRAWITEMSTR
       }
       if (e->kind <= 3) {
         WCHAR name[kTextChars] = {};
-        LoadUiString(context, kKindNames[e->kind], name, kTextChars, 1);
+        const bool copy = e->kind == 0 && (e->mode == 1 || e->mode == 2);
+        LoadUiString(context, copy ? kCopyKindName : kKindNames[e->kind], name, kTextChars, 1);
         DrawCell(dc, x[1], x[2], r, name);
       }
       if (e->kind == 0 || e->kind == 3) {

@@ -150,17 +150,33 @@ void RememberFileFolder(DriverContext* context, const PageRecord* page, const WC
   if (ini && ini[0] && section) WriteIniString(section, key, folder, ini);
 }
 
-bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars) {
+bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars, DWORD* failure) {
+  if (failure) *failure = ERROR_SUCCESS;
   if (!out || outChars <= 0) return false;
   out[0] = 0;
   const WCHAR* key = GetRememberedPathKey(page);
-  const WCHAR* ini = context ? GetUserIniPath(context) : nullptr;
-  const WCHAR* section = context ? GetPrinterDisplayName(context) : nullptr;
-  if (!key || !ini || !ini[0] || !section) return false;
+  if (!key || !context) return false;
+  SetLastError(ERROR_SUCCESS);
+  const WCHAR* ini = GetUserIniPath(context);
+  if (!ini || !ini[0]) {
+    // The printer's INI could not be found: its folder cannot be looked for.
+    const DWORD error = GetLastError();
+    if (failure) *failure = error != ERROR_SUCCESS ? error : ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  const WCHAR* section = GetPrinterDisplayName(context);
+  if (!section) return false;
   const int most = MAX_PATH + 1;
   const DWORD chars = static_cast<DWORD>(outChars < most ? outChars : most);
+  SetLastError(ERROR_SUCCESS);
   ReadIniString(section, key, u"", out, chars, ini);
-  return out[0] != 0;
+  const DWORD error = GetLastError();
+  if (out[0]) return true;
+  // An INI, section or key that is not there remembers nothing; any other answer is a read
+  // that failed.
+  if (failure && error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+    *failure = error;
+  return false;
 }
 
 bool IsSameFile(const WCHAR* a, const WCHAR* b) {

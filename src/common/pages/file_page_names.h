@@ -32,8 +32,11 @@ const WCHAR* GetRememberedPathKey(const PageRecord* page);
 // The path's folder (cut at its last '\', a drive root kept with its '\') under the page's
 // key, in the printer's section of the per-printer INI; nothing for a page without a key.
 void RememberFileFolder(DriverContext* context, const PageRecord* page, const WCHAR* path);
-// The remembered folder (up to 260 characters) into out; false when there is none.
-bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars);
+// The remembered folder (up to 260 characters) into out; false when there is none. A read of
+// the printer's INI that failed finds no folder either: *failure, when given, then holds the
+// failing call's error (ERROR_SUCCESS otherwise).
+bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars,
+                          DWORD* failure = nullptr);
 // Whether two names name one file: the same full path (letters compared without case) or,
 // for files that exist, the same file identity.
 bool IsSameFile(const WCHAR* a, const WCHAR* b);

@@ -477,8 +477,8 @@ bool CompleteFileName(HWND dialog, const PageRecord* page, const WCHAR* typed, W
   return true;
 }
 
-void PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block) {
-  if (!context || !page || !block) return;
+bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block) {
+  if (!context || !page || !block) return true;
   OPENFILENAMEW& ofn = block->ofn;
   const DWORD flags = page->flags;
   ofn.lStructSize = sizeof(OPENFILENAMEW);
@@ -533,7 +533,12 @@ void PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
     FolderOfPath(initial, block->folder, kFileDialogChars);
     folderSet = block->folder[0] != 0;
   } else if (!fromField) {
-    folderSet = ReadRememberedFolder(context, page, block->folder, kFileDialogChars);
+    DWORD failure = ERROR_SUCCESS;
+    folderSet = ReadRememberedFolder(context, page, block->folder, kFileDialogChars, &failure);
+    if (failure != ERROR_SUCCESS) {
+      SetLastError(failure);
+      return false;
+    }
   }
   if (!folderSet) DefaultFolder(block->folder);
   // 4. The spool folder chooser.
@@ -561,6 +566,7 @@ void PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
     ofn.lpstrCustomFilter = nullptr;
     ofn.nFilterIndex = 0;
   }
+  return true;
 }
 
 BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block, WCHAR* file) {
@@ -568,9 +574,14 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
   const DWORD flags = page->flags;
   const bool save = (flags & (kSaveFlag | kSettingsSaveFlag)) != 0;
   const BOOL result = save ? GetSaveFileNameW(&block->ofn) : GetOpenFileNameW(&block->ofn);
+  const DWORD cause = GetLastError();
   const DWORD error = CommDlgExtendedError();
   if (!result) {
-    if (error) ClearFollowUpGuard(context, 0, 0, nullptr, 1);
+    if (error) {
+      ClearFollowUpGuard(context, 0, 0, nullptr, 1);
+      // The dialog could not be shown (not the person's Cancel): the box says why.
+      ShowSystemErrorText(context, cause ? cause : kNoErrorText, block->ofn.hwndOwner);
+    }
     return result;
   }
   const WCHAR* chosen = file ? file : block->file;
@@ -732,10 +743,19 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
   if (!context || !context->work || !page) return 0;
   PageEngineState& sheet = context->work->sheet;
   FileDialogBlock* block = NewFileDialogBlock();
-  if (!block) return 0;
+  if (!block) {
+    ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, parent);
+    return 0;
+  }
   sheet.fileCommand = 0;
   sheet.sheetResult = 0;
-  PrepareFileDialog(context, page, block);
+  if (!PrepareFileDialog(context, page, block)) {
+    // The folder the page keeps could not be looked for: the dialog does not open elsewhere.
+    const DWORD error = GetLastError();
+    FreeFileDialogBlock(block);
+    ShowSystemErrorText(context, error ? error : kNoErrorText, parent);
+    return 0;
+  }
   block->ofn.hwndOwner = parent;
   const BOOL chosen = RunFileDialog(context, page, block, block->file);
   const WCHAR* path = block->file;

@@ -21,8 +21,10 @@ FileDialogBlock* NewFileDialogBlock();
 void FreeFileDialogBlock(FileDialogBlock* block);
 OPENFILENAMEW* FileDialogRecord(FileDialogBlock* block);
 
-// The dialog's record, title, filter, initial name and folder for the page.
-void PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block);
+// The dialog's record, title, filter, initial name and folder for the page. False, with the
+// failing call's error as the last error, when the folder the page remembers could not be
+// read: the dialog would offer another folder than the one the person chose.
+bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block);
 // Runs the save or open dialog; on success stores the chosen file where the page keeps it,
 // remembers its folder and keeps the name in the last-file-name buffer. The common
 // dialog's result.

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
@@ -39,6 +41,7 @@
 #include "outside/job_control.h"
 #include "pages/change_handling.h"
 #include "pages/control_kinds.h"
+#include "pages/edit_kinds.h"
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/page_wiring.h"
@@ -79,6 +82,10 @@ constexpr WORD kMergeNameRefused = 10051;
 
 constexpr WORD kMergeNameTooLong = 10053;
 
+constexpr WORD kMergeNameCodePage = 10054;
+
+constexpr WORD kMergeNameBeyondField = 10081;
+
 constexpr WORD kPrintAreaChanged = 10056;
 
 constexpr WORD kAuthPasswordDiffers = 12013;
@@ -114,6 +121,10 @@ constexpr EditField kEditFields[] = {
 };
 
 constexpr int kTextChars = 1025;
+
+// The most a person may type into the merge name's edit: no longer name fits a path. The
+// field holds less; OK says how much.
+constexpr WPARAM kMergeTypedChars = MAX_PATH - 1;
 
 void Focus(PageRecord* page, WORD id) {
   if (HWND w = PageChild(page, id)) SetFocus(w);
@@ -242,22 +253,66 @@ WCHAR ForbiddenCharacter(const WCHAR* name) {
   return 0;
 }
 
+// The first character of the name that the ANSI code page cannot hold (it would come back as
+// another), as it was typed: both halves of a surrogate pair. Empty when every one is held.
+std::u16string CharacterOutsideCodePage(const WCHAR* name) {
+  for (const WCHAR* c = name; *c; ++c) {
+    const int units = (*c >= 0xD800 && *c <= 0xDBFF && c[1] >= 0xDC00 && c[1] <= 0xDFFF) ? 2 : 1;
+    char bytes[16] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, c, units, bytes, sizeof bytes, nullptr, nullptr);
+    WCHAR back[4] = {};
+    const int m = n > 0 ? MultiByteToWideChar(CP_ACP, 0, bytes, n, back, 4) : 0;
+    if (m != units || back[0] != c[0] || (units == 2 && back[1] != c[1])) return std::u16string(c, units);
+    c += units - 1;
+  }
+  return {};
+}
+
+// The name the merge edit shows, as the person typed it, when the field holds it as far as
+// the field can (cut to its bytes, characters outside the code page as '?'); else the name
+// the field holds. A merge name is judged as typed: nothing the field cannot hold is let
+// through as something else.
+void TypedMergeName(DriverContext* context, PageRecord* page, SettingField* field, WCHAR* name) {
+  FieldText(context, field, name);
+  HWND edit = PageChild(page, kPrintTypeMergeEdit);
+  if (!edit || !field) return;
+  WCHAR typed[kTextChars] = {};
+  GetWindowTextW(edit, typed, kTextChars);
+  if (!WideEquals(typed, name) && TextAsFieldHolds(field, typed) == std::u16string_view(name))
+    CopyWide(name, kTextChars, typed);
+}
+
 // Why a merge name cannot be used: the message, and what it names (the character, or the
-// most characters a name may have in the merge folder with its extension).
+// most characters of the name that fit the field, or a path in the merge folder with its
+// extension).
 struct MergeNameCheck {
   WORD message = 0;
-  WCHAR character = 0;
+  std::u16string character;
   WORD longest = 0;
 };
 
-// No message when the name may be used; else a forbidden character (10051), a
-// folder\name.ext that does not fit a path (10053), a file that exists (10050).
-MergeNameCheck CheckMergeName(DriverContext* context, const WCHAR* name) {
+// No message when the name may be used; else a forbidden character (10051), a character the
+// code page cannot hold (10054), more than the field holds (10081), a folder\name.ext that
+// does not fit a path (10053), a file that exists (10050).
+MergeNameCheck CheckMergeName(DriverContext* context, const WCHAR* name, const SettingField* field) {
   MergeNameCheck check;
   if (!name[0]) return check;
-  if ((check.character = ForbiddenCharacter(name)) != 0) {
+  if (const WCHAR forbidden = ForbiddenCharacter(name)) {
     check.message = kMergeNameRefused;
+    check.character.assign(1, forbidden);
     return check;
+  }
+  if (!(check.character = CharacterOutsideCodePage(name)).empty()) {
+    check.message = kMergeNameCodePage;
+    return check;
+  }
+  if (field) {
+    const std::size_t held = TextAsFieldHolds(field, name).size();
+    if (held < WideLength(name)) {
+      check.message = kMergeNameBeyondField;
+      check.longest = static_cast<WORD>(held);
+      return check;
+    }
   }
   WCHAR folder[kTextChars] = {}, ext[64] = {};
   MergeFolder(context, folder, kTextChars);
@@ -279,12 +334,11 @@ MergeNameCheck CheckMergeName(DriverContext* context, const WCHAR* name) {
 
 // The box of a refused merge name, naming the character or the length allowed.
 void ShowMergeNameRefused(DriverContext* context, const MergeNameCheck& check) {
-  if (check.message == kMergeNameRefused) {
-    const WCHAR character[2] = {check.character, 0};
-    ShowWarningWithText(context, nullptr, check.message, character);
+  if (check.message == kMergeNameRefused || check.message == kMergeNameCodePage) {
+    ShowWarningWithText(context, nullptr, check.message, check.character.c_str());
     return;
   }
-  if (check.message == kMergeNameTooLong) {
+  if (check.message == kMergeNameTooLong || check.message == kMergeNameBeyondField) {
     const WORD numbers[1] = {check.longest};
     MessageRequest request{check.message, 0, static_cast<WORD>(MB_ICONWARNING), 0, nullptr, MSGARG_NUMBERS, 1,
                            numbers, nullptr};
@@ -316,8 +370,9 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
   const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
   if (method == 5) {
     WCHAR name[kTextChars];
-    FieldText(context, FieldOfControl(context, page, kPrintTypeMergeEdit), name);
-    const MergeNameCheck check = CheckMergeName(context, name);
+    SettingField* field = FieldOfControl(context, page, kPrintTypeMergeEdit);
+    TypedMergeName(context, page, field, name);
+    const MergeNameCheck check = CheckMergeName(context, name, field);
     if (check.message) {
       ShowMergeNameRefused(context, check);
       Focus(page, kPrintTypeMergeEdit);
@@ -340,6 +395,27 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
   return 0;
 }
 
+// The merge name's edit takes as much as a path could hold (it gets the focus before it takes
+// any typing or paste), so that nothing typed is cut without a word.
+void TakeWholeMergeNames(HWND edit) {
+  if (edit && static_cast<WPARAM>(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0)) < kMergeTypedChars)
+    SendMessageW(edit, EM_LIMITTEXT, kMergeTypedChars, 0);
+}
+
+// The merge name's edit keeps what the person typed while the field holds it as far as it
+// can: the field's cut copy is not shown in its place, so that OK judges, and names, what was
+// typed. Answers 1 when the edit keeps its text.
+std::int32_t ShowMergeName(DriverContext* context, ControlRecord* control) {
+  HWND edit = control->window;
+  SettingField* field = GetControlField(context, control);
+  if (!edit || !field) return 0;
+  TakeWholeMergeNames(edit);
+  WCHAR typed[kTextChars] = {}, held[kTextChars] = {};
+  GetWindowTextW(edit, typed, kTextChars);
+  FieldText(context, field, held);
+  return !WideEquals(typed, held) && TextAsFieldHolds(field, typed) == std::u16string_view(held) ? 1 : 0;
+}
+
 std::int32_t PrintTypePage(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
                            WPARAM wParam, LPARAM lParam) {
   if (!control) {
@@ -350,6 +426,22 @@ std::int32_t PrintTypePage(DriverContext* context, PageRecord* page, ControlReco
   }
   const WORD id = control->controlId;
   BindEdit(context, page, control);
+  if (id == kPrintTypeMergeEdit && message == WM_SETFOCUS) {
+    TakeWholeMergeNames(control->window);
+    return 0;
+  }
+  if (id == kPrintTypeMergeEdit && message == WM_PAINT) return ShowMergeName(context, control);
+  if (id == kPrintTypeMergeEdit && message == WM_CHAR && wParam >= 0x20 && wParam != u'"' &&
+      TextEditRefusesCharacter(context, control, static_cast<WCHAR>(wParam))) {
+    // The field has no room for it: the box says how much of a name fits.
+    WCHAR typed[kTextChars] = {};
+    if (control->window) GetWindowTextW(control->window, typed, kTextChars);
+    MergeNameCheck check;
+    check.message = kMergeNameBeyondField;
+    check.longest = static_cast<WORD>(TextAsFieldHolds(GetControlField(context, control), typed).size());
+    ShowMergeNameRefused(context, check);
+    return 1;
+  }
   if (In(kPasswordEdits, id)) {
     if (message == WM_PASTE) return 1;
     if (message == WM_COMMAND && Command(wParam) == id &&

@@ -71,16 +71,26 @@ int ProtectCustomMediaValues(DriverContext* context) {
   auto* rows = static_cast<MediaRow*>(AllocMem(sizeof kMediaRowTable));
   if (!rows) return 0;
   std::memcpy(rows, kMediaRowTable, sizeof kMediaRowTable);
+  // The block is kept for the context before any value is replaced: a context whose values
+  // were replaced always finds them again.
+  {
+    std::lock_guard<std::mutex> guard(MediaGuard());
+    try {
+      MediaRow*& slot = MediaBlocks()[context];
+      FreeMem(slot);
+      slot = rows;
+    } catch (...) {
+      FreeMem(rows);
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+  }
   for (int i = 0; i < kMediaRows; ++i) {
     MediaRow& row = rows[i];
     row.saved = ReadFieldRawById(context, row.fieldId);
     row.replaced = row.saved >= 1025 && row.saved <= 1040 ? 1 : 0;
     if (row.replaced) SetFieldValueById(context, row.fieldId, row.replacement);
   }
-  std::lock_guard<std::mutex> guard(MediaGuard());
-  MediaRow*& slot = MediaBlocks()[context];
-  FreeMem(slot);
-  slot = rows;
   return 1;
 }
 

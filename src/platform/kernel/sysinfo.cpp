@@ -25,24 +25,35 @@ UINT CopyOutA(const std::u16string& s, LPSTR buf, UINT size) {
   return static_cast<UINT>(a.size());
 }
 
+// A folder's answer; 0 with ERROR_NOT_ENOUGH_MEMORY when its text could not be made.
+template <class Answer>
+UINT Directory(const Answer& answer) {
+  try {
+    return answer();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
 UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-  return CopyOutW(plat::SystemDirectory(), lpBuffer, uSize);
+  return Directory([&] { return CopyOutW(plat::SystemDirectory(), lpBuffer, uSize); });
 }
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
-  return CopyOutA(plat::SystemDirectory(), lpBuffer, uSize);
+  return Directory([&] { return CopyOutA(plat::SystemDirectory(), lpBuffer, uSize); });
 }
 UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-  return CopyOutW(plat::WindowsDirectory(), lpBuffer, uSize);
+  return Directory([&] { return CopyOutW(plat::WindowsDirectory(), lpBuffer, uSize); });
 }
 UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
-  return CopyOutA(plat::WindowsDirectory(), lpBuffer, uSize);
+  return Directory([&] { return CopyOutA(plat::WindowsDirectory(), lpBuffer, uSize); });
 }
 UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-  return CopyOutW(plat::WindowsDirectory(), lpBuffer, uSize);
+  return Directory([&] { return CopyOutW(plat::WindowsDirectory(), lpBuffer, uSize); });
 }
 
 BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {

@@ -90,7 +90,16 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int nBuff
   const WCHAR* text = nullptr;
   std::size_t length = 0;
   std::shared_ptr<const ResourceTable> keep;
-  const bool found = FindString(hInstance, uID, text, length, keep);
+  bool found = false;
+  try {
+    found = FindString(hInstance, uID, text, length, keep);
+  } catch (...) {
+    // The module's table could not be looked at: no string, as the system answers.
+    if (nBufferMax == 0) *reinterpret_cast<const WCHAR**>(lpBuffer) = nullptr;
+    else lpBuffer[0] = 0;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   if (nBufferMax == 0) {
     // The caller receives a pointer to the text itself.
     *reinterpret_cast<const WCHAR**>(lpBuffer) = found ? text : nullptr;
@@ -111,33 +120,39 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int nBuffe
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const WCHAR* text = nullptr;
-  std::size_t length = 0;
-  std::shared_ptr<const ResourceTable> keep;
-  if (!FindString(hInstance, uID, text, length, keep)) {
+  try {
+    const WCHAR* text = nullptr;
+    std::size_t length = 0;
+    std::shared_ptr<const ResourceTable> keep;
+    if (!FindString(hInstance, uID, text, length, keep)) {
+      lpBuffer[0] = '\0';
+      return 0;
+    }
+    const std::string bytes = plat::WideToAnsi(std::u16string_view(text, length), 0);
+    std::size_t n = bytes.size();
+    if (n >= static_cast<std::size_t>(nBufferMax)) {
+      n = static_cast<std::size_t>(nBufferMax) - 1;
+      // Leave out a lead byte whose trail byte does not fit.
+      const UINT cp = plat::ResolveCodePage(0);
+      std::size_t i = 0;
+      while (i < n) {
+        if (plat::IsLeadByte(cp, static_cast<BYTE>(bytes[i]))) {
+          if (i + 1 >= n) break;
+          i += 2;
+        } else {
+          ++i;
+        }
+      }
+      n = i;
+    }
+    std::memcpy(lpBuffer, bytes.data(), n);
+    lpBuffer[n] = '\0';
+    return static_cast<int>(n);
+  } catch (...) {
     lpBuffer[0] = '\0';
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  const std::string bytes = plat::WideToAnsi(std::u16string_view(text, length), 0);
-  std::size_t n = bytes.size();
-  if (n >= static_cast<std::size_t>(nBufferMax)) {
-    n = static_cast<std::size_t>(nBufferMax) - 1;
-    // Leave out a lead byte whose trail byte does not fit.
-    const UINT cp = plat::ResolveCodePage(0);
-    std::size_t i = 0;
-    while (i < n) {
-      if (plat::IsLeadByte(cp, static_cast<BYTE>(bytes[i]))) {
-        if (i + 1 >= n) break;
-        i += 2;
-      } else {
-        ++i;
-      }
-    }
-    n = i;
-  }
-  std::memcpy(lpBuffer, bytes.data(), n);
-  lpBuffer[n] = '\0';
-  return static_cast<int>(n);
 }
 
 HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage) {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "build_paths.h"
 #include "context/settings_load_save.h"
@@ -316,6 +318,91 @@ TEST_F(SettingsLoadSave, LanguageSectionSaveUsesTheLanguageCode) {
   SetRaw(fid::dmCopies, 3);
   ASSERT_EQ(SaveSettingsFile(printer_, kFile, SFT_LANGSECTION, ctx_), 1);
   EXPECT_EQ(Value(u"us", u"dmCopies"), u"3");
+}
+
+// A save with allocation k failing, for k spread over every allocation it makes, plain, of
+// the language section and of a model with custom media: the save answers, never throws; it
+// fails with the failing call's error and the file as it was, or saves what the save with
+// nothing failing saves. Either way the context keeps its settings and its printer name,
+// which the save puts aside for the section it writes: a later save of that context writes
+// under the printer's own name.
+TEST_F(SettingsLoadSave, ASaveThatRunsOutOfMemoryLeavesTheSettingsAndThePrinterNameAsTheyWere) {
+  const struct Case {
+    const char* name;
+    DWORD flags;
+    bool customMedia;
+  } cases[] = {{"plain", 0, false}, {"language section", SFT_LANGSECTION, false}, {"custom media", 0, true}};
+  const std::string start = "[old]\r\nkept=1\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRaw(fid::kdmLanguageID, 1);
+    SetRaw(fid::dmCopies, 6);
+    if (c.customMedia) {
+      ctx_->work->specialModelMask |= 1u;
+      SetRaw(fid::kdmHidden2Func21, 0);
+      SetRaw(fid::kdmMediaType, 1030);
+    }
+    const std::u16string name = Cached();
+    ASSERT_NE(name, u"");
+    const std::vector<BYTE> settings(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+    root_.WriteFile(kFile, start);
+    long total = 0;
+    {
+      FailAllocation count(0);
+      ASSERT_EQ(SaveSettingsFile(printer_, kFile, c.flags, ctx_), 1);
+      total = count.Counted();
+    }
+    const std::string sound = root_.ReadFile(kFile);
+    ASSERT_GT(total, 0);
+    int failed = 0;
+    for (const long k : AllocationsToFail(total, 8, 48)) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+      root_.WriteFile(kFile, start);
+      int saved = -1;
+      SetLastError(ERROR_SUCCESS);
+      try {
+        FailAllocation failing(k);
+        saved = SaveSettingsFile(printer_, kFile, c.flags, ctx_);
+      } catch (...) {
+        ADD_FAILURE() << "the failure left the save";
+      }
+      if (saved == 0) {
+        ++failed;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(root_.ReadFile(kFile), start);
+      } else if (saved == 1) {
+        EXPECT_EQ(root_.ReadFile(kFile), sound);
+      }
+      EXPECT_EQ(Cached(), name);
+      EXPECT_TRUE(std::vector<BYTE>(ctx_->settings, ctx_->settings + GetSettingsBufferSize()) == settings);
+    }
+    EXPECT_GT(failed, 0);
+    ctx_->work->specialModelMask &= ~1u;
+  }
+}
+
+// A load of a file written for the model puts the model's name in the printer name's place
+// while it reads; a load that runs out of memory part way gives the printer its name back.
+TEST_F(SettingsLoadSave, ALoadThatRunsOutOfMemoryGivesThePrinterItsNameBack) {
+  SetRaw(fid::dmCopies, 4);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  ASSERT_NE(Value(GetModelName(ctx_), u"KstVersion"), u"<missing>");
+  const std::u16string name = Cached();
+  SetRaw(fid::dmCopies, 2);
+  long total = 0;
+  {
+    // Empty text values count as missing keys, so the answer is not asserted here.
+    FailAllocation count(0);
+    LoadSettingsFile(printer_, kFile, 0, ctx_);
+    total = count.Counted();
+  }
+  ASSERT_EQ(Raw(fid::dmCopies), 4u);
+  ASSERT_GT(total, 0);
+  for (const long k : AllocationsToFail(total, 8, 48)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    CallWithAllocationFailing(k, [&] { return LoadSettingsFile(printer_, kFile, 0, ctx_); }, 0);
+    EXPECT_EQ(Cached(), name);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "base/settings_dirs.h"
 #include "context/free_size_load_save.h"
 #include "context/settings_package_save.h"
+#include "fields/dictionary_pages.h"
+#include "pages/file_pages.h"
 #include "pages/page_opening.h"
 #include "plat/system.h"
 #include "allocation_faults.h"
@@ -25,6 +27,9 @@
 #include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "tests/common/pages/page_engine_fixture.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
+#include "plat/ui_driver.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -541,6 +546,78 @@ TEST_F(SettingsPackageSaveTest, TheFolderIsRememberedOnlyOnceTheFileIsSaved) {
   EXPECT_EQ(root_.ReadFile(ini), before);
   EXPECT_EQ(SaveThroughThePage(context, file, true), U8(kReplace));
   EXPECT_EQ(remembered(), u"C:\\Users\\me\\sub");
+}
+
+// The save through the page with each allocation the system makes while the page looks for
+// its folder failing in turn (the dialog's record, its title and filter, the remembered
+// folder's read), and the first ones of the dialog after it: a lookup that fails ends the
+// save with nothing stored and a box that gives the failing call's own error; a dialog that
+// shows opens in the folder the person chose and the file goes there, never into the
+// documents folder a dialog offers when nothing is remembered.
+TEST_F(SettingsPackageSaveTest, AFailedAllocationOfTheFolderLookupNeverStoresElsewhere) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  SetDecemberTime(12, 12, 0, 0);
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini.c_str()));
+  root_.WriteFile(u"C:\\Users\\KovaUser\\Documents\\keep.txt", "");
+  const std::string drive = root_.HostPath(u"C:\\");
+  const std::string noMemory = SystemText(ERROR_NOT_ENOUGH_MEMORY);
+  WriteFieldRawById(context, fid::dmCopies, 5);
+  const auto before = FolderFiles(drive);
+  const auto foldersBefore = Folders(drive);
+  ASSERT_EQ(SaveThroughThePage(context, u"fresh", false), "");
+  ASSERT_EQ(plat::ui::FileDialogs().back().initialDir, u"C:\\Users\\me");
+  const auto sound = FolderFiles(drive);
+  const auto soundFolders = Folders(drive);
+  ASSERT_TRUE(sound.count("Users/me/fresh.kst"));
+  // The allocations of the lookup: the dialog's record and what it is filled with.
+  PageRecord* page = FindPageById(context, 4009);
+  ASSERT_NE(page, nullptr);
+  long lookup = 0;
+  {
+    FailPlatformAllocation count(0);
+    FileDialogBlock* block = NewFileDialogBlock();
+    ASSERT_NE(block, nullptr);
+    PrepareFileDialog(context, page, block);
+    FreeFileDialogBlock(block);
+    lookup = count.Counted();
+  }
+  ASSERT_GT(lookup, 1);
+  int failed = 0;
+  bool ended = false;  // a failure thrown inside the dialog ends the context's sheet for good
+  for (long k = 1; k <= lookup && !ended; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(lookup));
+    PutBackFolder(drive, before, foldersBefore);
+    const std::size_t dialogs = plat::ui::FileDialogs().size();
+    std::string boxes;
+    bool escaped = false;
+    try {
+      FailPlatformAllocation failing(k);
+      boxes = SaveThroughThePage(context, u"fresh", false);
+    } catch (...) {
+      escaped = ended = true;  // the system's dialog itself failed: the sheet's guard ends it
+    }
+    const bool shown = plat::ui::FileDialogs().size() > dialogs;
+    if (shown) {
+      EXPECT_EQ(plat::ui::FileDialogs().back().initialDir, u"C:\\Users\\me");
+    }
+    const auto after = FolderFiles(drive);
+    const auto folders = Folders(drive);
+    EXPECT_FALSE(HasStaged(after, folders)) << Differences(before, after);
+    if (after == before && folders == foldersBefore) {
+      ++failed;
+      if (!escaped) {
+        EXPECT_EQ(boxes, noMemory);
+      }
+    } else {
+      EXPECT_TRUE(after == sound) << Differences(sound, after);
+      EXPECT_EQ(folders, soundFolders);
+      EXPECT_EQ(boxes, "");
+    }
+  }
+  EXPECT_GT(failed, 0);
+  PutBackFolder(drive, before, foldersBefore);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(ChapterPages, ListDrawsOnlyWhatHasANameAndStaysInTheRange) {
     int item;
     std::vector<std::string> texts;
   } const cases[] = {
-      {0, {"1", "5", "Copy", "Manual feed", "One-sided"}},
+      {0, {"1", "5", "Printed copy", "Manual feed", "One-sided"}},
       {1, {"2", "7-12345678901234", "Range", "Manual feed", "Two-sided"}},
       {2, {"3", "9"}},
       {3, {"4", "12", "Copy", "Manual feed"}},
@@ -134,6 +134,28 @@ TEST_F(ChapterPages, ListDrawsOnlyWhatHasANameAndStaysInTheRange) {
   // An item past the entries draws its number alone.
   Set(fid::wdmChapterNum, 1);
   EXPECT_EQ(DrawnTexts(2), (std::vector<std::string>{"3"}));
+}
+
+// The kind a chapter is listed as says what the job inserts there: kind 0 printed on one
+// side or on both is a copy of the page (the job's COPY), kind 0 as set a blank sheet (its
+// BLANK); the other kinds keep their names whatever their print value.
+TEST_F(ChapterPages, TheListNamesTheSheetTheJobInserts) {
+  SetEntries({Entry(3, 4, 0, 0), Entry(4, 4, 0, 1), Entry(5, 4, 0, 2), Entry(6, 4, 1, 1),
+              Entry(7, 4, 3, 1, u"7-9")});
+  struct Case {
+    int item;
+    std::vector<std::string> texts;
+  } const cases[] = {
+      {0, {"1", "3", "Copy", "Manual feed", "As set"}},
+      {1, {"2", "4", "Printed copy", "Manual feed", "One-sided"}},
+      {2, {"3", "5", "Printed copy", "Manual feed", "Two-sided"}},
+      {3, {"4", "6", "Blank"}},
+      {4, {"5", "7-9", "Range", "Manual feed", "One-sided"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    EXPECT_EQ(DrawnTexts(c.item), c.texts);
+  }
 }
 
 // The chapter tray combo lists the option's trays; a chapter default tray is marked when the

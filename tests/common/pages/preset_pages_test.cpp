@@ -78,6 +78,9 @@ class PresetPages : public ContextTest {
  protected:
   void SetUp() override {
     ContextTest::SetUp();
+    // The tests count the boxes and menus they show: none that an earlier test left counts.
+    plat::ui::ClearMessageBoxes();
+    plat::ui::ClearMenus();
     root_.WriteFile(u"C:\\_kova\\keep.txt", "");
     root_.WriteFile(u"C:\\drv\\Presets.rc", kScript);
     root_.WriteFile(kDataFile, FixtureText(kPrinterModel) + PresetOptions());

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/driver_context.h"
@@ -45,6 +46,8 @@ class PrintTypePages : public ModulesTest {
         "  10050 \"The merge file exists.\"\n"
         "  10051 \"The merge file name cannot hold %s.\"\n"
         "  10053 \"A merge file name of at most %d characters fits.\"\n"
+        "  10054 \"The code page cannot hold %s.\"\n"
+        "  10081 \"Only the first %d characters of the merge file name fit.\"\n"
         "END\n");
     ini_ = GetUserIniPath(ctx_);
     section_ = GetPrinterSectionName(ctx_);
@@ -174,6 +177,79 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
   SetText(fid::kdmMergeFileName, u"fresh_name1");
   EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), 0);
   EXPECT_EQ(Boxes(), std::vector<std::u16string>{});
+}
+
+// The merge name is judged as it was typed into its edit, not as the field holds it: a name
+// longer than the field's 64 bytes is refused with the number of its characters that fit
+// (fewer for double-byte characters), and a character the code page cannot hold is named as
+// typed, never as the question mark the field keeps for it. The edit keeps the typed text.
+TEST_F(PrintTypePages, MergeNameIsJudgedAsTyped) {
+  PageRecord* page = Open(kPrintTypePage);
+  ASSERT_NE(page, nullptr);
+  HWND edit = Edit(page, 2243)->window;
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"DrvDefJobMergePath", u"<OSDRIVE>\\jobs", ini_.c_str()));
+  Set(fid::kdmPrnMethod, 5);
+  const std::u16string japanese = u"\u65e5\u672c\u8a9e\u30c6\u30b9\u30c8";
+  struct Case {
+    UINT codePage;
+    std::u16string typed;
+    std::int32_t kept;
+    std::vector<std::u16string> boxes;
+  } const cases[] = {
+      {1252, std::u16string(70, u'a'), 1, {u"Only the first 64 characters of the merge file name fit."}},
+      {1252, std::u16string(65, u'a'), 1, {u"Only the first 64 characters of the merge file name fit."}},
+      {1252, std::u16string(64, u'a'), 0, {}},
+      {932, std::u16string(40, u'\u3042'), 1, {u"Only the first 32 characters of the merge file name fit."}},
+      {932, u"x" + std::u16string(32, u'\u3042'), 1, {u"Only the first 32 characters of the merge file name fit."}},
+      {932, std::u16string(32, u'\u3042'), 0, {}},
+      {1252, japanese, 1, {u"The code page cannot hold \u65e5."}},
+      {1252, u"form\u03a9", 1, {u"The code page cannot hold \u03a9."}},
+      {1252, u"smile\U0001F600", 1, {u"The code page cannot hold \U0001F600."}},
+      {932, u"\u00c4rger\u20ac\u00df", 1, {u"The code page cannot hold \u00c4."}},
+      {936, u"\ud55c\uae00", 1, {u"The code page cannot hold \ud55c."}},
+      {932, japanese, 0, {}},
+      {1252, u"\u00c4rger\u20ac\u00df", 0, {}},
+      // A forbidden character is named before anything else.
+      {1252, u"a?" + japanese, 1, {u"The merge file name cannot hold ?."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codePage << " " << c.typed.size() << " units");
+    plat::Machine().ansiCodePage = c.codePage;
+    plat::ui::ClearMessageBoxes();
+    SetWindowTextW(edit, c.typed.c_str());
+    SetText(fid::kdmMergeFileName, c.typed);  // what the edit's change stores
+    EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), c.kept);
+    EXPECT_EQ(Boxes(), c.boxes);
+    // A refresh leaves the typed text in the edit: the field holds it as far as it can.
+    Send(page, Edit(page, 2243), WM_PAINT, 0);
+    WCHAR shown[300] = {};
+    GetWindowTextW(edit, shown, 300);
+    EXPECT_EQ(std::u16string(shown), c.typed);
+  }
+  // A character typed when the field has no room for it is refused with the box.
+  for (const auto& [codePage, full, fit] : {std::tuple<UINT, std::u16string, const char16_t*>{
+                                                1252, std::u16string(64, u'a'), u"64"},
+                                            {932, std::u16string(32, u'\u3042'), u"32"}}) {
+    SCOPED_TRACE(codePage);
+    plat::Machine().ansiCodePage = codePage;
+    plat::ui::ClearMessageBoxes();
+    SetWindowTextW(edit, full.c_str());
+    SendMessageW(edit, EM_SETSEL, full.size(), full.size());
+    SetText(fid::kdmMergeFileName, full);
+    EXPECT_EQ(Send(page, Edit(page, 2243), WM_CHAR, u'b'), 1);
+    EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Only the first " + std::u16string(fit) +
+                                                   u" characters of the merge file name fit."});
+  }
+  plat::ui::ClearMessageBoxes();
+  SetWindowTextW(edit, u"short");
+  SetText(fid::kdmMergeFileName, u"short");
+  EXPECT_EQ(Send(page, Edit(page, 2243), WM_CHAR, u'b'), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::u16string>{});
+  // The edit takes more than the field holds once it has the focus, so that nothing typed is
+  // cut without a word.
+  SendMessageW(edit, EM_LIMITTEXT, 64, 0);
+  Send(page, Edit(page, 2243), WM_SETFOCUS, 0);
+  EXPECT_GE(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 259);
 }
 
 // The install writes the merge folder and extension empty when the model names none: an

@@ -15,6 +15,8 @@
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
+#include "win/loader.h"
+#include "win/resources.h"
 #include "win/sync.h"
 
 namespace platform_allocation_test {
@@ -172,6 +174,31 @@ TEST_F(PlatformAllocation, ANewFileIsNotLeftBehind) {
         });
     EXPECT_GE(failed, 1);
   }
+}
+
+// The system's folders and a string of a resource module: a text that cannot be made is no
+// answer (0), never a failure thrown at the caller.
+TEST_F(PlatformAllocation, FoldersAndStringsAnswerZero) {
+  root_.WriteFile(u"C:\\drv\\Texts.rc", "STRINGTABLE\nBEGIN\n  7 \"seven\"\nEND\n");
+  HMODULE texts = LoadLibraryW(u"C:\\drv\\Texts.dll");
+  ASSERT_NE(texts, nullptr);
+  WCHAR text[MAX_PATH] = {};
+  char bytes[MAX_PATH] = {};
+  const struct Case {
+    const char* name;
+    std::function<bool()> call;
+  } cases[] = {
+      {"GetSystemDirectoryW", [&] { return GetSystemDirectoryW(text, MAX_PATH) != 0; }},
+      {"GetWindowsDirectoryW", [&] { return GetWindowsDirectoryW(text, MAX_PATH) != 0; }},
+      {"GetSystemDirectoryA", [&] { return GetSystemDirectoryA(bytes, MAX_PATH) != 0; }},
+      {"LoadStringW", [&] { return LoadStringW(texts, 7, text, MAX_PATH) == 5; }},
+      {"LoadStringA", [&] { return LoadStringA(texts, 7, bytes, MAX_PATH) == 5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EachAllocationFails(c.call, [] {}, [] {});
+  }
+  FreeLibrary(texts);
 }
 
 }  // namespace
