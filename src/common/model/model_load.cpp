@@ -128,8 +128,10 @@ void FreeUnheld() {
   }
 }
 
-// False when memory is short (the caller frees the image). `stamp`: the file before it was read.
-bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp) {
+// False when memory is short (the caller frees the image and closes the watch). `stamp`:
+// the file before it was read; `watch`: the notification of its folder, taken before the
+// stamp (the node owns it once listed).
+bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp, HANDLE watch) {
   auto* node = static_cast<ModelImageListNode*>(AllocMem(sizeof(ModelImageListNode)));
   if (!node) return false;
   node->sourceWatch = INVALID_HANDLE_VALUE;
@@ -154,8 +156,7 @@ bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DAT
   node->inUse = 1;
   node->image = image;
   node->holds = 1;  // the caller's
-  // Taken after the stamp: a change made since shows in the stamp at the first look.
-  node->sourceWatch = WatchSourceFolder(path);
+  node->sourceWatch = watch;
   std::lock_guard<std::mutex> g(ListLock());
   if (g_images.last) g_images.last->next = node;
   else g_images.first = node;
@@ -221,13 +222,25 @@ const ModelImage* LoadModelImage(DriverContext* context) {
       }
     }
     if (!result) {
-      // The stamp is taken before the file is read, so that a change made while it is read
-      // shows at the next look.
+      // The notification is taken before the stamp, and the stamp before the file is read,
+      // so that a change made while it is read fires the one and shows in the other at
+      // the next look.
+      // Closed here unless a node took it, also when the load throws.
+      struct WatchHold {
+        HANDLE h;
+        ~WatchHold() {
+          if (h != INVALID_HANDLE_VALUE) FindCloseChangeNotification(h);
+        }
+      } watch{WatchSourceFolder(path)};
       WIN32_FILE_ATTRIBUTE_DATA stamp;
       StampOf(path, &stamp);
       if (ModelImage* image = LoadUnlisted(context, path)) {
-        if (Append(image, path, stamp)) result = image;
-        else FreeMem(image);
+        if (Append(image, path, stamp, watch.h)) {
+          result = image;
+          watch.h = INVALID_HANDLE_VALUE;
+        } else {
+          FreeMem(image);
+        }
       }
     }
     FreeMem(path);
