@@ -29,8 +29,8 @@ class Checker {
 
   bool Run() {
     if (!b_ || size_ < kModelHeaderSize || LoadU32(b_ + kHdrTotalSize) != size_) return false;
-    // One block holds a bit per byte of the image for each kind of record.
-    const DWORD memoBytes = size_ / 8 + 1;
+    // One block holds a bit per byte behind the header for each kind of record.
+    const DWORD memoBytes = (size_ - kModelHeaderSize) / 8 + 1;
     if (static_cast<unsigned long long>(memoBytes) * kMemoKinds > 0x7FFFFFFFull) return false;
     memoBlock_ = static_cast<BYTE*>(AllocMem(memoBytes * kMemoKinds));
     if (!memoBlock_) return false;
@@ -65,8 +65,16 @@ class Checker {
   }
 
  private:
-  bool Seen(MemoKind kind, DWORD at) const { return (memo_[kind][at / 8] >> (at % 8)) & 1u; }
+  // Records lie behind the header: the marks start there. An offset outside (checked
+  // anew each time) is never marked.
+  bool Seen(MemoKind kind, DWORD at) const {
+    if (at < kModelHeaderSize || at >= size_) return false;
+    at -= kModelHeaderSize;
+    return (memo_[kind][at / 8] >> (at % 8)) & 1u;
+  }
   bool Mark(MemoKind kind, DWORD at) const {
+    if (at < kModelHeaderSize || at >= size_) return true;
+    at -= kModelHeaderSize;
     memo_[kind][at / 8] |= static_cast<BYTE>(1u << (at % 8));
     return true;
   }
