@@ -389,6 +389,9 @@ void DestroyContext(DriverContext* context) {
   // Blocks that the steps above did not free (the open font-table edit, the lists that only
   // a snapshot still named, kdmInstOptionFont); blocks freed already are skipped.
   ReleaseAllHandles(handles);
+  // The model image last: the steps above may still read it.
+  ReleaseModelImage(context->model);
+  context->model = nullptr;
   FreeMem(work);
   FreeMem(context);
 }

@@ -39,13 +39,22 @@ struct Stamps {
 
 bool SameStamps(const Stamps& a, const Stamps& b) { return SameFileStamp(a.data, b.data) && SameFileStamp(a.cache, b.cache); }
 
-// Both files are there and the cache is not older than the data file.
+bool SameTime(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The cache's time tells the data file's time and size.
+bool CompiledFrom(const FILETIME& cacheTime, const WIN32_FILE_ATTRIBUTE_DATA& data) {
+  return SameTime(cacheTime, ModelCacheTimeFor(data));
+}
+
+// Both files are there and the cache was compiled from the data file as it is.
 bool TakeStamps(const WCHAR* dataFilePath, const WCHAR* cacheName, Stamps* out) {
   return GetFileAttributesExW(dataFilePath, GetFileExInfoStandard, &out->data) &&
          GetFileAttributesExW(cacheName, GetFileExInfoStandard, &out->cache) &&
          !(out->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(out->cache.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         CompareFileTime(&out->cache.ftLastWriteTime, &out->data.ftLastWriteTime) >= 0;
+         CompiledFrom(out->cache.ftLastWriteTime, out->data);
 }
 
 // Cache files read lately, each with the stamps both files had around the read: while the
@@ -125,7 +134,18 @@ WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
   return name;
 }
 
-void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {
+FILETIME ModelCacheTimeFor(const WIN32_FILE_ATTRIBUTE_DATA& dataFile) {
+  const ULONGLONG size = (static_cast<ULONGLONG>(dataFile.nFileSizeHigh) << 32) | dataFile.nFileSizeLow;
+  // 1 to 9,999,999 units of 100 ns: under a second later than the data file.
+  const ULONGLONG later = 1 + (size * 2654435761ull) % 9999999ull;
+  const ULONGLONG time =
+      ((static_cast<ULONGLONG>(dataFile.ftLastWriteTime.dwHighDateTime) << 32) | dataFile.ftLastWriteTime.dwLowDateTime) +
+      later;
+  return FILETIME{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+}
+
+void WriteModelCacheFileFor(const ModelImage* image, const WCHAR* dataFilePath,
+                            const WIN32_FILE_ATTRIBUTE_DATA& dataFile) {
   if (!image || !dataFilePath) return;
   WCHAR* name = MakeModelCacheName(dataFilePath);
   if (!name) return;
@@ -133,7 +153,15 @@ void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {
   FreeMem(name);
   if (!file.ok()) return;
   DWORD written = 0;
-  WriteFile(file.h, ImageBytes(image), ImageSize(image), &written, nullptr);
+  if (!WriteFile(file.h, ImageBytes(image), ImageSize(image), &written, nullptr)) return;
+  const FILETIME time = ModelCacheTimeFor(dataFile);
+  SetFileTime(file.h, nullptr, nullptr, &time);
+}
+
+void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {
+  WIN32_FILE_ATTRIBUTE_DATA dataFile{};
+  if (!dataFilePath || !GetFileAttributesExW(dataFilePath, GetFileExInfoStandard, &dataFile)) return;
+  WriteModelCacheFileFor(image, dataFilePath, dataFile);
 }
 
 BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
@@ -160,10 +188,11 @@ BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
   {
     FileHandle data(OpenForRead(dataFilePath));
     FileHandle cache(OpenForRead(name));
-    FILETIME dataTime{}, cacheTime{};
-    const bool fresh = data.ok() && cache.ok() && GetFileTime(data.h, nullptr, nullptr, &dataTime) &&
-                       GetFileTime(cache.h, nullptr, nullptr, &cacheTime) &&
-                       CompareFileTime(&cacheTime, &dataTime) >= 0;
+    WIN32_FILE_ATTRIBUTE_DATA dataNow{};
+    FILETIME cacheTime{};
+    const bool fresh = data.ok() && cache.ok() && GetFileTime(data.h, nullptr, nullptr, &dataNow.ftLastWriteTime) &&
+                       (dataNow.nFileSizeLow = GetFileSize(data.h, &dataNow.nFileSizeHigh)) != INVALID_FILE_SIZE &&
+                       GetFileTime(cache.h, nullptr, nullptr, &cacheTime) && CompiledFrom(cacheTime, dataNow);
     DWORD high = 0;
     const DWORD length = fresh ? GetFileSize(cache.h, &high) : 0;
     if (fresh && high == 0 && length != INVALID_FILE_SIZE && length > kModelHeaderSize) {

@@ -665,6 +665,9 @@ ModelImage* CopyModelImage(ModelParse* parse) {
 
 ModelImage* BuildModelImage(DriverContext* context, const WCHAR* dataFilePath, bool mayWrite) {
   if (!dataFilePath) return nullptr;
+  // The data file as it was before it was read: the cache written tells it.
+  WIN32_FILE_ATTRIBUTE_DATA source{};
+  const bool stamped = GetFileAttributesExW(dataFilePath, GetFileExInfoStandard, &source) != FALSE;
   ModelParse* parse = ParseModelDescription(dataFilePath);
   if (!parse) return nullptr;
   ModelImage* image = CopyModelImage(parse);
@@ -674,7 +677,7 @@ ModelImage* BuildModelImage(DriverContext* context, const WCHAR* dataFilePath, b
     WCHAR imageVersion[16];
     for (int i = 0; i < 16; ++i) imageVersion[i] = LoadU16(ImageBytes(image) + 2 * i);
     imageVersion[15] = 0;
-    if (version && lstrcmpiW(imageVersion, version) == 0) WriteModelCacheFile(image, dataFilePath);
+    if (stamped && version && lstrcmpiW(imageVersion, version) == 0) WriteModelCacheFileFor(image, dataFilePath, source);
   }
   return image;
 }

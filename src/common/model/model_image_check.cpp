@@ -23,18 +23,18 @@ enum MemoKind { kMemoOption, kMemoPickItems, kMemoPageItems, kMemoSlotItems, kMe
 class Checker {
  public:
   Checker(const BYTE* block, DWORD size) : b_(block), size_(size) {}
-  ~Checker() {
-    for (BYTE* m : memo_) FreeMem(m);
-  }
+  ~Checker() { FreeMem(memoBlock_); }
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
   bool Run() {
     if (!b_ || size_ < kModelHeaderSize || LoadU32(b_ + kHdrTotalSize) != size_) return false;
-    for (BYTE*& m : memo_) {
-      m = static_cast<BYTE*>(AllocMem(size_ / 8 + 1));
-      if (!m) return false;
-    }
+    // One block holds a bit per byte behind the header for each kind of record.
+    const DWORD memoBytes = (size_ - kModelHeaderSize) / 8 + 1;
+    if (static_cast<unsigned long long>(memoBytes) * kMemoKinds > 0x7FFFFFFFull) return false;
+    memoBlock_ = static_cast<BYTE*>(AllocMem(memoBytes * kMemoKinds));
+    if (!memoBlock_) return false;
+    for (int k = 0; k < kMemoKinds; ++k) memo_[k] = memoBlock_ + static_cast<std::size_t>(k) * memoBytes;
     bool terminated = false;
     for (int i = 0; i < 16; ++i) terminated = terminated || LoadU16(b_ + 2 * i) == 0;
     if (!terminated) return false;
@@ -65,8 +65,16 @@ class Checker {
   }
 
  private:
-  bool Seen(MemoKind kind, DWORD at) const { return (memo_[kind][at / 8] >> (at % 8)) & 1u; }
+  // Records lie behind the header: the marks start there. An offset outside (checked
+  // anew each time) is never marked.
+  bool Seen(MemoKind kind, DWORD at) const {
+    if (at < kModelHeaderSize || at >= size_) return false;
+    at -= kModelHeaderSize;
+    return (memo_[kind][at / 8] >> (at % 8)) & 1u;
+  }
   bool Mark(MemoKind kind, DWORD at) const {
+    if (at < kModelHeaderSize || at >= size_) return true;
+    at -= kModelHeaderSize;
     memo_[kind][at / 8] |= static_cast<BYTE>(1u << (at % 8));
     return true;
   }
@@ -299,6 +307,7 @@ class Checker {
 
   const BYTE* b_;
   DWORD size_;
+  BYTE* memoBlock_ = nullptr;
   BYTE* memo_[kMemoKinds] = {};
 };
 

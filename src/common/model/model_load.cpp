@@ -25,6 +25,8 @@
 #include "model/model_reader.h"
 #include "model/statement_dispatch.h"
 #include "win/kernel.h"
+#include "win/notify.h"
+#include "win/sync.h"
 
 namespace {
 
@@ -53,6 +55,39 @@ bool SourceUnchanged(const ModelImageListNode* node) {
   return StampOf(node->source, &now) && SameFileStamp(now, node->sourceStamp);
 }
 
+// The node's image is still served: told without a look at the file while the notification
+// of its folder is quiet (nothing in the root changed since the file was last found as it
+// was read). Once it fired it is reset before the file is looked at, so that a change made
+// after the look fires it again; a node whose file changed is served no more (inUse 0).
+// Under the list lock.
+bool SourceCurrent(ModelImageListNode* node) {
+  if (!node->inUse) return false;
+  if (node->sourceWatch != INVALID_HANDLE_VALUE) {
+    if (WaitForSingleObject(node->sourceWatch, 0) == WAIT_TIMEOUT) return true;
+    FindNextChangeNotification(node->sourceWatch);
+  }
+  if (SourceUnchanged(node)) return true;
+  node->inUse = 0;
+  return false;
+}
+
+// A notification of the changes in the folder that holds the file, or INVALID_HANDLE_VALUE.
+HANDLE WatchSourceFolder(const WCHAR* path) {
+  const std::size_t n = WideLength(path);
+  if (n == 0 || n > MAX_PATH) return INVALID_HANDLE_VALUE;
+  WCHAR folder[MAX_PATH + 1] = {};
+  std::memcpy(folder, path, n * sizeof(WCHAR));
+  std::size_t cut = n;
+  while (cut > 0 && folder[cut - 1] != u'\\') --cut;
+  if (cut == 0) return INVALID_HANDLE_VALUE;
+  // "C:\" keeps its separator.
+  folder[cut == 3 && folder[1] == u':' ? cut : cut - 1] = 0;
+  return FindFirstChangeNotificationW(folder, FALSE,
+                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                          FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
+                                          FILE_NOTIFY_CHANGE_LAST_WRITE);
+}
+
 // The listed node (inUse) of the path, or null. Under the list lock.
 ModelImageListNode* Find(const WCHAR* path) {
   const std::size_t n = WideLength(path);
@@ -68,15 +103,38 @@ ModelImageListNode* Find(const WCHAR* path) {
 }
 
 void FreeNode(ModelImageListNode* node) {
+  if (node->sourceWatch != INVALID_HANDLE_VALUE && node->sourceWatch) FindCloseChangeNotification(node->sourceWatch);
   FreeMem(node->wholePath);
   FreeMem(node->source);
   FreeMem(node);
 }
 
-// False when memory is short (the caller frees the image). `stamp`: the file before it was read.
-bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp) {
+// Frees every image that is no longer served and that no context holds. Under the list lock.
+void FreeUnheld() {
+  ModelImageListNode* before = nullptr;
+  for (ModelImageListNode* node = g_images.first; node;) {
+    ModelImageListNode* next = node->next;
+    if (node->inUse || node->holds) {
+      before = node;
+    } else {
+      if (before) before->next = next;
+      else g_images.first = next;
+      if (g_images.last == node) g_images.last = before;
+      --g_images.count;
+      FreeMem(node->image);
+      FreeNode(node);
+    }
+    node = next;
+  }
+}
+
+// False when memory is short (the caller frees the image and closes the watch). `stamp`:
+// the file before it was read; `watch`: the notification of its folder, taken before the
+// stamp (the node owns it once listed).
+bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp, HANDLE watch) {
   auto* node = static_cast<ModelImageListNode*>(AllocMem(sizeof(ModelImageListNode)));
   if (!node) return false;
+  node->sourceWatch = INVALID_HANDLE_VALUE;
   const std::size_t n = WideLength(path);
   node->source = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>((n + 1) * sizeof(WCHAR))));
   if (!node->source) {
@@ -97,11 +155,15 @@ bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DAT
   }
   node->inUse = 1;
   node->image = image;
+  node->holds = 1;  // the caller's
+  node->sourceWatch = watch;
   std::lock_guard<std::mutex> g(ListLock());
   if (g_images.last) g_images.last->next = node;
   else g_images.first = node;
   g_images.last = node;
   ++g_images.count;
+  // The images its file had before, that no context holds any more, go now.
+  FreeUnheld();
   return true;
 }
 
@@ -130,6 +192,16 @@ ModelImage* LoadUnlisted(DriverContext* context, const WCHAR* path) {
       DeleteFileForce(name);
       FreeMem(name);
     }
+  } else if (WCHAR* name = MakeModelCacheName(path)) {
+    // No cache compiled from the data file as it is. One beside a data file of another
+    // version than the driver's goes all the same.
+    if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) {
+      WCHAR dataVersion[16] = {};
+      ReadFileVersion(path, dataVersion);
+      dataVersion[15] = 0;
+      if (lstrcmpiW(DriverVersion(context), dataVersion) != 0) DeleteFileForce(name);
+    }
+    FreeMem(name);
   }
   return BuildModelImage(context, path, mayWrite);
 }
@@ -143,19 +215,32 @@ const ModelImage* LoadModelImage(DriverContext* context) {
   if (WCHAR* path = GetDataFilePath(context->hPrinter)) {
     {
       std::lock_guard<std::mutex> g(ListLock());
-      if (ModelImageListNode* node = Find(path)) {
-        if (SourceUnchanged(node)) result = node->image;
-        else node->inUse = 0;  // its file changed: read again below, as a fresh process would
+      // A node whose file changed is read again below, as a fresh process would.
+      if (ModelImageListNode* node = Find(path); node && SourceCurrent(node)) {
+        result = node->image;
+        ++node->holds;
       }
     }
     if (!result) {
-      // The stamp is taken before the file is read, so that a change made while it is read
-      // shows at the next look.
+      // The notification is taken before the stamp, and the stamp before the file is read,
+      // so that a change made while it is read fires the one and shows in the other at
+      // the next look.
+      // Closed here unless a node took it, also when the load throws.
+      struct WatchHold {
+        HANDLE h;
+        ~WatchHold() {
+          if (h != INVALID_HANDLE_VALUE) FindCloseChangeNotification(h);
+        }
+      } watch{WatchSourceFolder(path)};
       WIN32_FILE_ATTRIBUTE_DATA stamp;
       StampOf(path, &stamp);
       if (ModelImage* image = LoadUnlisted(context, path)) {
-        if (Append(image, path, stamp)) result = image;
-        else FreeMem(image);
+        if (Append(image, path, stamp, watch.h)) {
+          result = image;
+          watch.h = INVALID_HANDLE_VALUE;
+        } else {
+          FreeMem(image);
+        }
       }
     }
     FreeMem(path);
@@ -166,9 +251,20 @@ const ModelImage* LoadModelImage(DriverContext* context) {
 bool IsModelImageCurrent(const ModelImage* image) {
   if (!image) return true;
   std::lock_guard<std::mutex> g(ListLock());
-  for (const ModelImageListNode* node = g_images.first; node; node = node->next)
-    if (node->image == image) return node->inUse && SourceUnchanged(node);
+  for (ModelImageListNode* node = g_images.first; node; node = node->next)
+    if (node->image == image) return SourceCurrent(node);
   return false;
+}
+
+void ReleaseModelImage(const ModelImage* image) {
+  if (!image) return;
+  std::lock_guard<std::mutex> g(ListLock());
+  for (ModelImageListNode* node = g_images.first; node; node = node->next) {
+    if (node->image != image) continue;
+    if (node->holds) --node->holds;
+    if (!node->inUse && !node->holds) FreeUnheld();
+    return;
+  }
 }
 
 void FreeLoadedModelImages() {
@@ -188,6 +284,6 @@ const ModelImageList* GetModelImageList() { return &g_images; }
 const ModelImage* FindLoadedModelImage(const WCHAR* dataFilePath) {
   if (!dataFilePath) return nullptr;
   std::lock_guard<std::mutex> g(ListLock());
-  const ModelImageListNode* node = Find(dataFilePath);
-  return node && SourceUnchanged(node) ? node->image : nullptr;
+  ModelImageListNode* node = Find(dataFilePath);
+  return node && SourceCurrent(node) ? node->image : nullptr;
 }

@@ -16,6 +16,11 @@ struct ModelImageListNode {
   WCHAR* wholePath;     // for a path of 11 characters or fewer: the whole path, else null
   WCHAR* source;        // the data file the image was read from (owned)
   WIN32_FILE_ATTRIBUTE_DATA sourceStamp;  // that file as it was before it was read
+  // A change notification of the data file's folder, quiet while nothing in the root
+  // changed since the file was last found unchanged (INVALID_HANDLE_VALUE: none could be
+  // had, and every look asks the file's stamp).
+  HANDLE sourceWatch;
+  DWORD holds;  // the contexts that carry the image (LoadModelImage, ReleaseModelImage)
 };
 
 struct ModelImageList {
@@ -32,9 +37,15 @@ struct ModelImageList {
 // A listed image serves only while the file it was read from is the same file, unchanged:
 // once it was written, replaced or removed, its node is no longer found (inUse 0) and the
 // image is read again as a fresh process would read it. The old image stays with the list
-// until the list is freed, for the contexts that still use it. The look at the file is
-// answered from the platform's memory while nothing changed on the disk.
+// while a context carries it, and is freed once none does. Whether the file changed is
+// told by a change notification while nothing changed in the root, else by its stamp.
+//
+// Each image returned is held for the caller until ReleaseModelImage.
 const ModelImage* LoadModelImage(DriverContext* context);
+
+// Gives back a hold LoadModelImage gave: an image no longer served whose last hold goes is
+// freed. Null, or an image not listed (the list was freed), is ignored.
+void ReleaseModelImage(const ModelImage* image);
 
 // The image is listed and still served: its file has not changed since it was read. True for
 // null (a context without a model depends on no file).

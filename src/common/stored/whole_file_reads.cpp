@@ -16,13 +16,15 @@ constexpr std::size_t kKeptFiles = 4;
 // one tick: the version is not kept.
 constexpr ULONGLONG kSettleTime = 500000;
 
+// A file's version as a look at its path shows it: a file replaced by another has another
+// creation time, one written over another size or last-write time.
 struct Version {
-  DWORD volume = 0;
-  ULONGLONG index = 0;
+  DWORD attributes = 0;
+  ULONGLONG creation = 0;
   ULONGLONG size = 0;
   ULONGLONG lastWrite = 0;
   bool operator==(const Version& o) const {
-    return volume == o.volume && index == o.index && size == o.size && lastWrite == o.lastWrite;
+    return attributes == o.attributes && creation == o.creation && size == o.size && lastWrite == o.lastWrite;
   }
 };
 
@@ -53,6 +55,16 @@ Store& Files() {
 }
 
 ULONGLONG Value(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The version of the file at the path now; false when it cannot be looked at or is a folder.
+bool VersionOf(const WCHAR* path, Version* out) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  *out = Version{data.dwFileAttributes, Value(data.ftCreationTime),
+                 (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, Value(data.ftLastWriteTime)};
+  return true;
+}
 
 std::u16string Folded(const WCHAR* path) {
   std::u16string s;
@@ -96,38 +108,48 @@ bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
   }
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
+  // The look at the path answers from the platform's memory while nothing changed: a file
+  // kept in the version it shows is not opened again.
+  Version before;
+  const bool looked = VersionOf(path, &before);
+  try {
+    if (looked) {
+      if (auto kept = Find(Folded(path), before)) {
+        bytes = *kept;
+        return true;
+      }
+    }
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = false;
   try {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file, &info)) {
-      const Version version{info.dwVolumeSerialNumber,
-                            (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                            (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                            Value(info.ftLastWriteTime)};
-      const std::u16string key = Folded(path);
-      if (auto kept = Find(key, version)) {
-        bytes = *kept;
+    if (GetFileInformationByHandle(file, &info) && info.nFileSizeHigh == 0 && info.nFileSizeLow != 0xFFFFFFFFu) {
+      auto read = std::make_shared<std::string>(info.nFileSizeLow, '\0');
+      DWORD total = 0;
+      while (total < info.nFileSizeLow) {
+        DWORD got = 0;
+        if (!ReadFile(file, read->data() + total, info.nFileSizeLow - total, &got, nullptr) || got == 0) break;
+        total += got;
+      }
+      {
+        Store& store = Files();
+        std::lock_guard<std::mutex> hold(store.lock);
+        ++store.diskReads;
+      }
+      if (total == info.nFileSizeLow) {
+        bytes = *read;
         ok = true;
-      } else if (info.nFileSizeHigh == 0 && info.nFileSizeLow != 0xFFFFFFFFu) {
-        auto read = std::make_shared<std::string>(info.nFileSizeLow, '\0');
-        DWORD total = 0;
-        while (total < info.nFileSizeLow) {
-          DWORD got = 0;
-          if (!ReadFile(file, read->data() + total, info.nFileSizeLow - total, &got, nullptr) || got == 0) break;
-          total += got;
-        }
-        {
-          Store& store = Files();
-          std::lock_guard<std::mutex> hold(store.lock);
-          ++store.diskReads;
-        }
-        if (total == info.nFileSizeLow) {
-          bytes = *read;
-          ok = true;
-          if (version.lastWrite + kSettleTime < Value(now)) Keep(key, version, std::move(read));
-        }
+        // Kept in the version the path showed before and still shows after the read, the
+        // one of the bytes read.
+        Version after;
+        if (looked && VersionOf(path, &after) && after == before && before.size == total &&
+            before.lastWrite == Value(info.ftLastWriteTime) && before.lastWrite + kSettleTime < Value(now))
+          Keep(Folded(path), before, std::move(read));
       }
     }
   } catch (...) {

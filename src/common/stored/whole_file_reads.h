@@ -1,16 +1,18 @@
 // Whole files read once and kept: a file read again while it is still the version that was
-// read is answered from memory. A version is known by the file's volume, index, size and
-// last-write time, and is kept only when it was last written before the clock's current
-// tick (a later write in place then changes its last-write time), so a file rewritten in
-// any way is read again. The last few files read are kept.
+// read is answered from memory, without opening it. A version is known by what a look at
+// the path shows (attributes, creation time, size and last-write time; the platform answers
+// the look from memory while nothing changed on the disk), and is kept only when it was
+// last written before the clock's current tick (a later write in place then changes its
+// last-write time), so a file rewritten or replaced in any way is read again. The last few
+// files read are kept.
 #pragma once
 
 #include <string>
 
 #include "win/types.h"
 
-// The bytes of the whole file. False when it cannot be opened (the open's error is the last
-// error), sized, or read whole.
+// The bytes of the whole file. False when it is not kept and cannot be opened (the open's
+// error is the last error), sized, or read whole.
 bool ReadWholeFileKept(const WCHAR* path, std::string& bytes);
 // How many times ReadWholeFileKept read a file from disk since the library started.
 unsigned long long WholeFileDiskReads();

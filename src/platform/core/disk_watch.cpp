@@ -17,6 +17,7 @@
 #include <mutex>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "plat/system.h"
 
@@ -28,13 +29,14 @@ namespace {
 constexpr std::uint32_t kChanges = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF;
 
-// Bounded: past this many watched folders every watch is dropped and the folders are watched
-// again as looks need them.
-constexpr std::size_t kMostFolders = 2048;
+// Bounded: past this many watched folders and files every watch is dropped and they are
+// watched again as looks need them.
+constexpr std::size_t kMostWatched = 2048;
 
 struct Folder {
   int wd;
   std::uint64_t added;  // the count of watches added before this one
+  bool file;            // a file watched for itself, not a folder
 };
 
 // A kernel ring that keeps a poll of the inotify instance armed, so that whether anything
@@ -72,23 +74,38 @@ struct Watcher {
   Ring ring;
   std::atomic<bool> ringUp{false};
   std::uint64_t added = 0;  // watches added so far
-  // The folders watched, by host path, with the count of watches added before each, and the
-  // path of each watch. Every entry is a watch the kernel holds: a folder removed, renamed or
-  // replaced leaves the table with every folder under it, and their watches are dropped
-  // (those of a removed folder the kernel drops itself), so that the table is what the
-  // kernel counts against the user's limit. Ordered, so that a folder and those under it
-  // are one run of entries.
+  // The folders and files watched, by host path, with the count of watches added before
+  // each, and the paths of each watch. Every entry is a watch the kernel holds: a folder
+  // removed, renamed or replaced leaves the table with every folder and file under it, and
+  // their watches are dropped (those of a removed folder the kernel drops itself), so that
+  // the table is what the kernel counts against the user's limit. Ordered, so that a folder
+  // and those under it are one run of entries. A file is watched for itself, so that a write
+  // through any of its names is seen, and one watch serves each of its names looked at.
   std::map<std::string, Folder> folders;
-  std::unordered_map<int, std::string> paths;
+  std::unordered_multimap<int, std::string> paths;
 };
 
-// Forgets the folder at `path` and every folder under it, dropping their watches; `keep`: a
-// watch the kernel gave back for another path, kept.
+// Forgets the path of one watch; true when the watch has no other path left.
+bool ForgetPathOfWatch(Watcher& w, int wd, const std::string& path) {
+  auto [first, last] = w.paths.equal_range(wd);
+  bool others = false;
+  for (auto it = first; it != last;) {
+    if (it->second == path) it = w.paths.erase(it);
+    else {
+      others = true;
+      ++it;
+    }
+  }
+  return !others;
+}
+
+// Forgets the folder or file at `path` and everything under it, dropping their watches
+// (a file's watch once none of its names is left); `keep`: a watch the kernel gave back for
+// another path, kept.
 void Forget(Watcher& w, const std::string& path, int keep = -1) {
   const auto drop = [&](std::map<std::string, Folder>::iterator it) {
     const int wd = it->second.wd;
-    if (wd != keep) ::inotify_rm_watch(w.fd, wd);
-    w.paths.erase(wd);
+    if (ForgetPathOfWatch(w, wd, it->first) && wd != keep) ::inotify_rm_watch(w.fd, wd);
     return w.folders.erase(it);
   };
   if (const auto it = w.folders.find(path); it != w.folders.end()) drop(it);
@@ -248,13 +265,17 @@ void Drain(Watcher& w) {
       }
       const auto watched = w.paths.find(e.wd);
       if (watched == w.paths.end()) continue;  // a watch already forgotten
-      std::string path = watched->second;
-      // A folder gone, moved or replaced, or its watch dropped: its path and those under it
-      // may name other folders now, or none. A moved folder's watches follow it elsewhere:
-      // dropped, so that they cost no more.
+      // A folder or file gone, moved or replaced, or its watch dropped: its paths and those
+      // under them may name others now, or none. A moved folder's watches follow it
+      // elsewhere: dropped, so that they cost no more.
       if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-        Forget(w, path);
-      } else if ((e.mask & IN_ISDIR) && (e.mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) && e.len > 0) {
+        std::vector<std::string> names;
+        for (auto [it, last] = w.paths.equal_range(e.wd); it != last; ++it) names.push_back(it->second);
+        for (const std::string& name : names) Forget(w, name);
+      } else if ((e.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) && e.len > 0) {
+        // A name in a watched folder made, removed or moved: the folder or file it named
+        // before is not the one it names now.
+        const std::string path = watched->second;
         const char* name = buf + at - e.len;
         Forget(w, path + "/" + std::string(name, ::strnlen(name, e.len)));
       }
@@ -330,6 +351,39 @@ std::uint64_t Added() {
   return w.added;
 }
 
+namespace {
+
+// Adds the watch of a folder or file at `path` to the table; Added.
+Watching Enter(Watcher& w, std::string path, int wd, bool file) {
+  // The kernel gives a watched folder's watch back: a folder reached now under another path
+  // (renamed where no watch saw it) is known under the new one only. A file's watch comes
+  // back for each of its names, and serves them all.
+  if (const auto other = w.paths.find(wd); other != w.paths.end() && !file) {
+    const std::string old = other->second;
+    Forget(w, old, wd);
+  }
+  w.paths.emplace(wd, path);
+  w.folders.emplace(std::move(path), Folder{wd, w.added++, file});
+  return Watching::Added;
+}
+
+// Watches the file at `path` for itself: what is written through any of its names, and a
+// name added or taken away elsewhere (its link count), is reported. A link keeps nothing.
+Watching WatchFile(Watcher& w, const std::string& path, Watching outcome) {
+  const int wd = ::inotify_add_watch(w.fd, path.c_str(), kChanges | IN_DONT_FOLLOW);
+  if (wd < 0) return errno == ENOENT ? outcome : Watching::Unwatchable;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A link, or something that is neither folder nor file: the watch goes unless it serves
+    // another name.
+    if (w.paths.find(wd) == w.paths.end()) ::inotify_rm_watch(w.fd, wd);
+    return Watching::Unwatchable;
+  }
+  return Enter(w, path, wd, true);
+}
+
+}  // namespace
+
 Watching Watch(const std::string& hostPath, std::uint64_t since) {
   const std::string drives = SystemRoot() + "/drives";  // before the lock: it may look at the disk
   Watcher& w = watcher();
@@ -339,8 +393,8 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
       (hostPath.size() > drives.size() && hostPath[drives.size()] != '/'))
     return Watching::Unwatchable;
   Watching outcome = Watching::Watched;
-  // The drives' folder, then each folder on the way to the path, and the path itself when
-  // it is a folder (its entries and stamps are part of what a look at it found).
+  // The drives' folder, then each folder on the way to the path, and the path itself: a
+  // folder (its entries and stamps are part of what a look at it found) or a file.
   std::size_t end = drives.size();
   for (;;) {
     std::string folder = hostPath.substr(0, end);
@@ -348,7 +402,7 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
     if (known != w.folders.end()) {
       if (known->second.added >= since) outcome = Watching::Added;  // by another thread, during the look
     } else {
-      if (w.folders.size() >= kMostFolders) {
+      if (w.folders.size() >= kMostWatched) {
         ForgetAll(w);
         ++w.seen;  // what was kept under the dropped watches is seen no more
       }
@@ -356,23 +410,16 @@ Watching Watch(const std::string& hostPath, std::uint64_t since) {
       // pointed elsewhere.
       const int wd = ::inotify_add_watch(w.fd, folder.c_str(), kChanges | IN_ONLYDIR | IN_DONT_FOLLOW);
       if (wd < 0) {
-        // Missing, or not a folder: the watch on the folder above sees it appear or change;
-        // but not what happens to a link's target elsewhere, on the way or at the end.
+        // Missing: the watch on the folder above sees it appear. Not a folder: the file at
+        // the end is watched for itself; one on the way makes the path missing.
         if (errno == ENOENT) return outcome;
         if (errno != ENOTDIR) return Watching::Unwatchable;
+        if (end >= hostPath.size()) return WatchFile(w, folder, outcome);
         struct stat st;
         const bool link = ::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
         return link ? Watching::Unwatchable : outcome;
       }
-      // The kernel gives a watched folder's watch back: a folder reached now under another
-      // path (renamed where no watch saw it) is known under the new one only.
-      if (const auto other = w.paths.find(wd); other != w.paths.end()) {
-        const std::string old = other->second;
-        Forget(w, old, wd);
-      }
-      w.paths[wd] = folder;
-      w.folders.emplace(std::move(folder), Folder{wd, w.added++});
-      outcome = Watching::Added;
+      outcome = Enter(w, std::move(folder), wd, false);
     }
     if (end >= hostPath.size()) break;
     const std::size_t next = hostPath.find('/', end + 1);

@@ -10,8 +10,12 @@
 // (the kernel marks the ring in the changing call itself), and reads the instance only after
 // an event was queued. Where the kernel gives no ring, every first look of a call reads it.
 // Every existing folder from the root's drives down to the looked-at path is watched, so
-// that a rename or removal of any folder on the way is seen too; a missing path is covered by the watch on its deepest existing folder,
-// where its creation shows.
+// that a rename or removal of any folder on the way is seen too; a missing path is covered
+// by the watch on its deepest existing folder, where its creation shows. A looked-at file is
+// watched for itself as well: a folder's watch hears only what is done through the names it
+// holds, and a file may have other names elsewhere (a hard link), through which it can be
+// written; a name added or taken away elsewhere changes the file's link count, which its own
+// watch reports too.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +44,9 @@ class CallScope {
 
 // Watches the folders an answer about `hostPath` was read from. An answer is kept only when
 // they were all watched before (Watched): a look that began before a watch was added may have
-// missed a change (the look is made again), and a folder that cannot be watched (outside the root's drives, past the
-// kernel's watch limit) keeps nothing, nor does a path through a link (its target changes
-// elsewhere).
+// missed a change (the look is made again), and a folder that cannot be watched (outside
+// the root's drives, past the kernel's watch limit) keeps nothing, nor does a path through a
+// link (its target changes elsewhere). A file at the end of the path is watched for itself.
 // `since`: Added() when the look began; a folder whose watch was added after it (by another
 // thread) counts as Added too.
 enum class Watching { Watched, Added, Unwatchable };

@@ -1,6 +1,9 @@
 // The item API's frame: versions, maximum ids, availability, the handle's life and its
 // last error.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <cstring>
 
@@ -10,6 +13,7 @@
 #include "base/settings_field.h"
 #include "constrix_fixture.h"
 #include "fields/product_record.h"
+#include "plat/system.h"
 #include "status_item_ids.h"
 #include "stored/paths_and_names.h"
 #include "win/lowmem.h"
@@ -126,6 +130,25 @@ TEST_F(ApiFrame, CheckVersionReadsTheModelKey) {
   EXPECT_EQ(DoCheckApiVersion(nullptr), 0);
   EXPECT_EQ(DoCheckApiVersion(""), 0);
   EXPECT_EQ(GetApiGlobals().maximumVersion, kApiVersionMax);
+}
+
+// The driver's second model INI has a second name in a folder outside the root (as an
+// installer's hard link) and is written in place through it by a program that knows nothing
+// of the platform: a process that checked the version before reads the new one at its next
+// check.
+TEST_F(ApiFrame, AVersionWrittenThroughTheFilesNameInAnotherFolderIsReadAtTheNextCheck) {
+  InstallApiPrinter();
+  WriteApiVersion(16);
+  const std::string elsewhere = plat::SystemRoot() + "/Dorvale2.ini";
+  ASSERT_EQ(::link(root_.HostPath(u"C:\\drv\\Dorvale2.ini").c_str(), elsewhere.c_str()), 0);
+  ResetApiGlobals();
+  ASSERT_EQ(DoCheckApiVersion(kPrinter), 16);
+  ASSERT_EQ(DoCheckApiVersion(kPrinter), 16);
+  {
+    std::fstream out(elsewhere, std::ios::binary | std::ios::in | std::ios::out);
+    out << "[KOVAAPI]\r\nKOVAAPIVer=12\r\n";
+  }
+  EXPECT_EQ(DoCheckApiVersion(kPrinter), 12);
 }
 
 TEST_F(ApiFrame, InitStartsFromTheMaximumAndNeedsItsRecord) {

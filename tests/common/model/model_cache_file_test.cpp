@@ -10,6 +10,7 @@
 #include "model/model_cache_file.h"
 #include "model/model_image.h"
 #include "test_root.h"
+#include "win/files.h"
 
 namespace {
 
@@ -29,13 +30,26 @@ class KeptCacheFile : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.WriteFile(kData, "*FileVersion: \"9.02\"\r\n");
-    WriteCache(CacheBytes('a'), 10);
+    WriteCache(CacheBytes('a'));
   }
-  // Writes the cache file and moves its last-write time by seconds against the data file.
-  void WriteCache(const std::string& bytes, int seconds) {
+  // Writes the cache file, with the time that tells it was compiled from the data file as
+  // it is now, after the data file's time moved on (each cache is compiled from another
+  // state of the data file).
+  void WriteCache(const std::string& bytes) {
+    const fs::path host = root_.HostPath(kData);
+    fs::last_write_time(host, fs::last_write_time(host) + std::chrono::seconds(1));
     root_.WriteFile(kCache, bytes);
-    const fs::path data = root_.HostPath(kData);
-    fs::last_write_time(root_.HostPath(kCache), fs::last_write_time(data) + std::chrono::seconds(seconds));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(kData, GetFileExInfoStandard, &data));
+    const FILETIME time = ModelCacheTimeFor(data);
+    HANDLE h = CreateFileW(kCache, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &time));
+    CloseHandle(h);
+  }
+  // Moves a file's last-write time by seconds against the data file's.
+  void TimeAgainstData(const std::u16string& path, int seconds) {
+    fs::last_write_time(root_.HostPath(path), fs::last_write_time(root_.HostPath(kData)) + std::chrono::seconds(seconds));
   }
   std::string Read() {
     DWORD size = 0;
@@ -50,19 +64,33 @@ class KeptCacheFile : public ::testing::Test {
 TEST_F(KeptCacheFile, EveryChangeOfEitherFileIsSeenAtTheNextRead) {
   EXPECT_EQ(Read(), CacheBytes('a'));
   EXPECT_EQ(Read(), CacheBytes('a'));  // the second read may come from memory
-  // The same size, other bytes, a later time.
-  WriteCache(CacheBytes('b'), 20);
+  // The same size, other bytes.
+  WriteCache(CacheBytes('b'));
   EXPECT_EQ(Read(), CacheBytes('b'));
   // The same bytes again, but the data file is now newer than the cache.
-  fs::last_write_time(root_.HostPath(kData), fs::last_write_time(root_.HostPath(kCache)) + std::chrono::seconds(5));
+  TimeAgainstData(kCache, -5);
   EXPECT_EQ(Read(), "none");
-  WriteCache(CacheBytes('c'), 30);
+  // Newer than the data file, but not compiled from it as it is.
+  TimeAgainstData(kCache, 10);
+  EXPECT_EQ(Read(), "none");
+  WriteCache(CacheBytes('c'));
   EXPECT_EQ(Read(), CacheBytes('c'));
+  // The data file written again, its size and time kept as they were.
+  const auto time = fs::last_write_time(root_.HostPath(kData));
+  root_.WriteFile(kData, "*FileVersion: \"9.03\"\r\n");
+  fs::last_write_time(root_.HostPath(kData), time);
+  EXPECT_EQ(Read(), CacheBytes('c'));  // what the time and size tell is all the cache can tell
+  // Its size changed, its time kept.
+  root_.WriteFile(kData, "*FileVersion: \"9.02\"\r\n\r\n");
+  fs::last_write_time(root_.HostPath(kData), time);
+  EXPECT_EQ(Read(), "none");
   // The cache file removed, then the data file removed.
+  WriteCache(CacheBytes('d'));
+  EXPECT_EQ(Read(), CacheBytes('d'));
   fs::remove(root_.HostPath(kCache));
   EXPECT_EQ(Read(), "none");
-  WriteCache(CacheBytes('d'), 40);
-  EXPECT_EQ(Read(), CacheBytes('d'));
+  WriteCache(CacheBytes('e'));
+  EXPECT_EQ(Read(), CacheBytes('e'));
   fs::remove(root_.HostPath(kData));
   EXPECT_EQ(Read(), "none");
 }

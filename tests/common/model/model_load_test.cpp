@@ -1,7 +1,9 @@
 // Loading model images: the process list and its keys, the cache file beside the data file
 // and each rule that decides whether it is used, replaced or deleted.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "context_fixture.h"
 #include "model/model_cache_file.h"
 #include "model/model_image.h"
+#include "model/model_image_build.h"
 #include "model/model_load.h"
 #include "model/option_lookup.h"
 #include "plat/system.h"
@@ -99,17 +102,124 @@ TEST_F(ModelLoad, FirstLoadWritesTheCacheByteForByteAndItReadsBackTheSame) {
 TEST_F(ModelLoad, AnotherProcessTakesTheCacheInsteadOfParsing) {
   HANDLE printer = Printer(u"P", kData, kModel902);
   const std::string first = ImageString(Load(printer));
+  // What the cache holds is what another process takes: here the image of another model,
+  // put in with the cache's time kept.
+  const std::string other = ImageString(Load(Printer(u"Q", u"C:\\drv\\OTHER.KPD", kModel902b)));
+  ASSERT_NE(other, first);
+  const fs::path cache = root_.HostPath(kCache);
+  const auto compiled = fs::last_write_time(cache);
+  std::ofstream(cache, std::ios::binary | std::ios::trunc) << other;
+  fs::last_write_time(cache, compiled);
   FreeLoadedModelImages();  // as a new process would start
-  // The data file changes but stays older than the cache: the cache is used.
-  root_.WriteFile(kData, kModel902b);
-  Age(kData, -60);
-  EXPECT_EQ(ImageString(Load(printer)), first);
-  // Newer than the cache: parsed again and the cache replaced.
+  EXPECT_EQ(ImageString(Load(printer)), other);
+  // The data file written again: parsed again and the cache replaced.
   FreeLoadedModelImages();
-  Age(kData, 120);
+  root_.WriteFile(kData, kModel902b);
   const std::string second = ImageString(Load(printer));
   EXPECT_NE(second, first);
+  EXPECT_EQ(second, other);
   EXPECT_EQ(Read(kCache), second);
+}
+
+// The data file written over and then given back an older time, as a restore that keeps
+// file times does: no process takes the cache compiled from what it held before.
+TEST_F(ModelLoad, ADataFileGivenBackAnOlderTimeIsNotServedFromTheCache) {
+  std::string sameSize = kModel902;
+  sameSize.replace(sameSize.find("portrait"), 8, "PORTRAIT");
+  struct Case {
+    const char* what;
+    std::string text;
+    int secondsBack;  // the time given back, against the time the cache was compiled from
+  };
+  const Case cases[] = {
+      {"another size, the very time it had", kModel902b, 0},
+      {"the same size, an older time", sameSize, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeLoadedModelImages();
+    fs::remove(root_.HostPath(kCache));
+    HANDLE printer = Printer(u"P", kData, kModel902);
+    const fs::path data = root_.HostPath(kData);
+    const auto compiled = fs::last_write_time(data);
+    const std::string old = ImageString(Load(printer));
+    ASSERT_FALSE(Read(kCache).empty());
+    {
+      std::ofstream out(data, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(0);
+      out << c.text;
+    }
+    fs::resize_file(data, c.text.size());
+    fs::last_write_time(data, compiled - std::chrono::seconds(c.secondsBack));
+    FreeLoadedModelImages();  // as a fresh process starts
+    ModelImage* parsed = BuildModelImage(nullptr, kData, false);
+    ASSERT_NE(parsed, nullptr);
+    const std::string fresh = ImageString(parsed);
+    FreeMem(parsed);
+    ASSERT_NE(fresh, old);
+    EXPECT_TRUE(ImageString(Load(printer)) == fresh);
+  }
+}
+
+// The data file has a second name in a folder outside the root (as an installer's hard link)
+// and is written in place through it: the running process serves the model as it is now,
+// and a cached context of the model it held before is not taken again.
+TEST_F(ModelLoad, ADataFileWrittenThroughItsNameInAnotherFolderIsReadAgain) {
+  plat::SetTestTickCount(1000);  // no time passes: only the change decides
+  HANDLE printer = Printer(u"P", kData, kModel902);
+  const std::string elsewhere = plat::SystemRoot() + "/elsewhere";
+  fs::create_directories(elsewhere);
+  ASSERT_EQ(::link(root_.HostPath(kData).c_str(), (elsewhere + "/KOVA.KPD").c_str()), 0);
+  DriverContext* first = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+  ASSERT_NE(first, nullptr);
+  const ModelImage* before = first->model;
+  Tag(first, 0x95);
+  ReleaseContext(first, CTXR_CACHE);
+  DriverContext* again = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(TagOf(again), 0x95u);  // warm: the cached context serves
+  ReleaseContext(again, CTXR_CACHE);
+  ASSERT_EQ(Load(printer), before);
+  {
+    // Plain system calls, as a program that knows nothing of the platform makes them.
+    std::ofstream out(elsewhere + "/KOVA.KPD", std::ios::binary | std::ios::trunc);
+    out << kModel902b;
+  }
+  DriverContext* next = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(TagOf(next), 0x95u);
+  EXPECT_NE(next->model, before);
+  ModelImage* parsed = BuildModelImage(nullptr, kData, false);
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_TRUE(ImageString(next->model) == ImageString(parsed));
+  FreeMem(parsed);
+  ReleaseContext(next, CTXR_DESTROY);
+  fs::remove_all(elsewhere);
+}
+
+// The data file changes again and again under a process that keeps making contexts: the
+// images of its earlier states go once no context carries them, so the list stays short.
+TEST_F(ModelLoad, ImagesOfEarlierStatesGoOnceNoContextCarriesThem) {
+  plat::SetTestTickCount(1000);
+  HANDLE printer = Printer(u"P", kData, kModel902);
+  DriverContext* held = Create(printer);  // carries the first image through every change
+  ASSERT_NE(held, nullptr);
+  const std::string firstBytes = ImageString(held->model);
+  std::size_t most = 0;
+  for (int i = 0; i < 40; ++i) {
+    root_.WriteFile(kData, i % 2 ? kModel902 : kModel902b);
+    DriverContext* context = Create(printer, CTXK_INTERFACE, CTXF_ALLOW_CACHED);
+    ASSERT_NE(context, nullptr);
+    ReleaseContext(context, CTXR_CACHE);
+    most = std::max<std::size_t>(most, GetModelImageList()->count);
+  }
+  // The held context's image, and those of the two cached contexts.
+  EXPECT_LE(most, 3u);
+  EXPECT_TRUE(ImageString(held->model) == firstBytes);  // whole for the context that carries it
+  ReleaseContext(held, CTXR_DESTROY);
+  EvictContextCache(1);
+  EXPECT_EQ(GetModelImageList()->count, 1u);  // the file's image as it is now
+  EXPECT_NE(FindLoadedModelImage(kData), nullptr);
 }
 
 TEST_F(ModelLoad, EveryUnusableCacheIsRebuiltAndReplaced) {

@@ -1,7 +1,13 @@
 // Whole files read once and kept while they stay the version that was read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +16,7 @@
 #include "fields/change_flags.h"
 #include "model/free_size_entries.h"
 #include "plat/paths.h"
+#include "plat/system.h"
 #include "stored/ini_text.h"
 #include "stored/paths_and_names.h"
 #include "stored/whole_file_reads.h"
@@ -60,6 +67,58 @@ TEST(WholeFileReads, AFileIsReadAgainOnlyWhenItChanged) {
   SetLastError(0);
   EXPECT_FALSE(ReadWholeFileKept(u"C:\\cfg\\none.ini", bytes));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A kept file changed by another program, with plain system calls and its size and
+// last-write time as they were: the next read answers what the file holds now.
+TEST(WholeFileReads, AFileChangedByAnotherProgramIsReadAgain) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& host, const std::string& elsewhere)> change;
+  };
+  const auto put = [](const std::string& path, const char* bytes, int flags) {
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, bytes, std::strlen(bytes)) == static_cast<ssize_t>(std::strlen(bytes));
+    return ::close(fd) == 0 && ok;
+  };
+  const Case cases[] = {
+      {"replaced by a new file of the same size and time",
+       [&](const std::string& host, const std::string&) {
+         const auto time = fs::last_write_time(host);
+         if (!put(host + ".new", "[s]\r\na=8\r\n", O_WRONLY | O_CREAT | O_TRUNC)) return false;
+         fs::last_write_time(host + ".new", time);
+         return ::rename((host + ".new").c_str(), host.c_str()) == 0;
+       }},
+      {"written in place through its second name in another folder",
+       [&](const std::string&, const std::string& elsewhere) {
+         return put(elsewhere, "[s]\r\na=9\r\n", O_WRONLY) && (Settle(elsewhere), true);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempRoot root;
+    const char16_t* file = u"C:\\cfg\\kept.ini";
+    root.WriteFile(file, "[s]\r\na=1\r\n");
+    const std::string host = root.HostPath(file);
+    Settle(host);
+    const std::string elsewhere = plat::SystemRoot() + "/kept.ini";
+    ASSERT_EQ(::link(host.c_str(), elsewhere.c_str()), 0);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFileKept(file, bytes));
+    const unsigned long long before = WholeFileDiskReads();
+    ASSERT_TRUE(ReadWholeFileKept(file, bytes));
+    ASSERT_EQ(WholeFileDiskReads(), before);  // kept
+    ASSERT_TRUE(c.change(host, elsewhere));
+    ASSERT_TRUE(ReadWholeFileKept(file, bytes));
+    std::string now;
+    {
+      std::ifstream in(host, std::ios::binary);
+      now.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(now, "[s]\r\na=1\r\n");
+    EXPECT_EQ(bytes, now);
+  }
 }
 
 class FreeSizeReads : public ContextTest {};

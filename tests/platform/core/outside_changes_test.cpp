@@ -73,11 +73,29 @@ bool ReplaceBytes(const std::string& host, const std::string& bytes) {
   return PutBytes(staged, bytes) && ::rename(staged.c_str(), host.c_str()) == 0;
 }
 
+// A second name of a root's file in a folder outside the root's drives, which no watch of a
+// folder of the drives covers (as an installer's hard links are).
+std::string Elsewhere(const char* name) { return plat::SystemRoot() + "/elsewhere/" + name; }
+
+bool LinkElsewhere(std::u16string_view winPath, const char* name) {
+  std::filesystem::create_directories(plat::SystemRoot() + "/elsewhere");
+  return ::link(Host(winPath).c_str(), Elsewhere(name).c_str()) == 0;
+}
+
+// Writes over a file in place, keeping its size: the bytes at the start.
+bool WriteInPlace(const std::string& host, const std::string& bytes) {
+  const int fd = ::open(host.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  const bool ok = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  return ::close(fd) == 0 && ok;
+}
+
 struct Case {
   const char* name;
   std::function<std::string()> look;
   std::function<bool()> change;  // run in another process
   std::string after;
+  std::function<bool()> prepare = nullptr;  // before the first look
 };
 
 class OutsideChanges : public ::testing::Test {
@@ -125,6 +143,15 @@ TEST_F(OutsideChanges, TheNextCallSeesWhatAnotherProgramChanged) {
       {"module removed", [] { return Load(u"C:\\drv\\Kept.dll"); },
        [] { return ::unlink(Host(u"C:\\drv\\Kept.rc").c_str()) == 0; },
        Error(ERROR_MOD_NOT_FOUND)},
+      {"INI value written in place through its second name in another folder", IniValue,
+       [] { return WriteInPlace(Elsewhere("by_hand.ini"), "[s]\r\nk=34\r\n"); }, "k=34",
+       [] { return LinkElsewhere(kIni, "by_hand.ini"); }},
+      {"file grown through its second name in another folder", [] { return Size(kFile); },
+       [] { return PutBytes(Elsewhere("f.txt"), "abcdefgh"); }, "size 8",
+       [] { return LinkElsewhere(kFile, "f.txt"); }},
+      {"INI file given a second name in another folder after it was read, then written there", IniValue,
+       [] { return LinkElsewhere(kIni, "late.ini") && WriteInPlace(Elsewhere("late.ini"), "[s]\r\nk=56\r\n"); },
+       "k=56"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +162,8 @@ TEST_F(OutsideChanges, TheNextCallSeesWhatAnotherProgramChanged) {
     root_.WriteFile(kIni, "[s]\r\nk=12\r\n");
     root_.WriteFile(kFile, "abc");
     root_.WriteFile(u"C:\\drv\\Kept.rc", "STRINGTABLE BEGIN 1 \"kept\" END\n");
+    std::filesystem::remove_all(plat::SystemRoot() + "/elsewhere", ec);
+    if (c.prepare) ASSERT_TRUE(c.prepare());
     const std::string before = c.look();
     ASSERT_NE(before, c.after);
     EXPECT_EQ(c.look(), before);  // now remembered
