@@ -18,6 +18,7 @@
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/driver_locks.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "stored/custom_media_guard.h"
@@ -105,6 +106,16 @@ void ShowUnreadPresetBox(DriverContext* context, const WCHAR* file, DWORD cause)
   ShowSystemErrorText(context, cause, nullptr, file, chars > 0 ? advice : nullptr);
 }
 
+// Drops a refused file from its list entry: under the driver mutex, and only while the entry
+// still names that file, so that an entry another process moved into this place meanwhile
+// (a delete before it) keeps its own file.
+void DropRefusedPresetFile(DriverContext* context, const WCHAR* key, const WCHAR* refused) {
+  DriverMutexLock lock(context);
+  WCHAR now[MAX_PATH + 1];
+  ReadUserListValue(context, key, now, MAX_PATH + 1);
+  if (now[0] && WideEquals(now, refused)) WriteUserListValue(context, key, u"");
+}
+
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
@@ -149,7 +160,7 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
         cause = loadError != ERROR_SUCCESS ? loadError : ERROR_NOT_ENOUGH_MEMORY;
       } else {
         warn = !showOnly;
-        if (warn) WriteUserListValue(context, key, u"");
+        if (warn) DropRefusedPresetFile(context, key, chosen);
         LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
       }
     }
