@@ -65,10 +65,51 @@ void RemoveStaged(const std::string& host, bool folder) {
   if (::rmdir(host.c_str()) == 0) NoteRemoved(host);
 }
 
+// The relative path of a record's line, or empty when it would lead out of the root.
+std::string RelativeOf(const std::string& line) {
+  const std::string relative = line.substr(2);
+  if (relative.empty() || relative[0] == '/' || relative == ".." || relative.find("/../") != std::string::npos ||
+      relative.rfind("../", 0) == 0 || (relative.size() >= 3 && relative.compare(relative.size() - 3, 3, "/..") == 0))
+    return {};
+  return relative;
+}
+
+// The INI staging files of the process `pid` in `folder` that no live writer holds.
+void RemoveIniStaging(const std::string& folder, unsigned long pid) {
+  const std::string prefix = std::string(kIniStagingPrefix) + std::to_string(pid) + "-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  // Bounded: far more than a process stages at once.
+  for (int n = 0; n < 65536; ++n) {
+    const dirent* e = ::readdir(dir);
+    if (!e) break;
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveHostFile(path);
+    ::close(fd);
+  }
+}
+
+// The process whose record `path` is ("<pid>-<nonce>"); 0 when the name tells none.
+unsigned long RecordProcess(const std::string& path) {
+  const std::string name = NameOf(path);
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos || dash > 10 || name.find_first_not_of("0123456789") != dash) return 0;
+  return std::strtoul(name.substr(0, dash).c_str(), nullptr, 10);
+}
+
 // Removes what a record lists and the record itself; `fd` holds its lock. Names of the
 // process `spared` (not 0) stay: that process lives, and a name of its number that a
-// process gone before it listed may be one it made since.
-void ClearRecord(int fd, const std::string& path, unsigned long spared) {
+// process gone before it listed may be one it made since. `killed`: the record's process
+// ended without clearing it, so the folders made for it go again where they are empty.
+void ClearRecord(int fd, const std::string& path, unsigned long spared, bool killed) {
   struct stat held {};
   if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || held.st_size > static_cast<off_t>(kMostRecordBytes)) return;
   std::string text(static_cast<std::size_t>(held.st_size), '\0');
@@ -81,17 +122,36 @@ void ClearRecord(int fd, const std::string& path, unsigned long spared) {
   }
   text.resize(got);
   const std::string& root = SystemRoot();
-  // Each line: "F " or "D " and the path below the root; a line not whole is left out.
+  const unsigned long process = RecordProcess(path);
+  std::vector<std::string> made;
+  // Each line: a kind ("F ", "D ", "I " or "M ") and the path below the root; a line not
+  // whole is left out.
   for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     const std::string line = text.substr(at, end - at);
-    if (line.size() < 3 || (line[0] != 'F' && line[0] != 'D') || line[1] != ' ') continue;
-    const std::string relative = line.substr(2);
+    if (line.size() < 3 || line[1] != ' ') continue;
+    const std::string relative = RelativeOf(line);
+    if (relative.empty()) continue;
+    if (line[0] == 'I') {
+      if (process != 0 && process != spared) RemoveIniStaging(root + "/" + relative, process);
+      continue;
+    }
+    if (line[0] == 'M') {
+      made.push_back(relative);
+      continue;
+    }
+    if (line[0] != 'F' && line[0] != 'D') continue;
     const bool folder = line[0] == 'D';
-    if (relative.find("/../") != std::string::npos || relative.rfind("../", 0) == 0) continue;
     const std::string name = NameOf(relative);
     if (!IsStagingName(name, folder, 0) || (spared && IsStagingName(name, folder, spared))) continue;
     RemoveStaged(root + "/" + relative, folder);
   }
+  // Only an empty folder goes: one that holds what a store kept, or what another process
+  // put there, stays.
+  if (killed)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      const std::string host = root + "/" + *it;
+      if (::rmdir(host.c_str()) == 0) NoteRemoved(host);
+    }
   ::unlink(path.c_str());
 }
 
@@ -108,7 +168,7 @@ void SweepStaging(unsigned long spared) {
     const std::string path = folder + "/" + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ClearRecord(fd, path, spared);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ClearRecord(fd, path, spared, /*killed=*/true);
     ::close(fd);
   }
 }
@@ -120,6 +180,7 @@ struct OwnRecord {
   pid_t pid = 0;
   std::string path;
   unsigned made = 0;  // staging names listed
+  std::vector<std::string> iniFolders;  // folders listed for INI staging
 };
 
 OwnRecord& Own() {
@@ -132,7 +193,7 @@ void ClearOwnAtExit() {
   OwnRecord& own = Own();
   std::lock_guard<std::mutex> g(own.lock);
   if (own.fd < 0 || own.pid != ::getpid()) return;
-  ClearRecord(own.fd, own.path, 0);
+  ClearRecord(own.fd, own.path, 0, /*killed=*/false);
   ::close(own.fd);
   own.fd = -1;
 }
@@ -142,6 +203,7 @@ bool MakeOwnRecord(OwnRecord& own) {
   if (own.fd >= 0 && own.pid == ::getpid()) return true;
   if (own.fd >= 0) ::close(own.fd);  // a forked child's copy of its parent's record
   own.fd = -1;
+  own.iniFolders.clear();
   SweepStaging(static_cast<unsigned long>(::getpid()));
   const std::string folder = StoreFolder("staging");
   for (int tries = 0; tries < 10; ++tries) {
@@ -176,21 +238,53 @@ bool MakeOwnRecord(OwnRecord& own) {
 
 }  // namespace
 
-void NoteMade(const std::string& host, bool folder) {
-  const std::string name = NameOf(host);
-  if (!IsStagingName(name, folder, static_cast<unsigned long>(::getpid()))) return;
+namespace {
+
+// The path of `host` below the root, or empty when it lies outside it.
+std::string BelowRoot(const std::string& host) {
   const std::string& root = SystemRoot();
-  if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 || host[root.size()] != '/') return;
+  if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 || host[root.size()] != '/') return {};
+  return host.substr(root.size() + 1);
+}
+
+// Adds a line to this process's record (made when it has none); false when it could not.
+bool List(OwnRecord& own, char kind, const std::string& relative) {
+  if (!MakeOwnRecord(own)) return false;
+  const std::string line = std::string(1, kind) + " " + relative + "\n";
+  return ::write(own.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+}  // namespace
+
+void NoteMade(const std::string& host, bool folder) {
+  const std::string relative = BelowRoot(host);
+  if (relative.empty()) return;
+  if (!IsStagingName(NameOf(host), folder, static_cast<unsigned long>(::getpid()))) {
+    if (!folder) return;
+    OwnRecord& own = Own();
+    std::lock_guard<std::mutex> g(own.lock);
+    List(own, 'M', relative);
+    return;
+  }
   unsigned made = 0;
   {
     OwnRecord& own = Own();
     std::lock_guard<std::mutex> g(own.lock);
-    if (!MakeOwnRecord(own)) return;
-    const std::string line = std::string(folder ? "D " : "F ") + host.substr(root.size() + 1) + "\n";
-    if (::write(own.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+    if (!List(own, folder ? 'D' : 'F', relative)) return;
     made = ++own.made;
   }
   if (holds::Armed()) holds::HoldAtStep("staged " + std::to_string(made));
+}
+
+void NoteIniStaging(const std::string& folder) {
+  const std::string relative = BelowRoot(folder);
+  if (relative.empty()) return;
+  OwnRecord& own = Own();
+  std::lock_guard<std::mutex> g(own.lock);
+  if (own.fd >= 0 && own.pid == ::getpid())
+    for (const std::string& listed : own.iniFolders)
+      if (listed == relative) return;
+  if (List(own, 'I', relative)) own.iniFolders.push_back(relative);
 }
 
 }  // namespace plat::leftovers
