@@ -205,5 +205,37 @@ TEST_F(DrvhostKilledStoreTest, AKilledIniWritersStagingFileGoesWithTheNextComman
   }
 }
 
+// A sheet's OK hands the job-control library its items twice, in the pages' apply and at the
+// sheet's end. Killed at each write of the items' file, whatever items it had handed over by
+// then: after the next command the items are all as they were or all as the OK stores them.
+TEST_F(DrvhostKilledStoreTest, TheJobItemsOfAKilledOkAreAllOrNone) {
+  const std::vector<std::string> ok{"sheet", root_, kPrinter, "document", "--ok"};
+  ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--cancel"}).exitCode, 0);
+  // Items that the OK changes (the apply adds the missing 3, the end drops 9 and empties
+  // 10) in a file that holds the identity items the sheet hands the library when it opens.
+  const std::string before = Slurp(JobItemsFile()) +
+                             "Item2=T0041\r\nItem4=T0043\r\nItem5=T0044\r\nItem8=T0045\r\nItem9=T0046\r\n"
+                             "Item10=T0047\r\n";
+  std::ofstream(JobItemsFile(), std::ios::binary | std::ios::trunc) << before;
+  ASSERT_EQ(Host(ok).exitCode, 0);
+  const std::string sound = Slurp(JobItemsFile());
+  ASSERT_EQ(sound.find("Item9="), std::string::npos) << sound;
+  ASSERT_NE(sound.find("Item10=T\r\n"), std::string::npos) << sound;
+  ASSERT_NE(sound.find("Item3=T\r\n"), std::string::npos) << sound;
+  int write = 1;
+  for (;; ++write) {
+    ASSERT_LT(write, 40) << "the OK never ran through";
+    SCOPED_TRACE("killed at its write " + std::to_string(write) + " of the items");
+    std::ofstream(JobItemsFile(), std::ios::binary | std::ios::trunc) << before;
+    if (!KillAt(ok, "ini staged Jobcora32.ini " + std::to_string(write), SIGKILL)) break;
+    HostRun next = Host({"printers", root_});
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    const std::string after = Slurp(JobItemsFile());
+    EXPECT_TRUE(after == before || after == sound) << "neither as before nor as stored:\n" << after;
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(Slurp(JobItemsFile()), sound);
+}
+
 }  // namespace
 }  // namespace drvhost_killed_store_test
