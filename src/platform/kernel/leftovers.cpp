@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/step_holds.h"
@@ -65,13 +66,10 @@ void RemoveStaged(const std::string& host, bool folder) {
   if (::rmdir(host.c_str()) == 0) NoteRemoved(host);
 }
 
-// The relative path of a record's line, or empty when it would lead out of the root.
-std::string RelativeOf(const std::string& line) {
-  const std::string relative = line.substr(2);
-  if (relative.empty() || relative[0] == '/' || relative == ".." || relative.find("/../") != std::string::npos ||
-      relative.rfind("../", 0) == 0 || (relative.size() >= 3 && relative.compare(relative.size() - 3, 3, "/..") == 0))
-    return {};
-  return relative;
+// Whether a path of a record's line stays below the root.
+bool StaysBelow(const std::string& relative) {
+  return !(relative.empty() || relative[0] == '/' || relative == ".." || relative.find("/../") != std::string::npos ||
+      relative.rfind("../", 0) == 0 || (relative.size() >= 3 && relative.compare(relative.size() - 3, 3, "/..") == 0));
 }
 
 // The INI staging files of the process `pid` in `folder` that no live writer holds.
@@ -95,6 +93,22 @@ void RemoveIniStaging(const std::string& folder, unsigned long pid) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveHostFile(path);
     ::close(fd);
   }
+}
+
+// Which folder a made folder is: its device and inode, and its time of birth where the file
+// system keeps one ("<dev>:<ino>:<sec>.<nsec>", hex), so that a folder removed and made again
+// under the same name (perhaps with the same inode) is not taken for it.
+std::string FolderIdentity(const std::string& host) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_TYPE | STATX_BTIME, &st) != 0 ||
+      !S_ISDIR(st.stx_mode))
+    return {};
+  char text[96];
+  std::snprintf(text, sizeof text, "%x.%x:%llx:%llx.%x", st.stx_dev_major, st.stx_dev_minor,
+                static_cast<unsigned long long>(st.stx_ino),
+                (st.stx_mask & STATX_BTIME) ? static_cast<unsigned long long>(st.stx_btime.tv_sec) : 0ull,
+                (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_nsec : 0u);
+  return text;
 }
 
 // The process whose record `path` is ("<pid>-<nonce>"); 0 when the name tells none.
@@ -123,20 +137,23 @@ void ClearRecord(int fd, const std::string& path, unsigned long spared, bool kil
   text.resize(got);
   const std::string& root = SystemRoot();
   const unsigned long process = RecordProcess(path);
-  std::vector<std::string> made;
-  // Each line: a kind ("F ", "D ", "I " or "M ") and the path below the root; a line not
-  // whole is left out.
+  std::vector<std::pair<std::string, std::string>> made;  // identity and path
+  // Each line: a kind ("F ", "D ", "I " or "M " with the folder's identity) and the path
+  // below the root; a line not whole is left out.
   for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     const std::string line = text.substr(at, end - at);
     if (line.size() < 3 || line[1] != ' ') continue;
-    const std::string relative = RelativeOf(line);
-    if (relative.empty()) continue;
-    if (line[0] == 'I') {
-      if (process != 0 && process != spared) RemoveIniStaging(root + "/" + relative, process);
+    const std::string relative = line.substr(2);
+    if (line[0] == 'M') {
+      // "<identity> <path>"
+      const std::size_t space = relative.find(' ');
+      if (space != std::string::npos && space > 0 && StaysBelow(relative.substr(space + 1)))
+        made.emplace_back(relative.substr(0, space), relative.substr(space + 1));
       continue;
     }
-    if (line[0] == 'M') {
-      made.push_back(relative);
+    if (!StaysBelow(relative)) continue;
+    if (line[0] == 'I') {
+      if (process != 0 && process != spared) RemoveIniStaging(root + "/" + relative, process);
       continue;
     }
     if (line[0] != 'F' && line[0] != 'D') continue;
@@ -149,8 +166,8 @@ void ClearRecord(int fd, const std::string& path, unsigned long spared, bool kil
   // put there, stays.
   if (killed)
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      const std::string host = root + "/" + *it;
-      if (::rmdir(host.c_str()) == 0) NoteRemoved(host);
+      const std::string host = root + "/" + it->second;
+      if (FolderIdentity(host) == it->first && ::rmdir(host.c_str()) == 0) NoteRemoved(host);
     }
   ::unlink(path.c_str());
 }
@@ -261,9 +278,11 @@ void NoteMade(const std::string& host, bool folder) {
   if (relative.empty()) return;
   if (!IsStagingName(NameOf(host), folder, static_cast<unsigned long>(::getpid()))) {
     if (!folder) return;
+    const std::string identity = FolderIdentity(host);
+    if (identity.empty()) return;
     OwnRecord& own = Own();
     std::lock_guard<std::mutex> g(own.lock);
-    List(own, 'M', relative);
+    List(own, 'M', identity + " " + relative);
     return;
   }
   unsigned made = 0;

@@ -11,10 +11,11 @@
 //   - each folder where the process stages new contents of INI files (".kvini-<pid>-N",
 //     profile_io.cpp), written down before the first of them is made there: the dead
 //     process's INI staging files in it (those no live writer holds) are removed too;
-//   - each folder the platform made for the process (other than a staging folder): once the
-//     process was killed, such a folder goes again when it is empty (the last made first),
-//     so that a store cut short leaves no folder it made for what it did not store. A
-//     process that ends normally keeps the folders it made.
+//   - each folder the platform made for the process (other than a staging folder), with
+//     what tells that folder from one made again under its name later: once the process
+//     was killed, such a folder goes again when it is empty (the last made first), so that
+//     a store cut short leaves no folder it made for what it did not store. A process that
+//     ends normally keeps the folders it made.
 // A process that ends normally removes its own record the same way; one that was killed
 // leaves it to the next sweep (plat::SweepLeftovers, which every command of the host runs
 // when it takes its root, and every process at its first entry).
