@@ -284,16 +284,16 @@ void PostRecord(const std::string& root, RootUse use, bool holds) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Names(path, fd)) {
-      if (::ftruncate(fd, 0) == 0) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        (void)written;  // a record without its turn counts as asking first: it waits no longer than before
-      }
+      // A record whose text could not be written whole tells no turn: the others count it
+      // as asking first, and so does this process.
+      const bool whole = ::ftruncate(fd, 0) == 0 &&
+                         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
       static bool registered = false;
       if (!registered) {
         registered = true;
         std::atexit(DropOwnRecord);
       }
-      own = {fd, ::getpid(), path, root, use, holds, turn};
+      own = {fd, ::getpid(), path, root, use, holds, whole ? turn : 0};
       return;
     }
     ::close(fd);
