@@ -379,5 +379,34 @@ TEST_F(DrvhostTurnsTest, AnInstallKilledInItsWaitLeavesNothingInTheTemporaryFold
   EXPECT_TRUE(fs::is_empty(fs::path(root_) / "store/journal/turns"));
 }
 
+// Commands take their turn on the root in the order they asked for it: a store that waits
+// while an upgrade runs goes before a second upgrade that asked after it, however the two
+// meet once the first upgrade ends. The store is held at its first look at the driver's
+// INI file (once the root is its own) while the second upgrade still waits.
+TEST_F(DrvhostTurnsTest, AChangeThatAsksAfterAWaitingStoreComesAfterIt) {
+  const fs::path turns = fs::path(root_) / "store/journal/turns";
+  auto record = [&](const Started& command, const std::string& kind) {
+    return turns / (std::to_string(command.pid()) + kind);
+  };
+  Started first({"upgrade", root_, kPrinter}, dir_, "first", HoldAt("driver upgraded"));
+  ASSERT_TRUE(Held(first)) << first.said();
+  Started store({"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"}, dir_, "store",
+                HoldAt("ini read Dorvale.ini"));
+  EXPECT_TRUE(SaysItWaits(store, first)) << store.said();
+  ASSERT_TRUE(fs::exists(record(store, ".waits-read")));
+  Started second({"upgrade", root_, kPrinter}, dir_, "second");
+  EXPECT_TRUE(Eventually([&] { return fs::exists(record(second, ".waits-change")) || !second.Running(); }));
+  ASSERT_TRUE(second.Running()) << second.said();
+  LetGo();
+  EXPECT_EQ(first.Wait(), 0) << first.said();
+  ASSERT_TRUE(Held(store)) << store.said();
+  EXPECT_TRUE(second.Running()) << "the upgrade that asked later went first\n" << second.said();
+  EXPECT_TRUE(fs::exists(record(second, ".waits-change")));
+  LetGo();
+  EXPECT_EQ(store.Wait(), 0) << store.said();
+  EXPECT_EQ(second.Wait(), 0) << second.said();
+  EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
+}
+
 }  // namespace
 }  // namespace drvhost_turns_test

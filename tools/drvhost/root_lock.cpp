@@ -133,12 +133,20 @@ bool Names(const std::string& path, int fd) {
 
 // Beside the lock, each command that holds the root or waits for it keeps a record of
 // itself: ROOT/store/journal/turns/<process id>.read or .change (how it holds the root), or
-// .waits-read or .waits-change while it waits for it. The record holds its command line, and
-// the process keeps it locked for as long as it lives: a record nobody holds locked is a dead
-// process's, and whoever finds it removes it; the process removes its own when it ends. The records give a command that changes the root its turn (a command
-// that comes while one waits to change it waits behind it) and name, to a command that
-// waits, the ones it waits for.
+// .waits-read or .waits-change while it waits for it. The record holds its turn (a number
+// on the first line) and its command line, and the process keeps it locked for as long as it
+// lives: a record nobody holds locked is a dead process's, and whoever finds it removes it;
+// the process removes its own when it ends. A turn is one more than the highest of the
+// records there when the record is made, under a lock of the records' folder, so that the
+// turns follow the order in which the commands asked for the root. The records give each
+// command its turn (see LockWaiting) and name, to a command that waits, the ones it waits
+// for.
 std::string TurnsFolder(const std::string& root) { return root + "/store/journal/turns"; }
+
+// A turn: the order in which a command asked for the root. 0 is a record that tells none
+// (counted as asking before every other).
+using Turn = unsigned long long;
+constexpr Turn kNoTurn = ~0ull;  // a command that keeps no record
 
 struct OwnRecord {
   int fd = -1;
@@ -147,6 +155,7 @@ struct OwnRecord {
   std::string root;
   RootUse use = RootUse::kRead;
   bool holds = false;
+  Turn turn = kNoTurn;
 };
 
 OwnRecord& Own() {
@@ -161,6 +170,55 @@ void DropOwnRecord() {
   ::close(own.fd);
   own.fd = -1;
 }
+
+// Another process's record.
+struct Record {
+  pid_t pid = 0;
+  RootUse use = RootUse::kRead;
+  bool holds = false;
+  Turn turn = 0;
+  std::string command;
+};
+
+std::vector<Record> ReadRecords(const std::string& root);
+
+// The turn and the command line a record's text holds ("<turn>\n<command line>").
+void ParseRecordText(const std::string& text, Turn& turn, std::string& command) {
+  turn = 0;
+  std::size_t start = 0;
+  const std::size_t line = text.find('\n');
+  if (line != std::string::npos && line > 0 && line <= 20 &&
+      text.find_first_not_of("0123456789") == line) {
+    turn = std::strtoull(text.substr(0, line).c_str(), nullptr, 10);
+    start = line + 1;
+  }
+  command.clear();
+  for (std::size_t i = start; i < text.size(); ++i)
+    command += static_cast<unsigned char>(text[i]) < 0x20 ? '?' : text[i];
+}
+
+// The folder of the records locked for as long as it lives (closed, it lets go): a new
+// record takes its turn and is made under it.
+class TurnsFolderLock {
+ public:
+  explicit TurnsFolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~TurnsFolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TurnsFolderLock(const TurnsFolderLock&) = delete;
+  TurnsFolderLock& operator=(const TurnsFolderLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 const char* RecordKind(RootUse use, bool holds) {
   if (use == RootUse::kChange) return holds ? ".change" : ".waits-change";
@@ -182,23 +240,31 @@ void PostRecord(const std::string& root, RootUse use, bool holds) {
   }
   DropOwnRecord();
   own.fd = -1;
+  own.turn = kNoTurn;
   if (::mkdir(TurnsFolder(root).c_str(), 0755) != 0 && errno != EEXIST) return;
   const std::string command = CommandLineOf(::getpid());
+  // The turn is taken and the record made under the folder's lock: a command that takes a
+  // later turn finds this record there.
+  const TurnsFolderLock turnTaking(TurnsFolder(root));
+  Turn last = 0;
+  for (const Record& r : ReadRecords(root)) last = std::max(last, r.turn);
+  const Turn turn = last + 1;
+  const std::string text = std::to_string(turn) + "\n" + command;
   // A remover of dead records may hold the file a moment: tried again then, a few times.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Names(path, fd)) {
-      if (::ftruncate(fd, 0) == 0) {
-        const ssize_t written = ::write(fd, command.data(), command.size());
-        (void)written;  // a record without its command still gives the turn and the process id
-      }
+      // A record whose text could not be written whole tells no turn: the others count it
+      // as asking first, and so does this process.
+      const bool whole = ::ftruncate(fd, 0) == 0 &&
+                         ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
       static bool registered = false;
       if (!registered) {
         registered = true;
         std::atexit(DropOwnRecord);
       }
-      own = {fd, ::getpid(), path, root, use, holds};
+      own = {fd, ::getpid(), path, root, use, holds, whole ? turn : 0};
       return;
     }
     ::close(fd);
@@ -207,13 +273,6 @@ void PostRecord(const std::string& root, RootUse use, bool holds) {
   }
 }
 
-// Another process's record.
-struct Record {
-  pid_t pid = 0;
-  RootUse use = RootUse::kRead;
-  bool holds = false;
-  std::string command;
-};
 
 // The records of the other processes that hold the root or wait for it; a dead process's
 // record is removed on the way.
@@ -250,11 +309,10 @@ std::vector<Record> ReadRecords(const std::string& root) {
     record.pid = static_cast<pid_t>(std::strtol(name.substr(0, dot).c_str(), nullptr, 10));
     record.use = use;
     record.holds = holds;
-    char buffer[kMaxCommandText + 8];
+    char buffer[kMaxCommandText + 32];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    for (ssize_t i = 0; i < got; ++i)
-      record.command += static_cast<unsigned char>(buffer[i]) < 0x20 ? '?' : buffer[i];
+    ParseRecordText(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), record.turn, record.command);
     records.push_back(std::move(record));
   }
   ::closedir(dir);
@@ -277,14 +335,14 @@ std::string NameProcesses(const std::vector<Record>& records) {
 
 // What a command that waits says of the ones it waits for: "changing ROOT (process 12:
 // drvhost upgrade ROOT P)". The ones that hold the root are named; when none that keeps a
-// record does, a command that waits to change it before this one is.
-std::string Awaited(int fd, const std::string& root, RootUse use, const std::vector<Record>& others) {
-  std::vector<Record> holders, changers;
+// record does, the ones that wait for it with an earlier turn (`ahead`) are.
+std::string Awaited(int fd, const std::string& root, RootUse use, const std::vector<Record>& others,
+                    const std::vector<Record>& ahead) {
+  std::vector<Record> holders;
   bool changing = false;
   for (const Record& r : others) {
     if (r.holds) holders.push_back(r);
     if (r.holds && r.use == RootUse::kChange) changing = true;
-    if (!r.holds && r.use == RootUse::kChange) changers.push_back(r);
   }
   if (!holders.empty()) return std::string(changing ? "is changing " : "is using ") + root + " (" + NameProcesses(holders) + ")";
   // Held by a command that keeps no record, or by none: whether it only reads.
@@ -293,28 +351,59 @@ std::string Awaited(int fd, const std::string& root, RootUse use, const std::vec
     exclusive = false;
     ::flock(fd, LOCK_UN);
   }
-  if (!exclusive && use == RootUse::kRead && !changers.empty())
-    return "waits to change " + root + " (" + NameProcesses(changers) + ")";
+  if (!exclusive && !ahead.empty()) {
+    bool changes = false;
+    for (const Record& r : ahead) changes = changes || r.use == RootUse::kChange;
+    return std::string(changes ? "waits to change " : "waits to use ") + root + " (" + NameProcesses(ahead) + ")";
+  }
   return std::string(exclusive || use == RootUse::kRead ? "is changing " : "is using ") + root;
 }
 
-// Locks `fd` the way `use` asks. When the lock is held the other way, or (a command that
-// does not hold the root yet and only reads it) another command waits to change the root,
-// says so, naming the processes it waits for (once for each lock file), says again from
-// time to time that it still waits, and waits; an interrupt ends the wait with one line
-// saying nothing was done, and then ends the process as it would have.
+// The commands that have their turn before this one (`turn`, kNoTurn when it keeps no
+// record) and that it must wait for besides the holders of the lock: for a command that only
+// reads, those that change the root or wait to, with an earlier turn; for one that changes
+// it, those that wait for the root with an earlier turn. So commands take the root in the
+// order they asked for it, and those that only read share it when their turns meet.
+std::vector<Record> Ahead(const std::vector<Record>& others, RootUse use, Turn turn) {
+  std::vector<Record> ahead;
+  for (const Record& r : others) {
+    if (r.turn >= turn && turn != kNoTurn) continue;
+    if (use == RootUse::kRead ? r.use == RootUse::kChange : !r.holds) ahead.push_back(r);
+  }
+  return ahead;
+}
+
+// Locks `fd` the way `use` asks. When the lock is held the other way, or a command with an
+// earlier turn comes first (Ahead), says so, naming the processes it waits for (once for
+// each lock file), says again from time to time that it still waits, and waits; an
+// interrupt ends the wait with one line saying nothing was done, and then ends the process
+// as it would have. `holding`: the process holds the lock the other way (converted: a lock
+// held exclusively is made shared at once; one held shared is let go first, so that two
+// commands that both turn it exclusive never wait on each other, and taken again in the
+// turn the command had).
 bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std::string& error) {
+  if (holding && use == RootUse::kRead) {
+    if (::flock(fd, LOCK_SH) != 0) {
+      error = "cannot lock " + RootLockPath(root) + ": " + LockReason(errno);
+      return false;
+    }
+    PostRecord(root, use, /*holds=*/true);
+    return true;
+  }
+  if (holding) ::flock(fd, LOCK_UN);
   PostRecord(root, use, /*holds=*/false);
   const int how = use == RootUse::kChange ? LOCK_EX : LOCK_SH;
   static std::set<std::pair<dev_t, ino_t>> said;
   SaidWait wait("the turn on " + root, /*takeHeldBack=*/true);
   for (;;) {
     const std::vector<Record> others = ReadRecords(root);
-    // A command that waits to change the root has its turn before one that comes after it.
-    bool queued = false;
-    if (use == RootUse::kRead && !holding)
-      for (const Record& r : others) queued = queued || r.use == RootUse::kChange;
-    if (!queued) {
+    const OwnRecord& own = Own();
+    const Turn turn = own.fd >= 0 && own.maker == ::getpid() ? own.turn : kNoTurn;
+    std::vector<Record> ahead = Ahead(others, use, turn);
+    // A command that keeps no record (none could be made) only waits, when it reads, for
+    // the commands that change the root, as it did before turns were kept.
+    if (turn == kNoTurn && use == RootUse::kChange) ahead.clear();
+    if (ahead.empty()) {
       if (::flock(fd, how | LOCK_NB) == 0) {
         PostRecord(root, use, /*holds=*/true);
         return true;
@@ -327,9 +416,9 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
     if (!wait.Begun()) {
       struct stat st {};
       const bool say = ::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second;
-      wait.Begin("another drvhost command " + Awaited(fd, root, use, others), say);
+      wait.Begin("another drvhost command " + Awaited(fd, root, use, others, ahead), say);
     } else {
-      wait.Remind("another drvhost command " + Awaited(fd, root, use, others));
+      wait.Remind("another drvhost command " + Awaited(fd, root, use, others, ahead));
     }
     // Polled: a lock of the file system keeps no queue, the records do.
     if (const int sig = wait.Pause()) {

@@ -23,9 +23,11 @@ enum class RootUse {
 };
 
 // Takes the lock of the root `root` (a normalised host folder) shared (kRead) or exclusively
-// (kChange), waiting while another command holds it the other way, and (taken shared by a
-// command that holds nothing yet) while another command waits to change the root: a command
-// that waits to change it has its turn before the ones that come after it. One line on the
+// (kChange), waiting while another command holds it the other way, and while a command that
+// asked for the root before this one waits for it the other way: commands take their turn
+// in the order they asked, so that none waits for more than the commands ahead of it (a
+// change that asks while a store waits comes after the store, a store that asks while a
+// change waits after the change; stores share the root when their turns meet). One line on the
 // standard error says so, naming the processes waited for (once for each lock file waited
 // on), and another says from time to time that it still waits. Held already the asked way:
 // nothing to do; held the other way: converted. An interrupt ends the wait (held-back

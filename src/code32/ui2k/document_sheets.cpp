@@ -489,7 +489,13 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       // failed, or whose store failed (answered or thrown), ends as a failed sheet.
       info->UserData = 0;
       ULONG_PTR result = 0;
-      if (!StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); })) {
+      const bool stored = StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); });
+      // The job-control items the OK held open are stored now, together.
+      if (context->work->sheet.jobItemsHeld) {
+        context->work->sheet.jobItemsHeld = 0;
+        JobControlClose(context);
+      }
+      if (!stored) {
         FreeSnapshotBuffer(context);
         return EndFailedSheet(context, info);
       }

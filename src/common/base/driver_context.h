@@ -163,6 +163,9 @@ struct PageEngineState {
   // The error of a page step that failed part way (its set-up, a refresh, a command), 0
   // none: the sheet goes no further and stores nothing.
   DWORD failure;
+  // An OK's apply of the document sheet holds the job-control items open until the sheet's
+  // end: what the apply and the end hand the library is stored together, when it closes.
+  std::int32_t jobItemsHeld;
 };
 
 struct WorkArea {

@@ -34,6 +34,7 @@
 #include "modules/module_matrix.h"
 #include "modules/page_messages.h"
 #include "outside/device_output.h"
+#include "outside/job_control.h"
 #include "pages/change_handling.h"
 #include "pages/control_kinds.h"
 #include "pages/device_sheet_apply.h"
@@ -136,8 +137,8 @@ void CommitSettingLocks(DriverContext* context) {
   if (!IsPrinterConnection(context)) SaveLockData(context->hPrinter, context);
 }
 
-// PSN_APPLY of a page.
-INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND sheetWindow) {
+// PSN_APPLY of a page; `closing`: the sheet's OK (not its Apply).
+INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND sheetWindow, bool closing) {
   PageEngineState& sheet = context->work->sheet;
   sheet.applyInProgress = 1;
   if (GetChangeFlags(context) & 0x800000u) {
@@ -172,6 +173,12 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
     if (IsNt5OrLater()) {
       SendMessageW(sheetWindow, PSM_UNCHANGED, reinterpret_cast<WPARAM>(window), 0);
       WriteFieldRawById(context, fid::wdmUIStart, 0);
+      // The job-control items the OK stores now and at the sheet's end go to the library
+      // through one open, closed at the end (see jobItemsHeld).
+      if (document && closing && sheet.sheetKind == 1 && !sheet.jobItemsHeld) {
+        sheet.jobItemsHeld = 1;
+        JobControlOpen(context);
+      }
       if (!ApplyDeviceSheetChanges(context)) {
         // The sheet's settings could not be stored: the sheet ends with that failure.
         const DWORD error = GetLastError();
@@ -569,7 +576,9 @@ INT_PTR PageDialogBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
           RefreshPage(context, page, 1);
           break;
         case PSN_APPLY:
-          if (OnApply(context, page, window, GetParent(window))) return TRUE;
+          if (OnApply(context, page, window, GetParent(window),
+                      header && reinterpret_cast<const PSHNOTIFY*>(header)->lParam != FALSE))
+            return TRUE;
           break;
         default: break;
       }

@@ -13,6 +13,7 @@
 
 #include "core/paths.h"
 #include "kernel/files_internal.h"
+#include "kernel/leftovers.h"
 #include "looks_memo.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
@@ -323,10 +324,23 @@ bool EnsureWindowsFolder(const std::u16string& winPath) {
   StatProbe probe;
   if (MapPathAndStat(winPath.c_str(), host, probe) != ERROR_SUCCESS) return false;
   if (probe.found && S_ISDIR(probe.st.st_mode)) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(host, ec);
+  // The missing folders, outermost first, each made and listed as made for this process (a
+  // process killed before it stored anything in them leaves none of them behind).
+  std::vector<std::string> missing;
+  struct stat st {};
+  for (std::string at = host; !at.empty() && ::stat(at.c_str(), &st) != 0 && errno == ENOENT;) {
+    missing.push_back(at);
+    const std::size_t slash = at.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    at.resize(slash);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) == 0) leftovers::NoteMade(*it, true);
+    else if (errno != EEXIST) break;
+  }
   // Counted however it ended: a creation that ran out of room half way made folders too.
   NoteFilesCreated();
+  std::error_code ec;
   return std::filesystem::is_directory(host, ec);
 }
 

@@ -5,6 +5,8 @@
 //   "ini read NAME"  the first look of the process at the INI file NAME (its file name)
 //   "ini write NAME" the first change the process makes to the INI file NAME
 //   "staged N"       the N-th staging file or folder the process made (N from 1)
+//   "ini staged NAME N"  the N-th new content of the INI file NAME written whole under its
+//                    staging name, before it takes the file's place (N from 1)
 #pragma once
 
 #include <string>

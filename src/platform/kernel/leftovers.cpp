@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/step_holds.h"
@@ -65,10 +66,64 @@ void RemoveStaged(const std::string& host, bool folder) {
   if (::rmdir(host.c_str()) == 0) NoteRemoved(host);
 }
 
+// Whether a path of a record's line stays below the root.
+bool StaysBelow(const std::string& relative) {
+  return !(relative.empty() || relative[0] == '/' || relative == ".." || relative.find("/../") != std::string::npos ||
+      relative.rfind("../", 0) == 0 || (relative.size() >= 3 && relative.compare(relative.size() - 3, 3, "/..") == 0));
+}
+
+// The INI staging files of the process `pid` in `folder` that no live writer holds.
+void RemoveIniStaging(const std::string& folder, unsigned long pid) {
+  const std::string prefix = std::string(kIniStagingPrefix) + std::to_string(pid) + "-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> names;
+  // Bounded: far more than a process stages at once.
+  for (int n = 0; n < 65536; ++n) {
+    const dirent* e = ::readdir(dir);
+    if (!e) break;
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveHostFile(path);
+    ::close(fd);
+  }
+}
+
+// Which folder a made folder is: its device and inode, and its time of birth where the file
+// system keeps one ("<dev>:<ino>:<sec>.<nsec>", hex), so that a folder removed and made again
+// under the same name (perhaps with the same inode) is not taken for it.
+std::string FolderIdentity(const std::string& host) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_TYPE | STATX_BTIME, &st) != 0 ||
+      !S_ISDIR(st.stx_mode))
+    return {};
+  char text[96];
+  std::snprintf(text, sizeof text, "%x.%x:%llx:%llx.%x", st.stx_dev_major, st.stx_dev_minor,
+                static_cast<unsigned long long>(st.stx_ino),
+                (st.stx_mask & STATX_BTIME) ? static_cast<unsigned long long>(st.stx_btime.tv_sec) : 0ull,
+                (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_nsec : 0u);
+  return text;
+}
+
+// The process whose record `path` is ("<pid>-<nonce>"); 0 when the name tells none.
+unsigned long RecordProcess(const std::string& path) {
+  const std::string name = NameOf(path);
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos || dash > 10 || name.find_first_not_of("0123456789") != dash) return 0;
+  return std::strtoul(name.substr(0, dash).c_str(), nullptr, 10);
+}
+
 // Removes what a record lists and the record itself; `fd` holds its lock. Names of the
 // process `spared` (not 0) stay: that process lives, and a name of its number that a
-// process gone before it listed may be one it made since.
-void ClearRecord(int fd, const std::string& path, unsigned long spared) {
+// process gone before it listed may be one it made since. `killed`: the record's process
+// ended without clearing it, so the folders made for it go again where they are empty.
+void ClearRecord(int fd, const std::string& path, unsigned long spared, bool killed) {
   struct stat held {};
   if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || held.st_size > static_cast<off_t>(kMostRecordBytes)) return;
   std::string text(static_cast<std::size_t>(held.st_size), '\0');
@@ -81,17 +136,39 @@ void ClearRecord(int fd, const std::string& path, unsigned long spared) {
   }
   text.resize(got);
   const std::string& root = SystemRoot();
-  // Each line: "F " or "D " and the path below the root; a line not whole is left out.
+  const unsigned long process = RecordProcess(path);
+  std::vector<std::pair<std::string, std::string>> made;  // identity and path
+  // Each line: a kind ("F ", "D ", "I " or "M " with the folder's identity) and the path
+  // below the root; a line not whole is left out.
   for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     const std::string line = text.substr(at, end - at);
-    if (line.size() < 3 || (line[0] != 'F' && line[0] != 'D') || line[1] != ' ') continue;
+    if (line.size() < 3 || line[1] != ' ') continue;
     const std::string relative = line.substr(2);
+    if (line[0] == 'M') {
+      // "<identity> <path>"
+      const std::size_t space = relative.find(' ');
+      if (space != std::string::npos && space > 0 && StaysBelow(relative.substr(space + 1)))
+        made.emplace_back(relative.substr(0, space), relative.substr(space + 1));
+      continue;
+    }
+    if (!StaysBelow(relative)) continue;
+    if (line[0] == 'I') {
+      if (process != 0 && process != spared) RemoveIniStaging(root + "/" + relative, process);
+      continue;
+    }
+    if (line[0] != 'F' && line[0] != 'D') continue;
     const bool folder = line[0] == 'D';
-    if (relative.find("/../") != std::string::npos || relative.rfind("../", 0) == 0) continue;
     const std::string name = NameOf(relative);
     if (!IsStagingName(name, folder, 0) || (spared && IsStagingName(name, folder, spared))) continue;
     RemoveStaged(root + "/" + relative, folder);
   }
+  // Only an empty folder goes: one that holds what a store kept, or what another process
+  // put there, stays.
+  if (killed)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      const std::string host = root + "/" + it->second;
+      if (FolderIdentity(host) == it->first && ::rmdir(host.c_str()) == 0) NoteRemoved(host);
+    }
   ::unlink(path.c_str());
 }
 
@@ -108,7 +185,7 @@ void SweepStaging(unsigned long spared) {
     const std::string path = folder + "/" + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ClearRecord(fd, path, spared);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ClearRecord(fd, path, spared, /*killed=*/true);
     ::close(fd);
   }
 }
@@ -120,6 +197,7 @@ struct OwnRecord {
   pid_t pid = 0;
   std::string path;
   unsigned made = 0;  // staging names listed
+  std::vector<std::string> iniFolders;  // folders listed for INI staging
 };
 
 OwnRecord& Own() {
@@ -132,7 +210,7 @@ void ClearOwnAtExit() {
   OwnRecord& own = Own();
   std::lock_guard<std::mutex> g(own.lock);
   if (own.fd < 0 || own.pid != ::getpid()) return;
-  ClearRecord(own.fd, own.path, 0);
+  ClearRecord(own.fd, own.path, 0, /*killed=*/false);
   ::close(own.fd);
   own.fd = -1;
 }
@@ -142,6 +220,7 @@ bool MakeOwnRecord(OwnRecord& own) {
   if (own.fd >= 0 && own.pid == ::getpid()) return true;
   if (own.fd >= 0) ::close(own.fd);  // a forked child's copy of its parent's record
   own.fd = -1;
+  own.iniFolders.clear();
   SweepStaging(static_cast<unsigned long>(::getpid()));
   const std::string folder = StoreFolder("staging");
   for (int tries = 0; tries < 10; ++tries) {
@@ -176,21 +255,55 @@ bool MakeOwnRecord(OwnRecord& own) {
 
 }  // namespace
 
-void NoteMade(const std::string& host, bool folder) {
-  const std::string name = NameOf(host);
-  if (!IsStagingName(name, folder, static_cast<unsigned long>(::getpid()))) return;
+namespace {
+
+// The path of `host` below the root, or empty when it lies outside it.
+std::string BelowRoot(const std::string& host) {
   const std::string& root = SystemRoot();
-  if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 || host[root.size()] != '/') return;
+  if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 || host[root.size()] != '/') return {};
+  return host.substr(root.size() + 1);
+}
+
+// Adds a line to this process's record (made when it has none); false when it could not.
+bool List(OwnRecord& own, char kind, const std::string& relative) {
+  if (!MakeOwnRecord(own)) return false;
+  const std::string line = std::string(1, kind) + " " + relative + "\n";
+  return ::write(own.fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+}  // namespace
+
+void NoteMade(const std::string& host, bool folder) {
+  const std::string relative = BelowRoot(host);
+  if (relative.empty()) return;
+  if (!IsStagingName(NameOf(host), folder, static_cast<unsigned long>(::getpid()))) {
+    if (!folder) return;
+    const std::string identity = FolderIdentity(host);
+    if (identity.empty()) return;
+    OwnRecord& own = Own();
+    std::lock_guard<std::mutex> g(own.lock);
+    List(own, 'M', identity + " " + relative);
+    return;
+  }
   unsigned made = 0;
   {
     OwnRecord& own = Own();
     std::lock_guard<std::mutex> g(own.lock);
-    if (!MakeOwnRecord(own)) return;
-    const std::string line = std::string(folder ? "D " : "F ") + host.substr(root.size() + 1) + "\n";
-    if (::write(own.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+    if (!List(own, folder ? 'D' : 'F', relative)) return;
     made = ++own.made;
   }
   if (holds::Armed()) holds::HoldAtStep("staged " + std::to_string(made));
+}
+
+void NoteIniStaging(const std::string& folder) {
+  const std::string relative = BelowRoot(folder);
+  if (relative.empty()) return;
+  OwnRecord& own = Own();
+  std::lock_guard<std::mutex> g(own.lock);
+  if (own.fd >= 0 && own.pid == ::getpid())
+    for (const std::string& listed : own.iniFolders)
+      if (listed == relative) return;
+  if (List(own, 'I', relative)) own.iniFolders.push_back(relative);
 }
 
 }  // namespace plat::leftovers

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "../core/absent_paths.h"
+#include "../core/step_holds.h"
 #include "../core/store_changes.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
+#include "kernel/leftovers.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -185,11 +187,14 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // Staging files: `.kvini-<pid>-<serial>`, made new (never one that is there) and held
 // under an exclusive flock by their writer from the moment they are made until they are
-// written and closed. One that no live writer holds, found in the folder, was left by a
-// writer that was killed: the next writer in the folder removes it. A writer whose staging
-// file was removed in the instant between its creation and its lock, or between its close
-// and its rename, finds it gone at the rename and stages again.
-constexpr char kStagingPrefix[] = ".kvini-";
+// written and closed. The folder is listed in the process's staging record before the first
+// of them is made there (leftovers.h), so that the next command on the root removes what a
+// killed writer left; one that no live writer holds, found in the folder, was left by a
+// writer that was killed, and the next writer in the folder removes it too. A writer whose
+// staging file was removed in the instant between its creation and its lock, or between its
+// close and its rename, finds it gone at the rename and stages again.
+constexpr const char* kStagingPrefix = leftovers::kIniStagingPrefix;
+constexpr std::size_t kStagingPrefixChars = sizeof leftovers::kIniStagingPrefix - 1;
 constexpr int kStagingTries = 4;
 
 // Removes the staging files no live writer holds from the folder.
@@ -198,7 +203,7 @@ void SweepStaging(const std::string& folder) {
   if (!dir) return;
   const int dfd = ::dirfd(dir);
   while (const dirent* e = ::readdir(dir)) {
-    if (std::strncmp(e->d_name, kStagingPrefix, sizeof kStagingPrefix - 1) != 0) continue;
+    if (std::strncmp(e->d_name, kStagingPrefix, kStagingPrefixChars) != 0) continue;
     const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {};
@@ -211,6 +216,7 @@ void SweepStaging(const std::string& folder) {
 
 // Makes a new staging file in the folder and takes its lock; -1 with errno on failure.
 int MakeStaging(const std::string& folder, std::string& temp) {
+  leftovers::NoteIniStaging(folder);
   for (int tries = 0;; ++tries) {
     temp = folder + "/" + kStagingPrefix + std::to_string(::getpid()) + "-" + std::to_string(++g_tempSerial);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -222,6 +228,24 @@ int MakeStaging(const std::string& folder, std::string& temp) {
     }
     return fd;
   }
+}
+
+// The test step "ini staged NAME N": the N-th staging file of the INI file NAME (its file
+// name) written whole, before it takes the file's place.
+void HoldAtStaged(const std::string& target) {
+  static std::mutex lock;
+  static std::vector<std::pair<std::string, unsigned>> counts;
+  const std::size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  unsigned n = 0;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    auto it = counts.begin();
+    while (it != counts.end() && it->first != name) ++it;
+    if (it == counts.end()) it = counts.insert(it, {name, 0u});
+    n = ++it->second;
+  }
+  holds::HoldAtStep("ini staged " + name + " " + std::to_string(n));
 }
 
 // The sharing record of a file a write replaced, when that was its last name.
@@ -253,6 +277,7 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
       ::unlink(temp.c_str());
       return ErrnoToWin(err ? err : EIO);
     }
+    if (holds::Armed()) HoldAtStaged(target);
     // Renaming over an existing file makes some file systems (ext4) push the new file's data
     // to disk before the rename returns: milliseconds per write. The two names are exchanged
     // instead and the old file, now under the temporary name, removed; readers still see the

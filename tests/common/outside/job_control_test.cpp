@@ -188,6 +188,37 @@ TEST_F(JobControl, NestedPairsKeepTheLibraryUntilTheOuterClose) {
   EXPECT_EQ(JobControlClose(ctx_), 0u);  // an unpaired close does nothing
 }
 
+// What an open pair hands the library is read back through it at once and stored when the
+// pair closes, all of it together: meanwhile the file, and another context that reads it,
+// still hold the items as they were.
+TEST_F(JobControl, ItemsHandedInsideAPairAreStoredTogetherAtItsClose) {
+  ASSERT_EQ(JobControlStart(ctx_), 0u);
+  StoreKey(u"Item9", u"T0046");
+  ASSERT_EQ(JobControlOpen(ctx_), 0u);
+  SetText(fid::kdmUserCode, u"77");
+  SetText(fid::kdmOwnerName, u"Owner");
+  ASSERT_EQ(JobControlWrite(ctx_, 0x3), 0u);
+  ASSERT_EQ(NotifyJobControl(ctx_, 9), 0u);
+  EXPECT_FALSE(Sent(1));
+  EXPECT_FALSE(Sent(2));
+  EXPECT_EQ(Stored(u"Item9"), u"T0046");
+  DriverContext* other = Create(printer_, CTXK_INTERFACE, 0);
+  ASSERT_NE(other, nullptr);
+  SetTextOf(other, fid::kdmUserCode, u"");
+  ASSERT_EQ(JobControlReadMask(other, 0x1), 0u);
+  EXPECT_EQ(TextOf(other, fid::kdmUserCode), u"");
+  SetText(fid::kdmUserCode, u"");
+  EXPECT_EQ(JobControlRead(ctx_, 0x1), 0u);  // read through the open pair
+  EXPECT_EQ(Text(fid::kdmUserCode), u"77");
+  EXPECT_EQ(JobControlClose(ctx_), 0u);
+  EXPECT_EQ(Stored(u"Item1"), u"T00370037");
+  EXPECT_NE(Stored(u"Item2"), u"");
+  EXPECT_EQ(Stored(u"Item9"), u"");
+  ASSERT_EQ(JobControlReadMask(other, 0x1), 0u);
+  EXPECT_EQ(TextOf(other, fid::kdmUserCode), u"77");
+  ReleaseContext(other, CTXR_DESTROY);
+}
+
 TEST_F(JobControl, ReadsCutLongTextsAndKeepSettingsForEmptyValues) {
   ASSERT_EQ(JobControlStart(ctx_), 0u);
   // Item 1 holds 20 characters: the setting keeps its 8 and a terminator.

@@ -13,15 +13,21 @@
 //   Item<n>.<user>=...         the same, kept for one user (GetUserItemValue reads it first)
 //   CardAuthentication=1       card authentication is in force for the printer
 //   Language=<primary>,<sub>   the last language command
-// The profile calls write through at once under the machine's writer lock, so two
-// processes see each other's items. Text is stored as hex, so no value can break a line.
+// What a caller changes through one open handle (items set or discarded, the language
+// command) is kept with the handle, read back through it at once, and written when the
+// handle closes, all of it in one rewrite of the file merged under the machine's writer lock:
+// the items a caller stores between an open and its close change together, so a process
+// stopped half way changes none of them, and two processes see each other's items once
+// stored. Text is stored as hex, so no value can break a line.
 //
-// Item handles are numbers of a table of this process; a handle names its printer and its
-// mode bits.
+// Item handles are numbers of a table of this process; a handle names its printer, its mode
+// bits and the changes it keeps.
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/job_control_abi.h"
@@ -36,10 +42,17 @@
 
 namespace {
 
+// A change a handle keeps until it closes: a key and its new value, none to remove it.
+using Change = std::pair<std::u16string, std::optional<std::u16string>>;
+
 struct OpenItems {
   std::u16string printer;
   DWORD mode = 0;
+  std::vector<Change> changes;  // in the order made, one per key
 };
+
+// The longest stored value an item may have: what a read takes back whole.
+constexpr std::size_t kMostStoredChars = 8191;
 
 std::mutex g_lock;
 std::vector<OpenItems*> g_handles;  // handle n is slot n - 1; a closed slot is null
@@ -75,6 +88,19 @@ std::u16string ReadKey(const std::u16string& section, const std::u16string& key)
 bool WriteKey(const std::u16string& section, const std::u16string& key, const WCHAR* value) {
   const std::u16string file = StoreFile();
   return !file.empty() && WritePrivateProfileStringW(section.c_str(), key.c_str(), value, file.c_str()) != FALSE;
+}
+
+// The changes of a handle written in one go; true when there were none.
+bool WriteChanges(const std::u16string& section, const std::vector<Change>& changes) {
+  if (changes.empty()) return true;
+  const std::u16string file = StoreFile();
+  if (file.empty()) return false;
+  std::vector<PROFILE_KEY_W> keys;
+  keys.reserve(changes.size());
+  for (const Change& change : changes)
+    keys.push_back({change.first.c_str(), change.second ? change.second->c_str() : nullptr});
+  return WritePrivateProfileKeysW(section.c_str(), keys.data(), static_cast<DWORD>(keys.size()), file.c_str()) !=
+         FALSE;
 }
 
 int HexDigit(char16_t c) {
@@ -136,6 +162,32 @@ bool Lookup(DWORD handle, std::u16string* printer, DWORD* mode) {
   return true;
 }
 
+// Keeps a change with an open handle (replacing an earlier one of the key); false when the
+// handle is not open.
+bool KeepChange(DWORD handle, const std::u16string& key, std::optional<std::u16string> value) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (handle == 0 || handle > g_handles.size() || !g_handles[handle - 1]) return false;
+  std::vector<Change>& changes = g_handles[handle - 1]->changes;
+  for (Change& change : changes)
+    if (change.first == key) {
+      change.second = std::move(value);
+      return true;
+    }
+  changes.emplace_back(key, std::move(value));
+  return true;
+}
+
+// What a key holds as seen through an open handle: its change kept there, else the file's.
+std::u16string ReadThrough(DWORD handle, const std::u16string& printer, const std::u16string& key) {
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (handle != 0 && handle <= g_handles.size() && g_handles[handle - 1])
+      for (const Change& change : g_handles[handle - 1]->changes)
+        if (change.first == key) return change.second ? *change.second : std::u16string();
+  }
+  return ReadKey(printer, key);
+}
+
 #if defined(JOBCORA_STEERABLE)
 // The test build reads its steering from HKLM\Software\KovaTest\Jobcora, so that it
 // survives the library being unloaded between calls: "MaxVersion" (the highest version
@@ -172,17 +224,24 @@ DWORD OpenPrinterItems(const WCHAR* printerName, DWORD* handle) {
   std::size_t slot = 0;
   while (slot < g_handles.size() && g_handles[slot]) ++slot;
   if (slot == g_handles.size()) g_handles.push_back(nullptr);
-  g_handles[slot] = new OpenItems{printerName, 0};
+  g_handles[slot] = new OpenItems{printerName, 0, {}};
   *handle = static_cast<DWORD>(slot + 1);
   return 0;
 }
 
+// The handle closes; what was changed through it is stored, all of it or (the store
+// failing) none.
 DWORD ClosePrinterItems(DWORD handle) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (handle == 0 || handle > g_handles.size() || !g_handles[handle - 1]) return JCERR_BAD_HANDLE;
-  delete g_handles[handle - 1];
-  g_handles[handle - 1] = nullptr;
-  return 0;
+  OpenItems* open = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (handle == 0 || handle > g_handles.size() || !g_handles[handle - 1]) return JCERR_BAD_HANDLE;
+    open = g_handles[handle - 1];
+    g_handles[handle - 1] = nullptr;
+  }
+  const bool stored = WriteChanges(open->printer, open->changes);
+  delete open;
+  return stored ? 0 : JCERR_STORE;
 }
 
 DWORD GetItemAttributes(DWORD handle, DWORD item, DWORD* attributes) {
@@ -191,7 +250,7 @@ DWORD GetItemAttributes(DWORD handle, DWORD item, DWORD* attributes) {
   *attributes = 0;
   if (!Lookup(handle, &printer, nullptr)) return JCERR_BAD_HANDLE;
   if (!KnownItem(item)) return JCERR_MORE_DATA;
-  if (HoldsValue(ReadKey(printer, ItemKey(item, nullptr)))) *attributes |= JCATTR_HAS_VALUE;
+  if (HoldsValue(ReadThrough(handle, printer, ItemKey(item, nullptr)))) *attributes |= JCATTR_HAS_VALUE;
   return 0;
 }
 
@@ -223,7 +282,7 @@ DWORD GetUserItemValue(DWORD handle, DWORD item, DWORD type, const WCHAR* user, 
   if (!KnownItem(item)) return JCERR_MORE_DATA;
   std::u16string stored;
   if (user && *user) stored = ReadKey(printer, ItemKey(item, user));
-  if (stored.empty()) stored = ReadKey(printer, ItemKey(item, nullptr));
+  if (stored.empty()) stored = ReadThrough(handle, printer, ItemKey(item, nullptr));
   return CopyValue(stored, type, buffer, size, needed);
 }
 
@@ -257,14 +316,15 @@ DWORD SetItemValue(DWORD handle, DWORD item, DWORD type, const void* buffer, DWO
       for (int shift = 12; shift >= 0; shift -= 4) stored += kHex[(v >> shift) & 0xF];
     }
   }
-  return WriteKey(printer, ItemKey(item, nullptr), stored.c_str()) ? 0 : JCERR_STORE;
+  if (stored.size() > kMostStoredChars) return JCERR_BAD_ARGUMENT;
+  return KeepChange(handle, ItemKey(item, nullptr), std::move(stored)) ? 0 : JCERR_BAD_HANDLE;
 }
 
 DWORD DiscardItemValue(DWORD handle, DWORD item) {
   std::u16string printer;
   if (!Lookup(handle, &printer, nullptr)) return JCERR_BAD_HANDLE;
   if (!KnownItem(item)) return JCERR_MORE_DATA;
-  return WriteKey(printer, ItemKey(item, nullptr), nullptr) ? 0 : JCERR_STORE;
+  return KeepChange(handle, ItemKey(item, nullptr), std::nullopt) ? 0 : JCERR_BAD_HANDLE;
 }
 
 DWORD RunLanguageCommand(DWORD handle, DWORD command, const void* block) {
@@ -279,7 +339,7 @@ DWORD RunLanguageCommand(DWORD handle, DWORD command, const void* block) {
                 static_cast<unsigned>(language.sublanguage));
   std::u16string value;
   for (const char* p = text; *p; ++p) value += static_cast<char16_t>(*p);
-  return WriteKey(printer, u"Language", value.c_str()) ? 0 : JCERR_STORE;
+  return KeepChange(handle, u"Language", std::move(value)) ? 0 : JCERR_BAD_HANDLE;
 }
 
 DWORD SetHandleMode(DWORD handle, DWORD set, DWORD clear) {

@@ -69,9 +69,10 @@ std::size_t ProfileReadsFromMemory();
 std::size_t FileLooksFromMemory();
 
 // Removes what processes of the root left that no other process would: the staging files
-// and folders (the "~kv" names) of a process that is gone, found in the staging record it
-// kept while it lived (never those of a process that lives). The host runs it whenever a
-// command takes its root.
+// and folders (the "~kv" names, the INI files' ".kvini-" ones) of a process that is gone,
+// found in the staging record it kept while it lived (never those of a process that lives),
+// and the folders made for a process that was killed where they stayed empty. The host runs
+// it whenever a command takes its root.
 void SweepLeftovers();
 
 // A test's hold at a named step (KOVA_TEST_HOLD_AT_STEP, KOVA_TEST_HOLD_FILE): the process
