@@ -107,6 +107,7 @@ bool FindSettingsFiles(const std::u16string& from, const std::u16string& to, Set
   if (!std::filesystem::is_directory(fromHost, ec)) return true;  // no settings kept yet
   // The folder's files by their names in any case, as the system finds them.
   std::map<std::string, std::string> names;
+  HoldAtStep("list settings folder");
   for (std::filesystem::directory_iterator it(fromHost, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
     const std::string name = it->path().filename().string();

@@ -143,6 +143,7 @@ bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use
 }  // namespace drvhost
 
 int main(int argc, char** argv) {
+  drvhost::HoldAtStep("started");
   // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)
   // lands between lines and in the order things happened, also when both go to one file.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);

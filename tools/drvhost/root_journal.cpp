@@ -649,6 +649,7 @@ bool RootJournal::Commit(std::string& error) {
     return false;
   }
   ended_ = true;
+  HoldAtStep("journal ended");
   std::error_code ec;
   plat::RemoveHostTree(OpenFolder(root_));  // its links may be the last names of replaced files
   fs::remove_all(OpenFolder(root_), ec);

@@ -481,6 +481,15 @@ bool HoldsRootExclusively(const std::string& root) {
   return held.fd >= 0 && held.root == root && held.use == RootUse::kChange;
 }
 
-void HoldAtStep(const char* step) { plat::HoldAtTestStep(step); }
+namespace {
+constinit StepWatcher g_stepWatcher = nullptr;
+}  // namespace
+
+void WatchSteps(StepWatcher watcher) { g_stepWatcher = watcher; }
+
+void HoldAtStep(const char* step) {
+  if (g_stepWatcher) g_stepWatcher(step);
+  plat::HoldAtTestStep(step);
+}
 
 }  // namespace drvhost

@@ -46,4 +46,10 @@ bool HoldsRootExclusively(const std::string& root);
 // The test switch above: holds the process here when `step` is the step named.
 void HoldAtStep(const char* step);
 
+// The tests' allocation-failure build of drvhost learns of each step through this slot, which
+// it fills before main runs (the product leaves it empty): told of every step HoldAtStep
+// passes, on the thread that passes it.
+using StepWatcher = void (*)(const char* step);
+void WatchSteps(StepWatcher watcher);
+
 }  // namespace drvhost
