@@ -3,7 +3,8 @@
 // driver's libraries make on the main thread throws std::bad_alloc (k = 0 fails none and only
 // counts). The host's own code, the shared standard library and the platform are not
 // counted: the failures are the driver's. With KOVA_TEST_ALLOCATION_COUNT=<file>, the allocations counted and whether the
-// k-th came are written to that file as the process ends: "<counted> <fired>".
+// k-th came are written to that file as the process ends: "<counted> <fired> <began>" (began:
+// the counting began, at start or at the step below).
 //
 // With KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=NAME as well, the failures are the host's too:
 // nothing is counted until the process passes the first step of that name (drvhost's steps,
@@ -63,11 +64,12 @@ class Arming {
     if (!counting_) return;
     const long counted = g_failing ? g_failing->Counted() : 0;
     const bool fired = g_failing && g_failing->Fired();
+    const bool began = g_failing.has_value();
     g_failing.reset();
     const char* path = std::getenv("KOVA_TEST_ALLOCATION_COUNT");
     if (!path || !*path) return;
     if (std::FILE* file = std::fopen(path, "w")) {
-      std::fprintf(file, "%ld %d\n", counted, fired ? 1 : 0);
+      std::fprintf(file, "%ld %d %d\n", counted, fired ? 1 : 0, began ? 1 : 0);
       std::fclose(file);
     }
   }

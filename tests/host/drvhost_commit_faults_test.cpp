@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct FaultRun {
   std::string err;
   long counted = 0;
   bool fired = false;
+  bool began = false;  // the step came, and the count began there
 };
 
 // What a command left of a root as the next commands see it: the drives' files (by size and
@@ -123,9 +125,10 @@ class DrvhostCommitFaults : public HostTest {
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.err = Slurp(err);
     if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
-      int fired = 0;
-      if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
+      int fired = 0, began = 0;
+      if (std::fscanf(file, "%ld %d %d", &r.counted, &fired, &began) != 3) r.counted = 0;
       r.fired = fired != 0;
+      r.began = began != 0;
       std::fclose(file);
     }
     fs::remove(err);
@@ -181,8 +184,21 @@ struct CommitRow {
   const char* name;
   bool windows98;                 // the root plays Windows 98 before the command
   std::vector<std::string> args;  // "ROOT" stands for the root
-  const char* lastStep;           // the command's last step before its commit
+  const char* midStep;            // a step in the middle of the change, before its commit
+  void (*prepare)(const fs::path& base) = nullptr;  // makes the root one the command changes
 };
+
+// A printer record without the printer-data value that names the driver's INI file, which
+// an upgrade stores.
+void DropDriverIniName(const fs::path& base) {
+  for (const auto& entry : fs::directory_iterator(base / "store/spooler/printers")) {
+    std::string kept;
+    std::istringstream lines(Slurp(entry.path()));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("|DriverIniFileName|") == std::string::npos) kept += line + "\n";
+    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << kept;
+  }
+}
 
 void PrintTo(const CommitRow& row, std::ostream* os) { *os << row.name; }
 
@@ -191,18 +207,19 @@ class CommitTable : public DrvhostCommitFaults, public ::testing::WithParamInter
 // Every allocation after the journal's commit failing in turn (the first ones each, then
 // spread over the rest of the command): the root holds the change whole, as a sound run
 // leaves it, nothing of the journal or of the staged files is left, and the command either
-// succeeds or says that the change was made. An allocation failing at the command's last step
-// before the commit: the change is undone, and the answer says so.
+// succeeds or says that the change was made. An allocation failing in the middle of the
+// change: it is undone, and the answer says so.
 TEST_P(CommitTable, AChangeThatCommittedStaysMadeAndIsAnsweredAsMade) {
   const CommitRow& row = GetParam();
   MakeBase(row.windows98);
   if (HasFatalFailure()) return;
+  if (row.prepare) row.prepare(base_);
   Reset();
   const Outcome before = Look();
   const FaultRun sound = Run(row.args, "journal ended", 0);
   ASSERT_FALSE(sound.signalled) << sound.err;
   ASSERT_EQ(sound.exitCode, 0) << sound.err;
-  ASSERT_GT(sound.counted, 0) << "the command allocates after its commit";
+  ASSERT_TRUE(sound.began) << "the journal's commit was not seen";
   const Outcome made = Look();
   ASSERT_FALSE(made == before) << "the command changes the root";
 
@@ -227,7 +244,7 @@ TEST_P(CommitTable, AChangeThatCommittedStaysMadeAndIsAnsweredAsMade) {
 
   // Before the commit: undone, and said so.
   Reset();
-  const FaultRun early = Run(row.args, row.lastStep, 1);
+  const FaultRun early = Run(row.args, row.midStep, 1);
   ASSERT_FALSE(early.signalled) << "ended by signal " << early.exitCode << "\n" << early.err;
   ASSERT_TRUE(early.fired) << early.err;
   EXPECT_EQ(early.exitCode, 1) << early.err;
@@ -242,15 +259,15 @@ TEST_P(CommitTable, AChangeThatCommittedStaysMadeAndIsAnsweredAsMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommitTable,
-    ::testing::Values(CommitRow{"MachineToWindows98", false, {"machine", "ROOT", "windows=98"}, "machine settings saved"},
-                      CommitRow{"MachineToNt", true, {"machine", "ROOT", "windows=nt"}, "machine settings saved"},
-                      CommitRow{"Upgrade", false, {"upgrade", "ROOT", kPrinter}, "device-mode converted"},
+    ::testing::Values(CommitRow{"MachineToWindows98", false, {"machine", "ROOT", "windows=98"}, "file staged"},
+                      CommitRow{"MachineToNt", true, {"machine", "ROOT", "windows=nt"}, "file staged"},
+                      CommitRow{"Upgrade", false, {"upgrade", "ROOT", kPrinter}, "driver upgraded", DropDriverIniName},
                       CommitRow{"Replace", false, {"install", "--replace", "ROOT", kPrinter, kSamples},
-                                "printer set up"},
+                                "printer added"},
                       CommitRow{"ReplaceOnWindows98", true, {"install", "--replace", "ROOT", kPrinter, kSamples},
-                                "printer set up"},
+                                "printer added"},
                       CommitRow{"TwoWay", false, {"twoway", "ROOT", kPrinter, kSamples + "/twoway-answers.txt"},
-                                "attribute set"}),
+                                "file placed"}),
     [](const ::testing::TestParamInfo<CommitRow>& info) { return std::string(info.param.name); });
 
 // The first allocation of main, made before anything else: the command ends with exit
@@ -286,6 +303,7 @@ TEST_F(DrvhostCommitFaults, AMachineSwitchRunningOutOfMemoryWhileItListsAFolderE
     const Outcome before = Look();
     const FaultRun sound = Run(args, "list settings folder", 0);
     ASSERT_EQ(sound.exitCode, 0) << sound.err;
+    ASSERT_TRUE(sound.began) << "the listing of the settings folder was not seen";
     const Outcome made = Look();
     int failed = 0;
     for (const long k : AllocationsToFail(sound.counted, 40, 20)) {

@@ -205,7 +205,11 @@ class RootMadeInFolder {
   ~RootMadeInFolder() {
     if (!armed_) return;
     std::error_code ec;
-    for (const char* entry : kRootEntries) fs::remove_all(fs::path(root_) / entry, ec);
+    try {
+      for (const char* entry : kRootEntries) fs::remove_all(fs::path(root_) / entry, ec);
+    } catch (const std::exception&) {
+      // The journal, begun as a root made in the folder, takes them away.
+    }
   }
   RootMadeInFolder(const RootMadeInFolder&) = delete;
   RootMadeInFolder& operator=(const RootMadeInFolder&) = delete;
@@ -489,11 +493,13 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(), outcome.c_str());
     return kExitFailed;
   }
+  // What stays is kept before the commit, which nothing after it undoes (should the commit
+  // itself fail, the journal takes away what the install put into the folder).
+  madeInFolder.Keep();
   if (!journal.Commit(error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  madeInFolder.Keep();
   interrupts.Settle(command);
   return kExitOk;
 }

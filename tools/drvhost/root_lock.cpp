@@ -476,6 +476,8 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
 
 bool MadeRootFolder() { return Held().madeRoot; }
 
+bool HoldsARoot() { return Held().fd >= 0; }
+
 bool HoldsRootExclusively(const std::string& root) {
   const HeldRootLock& held = Held();
   return held.fd >= 0 && held.root == root && held.use == RootUse::kChange;

@@ -40,6 +40,9 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
 // Whether this process made the root folder when it took the root's lock.
 bool MadeRootFolder();
 
+// Whether this process holds the lock of a root (a command has taken its turn on it).
+bool HoldsARoot();
+
 // Whether this process holds the lock of `root` (normalised) exclusively.
 bool HoldsRootExclusively(const std::string& root);
 
