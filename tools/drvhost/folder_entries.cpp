@@ -79,13 +79,47 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
       }
       default: break;
     }
-    if (kind == FolderEntry::Kind::kLink && followLinks) {
+    const bool link = kind == FolderEntry::Kind::kLink;
+    if (link && followLinks) {
       struct stat st {};
       kind = ::fstatat(::dirfd(open.get()), entry->d_name, &st, 0) == 0 ? KindOfMode(st.st_mode)
                                                                          : FolderEntry::Kind::kOther;
     }
-    entries.push_back({entry->d_name, kind});
+    entries.push_back({entry->d_name, kind, link});
   }
+}
+
+namespace {
+
+bool ListBelow(const std::string& top, const std::string& below, std::vector<TreeEntry>& entries, std::error_code& ec,
+               bool followLinks, const std::function<bool(const std::string&)>& enter, bool passUnreadable) {
+  std::vector<FolderEntry> listed;
+  if (!ListFolder(below.empty() ? top : top + "/" + below, listed, ec, followLinks)) {
+    if (!below.empty() && (ec == std::errc::no_such_file_or_directory ||
+                           (passUnreadable && ec == std::errc::permission_denied))) {
+      ec.clear();
+      return true;
+    }
+    return false;
+  }
+  for (const FolderEntry& entry : listed) {
+    std::string path = below.empty() ? entry.name : below + "/" + entry.name;
+    const bool folder = entry.kind == FolderEntry::Kind::kFolder && !entry.link;
+    entries.push_back({path, entry.kind});
+    if (folder && (!enter || enter(path)) &&
+        !ListBelow(top, path, entries, ec, followLinks, enter, passUnreadable))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ListTree(const std::string& top, std::vector<TreeEntry>& entries, std::error_code& ec, bool followLinks,
+              const std::function<bool(const std::string& path)>& enter, bool passUnreadable) {
+  entries.clear();
+  ec.clear();
+  return ListBelow(top, "", entries, ec, followLinks, enter, passUnreadable);
 }
 
 }  // namespace drvhost

@@ -11,6 +11,7 @@
 
 #include "command_arguments.h"
 #include "commands.h"
+#include "folder_entries.h"
 #include "held_interrupts.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -95,12 +96,14 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
   if (build.empty()) return {};
   for (const char* sub : {"src/code32", "tools/outside"}) {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(build / sub, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      const std::string file = it->path().filename().string();
+    std::vector<TreeEntry> entries;
+    ListTree((build / sub).string(), entries, ec, /*followLinks=*/true);
+    for (const TreeEntry& entry : entries) {
+      if (entry.kind != FolderEntry::Kind::kFile) continue;
+      const fs::path path = build / sub / entry.path;
+      const std::string file = path.filename().string();
       for (const auto& n : names)
-        if (plat::EqualNoCase(U16(file), U16(n))) return it->path();
+        if (plat::EqualNoCase(U16(file), U16(n))) return path;
     }
   }
   return {};
