@@ -331,6 +331,38 @@ TEST_F(DrvhostCommitFaults, AMachineSwitchRunningOutOfMemoryWhileItListsAFolderE
   }
 }
 
+// An install into a new root and into an empty folder of a person's, with each allocation
+// from the start of the command failing in turn until its journal has begun: never a signal,
+// the answer says nothing was changed, and nothing is left (the new root's folder, made for
+// the root's lock, goes again; the person's folder is as empty as it was).
+TEST_F(DrvhostCommitFaults, AnInstallRunningOutOfMemoryBeforeItsJournalLeavesNothing) {
+  for (const bool personsFolder : {false, true}) {
+    SCOPED_TRACE(personsFolder ? "into an empty folder" : "into a new root");
+    const std::vector<std::string> args = {"install", "ROOT", kPrinter, kSamples};
+    bool begun = false;
+    for (long k = 1; !begun; ++k) {
+      ASSERT_LT(k, 5000) << "the install's journal never began";
+      SCOPED_TRACE("allocation " + std::to_string(k));
+      fs::remove_all(root_);
+      if (personsFolder) fs::create_directory(root_);
+      const FaultRun run = Run(args, "started", k);
+      ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode << "\n" << run.err;
+      ASSERT_TRUE(run.fired) << run.err;
+      ASSERT_EQ(run.exitCode, 1) << run.err;
+      begun = run.err.find("during the install") != std::string::npos;
+      if (begun) continue;
+      EXPECT_EQ(run.err, "drvhost: the memory ran out; nothing was changed; free some memory and try again\n");
+      if (personsFolder) {
+        ASSERT_TRUE(fs::is_directory(root_));
+        EXPECT_TRUE(fs::is_empty(root_)) << "left in the folder: " << fs::directory_iterator(root_)->path();
+      } else {
+        EXPECT_FALSE(fs::exists(root_)) << "a root folder is left\n" << run.err;
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace drvhost_commit_faults_test
 }  // namespace kovatest

@@ -174,11 +174,12 @@ void UndoInstall(RootJournal& journal, const std::string& root) {
 // made for a root does once its lock is taken.
 bool HoldsNothingButItsLock(const std::string& root) {
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string below = it->path().lexically_relative(root).string();
-    if (below == "store/journal/turns") it.disable_recursion_pending();
-    else if (below != "store" && below != "store/journal" && below != "store/journal/lock") return false;
+  std::vector<TreeEntry> entries;
+  ListTree(root, entries, ec, false, [](const std::string& below) { return below != "store/journal/turns"; });
+  for (const TreeEntry& entry : entries) {
+    const std::string& below = entry.path;
+    if (below != "store" && below != "store/journal" && below != "store/journal/lock" && below != "store/journal/turns")
+      return false;
   }
   return !ec;
 }
@@ -186,13 +187,10 @@ bool HoldsNothingButItsLock(const std::string& root) {
 // Whether the root's store holds nothing but its lock (and the records beside it).
 bool StoreHoldsOnlyTheLock(const std::string& root) {
   std::error_code ec;
-  const fs::path store = fs::path(root) / "store";
-  for (auto it = fs::recursive_directory_iterator(store, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string below = it->path().lexically_relative(store).string();
-    if (below == "journal/turns") it.disable_recursion_pending();
-    else if (below != "journal" && below != "journal/lock") return false;
-  }
+  std::vector<TreeEntry> entries;
+  ListTree(root + "/store", entries, ec, false, [](const std::string& below) { return below != "journal/turns"; });
+  for (const TreeEntry& entry : entries)
+    if (entry.path != "journal" && entry.path != "journal/lock" && entry.path != "journal/turns") return false;
   return !ec;
 }
 
@@ -317,11 +315,27 @@ int RunInstall(const std::vector<std::string>& given) {
   // the root (a root missing is made for it), and what a killed command left half changed is
   // put back first.
   RootMadeInFolder madeInFolder(rootArg);
+  // What taking the turn made (a root folder for the lock, or the lock's folders in a
+  // person's folder) goes again when the install stops before its journal begins.
+  const auto takeAwayTheLock = [&] {
+    std::error_code ignored;
+    if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ignored);
+    else if (personsFolder && !fs::exists(fs::path(rootArg) / "drives", ignored) && StoreHoldsOnlyTheLock(rootArg))
+      madeInFolder.Arm();
+  };
+  // So it does on a failure to take the turn, and when memory runs out on the way.
+  struct UntilBegun {
+    decltype(takeAwayTheLock)& takeAway;
+    bool begun = false;
+    ~UntilBegun() {
+      try {
+        if (!begun) takeAway();
+      } catch (const std::exception&) {
+      }
+    }
+  } untilBegun{takeAwayTheLock};
   if (!TakeRootTurn(rootArg, RootUse::kChange, error, /*mayMake=*/true)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
-    if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ec);
-    else if (personsFolder && !fs::exists(fs::path(rootArg) / "drives", ec) && StoreHoldsOnlyTheLock(rootArg))
-      madeInFolder.Arm();
     return kExitFailed;
   }
   // Everything the install changes is written down first (the journal), so that a failure,
@@ -349,6 +363,7 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s; %s was left as it was\n", error.c_str(), rootArg.c_str());
     return kExitFailed;
   }
+  untilBegun.begun = true;  // a root made here is the journal's to take away from now on
   if (!plat::SetSystemRoot(rootArg)) {
     std::error_code why;
     fs::create_directories(fs::path(rootArg) / "drives", why);

@@ -588,7 +588,16 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
     return false;
   }
   fs::create_directories(SavedFolder(root_), ec);
-  if (ec || !Write(error)) {
+  bool written = false;
+  try {
+    written = !ec && Write(error);
+  } catch (const std::exception&) {
+    // Memory that ran out: no journal is begun, so nothing of it stays.
+    std::error_code ignored;
+    fs::remove_all(openFolder_, ignored);
+    throw;
+  }
+  if (!written) {
     if (ec) error = WithWhatToDo("cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec), root_);
     fs::remove_all(OpenFolder(root_), ec);
     return false;
