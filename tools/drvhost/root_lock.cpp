@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -248,7 +249,9 @@ struct Record {
 // record is removed on the way.
 std::vector<Record> ReadRecords(const std::string& root) {
   std::vector<Record> records;
-  DIR* dir = ::opendir(TurnsFolder(root).c_str());
+  // Closed however the reading ends (memory that runs out included).
+  const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(TurnsFolder(root).c_str()), &::closedir);
+  DIR* dir = open.get();
   if (!dir) return records;
   const std::string self = std::to_string(::getpid());
   // Bounded: far more than commands run side by side.
@@ -286,7 +289,6 @@ std::vector<Record> ReadRecords(const std::string& root) {
       record.command += static_cast<unsigned char>(buffer[i]) < 0x20 ? '?' : buffer[i];
     records.push_back(std::move(record));
   }
-  ::closedir(dir);
   return records;
 }
 
