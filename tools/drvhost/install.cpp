@@ -13,6 +13,7 @@
 
 #include "command_arguments.h"
 #include "commands.h"
+#include "folder_entries.h"
 #include "held_interrupts.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -97,12 +98,14 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
   if (build.empty()) return {};
   for (const char* sub : {"src/code32", "tools/outside"}) {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(build / sub, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      const std::string file = it->path().filename().string();
+    std::vector<TreeEntry> entries;
+    ListTree((build / sub).string(), entries, ec, /*followLinks=*/true);
+    for (const TreeEntry& entry : entries) {
+      if (entry.kind != FolderEntry::Kind::kFile) continue;
+      const fs::path path = build / sub / entry.path;
+      const std::string file = path.filename().string();
       for (const auto& n : names)
-        if (plat::EqualNoCase(U16(file), U16(n))) return it->path();
+        if (plat::EqualNoCase(U16(file), U16(n))) return path;
     }
   }
   return {};
@@ -173,11 +176,12 @@ void UndoInstall(RootJournal& journal, const std::string& root) {
 // made for a root does once its lock is taken.
 bool HoldsNothingButItsLock(const std::string& root) {
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string below = it->path().lexically_relative(root).string();
-    if (below == "store/journal/turns") it.disable_recursion_pending();
-    else if (below != "store" && below != "store/journal" && below != "store/journal/lock") return false;
+  std::vector<TreeEntry> entries;
+  ListTree(root, entries, ec, false, [](const std::string& below) { return below != "store/journal/turns"; });
+  for (const TreeEntry& entry : entries) {
+    const std::string& below = entry.path;
+    if (below != "store" && below != "store/journal" && below != "store/journal/lock" && below != "store/journal/turns")
+      return false;
   }
   return !ec;
 }
@@ -185,13 +189,10 @@ bool HoldsNothingButItsLock(const std::string& root) {
 // Whether the root's store holds nothing but its lock (and the records beside it).
 bool StoreHoldsOnlyTheLock(const std::string& root) {
   std::error_code ec;
-  const fs::path store = fs::path(root) / "store";
-  for (auto it = fs::recursive_directory_iterator(store, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string below = it->path().lexically_relative(store).string();
-    if (below == "journal/turns") it.disable_recursion_pending();
-    else if (below != "journal" && below != "journal/lock") return false;
-  }
+  std::vector<TreeEntry> entries;
+  ListTree(root + "/store", entries, ec, false, [](const std::string& below) { return below != "journal/turns"; });
+  for (const TreeEntry& entry : entries)
+    if (entry.path != "journal" && entry.path != "journal/lock" && entry.path != "journal/turns") return false;
   return !ec;
 }
 
@@ -227,7 +228,11 @@ class RootMadeInFolder {
   ~RootMadeInFolder() {
     if (!armed_) return;
     std::error_code ec;
-    for (const char* entry : kRootEntries) fs::remove_all(fs::path(root_) / entry, ec);
+    try {
+      for (const char* entry : kRootEntries) fs::remove_all(fs::path(root_) / entry, ec);
+    } catch (const std::exception&) {
+      // The journal, begun as a root made in the folder, takes them away.
+    }
   }
   RootMadeInFolder(const RootMadeInFolder&) = delete;
   RootMadeInFolder& operator=(const RootMadeInFolder&) = delete;
@@ -331,11 +336,27 @@ int RunInstall(const std::vector<std::string>& given) {
   // the root (a root missing is made for it), and what a killed command left half changed is
   // put back first.
   RootMadeInFolder madeInFolder(rootArg);
+  // What taking the turn made (a root folder for the lock, or the lock's folders in a
+  // person's folder) goes again when the install stops before its journal begins.
+  const auto takeAwayTheLock = [&] {
+    std::error_code ignored;
+    if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ignored);
+    else if (personsFolder && !fs::exists(fs::path(rootArg) / "drives", ignored) && StoreHoldsOnlyTheLock(rootArg))
+      madeInFolder.Arm();
+  };
+  // So it does on a failure to take the turn, and when memory runs out on the way.
+  struct UntilBegun {
+    decltype(takeAwayTheLock)& takeAway;
+    bool begun = false;
+    ~UntilBegun() {
+      try {
+        if (!begun) takeAway();
+      } catch (const std::exception&) {
+      }
+    }
+  } untilBegun{takeAwayTheLock};
   if (!TakeRootTurn(rootArg, RootUse::kChange, error, /*mayMake=*/true)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
-    if (MadeRootFolder() && HoldsNothingButItsLock(rootArg)) fs::remove_all(rootArg, ec);
-    else if (personsFolder && !fs::exists(fs::path(rootArg) / "drives", ec) && StoreHoldsOnlyTheLock(rootArg))
-      madeInFolder.Arm();
     return kExitFailed;
   }
   // Everything the install changes is written down first (the journal), so that a failure,
@@ -363,6 +384,7 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: %s; %s was left as it was\n", error.c_str(), rootArg.c_str());
     return kExitFailed;
   }
+  untilBegun.begun = true;  // a root made here is the journal's to take away from now on
   if (!plat::SetSystemRoot(rootArg)) {
     std::error_code why;
     fs::create_directories(fs::path(rootArg) / "drives", why);
@@ -510,11 +532,13 @@ int RunInstall(const std::vector<std::string>& given) {
     std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was %s\n", printerName.c_str(), outcome.c_str());
     return kExitFailed;
   }
+  // What stays is kept before the commit, which nothing after it undoes (should the commit
+  // itself fail, the journal takes away what the install put into the folder).
+  madeInFolder.Keep();
   if (!journal.Commit(error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  madeInFolder.Keep();
   interrupts.Settle(command);
   return kExitOk;
 }

@@ -12,6 +12,7 @@
 #include "base/settings_dirs.h"
 #include "commands.h"
 #include "fields/product_record.h"
+#include "folder_entries.h"
 #include "held_interrupts.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -67,13 +68,17 @@ std::string ProfileFolder(const std::u16string& name) {
   return (std::filesystem::path(profiles) / U8(name)).string();
 }
 
-// A user profile folder this command made, removed again unless the command succeeds.
+// A user profile folder this command made, removed again unless the command succeeds
+// (the journal, which kept the folder as missing, removes it too, should this fail).
 struct NewProfile {
   std::string folder;
   bool made = false;
   ~NewProfile() {
     std::error_code ignored;
-    if (made && !folder.empty()) std::filesystem::remove_all(folder, ignored);
+    try {
+      if (made && !folder.empty()) std::filesystem::remove_all(folder, ignored);
+    } catch (const std::exception&) {
+    }
   }
 };
 
@@ -107,11 +112,12 @@ bool FindSettingsFiles(const std::u16string& from, const std::u16string& to, Set
   if (!std::filesystem::is_directory(fromHost, ec)) return true;  // no settings kept yet
   // The folder's files by their names in any case, as the system finds them.
   std::map<std::string, std::string> names;
-  for (std::filesystem::directory_iterator it(fromHost, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    const std::string name = it->path().filename().string();
-    if (it->is_regular_file(kind) && !IsStagingName(name)) names.emplace(LowerAscii(name), name);
-  }
+  HoldAtStep("list settings folder");
+  std::vector<FolderEntry> entries;
+  ListFolder(fromHost, entries, ec, /*followLinks=*/true);
+  for (const FolderEntry& entry : entries)
+    if (entry.kind == FolderEntry::Kind::kFile && !IsStagingName(entry.name))
+      names.emplace(LowerAscii(entry.name), entry.name);
   if (ec) {
     error = "cannot list the settings folder " + fromHost + ": " + FileErrorText(ec);
     return false;
@@ -243,13 +249,13 @@ int RunMachine(const std::vector<std::string>& args) {
     // From here on an interrupt waits until the machine is set whole or left as it was.
     HeldInterrupts interrupts;
     plat::MachineSettings& m = plat::Machine();
-    const plat::MachineSettings before = m;
+    plat::MachineSettings before = m;
     struct Restore {
       plat::MachineSettings& m;
-      const plat::MachineSettings& before;
+      plat::MachineSettings& before;
       bool done = false;
       ~Restore() {
-        if (!done) m = before;
+        if (!done) m = std::move(before);  // moved: a destructor allocates nothing
       }
     } restore{m, before};
     if (setWindows) {
@@ -315,7 +321,11 @@ int RunMachine(const std::vector<std::string>& args) {
       bool made = false;
       ~NewFolder() {
         std::error_code ignored;
-        if (made) std::filesystem::remove_all(folder, ignored);
+        try {
+          if (made) std::filesystem::remove_all(folder, ignored);
+        } catch (const std::exception&) {
+          // The journal, which kept the folder as missing, removes it.
+        }
       }
     } newFolder{settingsFolder};
     if (newSettingsFolder) {
@@ -357,15 +367,18 @@ int RunMachine(const std::vector<std::string>& args) {
       return kExitFailed;
     }
     journal.Step("machine settings saved");
+    // What stays is kept before the commit, which nothing after it undoes; should the commit
+    // itself fail, the journal puts everything back.
+    files.Keep();
+    restore.done = true;
+    profile.made = false;
+    newFolder.made = false;
+    const std::string done = "machine setting";
     if (!journal.Commit(error)) {
       std::fprintf(stderr, "drvhost: %s\n", error.c_str());
       return kExitFailed;
     }
-    restore.done = true;
-    files.Keep();
-    profile.made = false;
-    newFolder.made = false;
-    interrupts.Settle("machine setting");
+    interrupts.Settle(done);
   }
   Show();
   return kExitOk;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -145,18 +146,32 @@ bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use
 
 }  // namespace drvhost
 
-static int RunHost(int argc, char** argv) {
-  // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)
-  // lands between lines and in the order things happened, also when both go to one file.
-  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-  // Which interrupts a change holds back: those at their default now (one ignored stays so).
-  drvhost::InterruptsAtDefault();
-  // A wait for the driver's settings lock says whom it waits for, and an interrupt ends it.
-  drvhost::TellDriverLockWaits();
-  if (argc < 2) {
-    Usage(stderr);
-    return drvhost::kExitUsage;
+namespace {
+
+// The commands that store through the platform as they go, without a journal (a print's
+// job, a sheet's or the settings API's stores, an event's writes). The others store nothing
+// but through a journal, or nothing at all.
+bool StoresAsItGoes(const char* command) {
+  for (const char* storing : {"print", "sheet", "api", "event"})
+    if (std::strcmp(command, storing) == 0) return true;
+  return false;
+}
+
+// The line of a failure that no step of the command answered (`failure`: what went wrong,
+// "the memory ran out"): what became of the root, in words had without allocating memory.
+void SayUnansweredFailure(const char* command, const char* failure, bool outOfMemory) {
+  const char* advice = outOfMemory ? "; free some memory and try again" : "";
+  if (const char* outcome = drvhost::ChangeOutcome(failure)) {
+    std::fprintf(stderr, "drvhost: %s%s\n", outcome, drvhost::ChangeWasDone() ? "" : advice);
+  } else if (StoresAsItGoes(command) && drvhost::HoldsARoot()) {
+    std::fprintf(stderr, "drvhost: %s; what the %s command stored before then stays as it was stored%s\n", failure,
+                 command, advice);
+  } else {
+    std::fprintf(stderr, "drvhost: %s; nothing was changed%s\n", failure, advice);
   }
+}
+
+int RunCommand(int argc, char** argv) {
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   // "drvhost <command> --help" (or -h) shows that command's help and succeeds.
@@ -174,31 +189,55 @@ static int RunHost(int argc, char** argv) {
       return drvhost::kExitOk;
     }
   }
-  try {
-    if (command == "install") return drvhost::RunInstall(args);
-    if (command == "printers") return drvhost::RunPrinters(args);
-    if (command == "print") return drvhost::RunPrint(args);
-    if (command == "dump") return drvhost::RunDump(args);
-    if (command == "caps") return drvhost::RunCaps(args);
-    if (command == "api") return drvhost::RunApi(args);
-    if (command == "event") return drvhost::RunEvent(args);
-    if (command == "upgrade") return drvhost::RunUpgrade(args);
-    if (command == "machine") return drvhost::RunMachine(args);
-    if (command == "twoway") return drvhost::RunTwoWay(args);
-    if (command == "server") return drvhost::RunServer(args);
-    if (command == "sheet") return drvhost::RunSheet(args);
-    if (command == "devmode") return drvhost::RunDevmode(args);
-    if (command == "help" || command == "--help" || command == "-h") {
-      Usage(stdout);
-      return drvhost::kExitOk;
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "drvhost: %s\n", e.what());
-    return drvhost::kExitFailed;
+  if (command == "install") return drvhost::RunInstall(args);
+  if (command == "printers") return drvhost::RunPrinters(args);
+  if (command == "print") return drvhost::RunPrint(args);
+  if (command == "dump") return drvhost::RunDump(args);
+  if (command == "caps") return drvhost::RunCaps(args);
+  if (command == "api") return drvhost::RunApi(args);
+  if (command == "event") return drvhost::RunEvent(args);
+  if (command == "upgrade") return drvhost::RunUpgrade(args);
+  if (command == "machine") return drvhost::RunMachine(args);
+  if (command == "twoway") return drvhost::RunTwoWay(args);
+  if (command == "server") return drvhost::RunServer(args);
+  if (command == "sheet") return drvhost::RunSheet(args);
+  if (command == "devmode") return drvhost::RunDevmode(args);
+  if (command == "help" || command == "--help" || command == "-h") {
+    Usage(stdout);
+    return drvhost::kExitOk;
   }
   std::fprintf(stderr, "drvhost: unknown command \"%s\"\n\n", command.c_str());
   Usage(stderr);
   return drvhost::kExitUsage;
+}
+
+}  // namespace
+
+static int RunHost(int argc, char** argv) {
+  drvhost::HoldAtStep("started");
+  // Each output line goes out whole as it ends, so that an error written meanwhile (unbuffered)
+  // lands between lines and in the order things happened, also when both go to one file.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  // Which interrupts a change holds back: those at their default now (one ignored stays so).
+  drvhost::InterruptsAtDefault();
+  // A wait for the driver's settings lock says whom it waits for, and an interrupt ends it.
+  drvhost::TellDriverLockWaits();
+  if (argc < 2) {
+    Usage(stderr);
+    return drvhost::kExitUsage;
+  }
+  // Every failure ends here with a sentence and exit status 1, memory that ran out included,
+  // whatever allocated it: the words say what became of the root.
+  try {
+    return RunCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    SayUnansweredFailure(argv[1], "the memory ran out", true);
+  } catch (const std::exception& e) {
+    SayUnansweredFailure(argv[1], e.what(), false);
+  } catch (...) {
+    SayUnansweredFailure(argv[1], "an unknown failure stopped the command", false);
+  }
+  return drvhost::kExitFailed;
 }
 
 int main(int argc, char** argv) {

@@ -93,6 +93,9 @@ bool ReadManifest(const std::string& folder, Manifest& out, std::string& error) 
     return false;
   }
   std::istringstream in(text);
+  // A line that cannot be had (memory that ran out: text in memory has nothing else to fail)
+  // is no end of the file: the failure goes on up.
+  in.exceptions(std::ios::badbit);
   out = Manifest{};
   auto& p = out.printer;
   std::string section, raw;

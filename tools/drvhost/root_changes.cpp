@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "folder_entries.h"
+
 namespace drvhost {
 namespace {
 
@@ -94,19 +96,21 @@ std::string Shown(const std::string& path) {
 RootContent RootContent::Take(const std::string& root) {
   RootContent content;
   std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+  std::vector<TreeEntry> entries;
+  ListTree(root, entries, error, /*followLinks=*/true, nullptr, /*passUnreadable=*/true);
+  for (const TreeEntry& entry : entries) {
+    if (entry.kind != FolderEntry::Kind::kFile) continue;
+    const std::string& path = entry.path;
+    if (BookKeeping(path)) continue;
+    const fs::path file = fs::path(root) / path;
     std::error_code kind;
-    if (!it->is_regular_file(kind)) continue;
-    const std::string path = fs::relative(it->path(), root, kind).generic_string();
-    if (kind || BookKeeping(path)) continue;
-    const std::uintmax_t size = it->file_size(kind);
+    const std::uintmax_t size = fs::file_size(file, kind);
     if (!kind && size > kMostComparedBytes) {
-      const auto time = it->last_write_time(kind).time_since_epoch().count();
+      const auto time = fs::last_write_time(file, kind).time_since_epoch().count();
       content.files_[path] = "size " + std::to_string(size) + ", changed " + std::to_string(time);
       continue;
     }
-    std::ifstream in(it->path(), std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     content.files_[path] = path.rfind("store/spooler/printers/", 0) == 0 ? RecordValues(bytes.str())

@@ -1,6 +1,7 @@
 #include "root_journal.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_entries.h"
 #include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
@@ -159,11 +161,13 @@ bool RemoveStagingOf(const std::string& target, std::string& error) {
   const fs::path path(target);
   const std::string targetName = path.filename().string();
   std::error_code ec;
-  for (auto it = fs::directory_iterator(path.parent_path(), ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    if (!IsStagingNameOf(it->path().filename().string(), targetName)) continue;
-    if (::unlink(it->path().c_str()) != 0 && errno != ENOENT) {
-      error = "cannot remove " + it->path().string() + ": " + Reason(errno);
+  std::vector<FolderEntry> entries;
+  ListFolder(path.parent_path().string(), entries, ec);
+  for (const FolderEntry& entry : entries) {
+    if (!IsStagingNameOf(entry.name, targetName)) continue;
+    const fs::path staged = path.parent_path() / entry.name;
+    if (::unlink(staged.c_str()) != 0 && errno != ENOENT) {
+      error = "cannot remove " + staged.string() + ": " + Reason(errno);
       return false;
     }
   }
@@ -253,19 +257,23 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
     return true;
   }
   std::vector<fs::path> remove;
-  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string relative = fs::path(it->path()).lexically_relative(root).string();
-    std::error_code kind;
-    const fs::file_status status = it->symlink_status(kind);
-    if (fs::is_directory(status)) {
-      if (!folders.count(relative)) {
-        remove.push_back(it->path());
-        it.disable_recursion_pending();
+  std::vector<fs::path> toList{top};
+  std::vector<FolderEntry> entries;
+  while (!toList.empty() && !ec) {
+    const fs::path at = toList.back();
+    toList.pop_back();
+    ListFolder(at.string(), entries, ec);
+    // A folder below the top that went meanwhile held nothing to remove.
+    if (ec == std::errc::no_such_file_or_directory && at != fs::path(top)) ec.clear();
+    for (const FolderEntry& entry : entries) {
+      const fs::path path = at / entry.name;
+      const std::string relative = path.lexically_relative(root).string();
+      if (entry.kind == FolderEntry::Kind::kFolder) {
+        if (!folders.count(relative)) remove.push_back(path);
+        else toList.push_back(path);
+      } else if (entry.kind == FolderEntry::Kind::kFile && !files.count(relative) && !IsLockName(entry.name)) {
+        remove.push_back(path);
       }
-    } else if (fs::is_regular_file(status) && !files.count(relative) &&
-               !IsLockName(it->path().filename().string())) {
-      remove.push_back(it->path());
     }
   }
   return RemoveListed(top, ec, remove, error);
@@ -275,8 +283,10 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
 bool RemoveAllBut(const std::string& folder, const char* kept, std::string& error) {
   std::error_code ec;
   std::vector<fs::path> remove;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-    if (it->path().filename() != kept) remove.push_back(it->path());
+  std::vector<FolderEntry> entries;
+  ListFolder(folder, entries, ec);
+  for (const FolderEntry& entry : entries)
+    if (entry.name != kept) remove.push_back(fs::path(folder) / entry.name);
   return RemoveListed(folder, ec, remove, error);
 }
 
@@ -455,6 +465,30 @@ std::string NormalRoot(const std::string& folder) {
   return root;
 }
 
+// The change this process began, for the words of a failure that no step of its command
+// answered (ChangeOutcome): set up while memory could still be had.
+struct ProcessChange {
+  enum class State { kNone, kBegun, kUndone, kLeftForNext, kDone };
+  State state = State::kNone;
+  std::string command, root;
+  bool made = false, inFolder = false;
+};
+
+ProcessChange& Change() {
+  static ProcessChange change;
+  return change;
+}
+
+// Removes a folder with everything below it, allocating nothing of the program's own (the
+// journal's saved copies once it has ended, when memory may have run out). Whatever cannot
+// go stays for the next command that opens the root.
+void RemoveTreeQuietly(const char* folder) {
+  ::nftw(folder, [](const char* path, const struct stat*, int, struct FTW*) {
+    ::remove(path);
+    return 0;
+  }, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // After an undo: a process with the root open reads its stores and files again.
 void NoteUndone(const std::string& root) {
   std::error_code ec;
@@ -482,10 +516,52 @@ bool TakeRootTurn(const std::string& folder, RootUse use, std::string& error, bo
   }
 }
 
+const char* ChangeOutcome(const char* failure) {
+  static char line[8192];
+  const ProcessChange& change = Change();
+  const char* command = change.command.c_str();
+  const char* root = change.root.c_str();
+  switch (change.state) {
+    case ProcessChange::State::kNone:
+      return nullptr;
+    case ProcessChange::State::kDone:
+      std::snprintf(line, sizeof line, "%s after the %s was done, and it stays done in %s", failure, command, root);
+      break;
+    case ProcessChange::State::kUndone:
+      if (change.made && change.inFolder)
+        std::snprintf(line, sizeof line, "%s during the %s, which was undone: the root it had begun in %s was removed, "
+                      "and the folder is as it was", failure, command, root);
+      else if (change.made)
+        std::snprintf(line, sizeof line, "%s during the %s, which was undone: the root it had begun, %s, was removed",
+                      failure, command, root);
+      else
+        std::snprintf(line, sizeof line, "%s during the %s, which was undone: %s is as it was", failure, command, root);
+      break;
+    case ProcessChange::State::kBegun:
+    case ProcessChange::State::kLeftForNext:
+      std::snprintf(line, sizeof line, "%s during the %s, and what it changed in %s could not all be put back yet; "
+                    "the next drvhost command on the root puts it back", failure, command, root);
+      break;
+  }
+  return line;
+}
+
+bool ChangeWasDone() { return Change().state == ProcessChange::State::kDone; }
+
 RootJournal::~RootJournal() {
   if (!active()) return;
-  std::string ignored;
-  Undo(ignored);
+  try {
+    std::string ignored;
+    Undo(ignored);
+  } catch (const std::exception&) {
+    // Out of memory while putting back: the journal stays, marked as a failure, for the next
+    // command (which finishes it) and for the line that ends this one. (Once put back, what
+    // is left of the journal folder holds no journal, and the next command removes it.)
+    if (ended_) return;
+    Change().state = ProcessChange::State::kLeftForNext;
+    const int fd = ::open(failedMark_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 bool RootJournal::Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error,
@@ -496,6 +572,15 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
   command_ = command;
   made_ = made;
   inFolder_ = made && inFolder;
+  // What the end of the journal needs is had now: from the commit on, nothing may fail.
+  journalFile_ = JournalFile(root_);
+  openFolder_ = OpenFolder(root_);
+  failedMark_ = FailedMark(root_);
+  ProcessChange& change = Change();
+  change.command = command_;
+  change.root = root_;
+  change.made = made_;
+  change.inFolder = inFolder_;
   // The root's lock, held exclusively for the rest of the command (taken here when the
   // command has not taken it yet), and what a killed command left undone first.
   if (!TakeRootTurn(root_, RootUse::kChange, error)) {
@@ -503,12 +588,22 @@ bool RootJournal::Begin(const std::string& rootFolder, const std::string& comman
     return false;
   }
   fs::create_directories(SavedFolder(root_), ec);
-  if (ec || !Write(error)) {
+  bool written = false;
+  try {
+    written = !ec && Write(error);
+  } catch (const std::exception&) {
+    // Memory that ran out: no journal is begun, so nothing of it stays.
+    std::error_code ignored;
+    fs::remove_all(openFolder_, ignored);
+    throw;
+  }
+  if (!written) {
     if (ec) error = WithWhatToDo("cannot make the journal folder " + SavedFolder(root_) + ": " + FileErrorText(ec), root_);
     fs::remove_all(OpenFolder(root_), ec);
     return false;
   }
   begun_ = true;
+  change.state = ProcessChange::State::kBegun;
   Step("journal begun");
   return true;
 }
@@ -577,12 +672,11 @@ bool RootJournal::KeepFolder(const std::string& folder, std::string& error) {
     toList.pop_back();
     HoldAtStep(("list " + folderAt.filename().string()).c_str());
     std::vector<fs::path> files;
-    auto it = fs::directory_iterator(folderAt, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      std::error_code kind;
-      const fs::file_status status = it->symlink_status(kind);
-      if (fs::is_directory(status)) toList.push_back(it->path());
-      else if (fs::is_regular_file(status) && !IsLockName(it->path().filename().string())) files.push_back(it->path());
+    std::vector<FolderEntry> entries;
+    ListFolder(folderAt.string(), entries, ec);
+    for (const FolderEntry& entry : entries) {
+      if (entry.kind == FolderEntry::Kind::kFolder) toList.push_back(folderAt / entry.name);
+      else if (entry.kind == FolderEntry::Kind::kFile && !IsLockName(entry.name)) files.push_back(folderAt / entry.name);
     }
     if (ec == std::errc::no_such_file_or_directory) continue;
     if (ec == std::errc::not_a_directory) {
@@ -625,33 +719,44 @@ bool RootJournal::Undo(std::string& error) {
   if (!active()) return true;
   std::vector<std::string> notes;
   if (!UndoEntries(root_, entries_, made_, inFolder_, notes, error)) {
+    Change().state = ProcessChange::State::kLeftForNext;
     error = WithWhatToDo(error, root_);
     // Left for the next command, marked as a failure rather than a kill.
-    const int fd = ::open(FailedMark(root_).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(failedMark_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
     return false;
   }
   ended_ = true;
+  Change().state = ProcessChange::State::kUndone;
   if (made_) return true;
   for (const std::string& note : notes) std::fprintf(stderr, "drvhost: %s\n", note.c_str());
   NoteUndone(root_);
   std::error_code ec;
-  ::unlink(JournalFile(root_).c_str());
-  fs::remove_all(OpenFolder(root_), ec);
+  ::unlink(journalFile_.c_str());
+  fs::remove_all(openFolder_, ec);
   return true;
 }
 
 bool RootJournal::Commit(std::string& error) {
   if (!active()) return true;
   Step("done");
-  if (::unlink(JournalFile(root_).c_str()) != 0 && errno != ENOENT) {
-    error = "cannot end the journal " + JournalFile(root_) + ": " + Reason(errno);
+  if (::unlink(journalFile_.c_str()) != 0 && errno != ENOENT) {
+    error = "cannot end the journal " + journalFile_ + ": " + Reason(errno);
     return false;
   }
+  // The change is made for good: nothing from here on undoes it or fails it.
   ended_ = true;
-  std::error_code ec;
-  plat::RemoveHostTree(OpenFolder(root_));  // its links may be the last names of replaced files
-  fs::remove_all(OpenFolder(root_), ec);
+  Change().state = ProcessChange::State::kDone;
+  HoldAtStep("journal ended");
+  // The saved copies go, through the platform first (their links may be the last names of
+  // replaced files, whose records go with them). A journal folder without its journal holds
+  // nothing to put back, and the next command that opens the root removes what of it is
+  // left: memory that runs out here leaves the copies to it rather than fail the change.
+  try {
+    plat::RemoveHostTree(openFolder_);
+  } catch (const std::exception&) {
+  }
+  RemoveTreeQuietly(openFolder_.c_str());
   return true;
 }
 

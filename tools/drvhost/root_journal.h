@@ -57,6 +57,16 @@ namespace drvhost {
 // when missing, and a folder that is no root yet takes a lock too.
 bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error, bool mayMake = false);
 
+// What became of the change this process began (a RootJournal), in words that follow
+// `failure` ("the memory ran out") on the line of a failure no step of the command answered:
+// "<failure> after the machine setting was done, and it stays done in ROOT", "<failure>
+// during the machine setting, which was undone: ROOT is as it was", or that the next command
+// puts it back. Formed without allocating memory (in a buffer of its own, good until the
+// next call); null when the process began no change.
+const char* ChangeOutcome(const char* failure);
+// Whether the change this process began was committed.
+bool ChangeWasDone();
+
 class RootJournal {
  public:
   RootJournal() = default;
@@ -111,6 +121,7 @@ class RootJournal {
 
   std::string root_;
   std::string command_;
+  std::string journalFile_, openFolder_, failedMark_;  // had at Begin, so that the end allocates nothing
   bool made_ = false;
   bool inFolder_ = false;
   bool begun_ = false;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -278,7 +279,9 @@ void PostRecord(const std::string& root, RootUse use, bool holds) {
 // record is removed on the way.
 std::vector<Record> ReadRecords(const std::string& root) {
   std::vector<Record> records;
-  DIR* dir = ::opendir(TurnsFolder(root).c_str());
+  // Closed however the reading ends (memory that runs out included).
+  const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(TurnsFolder(root).c_str()), &::closedir);
+  DIR* dir = open.get();
   if (!dir) return records;
   const std::string self = std::to_string(::getpid());
   // Bounded: far more than commands run side by side.
@@ -315,7 +318,6 @@ std::vector<Record> ReadRecords(const std::string& root) {
     ParseRecordText(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), record.turn, record.command);
     records.push_back(std::move(record));
   }
-  ::closedir(dir);
   return records;
 }
 
@@ -479,11 +481,22 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
 
 bool MadeRootFolder() { return Held().madeRoot; }
 
+bool HoldsARoot() { return Held().fd >= 0; }
+
 bool HoldsRootExclusively(const std::string& root) {
   const HeldRootLock& held = Held();
   return held.fd >= 0 && held.root == root && held.use == RootUse::kChange;
 }
 
-void HoldAtStep(const char* step) { plat::HoldAtTestStep(step); }
+namespace {
+constinit StepWatcher g_stepWatcher = nullptr;
+}  // namespace
+
+void WatchSteps(StepWatcher watcher) { g_stepWatcher = watcher; }
+
+void HoldAtStep(const char* step) {
+  if (g_stepWatcher) g_stepWatcher(step);
+  plat::HoldAtTestStep(step);
+}
 
 }  // namespace drvhost

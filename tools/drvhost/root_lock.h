@@ -42,10 +42,19 @@ bool LockRoot(const std::string& root, RootUse use, bool create, std::string& er
 // Whether this process made the root folder when it took the root's lock.
 bool MadeRootFolder();
 
+// Whether this process holds the lock of a root (a command has taken its turn on it).
+bool HoldsARoot();
+
 // Whether this process holds the lock of `root` (normalised) exclusively.
 bool HoldsRootExclusively(const std::string& root);
 
 // The test switch above: holds the process here when `step` is the step named.
 void HoldAtStep(const char* step);
+
+// The tests' allocation-failure build of drvhost learns of each step through this slot, which
+// it fills before main runs (the product leaves it empty): told of every step HoldAtStep
+// passes, on the thread that passes it.
+using StepWatcher = void (*)(const char* step);
+void WatchSteps(StepWatcher watcher);
 
 }  // namespace drvhost

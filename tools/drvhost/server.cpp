@@ -161,13 +161,15 @@ int RunServer(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   journal.Step("switch set");
+  // What stays is kept before the commit, which nothing after it undoes.
+  files.Keep();
+  folder.made = false;
+  const std::string done = "server of \"" + args[1] + "\"";
   if (!journal.Commit(error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  files.Keep();
-  folder.made = false;
-  interrupts.Settle("server of \"" + args[1] + "\"");
+  interrupts.Settle(done);
   if (off) {
     std::printf("printer \"%s\": no configuration server\n", args[1].c_str());
   } else {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "folder_entries.h"
 #include "host_files.h"
 #include "host_text.h"
 #include "plat/paths.h"
@@ -42,6 +43,13 @@ void RemoveQuietly(const fs::path& path) {
 }
 
 }  // namespace
+
+StagedFiles::~StagedFiles() {
+  try {
+    Undo();
+  } catch (const std::exception&) {
+  }
+}
 
 void StagedFiles::Add(const fs::path& source, const fs::path& target, bool driverFile) {
   File file;
@@ -179,10 +187,12 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, cons
   if (!fs::is_directory(driverDir, ec)) return true;  // no driver installed yet
   // The files are listed whole before any of them is placed.
   std::vector<fs::path> sources;
-  for (fs::directory_iterator it(driverDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
+  std::vector<FolderEntry> entries;
+  ListFolder(driverDir, entries, ec, /*followLinks=*/true);
+  for (const FolderEntry& entry : entries) {
     // A file on its way into the driver folder is no driver file of it.
-    if (it->is_regular_file(kind) && !IsStagingName(it->path().filename().string())) sources.push_back(it->path());
+    if (entry.kind == FolderEntry::Kind::kFile && !IsStagingName(entry.name))
+      sources.push_back(fs::path(driverDir) / entry.name);
   }
   if (ec) {
     error = "cannot list the driver folder: " + FileErrorText(ec);

@@ -21,7 +21,9 @@ class RootJournal;
 class StagedFiles {
  public:
   StagedFiles() = default;
-  ~StagedFiles() { Undo(); }
+  // Undoes what was not kept. Memory that runs out meanwhile leaves the rest to the root's
+  // journal (WriteDown), which puts back every target.
+  ~StagedFiles();
   StagedFiles(const StagedFiles&) = delete;
   StagedFiles& operator=(const StagedFiles&) = delete;
 
@@ -42,7 +44,8 @@ class StagedFiles {
   bool Place(std::string& error);
   // Puts back every target: a replaced file takes its place again, a new one goes.
   void Undo();
-  // The placed files stay; the files they replaced go.
+  // The placed files stay; the files they replaced go. A command with a journal keeps them
+  // before it commits the journal, so that nothing after the commit can undo them.
   void Keep();
 
  private:

@@ -129,12 +129,14 @@ int RunTwoWay(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   journal.Step("attribute set");
+  // What stays is kept before the commit, which nothing after it undoes.
+  files.Keep();
+  const std::string done = "twoway of \"" + args[1] + "\"";
   if (!journal.Commit(error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  files.Keep();
-  interrupts.Settle("twoway of \"" + args[1] + "\"");
+  interrupts.Settle(done);
   if (off) {
     std::printf("printer \"%s\": no two-way answers\n", args[1].c_str());
   } else {

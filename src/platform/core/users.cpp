@@ -1,7 +1,11 @@
 #include "plat/users.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "machine_store.h"
 #include "plat/system.h"
@@ -30,9 +34,20 @@ bool AddUserProfile(const std::u16string& name) {
 
 std::vector<std::u16string> UserProfiles() {
   std::vector<std::u16string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(ProfilesFolder(), ec))
-    if (entry.is_directory()) names.push_back(FromUtf8(entry.path().filename().string()));
+  // Read with the system's calls (memory that runs out meanwhile throws as anywhere else;
+  // the standard library's folder iterator would end the process).
+  const std::string folder = ProfilesFolder();
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const bool folderEntry = e->d_type == DT_DIR ||
+                             ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                              ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (folderEntry) names.push_back(FromUtf8(name));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

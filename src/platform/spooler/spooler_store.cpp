@@ -1,5 +1,6 @@
 #include "spooler_store.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,9 +312,16 @@ std::vector<std::shared_ptr<const PrinterRecord>> LoadAllPrinters() {
   Follow(v);
   if (!v.printerFiles) {
     std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(PrintersDir(), ec))
-      if (entry.path().extension() == ".txt") files.push_back(entry.path().string());
+    // Read with the system's calls (memory that runs out meanwhile throws as anywhere else;
+    // the standard library's folder iterator would end the process).
+    const std::string folder = PrintersDir();
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    while (dir) {
+      const dirent* e = ::readdir(dir.get());
+      if (!e) break;
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) files.push_back(folder + "/" + name);
+    }
     v.printerFiles = std::move(files);
   }
   for (const std::string& path : *v.printerFiles) {
