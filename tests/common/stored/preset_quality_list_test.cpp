@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/deliverable.h"
@@ -12,10 +13,12 @@
 #include "context/quality_apply.h"
 #include "context/settings_load_save.h"
 #include "context_fixture.h"
+#include "driver_mutex_owner.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "plat/mutex_waits.h"
 #include "stored/custom_media_guard.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
@@ -383,6 +386,90 @@ TEST_F(PresetQualityList, FileOfAnotherModelIsDroppedAndPresetZeroApplied) {
   ASSERT_FALSE(plat::ui::MessageBoxes().empty());
   EXPECT_EQ(plat::ui::MessageBoxes().back().text, u"10023 header of " + std::u16string(kPresetFile));
   EXPECT_EQ(LastWarning(true), MSG_SETTINGS_HEADER_MISMATCH);
+}
+
+// The owner the next wait for the driver mutex lets go at its first pause, and how many such
+// waits there were.
+DriverMutexOwner* g_owner = nullptr;
+int g_waits = 0;
+
+const plat::NamedMutexWaitHooks kLetOwnerGo{
+    [](const plat::NamedMutexWait&) -> void* {
+      ++g_waits;
+      return g_owner;
+    },
+    [](void* owner, const plat::NamedMutexWait&) {
+      if (owner) static_cast<DriverMutexOwner*>(owner)->LetGo();
+    },
+    [](void*) {},
+};
+
+// A preset chosen while another process owns the driver mutex: the choice reads its entry's
+// file, then waits for the mutex to load it, and meanwhile the owner deletes an earlier preset
+// (the entries after it move up) or changes nothing. The file is refused (made for another
+// model): the first preset's settings come with the warning, and the refused file is dropped
+// only from an entry that still names it. After the delete the entry in the chosen place is
+// the next preset's, which keeps its file, and the refused preset, one place up, keeps its own.
+TEST_F(PresetQualityList, ARefusedFileIsDroppedOnlyFromTheEntryThatStillNamesIt) {
+  SettingField* field = MarkedNumberField(1);
+  ASSERT_NE(field, nullptr);
+  constexpr const char16_t* kFirst = u"C:\\Users\\me\\preset0.kst";
+  constexpr const char16_t* kEarlier = u"C:\\Users\\me\\preset1.kst";
+  constexpr const char16_t* kNext = u"C:\\Users\\me\\preset4.kst";
+  struct Case {
+    const char* name;
+    bool deletesEarlier;
+    // The list afterwards: the count, then entries 1, 2 and 3.
+    const char16_t* after[4];
+  } cases[] = {
+      {"an earlier preset deleted", true, {u"3", kPresetFile, kNext, u"<missing>"}},
+      {"the list left as it was", false, {u"4", kEarlier, u"", kNext}},
+  };
+  const std::u16string section = section_, ini = ini_;
+  // The owner's delete of entry 1, as another process makes it.
+  const std::function<void()> deleteEarlier = [&section, &ini] {
+    const WCHAR* s = section.c_str();
+    const WCHAR* f = ini.c_str();
+    WritePrivateProfileStringW(s, u"PresetList1", kPresetFile, f);
+    WritePrivateProfileStringW(s, u"PresetList2", kNext, f);
+    WritePrivateProfileStringW(s, u"PresetList3", nullptr, f);
+    WritePrivateProfileStringW(s, u"Count", u"3", f);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char16_t* files[] = {kFirst, kEarlier, kPresetFile, kNext};
+    for (DWORD n = 0; n < 4; ++n) {
+      const std::u16string key = u"PresetList" + std::u16string(1, static_cast<char16_t>(u'0' + n));
+      SetKey(key.c_str(), files[n]);
+      WriteFieldRaw(ctx_, field, n + 2);
+      SavePresetByIndex(ctx_, static_cast<int>(n));
+    }
+    SetKey(u"Count", u"4");
+    ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"KstMachine", u"Another model", kPresetFile));
+    WriteFieldRaw(ctx_, field, 1);
+    UseWarningStrings(root_, ctx_);
+
+    DriverMutexOwner owner(c.deletesEarlier ? deleteEarlier : nullptr);
+    ASSERT_TRUE(owner.Started());
+    ASSERT_TRUE(owner.Owns());
+    g_owner = &owner;
+    g_waits = 0;
+    plat::SetNamedMutexWaitHooks(&kLetOwnerGo);
+    ApplyPresetByIndex(ctx_, 2);
+    plat::SetNamedMutexWaitHooks(nullptr);
+    g_owner = nullptr;
+    ASSERT_EQ(owner.Wait(), 0);
+    EXPECT_GE(g_waits, 1);
+
+    // The entry was read before the owner let go (read after the delete, it would name the
+    // next preset, whose settings are 5): its refused file gave way to the first preset's.
+    EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+    EXPECT_EQ(LastWarning(true), MSG_SETTINGS_HEADER_MISMATCH);
+    EXPECT_EQ(Key(u"Count"), c.after[0]);
+    EXPECT_EQ(Key(u"PresetList1"), c.after[1]);
+    EXPECT_EQ(Key(u"PresetList2"), c.after[2]);
+    EXPECT_EQ(Key(u"PresetList3"), c.after[3]);
+  }
 }
 
 // A preset whose file another program holds without sharing cannot be read now, which does not
