@@ -10,6 +10,8 @@ void* GetPrinterInfo(HANDLE printer, DWORD level);
 inline void* GetPrinterInfoForJobControl(HANDLE printer, DWORD level) { return GetPrinterInfo(printer, level); }
 // DRIVER_INFO_<level> with its strings in one zero-filled block, or null.
 void* GetPrinterDriverInfo(HANDLE printer, DWORD level);
+// Forgets the record sizes the fetches above ask for first (as the library is unloaded).
+void ForgetRecordSizes();
 
 struct DriverContext;
 
