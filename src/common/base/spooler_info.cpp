@@ -64,6 +64,20 @@ void* GetPrinterInfo(HANDLE printer, DWORD level) {
   });
 }
 
+void* GetPrinterInfoIn(HANDLE printer, DWORD level, BYTE* buffer, DWORD size) {
+  DWORD needed = 0;
+  if (buffer && size && GetPrinterW(printer, level, buffer, size, &needed)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);  // as GetPrinterInfo leaves it
+    return buffer;
+  }
+  if (buffer && size && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return nullptr;
+  return GetPrinterInfo(printer, level);
+}
+
+void FreePrinterInfoIn(void* info, const BYTE* buffer) {
+  if (info != buffer) FreeMem(info);
+}
+
 void* GetPrinterDriverInfo(HANDLE printer, DWORD level) {
   return FetchRecord(HintOf(g_driverHints, level), [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
     return GetPrinterDriverW(printer, nullptr, level, buffer, size, needed);
