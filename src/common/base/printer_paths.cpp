@@ -122,8 +122,7 @@ void MakeSystemPath(WCHAR* buffer, DWORD size, const WCHAR* name) {
 }
 
 void NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size) {
-  if (!name || size == 0 || !IsNt6OrLater()) return;
-  if (name[0] != u'\\' || name[1] != u'\\') return;
+  if (!name || size == 0 || name[0] != u'\\' || name[1] != u'\\' || !IsNt6OrLater()) return;
   WCHAR server[131], printerName[131];
   if (!ReadDsSpoolerValue(printer, u"shortServerName", server)) return;
   if (!ReadDsSpoolerValue(printer, u"printerName", printerName)) return;

@@ -1,5 +1,7 @@
 #include "base/spooler_info.h"
 
+#include <atomic>
+
 #include "base/driver_context.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
@@ -11,34 +13,80 @@
 
 namespace {
 
-// Both fetches follow one protocol: a first call without a buffer must fail with
-// ERROR_INSUFFICIENT_BUFFER and report a size; a second call fills a block of that size.
+// Both fetches follow one protocol: a call whose buffer is too small fails with
+// ERROR_INSUFFICIENT_BUFFER and reports the size; a call with a block of that size fills it.
+// The size the last fetch of the same kind and level needed is asked for first, so that a
+// record whose size has not changed is had in one call; one that grew is asked again with
+// the size it reports. A fetch leaves the last error as the two calls of the protocol do.
+constexpr DWORD kHintedLevels = 10;
+constexpr int kMostTries = 4;  // a record that keeps growing between calls is given up on
+
 template <class Query>
-void* FetchRecord(Query query) {
+void* FetchRecord(std::atomic<DWORD>* hint, Query query) {
+  DWORD size = hint ? hint->load(std::memory_order_relaxed) : 0;
   DWORD needed = 0;
-  if (query(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
-  auto* block = static_cast<BYTE*>(AllocMem(needed));
-  if (!block) return nullptr;
-  DWORD filled = 0;
-  if (!query(block, needed, &filled)) {
-    FreeMem(block);
-    return nullptr;
+  if (size == 0) {
+    if (query(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
+    size = needed;
   }
-  return block;
+  for (int tries = 0; tries < kMostTries; ++tries) {
+    auto* block = static_cast<BYTE*>(AllocMem(size));
+    if (!block) return nullptr;
+    needed = 0;
+    if (query(block, size, &needed)) {
+      if (hint) hint->store(needed ? needed : size, std::memory_order_relaxed);
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return block;
+    }
+    const DWORD error = GetLastError();
+    FreeMem(block);
+    if (error != ERROR_INSUFFICIENT_BUFFER || needed <= size) {
+      SetLastError(error);
+      return nullptr;
+    }
+    size = needed;
+  }
+  return nullptr;
+}
+
+std::atomic<DWORD> g_printerHints[kHintedLevels];
+std::atomic<DWORD> g_driverHints[kHintedLevels];
+
+std::atomic<DWORD>* HintOf(std::atomic<DWORD>* hints, DWORD level) {
+  return level < kHintedLevels ? &hints[level] : nullptr;
 }
 
 }  // namespace
 
 void* GetPrinterInfo(HANDLE printer, DWORD level) {
-  return FetchRecord([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return FetchRecord(HintOf(g_printerHints, level), [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
     return GetPrinterW(printer, level, buffer, size, needed);
   });
 }
 
+void* GetPrinterInfoIn(HANDLE printer, DWORD level, BYTE* buffer, DWORD size) {
+  DWORD needed = 0;
+  if (buffer && size && GetPrinterW(printer, level, buffer, size, &needed)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);  // as GetPrinterInfo leaves it
+    return buffer;
+  }
+  if (buffer && size && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return nullptr;
+  return GetPrinterInfo(printer, level);
+}
+
+void FreePrinterInfoIn(void* info, const BYTE* buffer) {
+  if (info != buffer) FreeMem(info);
+}
+
 void* GetPrinterDriverInfo(HANDLE printer, DWORD level) {
-  return FetchRecord([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return FetchRecord(HintOf(g_driverHints, level), [&](LPBYTE buffer, DWORD size, LPDWORD needed) {
     return GetPrinterDriverW(printer, nullptr, level, buffer, size, needed);
   });
+}
+
+void ForgetRecordSizes() {
+  for (auto& hint : g_printerHints) hint.store(0, std::memory_order_relaxed);
+  for (auto& hint : g_driverHints) hint.store(0, std::memory_order_relaxed);
 }
 
 void CachePrinterInfo(const PRINTER_INFO_2W* info, DriverContext* context) {

@@ -6,10 +6,16 @@
 
 // PRINTER_INFO_<level> with its strings in one zero-filled block, or null.
 void* GetPrinterInfo(HANDLE printer, DWORD level);
+// The same record in the caller's `buffer` when it fits there, else in a block as
+// GetPrinterInfo's; null on failure. Given back with FreePrinterInfoIn.
+void* GetPrinterInfoIn(HANDLE printer, DWORD level, BYTE* buffer, DWORD size);
+void FreePrinterInfoIn(void* info, const BYTE* buffer);
 // The same record as the job-control and settings-API code ask for it: one body, two names.
 inline void* GetPrinterInfoForJobControl(HANDLE printer, DWORD level) { return GetPrinterInfo(printer, level); }
 // DRIVER_INFO_<level> with its strings in one zero-filled block, or null.
 void* GetPrinterDriverInfo(HANDLE printer, DWORD level);
+// Forgets the record sizes the fetches above ask for first (as the library is unloaded).
+void ForgetRecordSizes();
 
 struct DriverContext;
 

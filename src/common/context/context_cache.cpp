@@ -64,7 +64,7 @@ bool RequestPrinterName(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHA
   const bool found = info && info->pPrinterName && info->pPrinterName[0] && CopyWholeName(name, info->pPrinterName);
   FreeMem(read);
   if (!found) return false;
-  if (IsNt6OrLater()) NormalisePrinterName(printer, name, kNameChars);
+  NormalisePrinterName(printer, name, kNameChars);
   return name[0] != 0;
 }
 

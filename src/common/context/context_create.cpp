@@ -230,9 +230,11 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
                              DWORD docPropMode, const PRINTER_INFO_2W* printerInfo,
                              const DRIVER_INFO_3W* driverInfo) {
   if (InstallInProgress == 1) kind |= CTXK_INSTALLING;
+  // The printer's record is read into this frame when it fits (as a printer's usually does).
+  alignas(PRINTER_INFO_2W) BYTE ownInfo[4096];
   PRINTER_INFO_2W* readInfo = nullptr;
   const PRINTER_INFO_2W* info = printerInfo;
-  if (!info) info = readInfo = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  if (!info) info = readInfo = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoIn(printer, 2, ownInfo, sizeof ownInfo));
   if (kind == CTXK_RENDERING_REQUEST) kind = CTXK_RENDERING;
 
   if (DriverContext* cached = FindCachedContext(printer, printer2, reserved, flags, kind, docPropMode, info)) {
@@ -242,7 +244,7 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
     const PRINTER_INFO_2W* refreshInfo = printerInfo ? printerInfo : (info && info->pDevMode ? info : nullptr);
     if (RefreshCachedContext(cached, flags, kind, refreshInfo)) {
       cached->work->docPropMode = docPropMode;
-      FreeMem(readInfo);
+      FreePrinterInfoIn(readInfo, ownInfo);
       return cached;
     }
     ReleaseContext(cached, CTXR_DESTROY);
@@ -253,11 +255,12 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
   struct Building {
     DriverContext* context = nullptr;
     PRINTER_INFO_2W* readInfo = nullptr;
+    const BYTE* ownInfo = nullptr;
     ~Building() {
       if (context) ReleaseContext(context, CTXR_DESTROY);
-      FreeMem(readInfo);
+      FreePrinterInfoIn(readInfo, ownInfo);
     }
-  } building{nullptr, readInfo};
+  } building{nullptr, readInfo, ownInfo};
   DriverContext* context = BuildContextShell(printer, printer2, flags, kind, info, printerInfo, driverInfo);
   building.context = context;
   if (context) {

@@ -1,5 +1,6 @@
 #include "pages/library_start.h"
 
+#include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "context/bidi_hooks.h"
 #include "context/cache_lock.h"
@@ -70,5 +71,6 @@ void EndDriverLibrary() {
   ForgetFieldIdGap();
   ForgetFieldGenerations();
   ForgetSystemAnswers();
+  ForgetRecordSizes();
   SetDeliverable(Deliverable::Interface);  // the value a library starts with
 }

@@ -59,9 +59,39 @@ void SetCurrentDirectoryPath(const std::u16string& dir) {
   if (g_cwd.empty() || g_cwd.back() != u'\\') g_cwd.push_back(u'\\');
 }
 
+namespace {
+
+// A path that is full already: "X:\" and names, each neither empty nor "." or "..", none
+// ending in a dot or a space, without a slash. Its full form is itself with the drive
+// letter in capitals; most paths the driver asks about are such paths.
+bool IsFullAlready(std::u16string_view p) {
+  if (p.size() < 3 || p.size() >= MAX_PATH || p[1] != u':' || p[2] != u'\\') return false;
+  const WCHAR d = FoldCase(p[0]);
+  if (d < u'A' || d > u'Z') return false;
+  std::size_t start = 3;
+  if (start == p.size()) return true;
+  for (std::size_t i = start; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != u'\\') {
+      if (p[i] == u'/') return false;
+      continue;
+    }
+    const std::u16string_view name = p.substr(start, i - start);
+    if (name.empty() || name == u"." || name == u".." || name.back() == u'.' || name.back() == u' ') return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 DWORD FullWindowsPath(const WCHAR* winPath, std::u16string& full) {
   full.clear();
   if (!winPath || !*winPath) return ERROR_PATH_NOT_FOUND;
+  if (const std::u16string_view given = View(winPath); IsFullAlready(given)) {
+    full.assign(given);
+    full[0] = FoldCase(full[0]);
+    return ERROR_SUCCESS;
+  }
   std::u16string p(View(winPath));
   if (p.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
   for (auto& c : p)

@@ -214,11 +214,12 @@ std::vector<std::u16string> Document::SectionLines(std::u16string_view section) 
 }
 
 std::optional<std::u16string> Document::Value(std::u16string_view section, std::u16string_view key) const {
-  std::size_t h = FindSection(section);
-  if (h == npos) return std::nullopt;
-  std::size_t k = FindKey(h, key);
-  if (k == npos || !lines_[k].hasValue) return std::nullopt;
-  return lines_[k].value;
+  // The section's entry of the index holds its keys: the section's name is folded once.
+  const SectionIndex* s = Indexed(section);
+  if (!s) return std::nullopt;
+  auto it = s->keys.find(UpperCase(key));
+  if (it == s->keys.end() || !lines_[it->second].hasValue) return std::nullopt;
+  return lines_[it->second].value;
 }
 
 void Document::Insert(std::size_t at, Line line) {

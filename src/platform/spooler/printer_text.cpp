@@ -17,9 +17,11 @@ using text::NumberField;
 using text::TextField;
 
 std::u16string DataKey(std::u16string_view key, std::u16string_view name) {
-  std::u16string k = UpperCase(key);
+  std::u16string k;
+  k.reserve(key.size() + 1 + name.size());
+  for (const char16_t c : key) k.push_back(FoldCase(c));
   k.push_back(u'\0');  // never in a name
-  k += UpperCase(name);
+  for (const char16_t c : name) k.push_back(FoldCase(c));
   return k;
 }
 

@@ -163,7 +163,9 @@ TEST_F(OutsideChanges, TheNextCallSeesWhatAnotherProgramChanged) {
     root_.WriteFile(kFile, "abc");
     root_.WriteFile(u"C:\\drv\\Kept.rc", "STRINGTABLE BEGIN 1 \"kept\" END\n");
     std::filesystem::remove_all(plat::SystemRoot() + "/elsewhere", ec);
-    if (c.prepare) ASSERT_TRUE(c.prepare());
+    if (c.prepare) {
+      ASSERT_TRUE(c.prepare());
+    }
     const std::string before = c.look();
     ASSERT_NE(before, c.after);
     EXPECT_EQ(c.look(), before);  // now remembered
