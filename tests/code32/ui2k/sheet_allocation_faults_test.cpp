@@ -663,12 +663,18 @@ TEST_F(SheetAllocationFaults, DeviceSheetEnd) {
       restore();
       FreshProcess();
       k_ = k;
+      endBegins_ = 0;
       const Answer answer = call();
       const Files now = RootFiles(root_.Host());
+      // A run may allocate a few more before its end than the sound run counted: its failing
+      // allocation then comes before the end (no end, or one that began after it), in the
+      // OK's apply, which stores nothing of it.
+      const bool beforeTheEnd = endBegins_ == 0 || endBegins_ >= k;
       if (answer == Answer::kFailure) {
         ++failures;
         EXPECT_TRUE(fired_);
-        EXPECT_TRUE(windows98 ? now == base : now == sound) << StoredFileDifferences(windows98 ? base : sound, now);
+        const bool asBefore = windows98 || beforeTheEnd;
+        EXPECT_TRUE(asBefore ? now == base : now == sound) << StoredFileDifferences(asBefore ? base : sound, now);
       } else {
         EXPECT_TRUE(now == sound) << StoredFileDifferences(sound, now);
       }
