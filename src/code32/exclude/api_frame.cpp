@@ -402,6 +402,10 @@ DriverContext* DoEnable(const char* printerName) {
     ClosePrinter(printer);
     return nullptr;
   }
+  // The context is built, reconciled and given its modules' answers under one hold of the
+  // driver mutex: the loads inside take it again at no cost, and another process changes
+  // nothing they read between them.
+  DriverMutexLock lock(nullptr);
   DriverContext* context = CreateApiContext(printer, CTXK_ITEM_API);
   if (!context) {
     ClosePrinter(printer);
