@@ -99,8 +99,17 @@ std::atomic<DWORD> g_pageFieldFlagsGeneration{0};
 std::atomic<DWORD> g_fieldChangeMarksGeneration{0};
 }  // namespace
 
-DWORD FieldChangeMarksGeneration() { return g_fieldChangeMarksGeneration.load(std::memory_order_acquire); }
-void NoteFieldChangeMarksWritten() { g_fieldChangeMarksGeneration.fetch_add(1, std::memory_order_acq_rel); }
+// The marks generation's low bit says that a value was handed out since it last changed:
+// only then must a write change it (an odd value goes even, so that no later reading can
+// give it again), and a write that nobody could have noted costs a plain read. Readings
+// are odd; values only grow.
+DWORD FieldChangeMarksGeneration() {
+  return g_fieldChangeMarksGeneration.fetch_or(1u, std::memory_order_acq_rel) | 1u;
+}
+void NoteFieldChangeMarksWritten() {
+  if (g_fieldChangeMarksGeneration.load(std::memory_order_acquire) & 1u)
+    g_fieldChangeMarksGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 void ForgetFieldGenerations() {
   g_fieldChangeMarksGeneration.store(0);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "field_fixture.h"
 #include "fields/change_flags.h"
@@ -300,6 +302,54 @@ TEST(ChangeFlags, ClearReachesTheSnapshotWordsForTheTopBits) {
   SetSettingsFileStatus(fc.get(), 3);
   EXPECT_EQ(GetSettingsFileStatus(fc.get()), 3);
   EXPECT_EQ(GetChangeFlags(nullptr), 0u);
+}
+
+// A reading of the marks generation taken before a mark changed is never read again after
+// it, however many writes and readings come between, and from whichever thread the write
+// came; readings with no change between are equal.
+TEST(ChangeFlags, AMarksGenerationReadBeforeAChangeIsNeverReadAfterIt) {
+  FieldContext fc;
+  SettingField* f = fc.field(13);
+  SettingField* other = fc.field(7);
+  struct Step {
+    int writes;
+    int reads;
+    bool otherThread;
+  };
+  const Step steps[] = {{1, 1, false}, {3, 1, false}, {1, 3, false}, {0, 2, false},
+                        {1, 1, true},  {4, 2, true},  {2, 1, false}};
+  std::set<DWORD> seen;
+  WORD mark = 0;
+  DWORD last = FieldChangeMarksGeneration();
+  seen.insert(last);
+  for (const Step& s : steps) {
+    auto write = [&] {
+      for (int w = 0; w < s.writes; ++w) {
+        mark = mark == 1 ? 2 : 1;
+        SetFieldChangeMark(f, mark);
+        SetFieldChangeMark(other, mark);
+      }
+    };
+    if (s.otherThread) {
+      std::thread(write).join();
+    } else {
+      write();
+    }
+    for (int r = 0; r < s.reads; ++r) {
+      const DWORD now = FieldChangeMarksGeneration();
+      if (s.writes > 0 && r == 0) {
+        EXPECT_TRUE(seen.insert(now).second) << s.writes << " writes gave back an earlier reading";
+      } else {
+        EXPECT_EQ(now, last);
+      }
+      last = now;
+    }
+  }
+  // A write that leaves the mark as it is changes nothing; marks written directly and noted do.
+  SetFieldChangeMark(f, mark);
+  EXPECT_EQ(FieldChangeMarksGeneration(), last);
+  NoteFieldChangeMarksWritten();
+  EXPECT_NE(FieldChangeMarksGeneration(), last);
 }
 
 }  // namespace
