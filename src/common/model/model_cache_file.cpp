@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/security.h"
 
 namespace {
@@ -57,6 +58,21 @@ bool TakeStamps(const WCHAR* dataFilePath, const WCHAR* cacheName, Stamps* out) 
          CompiledFrom(out->cache.ftLastWriteTime, out->data);
 }
 
+// A copy of a cache file's `length` bytes in a block with room behind them for the finished
+// image (FinishedModelImageSize, as the bytes tell it), so that AdoptModelImageCopy finishes
+// the image in place; the room is zero-filled. Null when memory is short or the image would
+// be too large.
+BYTE* CopyWithRoom(const BYTE* bytes, DWORD length) {
+  const DWORD room = FinishedModelImageSize(bytes, length);
+  if (room == 0) return nullptr;
+  // Every byte is written below, so the block is not zero-filled first.
+  auto* copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, room));
+  if (!copy) return nullptr;
+  std::memcpy(copy, bytes, length);
+  std::memset(copy + length, 0, room - length);
+  return copy;
+}
+
 // Cache files read lately, each with the stamps both files had around the read: while the
 // stamps stay the same the bytes are copied from memory instead of opening the two files
 // again. A file that is rewritten, replaced, touched or removed changes its stamps.
@@ -66,10 +82,8 @@ class KeptCacheFiles {
     std::lock_guard<std::mutex> g(lock_);
     for (const Entry& e : entries_) {
       if (e.path != dataFilePath || !SameStamps(e.stamps, now)) continue;
-      auto* copy = static_cast<BYTE*>(AllocMem(static_cast<DWORD>(e.bytes.size())));
-      if (!copy) return nullptr;
-      std::memcpy(copy, e.bytes.data(), e.bytes.size());
-      *size = static_cast<DWORD>(e.bytes.size());
+      BYTE* copy = CopyWithRoom(e.bytes.data(), static_cast<DWORD>(e.bytes.size()));
+      if (copy) *size = static_cast<DWORD>(e.bytes.size());
       return copy;
     }
     return nullptr;
@@ -198,9 +212,8 @@ BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
     if (fresh && high == 0 && length != INVALID_FILE_SIZE && length > kModelHeaderSize) {
       if (HANDLE mapping = CreateFileMappingW(cache.h, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
         if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-          copy = static_cast<BYTE*>(AllocMem(length));
+          copy = CopyWithRoom(static_cast<const BYTE*>(view), length);
           if (copy) {
-            std::memcpy(copy, view, length);
             if (LoadU32(copy + kHdrTotalSize) != length) {
               FreeMem(copy);
               copy = nullptr;
