@@ -24,8 +24,12 @@ std::uint64_t Load64(const BYTE* p) {
   return v;
 }
 
-// Whether the 32 bytes at p are all zero.
-bool AllZero32(const BYTE* p) { return (Load64(p) | Load64(p + 8) | Load64(p + 16) | Load64(p + 24)) == 0; }
+// Whether the 64 bytes at p are all zero.
+bool AllZero64(const BYTE* p) {
+  std::uint64_t any = 0;
+  for (int i = 0; i < 64; i += 8) any |= Load64(p + i);
+  return any == 0;
+}
 
 // Records of these kinds are checked once each, however many references lead to them, so
 // that the check stays linear in the block's size.
@@ -41,12 +45,18 @@ class Checker {
 
   bool Run() {
     if (!b_ || size_ < kModelHeaderSize || LoadU32(b_ + kHdrTotalSize) != size_) return false;
-    // One block holds a bit per byte behind the header for each kind of record, in 64-bit
-    // words. An image whose marks would take more than 2 GiB is refused.
+    // A bit per byte behind the header for each kind of record, in 64-bit words, and a bit
+    // per word that tells whether the word holds marks yet: only those bits are cleared up
+    // front, and a word is cleared at its first mark. So a check clears and touches the
+    // words of the records it marks, not a block the size of the image. An image whose
+    // marks would take more than 2 GiB is refused.
     if (((size_ - kModelHeaderSize) / 8 + 1ull) * kMemoKinds > 0x7FFFFFFFull) return false;
     words_ = (size_ - kModelHeaderSize) / 64 + 1;
-    marks_ = static_cast<std::uint64_t*>(AllocMem(words_ * kMemoKinds * 8));
+    const DWORD markWords = words_ * kMemoKinds, usedWords = markWords / 64 + 1;
+    marks_ = static_cast<std::uint64_t*>(GlobalAlloc(GMEM_FIXED, (markWords + usedWords) * 8));
     if (!marks_) return false;
+    used_ = marks_ + markWords;
+    std::memset(used_, 0, usedWords * 8);
     bool terminated = false;
     for (int i = 0; i < 16; ++i) terminated = terminated || LoadU16(b_ + 2 * i) == 0;
     if (!terminated) return false;
@@ -54,15 +64,15 @@ class Checker {
     // at or after it.
     if (const void* nul = memrchr(b_ + kModelHeaderSize, 0, size_ - kModelHeaderSize))
       lastNul_ = static_cast<DWORD>(static_cast<const BYTE*>(nul) - b_);
-    // Every slot and the all-options list. Most slots are empty: they are passed over eight
-    // at a time.
-    for (DWORD s = 0; s < kImageSlotCount; ++s) {
-      if (s % 8 == 0 && s + 8 <= kImageSlotCount && AllZero32(b_ + kHdrSlots + 4 * s)) {
-        s += 7;
-        continue;
+    // Every slot and the all-options list. Most slots are empty: they are passed over
+    // sixteen at a time.
+    for (DWORD run = 0; run < kImageSlotCount; run += 16) {
+      const DWORD end = run + 16 <= kImageSlotCount ? run + 16 : kImageSlotCount;
+      if (end - run == 16 && AllZero64(b_ + kHdrSlots + 4 * run)) continue;
+      for (DWORD s = run; s < end; ++s) {
+        const DWORD at = LoadU32(b_ + kHdrSlots + 4 * s);
+        if (at && !Option(at)) return false;
       }
-      const DWORD at = LoadU32(b_ + kHdrSlots + 4 * s);
-      if (at && !Option(at)) return false;
     }
     const DWORD limit = size_ / kOptionRecordSize;
     DWORD n = 0;
@@ -91,12 +101,19 @@ class Checker {
   bool Seen(MemoKind kind, DWORD at) const {
     if (at < kModelHeaderSize || at >= size_) return false;
     at -= kModelHeaderSize;
-    return (marks_[static_cast<std::size_t>(kind) * words_ + at / 64] >> (at % 64)) & 1u;
+    const std::size_t w = static_cast<std::size_t>(kind) * words_ + at / 64;
+    return ((used_[w / 64] >> (w % 64)) & 1u) && ((marks_[w] >> (at % 64)) & 1u);
   }
   bool Mark(MemoKind kind, DWORD at) const {
     if (at < kModelHeaderSize || at >= size_) return true;
     at -= kModelHeaderSize;
-    marks_[static_cast<std::size_t>(kind) * words_ + at / 64] |= std::uint64_t{1} << (at % 64);
+    const std::size_t w = static_cast<std::size_t>(kind) * words_ + at / 64;
+    const std::uint64_t usedBit = std::uint64_t{1} << (w % 64);
+    if (!(used_[w / 64] & usedBit)) {
+      used_[w / 64] |= usedBit;
+      marks_[w] = 0;
+    }
+    marks_[w] |= std::uint64_t{1} << (at % 64);
     return true;
   }
   // A record of n bytes at an offset behind the header.
@@ -170,55 +187,52 @@ class Checker {
     if (at == 0) return true;
     // Item lists shared by several records are checked once for each item layout.
     const BYTE low = static_cast<BYTE>(type);
-    if (low != 1 && low != 2) return ValuesOnce(type, at);
-    const MemoKind kind = type == kTypePickPage   ? kMemoPageItems
-                          : type == kTypePickSlot ? kMemoSlotItems
-                          : type == kTypeFontTbl  ? kMemoFontItems
-                                                  : kMemoPickItems;
-    if (at < size_ && Seen(kind, at)) return true;
-    return ValuesOnce(type, at) && Mark(kind, at);
-  }
-
-  bool ValuesOnce(WORD type, DWORD at) const {
-    const BYTE low = static_cast<BYTE>(type);
-    if (low == 1 || low == 2) {
-      DWORD itemSize = kPickItemSize;
-      if (type == kTypePickPage) itemSize = kPageItemSize;
-      else if (type == kTypePickSlot) itemSize = kSlotItemSize;
-      else if (type == kTypeFontTbl) itemSize = kFontItemSize;
-      const DWORD limit = size_ / itemSize;
-      DWORD n = 0;
-      for (DWORD it = at; it; it = U32(it + item::kNext)) {
-        if (++n > limit || !Record(it, itemSize) || !Text(U32(it + item::kCommand))) return false;
-        if (type == kTypePickPage && !PageValues(U32(it + item::kPageValues))) return false;
-        if (type == kTypePickSlot) {
-          const DWORD count = U32(it + item::kPaperCount), papers = U32(it + item::kPapers);
-          if (papers ? (count > size_ / 2 || !Record(papers, count * 2)) : count != 0) return false;
-        }
-        if (type == kTypeFontTbl) {
-          // The parser never builds a longer list; a larger count is a crafted image.
-          const DWORD count = U32(it + item::kPairCount);
-          if (count > kMaxListEntries || count > size_ / 4) return false;
-          for (DWORD arrayAt : {U32(it + item::kTrueTypeNames), U32(it + item::kDeviceNames)}) {
-            if (arrayAt == 0) {
-              if (count) return false;
-              continue;
-            }
-            if (!Record(arrayAt, count * 4)) return false;
-            for (DWORD k = 0; k < count; ++k) {
-              if (!Text(U32(arrayAt + 4 * k))) return false;
-            }
-          }
-        }
-      }
-      return true;
-    }
     if (low == 4)
       return Record(at, kBooleanValuesSize) && Text(U32(at + boolvals::kTrueCommand)) &&
              Text(U32(at + boolvals::kFalseCommand));
     if (low == 8) return Record(at, kNumericValuesSize);
     if (low == 0x10) return Record(at, kStringValuesSize);
-    return Record(at, 1);
+    if (low != 1 && low != 2) return Record(at, 1);
+    const MemoKind kind = type == kTypePickPage   ? kMemoPageItems
+                          : type == kTypePickSlot ? kMemoSlotItems
+                          : type == kTypeFontTbl  ? kMemoFontItems
+                                                  : kMemoPickItems;
+    if (at < size_ && Seen(kind, at)) return true;
+    return Items(type, at) && Mark(kind, at);
+  }
+
+  // An item list of a PickOne or PickMany type, its items laid out as the type tells.
+  bool Items(WORD type, DWORD at) const {
+    DWORD itemSize = kPickItemSize;
+    if (type == kTypePickPage) itemSize = kPageItemSize;
+    else if (type == kTypePickSlot) itemSize = kSlotItemSize;
+    else if (type == kTypeFontTbl) itemSize = kFontItemSize;
+    const DWORD limit = size_ / itemSize;
+    DWORD n = 0;
+    for (DWORD it = at; it; it = U32(it + item::kNext)) {
+      if (++n > limit || !Record(it, itemSize) || !Text(U32(it + item::kCommand))) return false;
+      if (type == kTypePickPage && !PageValues(U32(it + item::kPageValues))) return false;
+      if (type == kTypePickSlot) {
+        const DWORD count = U32(it + item::kPaperCount), papers = U32(it + item::kPapers);
+        if (papers ? (count > size_ / 2 || !Record(papers, count * 2)) : count != 0) return false;
+      }
+      if (type == kTypeFontTbl) {
+        // The parser never builds a longer list; a larger count is a crafted image.
+        const DWORD count = U32(it + item::kPairCount);
+        if (count > kMaxListEntries || count > size_ / 4) return false;
+        for (DWORD arrayAt : {U32(it + item::kTrueTypeNames), U32(it + item::kDeviceNames)}) {
+          if (arrayAt == 0) {
+            if (count) return false;
+            continue;
+          }
+          if (!Record(arrayAt, count * 4)) return false;
+          for (DWORD k = 0; k < count; ++k) {
+            if (!Text(U32(arrayAt + 4 * k))) return false;
+          }
+        }
+      }
+    }
+    return true;
   }
 
   bool PageValues(DWORD at) const {
@@ -334,7 +348,8 @@ class Checker {
   DWORD size_;
   DWORD lastNul_ = 0;               // the last NUL behind the header; 0: none
   DWORD words_ = 0;                 // 64-bit words of marks of each kind
-  std::uint64_t* marks_ = nullptr;  // the marks of each kind in turn
+  std::uint64_t* marks_ = nullptr;  // the marks of each kind in turn, then the used bits
+  std::uint64_t* used_ = nullptr;   // a bit for each word of marks: it was cleared
 };
 
 }  // namespace
