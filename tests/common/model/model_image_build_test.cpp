@@ -293,10 +293,11 @@ TEST(ModelImageCheck, RejectsEveryKindOfBadReference) {
       {"slot into the header", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 7, 100); }},
       // Empty slots are passed over in runs: a bad slot at either end of a run, and in the
       // slots behind the last whole run, is still found.
-      {"slot 8 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 8, size); }},
-      {"slot 15 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 15, size); }},
       {"slot 16 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 16, size); }},
-      {"slot 1976 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1976, size); }},
+      {"slot 31 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 31, size); }},
+      {"slot 32 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 32, size); }},
+      {"slot 1967 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1967, size); }},
+      {"slot 1968 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1968, size); }},
       {"slot 1977 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1977, size); }},
       // A record checked as one kind is checked anew as another: the option as a condition
       // block names an untagged program.
