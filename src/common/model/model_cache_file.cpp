@@ -10,6 +10,7 @@
 
 #include "base/file_times.h"
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -130,22 +131,34 @@ KeptCacheFiles& Kept() {
 
 void ForgetKeptModelCacheFiles() { delete g_kept.exchange(nullptr); }
 
-WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
-  if (!dataFilePath) return nullptr;
+namespace {
+
+// The cache file's path for a data-file path into `out`; false for a null path or a result
+// longer than MAX_PATH - 1 characters.
+bool CacheNameInto(const WCHAR* dataFilePath, WCHAR (&out)[MAX_PATH]) {
+  if (!dataFilePath) return false;
   std::size_t n = 0, dot = static_cast<std::size_t>(-1);
   for (; dataFilePath[n]; ++n) {
-    if (n >= MAX_PATH) return nullptr;
+    if (n >= MAX_PATH) return false;
     if (dataFilePath[n] == u'.') dot = n;
   }
   const std::size_t stem = dot == static_cast<std::size_t>(-1) ? n : dot;
-  const std::size_t length = stem + 4;  // ".BCS"
-  if (length >= MAX_PATH) return nullptr;
-  auto* name = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>((length + 1) * sizeof(WCHAR))));
-  if (!name) return nullptr;
-  std::memcpy(name, dataFilePath, stem * sizeof(WCHAR));
   const WCHAR tail[] = u".BCS";
-  std::memcpy(name + stem, tail, sizeof tail);
-  return name;
+  if (stem + 4 >= MAX_PATH) return false;
+  std::memcpy(out, dataFilePath, stem * sizeof(WCHAR));
+  std::memcpy(out + stem, tail, sizeof tail);
+  return true;
+}
+
+}  // namespace
+
+WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
+  WCHAR name[MAX_PATH];
+  if (!CacheNameInto(dataFilePath, name)) return nullptr;
+  const std::size_t bytes = (WideLength(name) + 1) * sizeof(WCHAR);
+  auto* copy = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>(bytes)));
+  if (copy) std::memcpy(copy, name, bytes);
+  return copy;
 }
 
 FILETIME ModelCacheTimeFor(const WIN32_FILE_ATTRIBUTE_DATA& dataFile) {
@@ -181,18 +194,14 @@ void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {
 BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
   if (size) *size = 0;
   if (!dataFilePath || !size) return nullptr;
-  // The name, and the copy until it is returned, are freed also when keeping the bytes
-  // throws (the table of kept files could not be made or grow).
+  WCHAR name[MAX_PATH];
+  if (!CacheNameInto(dataFilePath, name)) return nullptr;
+  // The copy until it is returned is freed also when keeping the bytes throws (the table of
+  // kept files could not be made or grow).
   struct Blocks {
-    WCHAR* name;
     BYTE* copy = nullptr;
-    ~Blocks() {
-      FreeMem(name);
-      FreeMem(copy);
-    }
-  } blocks{MakeModelCacheName(dataFilePath)};
-  const WCHAR* name = blocks.name;
-  if (!name) return nullptr;
+    ~Blocks() { FreeMem(copy); }
+  } blocks;
   Stamps before;
   const bool stamped = TakeStamps(dataFilePath, name, &before);
   if (stamped) {
