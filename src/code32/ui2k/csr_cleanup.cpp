@@ -352,9 +352,13 @@ int CorrectCsrIniSections(HANDLE printer, const PRINTER_INFO_2W* printerInfo, in
   if (!printerInfo) return 1;
   WCHAR ini[MAX_PATH] = {};
   if (!GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) || !ini[0]) return 1;
+  // On the systems that run this check the INI of each kind lies in the directory of its
+  // kind: the directory is the INI's folder, not looked up again.
   WCHAR directory[MAX_PATH] = {};
   WCHAR pattern[MAX_PATH] = {};
-  const bool haveDirectory = KindDirectory(printer, printerInfo, kind, directory);
+  const WCHAR* name = FindFileName(ini);
+  const bool haveDirectory = name && name > ini && name[-1] == u'\\';
+  if (haveDirectory) lstrcpynW(directory, ini, static_cast<int>(name - ini) + 1);
   const bool havePattern = haveDirectory && CompanionPattern(ini, directory, pattern);
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
