@@ -271,7 +271,9 @@ int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerIn
   if (!GetInstallTimeState(printer, &state, printerInfo)) return 0;
   const bool current = state == 0 || ((state == 1 || state == 5) &&
                                       CheckPendingInstallWork(printer, 0, printerInfo, driverInfo) == 1);
-  if (!current || !IsConnectorAvailable(context)) return 0;
+  // The driver record the caller fetched for this call tells where the terminal-server test
+  // is: it is not fetched again.
+  if (!current || !IsConnectorAvailableFor(context, driverInfo)) return 0;
   WCHAR serverIni[MAX_PATH] = {};
   if (!GetServerFolderIni(context, serverIni, MAX_PATH)) return 0;
   const INT flag = ReadIniInt(kZeviveSection, kZeviveFlag, 0, serverIni);

@@ -1,6 +1,9 @@
 #include "csr_cleanup.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/file_names.h"
@@ -12,6 +15,7 @@
 #include "model/driver_locks.h"
 #include "stored/paths_and_names.h"
 #include "stored/whole_file_reads.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
@@ -127,7 +131,36 @@ std::string StripCsrSectionText(const std::string& text, bool* dropped) {
   return kept;
 }
 
-int StripCsrSections(const WCHAR* file) {
+namespace {
+
+// The companions of an INI: the directory, the first four characters of the INI's name,
+// "*.ksr". False when the pattern would not fit.
+bool CompanionPattern(const WCHAR* ini, const WCHAR* directory, WCHAR* pattern) {
+  const WCHAR* name = FindFileName(ini);
+  WCHAR stem[5] = {};
+  for (int i = 0; i < 4 && name && name[i]; ++i) stem[i] = name[i];
+  const int dirChars = lstrlenW(directory);
+  if (dirChars + 4 + 6 >= static_cast<int>(MAX_PATH)) return false;
+  lstrcpynW(pattern, directory, MAX_PATH);
+  lstrcpynW(pattern + dirChars, stem, 5);
+  lstrcpynW(pattern + lstrlenW(pattern), u"*.ksr", 6);
+  return true;
+}
+
+// Whether no file matches the pattern (and its folder is there).
+bool NoFileMatches(const WCHAR* pattern) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return false;
+  }
+  return GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// StripCsrSections, telling whether anything was dropped.
+int StripCsrSectionsTelling(const WCHAR* file, bool* dropped) {
+  *dropped = false;
   if (!file || !file[0]) return 0;
   try {
     std::string text;
@@ -135,20 +168,19 @@ int StripCsrSections(const WCHAR* file) {
     // A text with no CSR header at the start of any line has nothing to drop (the walk
     // looks at fewer places still): it is kept as it is, without a copy.
     if (!MayHoldCsrHeader(text)) return 1;
-    bool dropped = false;
-    std::string kept = StripCsrSectionText(text, &dropped);
-    if (dropped && !ReplaceWholeFile(file, kept)) return 0;
+    std::string kept = StripCsrSectionText(text, dropped);
+    if (*dropped && !ReplaceWholeFile(file, kept)) return 0;
     return 1;
   } catch (...) {
     return 0;
   }
 }
 
-int StripCsrSectionsFromIniFiles(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, int mark) {
-  WCHAR ini[MAX_PATH] = {};
-  WCHAR directory[MAX_PATH] = {};
-  if (!GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) || !ini[0]) return 1;
-  if (!KindDirectory(printer, printerInfo, kind, directory)) return 1;
+// StripCsrSectionsFromIniFiles on the INI and directory of its kind; `clean` tells that the
+// INI was read whole with nothing to drop and no companion was found, so that nothing was
+// changed and no marker written.
+int StripIniAndCompanions(const WCHAR* ini, const WCHAR* directory, int mark, bool* clean) {
+  *clean = false;
   const DWORD iniAttributes = GetFileAttributesW(ini);
   const DWORD dirAttributes = GetFileAttributesW(directory);
   if (iniAttributes == INVALID_FILE_ATTRIBUTES || dirAttributes == INVALID_FILE_ATTRIBUTES ||
@@ -157,21 +189,17 @@ int StripCsrSectionsFromIniFiles(HANDLE printer, const PRINTER_INFO_2W* printerI
   // A file that cannot be read or rewritten stops the work without failing the caller: the
   // leftovers belong to other queues, the old file stays whole, and the marker stays unset,
   // so a later call tries again.
-  if (!StripCsrSections(ini)) return 0;
+  bool dropped = false;
+  if (!StripCsrSectionsTelling(ini, &dropped)) return 0;
 
-  // The companions: the directory, the first four characters of the INI's name, "*.ksr".
-  const WCHAR* name = FindFileName(ini);
-  WCHAR stem[5] = {};
-  for (int i = 0; i < 4 && name && name[i]; ++i) stem[i] = name[i];
   WCHAR pattern[MAX_PATH] = {};
-  const int dirChars = lstrlenW(directory);
-  if (dirChars + 4 + 6 >= static_cast<int>(MAX_PATH)) return 1;
-  lstrcpynW(pattern, directory, MAX_PATH);
-  lstrcpynW(pattern + dirChars, stem, 5);
-  lstrcpynW(pattern + lstrlenW(pattern), u"*.ksr", 6);
+  if (!CompanionPattern(ini, directory, pattern)) return 1;
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  if (search == INVALID_HANDLE_VALUE) {
+    *clean = !dropped && GetLastError() == ERROR_FILE_NOT_FOUND;
+    return 0;
+  }
   bool all = true;
   do {
     WCHAR path[MAX_PATH] = {};
@@ -186,15 +214,184 @@ int StripCsrSectionsFromIniFiles(HANDLE printer, const PRINTER_INFO_2W* printerI
   return 0;
 }
 
-int NeedsCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind) {
-  if (!printerInfo) return 0;
-  WCHAR ini[MAX_PATH] = {};
-  if (!GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) || !ini[0]) return 1;
+// The INI and directory of a kind (the directory with "\" appended); false when either
+// cannot be had.
+bool IniAndDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, WCHAR* ini, WCHAR* directory) {
+  return GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) && ini[0] &&
+         KindDirectory(printer, printerInfo, kind, directory);
+}
+
+// NeedsCsrIniCorrection on a known INI path.
+int NeedsCorrection(const WCHAR* ini) {
   if (GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES) return 0;
   WCHAR done[8] = {};
   GetPrivateProfileStringW(u"COMMON", u"CSRIniCorrectDone", u"", done, 8, ini);
   return done[0] ? 0 : 2;
 }
+
+// Checks of an INI that changed nothing: they found it marked, or found it without the
+// marker and without CSR sections, and no companion. While the INI shows the version it
+// showed then (a file written over, replaced or renamed, through whatever name, has another
+// size, last-write or creation time) the same check finds the same; only the companions are
+// looked for again when the INI was not marked (a look at their folder, which the platform
+// answers from memory while nothing changed in it). A version is kept only when it was last
+// written before the clock's current tick, as the whole-file reads do.
+constexpr ULONGLONG kSettleTime = 500000;  // 100 ns units: 50 ms
+constexpr int kKeptChecks = 4;
+
+struct Version {
+  DWORD attributes = 0;
+  ULONGLONG creation = 0;
+  ULONGLONG size = 0;
+  ULONGLONG lastWrite = 0;
+  bool operator==(const Version& o) const {
+    return attributes == o.attributes && creation == o.creation && size == o.size && lastWrite == o.lastWrite;
+  }
+};
+
+struct CleanCheck {
+  WCHAR ini[MAX_PATH] = {};
+  Version version;
+  bool marked = false;
+  unsigned long long use = 0;
+};
+
+struct CleanChecks {
+  std::mutex lock;
+  CleanCheck kept[kKeptChecks];
+  unsigned long long clock = 0;
+  unsigned long long answered = 0;
+};
+
+// Made at the first check and freed by ForgetCsrChecks, so that the library's storage is as
+// it was loaded once it is detached (an unchanged library can then stay mapped).
+std::atomic<CleanChecks*> g_cleanChecks{nullptr};
+
+CleanChecks& Checks() {
+  if (CleanChecks* have = g_cleanChecks.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<CleanChecks>();
+  CleanChecks* expected = nullptr;
+  if (g_cleanChecks.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
+}
+
+ULONGLONG TimeValue(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The version of the file now; false when it cannot be looked at or is a folder.
+bool VersionOf(const WCHAR* path, Version* out) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  *out = Version{data.dwFileAttributes, TimeValue(data.ftCreationTime),
+                 (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                 TimeValue(data.ftLastWriteTime)};
+  return true;
+}
+
+bool SamePath(const WCHAR* a, const WCHAR* b) {
+  for (; *a == *b; ++a, ++b)
+    if (!*a) return true;
+  return false;
+}
+
+// Whether a check of the INI in this version was kept; `marked` tells what it found.
+bool FoundUnchanged(const WCHAR* ini, const Version& version, bool* marked) {
+  CleanChecks& checks = Checks();
+  std::lock_guard<std::mutex> hold(checks.lock);
+  for (CleanCheck& check : checks.kept) {
+    if (check.use && check.version == version && SamePath(check.ini, ini)) {
+      check.use = ++checks.clock;
+      ++checks.answered;
+      *marked = check.marked;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KeepUnchanged(const WCHAR* ini, const Version& version, bool marked) {
+  CleanChecks& checks = Checks();
+  std::lock_guard<std::mutex> hold(checks.lock);
+  CleanCheck* slot = &checks.kept[0];
+  for (CleanCheck& check : checks.kept) {
+    if (check.use && SamePath(check.ini, ini)) {
+      slot = &check;
+      break;
+    }
+    if (check.use < slot->use) slot = &check;
+  }
+  lstrcpynW(slot->ini, ini, MAX_PATH);
+  slot->version = version;
+  slot->marked = marked;
+  slot->use = ++checks.clock;
+}
+
+}  // namespace
+
+int StripCsrSections(const WCHAR* file) {
+  bool dropped = false;
+  return StripCsrSectionsTelling(file, &dropped);
+}
+
+int StripCsrSectionsFromIniFiles(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, int mark) {
+  WCHAR ini[MAX_PATH] = {};
+  WCHAR directory[MAX_PATH] = {};
+  if (!IniAndDirectory(printer, printerInfo, kind, ini, directory)) return 1;
+  bool clean = false;
+  return StripIniAndCompanions(ini, directory, mark, &clean);
+}
+
+int NeedsCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind) {
+  if (!printerInfo) return 0;
+  WCHAR ini[MAX_PATH] = {};
+  if (!GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) || !ini[0]) return 1;
+  return NeedsCorrection(ini);
+}
+
+int CorrectCsrIniSections(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind) {
+  if (!printerInfo) return 1;
+  WCHAR ini[MAX_PATH] = {};
+  if (!GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) || !ini[0]) return 1;
+  // On the systems that run this check the INI of each kind lies in the directory of its
+  // kind: the directory is the INI's folder, not looked up again.
+  WCHAR directory[MAX_PATH] = {};
+  WCHAR pattern[MAX_PATH] = {};
+  const WCHAR* name = FindFileName(ini);
+  const bool haveDirectory = name && name > ini && name[-1] == u'\\';
+  if (haveDirectory) lstrcpynW(directory, ini, static_cast<int>(name - ini) + 1);
+  const bool havePattern = haveDirectory && CompanionPattern(ini, directory, pattern);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  Version before;
+  const bool looked = havePattern && VersionOf(ini, &before);
+  bool marked = false;
+  if (looked && FoundUnchanged(ini, before, &marked) && (marked || NoFileMatches(pattern))) return 1;
+  int result = 1;
+  bool unchanged = false;
+  {
+    DriverMutexLock lock(nullptr);
+    if (NeedsCorrection(ini) != 2) {
+      unchanged = marked = true;
+    } else if (!haveDirectory || StripIniAndCompanions(ini, directory, 1, &unchanged) != 0) {
+      result = 0;
+    } else {
+      marked = false;
+    }
+  }
+  Version after;
+  if (unchanged && looked && before.lastWrite + kSettleTime < TimeValue(now) && VersionOf(ini, &after) &&
+      after == before)
+    KeepUnchanged(ini, before, marked);
+  return result;
+}
+
+unsigned long long CsrChecksAnsweredFromMemory() {
+  CleanChecks& checks = Checks();
+  std::lock_guard<std::mutex> hold(checks.lock);
+  return checks.answered;
+}
+
+void ForgetCsrChecks() { delete g_cleanChecks.exchange(nullptr, std::memory_order_acq_rel); }
 
 int StripCsrSectionsFromSharedIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int which) {
   WCHAR directory[MAX_PATH] = {};

@@ -33,6 +33,18 @@ int StripCsrSectionsFromIniFiles(HANDLE printer, const PRINTER_INFO_2W* printerI
 // 0 nothing to do (no record, no INI of that kind, or the marker is set), 2 the INI exists
 // without the marker, 1 when the path cannot be had.
 int NeedsCsrIniCorrection(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind);
+// The check of the entry points on Windows Vista and later (where the INI of each kind lies
+// in the directory of that kind), under the driver mutex: when the INI of the kind exists
+// without the marker (NeedsCsrIniCorrection answers 2), StripCsrSectionsFromIniFiles with the
+// mark. 0 when that strip failed, else 1. A check that changed nothing is not made again
+// (nor the mutex taken) while the INI and its directory stay the versions it found.
+int CorrectCsrIniSections(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind);
+// How many checks of CorrectCsrIniSections were found in memory since the library started
+// (the companions then still looked for when the INI was not marked).
+unsigned long long CsrChecksAnsweredFromMemory();
+// Forgets the checks kept and the count (the library's detach calls it, when no other thread
+// can be checking).
+void ForgetCsrChecks();
 // which 0: Fennic.ini in the settings root; which 1: KOVA.ini in the system directory.
 // The answer of StripCsrSections, 0 when the path cannot be had.
 int StripCsrSectionsFromSharedIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int which);

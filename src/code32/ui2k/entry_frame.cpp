@@ -33,6 +33,7 @@ BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID) {
       break;
     case DLL_PROCESS_DETACH:
       EndDriverLibrary();
+      ForgetCsrChecks();
       g_module = nullptr;
       break;
     default:

@@ -76,13 +76,6 @@ int RunUserCopies(HANDLE printer, int state, const PRINTER_INFO_2W* pi, const DR
   return CopyBatchDefaultsToUser(printer, pi, di) == 1 ? 0 : 1;
 }
 
-// Strips the CSR sections of the model INI of a kind when they were never stripped. 0 when
-// the strip failed.
-int CorrectCsrSections(HANDLE printer, const PRINTER_INFO_2W* pi, int kind) {
-  DriverMutexLock lock(nullptr);
-  return NeedsCsrIniCorrection(printer, pi, kind) == 2 && StripCsrSectionsFromIniFiles(printer, pi, kind, 1) != 0 ? 0 : 1;
-}
-
 int CheckConnection(HANDLE printer, const PRINTER_INFO_2W* pi, const DRIVER_INFO_3W* di) {
   IniPlace common(printer, pi, 0);
   if (!common.ok) return 1;
@@ -208,7 +201,7 @@ int CheckPendingInstallWork(HANDLE printer, DWORD checkFlags, const PRINTER_INFO
   if (!printerInfo) printerInfo = ownPrinter = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   if (!driverInfo) driverInfo = ownDriver = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(printer, 3));
   int result = 1;
-  if (IsNt6OrLater() && !CorrectCsrSections(printer, printerInfo, 0)) result = 0;
+  if (IsNt6OrLater() && !CorrectCsrIniSections(printer, printerInfo, 0)) result = 0;
   if (result && (checkFlags & 1) && InfoHasServerName(printerInfo))
     result = CheckConnection(printer, printerInfo, driverInfo);
   if (result) {
@@ -217,7 +210,7 @@ int CheckPendingInstallWork(HANDLE printer, DWORD checkFlags, const PRINTER_INFO
     } else {
       WCHAR profile[MAX_PATH + 1] = {};
       if (GetUserProfileDirNoFallback(profile, MAX_PATH, printer, printerInfo) != 0 && profile[0]) {
-        if (IsNt6OrLater() && !CorrectCsrSections(printer, printerInfo, 1)) result = 0;
+        if (IsNt6OrLater() && !CorrectCsrIniSections(printer, printerInfo, 1)) result = 0;
         if (result && IsNt6OrLater()) {
           DriverMutexLock lock(nullptr);
           result = CorrectLocalLowIni(printer, printerInfo);

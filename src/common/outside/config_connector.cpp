@@ -141,8 +141,10 @@ DWORD ReadDword(HANDLE printer, const char16_t* name) {
 
 int IsConnectorEnabled(DriverContext*) { return ConnectorEnabled() ? 1 : 0; }
 
-int IsConnectorAvailable(DriverContext* context) {
-  return context && IsTerminalServer(context->hPrinter) && IsConnectorEnabled(context) ? 1 : 0;
+int IsConnectorAvailable(DriverContext* context) { return IsConnectorAvailableFor(context, nullptr); }
+
+int IsConnectorAvailableFor(DriverContext* context, const DRIVER_INFO_3W* driverInfo) {
+  return context && IsTerminalServerFor(context->hPrinter, driverInfo) && IsConnectorEnabled(context) ? 1 : 0;
 }
 
 int GetConfigConnectorState(DriverContext* context) {

@@ -18,6 +18,8 @@ struct _devicemodeW;
 int IsConnectorEnabled(DriverContext* context);
 // A terminal server for the printer and IsConnectorEnabled.
 int IsConnectorAvailable(DriverContext* context);
+// The same with the printer's driver record the caller already holds (null: fetched).
+int IsConnectorAvailableFor(DriverContext* context, const DRIVER_INFO_3W* driverInfo);
 // 0 not available; 1 available and the printer was filled from its server; 2 available and
 // not yet filled.
 int GetConfigConnectorState(DriverContext* context);

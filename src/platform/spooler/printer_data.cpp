@@ -71,9 +71,8 @@ DWORD GetValue(HANDLE h, const WCHAR* key, const WCHAR* name, LPDWORD pType, LPB
   if (const DataValue* v = record->FindData(keyName, valueName))
     return AnswerValue(*v, pType, pData, nSize, pcbNeeded);
   if (EqualNoCase(keyName, SPLDS_SPOOLER_KEY)) {
-    auto built = BuildDsSpoolerValues(*record);
-    if (const DataValue* v = FindValue(built, SPLDS_SPOOLER_KEY, valueName))
-      return AnswerValue(*v, pType, pData, nSize, pcbNeeded);
+    DataValue built;
+    if (BuildDsSpoolerValue(*record, valueName, built)) return AnswerValue(built, pType, pData, nSize, pcbNeeded);
   }
   return ERROR_FILE_NOT_FOUND;
 }

@@ -455,36 +455,59 @@ std::u16string PrinterPartOf(const std::u16string& fullName) {
   return server.empty() ? fullName : fullName.substr(server.size() + 1);
 }
 
-std::vector<DataValue> BuildDsSpoolerValues(const PrinterRecord& record) {
+namespace {
+
+// The names of the built "DsSpooler" values, in the order the spooler lists them.
+constexpr const char16_t* kDsSpoolerNames[] = {u"printerName", u"serverName",     u"shortServerName", u"uNCName",
+                                               u"driverName",  u"description",    u"location",        u"printShareName",
+                                               u"portName",    u"versionNumber"};
+
+}  // namespace
+
+bool BuildDsSpoolerValue(const PrinterRecord& record, std::u16string_view name, DataValue& out) {
   const PrinterSetup& p = record.setup;
-  std::u16string server = p.serverName.size() > 2 ? p.serverName.substr(2) : Machine().computerName;
-  std::u16string shortServer = server.substr(0, server.find(u'.'));
-  std::u16string printer = PrinterPartOf(p.name);
-  std::vector<DataValue> v;
-  auto sz = [&](const char16_t* name, std::u16string_view value) {
-    DataValue d = StringValue(name, value);
-    d.key = u"DsSpooler";
-    v.push_back(std::move(d));
+  const auto server = [&] { return p.serverName.size() > 2 ? p.serverName.substr(2) : Machine().computerName; };
+  const auto sz = [&](const char16_t* valueName, std::u16string_view value) {
+    out = StringValue(valueName, value);
+    out.key = u"DsSpooler";
+    return true;
   };
-  sz(u"printerName", printer);
-  sz(u"serverName", server);
-  sz(u"shortServerName", shortServer);
-  sz(u"uNCName", u"\\\\" + server + u"\\" + (p.shareName.empty() ? printer : p.shareName));
-  sz(u"driverName", p.driver.name);
-  sz(u"description", p.comment);
-  sz(u"location", p.location);
-  if (!p.shareName.empty()) sz(u"printShareName", p.shareName);
-  DataValue port;
-  port.key = u"DsSpooler";
-  port.name = u"portName";
-  port.type = kRegMultiSz;
-  port.bytes = StringBytes(p.portName);
-  port.bytes.push_back(0);
-  port.bytes.push_back(0);
-  v.push_back(std::move(port));
-  DataValue version = DwordValue(u"versionNumber", 4);
-  version.key = u"DsSpooler";
-  v.push_back(std::move(version));
+  if (EqualNoCase(name, u"printerName")) return sz(u"printerName", PrinterPartOf(p.name));
+  if (EqualNoCase(name, u"serverName")) return sz(u"serverName", server());
+  if (EqualNoCase(name, u"shortServerName")) {
+    const std::u16string full = server();
+    return sz(u"shortServerName", full.substr(0, full.find(u'.')));
+  }
+  if (EqualNoCase(name, u"uNCName"))
+    return sz(u"uNCName", u"\\\\" + server() + u"\\" + (p.shareName.empty() ? PrinterPartOf(p.name) : p.shareName));
+  if (EqualNoCase(name, u"driverName")) return sz(u"driverName", p.driver.name);
+  if (EqualNoCase(name, u"description")) return sz(u"description", p.comment);
+  if (EqualNoCase(name, u"location")) return sz(u"location", p.location);
+  if (EqualNoCase(name, u"printShareName")) return !p.shareName.empty() && sz(u"printShareName", p.shareName);
+  if (EqualNoCase(name, u"portName")) {
+    out = DataValue{};
+    out.key = u"DsSpooler";
+    out.name = u"portName";
+    out.type = kRegMultiSz;
+    out.bytes = StringBytes(p.portName);
+    out.bytes.push_back(0);
+    out.bytes.push_back(0);
+    return true;
+  }
+  if (EqualNoCase(name, u"versionNumber")) {
+    out = DwordValue(u"versionNumber", 4);
+    out.key = u"DsSpooler";
+    return true;
+  }
+  return false;
+}
+
+std::vector<DataValue> BuildDsSpoolerValues(const PrinterRecord& record) {
+  std::vector<DataValue> v;
+  for (const char16_t* name : kDsSpoolerNames) {
+    DataValue d;
+    if (BuildDsSpoolerValue(record, name, d)) v.push_back(std::move(d));
+  }
   return v;
 }
 

@@ -98,6 +98,9 @@ DWORD WriteForms(const std::vector<FormSetup>& forms);
 const DataValue* FindValue(const std::vector<DataValue>& values, std::u16string_view key, std::u16string_view name);
 // The "DsSpooler" values the spooler builds from a printer's record.
 std::vector<DataValue> BuildDsSpoolerValues(const PrinterRecord& record);
+// The one of them of the name (any case), without building the others; false when the
+// record has no value of that name.
+bool BuildDsSpoolerValue(const PrinterRecord& record, std::u16string_view name, DataValue& out);
 // The printer part and the server part ("\\SERVER" or empty) of a full printer name.
 std::u16string PrinterPartOf(const std::u16string& fullName);
 std::u16string ServerPartOf(const std::u16string& fullName);

@@ -1,8 +1,11 @@
 // Removal of client-side-rendering leftovers: INI sections (double-byte text included),
 // the ".ksr" companions and the marker, and the job-code registry values.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/memory.h"
@@ -14,6 +17,7 @@
 #include "install_check.h"
 #include "panelis_fixture.h"
 #include "plat/spooler_setup.h"
+#include "plat/system.h"
 #include "stored/paths_and_names.h"
 #include "stored/whole_file_reads.h"
 #include "win/profile.h"
@@ -127,6 +131,81 @@ TEST_F(CsrCleanup, MarkerIsWrittenOnlyWhenCompanionsWereCleaned) {
   EXPECT_EQ(StripCsrSectionsFromIniFiles(printer, info, 0, 1), 0);
   EXPECT_EQ(root_.ReadFile(companion), "[Keep]\r\nk=3\r\n");
   EXPECT_EQ(NeedsCsrIniCorrection(printer, info, 0), 0);
+  FreeMem(info);
+}
+
+// The entry points' check of an INI it found without work to do, made again while the INI is
+// the same version, is answered from memory without the driver mutex; a change of the INI, by
+// whatever name, or a companion put beside it is found by the next check.
+TEST_F(CsrCleanup, ARepeatedCheckFollowsTheIniAndItsCompanions) {
+  namespace fs = std::filesystem;
+  const auto settle = [](const std::string& host) { fs::last_write_time(host, fs::last_write_time(host) - std::chrono::hours(1)); };
+  const std::string clean = "[COMMON]\r\nx=1\r\n";
+  const std::string withCsr = "[COMMON]\r\nx=1\r\n[\\\\CSR|s|P]\r\nk=2\r\n";
+  struct Case {
+    const char* what;
+    std::string start;  // the INI's text when it is first checked
+    // Changes the INI or its folder: the INI's host path, its second name, the companion's
+    // host path.
+    std::function<void(const std::string& host, const std::string& elsewhere, const std::string& companion)> change;
+    std::string companionText;  // the companion's text afterwards, or "" for none
+    std::string iniAfter;       // the INI's text afterwards
+  };
+  const Case cases[] = {
+      {"a CSR section written into the INI through its second name, in another folder", clean,
+       [&](const std::string&, const std::string& elsewhere, const std::string&) {
+         std::ofstream(elsewhere, std::ios::binary | std::ios::app) << "[\\\\CSR|s|P]\r\nk=2\r\n";
+         settle(elsewhere);
+       },
+       "", clean},
+      {"the INI replaced by one with a CSR section", clean,
+       [&](const std::string& host, const std::string&, const std::string&) {
+         std::ofstream(host + ".new", std::ios::binary) << withCsr;
+         settle(host + ".new");
+         fs::rename(host + ".new", host);
+       },
+       "", clean},
+      {"a companion put beside the INI", clean,
+       [&](const std::string&, const std::string&, const std::string& companion) {
+         std::ofstream(companion, std::ios::binary) << "[\\\\CSR|s|P]\r\nk=2\r\n[Keep]\r\nk=3\r\n";
+       },
+       "[Keep]\r\nk=3\r\n", clean + "CSRIniCorrectDone=1\r\n"},
+      {"the marker of a marked INI taken away, a CSR section put in", clean + "CSRIniCorrectDone=1\r\n",
+       [&](const std::string& host, const std::string&, const std::string&) {
+         std::ofstream(host, std::ios::binary | std::ios::trunc) << withCsr;
+         settle(host);
+       },
+       "", clean},
+  };
+  HANDLE printer = Install(u"Sample");
+  PRINTER_INFO_2W* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  ASSERT_NE(info, nullptr);
+  const std::u16string ini = CommonIni(printer);
+  const std::u16string iniName = ini.substr(ini.rfind(u'\\') + 1);
+  const std::u16string companion = SettingsRoot(printer) + u"\\" + iniName.substr(0, 4) + u"_user.ksr";
+  const std::string host = root_.HostPath(ini);
+  const std::string elsewhere = plat::SystemRoot() + "/second-name.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root_.HostPath(companion));
+    fs::remove(elsewhere);
+    root_.WriteFile(ini, c.start);
+    settle(host);
+    ASSERT_EQ(::link(host.c_str(), elsewhere.c_str()), 0);
+    EXPECT_EQ(CorrectCsrIniSections(printer, info, 0), 1);
+    const unsigned long long before = CsrChecksAnsweredFromMemory();
+    EXPECT_EQ(CorrectCsrIniSections(printer, info, 0), 1);
+    ASSERT_EQ(CsrChecksAnsweredFromMemory(), before + 1) << "an unchanged INI is not checked again";
+    EXPECT_EQ(root_.ReadFile(ini), c.start);
+    c.change(host, elsewhere, root_.HostPath(companion));
+    EXPECT_EQ(CorrectCsrIniSections(printer, info, 0), 1);
+    EXPECT_EQ(root_.ReadFile(ini), c.iniAfter);
+    if (!c.companionText.empty()) {
+      EXPECT_EQ(root_.ReadFile(companion), c.companionText);
+    }
+  }
+  fs::remove(root_.HostPath(companion));
+  fs::remove(elsewhere);
   FreeMem(info);
 }
 
