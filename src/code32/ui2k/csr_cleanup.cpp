@@ -34,6 +34,14 @@ bool IsCsrHeader(const std::string& text, size_t i) {
   return text[i] == '[' && StartsLine(text, i) && text.compare(i + 1, kCsrPrefixLength, kCsrPrefixBytes) == 0;
 }
 
+// Whether a CSR header stands at the start of any line, two-byte characters not regarded.
+bool MayHoldCsrHeader(const std::string& text) {
+  static constexpr char kHeader[] = "[\\\\CSR|";
+  for (size_t at = text.find(kHeader); at != std::string::npos; at = text.find(kHeader, at + 1))
+    if (StartsLine(text, at)) return true;
+  return false;
+}
+
 // Writes the bytes to a temporary file beside the target and moves it over the target, so
 // that a failure leaves the old file whole.
 bool ReplaceWholeFile(const WCHAR* path, const std::string& bytes) {
@@ -124,6 +132,9 @@ int StripCsrSections(const WCHAR* file) {
   try {
     std::string text;
     if (!ReadWholeFileKept(file, text)) return 0;
+    // A text with no CSR header at the start of any line has nothing to drop (the walk
+    // looks at fewer places still): it is kept as it is, without a copy.
+    if (!MayHoldCsrHeader(text)) return 1;
     bool dropped = false;
     std::string kept = StripCsrSectionText(text, &dropped);
     if (dropped && !ReplaceWholeFile(file, kept)) return 0;

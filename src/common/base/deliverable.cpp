@@ -2,10 +2,8 @@
 
 #include <atomic>
 
-namespace {
-std::atomic<Deliverable> g_deliverable{Deliverable::Interface};
-}  // namespace
+namespace deliverable_detail {
+std::atomic<Deliverable> current{Deliverable::Interface};
+}  // namespace deliverable_detail
 
-void SetDeliverable(Deliverable deliverable) { g_deliverable.store(deliverable); }
-
-Deliverable CurrentDeliverable() { return g_deliverable.load(); }
+void SetDeliverable(Deliverable deliverable) { deliverable_detail::current.store(deliverable); }

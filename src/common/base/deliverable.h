@@ -3,11 +3,17 @@
 // behaviour differs, the code asks CurrentDeliverable() instead of being compiled apart.
 #pragma once
 
+#include <atomic>
+
 enum class Deliverable { Interface, Rendering, SettingsApi };
 
 // Set once by each deliverable when it is loaded (process attach); Interface until then.
 void SetDeliverable(Deliverable deliverable);
-Deliverable CurrentDeliverable();
+// Inline: the modules' hooks ask it on every event.
+namespace deliverable_detail {
+extern std::atomic<Deliverable> current;
+}  // namespace deliverable_detail
+inline Deliverable CurrentDeliverable() { return deliverable_detail::current.load(); }
 
 inline bool IsInterfaceBuild() { return CurrentDeliverable() == Deliverable::Interface; }
 inline bool IsRenderingBuild() { return CurrentDeliverable() == Deliverable::Rendering; }

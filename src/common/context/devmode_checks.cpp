@@ -200,9 +200,10 @@ int IsCollateSupported(DriverContext* context) { return HasSortTypeChoices(conte
 
 void RefreshAllOptionStates(DriverContext* context) {
   if (!context || !context->fields.records) return;
+  const ModelOptionFeatures features(context);
   for (int i = 0; i < context->fields.count; ++i) {
     const WORD id = context->fields.records[i].id;
-    if (id == 0) continue;
+    if (id == 0 || !features.MayHaveOption(id)) continue;
     if (ImageRef option = GetOptionForFeature(id, context)) ApplyOptionTransacts(option, context);
   }
 }

@@ -339,19 +339,23 @@ void SetDevmodeDefaults(DriverContext* context) { SetDevmodeDefaultsOf(context, 
 
 void DefaultAreaThreeFields(DriverContext* context) {
   if (!context || !context->fields.records) return;
+  const ModelOptionFeatures features(context);
   for (int i = kAreaThreeFirstIndex; i < context->fields.count; ++i) {
     const SettingField& field = context->fields.records[i];
     if (FieldAreaOf(field.type) != 3) continue;
-    SetFieldValueOrStringById(context, field.id, GetOptionDefaultValue(field.id, context));
+    const DWORD value = features.MayHaveOption(field.id) ? GetOptionDefaultValue(field.id, context) : 0;
+    SetFieldValueOrStringById(context, field.id, value);
   }
 }
 
 void DefaultAreaTwoFields(DriverContext* context) {
   if (!context || !context->fields.records) return;
+  const ModelOptionFeatures features(context);
   for (int i = 0; i < context->fields.count; ++i) {
     const SettingField& field = context->fields.records[i];
     if (FieldAreaOf(field.type) != 2 || IsValueAllowedByIndex(kFontListFieldSet, field.id)) continue;
-    SetFieldValueOrStringById(context, field.id, GetOptionDefaultValue(field.id, context));
+    const DWORD value = features.MayHaveOption(field.id) ? GetOptionDefaultValue(field.id, context) : 0;
+    SetFieldValueOrStringById(context, field.id, value);
   }
 }
 

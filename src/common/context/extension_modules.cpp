@@ -4,10 +4,16 @@
 namespace {
 
 ModuleTableSource g_moduleTableSource = nullptr;
+ModuleEventTakers g_moduleEventTakers = nullptr;
 
 }  // namespace
 
-void SetModuleTableSource(ModuleTableSource source) { g_moduleTableSource = source; }
+void SetModuleTableSource(ModuleTableSource source, ModuleEventTakers takers) {
+  g_moduleTableSource = source;
+  g_moduleEventTakers = takers;
+}
+
+ModuleEventTakers GetModuleEventTakers() { return g_moduleEventTakers; }
 
 const ExtensionModule* GetModuleTable(std::int32_t* count) {
   if (g_moduleTableSource) return g_moduleTableSource(count);

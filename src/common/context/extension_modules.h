@@ -29,7 +29,13 @@ constexpr int MODULE_PRINT_TYPE = 9;
 // hook does nothing, and the rendering DLL's print-type module sees only the events it
 // handles there.
 using ModuleTableSource = const ExtensionModule* (*)(std::int32_t* count);
-void SetModuleTableSource(ModuleTableSource source);
+// Whether the event hook of the table's record `module` acts on the event in the current
+// deliverable; where it answers false, the hook would answer 0 and do nothing. A source set
+// without it has every hook asked for every event.
+using ModuleEventTakers = bool (*)(std::int32_t module, DWORD event);
+void SetModuleTableSource(ModuleTableSource source, ModuleEventTakers takers = nullptr);
+// The takers of the source set last, or null.
+ModuleEventTakers GetModuleEventTakers();
 // The static table of the current deliverable; stores its length (10) in count. Before a
 // source is set there are no modules: nullptr, and 0 in count.
 const ExtensionModule* GetModuleTable(std::int32_t* count);

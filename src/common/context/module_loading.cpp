@@ -42,6 +42,18 @@ void LoadExtensionModules(DriverContext* context) {
   if (!list->records) return;
   std::memcpy(list->records, table, static_cast<std::size_t>(count) * sizeof(ExtensionModule));
   list->count = count;
+  list->filtered = 0;
+  if (const ModuleEventTakers takers = GetModuleEventTakers(); takers && count <= 32) {
+    for (DWORD event = 0; event < kModuleFilteredEvents; ++event) {
+      std::uint32_t bits = 0;
+      for (std::int32_t i = 0; i < count; ++i)
+        if (takers(i, event)) bits |= std::uint32_t{1} << i;
+      list->takers[event] = bits;
+    }
+    list->filteredFor = CurrentDeliverable();
+    list->filteredTable = table;
+    list->filtered = 1;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     ExtensionModule& m = list->records[i];
     m.privateData = m.privateSize > 0 ? AllocMem(static_cast<DWORD>(m.privateSize)) : nullptr;

@@ -10,8 +10,10 @@
 
 #include "base/file_times.h"
 #include "base/memory.h"
+#include "base/wide_text.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/security.h"
 
 namespace {
@@ -57,6 +59,21 @@ bool TakeStamps(const WCHAR* dataFilePath, const WCHAR* cacheName, Stamps* out) 
          CompiledFrom(out->cache.ftLastWriteTime, out->data);
 }
 
+// A copy of a cache file's `length` bytes in a block with room behind them for the finished
+// image (FinishedModelImageSize, as the bytes tell it), so that AdoptModelImageCopy finishes
+// the image in place; the room is zero-filled. Null when memory is short or the image would
+// be too large.
+BYTE* CopyWithRoom(const BYTE* bytes, DWORD length) {
+  const DWORD room = FinishedModelImageSize(bytes, length);
+  if (room == 0) return nullptr;
+  // Every byte is written below, so the block is not zero-filled first.
+  auto* copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, room));
+  if (!copy) return nullptr;
+  std::memcpy(copy, bytes, length);
+  std::memset(copy + length, 0, room - length);
+  return copy;
+}
+
 // Cache files read lately, each with the stamps both files had around the read: while the
 // stamps stay the same the bytes are copied from memory instead of opening the two files
 // again. A file that is rewritten, replaced, touched or removed changes its stamps.
@@ -66,10 +83,8 @@ class KeptCacheFiles {
     std::lock_guard<std::mutex> g(lock_);
     for (const Entry& e : entries_) {
       if (e.path != dataFilePath || !SameStamps(e.stamps, now)) continue;
-      auto* copy = static_cast<BYTE*>(AllocMem(static_cast<DWORD>(e.bytes.size())));
-      if (!copy) return nullptr;
-      std::memcpy(copy, e.bytes.data(), e.bytes.size());
-      *size = static_cast<DWORD>(e.bytes.size());
+      BYTE* copy = CopyWithRoom(e.bytes.data(), static_cast<DWORD>(e.bytes.size()));
+      if (copy) *size = static_cast<DWORD>(e.bytes.size());
       return copy;
     }
     return nullptr;
@@ -116,22 +131,34 @@ KeptCacheFiles& Kept() {
 
 void ForgetKeptModelCacheFiles() { delete g_kept.exchange(nullptr); }
 
-WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
-  if (!dataFilePath) return nullptr;
+namespace {
+
+// The cache file's path for a data-file path into `out`; false for a null path or a result
+// longer than MAX_PATH - 1 characters.
+bool CacheNameInto(const WCHAR* dataFilePath, WCHAR (&out)[MAX_PATH]) {
+  if (!dataFilePath) return false;
   std::size_t n = 0, dot = static_cast<std::size_t>(-1);
   for (; dataFilePath[n]; ++n) {
-    if (n >= MAX_PATH) return nullptr;
+    if (n >= MAX_PATH) return false;
     if (dataFilePath[n] == u'.') dot = n;
   }
   const std::size_t stem = dot == static_cast<std::size_t>(-1) ? n : dot;
-  const std::size_t length = stem + 4;  // ".BCS"
-  if (length >= MAX_PATH) return nullptr;
-  auto* name = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>((length + 1) * sizeof(WCHAR))));
-  if (!name) return nullptr;
-  std::memcpy(name, dataFilePath, stem * sizeof(WCHAR));
   const WCHAR tail[] = u".BCS";
-  std::memcpy(name + stem, tail, sizeof tail);
-  return name;
+  if (stem + 4 >= MAX_PATH) return false;
+  std::memcpy(out, dataFilePath, stem * sizeof(WCHAR));
+  std::memcpy(out + stem, tail, sizeof tail);
+  return true;
+}
+
+}  // namespace
+
+WCHAR* MakeModelCacheName(const WCHAR* dataFilePath) {
+  WCHAR name[MAX_PATH];
+  if (!CacheNameInto(dataFilePath, name)) return nullptr;
+  const std::size_t bytes = (WideLength(name) + 1) * sizeof(WCHAR);
+  auto* copy = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>(bytes)));
+  if (copy) std::memcpy(copy, name, bytes);
+  return copy;
 }
 
 FILETIME ModelCacheTimeFor(const WIN32_FILE_ATTRIBUTE_DATA& dataFile) {
@@ -167,18 +194,14 @@ void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {
 BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
   if (size) *size = 0;
   if (!dataFilePath || !size) return nullptr;
-  // The name, and the copy until it is returned, are freed also when keeping the bytes
-  // throws (the table of kept files could not be made or grow).
+  WCHAR name[MAX_PATH];
+  if (!CacheNameInto(dataFilePath, name)) return nullptr;
+  // The copy until it is returned is freed also when keeping the bytes throws (the table of
+  // kept files could not be made or grow).
   struct Blocks {
-    WCHAR* name;
     BYTE* copy = nullptr;
-    ~Blocks() {
-      FreeMem(name);
-      FreeMem(copy);
-    }
-  } blocks{MakeModelCacheName(dataFilePath)};
-  const WCHAR* name = blocks.name;
-  if (!name) return nullptr;
+    ~Blocks() { FreeMem(copy); }
+  } blocks;
   Stamps before;
   const bool stamped = TakeStamps(dataFilePath, name, &before);
   if (stamped) {
@@ -198,9 +221,8 @@ BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size) {
     if (fresh && high == 0 && length != INVALID_FILE_SIZE && length > kModelHeaderSize) {
       if (HANDLE mapping = CreateFileMappingW(cache.h, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
         if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-          copy = static_cast<BYTE*>(AllocMem(length));
+          copy = CopyWithRoom(static_cast<const BYTE*>(view), length);
           if (copy) {
-            std::memcpy(copy, view, length);
             if (LoadU32(copy + kHdrTotalSize) != length) {
               FreeMem(copy);
               copy = nullptr;

@@ -31,8 +31,9 @@ void WriteModelCacheFileFor(const ModelImage* image, const WCHAR* dataFilePath,
 // The cache file's bytes when both the data file and the cache file open, the cache's
 // last-write time is the one ModelCacheTimeFor tells for the data file's last-write time
 // and size (all readable), and its length is above 7996 and equals the total size of its
-// header; else null. The copy is not checked further (AdoptModelImageCopy does that); the
-// caller frees it with FreeMem.
+// header; else null. The copy is not checked further (AdoptModelImageCopy does that); its
+// block has zero-filled room behind the bytes for the finished image, so that
+// AdoptModelImageCopy finishes it there. The caller frees it with FreeMem.
 BYTE* ReadModelCacheFile(const WCHAR* dataFilePath, DWORD* size);
 
 // Forgets the cache files kept in memory since they were read (the library's detach calls

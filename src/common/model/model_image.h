@@ -211,7 +211,13 @@ BYTE* AllocateModelImage(DWORD size, const WCHAR* uiResDllName, const WCHAR* exc
 ModelImage* FinishModelImage(BYTE* block);
 // A finished image from a bare image copy (a cache file's bytes, `size` of them): checks
 // every reference first. The copy is freed in every case; null when it fails the check.
+// When the copy's block (GlobalSize) holds FinishedModelImageSize bytes, the image is
+// finished in it and the block is the image; else the image is a new block.
 ModelImage* AdoptModelImageCopy(BYTE* copy, DWORD size);
+// The bytes the finished image of an image copy of `size` bytes takes: the copy rounded up
+// to 8 and the copies of the two names its header names (as far as each ends inside the
+// copy). 0 when it would not fit a block. Unchecked bytes give a size, not a verdict.
+DWORD FinishedModelImageSize(const BYTE* bytes, DWORD size);
 
 // Checks every offset, count, tag and program of an image block of `size` bytes against
 // the block: true when every reference lies inside it, every list ends, every text ends,

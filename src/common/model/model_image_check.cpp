@@ -1,12 +1,15 @@
 // The check every image passes before a context sees it (a cache file is never trusted),
 // and the finished form with the aligned copies of the DLL names.
+#include <cstdint>
 #include <cstring>
+#include <string.h>
 #include <initializer_list>
 
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "model/model_image.h"
 #include "model/model_parse.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -14,6 +17,19 @@ constexpr int kStackLimit = 256;     // entries of the evaluation stack
 constexpr int kMaxBlockDepth = 64;   // nested command blocks
 
 DWORD AlignUp8(DWORD n) { return (n + 7u) & ~7u; }
+
+std::uint64_t Load64(const BYTE* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Whether the 64 bytes at p are all zero.
+bool AllZero64(const BYTE* p) {
+  std::uint64_t any = 0;
+  for (int i = 0; i < 64; i += 8) any |= Load64(p + i);
+  return any == 0;
+}
 
 // Records of these kinds are checked once each, however many references lead to them, so
 // that the check stays linear in the block's size.
@@ -23,25 +39,40 @@ enum MemoKind { kMemoOption, kMemoPickItems, kMemoPageItems, kMemoSlotItems, kMe
 class Checker {
  public:
   Checker(const BYTE* block, DWORD size) : b_(block), size_(size) {}
-  ~Checker() { FreeMem(memoBlock_); }
+  ~Checker() { FreeMem(marks_); }
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
   bool Run() {
     if (!b_ || size_ < kModelHeaderSize || LoadU32(b_ + kHdrTotalSize) != size_) return false;
-    // One block holds a bit per byte behind the header for each kind of record.
-    const DWORD memoBytes = (size_ - kModelHeaderSize) / 8 + 1;
-    if (static_cast<unsigned long long>(memoBytes) * kMemoKinds > 0x7FFFFFFFull) return false;
-    memoBlock_ = static_cast<BYTE*>(AllocMem(memoBytes * kMemoKinds));
-    if (!memoBlock_) return false;
-    for (int k = 0; k < kMemoKinds; ++k) memo_[k] = memoBlock_ + static_cast<std::size_t>(k) * memoBytes;
+    // A bit per byte behind the header for each kind of record, in 64-bit words, and a bit
+    // per word that tells whether the word holds marks yet: only those bits are cleared up
+    // front, and a word is cleared at its first mark. So a check clears and touches the
+    // words of the records it marks, not a block the size of the image. An image whose
+    // marks would take more than 2 GiB is refused.
+    if (((size_ - kModelHeaderSize) / 8 + 1ull) * kMemoKinds > 0x7FFFFFFFull) return false;
+    words_ = (size_ - kModelHeaderSize) / 64 + 1;
+    const DWORD markWords = words_ * kMemoKinds, usedWords = markWords / 64 + 1;
+    marks_ = static_cast<std::uint64_t*>(GlobalAlloc(GMEM_FIXED, (markWords + usedWords) * 8));
+    if (!marks_) return false;
+    used_ = marks_ + markWords;
+    std::memset(used_, 0, usedWords * 8);
     bool terminated = false;
     for (int i = 0; i < 16; ++i) terminated = terminated || LoadU16(b_ + 2 * i) == 0;
     if (!terminated) return false;
-    // Every slot and the all-options list.
-    for (DWORD s = 0; s < kImageSlotCount; ++s) {
-      const DWORD at = LoadU32(b_ + kHdrSlots + 4 * s);
-      if (at && !Option(at)) return false;
+    // The last NUL of the records: a text at an offset ends inside the block when one lies
+    // at or after it.
+    if (const void* nul = memrchr(b_ + kModelHeaderSize, 0, size_ - kModelHeaderSize))
+      lastNul_ = static_cast<DWORD>(static_cast<const BYTE*>(nul) - b_);
+    // Every slot and the all-options list. Most slots are empty: they are passed over
+    // sixteen at a time.
+    for (DWORD run = 0; run < kImageSlotCount; run += 16) {
+      const DWORD end = run + 16 <= kImageSlotCount ? run + 16 : kImageSlotCount;
+      if (end - run == 16 && AllZero64(b_ + kHdrSlots + 4 * run)) continue;
+      for (DWORD s = run; s < end; ++s) {
+        const DWORD at = LoadU32(b_ + kHdrSlots + 4 * s);
+        if (at && !Option(at)) return false;
+      }
     }
     const DWORD limit = size_ / kOptionRecordSize;
     DWORD n = 0;
@@ -70,12 +101,19 @@ class Checker {
   bool Seen(MemoKind kind, DWORD at) const {
     if (at < kModelHeaderSize || at >= size_) return false;
     at -= kModelHeaderSize;
-    return (memo_[kind][at / 8] >> (at % 8)) & 1u;
+    const std::size_t w = static_cast<std::size_t>(kind) * words_ + at / 64;
+    return ((used_[w / 64] >> (w % 64)) & 1u) && ((marks_[w] >> (at % 64)) & 1u);
   }
   bool Mark(MemoKind kind, DWORD at) const {
     if (at < kModelHeaderSize || at >= size_) return true;
     at -= kModelHeaderSize;
-    memo_[kind][at / 8] |= static_cast<BYTE>(1u << (at % 8));
+    const std::size_t w = static_cast<std::size_t>(kind) * words_ + at / 64;
+    const std::uint64_t usedBit = std::uint64_t{1} << (w % 64);
+    if (!(used_[w / 64] & usedBit)) {
+      used_[w / 64] |= usedBit;
+      marks_[w] = 0;
+    }
+    marks_[w] |= std::uint64_t{1} << (at % 64);
     return true;
   }
   // A record of n bytes at an offset behind the header.
@@ -83,11 +121,8 @@ class Checker {
   DWORD U32(DWORD at) const { return LoadU32(b_ + at); }
   WORD U16(DWORD at) const { return LoadU16(b_ + at); }
 
-  bool Text(DWORD at) const {
-    if (at == 0) return true;
-    if (!Record(at, 1)) return false;
-    return std::memchr(b_ + at, 0, size_ - at) != nullptr;
-  }
+  // An 8-bit text: 0, or an offset behind the header with a NUL at or after it.
+  bool Text(DWORD at) const { return at == 0 || (Record(at, 1) && at <= lastNul_); }
   bool WideText(DWORD at) const {
     if (at == 0) return true;
     for (DWORD p = at; Record(p, 2); p += 2) {
@@ -107,7 +142,9 @@ class Checker {
 
   // A program: words up to RETURN inside the block, leaving one value for it and never
   // going below 0 or above the stack's entries.
-  bool Program(DWORD ref) const {
+  // References that are none, the most of them, are passed without a call.
+  bool Program(DWORD ref) const { return ref == 0 || ProgramAt(ref); }
+  bool ProgramAt(DWORD ref) const {
     DWORD at = 0;
     if (!TaggedTarget(ref, 4, &at)) return false;
     if (at == 0 || Seen(kMemoProgram, at)) return true;
@@ -131,7 +168,9 @@ class Checker {
 
   bool Option(DWORD at) const {
     if (!Record(at, kOptionRecordSize)) return false;
-    if (Seen(kMemoOption, at)) return true;
+    return Seen(kMemoOption, at) || OptionOnce(at);
+  }
+  bool OptionOnce(DWORD at) const {
     const DWORD next = U32(at + opt::kNext);
     if (next && !Record(next, kOptionRecordSize)) return false;
     if (const DWORD c = U32(at + opt::kCommands)) {
@@ -148,54 +187,52 @@ class Checker {
     if (at == 0) return true;
     // Item lists shared by several records are checked once for each item layout.
     const BYTE low = static_cast<BYTE>(type);
-    if (low != 1 && low != 2) return ValuesOnce(type, at);
-    const MemoKind kind = type == kTypePickPage   ? kMemoPageItems
-                          : type == kTypePickSlot ? kMemoSlotItems
-                          : type == kTypeFontTbl  ? kMemoFontItems
-                                                  : kMemoPickItems;
-    if (at < size_ && Seen(kind, at)) return true;
-    return ValuesOnce(type, at) && Mark(kind, at);
-  }
-
-  bool ValuesOnce(WORD type, DWORD at) const {
-    const BYTE low = static_cast<BYTE>(type);
-    if (low == 1 || low == 2) {
-      DWORD itemSize = kPickItemSize;
-      if (type == kTypePickPage) itemSize = kPageItemSize;
-      else if (type == kTypePickSlot) itemSize = kSlotItemSize;
-      else if (type == kTypeFontTbl) itemSize = kFontItemSize;
-      DWORD n = 0;
-      for (DWORD it = at; it; it = U32(it + item::kNext)) {
-        if (++n > size_ / itemSize || !Record(it, itemSize) || !Text(U32(it + item::kCommand))) return false;
-        if (type == kTypePickPage && !PageValues(U32(it + item::kPageValues))) return false;
-        if (type == kTypePickSlot) {
-          const DWORD count = U32(it + item::kPaperCount), papers = U32(it + item::kPapers);
-          if (papers ? (count > size_ / 2 || !Record(papers, count * 2)) : count != 0) return false;
-        }
-        if (type == kTypeFontTbl) {
-          // The parser never builds a longer list; a larger count is a crafted image.
-          const DWORD count = U32(it + item::kPairCount);
-          if (count > kMaxListEntries || count > size_ / 4) return false;
-          for (DWORD arrayAt : {U32(it + item::kTrueTypeNames), U32(it + item::kDeviceNames)}) {
-            if (arrayAt == 0) {
-              if (count) return false;
-              continue;
-            }
-            if (!Record(arrayAt, count * 4)) return false;
-            for (DWORD k = 0; k < count; ++k) {
-              if (!Text(U32(arrayAt + 4 * k))) return false;
-            }
-          }
-        }
-      }
-      return true;
-    }
     if (low == 4)
       return Record(at, kBooleanValuesSize) && Text(U32(at + boolvals::kTrueCommand)) &&
              Text(U32(at + boolvals::kFalseCommand));
     if (low == 8) return Record(at, kNumericValuesSize);
     if (low == 0x10) return Record(at, kStringValuesSize);
-    return Record(at, 1);
+    if (low != 1 && low != 2) return Record(at, 1);
+    const MemoKind kind = type == kTypePickPage   ? kMemoPageItems
+                          : type == kTypePickSlot ? kMemoSlotItems
+                          : type == kTypeFontTbl  ? kMemoFontItems
+                                                  : kMemoPickItems;
+    if (at < size_ && Seen(kind, at)) return true;
+    return Items(type, at) && Mark(kind, at);
+  }
+
+  // An item list of a PickOne or PickMany type, its items laid out as the type tells.
+  bool Items(WORD type, DWORD at) const {
+    DWORD itemSize = kPickItemSize;
+    if (type == kTypePickPage) itemSize = kPageItemSize;
+    else if (type == kTypePickSlot) itemSize = kSlotItemSize;
+    else if (type == kTypeFontTbl) itemSize = kFontItemSize;
+    const DWORD limit = size_ / itemSize;
+    DWORD n = 0;
+    for (DWORD it = at; it; it = U32(it + item::kNext)) {
+      if (++n > limit || !Record(it, itemSize) || !Text(U32(it + item::kCommand))) return false;
+      if (type == kTypePickPage && !PageValues(U32(it + item::kPageValues))) return false;
+      if (type == kTypePickSlot) {
+        const DWORD count = U32(it + item::kPaperCount), papers = U32(it + item::kPapers);
+        if (papers ? (count > size_ / 2 || !Record(papers, count * 2)) : count != 0) return false;
+      }
+      if (type == kTypeFontTbl) {
+        // The parser never builds a longer list; a larger count is a crafted image.
+        const DWORD count = U32(it + item::kPairCount);
+        if (count > kMaxListEntries || count > size_ / 4) return false;
+        for (DWORD arrayAt : {U32(it + item::kTrueTypeNames), U32(it + item::kDeviceNames)}) {
+          if (arrayAt == 0) {
+            if (count) return false;
+            continue;
+          }
+          if (!Record(arrayAt, count * 4)) return false;
+          for (DWORD k = 0; k < count; ++k) {
+            if (!Text(U32(arrayAt + 4 * k))) return false;
+          }
+        }
+      }
+    }
+    return true;
   }
 
   bool PageValues(DWORD at) const {
@@ -221,24 +258,24 @@ class Checker {
   }
 
   bool Actions(DWORD ref) const {
-    return TaggedList(kMemoActions, ref, kActionEntrySize, [](DWORD) { return true; });
+    return ref == 0 || TaggedList(kMemoActions, ref, kActionEntrySize, [](DWORD) { return true; });
   }
   bool Transacts(DWORD ref) const {
-    return TaggedList(kMemoTransacts, ref, kTransactEntrySize, [this](DWORD at) {
+    return ref == 0 || TaggedList(kMemoTransacts, ref, kTransactEntrySize, [this](DWORD at) {
       return Program(U32(at + transact::kProgram)) && Actions(U32(at + transact::kActions));
     });
   }
   bool AlertActions(DWORD ref) const {
-    return TaggedList(kMemoAlertActions, ref, kAlertActionEntrySize,
+    return ref == 0 || TaggedList(kMemoAlertActions, ref, kAlertActionEntrySize,
                       [this](DWORD at) { return Transacts(U32(at + alertaction::kTransacts)); });
   }
   bool Alerts(DWORD ref) const {
-    return TaggedList(kMemoAlerts, ref, kAlertEntrySize, [this](DWORD at) {
+    return ref == 0 || TaggedList(kMemoAlerts, ref, kAlertEntrySize, [this](DWORD at) {
       return Program(U32(at + alert::kProgram)) && AlertActions(U32(at + alert::kAlertActions));
     });
   }
   bool ItemConditions(DWORD ref) const {
-    return TaggedList(kMemoItems, ref, kItemConditionSize, [this](DWORD at) {
+    return ref == 0 || TaggedList(kMemoItems, ref, kItemConditionSize, [this](DWORD at) {
       return Program(U32(at + itemcond::kDisable)) && Program(U32(at + itemcond::kHide)) &&
              Program(U32(at + itemcond::kLock));
     });
@@ -246,7 +283,9 @@ class Checker {
 
   bool Condition(DWORD at) const {
     if (!Record(at, kConditionBlockSize)) return false;
-    if (Seen(kMemoCondition, at)) return true;
+    return Seen(kMemoCondition, at) || ConditionOnce(at);
+  }
+  bool ConditionOnce(DWORD at) const {
     const DWORD next = U32(at + cond::kNext);
     if (next && !Record(next, kConditionBlockSize)) return false;
     return Program(U32(at + cond::kDisable)) && Program(U32(at + cond::kHide)) && Program(U32(at + cond::kLock)) &&
@@ -307,8 +346,10 @@ class Checker {
 
   const BYTE* b_;
   DWORD size_;
-  BYTE* memoBlock_ = nullptr;
-  BYTE* memo_[kMemoKinds] = {};
+  DWORD lastNul_ = 0;               // the last NUL behind the header; 0: none
+  DWORD words_ = 0;                 // 64-bit words of marks of each kind
+  std::uint64_t* marks_ = nullptr;  // the marks of each kind in turn, then the used bits
+  std::uint64_t* used_ = nullptr;   // a bit for each word of marks: it was cleared
 };
 
 }  // namespace
@@ -380,17 +421,35 @@ ModelImage* FinishModelImage(BYTE* block) {
   return FillNameCopies(block);
 }
 
+DWORD FinishedModelImageSize(const BYTE* bytes, DWORD size) {
+  if (!bytes || size < kModelHeaderSize || size > 0x7FFFFFF0u) return 0;
+  // The length of the UTF-16 text at a header offset, or -1 when it does not end in the block.
+  const auto wideLength = [&](DWORD at) -> long {
+    if (at < kModelHeaderSize) return -1;
+    for (DWORD p = at; p <= size && size - p >= 2; p += 2) {
+      if (LoadU16(bytes + p) == 0) return static_cast<long>((p - at) / 2);
+    }
+    return -1;
+  };
+  const long ui = wideLength(LoadU32(bytes + kHdrUIResDLLName));
+  const long exc = wideLength(LoadU32(bytes + kHdrExcDepDLLName));
+  const unsigned long long total =
+      AlignUp8(size) + (ui > 0 ? ui + 1ull : 1ull) * 2 + (exc > 0 ? exc + 1ull : 1ull) * 2;
+  return total <= 0x7FFFFFFFull ? static_cast<DWORD>(total) : 0;
+}
+
 ModelImage* AdoptModelImageCopy(BYTE* copy, DWORD size) {
   if (!copy) return nullptr;
   ModelImage* image = nullptr;
   if (CheckModelImage(copy, size)) {
-    // The names' lengths, to size the finished block.
-    const auto* raw = reinterpret_cast<const ModelImage*>(copy);
-    const long ui = ImageWideLength(raw, HeaderU32(raw, kHdrUIResDLLName));
-    const long exc = ImageWideLength(raw, HeaderU32(raw, kHdrExcDepDLLName));
-    const unsigned long long total = AlignUp8(size) + (ui > 0 ? ui + 1ull : 1ull) * 2 + (exc > 0 ? exc + 1ull : 1ull) * 2;
-    if (total <= 0x7FFFFFFFull) {
-      if (auto* block = static_cast<BYTE*>(AllocMem(static_cast<DWORD>(total)))) {
+    // The finished block: the copy itself when it has the room (a cache file's reader
+    // leaves it), else a new one.
+    if (const DWORD total = FinishedModelImageSize(copy, size)) {
+      if (GlobalSize(copy) >= total) {
+        std::memset(copy + size, 0, total - size);
+        return FillNameCopies(copy);  // checked above
+      }
+      if (auto* block = static_cast<BYTE*>(AllocMem(total))) {
         std::memcpy(block, copy, size);
         image = FillNameCopies(block);  // checked above
       }

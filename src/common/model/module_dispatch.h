@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/deliverable.h"
 #include "win/types.h"
 
 struct ControlRecord;
@@ -26,9 +27,21 @@ struct ExtensionModule {
 };
 
 // The modules of one context: a copy of the built-in table with the private data filled in.
+// Events whose takers a module list keeps (ModuleList::takers).
+constexpr DWORD kModuleFilteredEvents = 128;
+
 struct ModuleList {
   std::int32_t count;
   ExtensionModule* records;
+  // Which records' event hooks act on each event below kModuleFilteredEvents (bit i: record
+  // i), as the table's source told when the list was loaded from `filteredTable` in the
+  // deliverable filteredFor; a hook left out, while it is still the table's, would have
+  // answered 0 and done nothing. With filtered 0, or in another deliverable, every hook is
+  // asked.
+  std::int32_t filtered = 0;
+  Deliverable filteredFor = Deliverable::Interface;
+  const ExtensionModule* filteredTable = nullptr;
+  std::uint32_t takers[kModuleFilteredEvents] = {};
 };
 
 // Offers a built-in function number to the item hooks.

@@ -83,6 +83,17 @@ ImageRef FindOptionRecord(WORD featureId, DriverContext* context) {
   return {};
 }
 
+ModelOptionFeatures::ModelOptionFeatures(DriverContext* context) {
+  // The walk of FindOptionRecord: every record it could reach.
+  const ModelImage* image = ImageOf(context);
+  if (!image) return;
+  DWORD steps = StepLimit(image, kOptionRecordSize);
+  for (ImageRef o = FirstModelOption(image); o && steps--; o = OptionNext(o)) {
+    const WORD id = OptionFeatureId(o);
+    bits_[id / 64] |= std::uint64_t{1} << (id % 64);
+  }
+}
+
 WORD GetOptionType(WORD featureId, DriverContext* context) {
   return static_cast<WORD>(GetOptionRawType(featureId, context) & kTypeMask);
 }

@@ -28,6 +28,22 @@ ImageRef FirstModelOption(const ModelImage* image);
 // Id 0: none. Ids with a header slot: the slot. Any other id: the first record of the
 // all-options list with that feature id.
 ImageRef FindOptionRecord(WORD featureId, DriverContext* context);
+// The feature ids the context's model has an option record for, from one walk of its option
+// list, for a loop that asks every field: FindOptionRecord, GetOptionForFeature and
+// GetOptionDefaultValue of a feature it answers false for find no record (0 for the default),
+// so the loop need not walk the list again for it.
+class ModelOptionFeatures {
+ public:
+  explicit ModelOptionFeatures(DriverContext* context);
+  bool MayHaveOption(WORD featureId) const {
+    if (featureId == 0) return false;
+    if (featureId == 340 || featureId == 341 || kImageSlotOfFeature(featureId)) return true;
+    return (bits_[featureId / 64] >> (featureId % 64)) & 1u;
+  }
+
+ private:
+  std::uint64_t bits_[65536 / 64] = {};
+};
 // Type with the Identity and TypeUnknown marks off; 0 without an option.
 WORD GetOptionType(WORD featureId, DriverContext* context);
 WORD GetOptionRawType(WORD featureId, DriverContext* context);

@@ -1,6 +1,8 @@
 // Which numbers each module takes in each deliverable.
 #include "modules/module_matrix.h"
 
+#include <cstdint>
+
 #include "base/page_records.h"
 #include "context/extension_modules.h"
 #include "context/module_events.h"
@@ -108,7 +110,7 @@ constexpr Range kUtilityEventsRendering[] = {
     {MODEV_PAGE_CANCELLED, MODEV_PAGE_CONFIRMED},   {MODEV_SMALL_PAPER, MODEV_SMALL_PAPER},
     {MODEV_HIDDEN_STATE, MODEV_USER_PICKED},        {0, 0}};
 
-const Takes kEvents[kModuleCount] = {
+constexpr Takes kEvents[kModuleCount] = {
     {kGrey, kNone, kNone},
     {kStampEvents, kNone, kNone},
     {kQualityEvents, kQualityEvents, kQualityEvents},
@@ -121,7 +123,7 @@ const Takes kEvents[kModuleCount] = {
     {kUtilityEvents, kUtilityEventsRendering, kUtilityEventsApi},
 };
 
-bool InSet(const Range* set, DWORD n) {
+constexpr bool InSet(const Range* set, DWORD n) {
   for (; set->first || set->last; ++set)
     if (n >= set->first && n <= set->last) return true;
   return false;
@@ -143,10 +145,28 @@ bool ModuleTakesBuiltIn(int module, Deliverable deliverable, WORD number) {
   return InSet(Pick(kItems[module], deliverable), number);
 }
 
-bool ModuleTakesEvent(int module, Deliverable deliverable, DWORD event) {
+bool ModuleTakesEventByRanges(int module, Deliverable deliverable, DWORD event) {
   if (module < 0 || module >= kModuleCount) return false;
   return InSet(Pick(kEvents[module], deliverable), event);
 }
+
+namespace {
+
+constexpr ModuleEventBitsTable MakeEventBits() {
+  ModuleEventBitsTable bits{};
+  for (int m = 0; m < kModuleCount; ++m) {
+    const Range* sets[3] = {kEvents[m].interfaceSet, kEvents[m].renderingSet, kEvents[m].settingsApiSet};
+    for (int d = 0; d < 3; ++d)
+      for (DWORD n = 0; n < kModuleEventBits; ++n)
+        if (InSet(sets[d], n)) bits.words[m][d][n / 64] |= std::uint64_t{1} << (n % 64);
+  }
+  return bits;
+}
+
+}  // namespace
+
+// The ranges as bits, made when the library is built.
+extern const ModuleEventBitsTable kModuleEventBitsTable = MakeEventBits();
 
 void AnswerGreyState(GreyStateEventBlock* block, bool grey) {
   if (!block) return;

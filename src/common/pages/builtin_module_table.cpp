@@ -97,6 +97,12 @@ std::int32_t PrintTypeModuleEventRendering(DriverContext* context, DWORD event, 
              : 0;
 }
 
+bool BuiltInModuleTakesEvent(std::int32_t module, DWORD event) {
+  // Each table is the current deliverable's: its hooks ask for that deliverable's sets (the
+  // rendering table's print-type hook for the rendering set, which is then the current one).
+  return ModuleTakesEvent(module, CurrentDeliverable(), event);
+}
+
 const ExtensionModule* BuiltInModuleTable(std::int32_t* count) {
   if (count) *count = kModuleCount;
   switch (CurrentDeliverable()) {

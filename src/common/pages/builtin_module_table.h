@@ -12,3 +12,6 @@ std::int32_t PrintTypeModuleEventRendering(DriverContext* context, DWORD event, 
 
 // The static table of the current deliverable (base/deliverable.h); stores 10 in count.
 const ExtensionModule* BuiltInModuleTable(std::int32_t* count);
+// Whether record `module` of the current deliverable's table acts on the event (its hook
+// answers 0 and does nothing otherwise): the takers the table's source is set with.
+bool BuiltInModuleTakesEvent(std::int32_t module, DWORD event);

@@ -28,7 +28,7 @@
 #include "stored/whole_file_reads.h"
 
 void ConnectDriverFloors() {
-  SetModuleTableSource(BuiltInModuleTable);
+  SetModuleTableSource(BuiltInModuleTable, BuiltInModuleTakesEvent);
   SetJudgeHooks({ComputeJudgeItem, EvaluateJudgeHook});
   SetJobControlHooks({JobControlOpen, JobControlClose, JobControlRead, JobControlWrite, JobControlReadMask,
                       JobControlWriteMask, LoadJobControlItemsFromPrinterData});

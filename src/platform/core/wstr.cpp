@@ -92,13 +92,6 @@ void CopyWithNul(std::u16string_view s, WCHAR* out) {
 
 std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s, WLen(s)) : std::u16string_view(); }
 
-WCHAR FoldCase(WCHAR c) {
-  if (c >= u'a' && c <= u'z') return static_cast<WCHAR>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<WCHAR>(c - 32);
-  if (c == 0xFF) return 0x178;
-  return c;
-}
-
 int CompareNoCase(std::u16string_view a, std::u16string_view b) {
   std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {

@@ -57,17 +57,60 @@ void HoldAtIniStep(const char* what, const WCHAR* file) {
                           plat::ToUtf8(std::u16string(cut == name.npos ? name : name.substr(cut + 1))));
 }
 
+// The document a thread's last read found in the memo, for the same full drive path asked
+// again (a walk over the keys of one file asks it once per key). It answers while the
+// memos' marks stand where they stood before the memo answered: then nothing changed that
+// would have sent the memo to the file, and the memo, asked again, would answer the same
+// document. The path is taken only as a drive path, which names one file of the root
+// whatever the current directory or the Windows directory is.
+struct LastRead {
+  std::u16string file;
+  UINT cp = 0;
+  plat::profile::ReadMarks marks;
+  plat::absent::Marks absentMarks;
+  std::shared_ptr<const Document> doc;
+};
+thread_local LastRead t_lastRead;
+
+bool IsDrivePath(std::u16string_view name) {
+  return name.size() >= 3 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/');
+}
+
 std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, bool again = false) {
   HoldAtIniStep("ini read", file);
   const plat::disk::CallScope oneLook;
+  const UINT cp = plat::ResolveCodePage(0);
+  const std::u16string_view asked = plat::View(file);
+  const bool drivePath = file && IsDrivePath(asked);
+  plat::profile::ReadMarks marksBefore{};
+  plat::absent::Marks absentBefore{};
+  if (drivePath) {
+    marksBefore = plat::profile::CurrentReadMarks();
+    absentBefore = plat::absent::Before();
+    LastRead& last = t_lastRead;
+    if (last.doc && last.cp == cp && last.marks == marksBefore && last.absentMarks == absentBefore &&
+        last.file == asked) {
+      plat::profile::CountAnsweredWithoutMemo();
+      *found = true;
+      return last.doc;
+    }
+  }
   const std::u16string key = plat::profile::IniMemoKey(file);
   if (plat::absent::Known(key)) {
     *found = false;
     return EmptyDocument();
   }
-  const UINT cp = plat::ResolveCodePage(0);
   if (auto doc = plat::profile::RememberedDocument(key, cp)) {
     *found = true;
+    if (drivePath) {
+      LastRead& last = t_lastRead;
+      last.doc.reset();
+      last.file.assign(asked);
+      last.cp = cp;
+      last.marks = marksBefore;
+      last.absentMarks = absentBefore;
+      last.doc = doc;
+    }
     return doc;
   }
   const plat::profile::ReadMarks marks = plat::profile::CurrentReadMarks();

@@ -1,5 +1,7 @@
 #include "profile_memo.h"
 
+#include <atomic>
+
 #include "plat/system.h"
 #include "plat/wstr.h"
 
@@ -10,6 +12,8 @@ namespace {
 constexpr std::size_t kMaxDocuments = 64;
 
 using Kept = std::shared_ptr<const Document>;
+
+std::atomic<std::size_t> g_answeredWithoutMemo{0};
 
 changes::UnchangedMemo<Kept, 3>& memo() {
   static auto* m = new changes::UnchangedMemo<Kept, 3>(
@@ -27,6 +31,8 @@ std::u16string KeyIn(const std::u16string& key, UINT cp) {
 
 ReadMarks CurrentReadMarks() { return memo().Now(); }
 
+void CountAnsweredWithoutMemo() { g_answeredWithoutMemo.fetch_add(1, std::memory_order_relaxed); }
+
 std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp) {
   Kept doc;
   if (key.empty() || !memo().Find(KeyIn(key, cp), doc)) return nullptr;
@@ -43,6 +49,8 @@ changes::Kept RememberDocument(const std::u16string& key, UINT cp, const ReadMar
 
 namespace plat {
 
-std::size_t ProfileReadsFromMemory() { return profile::memo().Answered(); }
+std::size_t ProfileReadsFromMemory() {
+  return profile::memo().Answered() + profile::g_answeredWithoutMemo.load(std::memory_order_relaxed);
+}
 
 }  // namespace plat

@@ -25,6 +25,9 @@ ReadMarks CurrentReadMarks();
 std::shared_ptr<const Document> RememberedDocument(const std::u16string& key, UINT cp);
 // Remembers the document of a file found and read at `hostPath` under `before`; ignored when
 // something changed meanwhile.
+// Counts a read answered from the memo's document without asking the memo (profile_api.cpp:
+// the thread's last read of the same name, under the same marks).
+void CountAnsweredWithoutMemo();
 changes::Kept RememberDocument(const std::u16string& key, UINT cp, const ReadMarks& before,
                                std::shared_ptr<const Document> doc, const std::string& hostPath);
 

@@ -21,6 +21,17 @@ bool NameArg(const WCHAR* s, std::size_t limit, std::u16string& out) {
   return true;
 }
 
+// The same, seen where it stands.
+bool NameArg(const WCHAR* s, std::size_t limit, std::u16string_view& out) {
+  if (!s || !*s) return false;
+  std::size_t n = 0;
+  while (s[n]) {
+    if (++n > limit) return false;
+  }
+  out = std::u16string_view(s, n);
+  return true;
+}
+
 bool IsDriverDataKey(std::u16string_view key) { return EqualNoCase(key, SPLDS_DRIVER_DATA_KEY); }
 
 // Values the local print server answers for a server handle.
@@ -48,7 +59,7 @@ DWORD GetValue(HANDLE h, const WCHAR* key, const WCHAR* name, LPDWORD pType, LPB
   if (!handle) return ERROR_INVALID_HANDLE;
   if (!pcbNeeded) return RPC_X_NULL_REF_POINTER;
   *pcbNeeded = 0;
-  std::u16string keyName, valueName;
+  std::u16string_view keyName, valueName;
   if (!NameArg(key, kMaxKeyName, keyName) || !NameArg(name, kMaxValueName, valueName)) return ERROR_INVALID_PARAMETER;
   if (handle->server) {
     auto values = ServerValues();

@@ -165,8 +165,39 @@ bool Storable(const PrinterRecord& r) {
 
 }  // namespace
 
+namespace {
+// FNV-1a over the folded characters, the separator included.
+constexpr std::size_t kHashBasis = 14695981039346656037ull;
+constexpr std::size_t kHashPrime = 1099511628211ull;
+std::size_t HashStep(std::size_t h, char16_t c) { return (h ^ static_cast<std::size_t>(c)) * kHashPrime; }
+}  // namespace
+
+std::size_t PrinterRecord::FoldedHash::operator()(const std::u16string& folded) const {
+  std::size_t h = kHashBasis;
+  for (const char16_t c : folded) h = HashStep(h, c);
+  return h;
+}
+
+std::size_t PrinterRecord::FoldedHash::operator()(const AskedKey& asked) const {
+  std::size_t h = kHashBasis;
+  for (const char16_t c : asked.key) h = HashStep(h, FoldCase(c));
+  h = HashStep(h, u'\0');
+  for (const char16_t c : asked.name) h = HashStep(h, FoldCase(c));
+  return h;
+}
+
+bool PrinterRecord::FoldedEqual::operator()(const AskedKey& asked, const std::u16string& folded) const {
+  const std::size_t k = asked.key.size();
+  if (folded.size() != k + 1 + asked.name.size() || folded[k] != u'\0') return false;
+  for (std::size_t i = 0; i < k; ++i)
+    if (folded[i] != FoldCase(asked.key[i])) return false;
+  for (std::size_t i = 0; i < asked.name.size(); ++i)
+    if (folded[k + 1 + i] != FoldCase(asked.name[i])) return false;
+  return true;
+}
+
 const DataValue* PrinterRecord::FindData(std::u16string_view key, std::u16string_view name) const {
-  auto it = dataIndex_.find(DataKey(key, name));
+  auto it = dataIndex_.find(AskedKey{key, name});
   return it == dataIndex_.end() ? nullptr : &data[it->second];
 }
 
@@ -183,7 +214,7 @@ void PrinterRecord::PutData(DataValue value) {
 }
 
 bool PrinterRecord::EraseData(std::u16string_view key, std::u16string_view name) {
-  auto it = dataIndex_.find(DataKey(key, name));
+  auto it = dataIndex_.find(AskedKey{key, name});
   if (it == dataIndex_.end()) return false;
   const std::size_t at = it->second;
   dataIndex_.erase(it);

@@ -36,7 +36,24 @@ struct PrinterRecord {
   bool EraseData(std::u16string_view key, std::u16string_view name);
 
  private:
-  std::unordered_map<std::u16string, std::size_t> dataIndex_;  // folded "key\0name" -> data
+  // A key and name as asked, found in the index without building its folded text.
+  struct AskedKey {
+    std::u16string_view key;
+    std::u16string_view name;
+  };
+  struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(const std::u16string& folded) const;
+    std::size_t operator()(const AskedKey& asked) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(const std::u16string& a, const std::u16string& b) const { return a == b; }
+    bool operator()(const AskedKey& asked, const std::u16string& folded) const;
+    bool operator()(const std::u16string& folded, const AskedKey& asked) const { return (*this)(asked, folded); }
+  };
+  // folded "key\0name" -> data
+  std::unordered_map<std::u16string, std::size_t, FoldedHash, FoldedEqual> dataIndex_;
 };
 
 // Longest printer name (characters), key name and value name of printer data, and the

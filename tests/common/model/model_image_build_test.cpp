@@ -291,6 +291,17 @@ TEST(ModelImageCheck, RejectsEveryKindOfBadReference) {
       {"version without terminator", [&](auto& b) { for (int i = 0; i < 16; ++i) StoreU16(b.data() + 2 * i, 'x'); }},
       {"slot beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 7, size - 4); }},
       {"slot into the header", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 7, 100); }},
+      // Empty slots are passed over in runs: a bad slot at either end of a run, and in the
+      // slots behind the last whole run, is still found.
+      {"slot 16 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 16, size); }},
+      {"slot 31 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 31, size); }},
+      {"slot 32 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 32, size); }},
+      {"slot 1967 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1967, size); }},
+      {"slot 1968 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1968, size); }},
+      {"slot 1977 beyond the block", [&](auto& b) { StoreU32(b.data() + kHdrSlots + 4 * 1977, size); }},
+      // A record checked as one kind is checked anew as another: the option as a condition
+      // block names an untagged program.
+      {"condition list naming an option", [&](auto& b) { StoreU32(b.data() + kHdrConditionBlocks, radio.offset); }},
       {"option list in a circle", [&](auto& b) { StoreU32(b.data() + radio.offset + opt::kNext, radio.offset); }},
       {"condition outside", [&](auto& b) { StoreU32(b.data() + radio.offset + opt::kCondition, size); }},
       {"untagged rule reference", [&](auto& b) { StoreU32(b.data() + block.offset + cond::kTransacts, kModelHeaderSize); }},
@@ -319,6 +330,41 @@ TEST(ModelImageCheck, RejectsEveryKindOfBadReference) {
     auto* copy = static_cast<BYTE*>(AllocMem(static_cast<DWORD>(bad.size())));
     std::memcpy(copy, bad.data(), bad.size());
     EXPECT_EQ(AdoptModelImageCopy(copy, static_cast<DWORD>(bad.size())), nullptr);
+  }
+}
+
+// An 8-bit text ends at a NUL inside the block. The image grows by bytes no record names,
+// and an item's command text is pointed into them.
+TEST(ModelImageCheck, ATextEndsInsideTheBlock) {
+  auto image = BuildImage(kRuleModel);
+  ASSERT_NE(image, nullptr);
+  RuleContext rc(image.get());
+  const ImageRef item = OptionValues(FindOptionRecord(7, rc.get()));
+  ASSERT_TRUE(item);
+  const DWORD end = ImageSize(image.get());
+  struct Row {
+    const char* tail;  // the bytes behind the image, without a NUL of their own
+    bool nulAtEnd;     // a NUL ends the block
+    DWORD textAt;      // the text's offset from the old end
+    bool good;
+  };
+  const Row rows[] = {
+      {"xxxxxxx", true, 0, true},    // "xxxxxxx"
+      {"xxxxxxx", true, 7, true},    // the empty text at the last byte
+      {"xxxxxxx", true, 8, false},   // one past the end
+      {"xxxxxxxx", false, 0, false}, // no NUL behind it: it runs out of the block
+      {"xxxxxxxx", false, 7, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.tail << " nul " << row.nulAtEnd << " at " << row.textAt);
+    std::vector<BYTE> bytes = Bytes(image.get());
+    bytes.insert(bytes.end(), row.tail, row.tail + std::strlen(row.tail));
+    if (row.nulAtEnd) bytes.push_back(0);
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    StoreU32(bytes.data() + kHdrTotalSize, size);
+    ASSERT_TRUE(CheckModelImage(bytes.data(), size));  // good as it grew
+    StoreU32(bytes.data() + item.offset + item::kCommand, end + row.textAt);
+    EXPECT_EQ(CheckModelImage(bytes.data(), size), row.good);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,6 +98,50 @@ TEST_F(ModelLoad, FirstLoadWritesTheCacheByteForByteAndItReadsBackTheSame) {
   FreeMem(again);
   // Found in the list the second time, while its file is as it was read.
   EXPECT_EQ(Load(printer), image);
+}
+
+// The reader's block has the room for the finished image, which is made in it; a copy
+// without that room is finished in a new block. Either way the image is the same.
+TEST_F(ModelLoad, ACacheCopyIsFinishedInItsOwnBlockWhenItHasTheRoom) {
+  HANDLE printer = Printer(u"P", kData, kModel902);
+  const std::string bytes = ImageString(Load(printer));
+  ASSERT_FALSE(bytes.empty());
+  const DWORD size = static_cast<DWORD>(bytes.size());
+  const DWORD room = FinishedModelImageSize(reinterpret_cast<const BYTE*>(bytes.data()), size);
+  // The image rounded up to 8, "KOVAUIUS.DLL" and its NUL, and the NUL of the name it lacks.
+  EXPECT_EQ(room, ((size + 7) & ~7u) + 13 * 2 + 2);
+  DWORD readSize = 0;
+  BYTE* read = ReadModelCacheFile(kData, &readSize);
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(readSize, size);
+  struct Row {
+    const char* what;
+    BYTE* copy;
+    bool inPlace;
+  };
+  auto copyIn = [&](DWORD blockSize) {
+    auto* block = static_cast<BYTE*>(AllocMem(blockSize));
+    if (block) std::memcpy(block, bytes.data(), size);
+    return block;
+  };
+  const Row rows[] = {
+      {"the reader's block", read, true},
+      {"a block of the room", copyIn(room), true},
+      {"a block one byte short", copyIn(room - 1), false},
+      {"a block of the bytes alone", copyIn(size), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NE(row.copy, nullptr);
+    const void* block = row.copy;
+    ModelImage* image = AdoptModelImageCopy(row.copy, size);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(static_cast<const void*>(image) == block, row.inPlace);
+    EXPECT_EQ(ImageString(image), bytes);
+    EXPECT_EQ(std::u16string(ImageUIResDLLName(image)), u"KOVAUIUS.DLL");
+    EXPECT_EQ(ImageExcDepDLLName(image), nullptr);
+    FreeMem(image);
+  }
 }
 
 TEST_F(ModelLoad, AnotherProcessTakesTheCacheInsteadOfParsing) {

@@ -66,6 +66,16 @@ TEST(ModuleMatrix, EachNumberReachesTheModuleOfItsTable) {
   }
 }
 
+// The events are answered from a table of bits made from the ranges; every event, also past
+// the table, gets the ranges' answer.
+TEST(ModuleMatrix, TheEventBitsAnswerAsTheRanges) {
+  for (int m = -1; m <= kModuleCount; ++m)
+    for (Deliverable d : {I, R, S})
+      for (DWORD e = 0; e < kModuleEventBits + 8; ++e)
+        ASSERT_EQ(ModuleTakesEvent(m, d, e), ModuleTakesEventByRanges(m, d, e))
+            << "module " << m << " deliverable " << static_cast<int>(d) << " event " << e;
+}
+
 class ModuleAnswers : public ModulesTest {};
 
 // The effect through the real dispatch, per deliverable.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -148,6 +149,49 @@ TEST_F(RememberedProfile, EveryChangeOfTheFileOrItsSharingIsSeenAtTheNextRead) {
       c.undo();
       EXPECT_EQ(ReadK(), 12u);
     }
+  }
+}
+
+// A walk over the keys of one file asks the same name many times in a row; the reads after
+// the first are answered from memory without building the memo's key again. A change made
+// under any name of the file, through the platform or beside it, is still seen at once.
+TEST_F(RememberedProfile, ReadsOfOneNameInARowSeeAChangeMadeUnderAnyName) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;  // leaves k at `expected`
+    UINT expected;
+  };
+  const kovatest::TempRoot& root = root_;
+  const Case cases[] = {
+      {"profile write under another spelling",
+       [] { ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"5", u"c:\\CFG\\Memo.INI")); }, 5},
+      {"profile write through a folder and back",
+       [] { ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"6", u"C:\\cfg\\sub\\..\\memo.ini")); }, 6},
+      {"written beside the platform",
+       [&root] { std::ofstream(root.HostPath(kIni), std::ios::binary) << "[s]\r\nk=34\r\n"; }, 34},
+      {"another file moved over it",
+       [&root] {
+         root.WriteFile(u"C:\\cfg\\other.ini", "[s]\r\nk=8\r\n");
+         ASSERT_TRUE(MoveFileExW(u"C:\\CFG\\OTHER.INI", u"c:\\cfg\\MEMO.ini", MOVEFILE_REPLACE_EXISTING));
+       },
+       8},
+      {"profile write of another process under another spelling",
+       [] {
+         ASSERT_TRUE(InAnotherProcess([] { return WritePrivateProfileStringW(u"s", u"k", u"3", u"C:\\CFG\\MEMO.INI") != 0; }));
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.WriteFile(kIni, "[s]\r\nk=12\r\n");
+    ASSERT_EQ(ReadK(), 12u);
+    const std::size_t before = plat::ProfileReadsFromMemory();
+    ASSERT_EQ(ReadK(), 12u);
+    ASSERT_EQ(ReadK(), 12u);
+    ASSERT_EQ(plat::ProfileReadsFromMemory() - before, 2u);  // both from memory
+    c.change();
+    EXPECT_EQ(ReadK(), c.expected);
+    EXPECT_EQ(ReadK(), c.expected);
   }
 }
 
