@@ -114,12 +114,12 @@ class DrvhostCommitFaults : public HostTest {
   FaultRun Run(const std::vector<std::string>& args, const std::string& step, long k) {
     const fs::path err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
     fs::remove(count);
-    std::string cmd = "KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=" + Quote(step) + " KOVA_TEST_FAIL_ALLOCATION=" +
-                      std::to_string(k) + " KOVA_TEST_ALLOCATION_COUNT=" + Quote(count.string()) + " " +
-                      Quote(kFaultHost);
-    for (const auto& a : args) cmd += " " + Quote(a == "ROOT" ? root_.string() : a);
-    cmd += " >/dev/null 2>" + Quote(err.string());
-    const int status = RunShell(cmd);
+    std::vector<std::string> argv{kFaultHost};
+    for (const auto& a : args) argv.push_back(a == "ROOT" ? root_.string() : a);
+    const int status = RunCommand(argv, "", err.string(),
+                                  {"KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=" + step,
+                                   "KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k),
+                                   "KOVA_TEST_ALLOCATION_COUNT=" + count.string()});
     FaultRun r;
     r.signalled = !WIFEXITED(status);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

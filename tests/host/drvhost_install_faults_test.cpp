@@ -128,11 +128,11 @@ class DrvhostInstallFaults : public HostTest {
   FaultRun Run(const std::vector<std::string>& args, long k) {
     const fs::path err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
     fs::remove(count);
-    std::string cmd = "KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k) + " KOVA_TEST_ALLOCATION_COUNT=" +
-                      Quote(count.string()) + " " + Quote(kFaultHost);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >/dev/null 2>" + Quote(err.string());
-    const int status = kovatest::RunShell(cmd);
+    std::vector<std::string> argv{kFaultHost};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int status = kovatest::RunCommand(
+        argv, "", err.string(),
+        {"KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k), "KOVA_TEST_ALLOCATION_COUNT=" + count.string()});
     FaultRun r;
     r.signalled = !WIFEXITED(status) || WEXITSTATUS(status) > 2;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -32,11 +32,11 @@ class DrvhostSheetFailureTest : public SampleHostTest {
  protected:
   FaultRun Run(const std::vector<std::string>& args, long k) {
     const fs::path out = dir_ / "fault-out.txt", err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
-    std::string cmd = "KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k) + " KOVA_TEST_ALLOCATION_COUNT=" +
-                      Quote(count.string()) + " " + Quote(kFaultHost);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    const int status = kovatest::RunShell(cmd);
+    std::vector<std::string> argv{kFaultHost};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int status = kovatest::RunCommand(
+        argv, out.string(), err.string(),
+        {"KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k), "KOVA_TEST_ALLOCATION_COUNT=" + count.string()});
     FaultRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(out);

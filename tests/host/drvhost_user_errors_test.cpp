@@ -46,11 +46,10 @@ class DrvhostUserErrorsTest : public kovatest::SampleHostTest {
   }
   // Runs drvhost with its output and its errors into one file, as "2>&1" does.
   std::string Together(const std::vector<std::string>& args) {
-    std::string cmd = kovatest::Quote(kovatest::kHost);
-    for (const auto& a : args) cmd += " " + kovatest::Quote(a);
+    std::vector<std::string> argv{kovatest::kHost};
+    argv.insert(argv.end(), args.begin(), args.end());
     const fs::path both = dir_ / "both.txt";
-    cmd += " >" + kovatest::Quote(both.string()) + " 2>&1";
-    const int status = kovatest::RunShell(cmd);
+    const int status = kovatest::RunCommand(argv, both.string(), "&1");
     EXPECT_TRUE(WIFEXITED(status));
     return Slurp(both);
   }

@@ -35,8 +35,7 @@ class DumpTest : public HostTest {
   std::string Dump(const std::string& records) {
     const std::filesystem::path in = dir_ / "s.prn", out = dir_ / "out.txt";
     std::ofstream(in, std::ios::binary) << Le32(0xF5) + Le32(static_cast<unsigned>(records.size())) + records;
-    const std::string cmd = "'" + kHost + "' dump '" + in.string() + "' >'" + out.string() + "' 2>&1";
-    const int status = kovatest::RunShell(cmd);
+    const int status = kovatest::RunCommand({kHost, "dump", in.string()}, out.string(), "&1");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream f(out);
     std::stringstream ss;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <cctype>
 #include <sys/wait.h>
 
 #include "build_paths.h"
@@ -29,6 +31,35 @@ inline std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// Whether a command line's prefix only sets the environment: empty, or "env" followed by
+// words NAME=VALUE and "-u NAME" with nothing the shell would read otherwise (no quote, no
+// space inside a word, no $, ` or \\); the names and values set and the names removed.
+inline bool EnvironmentOnly(const std::string& prefix, std::vector<std::string>& set,
+                            std::vector<std::string>& unset) {
+  if (prefix.empty()) return true;
+  if (prefix.find_first_of("'\"$`\\;&|<>()*?[]~#\t\n") != std::string::npos) return false;
+  std::istringstream words(prefix);
+  std::string word;
+  if (!(words >> word) || word != "env") return false;
+  auto isName = [](const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+  };
+  while (words >> word) {
+    if (word == "-u") {
+      if (!(words >> word) || !isName(word)) return false;
+      unset.push_back(word);
+    } else if (const std::size_t eq = word.find('='); eq != std::string::npos && isName(word.substr(0, eq))) {
+      set.push_back(word);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The tests' installs link a root's driver files to the files they were installed from
@@ -66,13 +97,23 @@ class HostTest : public ::testing::Test {
   // Runs drvhost with the arguments (started with its signals at their defaults); its exit
   // code and what it wrote. `prefix` goes before the command in the shell's line (such as
   // "env -u NAME").
+  // A prefix of plain words that only sets the environment ("env NAME=VALUE", "env -u NAME")
+  // is applied without a shell, as is no prefix; any other goes to the shell.
   HostRun Host(const std::vector<std::string>& args, const std::string& prefix = "") {
-    std::string cmd = (prefix.empty() ? "" : prefix + " ") + Quote(kHost);
-    for (const auto& a : args) cmd += " " + Quote(a);
     const std::filesystem::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-    cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    std::vector<std::string> set, unset;
+    int status;
+    if (EnvironmentOnly(prefix, set, unset)) {
+      std::vector<std::string> argv{kHost};
+      argv.insert(argv.end(), args.begin(), args.end());
+      status = kovatest::RunCommand(argv, out.string(), err.string(), set, unset);
+    } else {
+      std::string cmd = prefix + " " + Quote(kHost);
+      for (const auto& a : args) cmd += " " + Quote(a);
+      cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+      status = kovatest::RunShell(cmd);
+    }
     HostRun r;
-    const int status = kovatest::RunShell(cmd);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(out);
     r.err = Slurp(err);
