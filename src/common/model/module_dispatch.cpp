@@ -42,3 +42,47 @@ void NotifyModules(DriverContext* context, DWORD event, void* block) {
     if (m.eventHook && m.eventHook(context, event, block, m.privateData) != 0) return;
   }
 }
+
+void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* route) {
+  route->count = 0;
+  route->whole = false;
+  ModuleList* list = ModulesOf(context);
+  if (!list || !list->records) return;
+  if (list->count > ModuleEventRoute::kMaxHooks) {
+    route->whole = true;
+    return;
+  }
+  const bool filtered =
+      list->filtered && event < kModuleFilteredEvents && list->filteredFor == CurrentDeliverable();
+  const std::uint32_t takers = filtered ? list->takers[event] : ~std::uint32_t{0};
+  for (std::int32_t i = 0; i < list->count; ++i) {
+    const ExtensionModule& m = list->records[i];
+    if (!m.eventHook) continue;
+    if (filtered && !((takers >> i) & 1u) && m.eventHook == list->filteredTable[i].eventHook) continue;
+    route->hooks[route->count] = m.eventHook;
+    route->data[route->count] = m.privateData;
+    ++route->count;
+  }
+}
+
+bool ModuleAnswersEventFirst(DriverContext* context, DWORD event, const void* privateData) {
+  ModuleList* list = ModulesOf(context);
+  if (!privateData || !list || !list->records || !list->filtered || event >= kModuleFilteredEvents ||
+      list->filteredFor != CurrentDeliverable())
+    return false;
+  const std::uint32_t takers = list->takers[event];
+  for (std::int32_t i = 0; i < list->count; ++i) {
+    const ExtensionModule& m = list->records[i];
+    if (!m.eventHook) continue;
+    const bool own = m.eventHook == list->filteredTable[i].eventHook;
+    if (!((takers >> i) & 1u) && own) continue;
+    return own && m.privateData == privateData;
+  }
+  return false;
+}
+
+void NotifyRoute(DriverContext* context, const ModuleEventRoute& route, DWORD event, void* block) {
+  if (route.whole) return NotifyModules(context, event, block);
+  for (std::int32_t i = 0; i < route.count; ++i)
+    if (route.hooks[i](context, event, block, route.data[i]) != 0) return;
+}

@@ -48,3 +48,20 @@ struct ModuleList {
 void CallModuleItemHooks(DriverContext* context, WORD number);
 // The event hooks; modules answer through the block.
 void NotifyModules(DriverContext* context, DWORD event, void* block);
+
+// The event hooks one event reaches, in table order, taken once for a walk that sends the
+// event many times (a device-settings walk sends one per field); NotifyRoute then asks just
+// those, as NotifyModules would. A list longer than the route holds is walked in full.
+struct ModuleEventRoute {
+  static constexpr std::int32_t kMaxHooks = 32;
+  std::int32_t count = 0;
+  bool whole = false;  // ask NotifyModules
+  ModuleEventHook hooks[kMaxHooks] = {};
+  void* data[kMaxHooks] = {};
+};
+void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* route);
+// Whether the first hook the event reaches is still the one the module table gave the record
+// whose private data is privateData (not null): a module that knows its own answer to the
+// event can then tell what the walk will do.
+bool ModuleAnswersEventFirst(DriverContext* context, DWORD event, const void* privateData);
+void NotifyRoute(DriverContext* context, const ModuleEventRoute& route, DWORD event, void* block);

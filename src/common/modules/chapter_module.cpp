@@ -22,6 +22,7 @@
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/page_ids.h"
 #include "modules/chapter_list.h"
@@ -97,14 +98,20 @@ void RevalidateChapters(DriverContext* context) {
   if (kinds) WriteFieldRawById(context, fid::wdmChapterKind, savedKind);
 }
 
-std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer) {
+std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer, const void* privateData) {
   WorkArea* work = context->work;
   if (work->chapterDataLoaded) {
     if (answer) *answer = 1;
     return 1;
   }
   work->chapterDataLoaded = 1;
-  const int result = LoadDeviceSettingsKind(context->hPrinter, context, 3, DSL_INI_MODE);
+  // This module leaves every field but its own out of an INI-mode walk (see the field events
+  // below); when it is the first the walk asks, the walk over its own fields alone ends the
+  // same, without offering the area's other fields one by one.
+  const int result = ModuleAnswersEventFirst(context, MODEV_DEVICE_LOAD_FIELD, privateData)
+                         ? LoadDeviceSettingsOfFields(context->hPrinter, context, 3, DSL_INI_MODE,
+                                                      kFirstChapterField, kLastChapterField)
+                         : LoadDeviceSettingsKind(context->hPrinter, context, 3, DSL_INI_MODE);
   ReadChapterLimits(context);
   SendModuleEvent11(context);
   if (answer) *answer = result;
@@ -304,7 +311,7 @@ std::int32_t ChapterModuleEvent(DriverContext* context, DWORD event, void* block
     case MODEV_REVALIDATE:
       RevalidateChapters(context);
       return 1;
-    case MODEV_QUERY_YES_NO: return LoadChapterDeviceData(context, static_cast<std::int32_t*>(block));
+    case MODEV_QUERY_YES_NO: return LoadChapterDeviceData(context, static_cast<std::int32_t*>(block), data);
     case MODEV_PUBLIC_TAKEN:
       if (ReadFieldRawById(context, fid::kdmFuncSelectChapter)) QueryModulesYesNo(context);
       return 1;

@@ -2,6 +2,7 @@
 // the packed values and the transfer of one field.
 #include "stored/device_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -140,9 +141,9 @@ void SwitchToIniStorage(SettingField* field) {
 }
 
 // Asks the modules whether an INI-mode pass leaves the field out.
-bool ModulesSkip(DriverContext* context, DWORD event, SettingField* field) {
+bool ModulesSkip(DriverContext* context, const ModuleEventRoute& route, DWORD event, SettingField* field) {
   DeviceFieldEvent block{2, field, 0};
-  NotifyModules(context, event, &block);
+  NotifyRoute(context, route, event, &block);
   return block.skip == 1;
 }
 
@@ -472,69 +473,109 @@ int SavePackedFeature(HANDLE printer, DriverContext* context, SettingField* fiel
 
 // ---- load -------------------------------------------------------------------------------
 
-int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server) {
-  if (!context || !context->work || !context->settings || !context->fields.records) return 1;
-  DriverMutexLock lock(context);
-  const bool iniMode = (mode & ~DSL_FROM_SERVER) == DSL_INI_MODE;
-  const bool readIni = ReadsIniFields(context);
-  const bool customMedia = IsCustomMediaModel(context);
-  const WCHAR* iniPath = GetUserIniPath(context);
+namespace {
+
+// One load walk: what it settles before the first field and what its fields leave for the end.
+struct LoadWalk {
+  HANDLE printer;
+  DriverContext* context;
+  int area;
+  DWORD mode;
+  void* server;
+  bool iniMode;
+  bool readIni;
+  bool customMedia;
+  const WCHAR* iniPath;
+  ModuleEventRoute route;
   bool userInformation = false;
   SettingField* action = nullptr;
-  for (int i = 0; i < context->fields.count; ++i) {
-    SettingField* field = &context->fields.records[i];
-    const WORD id = field->id;
-    if (id < fid::kdmMachineID || InRange(id, fid::kdmIniFileName, fid::KPD_kdmBidiFunc)) continue;
-    const DWORD fieldArea = FieldAreaOf(field->type);
-    // Only the walked area is offered to the modules and switched to INI storage.
-    if (area != -1 && fieldArea != static_cast<DWORD>(area)) continue;
-    if (iniMode) {
-      if (ModulesSkip(context, MODEV_DEVICE_LOAD_FIELD, field)) continue;
-      SwitchToIniStorage(field);
-    }
-    if (InRange(id, fid::wdmSpecial1, fid::wdmSpecial16)) {
-      if (fieldArea == 3 && IsBuildFeatureEnabled(static_cast<DWORD>(id - fid::wdmSpecial1))) userInformation = true;
-      continue;
-    }
-    if (InRange(id, fid::wdmSpecial1Func0, fid::wdmSpecial2Func7)) {
-      WriteFieldRaw(context, field, IsBuildFeatureEnabled(static_cast<DWORD>(id - fid::wdmSpecial1Func0)) ? 1 : 0);
-      continue;
-    }
-    if (InRange(id, fid::wdmLock000Info, fid::wdmLock015Info)) {
-      if (id == fid::wdmLock000Info) CallModuleItemHooks(context, BIF_COPY_LOCKED_VALUES);
-      continue;
-    }
-    if (fieldArea == 2 && field->storeKind == STORE_PRINTER_DATA) {
-      if (const PackedGroup* group = LockGroupOf(id)) {
-        if (id == group->first)
-          LoadPackedFeature(printer, context, field, 0, group->code, group->name, group->first, group->last);
-        continue;
-      }
-      if (customMedia && IsCustomMediaFieldId(id)) {
-        if (id == fid::wdmCustomMediaDataNum) LoadCustomMedia(printer, context);
-        continue;
-      }
-      ReadFeatureFromPrinterData(printer, context, field, mode, server);
-      continue;
-    }
-    if (field->storeKind == STORE_INI && readIni) {
-      if (InRange(id, fid::kdmActionSecurity, fid::kdmAction15)) {
-        if (id == fid::kdmActionSecurity) action = field;
-        continue;
-      }
-      ReadFeatureFromIni(context, field, iniPath, nullptr, nullptr);
-    }
+};
+
+void LoadWalkField(LoadWalk& w, SettingField* field) {
+  DriverContext* context = w.context;
+  const WORD id = field->id;
+  if (id < fid::kdmMachineID || InRange(id, fid::kdmIniFileName, fid::KPD_kdmBidiFunc)) return;
+  const DWORD fieldArea = FieldAreaOf(field->type);
+  // Only the walked area is offered to the modules and switched to INI storage.
+  if (w.area != -1 && fieldArea != static_cast<DWORD>(w.area)) return;
+  if (w.iniMode) {
+    if (ModulesSkip(context, w.route, MODEV_DEVICE_LOAD_FIELD, field)) return;
+    SwitchToIniStorage(field);
   }
-  if (action) {
-    KeyAndType own(action);
+  if (InRange(id, fid::wdmSpecial1, fid::wdmSpecial16)) {
+    if (fieldArea == 3 && IsBuildFeatureEnabled(static_cast<DWORD>(id - fid::wdmSpecial1))) w.userInformation = true;
+    return;
+  }
+  if (InRange(id, fid::wdmSpecial1Func0, fid::wdmSpecial2Func7)) {
+    WriteFieldRaw(context, field, IsBuildFeatureEnabled(static_cast<DWORD>(id - fid::wdmSpecial1Func0)) ? 1 : 0);
+    return;
+  }
+  if (InRange(id, fid::wdmLock000Info, fid::wdmLock015Info)) {
+    if (id == fid::wdmLock000Info) CallModuleItemHooks(context, BIF_COPY_LOCKED_VALUES);
+    return;
+  }
+  if (fieldArea == 2 && field->storeKind == STORE_PRINTER_DATA) {
+    if (const PackedGroup* group = LockGroupOf(id)) {
+      if (id == group->first)
+        LoadPackedFeature(w.printer, context, field, 0, group->code, group->name, group->first, group->last);
+      return;
+    }
+    if (w.customMedia && IsCustomMediaFieldId(id)) {
+      if (id == fid::wdmCustomMediaDataNum) LoadCustomMedia(w.printer, context);
+      return;
+    }
+    ReadFeatureFromPrinterData(w.printer, context, field, w.mode, w.server);
+    return;
+  }
+  if (field->storeKind == STORE_INI && w.readIni) {
+    if (InRange(id, fid::kdmActionSecurity, fid::kdmAction15)) {
+      if (id == fid::kdmActionSecurity) w.action = field;
+      return;
+    }
+    ReadFeatureFromIni(context, field, w.iniPath, nullptr, nullptr);
+  }
+}
+
+// firstId..lastId: the fields the walk visits; the others it leaves as they are.
+int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server,
+                           WORD firstId, WORD lastId) {
+  if (!context || !context->work || !context->settings || !context->fields.records) return 1;
+  DriverMutexLock lock(context);
+  LoadWalk w{printer, context, area, mode, server, (mode & ~DSL_FROM_SERVER) == DSL_INI_MODE,
+             ReadsIniFields(context), IsCustomMediaModel(context), GetUserIniPath(context), {}};
+  if (w.iniMode) RouteModuleEvent(context, MODEV_DEVICE_LOAD_FIELD, &w.route);
+  if (firstId == 0 && lastId == 0xFFFF) {
+    for (int i = 0; i < context->fields.count; ++i) LoadWalkField(w, &context->fields.records[i]);
+  } else {
+    // The few fields of the range, found by id and visited in table order.
+    std::vector<SettingField*> fields;
+    for (DWORD id = firstId; id <= lastId; ++id)
+      if (SettingField* field = FindFieldById(context, static_cast<WORD>(id))) fields.push_back(field);
+    std::sort(fields.begin(), fields.end());
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    for (SettingField* field : fields) LoadWalkField(w, field);
+  }
+  if (w.action) {
+    KeyAndType own(w.action);
     own.Set(kActionName, FT_U16);
-    ReadFeatureFromIni(context, action, iniPath, nullptr, nullptr);
+    ReadFeatureFromIni(context, w.action, w.iniPath, nullptr, nullptr);
   }
   DeviceWalkEvent done{area, mode};
   NotifyModules(context, MODEV_DEVICE_LOADED, &done);
   if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) LoadLockDefaultData(printer, context);
-  if (userInformation) LoadUserInformation(context);
+  if (w.userInformation) LoadUserInformation(context);
   return 1;
+}
+
+}  // namespace
+
+int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server) {
+  return LoadDeviceSettingsWalk(printer, context, area, mode, server, 0, 0xFFFF);
+}
+
+int LoadDeviceSettingsOfFields(HANDLE printer, DriverContext* context, int area, DWORD mode, WORD firstId,
+                               WORD lastId) {
+  return LoadDeviceSettingsWalk(printer, context, area, mode, nullptr, firstId, lastId);
 }
 
 int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWORD mode) {
@@ -644,6 +685,8 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
   const bool compare = context->work->mode == 0 && area == 2 && context->work->savedSettings &&
                        !(flags & DSS_NO_COMPARE);
   SettingField* action = nullptr;
+  ModuleEventRoute route;
+  if (iniMode) RouteModuleEvent(context, MODEV_DEVICE_SAVE_FIELD, &route);
   IniSaveBatches ini(context);
   if (compare) ini.KeepInSnapshot();
   for (int i = 0; i < context->fields.count; ++i) {
@@ -660,7 +703,7 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     if (area != -1 && FieldAreaOf(field->type) != static_cast<DWORD>(area)) continue;
     if (InRange(id, fid::kdmFontTableNum, fid::kdmOptionFont)) continue;
     if (iniMode) {
-      if (ModulesSkip(context, MODEV_DEVICE_SAVE_FIELD, field)) continue;
+      if (ModulesSkip(context, route, MODEV_DEVICE_SAVE_FIELD, field)) continue;
       SwitchToIniStorage(field);
     }
     if (field->storeKind == STORE_PRINTER_DATA) {

@@ -40,6 +40,11 @@ struct DeviceWalkEvent {
 int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server);
 // LoadDeviceSettings without a server.
 int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWORD mode);
+// LoadDeviceSettingsKind over the fields of ids firstId..lastId alone, for a caller that knows
+// the modules would leave every other field out of the walk (the first hook the per-field
+// event reaches skips it and stops): the walk then ends as the whole one would.
+int LoadDeviceSettingsOfFields(HANDLE printer, DriverContext* context, int area, DWORD mode, WORD firstId,
+                               WORD lastId);
 // kind -1: every area and the font lists; 1: area 3 then area 1; 2: area 2 and the font
 // lists; any other kind nothing. 1.
 int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind);

@@ -1,16 +1,20 @@
 // The chapter list: the typed page list, the merge into the list and its storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/settings_field.h"
 #include "context/chapter_entries.h"
 #include "context/module_chapter_services.h"
 #include "context/module_events.h"
 #include "context/snapshot_release.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
+#include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "modules/chapter_list.h"
 #include "modules/chapter_module.h"
@@ -237,6 +241,69 @@ TEST_F(ChapterList, MediaCopiesAndTrayFlags) {
   NotifyModules(ctx_, MODEV_TRAY_REPORTED, &reported);
   EXPECT_EQ(Get(fid::kdmChapterDefTray2), 4u);
   EXPECT_EQ(mask, 8);
+}
+
+// The yes/no question loads the chapter fields of the per-printer INI. While the chapter
+// module is the first the per-field event reaches, the walk visits the chapter fields alone;
+// it must end exactly as the walk over every field of the area, and a hook asked before the
+// chapter module still sees every field.
+std::vector<WORD> g_offered;
+ModuleEventHook g_chapterHook = nullptr;
+std::int32_t ForwardToChapter(DriverContext* context, DWORD event, void* block, void* data) {
+  return g_chapterHook(context, event, block, data);
+}
+std::int32_t SeeFields(DriverContext*, DWORD event, void* block, void*) {
+  if (event == MODEV_DEVICE_LOAD_FIELD) g_offered.push_back(static_cast<DeviceFieldEvent*>(block)->field->id);
+  return 0;
+}
+
+TEST_F(ChapterList, TheYesNoQuestionEndsAsTheWholeWalkOfTheArea) {
+  Set(fid::wdmChapterNum, 3);
+  Set(fid::wdmChapterUseTray2, 5);
+  ASSERT_EQ(SaveDeviceSettings(printer_, ctx_, 3, DSS_INI_MODE), 1);
+  Set(fid::wdmChapterNum, 0);
+  Set(fid::wdmChapterUseTray2, 0);
+  const FieldTable& fields = ctx_->fields;
+  const std::vector<SettingField> records(fields.records, fields.records + fields.count);
+  const std::vector<BYTE> settings(ctx_->settings, ctx_->settings + FieldContext::kBufferSize);
+  ExtensionModule& chapter = ctx_->work->modules->records[MODULE_CHAPTERS];
+  ExtensionModule& first = ctx_->work->modules->records[MODULE_PRESETS];
+  g_chapterHook = chapter.eventHook;
+  const ModuleEventHook firstHook = first.eventHook;
+  struct After {
+    std::vector<SettingField> records;
+    std::vector<BYTE> settings;
+  };
+  auto ask = [&](ModuleEventHook chapterHook, ModuleEventHook firstHookNow) {
+    std::copy(records.begin(), records.end(), fields.records);
+    std::copy(settings.begin(), settings.end(), ctx_->settings);
+    ctx_->work->chapterDataLoaded = 0;
+    chapter.eventHook = chapterHook;
+    first.eventHook = firstHookNow;
+    g_offered.clear();
+    EXPECT_EQ(QueryModulesYesNo(ctx_), 1);
+    chapter.eventHook = g_chapterHook;
+    first.eventHook = firstHook;
+    return After{std::vector<SettingField>(fields.records, fields.records + fields.count),
+                 std::vector<BYTE>(ctx_->settings, ctx_->settings + FieldContext::kBufferSize)};
+  };
+  EXPECT_TRUE(ModuleAnswersEventFirst(ctx_, MODEV_DEVICE_LOAD_FIELD, chapter.privateData));
+  const After chapterAlone = ask(g_chapterHook, firstHook);
+  EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmChapterNum), 3u);
+  EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmChapterUseTray2), 5u);
+  // A hook put in since the list was loaded: the whole walk.
+  const After whole = ask(ForwardToChapter, firstHook);
+  EXPECT_EQ(std::memcmp(chapterAlone.records.data(), whole.records.data(), records.size() * sizeof(SettingField)), 0);
+  EXPECT_TRUE(chapterAlone.settings == whole.settings);
+  // A hook asked before the chapter module sees every field of the area.
+  ask(g_chapterHook, SeeFields);
+  std::vector<WORD> area3;
+  for (const SettingField& f : records)
+    if (f.id >= fid::kdmMachineID && !(f.id >= fid::kdmIniFileName && f.id <= fid::KPD_kdmBidiFunc) &&
+        FieldAreaOf(f.type) == 3)
+      area3.push_back(f.id);
+  EXPECT_GT(area3.size(), 100u);
+  EXPECT_EQ(g_offered, area3);
 }
 
 }  // namespace chapter_list_test
