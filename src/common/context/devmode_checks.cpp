@@ -207,7 +207,8 @@ void RefreshAllOptionStates(DriverContext* context) {
     const WORD id = context->fields.records[i].id;
     if (id == 0) continue;
     const ImageRef option = id == 340 || id == 341 ? GetOptionForFeature(id, context) : options.Find(id);
-    if (option) ApplyOptionTransacts(option, context);
+    // An option without a condition block has no transacts to apply.
+    if (option && OptionCondition(option)) ApplyOptionTransacts(option, context);
   }
 }
 

@@ -121,7 +121,7 @@ ModelOptionIndex::ModelOptionIndex(DriverContext* context) : context_(context), 
   }
 }
 
-ImageRef ModelOptionIndex::Find(WORD featureId) const {
+ImageRef ModelOptionIndex::FindUnslotted(WORD featureId) const {
   if (!complete_ || featureId == 0 || kImageSlotOfFeature(featureId)) return FindOptionRecord(featureId, context_);
   const auto at = std::lower_bound(firsts_.begin(), firsts_.end(), featureId,
                                    [](const Entry& e, WORD id) { return e.featureId < id; });

@@ -53,9 +53,14 @@ class ModelOptionIndex {
  public:
   explicit ModelOptionIndex(DriverContext* context);
   // FindOptionRecord(featureId, context) of the context the index was built for.
-  ImageRef Find(WORD featureId) const;
+  ImageRef Find(WORD featureId) const {
+    if (const int slot = kImageSlotOfFeature(featureId); slot && image_) return HeaderRef(image_, kHdrSlots + 4 * slot);
+    return FindUnslotted(featureId);
+  }
 
  private:
+  ImageRef FindUnslotted(WORD featureId) const;
+
   struct Entry {
     WORD featureId;
     DWORD offset;
