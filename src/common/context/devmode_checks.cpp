@@ -200,11 +200,15 @@ int IsCollateSupported(DriverContext* context) { return HasSortTypeChoices(conte
 
 void RefreshAllOptionStates(DriverContext* context) {
   if (!context || !context->fields.records) return;
-  const ModelOptionFeatures features(context);
+  // Every field but the two free-size features takes the plain record of its id (see
+  // GetOptionForFeature); those two also look at which of their records is enabled.
+  const ModelOptionIndex options(context);
   for (int i = 0; i < context->fields.count; ++i) {
     const WORD id = context->fields.records[i].id;
-    if (id == 0 || !features.MayHaveOption(id)) continue;
-    if (ImageRef option = GetOptionForFeature(id, context)) ApplyOptionTransacts(option, context);
+    if (id == 0) continue;
+    const ImageRef option = id == 340 || id == 341 ? GetOptionForFeature(id, context) : options.Find(id);
+    // An option without a condition block has no transacts to apply.
+    if (option && OptionCondition(option)) ApplyOptionTransacts(option, context);
   }
 }
 

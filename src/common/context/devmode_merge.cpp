@@ -79,6 +79,12 @@ constexpr TextField kTextFields[] = {
     {114, 33}, {115, 32}, {202, 9},  {203, 9},  {204, 17}, {205, 65}, {206, 17}, {207, 9},
     {208, 9},  {524, 65}, {525, 32}, {598, 21}, {700, 8},  {702, 32}, {703, 32},
 };
+constexpr DWORD kTextFieldMaxSize = 65;
+static_assert([] {
+  for (const TextField& t : kTextFields)
+    if (t.size > kTextFieldMaxSize) return false;
+  return true;
+}());
 
 // Whether the private block of the working copy may be kept (after the import).
 Verdict Judge(const BYTE* copy, const DEVMODEW* in, int imported, DriverContext* context) {
@@ -290,8 +296,8 @@ int SanitizeStringField(WORD id, DriverContext* context) {
   if (FieldSizeOf(field->type) < size) size = FieldSizeOf(field->type);
   if (size == 0) return 0;
   if (text[0] == 0) return 1;
-  BYTE* clean = static_cast<BYTE*>(AllocMem(size));
-  if (!clean) return 0;
+  // The longest text field is kTextFieldMaxSize bytes.
+  BYTE clean[kTextFieldMaxSize] = {};
   const UINT codePage = GetACP();
   DWORD out = 0;
   for (DWORD i = 0; i < size - 1;) {
@@ -314,7 +320,6 @@ int SanitizeStringField(WORD id, DriverContext* context) {
   }
   clean[out < size ? out : size - 1] = 0;
   if (std::memcmp(clean, text, size) != 0) WriteFieldBlock(context, field, clean);
-  FreeMem(clean);
   return 1;
 }
 

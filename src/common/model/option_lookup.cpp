@@ -1,7 +1,9 @@
 // Option lookups into the context's model image.
 #include "model/option_lookup.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
 #include <cstdint>
 
 #include "base/driver_context.h"
@@ -92,6 +94,39 @@ ModelOptionFeatures::ModelOptionFeatures(DriverContext* context) {
     const WORD id = OptionFeatureId(o);
     bits_[id / 64] |= std::uint64_t{1} << (id % 64);
   }
+}
+
+ModelOptionIndex::ModelOptionIndex(DriverContext* context) : context_(context), image_(ImageOf(context)) {
+  if (!image_) {
+    complete_ = true;
+    return;
+  }
+  // The walk of FindOptionRecord: the first record of each id it could reach.
+  try {
+    std::vector<std::uint64_t> seen(65536 / 64);
+    DWORD steps = StepLimit(image_, kOptionRecordSize);
+    for (ImageRef o = FirstModelOption(image_); o && steps--; o = OptionNext(o)) {
+      const WORD id = OptionFeatureId(o);
+      if (id == 0 || kImageSlotOfFeature(id)) continue;
+      std::uint64_t& word = seen[id / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+      if (word & bit) continue;
+      word |= bit;
+      firsts_.push_back(Entry{id, o.offset});
+    }
+    std::sort(firsts_.begin(), firsts_.end(), [](const Entry& a, const Entry& b) { return a.featureId < b.featureId; });
+    complete_ = true;
+  } catch (const std::bad_alloc&) {
+    firsts_.clear();
+  }
+}
+
+ImageRef ModelOptionIndex::FindUnslotted(WORD featureId) const {
+  if (!complete_ || featureId == 0 || kImageSlotOfFeature(featureId)) return FindOptionRecord(featureId, context_);
+  const auto at = std::lower_bound(firsts_.begin(), firsts_.end(), featureId,
+                                   [](const Entry& e, WORD id) { return e.featureId < id; });
+  if (at == firsts_.end() || at->featureId != featureId) return {};
+  return ImageRef{image_, at->offset};
 }
 
 WORD GetOptionType(WORD featureId, DriverContext* context) {

@@ -3,6 +3,8 @@
 // the UI resource DLL name and the exports of the font tables.
 #pragma once
 
+#include <vector>
+
 #include "model/model_image.h"
 
 struct DriverContext;
@@ -43,6 +45,32 @@ class ModelOptionFeatures {
 
  private:
   std::uint64_t bits_[65536 / 64] = {};
+};
+// The record FindOptionRecord answers for every feature id, from one walk of the context's
+// option list, for a loop that asks every field in turn. The model image of a context does
+// not change while the context lives; an index is built for one loop and dropped after it.
+class ModelOptionIndex {
+ public:
+  explicit ModelOptionIndex(DriverContext* context);
+  // FindOptionRecord(featureId, context) of the context the index was built for.
+  ImageRef Find(WORD featureId) const {
+    if (const int slot = kImageSlotOfFeature(featureId); slot && image_) return HeaderRef(image_, kHdrSlots + 4 * slot);
+    return FindUnslotted(featureId);
+  }
+
+ private:
+  ImageRef FindUnslotted(WORD featureId) const;
+
+  struct Entry {
+    WORD featureId;
+    DWORD offset;
+  };
+  DriverContext* context_ = nullptr;
+  const ModelImage* image_ = nullptr;
+  // The first record of each feature id without a header slot, by id; when the entries
+  // could not be held, every answer comes from FindOptionRecord.
+  std::vector<Entry> firsts_;
+  bool complete_ = false;
 };
 // Type with the Identity and TypeUnknown marks off; 0 without an option.
 WORD GetOptionType(WORD featureId, DriverContext* context);

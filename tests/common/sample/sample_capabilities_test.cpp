@@ -12,6 +12,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "model/capability_lists.h"
+#include "model/option_lookup.h"
 #include "model/printer_option_table.h"
 #include "stored/bin_name_lists.h"
 
@@ -72,6 +73,19 @@ TEST_F(SampleCapabilities, OutputPapersOfTheOptionTable) {
   ASSERT_EQ(GetCapabilityValues(context_, fid::kdmOutPaperSize, 0, nullptr, &count), CAPS_MORE);
   EXPECT_EQ(count, 25u);
   EXPECT_EQ(HasCapabilityValue(context_, fid::kdmFuncSelectDuplex), 1);
+}
+
+TEST_F(SampleCapabilities, OptionIndexAnswersAsTheOptionWalk) {
+  // Every feature id, with and without a header slot, finds the record the walk finds.
+  const ModelOptionIndex index(context_);
+  int unslotted = 0;
+  for (DWORD id = 0; id <= 0xFFFF; ++id) {
+    const WORD feature = static_cast<WORD>(id);
+    const ImageRef walked = FindOptionRecord(feature, context_);
+    ASSERT_TRUE(index.Find(feature) == walked) << feature;
+    if (walked && !kImageSlotOfFeature(feature)) ++unslotted;
+  }
+  EXPECT_GT(unslotted, 0);  // the sample's model has options the index holds itself
 }
 
 }  // namespace
