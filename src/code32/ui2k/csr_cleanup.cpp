@@ -236,22 +236,11 @@ int NeedsCorrection(const WCHAR* ini) {
 // looked for again when the INI was not marked (a look at their folder, which the platform
 // answers from memory while nothing changed in it). A version is kept only when it was last
 // written before the clock's current tick, as the whole-file reads do.
-constexpr ULONGLONG kSettleTime = 500000;  // 100 ns units: 50 ms
 constexpr int kKeptChecks = 4;
-
-struct Version {
-  DWORD attributes = 0;
-  ULONGLONG creation = 0;
-  ULONGLONG size = 0;
-  ULONGLONG lastWrite = 0;
-  bool operator==(const Version& o) const {
-    return attributes == o.attributes && creation == o.creation && size == o.size && lastWrite == o.lastWrite;
-  }
-};
 
 struct CleanCheck {
   WCHAR ini[MAX_PATH] = {};
-  Version version;
+  FileVersion version;
   bool marked = false;
   unsigned long long use = 0;
 };
@@ -275,19 +264,6 @@ CleanChecks& Checks() {
   return *expected;  // another thread made it first
 }
 
-ULONGLONG TimeValue(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-// The version of the file now; false when it cannot be looked at or is a folder.
-bool VersionOf(const WCHAR* path, Version* out) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return false;
-  *out = Version{data.dwFileAttributes, TimeValue(data.ftCreationTime),
-                 (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
-                 TimeValue(data.ftLastWriteTime)};
-  return true;
-}
-
 bool SamePath(const WCHAR* a, const WCHAR* b) {
   for (; *a == *b; ++a, ++b)
     if (!*a) return true;
@@ -295,7 +271,7 @@ bool SamePath(const WCHAR* a, const WCHAR* b) {
 }
 
 // Whether a check of the INI in this version was kept; `marked` tells what it found.
-bool FoundUnchanged(const WCHAR* ini, const Version& version, bool* marked) {
+bool FoundUnchanged(const WCHAR* ini, const FileVersion& version, bool* marked) {
   CleanChecks& checks = Checks();
   std::lock_guard<std::mutex> hold(checks.lock);
   for (CleanCheck& check : checks.kept) {
@@ -309,7 +285,7 @@ bool FoundUnchanged(const WCHAR* ini, const Version& version, bool* marked) {
   return false;
 }
 
-void KeepUnchanged(const WCHAR* ini, const Version& version, bool marked) {
+void KeepUnchanged(const WCHAR* ini, const FileVersion& version, bool marked) {
   CleanChecks& checks = Checks();
   std::lock_guard<std::mutex> hold(checks.lock);
   CleanCheck* slot = &checks.kept[0];
@@ -362,8 +338,8 @@ int CorrectCsrIniSections(HANDLE printer, const PRINTER_INFO_2W* printerInfo, in
   const bool havePattern = haveDirectory && CompanionPattern(ini, directory, pattern);
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  Version before;
-  const bool looked = havePattern && VersionOf(ini, &before);
+  FileVersion before;
+  const bool looked = havePattern && FileVersionOf(ini, &before);
   bool marked = false;
   if (looked && FoundUnchanged(ini, before, &marked) && (marked || NoFileMatches(pattern))) return 1;
   int result = 1;
@@ -378,8 +354,8 @@ int CorrectCsrIniSections(HANDLE printer, const PRINTER_INFO_2W* printerInfo, in
       marked = false;
     }
   }
-  Version after;
-  if (unchanged && looked && before.lastWrite + kSettleTime < TimeValue(now) && VersionOf(ini, &after) &&
+  FileVersion after;
+  if (unchanged && looked && before.lastWrite + kFileVersionSettleTime < FileTimeValue(now) && FileVersionOf(ini, &after) &&
       after == before)
     KeepUnchanged(ini, before, marked);
   return result;

@@ -12,25 +12,9 @@
 namespace {
 
 constexpr std::size_t kKeptFiles = 4;
-// A last-write time this close to the clock (100 ns units: 50 ms) may still change within
-// one tick: the version is not kept.
-constexpr ULONGLONG kSettleTime = 500000;
-
-// A file's version as a look at its path shows it: a file replaced by another has another
-// creation time, one written over another size or last-write time.
-struct Version {
-  DWORD attributes = 0;
-  ULONGLONG creation = 0;
-  ULONGLONG size = 0;
-  ULONGLONG lastWrite = 0;
-  bool operator==(const Version& o) const {
-    return attributes == o.attributes && creation == o.creation && size == o.size && lastWrite == o.lastWrite;
-  }
-};
-
 struct Kept {
   std::u16string path;
-  Version version;
+  FileVersion version;
   std::shared_ptr<const std::string> bytes;
   unsigned long long use = 0;
 };
@@ -54,25 +38,13 @@ Store& Files() {
   return *expected;  // another thread made it first
 }
 
-ULONGLONG Value(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-// The version of the file at the path now; false when it cannot be looked at or is a folder.
-bool VersionOf(const WCHAR* path, Version* out) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return false;
-  *out = Version{data.dwFileAttributes, Value(data.ftCreationTime),
-                 (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, Value(data.ftLastWriteTime)};
-  return true;
-}
-
 std::u16string Folded(const WCHAR* path) {
   std::u16string s;
   for (; *path; ++path) s.push_back(*path >= u'a' && *path <= u'z' ? static_cast<WCHAR>(*path - 32) : *path);
   return s;
 }
 
-std::shared_ptr<const std::string> Find(const std::u16string& path, const Version& version) {
+std::shared_ptr<const std::string> Find(const std::u16string& path, const FileVersion& version) {
   Store& store = Files();
   std::lock_guard<std::mutex> hold(store.lock);
   for (Kept& kept : store.files) {
@@ -84,7 +56,7 @@ std::shared_ptr<const std::string> Find(const std::u16string& path, const Versio
   return nullptr;
 }
 
-void Keep(std::u16string path, const Version& version, std::shared_ptr<const std::string> bytes) {
+void Keep(std::u16string path, const FileVersion& version, std::shared_ptr<const std::string> bytes) {
   Store& store = Files();
   std::lock_guard<std::mutex> hold(store.lock);
   Kept* slot = nullptr;
@@ -101,6 +73,16 @@ void Keep(std::u16string path, const Version& version, std::shared_ptr<const std
 
 }  // namespace
 
+bool FileVersionOf(const WCHAR* path, FileVersion* out) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  *out = FileVersion{data.dwFileAttributes, FileTimeValue(data.ftCreationTime),
+                     (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                     FileTimeValue(data.ftLastWriteTime)};
+  return true;
+}
+
 bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -110,8 +92,8 @@ bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
   GetSystemTimeAsFileTime(&now);
   // The look at the path answers from the platform's memory while nothing changed: a file
   // kept in the version it shows is not opened again.
-  Version before;
-  const bool looked = VersionOf(path, &before);
+  FileVersion before;
+  const bool looked = FileVersionOf(path, &before);
   try {
     if (looked) {
       if (auto kept = Find(Folded(path), before)) {
@@ -146,9 +128,9 @@ bool ReadWholeFileKept(const WCHAR* path, std::string& bytes) {
         ok = true;
         // Kept in the version the path showed before and still shows after the read, the
         // one of the bytes read.
-        Version after;
-        if (looked && VersionOf(path, &after) && after == before && before.size == total &&
-            before.lastWrite == Value(info.ftLastWriteTime) && before.lastWrite + kSettleTime < Value(now))
+        FileVersion after;
+        if (looked && FileVersionOf(path, &after) && after == before && before.size == total &&
+            before.lastWrite == FileTimeValue(info.ftLastWriteTime) && before.lastWrite + kFileVersionSettleTime < FileTimeValue(now))
           Keep(Folded(path), before, std::move(read));
       }
     }
