@@ -11,6 +11,18 @@ ModuleList* ModulesOf(DriverContext* context) {
   return context && context->work ? context->work->modules : nullptr;
 }
 
+// Whether the list's bits of which hooks act on each event answer for this event (they were
+// made for the deliverable now running).
+bool Filtered(const ModuleList* list, DWORD event) {
+  return list->filtered && event < kModuleFilteredEvents && list->filteredFor == CurrentDeliverable();
+}
+
+// Whether the hook at i can be passed over for the event: the table's own hook, which does
+// not act on it (a hook put in since the list was loaded is asked all the same).
+bool PassesOver(const ModuleList* list, std::uint32_t takers, std::int32_t i) {
+  return !((takers >> i) & 1u) && list->records[i].eventHook == list->filteredTable[i].eventHook;
+}
+
 }  // namespace
 
 void CallModuleItemHooks(DriverContext* context, WORD number) {
@@ -25,21 +37,14 @@ void CallModuleItemHooks(DriverContext* context, WORD number) {
 void NotifyModules(DriverContext* context, DWORD event, void* block) {
   ModuleList* list = ModulesOf(context);
   if (!list || !list->records) return;
-  if (list->filtered && event < kModuleFilteredEvents && list->filteredFor == CurrentDeliverable()) {
-    // Only the hooks that act on the event, in table order (a device-settings walk sends an
-    // event per field); a hook put in since the list was loaded is asked all the same.
-    const std::uint32_t takers = list->takers[event];
-    for (std::int32_t i = 0; i < list->count; ++i) {
-      ExtensionModule& m = list->records[i];
-      if (!m.eventHook) continue;
-      if (!((takers >> i) & 1u) && m.eventHook == list->filteredTable[i].eventHook) continue;
-      if (m.eventHook(context, event, block, m.privateData) != 0) return;
-    }
-    return;
-  }
+  // Only the hooks that act on the event, in table order (a device-settings walk sends an
+  // event per field).
+  const bool filtered = Filtered(list, event);
+  const std::uint32_t takers = filtered ? list->takers[event] : ~std::uint32_t{0};
   for (std::int32_t i = 0; i < list->count; ++i) {
     ExtensionModule& m = list->records[i];
-    if (m.eventHook && m.eventHook(context, event, block, m.privateData) != 0) return;
+    if (!m.eventHook || (filtered && PassesOver(list, takers, i))) continue;
+    if (m.eventHook(context, event, block, m.privateData) != 0) return;
   }
 }
 
@@ -52,13 +57,11 @@ void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* rou
     route->whole = true;
     return;
   }
-  const bool filtered =
-      list->filtered && event < kModuleFilteredEvents && list->filteredFor == CurrentDeliverable();
+  const bool filtered = Filtered(list, event);
   const std::uint32_t takers = filtered ? list->takers[event] : ~std::uint32_t{0};
   for (std::int32_t i = 0; i < list->count; ++i) {
     const ExtensionModule& m = list->records[i];
-    if (!m.eventHook) continue;
-    if (filtered && !((takers >> i) & 1u) && m.eventHook == list->filteredTable[i].eventHook) continue;
+    if (!m.eventHook || (filtered && PassesOver(list, takers, i))) continue;
     route->hooks[route->count] = m.eventHook;
     route->data[route->count] = m.privateData;
     ++route->count;
@@ -67,16 +70,12 @@ void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* rou
 
 bool ModuleAnswersEventFirst(DriverContext* context, DWORD event, const void* privateData) {
   ModuleList* list = ModulesOf(context);
-  if (!privateData || !list || !list->records || !list->filtered || event >= kModuleFilteredEvents ||
-      list->filteredFor != CurrentDeliverable())
-    return false;
+  if (!privateData || !list || !list->records || !Filtered(list, event)) return false;
   const std::uint32_t takers = list->takers[event];
   for (std::int32_t i = 0; i < list->count; ++i) {
     const ExtensionModule& m = list->records[i];
-    if (!m.eventHook) continue;
-    const bool own = m.eventHook == list->filteredTable[i].eventHook;
-    if (!((takers >> i) & 1u) && own) continue;
-    return own && m.privateData == privateData;
+    if (!m.eventHook || PassesOver(list, takers, i)) continue;
+    return m.eventHook == list->filteredTable[i].eventHook && m.privateData == privateData;
   }
   return false;
 }

@@ -163,9 +163,6 @@ bool Storable(const PrinterRecord& r) {
   return true;
 }
 
-}  // namespace
-
-namespace {
 // FNV-1a over the folded characters, the separator included.
 constexpr std::size_t kHashBasis = 14695981039346656037ull;
 constexpr std::size_t kHashPrime = 1099511628211ull;
