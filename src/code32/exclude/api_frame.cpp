@@ -1,5 +1,6 @@
 #include "api_frame.h"
 
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -308,19 +309,44 @@ bool IsInCapabilitySet(DWORD id) {
          (id >= 274 && id <= 282);
 }
 
-void BuildAvailabilityBitmaps(std::int32_t version) {
-  std::memset(g_api.capabilityAvailability, 0, sizeof g_api.capabilityAvailability);
-  std::memset(g_api.statusAvailability, 0, sizeof g_api.statusAvailability);
+namespace {
+
+struct AvailabilityBitmaps {
+  BYTE capability[sizeof ApiGlobals::capabilityAvailability];
+  BYTE status[sizeof ApiGlobals::statusAvailability];
+};
+
+AvailabilityBitmaps ComputeAvailabilityBitmaps(std::int32_t version) {
+  AvailabilityBitmaps out{};
   for (DWORD id = 1; id <= 282; ++id) {
     const CapabilityItem* row = FindCapabilityItemAt(version, id);
-    if (row && row->enabled && IsInCapabilitySet(id))
-      SetItemBit(g_api.capabilityAvailability, sizeof g_api.capabilityAvailability, id);
+    if (row && row->enabled && IsInCapabilitySet(id)) SetItemBit(out.capability, sizeof out.capability, id);
   }
   for (DWORD id = STI_SETTINGS_FILE; id <= STI_COLOR_MATCHING_MODE; ++id) {
     const StatusItem* row = FindStatusItemAt(version, id);
-    if (row && row->enabled && IsInStatusSet(id))
-      SetItemBit(g_api.statusAvailability, sizeof g_api.statusAvailability, id);
+    if (row && row->enabled && IsInStatusSet(id)) SetItemBit(out.status, sizeof out.status, id);
   }
+  return out;
+}
+
+// The bitmaps of every version row, made once: they follow from the constant item tables
+// and the version alone.
+const AvailabilityBitmaps& AvailabilityBitmapsOf(std::int32_t version) {
+  static const auto rows = [] {
+    std::array<AvailabilityBitmaps, kApiVersionMax + 1> all{};
+    for (std::int32_t row = 0; row <= kApiVersionMax; ++row) all[static_cast<std::size_t>(row)] = ComputeAvailabilityBitmaps(row);
+    return all;
+  }();
+  return rows[static_cast<std::size_t>(VersionRow(version))];
+}
+
+}  // namespace
+
+void BuildAvailabilityBitmaps(std::int32_t version) {
+  // Rebuilt whole on every call: whatever was changed in the process's bitmaps goes.
+  const AvailabilityBitmaps& bitmaps = AvailabilityBitmapsOf(version);
+  std::memcpy(g_api.capabilityAvailability, bitmaps.capability, sizeof g_api.capabilityAvailability);
+  std::memcpy(g_api.statusAvailability, bitmaps.status, sizeof g_api.statusAvailability);
 }
 
 int IsItemAvailable(int kind, DWORD id) {
@@ -374,9 +400,11 @@ void ResetShiftFieldsUnlessRanged(DriverContext* context) {
   SetFieldValueById(context, fid::kdmShiftMarginX, GetOptionDefaultValue(fid::kdmShiftMarginX, context));
 }
 
-std::int32_t DoCheckApiVersion(const char* printerName) {
-  if (!printerName || !printerName[0]) return 0;
-  std::int32_t version = ReadApiIniInt(printerName, kApiSection, u"KOVAAPIVer");
+namespace {
+
+// The version read from the model INI made the process's maximum (and its current one while
+// that is not above the initial version).
+std::int32_t TakeApiVersion(std::int32_t version) {
   if (version == -1) version = kApiVersionInitial;
   if (version > kApiVersionMax) version = kApiVersionMax;
   g_api.maximumVersion = version;
@@ -384,18 +412,35 @@ std::int32_t DoCheckApiVersion(const char* printerName) {
   return version;
 }
 
+}  // namespace
+
+std::int32_t DoCheckApiVersion(const char* printerName) {
+  if (!printerName || !printerName[0]) return 0;
+  return TakeApiVersion(ReadApiIniInt(printerName, kApiSection, u"KOVAAPIVer"));
+}
+
 DriverContext* DoEnable(const char* printerName) {
   if (!printerName || !printerName[0]) return nullptr;
-  DoCheckApiVersion(printerName);
+  WCHAR name[262] = {};
+  AnsiToWide(printerName, name, 262);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name, &printer, nullptr)) printer = nullptr;
+  const DWORD openError = printer ? ERROR_SUCCESS : GetLastError();
+  // The version check reads through the handle just opened when it would open the printer by
+  // this same name; otherwise it opens the printer its own way, as the export does.
+  if (printer && IsApiOpenName(name))
+    TakeApiVersion(ReadApiIniIntOf(printer, kApiSection, u"KOVAAPIVer"));
+  else
+    DoCheckApiVersion(printerName);
   const std::int32_t remembered = g_api.currentVersion;
   g_api.currentVersion = g_api.maximumVersion;
   BuildAvailabilityBitmaps(g_api.maximumVersion);
   g_api.currentVersion = remembered;
 
-  WCHAR name[262] = {};
-  AnsiToWide(printerName, name, 262);
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(name, &printer, nullptr) || !printer) return nullptr;
+  if (!printer) {
+    SetLastError(openError);  // the open's own error, not what the version check left
+    return nullptr;
+  }
   // A printer whose device-mode cannot be had or brought up to date is not enabled:
   // nothing is allocated for an answer of 0 or less.
   if (!RefreshSpoolerDevmode(printer, name)) {

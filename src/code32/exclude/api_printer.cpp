@@ -18,8 +18,8 @@ namespace {
 constexpr WCHAR kApiSection[] = u"KOVAAPI";
 
 HANDLE OpenByAnsiName(const char* printerName) {
-  WCHAR name[257] = {};
-  AnsiToWide(printerName, name, 257);
+  WCHAR name[kApiOpenNameChars] = {};
+  AnsiToWide(printerName, name, kApiOpenNameChars);
   HANDLE printer = nullptr;
   if (!name[0] || !OpenPrinterW(name, &printer, nullptr)) return nullptr;
   return printer;
@@ -75,7 +75,8 @@ void GetPrinterDriverDirectory(HANDLE printer, WCHAR* buffer, DWORD chars) {
     buffer[n + 1] = 0;
     return;
   }
-  auto* info = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(printer, 3));
+  // The second level holds the driver's path without the lists the third adds.
+  auto* info = static_cast<DRIVER_INFO_2W*>(GetPrinterDriverInfo(printer, 2));
   if (info && info->pDriverPath) {
     const WCHAR* path = info->pDriverPath;
     DWORD cut = 0;
@@ -108,13 +109,20 @@ void GetModelIniPath(HANDLE printer, WCHAR* buffer, DWORD chars) {
   CopyWide(buffer + d, chars - d, name);
 }
 
-std::int32_t ReadApiIniInt(const char* printerName, const WCHAR* section, const WCHAR* key) {
-  HANDLE printer = OpenByAnsiName(printerName);
+std::int32_t ReadApiIniIntOf(HANDLE printer, const WCHAR* section, const WCHAR* key) {
   WCHAR path[MAX_PATH] = {};
   GetModelIniPath(printer, path, MAX_PATH);
-  if (printer) ClosePrinter(printer);
   return static_cast<std::int32_t>(GetPrivateProfileIntW(section, key, -1, path));
 }
+
+std::int32_t ReadApiIniInt(const char* printerName, const WCHAR* section, const WCHAR* key) {
+  HANDLE printer = OpenByAnsiName(printerName);
+  const std::int32_t value = ReadApiIniIntOf(printer, section, key);
+  if (printer) ClosePrinter(printer);
+  return value;
+}
+
+bool IsApiOpenName(const WCHAR* name) { return name && WideLength(name) < kApiOpenNameChars; }
 
 DWORD ReadApiFunctionBits(const char* printerName) {
   const std::int32_t bits = ReadApiIniInt(printerName, kApiSection, u"KOVAAPIFunc1");

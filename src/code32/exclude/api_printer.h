@@ -14,8 +14,14 @@ void GetPrinterDriverDirectory(HANDLE printer, WCHAR* buffer, DWORD chars);
 // The second model INI of the product record: a name with a drive is taken as it is, a bare
 // name is looked up in the printer's driver directory (the bare name when that is unknown).
 void GetModelIniPath(HANDLE printer, WCHAR* buffer, DWORD chars);
-// An integer key of that file for the printer named in ANSI, -1 when missing.
+// An integer key of that file for the printer named in ANSI, -1 when missing. The printer is
+// opened by its name cut to kApiOpenNameChars - 1 characters.
 std::int32_t ReadApiIniInt(const char* printerName, const WCHAR* section, const WCHAR* key);
+constexpr int kApiOpenNameChars = 257;
+// The same key through a printer the caller holds open (null: the bare name of the file).
+std::int32_t ReadApiIniIntOf(HANDLE printer, const WCHAR* section, const WCHAR* key);
+// True when ReadApiIniInt opens the printer by exactly this name (it is not cut).
+bool IsApiOpenName(const WCHAR* name);
 // "KOVAAPIFunc1" (0 when missing), and the tests of its bits.
 DWORD ReadApiFunctionBits(const char* printerName);
 int IsApiFunctionEnabled(DriverContext* context, DWORD mask);

@@ -67,6 +67,29 @@ TEST(ApiAvailability, FixedSetsRowsAndTheSpecialCapability) {
   ResetApiGlobals();
 }
 
+// The bitmaps a build leaves are the item tables' own answer for the version, whatever the
+// process's bitmaps held before: every bit is written, set or cleared.
+TEST(ApiAvailability, EachBuildAnswersTheTablesForItsVersionWhateverTheBitmapsHeld) {
+  ResetApiGlobals();
+  for (std::int32_t version = -2; version <= kApiVersionMax + 2; ++version) {
+    SCOPED_TRACE(version);
+    for (const BYTE fill : {BYTE{0x00}, BYTE{0xFF}, BYTE{0x5A}}) {
+      std::memset(GetApiGlobals().capabilityAvailability, fill, sizeof GetApiGlobals().capabilityAvailability);
+      std::memset(GetApiGlobals().statusAvailability, fill, sizeof GetApiGlobals().statusAvailability);
+      BuildAvailabilityBitmaps(version);
+      for (DWORD id = 1; id <= 512; ++id) {
+        const CapabilityItem* capability = FindCapabilityItemAt(version, id);
+        const StatusItem* status = FindStatusItemAt(version, id);
+        const bool capabilityBit = id <= 282 && capability && capability->enabled && IsInCapabilitySet(id);
+        const bool statusBit = id <= STI_COLOR_MATCHING_MODE && status && status->enabled && IsInStatusSet(id);
+        ASSERT_EQ(IsItemBitSet(GetApiGlobals().capabilityAvailability, 64, id), capabilityBit) << id;
+        ASSERT_EQ(IsItemBitSet(GetApiGlobals().statusAvailability, 64, id), statusBit) << id;
+      }
+    }
+  }
+  ResetApiGlobals();
+}
+
 // The layout callers read in the availability list and the changed items: item id is bit
 // 0x80 >> ((id - 1) % 8) of byte (id - 1) / 8; ids without a bit touch nothing.
 TEST(ApiItemBits, EachIdOwnsOneBitOfItsByte) {
@@ -149,6 +172,49 @@ TEST_F(ApiFrame, AVersionWrittenThroughTheFilesNameInAnotherFolderIsReadAtTheNex
     out << "[KOVAAPI]\r\nKOVAAPIVer=12\r\n";
   }
   EXPECT_EQ(DoCheckApiVersion(kPrinter), 12);
+}
+
+// The enable reads the version through the printer it opens: a version written through the
+// file's other name between two enables is the maximum of the second, and the availability
+// follows it.
+TEST_F(ApiFrame, EachEnableReadsTheVersionTheModelIniHoldsThen) {
+  InstallApiPrinter();
+  WriteApiVersion(16);
+  const std::string elsewhere = plat::SystemRoot() + "/Dorvale2.ini";
+  ASSERT_EQ(::link(root_.HostPath(u"C:\\drv\\Dorvale2.ini").c_str(), elsewhere.c_str()), 0);
+  ResetApiGlobals();
+  DriverContext* first = DoEnable(kPrinter);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetApiGlobals().maximumVersion, 16);
+  EXPECT_EQ(IsItemAvailable(0, 127), 1);
+  EXPECT_EQ(DoDisable(first), 1);
+  {
+    std::fstream out(elsewhere, std::ios::binary | std::ios::in | std::ios::out);
+    out << "[KOVAAPI]\r\nKOVAAPIVer=5\r\n";
+  }
+  DriverContext* second = DoEnable(kPrinter);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetApiGlobals().maximumVersion, 5);
+  EXPECT_EQ(IsItemAvailable(0, 57), 1);
+  EXPECT_EQ(IsItemAvailable(0, 58), 0);
+  EXPECT_EQ(ApiStateOf(second)->itemStateSlots, StatusMaxIdAt(5, 1));
+  EXPECT_EQ(DoDisable(second), 1);
+  ::unlink(elsewhere.c_str());
+  ResetApiGlobals();
+}
+
+// A printer that cannot be opened still has its version checked, and the enable reports the
+// open's own error.
+TEST_F(ApiFrame, AnEnableThatCannotOpenThePrinterReportsTheOpensError) {
+  InstallApiPrinter();
+  ResetApiGlobals();
+  GetApiGlobals().maximumVersion = 9;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(DoEnable("No Such Printer"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_EQ(GetApiGlobals().maximumVersion, DoCheckApiVersion("No Such Printer"));
+  EXPECT_NE(GetApiGlobals().maximumVersion, 9);
+  ResetApiGlobals();
 }
 
 TEST_F(ApiFrame, InitStartsFromTheMaximumAndNeedsItsRecord) {
