@@ -1,6 +1,6 @@
 #include "api_frame.h"
 
-#include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -43,6 +43,8 @@
 namespace {
 
 ApiGlobals g_api{{}, {}, kApiVersionInitial, kApiVersionMax};
+
+void ForgetAvailabilityBitmaps();
 
 // Maximum ids per version, row 0 for versions below 1: {low, high}.
 constexpr DWORD kStatusMax[17][2] = {{0, 0},     {35, 35},   {35, 35},   {35, 35},   {36, 36},   {36, 36},
@@ -208,6 +210,7 @@ ApiGlobals& GetApiGlobals() { return g_api; }
 
 void ResetApiGlobals() {
   g_api = ApiGlobals{{}, {}, kApiVersionInitial, kApiVersionMax};
+  ForgetAvailabilityBitmaps();
   FreeAllCapabilityRecords();
 }
 
@@ -329,15 +332,31 @@ AvailabilityBitmaps ComputeAvailabilityBitmaps(std::int32_t version) {
   return out;
 }
 
-// The bitmaps of every version row, made once: they follow from the constant item tables
-// and the version alone.
+// The bitmaps of each version row, made at its first build: they follow from the constant
+// item tables and the version alone. Plain data of the module, emptied again when the module
+// state is reset (its detach), so that the module leaves its data as it was loaded.
+AvailabilityBitmaps g_versionBitmaps[kApiVersionMax + 1];
+std::atomic<std::uint32_t> g_versionBitmapsMade{0};  // bit of each row made
+std::mutex g_versionBitmapsLock;
+static_assert(kApiVersionMax < 32);
+
 const AvailabilityBitmaps& AvailabilityBitmapsOf(std::int32_t version) {
-  static const auto rows = [] {
-    std::array<AvailabilityBitmaps, kApiVersionMax + 1> all{};
-    for (std::int32_t row = 0; row <= kApiVersionMax; ++row) all[static_cast<std::size_t>(row)] = ComputeAvailabilityBitmaps(row);
-    return all;
-  }();
-  return rows[static_cast<std::size_t>(VersionRow(version))];
+  const int row = VersionRow(version);
+  const std::uint32_t bit = std::uint32_t{1} << row;
+  if (!(g_versionBitmapsMade.load(std::memory_order_acquire) & bit)) {
+    std::lock_guard<std::mutex> guard(g_versionBitmapsLock);
+    if (!(g_versionBitmapsMade.load(std::memory_order_relaxed) & bit)) {
+      g_versionBitmaps[row] = ComputeAvailabilityBitmaps(row);
+      g_versionBitmapsMade.fetch_or(bit, std::memory_order_release);
+    }
+  }
+  return g_versionBitmaps[row];
+}
+
+void ForgetAvailabilityBitmaps() {
+  std::lock_guard<std::mutex> guard(g_versionBitmapsLock);
+  g_versionBitmapsMade.store(0, std::memory_order_relaxed);
+  std::memset(g_versionBitmaps, 0, sizeof g_versionBitmaps);
 }
 
 }  // namespace
