@@ -267,13 +267,18 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
 int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
   if (!context || !context->work) return 0;
   HANDLE printer = context->hPrinter;
+  // Without the connector there is nothing to merge, whatever the install state: it is asked
+  // first, so that a printer without it (the usual case) reads no install state and repeats
+  // no install check here. Every caller brings the install work up to date itself in the
+  // same call (before this, or right after for a renamed printer). The driver record the
+  // caller fetched for this call tells where the terminal-server test is: it is not fetched
+  // again.
+  if (!IsConnectorAvailableFor(context, driverInfo)) return 0;
   int state = -1;
   if (!GetInstallTimeState(printer, &state, printerInfo)) return 0;
   const bool current = state == 0 || ((state == 1 || state == 5) &&
                                       CheckPendingInstallWork(printer, 0, printerInfo, driverInfo) == 1);
-  // The driver record the caller fetched for this call tells where the terminal-server test
-  // is: it is not fetched again.
-  if (!current || !IsConnectorAvailableFor(context, driverInfo)) return 0;
+  if (!current) return 0;
   WCHAR serverIni[MAX_PATH] = {};
   if (!GetServerFolderIni(context, serverIni, MAX_PATH)) return 0;
   const INT flag = ReadIniInt(kZeviveSection, kZeviveFlag, 0, serverIni);

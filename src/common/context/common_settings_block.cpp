@@ -1,6 +1,8 @@
 #include "context/common_settings_block.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "base/driver_context.h"
 #include "base/memory.h"
@@ -118,11 +120,19 @@ DWORD DecodeValue(DriverContext* context, BYTE code, WORD id, const Code* table,
 }
 
 // The offered values of a capability list, or an empty list; false when the buffer could
-// not be allocated.
+// not be allocated. A short list (every list of a real model) is asked once, into the
+// record's own room; a longer one is asked again for its size.
 struct ValueList {
-  std::int32_t* values = nullptr;
+  static constexpr DWORD kLocal = 64;
+  std::int32_t local[kLocal];
+  std::int32_t* values = local;
   DWORD count = 0;
-  ~ValueList() { FreeMem(values); }
+  ValueList() = default;
+  ValueList(const ValueList&) = delete;
+  ValueList& operator=(const ValueList&) = delete;
+  ~ValueList() {
+    if (values != local) FreeMem(values);
+  }
   bool Has(std::int32_t v) const {
     for (DWORD i = 0; i < count; ++i) {
       if (values[i] == v) return true;
@@ -130,12 +140,19 @@ struct ValueList {
     return false;
   }
 };
+
 bool FetchCapabilityValues(DriverContext* context, WORD id, ValueList* list) {
   DWORD count = 0;
-  if (GetCapabilityValues(context, id, 0, nullptr, &count) != CAPS_MORE || count == 0) return true;
+  const int status = GetCapabilityValues(context, id, ValueList::kLocal, list->local, &count);
+  if (status == CAPS_OK) {
+    list->count = count <= ValueList::kLocal ? count : 0;
+    return true;
+  }
+  if (status != CAPS_MORE || count == 0) return true;
   if (count > 0x10000) return true;   // more than any option can hold: nothing usable
-  list->values = static_cast<std::int32_t*>(AllocMem(count * sizeof(std::int32_t)));
-  if (!list->values) return false;
+  auto* values = static_cast<std::int32_t*>(AllocMem(count * sizeof(std::int32_t)));
+  if (!values) return false;
+  list->values = values;
   DWORD got = count;
   if (GetCapabilityValues(context, id, count, list->values, &got) != CAPS_OK) got = 0;
   list->count = got < count ? got : count;
@@ -238,7 +255,7 @@ int ListOfferedTrayCodes(DriverContext* context, WORD* buffer) {
   const ValueMapEntry* map = GetActiveValueMap(context, field);
   int listed = 0;
   int items = 0;
-  for (ImageRef item = OptionValues(option); item && items < 4096; item = ItemNext(item), ++items) {
+  for (ImageRef item = OptionValues(option); item && items < kTrayItemLimit; item = ItemNext(item), ++items) {
     const WORD valueId = ItemValueId(item);
     if (IsItemDisabled(option, valueId, context)) continue;
     const ValueMapEntry* e = map;
@@ -280,12 +297,11 @@ int FillCommonCapabilities(DriverContext* context) {
   }
 
   caps[7] = 0x02;
-  const int trays = ListOfferedTrayCodes(context, nullptr);
-  if (trays > 0) {
-    WORD* codes = static_cast<WORD*>(AllocMem(static_cast<DWORD>(trays) * sizeof(WORD)));
-    if (!codes) return 0;
+  {
+    // The list walks at most kTrayItemLimit items: one walk fills a buffer of that many.
+    WORD codes[kTrayItemLimit];
     const int got = ListOfferedTrayCodes(context, codes);
-    for (int i = 0; i < got && i < trays; ++i) {
+    for (int i = 0; i < got && i < kTrayItemLimit; ++i) {
       const WORD c = codes[i];
       if (c == 0) caps[7] |= 0x01;
       else if (c == 2) caps[7] |= 0x02;
@@ -297,21 +313,20 @@ int FillCommonCapabilities(DriverContext* context) {
       else if (IsValueInPairList(c, ' ')) caps[8] |= 0x20;
       else if (IsValueInPairList(c, 'f')) caps[8] |= 0x40;
     }
-    FreeMem(codes);
   }
 
-  const int resolutions = ListResolutions(context, nullptr);
-  if (resolutions > 0) {
-    auto* pairs = static_cast<std::int32_t*>(AllocMem(static_cast<DWORD>(resolutions) * 8));
+  {
+    // The list holds at most kOptionItemLimit pairs: one walk fills a buffer of that many,
+    // taken from the heap (it is too large for the stack) and not cleared.
+    std::unique_ptr<std::int32_t[]> pairs(new (std::nothrow) std::int32_t[2 * kOptionItemLimit]);
     if (!pairs) return 0;
-    const int got = ListResolutions(context, pairs);
-    for (int i = 0; i < got && i < resolutions; ++i) {
+    const int got = ListResolutions(context, pairs.get());
+    for (int i = 0; i < got && i < kOptionItemLimit; ++i) {
       if (pairs[2 * i] != pairs[2 * i + 1]) continue;
       if (pairs[2 * i] == 400) caps[10] |= 0x01;
       else if (pairs[2 * i] == 600) caps[10] |= 0x02;
       else if (pairs[2 * i] == 1200) caps[10] |= 0x04;
     }
-    FreeMem(pairs);
   }
 
   caps[11] = 1;

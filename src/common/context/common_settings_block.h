@@ -56,6 +56,7 @@ DWORD WriteCommonSetting(DriverContext* context, WORD id, DWORD value);
 // For each set bit, in list order, the transacts of the option of that field.
 void ApplyCommonSettingTransacts(DriverContext* context, DWORD mask);
 // The stored kdmOutputTrayID values of the output-tray option's values that are offered and
-// not disabled, into buffer when given; the count, or -1 when there is no PickOne option,
+// not disabled (of its first kTrayItemLimit values), into buffer when given; the count, or -1 when there is no PickOne option,
 // it offers nothing, every value is disabled or a value has no stored value.
+inline constexpr int kTrayItemLimit = 4096;
 int ListOfferedTrayCodes(DriverContext* context, WORD* buffer);

@@ -144,7 +144,10 @@ int IsConnectorEnabled(DriverContext*) { return ConnectorEnabled() ? 1 : 0; }
 int IsConnectorAvailable(DriverContext* context) { return IsConnectorAvailableFor(context, nullptr); }
 
 int IsConnectorAvailableFor(DriverContext* context, const DRIVER_INFO_3W* driverInfo) {
-  return context && IsTerminalServerFor(context->hPrinter, driverInfo) && IsConnectorEnabled(context) ? 1 : 0;
+  // The switch is asked first: a registry value is a cheaper look than the terminal-server
+  // test, which loads and calls its library, and where the connector is switched off (the
+  // usual case) the test's answer cannot change the outcome. Neither look changes anything.
+  return context && IsConnectorEnabled(context) && IsTerminalServerFor(context->hPrinter, driverInfo) ? 1 : 0;
 }
 
 int GetConfigConnectorState(DriverContext* context) {

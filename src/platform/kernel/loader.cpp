@@ -578,7 +578,8 @@ UnloadReport LastUnload() {
   return l.lastUnload;
 }
 
-bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name) {
+bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name, std::string* servingFile) {
+  if (servingFile) servingFile->clear();
   try {
     const plat::disk::CallScope oneLook;
     auto& l = loader();
@@ -597,11 +598,24 @@ bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name) {
       if (m->refs != 1 || !plat::loaded::MakePrivate(m->map)) return false;
       m->privateCopy = true;
     }
+    if (servingFile && name.size() > 3 && name[1] == u':' && name[2] == u'\\' &&
+        name.find(u'/') == std::u16string::npos && !plat::FindBuiltinModule(CompleteFileName(FileNameOf(name)), nullptr))
+      *servingFile = r.so;
     ++m->refs;
     return true;
   } catch (...) {
+    if (servingFile) servingFile->clear();
     return false;
   }
+}
+
+bool ReferenceAgain(HMODULE module) {
+  auto& l = loader();
+  Guard g(l.lock);
+  auto m = module ? ByHandleLocked(l, module) : nullptr;
+  if (!m || m->type != ModType::Shared || m->dataFile || !m->dl || !m->privateCopy) return false;
+  ++m->refs;
+  return true;
 }
 
 std::shared_ptr<const ResourceTable> ModuleResources(HMODULE module, bool* knownModule, bool dataFiles) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +23,8 @@
 #include "test_root.h"
 #include "win/env.h"
 #include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
 #include "win/loader.h"
 #include "win/spool.h"
 
@@ -152,6 +156,86 @@ TEST_F(KeptInterfaceLibrary, AChangedDataFileLetsTheLibraryGo) {
     c.change();
     EXPECT_EQ(Ask(printer), c.dropped ? 1 : before + 1);
     EXPECT_EQ(Log(), c.dropped ? u"detach;attach:LoaderDemo.dll;" : u"");
+  }
+}
+
+// A warm call takes the kept library without looking at its files again while nothing
+// changed on the disk: a change of the library or of the data file made by any road is
+// seen all the same, whether it comes through another name of the file, through the
+// platform's own calls, or from another process.
+TEST_F(KeptInterfaceLibrary, AChangeByAnyRoadIsSeenByAWarmCall) {
+  root_.WriteFile(u"C:\\Drv\\MODEL.KMD", "first");
+  root_.WriteFile(u"C:\\Else\\keep.txt", "");
+  plat::spooler::PrinterSetup setup;
+  setup.name = u"Modelled";
+  setup.driver.name = u"Modelled Driver";
+  setup.driver.configFile = kLibrary;
+  setup.driver.dataFile = u"C:\\Drv\\MODEL.KMD";
+  ASSERT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+  std::u16string name = setup.name;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  open_.push_back(printer);
+  const std::string data = root_.HostPath(u"C:\\Drv\\MODEL.KMD");
+  const std::string library = host_;
+  const std::string elsewhere = root_.HostPath(u"C:\\Else");
+  const std::string built = kovatest::BuiltFile("LoaderDemo");
+  // Another process makes the change and ends.
+  const auto inChild = [](const std::function<bool()>& change) {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(change() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const auto writeThroughPlatform = [](const char16_t* path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    return CloseHandle(file) && ok;
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> change;
+  } cases[] = {
+      {"the library written in place through another name",
+       [&] {
+         const std::string link = elsewhere + "/other-name.so";
+         fs::create_hard_link(library, link);
+         fs::copy_file(built, link, fs::copy_options::overwrite_existing);
+         return fs::remove(link);
+       }},
+      {"the library replaced through the platform's calls",
+       [&] {
+         fs::copy_file(built, elsewhere + "/fresh.so", fs::copy_options::overwrite_existing);
+         return CopyFileW(u"C:\\Else\\fresh.so", u"C:\\Drv\\LoaderDemo.so", FALSE) != FALSE;
+       }},
+      {"the library written over by another process",
+       [&] { return inChild([&] { return fs::copy_file(built, library, fs::copy_options::overwrite_existing); }); }},
+      {"the data file written in place through another name",
+       [&] {
+         const std::string link = elsewhere + "/model-name";
+         fs::create_hard_link(data, link);
+         std::ofstream(link, std::ios::binary | std::ios::trunc) << "second!";
+         return fs::remove(link);
+       }},
+      {"the data file written through the platform's calls",
+       [&] { return writeThroughPlatform(u"C:\\Drv\\MODEL.KMD", "third"); }},
+      {"the data file written by another process",
+       [&] { return inChild([&] { return !!(std::ofstream(data, std::ios::binary | std::ios::trunc) << "fourth!!"); }); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Warm: the second call checks the files, the third takes the library on that check.
+    const LONG warm = Ask(printer);
+    ASSERT_GE(warm, 1);
+    ASSERT_EQ(Ask(printer), warm + 1);
+    ASSERT_EQ(Ask(printer), warm + 2);
+    SetEnvironmentVariableW(u"LOADERDEMO_LOG", nullptr);
+    ASSERT_TRUE(c.change());
+    EXPECT_EQ(Ask(printer), 1);
+    EXPECT_EQ(Log(), u"detach;attach:LoaderDemo.dll;");
   }
 }
 

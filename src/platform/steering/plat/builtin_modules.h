@@ -71,7 +71,14 @@ UnloadReport LastUnload();
 // The module's pages are first made its own (see LastUnload), so that its file may be written
 // over in place while the reference is held; that is done only while the caller's reference
 // is the module's only one (false otherwise).
-bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name);
+// With servingFile: the host path of the shared object that serves the name goes there on
+// success, when the name is a full path with a drive whose file name no built-in module has
+// (what serves it then hangs on that file and the folders on its way alone); empty otherwise.
+bool ReferenceIfUnchanged(HMODULE module, const std::u16string& name, std::string* servingFile = nullptr);
+// One more reference to a module that ReferenceIfUnchanged found unchanged before, for a
+// caller that knows nothing changed since on the way to its file (see servingFile): false
+// when the module is gone, is not such a module, or its pages were never made its own.
+bool ReferenceAgain(HMODULE module);
 
 namespace ui {
 
