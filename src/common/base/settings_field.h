@@ -92,4 +92,7 @@ struct SettingField {
 struct FieldTable {
   std::int16_t count;
   SettingField* records;
+  // The records are the built-in rows in their order and each still has its row's area: no
+  // field took another's storage. A walk of one area then visits that area's rows alone.
+  bool builtInAreas = false;
 };

@@ -1,6 +1,7 @@
 // The per-context field table, lookups by id and keyword, and field addresses.
 #include "fields/field_table.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -85,6 +86,7 @@ bool CopyBuiltInFieldTable(FieldTable& table) {
   }
   table.count = static_cast<std::int16_t>(kBuiltInFieldCount);
   table.records = records;
+  table.builtInAreas = true;
   return true;
 }
 
@@ -96,6 +98,18 @@ void FreeFieldTable(FieldTable& table) {
   }
   table.records = nullptr;
   table.count = 0;
+  table.builtInAreas = false;
+}
+
+const std::vector<int>& BuiltInRowsOfArea(DWORD area) {
+  static const std::vector<int> kEmpty;
+  static const std::array<std::vector<int>, 4> kRows = [] {
+    std::array<std::vector<int>, 4> rows;
+    const SettingFieldDef* defs = GetBuiltInFields();
+    for (int i = 0; i < kBuiltInFieldCount; ++i) rows[FieldAreaOf(defs[i].type)].push_back(i);
+    return rows;
+  }();
+  return area < kRows.size() ? kRows[area] : kEmpty;
 }
 
 int GetFieldIdGap() { return g_idGap.load(); }

@@ -545,7 +545,13 @@ int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWO
              ReadsIniFields(context), IsCustomMediaModel(context), GetUserIniPath(context), {}};
   if (w.iniMode) RouteModuleEvent(context, MODEV_DEVICE_LOAD_FIELD, &w.route);
   if (firstId == 0 && lastId == 0xFFFF) {
-    for (int i = 0; i < context->fields.count; ++i) LoadWalkField(w, &context->fields.records[i]);
+    const FieldTable& table = context->fields;
+    if (area >= 0 && table.builtInAreas && table.count == kBuiltInFieldCount) {
+      // The walk passes over every field of another area: only the area's own rows are visited.
+      for (int i : BuiltInRowsOfArea(static_cast<DWORD>(area))) LoadWalkField(w, &table.records[i]);
+    } else {
+      for (int i = 0; i < table.count; ++i) LoadWalkField(w, &table.records[i]);
+    }
   } else {
     // The few fields of the range, found by id and visited in table order.
     std::vector<SettingField*> fields;

@@ -1,6 +1,7 @@
 #include "stored/printer_data.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "base/driver_context.h"
 #include "base/file_names.h"
@@ -14,6 +15,7 @@
 #include "fields/help_file_name.h"
 #include "fields/product_record.h"
 #include "stored/device_settings.h"
+#include "stored/machine_hive_watch.h"
 #include "stored/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/registry.h"
@@ -199,18 +201,45 @@ BOOL IsSaveDeviceSetupEnabled(DriverContext*) {
   return value[0] == 1 && value[1] == 0 ? TRUE : FALSE;
 }
 
-BOOL IsSuiteToolInstalled(int kind, DriverContext*) {
-  const WCHAR* key = nullptr;
-  const WCHAR* name = nullptr;
-  if (kind == 2) {
-    key = u"Software\\VANTE\\Suitemix\\Jobfold";
-    name = u"INSTALL_COUNT";
-  } else if (kind == 8) {
-    key = u"Software\\VANTE\\Suitemix\\Preview";
-    name = u"VERSION";
-  } else {
-    return FALSE;
-  }
+namespace {
+
+// The suite tools' install marks, read from the machine's hive and kept while nothing was
+// written to it.
+struct SuiteToolMarks {
+  std::mutex lock;
+  MachineHiveWatch watch;
+  bool known[2] = {};
+  BOOL installed[2] = {};
+};
+SuiteToolMarks g_suiteTools;
+
+BOOL ReadSuiteToolMark(int kind) {
+  const WCHAR* key = kind == 2 ? u"Software\\VANTE\\Suitemix\\Jobfold" : u"Software\\VANTE\\Suitemix\\Preview";
+  const WCHAR* name = kind == 2 ? u"INSTALL_COUNT" : u"VERSION";
   DWORD value = 0;
   return ReadHklmValue(key, name, &value, sizeof value, 0) && value != 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL IsSuiteToolInstalled(int kind, DriverContext*) {
+  if (kind != 2 && kind != 8) return FALSE;
+  const int slot = kind == 2 ? 0 : 1;
+  std::lock_guard<std::mutex> hold(g_suiteTools.lock);
+  if (!g_suiteTools.watch.Quiet()) {
+    g_suiteTools.known[0] = g_suiteTools.known[1] = false;
+    // Armed before the read: a write that lands during it shows at the next look.
+    if (!g_suiteTools.watch.Arm()) return ReadSuiteToolMark(kind);
+  }
+  if (!g_suiteTools.known[slot]) {
+    g_suiteTools.installed[slot] = ReadSuiteToolMark(kind);
+    g_suiteTools.known[slot] = true;
+  }
+  return g_suiteTools.installed[slot];
+}
+
+void ForgetSuiteToolMarks() {
+  std::lock_guard<std::mutex> hold(g_suiteTools.lock);
+  g_suiteTools.watch.Close();
+  g_suiteTools.known[0] = g_suiteTools.known[1] = false;
 }
