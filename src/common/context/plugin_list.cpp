@@ -1,8 +1,10 @@
 #include "context/plugin_list.h"
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -271,7 +273,6 @@ struct KeptList {
   std::string category;
   std::u16string folder;  // as the caller named it, with its trailing separator
   UINT codePage = 0;      // the folder's and the registry's names were converted with it
-  std::string directory;  // the folder in ANSI without the separator
   std::u16string iniPath;  // the INI's name as the profile calls take it (empty: never read)
   bool none = false;       // BuildPluginList answered null: no plug-in
   std::vector<KeptEntry> entries;
@@ -283,7 +284,17 @@ struct PluginListMemo {
   MachineHiveWatch watch;
   std::vector<KeptList> lists;
 };
-PluginListMemo g_plugins;
+// Made at the first list and freed by ForgetPluginLists, so that the library's storage is as
+// it was loaded once it is detached.
+std::atomic<PluginListMemo*> g_memo{nullptr};
+
+PluginListMemo& Memo() {
+  if (PluginListMemo* have = g_memo.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<PluginListMemo>();
+  PluginListMemo* expected = nullptr;
+  if (g_memo.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
+}
 
 std::u16string WideOf(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
@@ -331,7 +342,7 @@ PluginList* CopyOfKept(const KeptList& kept) {
   return list;
 }
 
-bool Keep(KeptList& kept, const PluginList* list) {
+bool Keep(PluginListMemo& memo, KeptList& kept, const PluginList* list) {
   try {
     kept.none = list == nullptr;
     for (DWORD i = 0; list && i < list->count; ++i) {
@@ -346,12 +357,21 @@ bool Keep(KeptList& kept, const PluginList* list) {
       k.perPrinter = e->perPrinter;
       kept.entries.push_back(std::move(k));
     }
-    if (g_plugins.lists.size() == kKeptLists) g_plugins.lists.erase(g_plugins.lists.begin());
-    g_plugins.lists.push_back(std::move(kept));
+    if (memo.lists.size() == kKeptLists) memo.lists.erase(memo.lists.begin());
+    memo.lists.push_back(std::move(kept));
     return true;
   } catch (...) {
     return false;
   }
+}
+
+// The folder in ANSI without its trailing backslash, in directory (MAX_PATH + 1 bytes).
+const char* DirectoryOf(const WCHAR* folder, char* directory) {
+  WideToAnsi(directory, folder, MAX_PATH + 1);
+  directory[MAX_PATH] = 0;
+  const std::size_t n = std::strlen(directory);
+  if (n > 0) directory[n - 1] = 0;
+  return directory;
 }
 
 }  // namespace
@@ -359,23 +379,28 @@ bool Keep(KeptList& kept, const PluginList* list) {
 PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
   if (!category || !folder) return nullptr;
   const UINT codePage = GetACP();
-  std::lock_guard<std::mutex> hold(g_plugins.lock);
-  if (!g_plugins.watch.Quiet()) {
-    g_plugins.lists.clear();
-    // Armed before the hive is read: a write that lands during the read shows at the next look.
-    g_plugins.watch.Arm();
+  char directory[MAX_PATH + 1] = {};
+  PluginListMemo* made = nullptr;
+  try {
+    made = &Memo();
+  } catch (...) {
+    // Nothing can be kept: the list is made as it is without the memo.
+    return BuildPluginList(category, DirectoryOf(folder, directory));
   }
-  const bool watched = g_plugins.watch.Quiet();
-  for (const KeptList& kept : g_plugins.lists) {
+  PluginListMemo& memo = *made;
+  std::lock_guard<std::mutex> hold(memo.lock);
+  if (!memo.watch.Quiet()) {
+    memo.lists.clear();
+    // Armed before the hive is read: a write that lands during the read shows at the next look.
+    memo.watch.Arm();
+  }
+  const bool watched = memo.watch.Quiet();
+  for (const KeptList& kept : memo.lists) {
     if (kept.codePage != codePage || kept.category != category || kept.folder != folder) continue;
     if (watched && IniAbsent(kept.iniPath)) return CopyOfKept(kept);
     break;
   }
-  char directory[MAX_PATH + 1] = {};
-  WideToAnsi(directory, folder, sizeof directory);
-  directory[MAX_PATH] = 0;
-  const std::size_t n = std::strlen(directory);
-  if (n > 0) directory[n - 1] = 0;  // the trailing backslash
+  DirectoryOf(folder, directory);
   KeptList fresh;
   bool iniAbsent = false;
   try {
@@ -389,7 +414,6 @@ PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
     fresh.category = category;
     fresh.folder = WideOf(folder);
     fresh.codePage = codePage;
-    fresh.directory = directory;
     iniAbsent = IniAbsent(fresh.iniPath);
   } catch (...) {
     return BuildPluginList(category, directory);
@@ -398,21 +422,22 @@ PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
   PluginList* list = BuildList(category, directory, !iniAbsent, &failed);
   // Only a list made from the hive alone while it was watched is kept.
   if (!failed && iniAbsent && watched) {
-    for (auto it = g_plugins.lists.begin(); it != g_plugins.lists.end(); ++it) {
+    for (auto it = memo.lists.begin(); it != memo.lists.end(); ++it) {
       if (it->codePage == codePage && it->category == category && it->folder == fresh.folder) {
-        g_plugins.lists.erase(it);
+        memo.lists.erase(it);
         break;
       }
     }
-    Keep(fresh, list);
+    Keep(memo, fresh, list);
   }
   return list;
 }
 
 void ForgetPluginLists() {
-  std::lock_guard<std::mutex> hold(g_plugins.lock);
-  g_plugins.watch.Close();
-  g_plugins.lists.clear();
+  if (PluginListMemo* memo = g_memo.exchange(nullptr, std::memory_order_acq_rel)) {
+    memo->watch.Close();
+    delete memo;
+  }
 }
 
 int IsVavavUiPluginAssigned(DriverContext* context) {

@@ -42,6 +42,12 @@ BYTE* AddressIn(BYTE* buffer, const SettingField* field) {
 // count, order and item ids), so the row found here is the context's row too; pages look
 // fields up by item id on every fill.
 using RowIndex = std::unordered_map<WORD, int>;
+// The built-in rows of each area (0-3; the fifth list stays empty), made and freed as the
+// index above.
+struct AreaRows {
+  std::array<std::vector<int>, 5> rows;
+};
+std::atomic<const AreaRows*> g_rowsByArea{nullptr};
 std::atomic<const RowIndex*> g_rowsByItemId{nullptr};
 
 const RowIndex& BuiltInRowsByItemId() {
@@ -102,14 +108,19 @@ void FreeFieldTable(FieldTable& table) {
 }
 
 const std::vector<int>& BuiltInRowsOfArea(DWORD area) {
-  static const std::vector<int> kEmpty;
-  static const std::array<std::vector<int>, 4> kRows = [] {
-    std::array<std::vector<int>, 4> rows;
+  const AreaRows* have = g_rowsByArea.load(std::memory_order_acquire);
+  if (!have) {
+    auto made = std::make_unique<AreaRows>();
     const SettingFieldDef* defs = GetBuiltInFields();
-    for (int i = 0; i < kBuiltInFieldCount; ++i) rows[FieldAreaOf(defs[i].type)].push_back(i);
-    return rows;
-  }();
-  return area < kRows.size() ? kRows[area] : kEmpty;
+    for (int i = 0; i < kBuiltInFieldCount; ++i) made->rows[FieldAreaOf(defs[i].type)].push_back(i);
+    const AreaRows* expected = nullptr;
+    if (g_rowsByArea.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
+      have = made.release();
+    } else {
+      have = expected;  // another thread made them first
+    }
+  }
+  return have->rows[area < have->rows.size() ? area : 4];
 }
 
 int GetFieldIdGap() { return g_idGap.load(); }
@@ -188,4 +199,7 @@ BYTE* GetFieldAddressInLockDefaults(DriverContext* context, const SettingField* 
   return context && context->work ? AddressIn(context->work->lockDefaults, field) : nullptr;
 }
 
-void ForgetFieldRowIndex() { delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel); }
+void ForgetFieldRowIndex() {
+  delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel);
+  delete g_rowsByArea.exchange(nullptr, std::memory_order_acq_rel);
+}

@@ -28,7 +28,7 @@ const std::vector<int>& BuiltInRowsOfArea(DWORD area);
 SettingField* FindFieldById(DriverContext* context, WORD id);
 SettingField* FindFieldByKeyword(DriverContext* context, std::int16_t itemId);
 // Frees the index of the built-in table's rows by item id that the lookup above builds on
-// first use (the library's detach).
+// first use, and the rows of each area (the library's detach).
 void ForgetFieldRowIndex();
 const WCHAR* GetFieldName(DriverContext* context, WORD id);
 

@@ -1,6 +1,8 @@
 #include "stored/printer_data.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "base/driver_context.h"
@@ -211,7 +213,17 @@ struct SuiteToolMarks {
   bool known[2] = {};
   BOOL installed[2] = {};
 };
-SuiteToolMarks g_suiteTools;
+// Made at the first look and freed by ForgetSuiteToolMarks, so that the library's storage is
+// as it was loaded once it is detached.
+std::atomic<SuiteToolMarks*> g_suiteTools{nullptr};
+
+SuiteToolMarks& Marks() {
+  if (SuiteToolMarks* have = g_suiteTools.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<SuiteToolMarks>();
+  SuiteToolMarks* expected = nullptr;
+  if (g_suiteTools.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made them first
+}
 
 BOOL ReadSuiteToolMark(int kind) {
   const WCHAR* key = kind == 2 ? u"Software\\VANTE\\Suitemix\\Jobfold" : u"Software\\VANTE\\Suitemix\\Preview";
@@ -225,21 +237,28 @@ BOOL ReadSuiteToolMark(int kind) {
 BOOL IsSuiteToolInstalled(int kind, DriverContext*) {
   if (kind != 2 && kind != 8) return FALSE;
   const int slot = kind == 2 ? 0 : 1;
-  std::lock_guard<std::mutex> hold(g_suiteTools.lock);
-  if (!g_suiteTools.watch.Quiet()) {
-    g_suiteTools.known[0] = g_suiteTools.known[1] = false;
+  SuiteToolMarks* marks = nullptr;
+  try {
+    marks = &Marks();
+  } catch (...) {
+    return ReadSuiteToolMark(kind);
+  }
+  std::lock_guard<std::mutex> hold(marks->lock);
+  if (!marks->watch.Quiet()) {
+    marks->known[0] = marks->known[1] = false;
     // Armed before the read: a write that lands during it shows at the next look.
-    if (!g_suiteTools.watch.Arm()) return ReadSuiteToolMark(kind);
+    if (!marks->watch.Arm()) return ReadSuiteToolMark(kind);
   }
-  if (!g_suiteTools.known[slot]) {
-    g_suiteTools.installed[slot] = ReadSuiteToolMark(kind);
-    g_suiteTools.known[slot] = true;
+  if (!marks->known[slot]) {
+    marks->installed[slot] = ReadSuiteToolMark(kind);
+    marks->known[slot] = true;
   }
-  return g_suiteTools.installed[slot];
+  return marks->installed[slot];
 }
 
 void ForgetSuiteToolMarks() {
-  std::lock_guard<std::mutex> hold(g_suiteTools.lock);
-  g_suiteTools.watch.Close();
-  g_suiteTools.known[0] = g_suiteTools.known[1] = false;
+  if (SuiteToolMarks* marks = g_suiteTools.exchange(nullptr, std::memory_order_acq_rel)) {
+    marks->watch.Close();
+    delete marks;
+  }
 }
