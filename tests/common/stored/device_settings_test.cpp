@@ -467,6 +467,39 @@ TEST(ExtendedFieldIds, BordersOfTheExtendedAndCustomMediaSets) {
   }
 }
 
+// A walk of one area visits only that area's rows while every field keeps its row's area, and
+// loads what the walk over the whole table loads; a field that took another area's storage
+// sends the walk over the whole table again.
+TEST_F(DeviceSettings, AWalkOfOneAreaLoadsWhatTheWholeTableWalkLoads) {
+  ASSERT_TRUE(ctx_->fields.builtInAreas);
+  int written = 0;
+  for (int i = 0; i < ctx_->fields.count; ++i) {
+    const SettingField& f = ctx_->fields.records[i];
+    if (f.storeKind != STORE_INI || !f.key || !f.key[0] || f.section || !IsNumberFieldCode(FieldCodeOf(f.type)))
+      continue;
+    PutIni(f.key, written % 2 ? u"1" : u"2");
+    ++written;
+  }
+  ASSERT_GT(written, 5);
+  PutData(u"Tray1Paper", {0x21, 0});
+  const DWORD size = GetSettingsBufferSize();
+  const std::vector<BYTE> start(ctx_->settings, ctx_->settings + size);
+  for (int area = 1; area <= 3; ++area) {
+    SCOPED_TRACE(area);
+    std::memcpy(ctx_->settings, start.data(), size);
+    ctx_->fields.builtInAreas = true;
+    LoadDeviceSettings(printer_, ctx_, area, 0, nullptr);
+    const std::vector<BYTE> byRows(ctx_->settings, ctx_->settings + size);
+    std::memcpy(ctx_->settings, start.data(), size);
+    ctx_->fields.builtInAreas = false;
+    LoadDeviceSettings(printer_, ctx_, area, 0, nullptr);
+    const std::vector<BYTE> whole(ctx_->settings, ctx_->settings + size);
+    EXPECT_EQ(byRows, whole);
+    EXPECT_NE(whole, start) << "the walk loaded something";
+  }
+  ctx_->fields.builtInAreas = true;
+}
+
 TEST_F(DeviceSettings, OnlyInterfaceContextsReadTheIniFields) {
   PutIni(u"PrnMethod", u"3");
   DriverContext* doc = Create(printer_, CTXK_DOCUMENT_PROPERTIES);
