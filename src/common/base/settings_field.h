@@ -95,4 +95,6 @@ struct FieldTable {
   // The records are the built-in rows in their order and each still has its row's area: no
   // field took another's storage. A walk of one area then visits that area's rows alone.
   bool builtInAreas = false;
+  // Each record still has its row's store kind: no walk switched a field to INI storage.
+  bool builtInStores = false;
 };

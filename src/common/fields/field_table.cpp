@@ -93,6 +93,7 @@ bool CopyBuiltInFieldTable(FieldTable& table) {
   table.count = static_cast<std::int16_t>(kBuiltInFieldCount);
   table.records = records;
   table.builtInAreas = true;
+  table.builtInStores = true;
   return true;
 }
 
@@ -105,6 +106,7 @@ void FreeFieldTable(FieldTable& table) {
   table.records = nullptr;
   table.count = 0;
   table.builtInAreas = false;
+  table.builtInStores = false;
 }
 
 const std::vector<int>& BuiltInRowsOfArea(DWORD area) {

@@ -25,6 +25,7 @@
 #include "outside/job_control.h"
 #include "pages/builtin_module_table.h"
 #include "stored/config_server_hooks.h"
+#include "stored/device_settings.h"
 #include "stored/devmode_conversion_hooks.h"
 #include "stored/printer_data.h"
 #include "stored/whole_file_reads.h"
@@ -68,6 +69,7 @@ void EndDriverLibrary() {
   ForgetKeptFileReads();
   ForgetPluginLists();
   ForgetSuiteToolMarks();
+  ForgetDeviceSettingsRows();
   FreeNameIndexes();
   ForgetFieldRowIndex();
   ForgetNameEntryIndex();

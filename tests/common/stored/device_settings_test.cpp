@@ -484,20 +484,38 @@ TEST_F(DeviceSettings, AWalkOfOneAreaLoadsWhatTheWholeTableWalkLoads) {
   PutData(u"Tray1Paper", {0x21, 0});
   const DWORD size = GetSettingsBufferSize();
   const std::vector<BYTE> start(ctx_->settings, ctx_->settings + size);
+  const auto load = [&](int area, bool rowsOfArea) {
+    std::memcpy(ctx_->settings, start.data(), size);
+    ctx_->fields.builtInAreas = rowsOfArea;
+    LoadDeviceSettings(printer_, ctx_, area, 0, nullptr);
+    ctx_->fields.builtInAreas = true;
+    return std::vector<BYTE>(ctx_->settings, ctx_->settings + size);
+  };
   for (int area = 1; area <= 3; ++area) {
     SCOPED_TRACE(area);
-    std::memcpy(ctx_->settings, start.data(), size);
-    ctx_->fields.builtInAreas = true;
-    LoadDeviceSettings(printer_, ctx_, area, 0, nullptr);
-    const std::vector<BYTE> byRows(ctx_->settings, ctx_->settings + size);
-    std::memcpy(ctx_->settings, start.data(), size);
-    ctx_->fields.builtInAreas = false;
-    LoadDeviceSettings(printer_, ctx_, area, 0, nullptr);
-    const std::vector<BYTE> whole(ctx_->settings, ctx_->settings + size);
-    EXPECT_EQ(byRows, whole);
+    const std::vector<BYTE> whole = load(area, false);
     EXPECT_NE(whole, start) << "the walk loaded something";
+    EXPECT_EQ(load(area, true), whole);
   }
-  ctx_->fields.builtInAreas = true;
+  // An INI-mode walk switches the fields it passes to INI storage: a plain walk afterwards
+  // reads them from the INI too, rows of area or not.
+  ASSERT_TRUE(ctx_->fields.builtInStores);
+  LoadDeviceSettings(printer_, ctx_, 3, DSL_INI_MODE, nullptr);
+  EXPECT_FALSE(ctx_->fields.builtInStores);
+  const SettingFieldDef* rows = GetBuiltInFields();
+  const SettingField* switched = nullptr;
+  for (int i = 0; i < ctx_->fields.count && !switched; ++i) {
+    const SettingField& f = ctx_->fields.records[i];
+    if (rows[i].storeKind != STORE_INI && f.storeKind == STORE_INI && f.key && !f.section &&
+        IsNumberFieldCode(FieldCodeOf(f.type)) && FieldSizeOf(f.type) >= 1)
+      switched = &f;
+  }
+  ASSERT_NE(switched, nullptr);
+  PutIni(switched->key, u"77");
+  const std::vector<BYTE> whole = load(3, false);
+  EXPECT_EQ(load(3, true), whole);
+  std::memcpy(ctx_->settings, whole.data(), size);
+  EXPECT_EQ(Raw(switched->id), 77u);
 }
 
 TEST_F(DeviceSettings, OnlyInterfaceContextsReadTheIniFields) {
