@@ -92,4 +92,9 @@ struct SettingField {
 struct FieldTable {
   std::int16_t count;
   SettingField* records;
+  // The records are the built-in rows in their order and each still has its row's area: no
+  // field took another's storage. A walk of one area then visits that area's rows alone.
+  bool builtInAreas = false;
+  // Each record still has its row's store kind: no walk switched a field to INI storage.
+  bool builtInStores = false;
 };

@@ -1,16 +1,24 @@
 #include "context/plugin_list.h"
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "base/driver_context.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "fields/wide_to_ansi.h"
+#include "stored/machine_hive_watch.h"
 #include "stored/paths_and_names.h"
 #include "stored/scaled_number_text.h"
+#include "win/errors.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 #include "win/registry.h"
@@ -182,15 +190,18 @@ void FreeStringEntries(StringList* list) {
   list->count = 0;
 }
 
-PluginList* BuildPluginList(const char* category, const char* directory) {
-  if (!category || !directory) return nullptr;
+namespace {
+
+// BuildPluginList, with the INI left out when it is known to be absent (as reading it would
+// find nothing); *failed when an allocation or a read failed rather than finding nothing.
+PluginList* BuildList(const char* category, const char* directory, bool readIni, bool* failedOut) {
   StringList registryIds{};
   StringList iniIds{};
   bool failed = !RegistryIds(category, &registryIds);
 
   char file[MAX_PATH + 16];
   const bool fileOk = std::snprintf(file, sizeof file, "%s\\KOVAPLUG.ini", directory) < static_cast<int>(sizeof file);
-  if (!failed && fileOk) {
+  if (!failed && fileOk && readIni) {
     UINT count = GetPrivateProfileIntA(category, "Count", 0, file);
     if (count > kMaxPluginIds) count = kMaxPluginIds;
     for (UINT i = 0; i < count && !failed; ++i) {
@@ -221,11 +232,20 @@ PluginList* BuildPluginList(const char* category, const char* directory) {
   }
   FreeStringEntries(&registryIds);
   FreeStringEntries(&iniIds);
+  *failedOut = failed;
   if (failed) {
     FreePluginList(list);
     return nullptr;
   }
   return list;
+}
+
+}  // namespace
+
+PluginList* BuildPluginList(const char* category, const char* directory) {
+  if (!category || !directory) return nullptr;
+  bool failed = false;
+  return BuildList(category, directory, true, &failed);
 }
 
 int FreePluginList(PluginList* list) {
@@ -236,6 +256,188 @@ int FreePluginList(PluginList* list) {
   }
   GlobalFree(list);
   return 1;
+}
+
+namespace {
+
+// The lists of the driver folders' categories as BuildPluginList last made them while the
+// folder's KOVAPLUG.ini was absent: such a list comes from the machine's hive alone and holds
+// while nothing was written to the hive and the INI is still absent. A list made while the
+// INI was present is not kept (the INI is read every time).
+struct KeptEntry {
+  std::string id, name, installPath;
+  bool hasName = false, hasPath = false;
+  DWORD forceRaw = 0, perPrinter = 0;
+};
+struct KeptList {
+  std::string category;
+  std::u16string folder;  // as the caller named it, with its trailing separator
+  UINT codePage = 0;      // the folder's and the registry's names were converted with it
+  std::u16string iniPath;  // the INI's name as the profile calls take it (empty: never read)
+  bool none = false;       // BuildPluginList answered null: no plug-in
+  std::vector<KeptEntry> entries;
+};
+constexpr std::size_t kKeptLists = 4;
+
+struct PluginListMemo {
+  std::mutex lock;
+  MachineHiveWatch watch;
+  std::vector<KeptList> lists;
+};
+// Made at the first list and freed by ForgetPluginLists, so that the library's storage is as
+// it was loaded once it is detached.
+std::atomic<PluginListMemo*> g_memo{nullptr};
+
+PluginListMemo& Memo() {
+  if (PluginListMemo* have = g_memo.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<PluginListMemo>();
+  PluginListMemo* expected = nullptr;
+  if (g_memo.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made it first
+}
+
+std::u16string WideOf(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
+
+// The INI is absent: the look finds no file and nothing in its place.
+bool IniAbsent(const std::u16string& path) {
+  if (path.empty()) return true;
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+char* KeptText(const std::string& text, bool present, bool* failed) {
+  if (!present) return nullptr;
+  char* copy = CopyText(text.c_str());
+  if (!copy) *failed = true;
+  return copy;
+}
+
+// A list of the caller's own, as BuildPluginList would hand it.
+PluginList* CopyOfKept(const KeptList& kept) {
+  if (kept.none) return nullptr;
+  auto* list = static_cast<PluginList*>(GlobalAlloc(GPTR, sizeof(PluginList)));
+  if (!list) return nullptr;
+  const std::size_t slots = kept.entries.empty() ? 1 : kept.entries.size();
+  list->entries = static_cast<PluginEntry**>(GlobalAlloc(GPTR, sizeof(PluginEntry*) * slots));
+  bool failed = !list->entries;
+  for (std::size_t i = 0; i < kept.entries.size() && !failed; ++i) {
+    const KeptEntry& from = kept.entries[i];
+    auto* entry = static_cast<PluginEntry*>(GlobalAlloc(GPTR, sizeof(PluginEntry)));
+    if (!entry) {
+      failed = true;
+      break;
+    }
+    list->entries[list->count++] = entry;
+    entry->id = KeptText(from.id, true, &failed);
+    entry->name = KeptText(from.name, from.hasName, &failed);
+    entry->installPath = KeptText(from.installPath, from.hasPath, &failed);
+    entry->forceRaw = from.forceRaw;
+    entry->perPrinter = from.perPrinter;
+  }
+  if (failed) {
+    FreePluginList(list);
+    return nullptr;
+  }
+  return list;
+}
+
+bool Keep(PluginListMemo& memo, KeptList& kept, const PluginList* list) {
+  try {
+    kept.none = list == nullptr;
+    for (DWORD i = 0; list && i < list->count; ++i) {
+      const PluginEntry* e = list->entries[i];
+      KeptEntry k;
+      k.id = e->id;
+      k.hasName = e->name != nullptr;
+      if (e->name) k.name = e->name;
+      k.hasPath = e->installPath != nullptr;
+      if (e->installPath) k.installPath = e->installPath;
+      k.forceRaw = e->forceRaw;
+      k.perPrinter = e->perPrinter;
+      kept.entries.push_back(std::move(k));
+    }
+    if (memo.lists.size() == kKeptLists) memo.lists.erase(memo.lists.begin());
+    memo.lists.push_back(std::move(kept));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The folder in ANSI without its trailing backslash, in directory (MAX_PATH + 1 bytes).
+const char* DirectoryOf(const WCHAR* folder, char* directory) {
+  WideToAnsi(directory, folder, MAX_PATH + 1);
+  directory[MAX_PATH] = 0;
+  const std::size_t n = std::strlen(directory);
+  if (n > 0) directory[n - 1] = 0;
+  return directory;
+}
+
+}  // namespace
+
+PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
+  if (!category || !folder) return nullptr;
+  const UINT codePage = GetACP();
+  char directory[MAX_PATH + 1] = {};
+  PluginListMemo* made = nullptr;
+  try {
+    made = &Memo();
+  } catch (...) {
+    // Nothing can be kept: the list is made as it is without the memo.
+    return BuildPluginList(category, DirectoryOf(folder, directory));
+  }
+  PluginListMemo& memo = *made;
+  std::lock_guard<std::mutex> hold(memo.lock);
+  if (!memo.watch.Quiet()) {
+    memo.lists.clear();
+    // Armed before the hive is read: a write that lands during the read shows at the next look.
+    memo.watch.Arm();
+  }
+  const bool watched = memo.watch.Quiet();
+  for (const KeptList& kept : memo.lists) {
+    if (kept.codePage != codePage || kept.category != category || kept.folder != folder) continue;
+    if (watched && IniAbsent(kept.iniPath)) return CopyOfKept(kept);
+    break;
+  }
+  DirectoryOf(folder, directory);
+  KeptList fresh;
+  bool iniAbsent = false;
+  try {
+    char file[MAX_PATH + 16];
+    if (std::snprintf(file, sizeof file, "%s\\KOVAPLUG.ini", directory) < static_cast<int>(sizeof file)) {
+      WCHAR wide[MAX_PATH + 16] = {};
+      AnsiToWide(wide, file, static_cast<int>(std::size(wide)));
+      wide[std::size(wide) - 1] = 0;
+      fresh.iniPath = wide;
+    }
+    fresh.category = category;
+    fresh.folder = WideOf(folder);
+    fresh.codePage = codePage;
+    iniAbsent = IniAbsent(fresh.iniPath);
+  } catch (...) {
+    return BuildPluginList(category, directory);
+  }
+  bool failed = false;
+  PluginList* list = BuildList(category, directory, !iniAbsent, &failed);
+  // Only a list made from the hive alone while it was watched is kept.
+  if (!failed && iniAbsent && watched) {
+    for (auto it = memo.lists.begin(); it != memo.lists.end(); ++it) {
+      if (it->codePage == codePage && it->category == category && it->folder == fresh.folder) {
+        memo.lists.erase(it);
+        break;
+      }
+    }
+    Keep(memo, fresh, list);
+  }
+  return list;
+}
+
+void ForgetPluginLists() {
+  if (PluginListMemo* memo = g_memo.exchange(nullptr, std::memory_order_acq_rel)) {
+    memo->watch.Close();
+    delete memo;
+  }
 }
 
 int IsVavavUiPluginAssigned(DriverContext* context) {
@@ -266,12 +468,7 @@ int GetVavavUiPluginPath(DriverContext* context, char* destination) {
   if (!context) return 0;
   const WCHAR* folder = GetDriverDirectory(context);
   if (!folder) return 0;
-  char directory[MAX_PATH + 1] = {};
-  WideToAnsi(directory, folder, sizeof directory);
-  directory[MAX_PATH] = 0;
-  const std::size_t n = std::strlen(directory);
-  if (n > 0) directory[n - 1] = 0;  // the trailing backslash
-  PluginList* list = BuildPluginList("VavavUI", directory);
+  PluginList* list = BuildPluginListInFolder("VavavUI", folder);
   int found = 0;
   for (DWORD i = 0; list && i < list->count; ++i) {
     const PluginEntry* entry = list->entries[i];

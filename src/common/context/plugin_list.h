@@ -34,6 +34,13 @@ void FreeStringEntries(StringList* list);
 // source names a plug-in (or an allocation fails); a list of count 0 when ids were found
 // but no entry could be made.
 PluginList* BuildPluginList(const char* category, const char* directory);
+// BuildPluginList for a driver folder named in full, with its trailing separator (the
+// directory is the folder in ANSI without it). While the folder's KOVAPLUG.ini is absent,
+// the list made from the machine's hive is kept and handed out again (a copy of the
+// caller's own) as long as nothing was written to the hive.
+PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder);
+// Forgets the kept lists and their watch (the library's detach).
+void ForgetPluginLists();
 // Free the entries and their strings (or the strings), the array and the list; accept null.
 // Both answer 1.
 int FreePluginList(PluginList* list);

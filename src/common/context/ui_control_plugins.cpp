@@ -19,17 +19,6 @@
 
 namespace {
 
-// The driver directory in ANSI without its trailing backslash.
-bool DriverDirectoryAnsi(DriverContext* context, char* out, std::size_t size) {
-  const WCHAR* folder = GetDriverDirectory(context);
-  if (!folder || size == 0) return false;
-  WideToAnsi(out, folder, static_cast<int>(size));
-  out[size - 1] = 0;
-  const std::size_t n = std::strlen(out);
-  if (n > 0) out[n - 1] = 0;
-  return true;
-}
-
 // Capability `capability` of one open plug-in; true when it answers a non-zero value.
 bool Offers(const UiControlInterface* instance, HANDLE handle, DWORD capability) {
   DWORD value = 0;
@@ -42,9 +31,8 @@ int QueryUiControlPlugins(DriverContext* context) {
   if (!context) return 1;
   bool copyGuard = false;
   bool watermark = false;
-  char directory[MAX_PATH + 1] = {};
-  PluginList* list = DriverDirectoryAnsi(context, directory, sizeof directory) ? BuildPluginList("UIControl", directory)
-                                                                              : nullptr;
+  const WCHAR* folder = GetDriverDirectory(context);
+  PluginList* list = folder ? BuildPluginListInFolder("UIControl", folder) : nullptr;
   for (DWORD i = 0; list && i < list->count; ++i) {
     const PluginEntry* entry = list->entries[i];
     if (!entry->installPath) continue;

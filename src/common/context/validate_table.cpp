@@ -173,6 +173,9 @@ DWORD ProductByteDefault(DriverContext* context, DWORD id) {
   return id == fid::kdmDspUnit ? product->defaultDisplayUnit : product->defaultExtPrintArea;
 }
 
+// Whether a row's handler may write its field in a validation.
+constexpr bool ActsInValidation(H handler) { return handler != H::None && handler != H::Nothing && handler != H::KeepAny; }
+
 }  // namespace
 
 const ValidateOrDefaultRow* GetValidateOrDefaultTable() { return kTable.data(); }
@@ -237,10 +240,16 @@ void RunValidateOrDefaultRow(DriverContext* context, const ValidateOrDefaultRow&
 
 void ValidateOrDefaultAll(DriverContext* context, DWORD mode) {
   if (!context || !context->fields.records) return;
+  const bool validate = mode == VOD_VALIDATE;
   for (WORD n = kVodFirstId; n <= kVodLastVisitedId; ++n) {
     // Ids 1-1555 sit at index id - 1 of the table.
     if (n > context->fields.count) break;
     SettingField* field = &context->fields.records[n - 1];
+    // A field the model does not describe goes to its row alone: in a validation, one whose
+    // row changes nothing there needs neither its value nor the model's check.
+    if (validate && field->id == n && field->itemId == 0 &&
+        (n > kVodLastDenseId || !ActsInValidation(kTable[n - kVodFirstId].handler)))
+      continue;
     const DWORD raw = ReadFieldRaw(context, field);
     const int status = CheckFieldValue(n, raw, context);
     if (status != FIELD_UNDESCRIBED || n > kVodLastDenseId) continue;

@@ -1,6 +1,7 @@
 // The per-context field table, lookups by id and keyword, and field addresses.
 #include "fields/field_table.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -41,6 +42,12 @@ BYTE* AddressIn(BYTE* buffer, const SettingField* field) {
 // count, order and item ids), so the row found here is the context's row too; pages look
 // fields up by item id on every fill.
 using RowIndex = std::unordered_map<WORD, int>;
+// The built-in rows of each area (0-3; the fifth list stays empty), made and freed as the
+// index above.
+struct AreaRows {
+  std::array<std::vector<int>, 5> rows;
+};
+std::atomic<const AreaRows*> g_rowsByArea{nullptr};
 std::atomic<const RowIndex*> g_rowsByItemId{nullptr};
 
 const RowIndex& BuiltInRowsByItemId() {
@@ -85,6 +92,8 @@ bool CopyBuiltInFieldTable(FieldTable& table) {
   }
   table.count = static_cast<std::int16_t>(kBuiltInFieldCount);
   table.records = records;
+  table.builtInAreas = true;
+  table.builtInStores = true;
   return true;
 }
 
@@ -96,6 +105,24 @@ void FreeFieldTable(FieldTable& table) {
   }
   table.records = nullptr;
   table.count = 0;
+  table.builtInAreas = false;
+  table.builtInStores = false;
+}
+
+const std::vector<int>& BuiltInRowsOfArea(DWORD area) {
+  const AreaRows* have = g_rowsByArea.load(std::memory_order_acquire);
+  if (!have) {
+    auto made = std::make_unique<AreaRows>();
+    const SettingFieldDef* defs = GetBuiltInFields();
+    for (int i = 0; i < kBuiltInFieldCount; ++i) made->rows[FieldAreaOf(defs[i].type)].push_back(i);
+    const AreaRows* expected = nullptr;
+    if (g_rowsByArea.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
+      have = made.release();
+    } else {
+      have = expected;  // another thread made them first
+    }
+  }
+  return have->rows[area < have->rows.size() ? area : 4];
 }
 
 int GetFieldIdGap() { return g_idGap.load(); }
@@ -174,4 +201,7 @@ BYTE* GetFieldAddressInLockDefaults(DriverContext* context, const SettingField* 
   return context && context->work ? AddressIn(context->work->lockDefaults, field) : nullptr;
 }
 
-void ForgetFieldRowIndex() { delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel); }
+void ForgetFieldRowIndex() {
+  delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel);
+  delete g_rowsByArea.exchange(nullptr, std::memory_order_acq_rel);
+}

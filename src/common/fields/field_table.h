@@ -2,6 +2,8 @@
 // keyword, and the address of a field's value in the three settings-buffer copies.
 #pragma once
 
+#include <vector>
+
 #include "base/settings_field.h"
 
 struct DriverContext;
@@ -20,11 +22,13 @@ const SettingFieldDef* GetBuiltInFields();
 // Returns false (and leaves an empty table) when memory runs out.
 bool CopyBuiltInFieldTable(FieldTable& table);
 void FreeFieldTable(FieldTable& table);
+// The indexes of the built-in rows of the area (0-3), in table order; empty for another.
+const std::vector<int>& BuiltInRowsOfArea(DWORD area);
 
 SettingField* FindFieldById(DriverContext* context, WORD id);
 SettingField* FindFieldByKeyword(DriverContext* context, std::int16_t itemId);
 // Frees the index of the built-in table's rows by item id that the lookup above builds on
-// first use (the library's detach).
+// first use, and the rows of each area (the library's detach).
 void ForgetFieldRowIndex();
 const WCHAR* GetFieldName(DriverContext* context, WORD id);
 

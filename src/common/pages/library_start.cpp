@@ -8,6 +8,7 @@
 #include "context/devmode_upgrade.h"
 #include "context/job_control_hooks.h"
 #include "context/judge_items.h"
+#include "context/plugin_list.h"
 #include "fields/change_flags.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_handles.h"
@@ -24,7 +25,9 @@
 #include "outside/job_control.h"
 #include "pages/builtin_module_table.h"
 #include "stored/config_server_hooks.h"
+#include "stored/device_settings.h"
 #include "stored/devmode_conversion_hooks.h"
+#include "stored/printer_data.h"
 #include "stored/whole_file_reads.h"
 
 void ConnectDriverFloors() {
@@ -64,6 +67,9 @@ void EndDriverLibrary() {
   FreeFieldHandles();
   ForgetKeptModelCacheFiles();
   ForgetKeptFileReads();
+  ForgetPluginLists();
+  ForgetSuiteToolMarks();
+  ForgetDeviceSettingsRows();
   FreeNameIndexes();
   ForgetFieldRowIndex();
   ForgetNameEntryIndex();

@@ -212,7 +212,8 @@ void WirePageControls(DriverContext* context) {
     const ControlRecord* from = ControlOn(context, r.fromPage, r.fromControl);
     if (to && from) to->itemId = from->itemId;
   }
-  // 5. Shared storage and field aliases.
+  // 5. Shared storage and field aliases: a field that takes another's type may take its area.
+  context->fields.builtInAreas = false;
   for (const ShareRow& r : kSharedNameStorage) {
     SettingField* to = GetControlField(context, ControlOn(context, r.page, r.control));
     const SettingField* from = GetControlField(context, ControlOn(context, r.fromPage, r.fromControl));

@@ -3,6 +3,8 @@
 #include "stored/device_settings.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -536,6 +538,44 @@ void LoadWalkField(LoadWalk& w, SettingField* field) {
   }
 }
 
+// Whether a plain walk (not in INI mode) of the row's area may do anything with the row while
+// the field has the row's area and store kind: a stored field, or one of the ids the walk
+// handles itself. LoadWalkField returns at once for every other row.
+bool MayActInPlainWalk(const SettingFieldDef& row) {
+  const WORD id = row.id;
+  if (id < fid::kdmMachineID || InRange(id, fid::kdmIniFileName, fid::KPD_kdmBidiFunc)) return false;
+  if (InRange(id, fid::wdmSpecial1, fid::wdmSpecial16) || InRange(id, fid::wdmSpecial1Func0, fid::wdmSpecial2Func7) ||
+      InRange(id, fid::wdmLock000Info, fid::wdmLock015Info))
+    return true;
+  if (FieldAreaOf(row.type) == 2 && row.storeKind == STORE_PRINTER_DATA) return true;
+  return row.storeKind == STORE_INI;
+}
+
+// The built-in rows of each area a plain walk may act on, in table order; made on first use
+// and freed by ForgetDeviceSettingsRows (the library's detach), so that the library's storage
+// is as it was loaded once it is detached.
+struct PlainWalkRows {
+  std::array<std::vector<int>, 4> rows;
+};
+std::atomic<const PlainWalkRows*> g_plainWalkRows{nullptr};
+
+const std::vector<int>& PlainWalkRowsOfArea(int area) {
+  const PlainWalkRows* have = g_plainWalkRows.load(std::memory_order_acquire);
+  if (!have) {
+    auto made = std::make_unique<PlainWalkRows>();
+    const SettingFieldDef* defs = GetBuiltInFields();
+    for (int i = 0; i < kBuiltInFieldCount; ++i)
+      if (MayActInPlainWalk(defs[i])) made->rows[FieldAreaOf(defs[i].type)].push_back(i);
+    const PlainWalkRows* expected = nullptr;
+    if (g_plainWalkRows.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
+      have = made.release();
+    } else {
+      have = expected;  // another thread made them first
+    }
+  }
+  return have->rows[static_cast<std::size_t>(area) & 3];
+}
+
 // firstId..lastId: the fields the walk visits; the others it leaves as they are.
 int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server,
                            WORD firstId, WORD lastId) {
@@ -543,9 +583,22 @@ int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWO
   DriverMutexLock lock(context);
   LoadWalk w{printer, context, area, mode, server, (mode & ~DSL_FROM_SERVER) == DSL_INI_MODE,
              ReadsIniFields(context), IsCustomMediaModel(context), GetUserIniPath(context), {}};
-  if (w.iniMode) RouteModuleEvent(context, MODEV_DEVICE_LOAD_FIELD, &w.route);
+  if (w.iniMode) {
+    RouteModuleEvent(context, MODEV_DEVICE_LOAD_FIELD, &w.route);
+    context->fields.builtInStores = false;  // the walk switches fields to INI storage
+  }
   if (firstId == 0 && lastId == 0xFFFF) {
-    for (int i = 0; i < context->fields.count; ++i) LoadWalkField(w, &context->fields.records[i]);
+    const FieldTable& table = context->fields;
+    if (area >= 0 && area <= 3 && table.builtInAreas && table.count == kBuiltInFieldCount) {
+      // The walk passes over every field of another area: only the area's own rows are
+      // visited, and of those, in a plain walk over the rows' own store kinds, the rows it
+      // may act on.
+      const std::vector<int>& rows = !w.iniMode && table.builtInStores ? PlainWalkRowsOfArea(area)
+                                                                       : BuiltInRowsOfArea(static_cast<DWORD>(area));
+      for (int i : rows) LoadWalkField(w, &table.records[i]);
+    } else {
+      for (int i = 0; i < table.count; ++i) LoadWalkField(w, &table.records[i]);
+    }
   } else {
     // The few fields of the range, found by id and visited in table order.
     std::vector<SettingField*> fields;
@@ -686,7 +739,10 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
                        !(flags & DSS_NO_COMPARE);
   SettingField* action = nullptr;
   ModuleEventRoute route;
-  if (iniMode) RouteModuleEvent(context, MODEV_DEVICE_SAVE_FIELD, &route);
+  if (iniMode) {
+    RouteModuleEvent(context, MODEV_DEVICE_SAVE_FIELD, &route);
+    context->fields.builtInStores = false;  // the walk switches fields to INI storage
+  }
   IniSaveBatches ini(context);
   if (compare) ini.KeepInSnapshot();
   for (int i = 0; i < context->fields.count; ++i) {
@@ -752,3 +808,5 @@ int SaveDeviceSettingsWithModelFonts(HANDLE printer, DriverContext* context) {
   SaveDeviceSettings(printer, context, 2, 0);
   return SaveModelFontLists(printer, context);
 }
+
+void ForgetDeviceSettingsRows() { delete g_plainWalkRows.exchange(nullptr, std::memory_order_acq_rel); }

@@ -49,6 +49,10 @@ int LoadDeviceSettingsOfFields(HANDLE printer, DriverContext* context, int area,
 // lists; any other kind nothing. 1.
 int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind);
 
+// Frees the rows a plain walk of each area visits, made on its first use (the library's
+// detach).
+void ForgetDeviceSettingsRows();
+
 // ---- save -------------------------------------------------------------------------------
 // Writes every stored field of the area; see the flags above. 1, or 0 with the failing
 // write's error when the INI keys of the walk could not be written (each section of the

@@ -1,6 +1,9 @@
 #include "stored/printer_data.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "base/driver_context.h"
 #include "base/file_names.h"
@@ -14,6 +17,7 @@
 #include "fields/help_file_name.h"
 #include "fields/product_record.h"
 #include "stored/device_settings.h"
+#include "stored/machine_hive_watch.h"
 #include "stored/paths_and_names.h"
 #include "win/kernel.h"
 #include "win/registry.h"
@@ -199,18 +203,62 @@ BOOL IsSaveDeviceSetupEnabled(DriverContext*) {
   return value[0] == 1 && value[1] == 0 ? TRUE : FALSE;
 }
 
-BOOL IsSuiteToolInstalled(int kind, DriverContext*) {
-  const WCHAR* key = nullptr;
-  const WCHAR* name = nullptr;
-  if (kind == 2) {
-    key = u"Software\\VANTE\\Suitemix\\Jobfold";
-    name = u"INSTALL_COUNT";
-  } else if (kind == 8) {
-    key = u"Software\\VANTE\\Suitemix\\Preview";
-    name = u"VERSION";
-  } else {
-    return FALSE;
-  }
+namespace {
+
+// The suite tools' install marks, read from the machine's hive and kept while nothing was
+// written to it.
+struct SuiteToolMarks {
+  std::mutex lock;
+  MachineHiveWatch watch;
+  bool known[2] = {};
+  BOOL installed[2] = {};
+};
+// Made at the first look and freed by ForgetSuiteToolMarks, so that the library's storage is
+// as it was loaded once it is detached.
+std::atomic<SuiteToolMarks*> g_suiteTools{nullptr};
+
+SuiteToolMarks& Marks() {
+  if (SuiteToolMarks* have = g_suiteTools.load(std::memory_order_acquire)) return *have;
+  auto made = std::make_unique<SuiteToolMarks>();
+  SuiteToolMarks* expected = nullptr;
+  if (g_suiteTools.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *expected;  // another thread made them first
+}
+
+BOOL ReadSuiteToolMark(int kind) {
+  const WCHAR* key = kind == 2 ? u"Software\\VANTE\\Suitemix\\Jobfold" : u"Software\\VANTE\\Suitemix\\Preview";
+  const WCHAR* name = kind == 2 ? u"INSTALL_COUNT" : u"VERSION";
   DWORD value = 0;
   return ReadHklmValue(key, name, &value, sizeof value, 0) && value != 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL IsSuiteToolInstalled(int kind, DriverContext*) {
+  if (kind != 2 && kind != 8) return FALSE;
+  const int slot = kind == 2 ? 0 : 1;
+  SuiteToolMarks* marks = nullptr;
+  try {
+    marks = &Marks();
+  } catch (...) {
+    return ReadSuiteToolMark(kind);
+  }
+  std::lock_guard<std::mutex> hold(marks->lock);
+  if (!marks->watch.Quiet()) {
+    marks->known[0] = marks->known[1] = false;
+    // Armed before the read: a write that lands during it shows at the next look.
+    if (!marks->watch.Arm()) return ReadSuiteToolMark(kind);
+  }
+  if (!marks->known[slot]) {
+    marks->installed[slot] = ReadSuiteToolMark(kind);
+    marks->known[slot] = true;
+  }
+  return marks->installed[slot];
+}
+
+void ForgetSuiteToolMarks() {
+  if (SuiteToolMarks* marks = g_suiteTools.exchange(nullptr, std::memory_order_acq_rel)) {
+    marks->watch.Close();
+    delete marks;
+  }
 }

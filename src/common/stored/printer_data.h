@@ -38,4 +38,9 @@ BOOL WriteHklmValue(const WCHAR* key, const WCHAR* valueName, const void* data, 
 BOOL WriteDriverRegistryValue(const WCHAR* valueName, const WCHAR* text, DWORD size);
 BOOL EnsureLogSettings(DriverContext* context);
 BOOL IsSaveDeviceSetupEnabled(DriverContext* context);
+// Whether the suite tool of the kind (2 the job folder, 8 the preview) is installed: its
+// install mark in the machine's hive is nonzero. The marks read are kept while nothing is
+// written to the hive. FALSE for any other kind.
 BOOL IsSuiteToolInstalled(int kind, DriverContext* context);
+// Forgets the kept marks and their watch (the library's detach).
+void ForgetSuiteToolMarks();

@@ -1,3 +1,7 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -148,6 +152,47 @@ TEST_F(Stores, RegistryValuesAndSwitches) {
   EXPECT_TRUE(IsSuiteToolInstalled(2, nullptr));
   EXPECT_FALSE(IsSuiteToolInstalled(8, nullptr));
   EXPECT_FALSE(IsSuiteToolInstalled(3, nullptr));
+}
+
+// The install marks are kept between calls; every write to the machine's hive that moves one
+// (another process, this one, a value deleted, a key deleted) shows at the next call.
+TEST_F(Stores, KeptSuiteToolMarksFollowEveryWriteToTheHive) {
+  const WCHAR* jobfold = u"Software\\VANTE\\Suitemix\\Jobfold";
+  const WCHAR* preview = u"Software\\VANTE\\Suitemix\\Preview";
+  const DWORD one = 1, zero = 0;
+  EXPECT_FALSE(IsSuiteToolInstalled(2, nullptr));
+  EXPECT_FALSE(IsSuiteToolInstalled(8, nullptr));
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::_exit(WriteHklmValue(jobfold, u"INSTALL_COUNT", &one, 4, REG_DWORD, 0) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(IsSuiteToolInstalled(2, nullptr)) << "written by another process";
+  EXPECT_FALSE(IsSuiteToolInstalled(8, nullptr));
+
+  ASSERT_TRUE(WriteHklmValue(preview, u"VERSION", &one, 4, REG_DWORD, 0));
+  EXPECT_TRUE(IsSuiteToolInstalled(8, nullptr)) << "written by this process";
+  ASSERT_TRUE(WriteHklmValue(jobfold, u"INSTALL_COUNT", &zero, 4, REG_DWORD, 0));
+  EXPECT_FALSE(IsSuiteToolInstalled(2, nullptr)) << "a count of 0";
+  EXPECT_TRUE(IsSuiteToolInstalled(8, nullptr));
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, preview, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueW(key, u"VERSION"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_FALSE(IsSuiteToolInstalled(8, nullptr)) << "the value deleted";
+
+  ASSERT_TRUE(WriteHklmValue(jobfold, u"INSTALL_COUNT", &one, 4, REG_DWORD, 0));
+  EXPECT_TRUE(IsSuiteToolInstalled(2, nullptr));
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\VANTE\\Suitemix", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyW(key, u"Jobfold"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_FALSE(IsSuiteToolInstalled(2, nullptr)) << "the key deleted";
 }
 
 TEST_F(Stores, SettingsRootOverrides) {

@@ -1,6 +1,9 @@
 // The plug-in list from the registry and KOVAPLUG.ini, the tool-bar plug-in's assignment
 // and path, the UI-control plug-ins' capabilities and the tool-bar page request.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -15,7 +18,9 @@
 #include "outside/ui_plugins.h"
 #include "tests/common/outside/outside_fixture.h"
 #include "win/compstui.h"
+#include "win/files.h"
 #include "win/loader.h"
+#include "win/profile.h"
 #include "win/lowmem.h"
 #include "win/spool.h"
 
@@ -110,6 +115,95 @@ TEST_F(Plugins, NoSourceGivesNoListAndHostileCountsAreBounded) {
   FreePluginList(list);
   EXPECT_EQ(FreePluginList(nullptr), 1);
   EXPECT_EQ(FreeStringList(nullptr), 1);
+}
+
+// Runs f in a child process with its signals at default; the child's exit code.
+template <class F>
+int InChild(F f) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::_exit(f());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The list is kept between calls while the INI is absent: every change to the hive (this
+// process or another, a value or a whole key) and the INI appearing (around the platform,
+// under another case of its name, or through the profile API) shows at the next call.
+TEST_F(Plugins, AKeptListSeesEveryChangeOfTheHiveAndTheIni) {
+  const std::u16string key = u"Software\\VANTE\\KovaPlugins\\VavavUI\\com.vante.kova.toolbar";
+  const auto setPath = [&key](const std::u16string& path) -> LONG {
+    HKEY h = nullptr;
+    LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueExW(h, u"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                        static_cast<DWORD>((path.size() + 1) * 2));
+    RegCloseKey(h);
+    return rc;
+  };
+  const auto found = [this](std::string* path) {
+    char text[260] = {};
+    const int answer = GetVavavUiPluginPath(ctx_, text);
+    *path = text;
+    return answer;
+  };
+  std::string path;
+  EXPECT_EQ(found(&path), 0);
+  EXPECT_EQ(found(&path), 0);  // the kept answer
+
+  ASSERT_EQ(InChild([&] { return setPath(u"C:\\plug\\other.dll") == ERROR_SUCCESS ? 0 : 1; }), 0);
+  EXPECT_EQ(found(&path), 1) << "written by another process";
+  EXPECT_EQ(path, "C:\\plug\\other.dll");
+
+  ASSERT_EQ(setPath(u"C:\\plug\\own.dll"), ERROR_SUCCESS);
+  EXPECT_EQ(found(&path), 1);
+  EXPECT_EQ(path, "C:\\plug\\own.dll") << "a value of this process";
+
+  HKEY category = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\VANTE\\KovaPlugins\\VavavUI", 0, KEY_ALL_ACCESS, &category),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteKeyW(category, u"com.vante.kova.toolbar"), ERROR_SUCCESS);
+  RegCloseKey(category);
+  EXPECT_EQ(found(&path), 0) << "the key deleted";
+
+  root_.WriteFile(u"C:\\drv\\kovaplug.INI",
+                  "[VavavUI]\r\nCount=1\r\nPluginID0=com.vante.kova.toolbar\r\n"
+                  "[com.vante.kova.toolbar]\r\nInstallPath=tb.dll\r\n");
+  EXPECT_EQ(found(&path), 1) << "the INI written around the platform under another case";
+  EXPECT_EQ(path, "C:\\drv\\tb.dll");
+
+  ASSERT_TRUE(DeleteFileW(u"C:\\drv\\KOVAPLUG.ini"));
+  EXPECT_EQ(found(&path), 0);
+  EXPECT_EQ(found(&path), 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"VavavUI", u"Count", u"1", u"C:\\drv\\KOVAPLUG.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"VavavUI", u"PluginID0", u"com.vante.kova.toolbar", u"C:\\drv\\KOVAPLUG.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"com.vante.kova.toolbar", u"InstallPath", u"p.dll", u"C:\\drv\\KOVAPLUG.ini"));
+  EXPECT_EQ(found(&path), 1) << "the INI written through the profile API";
+  EXPECT_EQ(path, "C:\\drv\\p.dll");
+}
+
+// A kept list is the caller's own copy: freeing one leaves the next whole, and an entry
+// without a name or path stays without one.
+TEST_F(Plugins, AKeptListIsHandedOutAsACopyOfItsOwn) {
+  RegisterPlugin(u"UIControl", u"reg.one", u"One", u"");
+  RegisterPlugin(u"UIControl", u"reg.two", u"Two", u"C:\\plug\\two.dll");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    PluginList* list = BuildPluginListInFolder("UIControl", u"C:\\drv\\");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Ids(list), (std::vector<std::string>{"reg.one", "reg.two"}));
+    EXPECT_STREQ(list->entries[0]->name, "One");
+    EXPECT_EQ(list->entries[0]->installPath, nullptr);
+    EXPECT_STREQ(list->entries[1]->installPath, "C:\\plug\\two.dll");
+    EXPECT_EQ(list->entries[1]->perPrinter, 1u);
+    FreePluginList(list);
+  }
+  EXPECT_EQ(BuildPluginListInFolder("VavavUI", u"C:\\drv\\"), nullptr);
+  EXPECT_EQ(BuildPluginListInFolder("VavavUI", u"C:\\drv\\"), nullptr);
 }
 
 TEST_F(Plugins, ToolbarAssignmentIsExactAndItsPathComesFromTheList) {

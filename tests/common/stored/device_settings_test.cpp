@@ -467,6 +467,57 @@ TEST(ExtendedFieldIds, BordersOfTheExtendedAndCustomMediaSets) {
   }
 }
 
+// A walk of one area visits only that area's rows while every field keeps its row's area, and
+// loads what the walk over the whole table loads; a field that took another area's storage
+// sends the walk over the whole table again.
+TEST_F(DeviceSettings, AWalkOfOneAreaLoadsWhatTheWholeTableWalkLoads) {
+  ASSERT_TRUE(ctx_->fields.builtInAreas);
+  int written = 0;
+  for (int i = 0; i < ctx_->fields.count; ++i) {
+    const SettingField& f = ctx_->fields.records[i];
+    if (f.storeKind != STORE_INI || !f.key || !f.key[0] || f.section || !IsNumberFieldCode(FieldCodeOf(f.type)))
+      continue;
+    PutIni(f.key, written % 2 ? u"1" : u"2");
+    ++written;
+  }
+  ASSERT_GT(written, 5);
+  PutData(u"Tray1Paper", {0x21, 0});
+  const DWORD size = GetSettingsBufferSize();
+  const std::vector<BYTE> start(ctx_->settings, ctx_->settings + size);
+  const auto load = [&](int area, bool rowsOfArea) {
+    std::memcpy(ctx_->settings, start.data(), size);
+    ctx_->fields.builtInAreas = rowsOfArea;
+    LoadDeviceSettings(printer_, ctx_, area, 0, nullptr);
+    ctx_->fields.builtInAreas = true;
+    return std::vector<BYTE>(ctx_->settings, ctx_->settings + size);
+  };
+  for (int area = 1; area <= 3; ++area) {
+    SCOPED_TRACE(area);
+    const std::vector<BYTE> whole = load(area, false);
+    EXPECT_NE(whole, start) << "the walk loaded something";
+    EXPECT_EQ(load(area, true), whole);
+  }
+  // An INI-mode walk switches the fields it passes to INI storage: a plain walk afterwards
+  // reads them from the INI too, rows of area or not.
+  ASSERT_TRUE(ctx_->fields.builtInStores);
+  LoadDeviceSettings(printer_, ctx_, 3, DSL_INI_MODE, nullptr);
+  EXPECT_FALSE(ctx_->fields.builtInStores);
+  const SettingFieldDef* rows = GetBuiltInFields();
+  const SettingField* switched = nullptr;
+  for (int i = 0; i < ctx_->fields.count && !switched; ++i) {
+    const SettingField& f = ctx_->fields.records[i];
+    if (rows[i].storeKind != STORE_INI && f.storeKind == STORE_INI && f.key && !f.section &&
+        IsNumberFieldCode(FieldCodeOf(f.type)) && FieldSizeOf(f.type) >= 1)
+      switched = &f;
+  }
+  ASSERT_NE(switched, nullptr);
+  PutIni(switched->key, u"77");
+  const std::vector<BYTE> whole = load(3, false);
+  EXPECT_EQ(load(3, true), whole);
+  std::memcpy(ctx_->settings, whole.data(), size);
+  EXPECT_EQ(Raw(switched->id), 77u);
+}
+
 TEST_F(DeviceSettings, OnlyInterfaceContextsReadTheIniFields) {
   PutIni(u"PrnMethod", u"3");
   DriverContext* doc = Create(printer_, CTXK_DOCUMENT_PROPERTIES);
