@@ -14,6 +14,7 @@
 #include "context/snapshot_release.h"
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
+#include "fields/field_table.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "modules/chapter_list.h"
@@ -21,6 +22,7 @@
 #include "modules_fixture.h"
 #include "stored/device_settings.h"
 #include "stored/module_services.h"
+#include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "win/profile.h"
 
@@ -304,6 +306,63 @@ TEST_F(ChapterList, TheYesNoQuestionEndsAsTheWholeWalkOfTheArea) {
       area3.push_back(f.id);
   EXPECT_GT(area3.size(), 100u);
   EXPECT_EQ(g_offered, area3);
+}
+
+// The yes-no question loads the chapter work fields and the chapter limits from what the
+// per-printer INI holds when it is asked, whichever road changed the file since the last
+// question: a program writing the file itself, or the profile calls. Once loaded, the
+// question answers without reading again until the loaded mark is cleared (a new handle).
+TEST_F(ChapterList, EachLoadTakesTheFieldsAndLimitsTheIniHoldsThen) {
+  ASSERT_EQ(SaveDeviceSettings(printer_, ctx_, 3, DSS_INI_MODE), 1);
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::u16string section = GetPrinterSectionName(ctx_);
+  const WORD loaded[] = {fid::wdmChapterUseTray2, fid::wdmChapterTrayNum, fid::wdmChapterUseTray8};
+  std::vector<std::u16string> keys;
+  for (const WORD id : loaded) {
+    const SettingField* field = FindFieldById(ctx_, id);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->key && field->key[0]) << id;
+    keys.emplace_back(field->key);
+  }
+  auto utf8 = [](const std::u16string& text) { return std::string(text.begin(), text.end()); };
+  auto digit = [](DWORD value) { return std::u16string(1, static_cast<char16_t>(u'0' + value)); };
+  struct Case {
+    const char* road;
+    bool outside;  // the file written whole by a program of its own, else the profile calls
+    DWORD max, trayMax;
+    DWORD values[3];
+  };
+  const Case cases[] = {
+      {"outside", true, 9, 3, {5, 2, 7}},
+      {"profile calls", false, 7, 2, {3, 1, 4}},
+      {"outside again", true, 6, 1, {6, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    if (c.outside) {
+      std::string text = "[" + utf8(section) + "]\r\nChapterMax=" + std::to_string(c.max) +
+                         "\r\nChapterTrayMax=" + std::to_string(c.trayMax) + "\r\n";
+      for (std::size_t i = 0; i < keys.size(); ++i) text += utf8(keys[i]) + "=" + std::to_string(c.values[i]) + "\r\n";
+      root_.WriteFile(ini, text);
+    } else {
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"ChapterMax", digit(c.max).c_str(), ini.c_str()));
+      ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"ChapterTrayMax", digit(c.trayMax).c_str(), ini.c_str()));
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), keys[i].c_str(), digit(c.values[i]).c_str(), ini.c_str()));
+    }
+    ctx_->work->chapterDataLoaded = 0;
+    EXPECT_EQ(QueryModulesYesNo(ctx_), 1);
+    EXPECT_EQ(ctx_->work->chapterDataLoaded, 1);
+    EXPECT_EQ(Get(fid::wdmChapterMax), c.max);
+    EXPECT_EQ(Get(fid::wdmChapterTrayMax), c.trayMax);
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(Get(loaded[i]), c.values[i]) << loaded[i];
+  }
+  // Loaded already: the file is not read again.
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"ChapterMax", u"3", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), keys[0].c_str(), u"1", ini.c_str()));
+  EXPECT_EQ(QueryModulesYesNo(ctx_), 1);
+  EXPECT_EQ(Get(fid::wdmChapterMax), 6u);
+  EXPECT_EQ(Get(loaded[0]), 6u);
 }
 
 }  // namespace chapter_list_test
