@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/made_on_first_use.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -254,15 +255,9 @@ struct CleanChecks {
 
 // Made at the first check and freed by ForgetCsrChecks, so that the library's storage is as
 // it was loaded once it is detached (an unchanged library can then stay mapped).
-std::atomic<CleanChecks*> g_cleanChecks{nullptr};
+MadeOnFirstUse<CleanChecks> g_cleanChecks;
 
-CleanChecks& Checks() {
-  if (CleanChecks* have = g_cleanChecks.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<CleanChecks>();
-  CleanChecks* expected = nullptr;
-  if (g_cleanChecks.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made it first
-}
+CleanChecks& Checks() { return g_cleanChecks.Get(); }
 
 bool SamePath(const WCHAR* a, const WCHAR* b) {
   for (; *a == *b; ++a, ++b)
@@ -367,7 +362,7 @@ unsigned long long CsrChecksAnsweredFromMemory() {
   return checks.answered;
 }
 
-void ForgetCsrChecks() { delete g_cleanChecks.exchange(nullptr, std::memory_order_acq_rel); }
+void ForgetCsrChecks() { g_cleanChecks.Take(); }
 
 int StripCsrSectionsFromSharedIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int which) {
   WCHAR directory[MAX_PATH] = {};

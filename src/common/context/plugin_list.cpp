@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "base/driver_context.h"
+#include "base/made_on_first_use.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "fields/wide_to_ansi.h"
@@ -286,15 +287,9 @@ struct PluginListMemo {
 };
 // Made at the first list and freed by ForgetPluginLists, so that the library's storage is as
 // it was loaded once it is detached.
-std::atomic<PluginListMemo*> g_memo{nullptr};
+MadeOnFirstUse<PluginListMemo> g_memo;
 
-PluginListMemo& Memo() {
-  if (PluginListMemo* have = g_memo.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<PluginListMemo>();
-  PluginListMemo* expected = nullptr;
-  if (g_memo.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made it first
-}
+PluginListMemo& Memo() { return g_memo.Get(); }
 
 std::u16string WideOf(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
@@ -434,10 +429,7 @@ PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
 }
 
 void ForgetPluginLists() {
-  if (PluginListMemo* memo = g_memo.exchange(nullptr, std::memory_order_acq_rel)) {
-    memo->watch.Close();
-    delete memo;
-  }
+  if (std::unique_ptr<PluginListMemo> memo = g_memo.Take()) memo->watch.Close();
 }
 
 int IsVavavUiPluginAssigned(DriverContext* context) {

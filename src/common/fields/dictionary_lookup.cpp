@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/driver_context.h"
+#include "base/made_on_first_use.h"
 
 namespace {
 
@@ -47,24 +48,21 @@ const MessageTable* MessagesOf(DriverContext* context) {
 // data), built on the first lookup and freed by ForgetNameEntryIndex (the library's detach),
 // so that the library's storage is as it was loaded once it is detached.
 using NameEntryIndex = std::unordered_map<WORD, const ControlNameEntry*>;
-std::atomic<const NameEntryIndex*> g_nameEntriesByItemId{nullptr};
+MadeOnFirstUse<const NameEntryIndex> g_nameEntriesByItemId;
 
 // The index, or null when it cannot be made (no memory for it): the lookup then reads the
 // table row by row, with the same answer.
 const NameEntryIndex* NameEntriesByItemId() noexcept {
-  if (const NameEntryIndex* have = g_nameEntriesByItemId.load(std::memory_order_acquire)) return have;
-  std::unique_ptr<NameEntryIndex> made;
   try {
-    made = std::make_unique<NameEntryIndex>();
-    const ControlNameTable* t = GetControlNameTable();
-    for (DWORD i = 0; i < t->count; ++i) made->emplace(t->entries[i].itemId, &t->entries[i]);
+    return &g_nameEntriesByItemId.Get([] {
+      auto made = std::make_unique<NameEntryIndex>();
+      const ControlNameTable* t = GetControlNameTable();
+      for (DWORD i = 0; i < t->count; ++i) made->emplace(t->entries[i].itemId, &t->entries[i]);
+      return std::unique_ptr<const NameEntryIndex>(std::move(made));
+    });
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  const NameEntryIndex* expected = nullptr;
-  if (g_nameEntriesByItemId.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
-    return made.release();
-  return expected;  // another thread made it first
 }
 
 }  // namespace
@@ -81,7 +79,7 @@ const ControlNameEntry* FindNameEntryByKey(WORD itemId) {
   return nullptr;
 }
 
-void ForgetNameEntryIndex() { delete g_nameEntriesByItemId.exchange(nullptr, std::memory_order_acq_rel); }
+void ForgetNameEntryIndex() { g_nameEntriesByItemId.Take(); }
 
 const ControlNameEntry* FindNameEntryByName(const char* name) {
   if (!name) return nullptr;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/made_on_first_use.h"
 #include "base/memory.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -30,15 +31,9 @@ struct HandleTable {
 
 // Made on first use, behind a pointer, so that FreeFieldHandles leaves the library's storage
 // as it was when the library was loaded. Freed with the process otherwise.
-std::atomic<HandleTable*> g_table{nullptr};
+MadeOnFirstUse<HandleTable> g_table;
 
-HandleTable& Table() {
-  if (HandleTable* have = g_table.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<HandleTable>();
-  HandleTable* expected = nullptr;
-  if (g_table.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made it first
-}
+HandleTable& Table() { return g_table.Get(); }
 
 const SettingFieldDef* BuiltInRow(WORD id) {
   // Rows 10001 upward follow 1555 consecutive rows.
@@ -48,7 +43,7 @@ const SettingFieldDef* BuiltInRow(WORD id) {
 
 }  // namespace
 
-void FreeFieldHandles() { delete g_table.exchange(nullptr); }
+void FreeFieldHandles() { g_table.Take(); }
 
 bool IsFieldHandleField(WORD id) {
   for (WORD f : kHandleFields) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/driver_context.h"
+#include "base/made_on_first_use.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/product_record.h"
 
@@ -47,18 +48,17 @@ using RowIndex = std::unordered_map<WORD, int>;
 struct AreaRows {
   std::array<std::vector<int>, 5> rows;
 };
-std::atomic<const AreaRows*> g_rowsByArea{nullptr};
-std::atomic<const RowIndex*> g_rowsByItemId{nullptr};
+MadeOnFirstUse<const AreaRows> g_rowsByArea;
+MadeOnFirstUse<const RowIndex> g_rowsByItemId;
 
 const RowIndex& BuiltInRowsByItemId() {
-  if (const RowIndex* have = g_rowsByItemId.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<RowIndex>();
-  const SettingFieldDef* defs = GetBuiltInFields();
-  for (int i = 0; i < kBuiltInFieldCount; ++i)
-    if (defs[i].itemId != 0) made->emplace(defs[i].itemId, i);
-  const RowIndex* expected = nullptr;
-  if (g_rowsByItemId.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made it first
+  return g_rowsByItemId.Get([] {
+    auto made = std::make_unique<RowIndex>();
+    const SettingFieldDef* defs = GetBuiltInFields();
+    for (int i = 0; i < kBuiltInFieldCount; ++i)
+      if (defs[i].itemId != 0) made->emplace(defs[i].itemId, i);
+    return std::unique_ptr<const RowIndex>(std::move(made));
+  });
 }
 
 }  // namespace
@@ -110,19 +110,13 @@ void FreeFieldTable(FieldTable& table) {
 }
 
 const std::vector<int>& BuiltInRowsOfArea(DWORD area) {
-  const AreaRows* have = g_rowsByArea.load(std::memory_order_acquire);
-  if (!have) {
+  const AreaRows& have = g_rowsByArea.Get([] {
     auto made = std::make_unique<AreaRows>();
     const SettingFieldDef* defs = GetBuiltInFields();
     for (int i = 0; i < kBuiltInFieldCount; ++i) made->rows[FieldAreaOf(defs[i].type)].push_back(i);
-    const AreaRows* expected = nullptr;
-    if (g_rowsByArea.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
-      have = made.release();
-    } else {
-      have = expected;  // another thread made them first
-    }
-  }
-  return have->rows[area < have->rows.size() ? area : 4];
+    return std::unique_ptr<const AreaRows>(std::move(made));
+  });
+  return have.rows[area < have.rows.size() ? area : 4];
 }
 
 int GetFieldIdGap() { return g_idGap.load(); }
@@ -202,6 +196,6 @@ BYTE* GetFieldAddressInLockDefaults(DriverContext* context, const SettingField* 
 }
 
 void ForgetFieldRowIndex() {
-  delete g_rowsByItemId.exchange(nullptr, std::memory_order_acq_rel);
-  delete g_rowsByArea.exchange(nullptr, std::memory_order_acq_rel);
+  g_rowsByItemId.Take();
+  g_rowsByArea.Take();
 }

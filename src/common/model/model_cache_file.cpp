@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_times.h"
+#include "base/made_on_first_use.h"
 #include "base/memory.h"
 #include "base/wide_text.h"
 #include "win/errors.h"
@@ -117,19 +118,13 @@ class KeptCacheFiles {
 
 // Made on first use and freed by ForgetKeptModelCacheFiles (the library's detach), so that
 // the library's storage is as it was when it was loaded.
-std::atomic<KeptCacheFiles*> g_kept{nullptr};
+MadeOnFirstUse<KeptCacheFiles> g_kept;
 
-KeptCacheFiles& Kept() {
-  if (KeptCacheFiles* have = g_kept.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<KeptCacheFiles>();
-  KeptCacheFiles* expected = nullptr;
-  if (g_kept.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made it first
-}
+KeptCacheFiles& Kept() { return g_kept.Get(); }
 
 }  // namespace
 
-void ForgetKeptModelCacheFiles() { delete g_kept.exchange(nullptr); }
+void ForgetKeptModelCacheFiles() { g_kept.Take(); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/made_on_first_use.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "field_ids.h"
@@ -238,15 +239,9 @@ struct Tables {
 
 // Behind a pointer, so that FreePrinterOptionTables gives the library's storage back its
 // first state.
-std::atomic<const Tables*> g_tables{nullptr};
+MadeOnFirstUse<const Tables> g_tables;
 
-const Tables& GetTables() {
-  if (const Tables* have = g_tables.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<const Tables>();
-  const Tables* expected = nullptr;
-  if (g_tables.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread built them first
-}
+const Tables& GetTables() { return g_tables.Get(); }
 
 bool SameWide(const WCHAR* a, const WCHAR* b) {
   for (; *a && *a == *b; ++a, ++b) {
@@ -318,7 +313,7 @@ int CollectValues(DriverContext* context, WORD key, DWORD capacity, std::int32_t
 
 }  // namespace
 
-void FreePrinterOptionTables() { delete g_tables.exchange(nullptr); }
+void FreePrinterOptionTables() { g_tables.Take(); }
 
 const PrinterOptionTable* GetPrinterOptionTable(int variant) {
   if (variant < 0 || variant > 2) return nullptr;

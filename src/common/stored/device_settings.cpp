@@ -14,6 +14,7 @@
 #include "base/build_switches.h"
 #include "base/driver_context.h"
 #include "base/ini_files.h"
+#include "base/made_on_first_use.h"
 #include "base/ini_key_batch.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
@@ -557,23 +558,17 @@ bool MayActInPlainWalk(const SettingFieldDef& row) {
 struct PlainWalkRows {
   std::array<std::vector<int>, 4> rows;
 };
-std::atomic<const PlainWalkRows*> g_plainWalkRows{nullptr};
+MadeOnFirstUse<const PlainWalkRows> g_plainWalkRows;
 
 const std::vector<int>& PlainWalkRowsOfArea(int area) {
-  const PlainWalkRows* have = g_plainWalkRows.load(std::memory_order_acquire);
-  if (!have) {
+  const PlainWalkRows& have = g_plainWalkRows.Get([] {
     auto made = std::make_unique<PlainWalkRows>();
     const SettingFieldDef* defs = GetBuiltInFields();
     for (int i = 0; i < kBuiltInFieldCount; ++i)
       if (MayActInPlainWalk(defs[i])) made->rows[FieldAreaOf(defs[i].type)].push_back(i);
-    const PlainWalkRows* expected = nullptr;
-    if (g_plainWalkRows.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
-      have = made.release();
-    } else {
-      have = expected;  // another thread made them first
-    }
-  }
-  return have->rows[static_cast<std::size_t>(area) & 3];
+    return std::unique_ptr<const PlainWalkRows>(std::move(made));
+  });
+  return have.rows[static_cast<std::size_t>(area) & 3];
 }
 
 // firstId..lastId: the fields the walk visits; the others it leaves as they are.
@@ -809,4 +804,4 @@ int SaveDeviceSettingsWithModelFonts(HANDLE printer, DriverContext* context) {
   return SaveModelFontLists(printer, context);
 }
 
-void ForgetDeviceSettingsRows() { delete g_plainWalkRows.exchange(nullptr, std::memory_order_acq_rel); }
+void ForgetDeviceSettingsRows() { g_plainWalkRows.Take(); }

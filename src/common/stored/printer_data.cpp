@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
+#include "base/made_on_first_use.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -215,15 +216,9 @@ struct SuiteToolMarks {
 };
 // Made at the first look and freed by ForgetSuiteToolMarks, so that the library's storage is
 // as it was loaded once it is detached.
-std::atomic<SuiteToolMarks*> g_suiteTools{nullptr};
+MadeOnFirstUse<SuiteToolMarks> g_suiteTools;
 
-SuiteToolMarks& Marks() {
-  if (SuiteToolMarks* have = g_suiteTools.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<SuiteToolMarks>();
-  SuiteToolMarks* expected = nullptr;
-  if (g_suiteTools.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made them first
-}
+SuiteToolMarks& Marks() { return g_suiteTools.Get(); }
 
 BOOL ReadSuiteToolMark(int kind) {
   const WCHAR* key = kind == 2 ? u"Software\\VANTE\\Suitemix\\Jobfold" : u"Software\\VANTE\\Suitemix\\Preview";
@@ -257,8 +252,5 @@ BOOL IsSuiteToolInstalled(int kind, DriverContext*) {
 }
 
 void ForgetSuiteToolMarks() {
-  if (SuiteToolMarks* marks = g_suiteTools.exchange(nullptr, std::memory_order_acq_rel)) {
-    marks->watch.Close();
-    delete marks;
-  }
+  if (std::unique_ptr<SuiteToolMarks> marks = g_suiteTools.Take()) marks->watch.Close();
 }

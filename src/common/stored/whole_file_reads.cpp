@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/made_on_first_use.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -28,15 +29,9 @@ struct Store {
 
 // Made at the first read and freed by ForgetKeptFileReads, so that the library's storage is
 // as it was loaded once it is detached.
-std::atomic<Store*> g_store{nullptr};
+MadeOnFirstUse<Store> g_store;
 
-Store& Files() {
-  if (Store* have = g_store.load(std::memory_order_acquire)) return *have;
-  auto made = std::make_unique<Store>();
-  Store* expected = nullptr;
-  if (g_store.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
-  return *expected;  // another thread made it first
-}
+Store& Files() { return g_store.Get(); }
 
 std::u16string Folded(const WCHAR* path) {
   std::u16string s;
@@ -150,4 +145,4 @@ unsigned long long WholeFileDiskReads() {
   return store.diskReads;
 }
 
-void ForgetKeptFileReads() { delete g_store.exchange(nullptr); }
+void ForgetKeptFileReads() { g_store.Take(); }
