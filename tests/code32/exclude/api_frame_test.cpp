@@ -130,7 +130,18 @@ TEST(ApiRows, NegativeAndZeroVersionsFindNoRow) {
   EXPECT_EQ(FindStatusItemAt(16, 100), nullptr);  // counted by the version, but no row
 }
 
-class ApiFrame : public ApiPrinterTest {};
+class ApiFrame : public ApiPrinterTest {
+ protected:
+  // The printer installed with model INI version 16, the INI given a second name in a folder
+  // outside the root (as an installer's hard link); answers that name's host path.
+  std::string InstallWithModelIniLinkedElsewhere() {
+    InstallApiPrinter();
+    WriteApiVersion(16);
+    const std::string elsewhere = plat::SystemRoot() + "/Dorvale2.ini";
+    EXPECT_EQ(::link(root_.HostPath(u"C:\\drv\\Dorvale2.ini").c_str(), elsewhere.c_str()), 0);
+    return elsewhere;
+  }
+};
 
 TEST_F(ApiFrame, CheckVersionReadsTheModelKey) {
   InstallApiPrinter();
@@ -160,10 +171,8 @@ TEST_F(ApiFrame, CheckVersionReadsTheModelKey) {
 // of the platform: a process that checked the version before reads the new one at its next
 // check.
 TEST_F(ApiFrame, AVersionWrittenThroughTheFilesNameInAnotherFolderIsReadAtTheNextCheck) {
-  InstallApiPrinter();
-  WriteApiVersion(16);
-  const std::string elsewhere = plat::SystemRoot() + "/Dorvale2.ini";
-  ASSERT_EQ(::link(root_.HostPath(u"C:\\drv\\Dorvale2.ini").c_str(), elsewhere.c_str()), 0);
+  const std::string elsewhere = InstallWithModelIniLinkedElsewhere();
+  ASSERT_FALSE(HasFailure());
   ResetApiGlobals();
   ASSERT_EQ(DoCheckApiVersion(kPrinter), 16);
   ASSERT_EQ(DoCheckApiVersion(kPrinter), 16);
@@ -178,10 +187,8 @@ TEST_F(ApiFrame, AVersionWrittenThroughTheFilesNameInAnotherFolderIsReadAtTheNex
 // file's other name between two enables is the maximum of the second, and the availability
 // follows it.
 TEST_F(ApiFrame, EachEnableReadsTheVersionTheModelIniHoldsThen) {
-  InstallApiPrinter();
-  WriteApiVersion(16);
-  const std::string elsewhere = plat::SystemRoot() + "/Dorvale2.ini";
-  ASSERT_EQ(::link(root_.HostPath(u"C:\\drv\\Dorvale2.ini").c_str(), elsewhere.c_str()), 0);
+  const std::string elsewhere = InstallWithModelIniLinkedElsewhere();
+  ASSERT_FALSE(HasFailure());
   ResetApiGlobals();
   DriverContext* first = DoEnable(kPrinter);
   ASSERT_NE(first, nullptr);

@@ -67,6 +67,13 @@ class CsrCleanup : public SamplePrinterTest {
     GetSettingsRootForPrinter(dir, MAX_PATH, printer);
     return dir;
   }
+  // The companion file of the common INI: "<its first four characters>_user.ksr" in the
+  // printer's settings root.
+  std::u16string Companion(HANDLE printer) {
+    const std::u16string ini = CommonIni(printer);
+    const std::u16string iniName = ini.substr(ini.rfind(u'\\') + 1);
+    return SettingsRoot(printer) + u"\\" + iniName.substr(0, 4) + u"_user.ksr";
+  }
 };
 
 TEST_F(CsrCleanup, AFileWithoutCsrSectionsIsNotRewritten) {
@@ -125,8 +132,7 @@ TEST_F(CsrCleanup, MarkerIsWrittenOnlyWhenCompanionsWereCleaned) {
   EXPECT_EQ(NeedsCsrIniCorrection(printer, info, 0), 2);
 
   // With a companion of the INI's first four characters, both are cleaned and marked.
-  const std::u16string iniName = ini.substr(ini.rfind(u'\\') + 1);
-  const std::u16string companion = SettingsRoot(printer) + u"\\" + iniName.substr(0, 4) + u"_user.ksr";
+  const std::u16string companion = Companion(printer);
   root_.WriteFile(companion, "[\\\\CSR|s|P]\r\nk=2\r\n[Keep]\r\nk=3\r\n");
   EXPECT_EQ(StripCsrSectionsFromIniFiles(printer, info, 0, 1), 0);
   EXPECT_EQ(root_.ReadFile(companion), "[Keep]\r\nk=3\r\n");
@@ -181,8 +187,7 @@ TEST_F(CsrCleanup, ARepeatedCheckFollowsTheIniAndItsCompanions) {
   PRINTER_INFO_2W* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   ASSERT_NE(info, nullptr);
   const std::u16string ini = CommonIni(printer);
-  const std::u16string iniName = ini.substr(ini.rfind(u'\\') + 1);
-  const std::u16string companion = SettingsRoot(printer) + u"\\" + iniName.substr(0, 4) + u"_user.ksr";
+  const std::u16string companion = Companion(printer);
   const std::string host = root_.HostPath(ini);
   const std::string elsewhere = plat::SystemRoot() + "/second-name.ini";
   for (const Case& c : cases) {
@@ -217,8 +222,7 @@ TEST_F(CsrCleanup, AFileThatCannotBeCleanedStopsTheWorkButNotTheCaller) {
   PRINTER_INFO_2W* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   ASSERT_NE(info, nullptr);
   const std::u16string ini = CommonIni(printer);
-  const std::u16string iniName = ini.substr(ini.rfind(u'\\') + 1);
-  const std::u16string companion = SettingsRoot(printer) + u"\\" + iniName.substr(0, 4) + u"_user.ksr";
+  const std::u16string companion = Companion(printer);
   struct Case {
     const char* what;
     bool iniIsFolder;        // the INI cannot be read

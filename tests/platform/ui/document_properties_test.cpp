@@ -47,11 +47,13 @@ class KeptInterfaceLibrary : public ::testing::Test {
     for (HANDLE h : open_) ClosePrinter(h);
   }
 
-  HANDLE Install(const std::u16string& name, const std::u16string& driver, const std::u16string& config) {
+  HANDLE Install(const std::u16string& name, const std::u16string& driver, const std::u16string& config,
+                 const std::u16string& dataFile = {}) {
     plat::spooler::PrinterSetup setup;
     setup.name = name;
     setup.driver.name = driver;
     setup.driver.configFile = config;
+    setup.driver.dataFile = dataFile;
     EXPECT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
     std::u16string writable = name;
     HANDLE h = nullptr;
@@ -120,16 +122,8 @@ TEST_F(KeptInterfaceLibrary, AChangedFileIsLoadedAfresh) {
 // lets the kept library go, so that the next call reads the model as it is now.
 TEST_F(KeptInterfaceLibrary, AChangedDataFileLetsTheLibraryGo) {
   root_.WriteFile(u"C:\\Drv\\MODEL.KMD", "first");
-  plat::spooler::PrinterSetup setup;
-  setup.name = u"Modelled";
-  setup.driver.name = u"Modelled Driver";
-  setup.driver.configFile = kLibrary;
-  setup.driver.dataFile = u"C:\\Drv\\MODEL.KMD";
-  ASSERT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-  std::u16string name = setup.name;
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-  open_.push_back(printer);
+  HANDLE printer = Install(u"Modelled", u"Modelled Driver", kLibrary, u"C:\\Drv\\MODEL.KMD");
+  ASSERT_NE(printer, nullptr);
   const std::string data = root_.HostPath(u"C:\\Drv\\MODEL.KMD");
   const struct {
     const char* what;
@@ -166,16 +160,8 @@ TEST_F(KeptInterfaceLibrary, AChangedDataFileLetsTheLibraryGo) {
 TEST_F(KeptInterfaceLibrary, AChangeByAnyRoadIsSeenByAWarmCall) {
   root_.WriteFile(u"C:\\Drv\\MODEL.KMD", "first");
   root_.WriteFile(u"C:\\Else\\keep.txt", "");
-  plat::spooler::PrinterSetup setup;
-  setup.name = u"Modelled";
-  setup.driver.name = u"Modelled Driver";
-  setup.driver.configFile = kLibrary;
-  setup.driver.dataFile = u"C:\\Drv\\MODEL.KMD";
-  ASSERT_EQ(plat::spooler::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-  std::u16string name = setup.name;
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-  open_.push_back(printer);
+  HANDLE printer = Install(u"Modelled", u"Modelled Driver", kLibrary, u"C:\\Drv\\MODEL.KMD");
+  ASSERT_NE(printer, nullptr);
   const std::string data = root_.HostPath(u"C:\\Drv\\MODEL.KMD");
   const std::string library = host_;
   const std::string elsewhere = root_.HostPath(u"C:\\Else");
