@@ -239,6 +239,40 @@ TEST_F(DrvhostWin9xTest, AnInstallKeepsEveryOtherPrintersStoredSettings) {
   }
 }
 
+// Another printer's section stored in a form the profile calls read as a section (a header
+// after a form feed, after a vertical tab, LF-CR line ends), right after the shipped sections, is
+// a section to the install's merge too: it stays in the shared file byte for byte, after the
+// shipped file's bytes, and so does the sample printer's own section after it.
+TEST_F(DrvhostWin9xTest, AnInstallKeepsSectionsStoredInEveryFormTheProfileCallsRead) {
+  const fs::path system = fs::path(root_) / "drives/c/Windows/system32";
+  const fs::path driverDir = system / "spool/DRIVERS/x64/3";
+  struct Row {
+    const char* file;
+    const char* section;
+  } const rows[] = {
+      {"KOVAStd.ksr", "\f[Anna]\r\nmode=3\r\n"},
+      {"KOVAPhoto.ksr", "\v[Anna]\r\nmode=3\r\n"},
+      {"KOVADraft.ksr", "\r[Anna]\n\rmode=3\n\r[Bo]\n\rmode=4\n"},
+  };
+  std::vector<std::string> shipped, printers;
+  for (const Row& row : rows) {
+    shipped.push_back(kovatest::Slurp(driverDir / row.file));
+    printers.push_back(SectionOf(kovatest::Slurp(system / row.file), kPrinter));
+    ASSERT_FALSE(shipped.back().empty()) << row.file;
+    ASSERT_NE(printers.back(), "") << row.file;
+    std::ofstream(system / row.file, std::ios::binary) << shipped.back() << row.section << printers.back();
+  }
+  HostRun installed = Host({"install", root_, "Second Printer", kSamples});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].file);
+    const std::string now = kovatest::Slurp(system / rows[i].file);
+    EXPECT_EQ(now.compare(0, shipped[i].size(), shipped[i]), 0) << now;
+    EXPECT_NE(now.find(rows[i].section), std::string::npos) << now;
+    EXPECT_TRUE(SectionOf(now, kPrinter) == printers[i]) << now;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -11,10 +11,10 @@
 #include "folder_entries.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "plat/ini_text.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "root_journal.h"
-#include "settings_sections.h"
 #include "win/errors.h"
 
 namespace fs = std::filesystem;
@@ -216,12 +216,13 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, cons
       continue;
     }
     // A file the printers keep their settings in takes the shipped file's sections and keeps
-    // every printer's own; one that cannot be merged line by line stays as it is.
+    // every printer's own, each read as the profile calls read it; one that cannot be merged
+    // line by line (a UTF-16 text) stays as it is.
     std::string shipped, stored;
     if (!ReadInputFile(source.string(), "driver file", kMaxTextFile, shipped, error) ||
         !ReadInputFile(target.string(), "settings file", kMaxTextFile, stored, error))
       return false;
-    if (std::optional<std::string> merged = MergeSettingsSections(shipped, stored))
+    if (std::optional<std::string> merged = plat::AddMissingIniSections(shipped, stored))
       files.AddBytes(std::move(*merged), target);
   }
   return true;

@@ -92,7 +92,7 @@ std::string WithPlace(const std::string& reason, const std::string& root);
 // already, nor for a file of the system folder named in `keep` (names without a folder,
 // any case). A file of the system folder named in `shared`, one the printers keep their
 // settings in, is never copied over: the shipped file's sections are merged into it and
-// every other section stays as it was (MergeSettingsSections). Nothing to add without a
+// every other section stays as it was (plat::AddMissingIniSections). Nothing to add without a
 // driver folder. False with the reason when the folders cannot be had or a file to merge
 // cannot be read.
 bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {},

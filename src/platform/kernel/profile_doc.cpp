@@ -365,6 +365,18 @@ bool Document::ReplaceSection(std::u16string_view section, const std::vector<std
   return true;
 }
 
+bool Document::AddSectionsOf(const Document& other) {
+  if (other.encoding_ != encoding_) return false;
+  std::vector<Line> added;
+  bool taken = false;
+  for (const Line& line : other.lines_) {
+    if (line.kind == LineKind::Section) taken = !HasSection(line.name);
+    if (taken) added.push_back(line);
+  }
+  if (!added.empty()) Splice(lines_.size(), lines_.size(), std::move(added), npos);
+  return true;
+}
+
 bool Document::SetValues(std::u16string_view section, const std::vector<KeyChange>& changes) {
   std::size_t h = FindSection(section);
   if (h == npos) {

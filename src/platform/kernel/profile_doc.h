@@ -72,6 +72,11 @@ class Document {
     std::optional<std::u16string> value;
   };
   bool SetValues(std::u16string_view section, const std::vector<KeyChange>& changes);
+  // Adds at the end every section of `other` whose name this document does not hold, each of
+  // its lines with its bytes as `other` held them (the lines before `other`'s first section
+  // belong to none and are not added): each added section reads here as it read there. False,
+  // the document unchanged, when the two documents are not in one encoding.
+  bool AddSectionsOf(const Document& other);
 
  private:
   // Index of the first header line of the section; npos when missing.
