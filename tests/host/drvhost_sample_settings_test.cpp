@@ -523,18 +523,21 @@ TEST_F(SampleSettingsTest, TheChapterListNamesEachChapterAsTheJobDoes) {
 
 // A blank sheet that the settings give a print side (the page has no control for it) is a
 // copy of its page: the job inserts a COPY there, and the chapter list names it a copy with
-// its side; as set it stays a blank sheet, and the job's BLANK.
+// the side the job prints its tray's chapters on (print side 1 two-sided when the job is, 2
+// one-sided); as set it stays a blank sheet, and the job's BLANK.
 TEST_F(SampleSettingsTest, TheChapterListNamesACopyWhereTheJobInsertsOne) {
   const std::string root = InstallSampleRoot("root");
   std::vector<std::string> args{"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364",
-                                "--click", "3824", "--select", "2771=Tray 2"};
-  for (const char* page : {"3", "4", "5"})
-    args.insert(args.end(), {"--select", "3805=Blank sheet", "--type", std::string("2776=") + page, "--click", "2792"});
+                                "--click", "3824"};
+  for (const auto& [tray, page] : {std::pair<const char*, const char*>{"Tray 2", "3"}, {"Tray 2", "4"},
+                                   {"Manual feed", "5"}})
+    args.insert(args.end(), {"--select", std::string("2771=") + tray, "--select", "3805=Blank sheet", "--type",
+                             std::string("2776=") + page, "--click", "2792"});
   args.insert(args.end(), {"--ok", "--click", "2726", "--ok", "--ok", "--store"});
   HostRun typed = Host(args);
   ASSERT_EQ(typed.exitCode, 0) << typed.out << typed.err;
-  // The print sides as the settings API stores them: the second chapter one-sided, the third
-  // two-sided.
+  // The print sides as the settings API stores them: 1 for the second chapter (Tray 2), 2 for
+  // the third (the manual feed).
   const std::filesystem::path ini = std::filesystem::path(root) / "drives" / "c" / "_kova" / "Dorvale.ini";
   std::string text;
   {
@@ -549,22 +552,29 @@ TEST_F(SampleSettingsTest, TheChapterListNamesACopyWhereTheJobInsertsOne) {
   std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
   // Each row chosen in the list as a person reads it.
   HostRun shown = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364", "--click", "3824",
-                        "--click-item", "2800=2 4 Copy Tray 2 One-sided", "--click-item",
-                        "2800=3 5 Copy Tray 2 Two-sided", "--cancel", "--cancel", "--cancel"});
+                        "--click-item", "2800=2 4 Copy Tray 2 Two-sided", "--click-item",
+                        "2800=3 5 Copy Manual feed One-sided", "--cancel", "--cancel", "--cancel"});
   ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-  const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root));
+  // The job printed on both sides: the tray of the two-sided chapter prints on both, the tray
+  // of the one-sided chapter on one.
+  const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root, {"duplex=long"}));
+  ASSERT_EQ(said.count("@PJL SET DUPLEX=ON"), 1u);
   const struct {
     const char* row;  // the chapter list's row (2800)
-    const char* line;
+    std::vector<std::string> lines;
   } chapters[] = {
-      {"\"1 3 Blank sheet Tray 2 As set\"", "@PJL SET CHAPTERPAGE1 = BLANK "},
-      {"\"2 4 Copy Tray 2 One-sided\"", "@PJL SET CHAPTERPAGE2 = COPY "},
-      {"\"3 5 Copy Tray 2 Two-sided\"", "@PJL SET CHAPTERPAGE3 = COPY "},
+      {"\"1 3 Blank sheet Tray 2 As set\"", {"@PJL SET CHAPTERPAGE1 = BLANK "}},
+      {"\"2 4 Copy Tray 2 Two-sided\"",
+       {"@PJL SET CHAPTERPAGE2 = COPY ", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
+        "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 ", "@PJL SET CHAPTERPRINTDUPLEX1 = ON "}},
+      {"\"3 5 Copy Manual feed One-sided\"",
+       {"@PJL SET CHAPTERPAGE3 = COPY ", "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 ",
+        "@PJL SET CHAPTERPRINTTRAY2 = MANUAL ", "@PJL SET CHAPTERPRINTDUPLEX2 = OFF "}},
   };
   for (const auto& c : chapters) {
     SCOPED_TRACE(c.row);
     EXPECT_NE(shown.out.find(std::string("   2800 ListBox    ") + c.row), std::string::npos) << shown.out;
-    EXPECT_EQ(said.count(c.line), 1u) << c.line;
+    for (const std::string& line : c.lines) EXPECT_EQ(said.count(line), 1u) << line;
   }
 }
 

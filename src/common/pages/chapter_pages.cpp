@@ -94,13 +94,15 @@ constexpr TrayLabel kTrayLabels[] = {
     {2519, 1}, {2760, 1}, {2848, 1}, {2782, 1}, {2463, 2},
 };
 
-// Names of the chapter kinds 0-3 and of the print values 0-2.
+// Names of the chapter kinds 0-3.
 constexpr WORD kKindNames[] = {906, 907, 908, 13535};
 
 // A sheet of kind 0 printed one-sided or two-sided is a copy of the page, not a blank sheet:
 // the job inserts a copy for it.
 constexpr WORD kCopyKindName = 923;
 
+// Print 0 as set, 1 two-sided (the job prints the chapter's tray on both sides when it prints
+// two-sided), 2 one-sided: the strings name the side as the job prints it.
 constexpr WORD kPrintNames[] = {915, 909, 910};
 
 DWORD ReportedMask(DriverContext* context) { return context->work ? context->work->chapterTraysReported : 0; }

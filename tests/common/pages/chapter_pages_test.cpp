@@ -122,8 +122,8 @@ TEST_F(ChapterPages, ListDrawsOnlyWhatHasANameAndStaysInTheRange) {
     int item;
     std::vector<std::string> texts;
   } const cases[] = {
-      {0, {"1", "5", "Printed copy", "Manual feed", "One-sided"}},
-      {1, {"2", "7-12345678901234", "Range", "Manual feed", "Two-sided"}},
+      {0, {"1", "5", "Printed copy", "Manual feed", "Two-sided"}},
+      {1, {"2", "7-12345678901234", "Range", "Manual feed", "One-sided"}},
       {2, {"3", "9"}},
       {3, {"4", "12", "Copy", "Manual feed"}},
   };
@@ -138,7 +138,8 @@ TEST_F(ChapterPages, ListDrawsOnlyWhatHasANameAndStaysInTheRange) {
 
 // The kind a chapter is listed as says what the job inserts there: kind 0 printed on one
 // side or on both is a copy of the page (the job's COPY), kind 0 as set a blank sheet (its
-// BLANK); the other kinds keep their names whatever their print value.
+// BLANK); the other kinds keep their names whatever their print value. The side is the one
+// the job prints the chapter's tray on: print 1 both sides (the job's duplex ON), 2 one.
 TEST_F(ChapterPages, TheListNamesTheSheetTheJobInserts) {
   SetEntries({Entry(3, 4, 0, 0), Entry(4, 4, 0, 1), Entry(5, 4, 0, 2), Entry(6, 4, 1, 1),
               Entry(7, 4, 3, 1, u"7-9")});
@@ -147,10 +148,10 @@ TEST_F(ChapterPages, TheListNamesTheSheetTheJobInserts) {
     std::vector<std::string> texts;
   } const cases[] = {
       {0, {"1", "3", "Copy", "Manual feed", "As set"}},
-      {1, {"2", "4", "Printed copy", "Manual feed", "One-sided"}},
-      {2, {"3", "5", "Printed copy", "Manual feed", "Two-sided"}},
+      {1, {"2", "4", "Printed copy", "Manual feed", "Two-sided"}},
+      {2, {"3", "5", "Printed copy", "Manual feed", "One-sided"}},
       {3, {"4", "6", "Blank"}},
-      {4, {"5", "7-9", "Range", "Manual feed", "One-sided"}},
+      {4, {"5", "7-9", "Range", "Manual feed", "Two-sided"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
