@@ -14,6 +14,7 @@
 #include "command_arguments.h"
 #include "held_interrupts.h"
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "root_changes.h"
@@ -115,10 +116,14 @@ std::string FullOrReadOnlyPlace(const std::string& root) {
   std::error_code ec;
   const std::string top = std::filesystem::absolute(root, ec).lexically_normal().string();
   std::vector<std::string> places{top};
-  std::ifstream mounts("/proc/self/mountinfo");
+  // The mount table read whole first: a table that cannot be read names no place below the
+  // root (this is a hint), a table cut by memory that ran out is never taken for the whole.
+  std::string table, unread;
+  if (!ReadInputFile("/proc/self/mountinfo", "mount table", kMaxTextFile, table, unread)) table.clear();
+  TextStream mounts(std::move(table), "read mount table");
   for (std::string line; places.size() < 256 && std::getline(mounts, line);) {
     // The fifth field is the mount point, with a space, tab, line end or backslash as \ooo.
-    std::istringstream fields(line);
+    TextStream fields(line, "read mount table line");
     std::string field, point;
     for (int i = 0; i < 5 && fields >> field; ++i) point = field;
     std::string mountPoint;
