@@ -1,4 +1,4 @@
-// A fresh install and `install --replace`, as drvhost runs them, with the k-th allocation the
+// A fresh install, `install --replace` and an upgrade, as drvhost runs them, with the k-th allocation the
 // driver's libraries make failing (the allocation-failure build of drvhost), for k spread over
 // the whole command: the command either fails, saying so, with the root as it was before, or
 // succeeds with the root as the sound command leaves it. Nothing crashes and nothing
@@ -148,6 +148,19 @@ class DrvhostInstallFaults : public HostTest {
     return r;
   }
 
+  // P installed into `root`, and the root as the install left it kept aside as `base` to
+  // start each command from: answers what puts the root back so.
+  std::function<void()> KeepInstalledRoot(const fs::path& root, const fs::path& base) {
+    EXPECT_EQ(Host({"install", root.string(), "P", kSamples}).exitCode, 0);
+    fs::remove(dir_ / "out.txt");
+    fs::remove(dir_ / "err.txt");
+    fs::copy(root, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    return [root, base] {
+      fs::remove_all(root);
+      CopyRoot(base, root);
+    };
+  }
+
   // The command sound, then with allocation k failing for k spread over it in `points`
   // steps, of which this sweep takes the steps [from, to); `reset` puts the root back where
   // the command starts.
@@ -193,6 +206,42 @@ class DrvhostInstallFaults : public HostTest {
   }
 };
 
+// An upgrade with the k-th allocation of the driver failing, for k spread over the command
+// (the driver's upgrade, then the conversion of the stored device-mode): a failure says what
+// failed and, last, that the printer was left as it was before the upgrade, which the root
+// shows (the journal put back what the failed steps had written).
+TEST_F(DrvhostInstallFaults, AFailedUpgradeSaysThePrinterWasLeftAsItWas) {
+  const fs::path root = dir_ / "root";
+  const std::function<void()> reset = KeepInstalledRoot(root, dir_ / "base");
+  if (HasFailure()) return;
+  const std::vector<std::string> args = {"upgrade", root.string(), "P"};
+  reset();
+  const Files before = RootFiles(root);
+  const FaultRun sound = Run(args, 0);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_GT(sound.counted, 24);
+  const std::string said = "; the printer \"P\" was left as it was before the upgrade\n";
+  int upgradeFailed = 0, conversionFailed = 0;
+  for (int i = 1; i <= 8; ++i) {
+    const long k = 1 + (sound.counted - 1) * i / 9;
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    reset();
+    const FaultRun run = Run(args, k);
+    ASSERT_FALSE(run.signalled) << "drvhost crashed or ended by a signal: " << run.exitCode << "\n" << run.err;
+    if (run.exitCode == 0) continue;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    ASSERT_GE(run.err.size(), said.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - said.size()), said) << run.err;
+    const Files now = RootFiles(root);
+    EXPECT_TRUE(now == before) << StoredFileDifferences(before, now);
+    upgradeFailed += run.err.find("drvhost: the driver upgrade failed (error 8: ") != std::string::npos;
+    conversionFailed += run.err.find("drvhost: the interface library did not convert the stored device-mode (error 8: ") !=
+                        std::string::npos;
+  }
+  EXPECT_GT(upgradeFailed, 0) << "no allocation failed in the driver's upgrade";
+  EXPECT_GT(conversionFailed, 0) << "no allocation failed in the conversion";
+}
+
 constexpr int kPoints = 60;
 
 // Each command's sweep in parts of kPointsAPart of its points (the last part to the end), each
@@ -221,14 +270,8 @@ TEST_P(DrvhostInstallFaultsSweep, FailsSayingSoWithTheRootAsItWasOrStoresWhatThe
     return;
   }
   // The root as an install left it, kept aside to start each command from.
-  ASSERT_EQ(Host({"install", root.string(), "P", kSamples}).exitCode, 0);
-  fs::remove(dir_ / "out.txt");
-  fs::remove(dir_ / "err.txt");
-  fs::copy(root, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  const auto reset = [&] {
-    fs::remove_all(root);
-    CopyRoot(base, root);
-  };
+  const std::function<void()> reset = KeepInstalledRoot(root, base);
+  if (HasFailure()) return;
   Sweep("install --replace", {"install", "--replace", root.string(), "P", kSamples}, root, reset, kPoints, from, to);
 }
 

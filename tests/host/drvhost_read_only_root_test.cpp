@@ -114,8 +114,12 @@ TEST_F(ReadOnlyRootTest, WritesAreRefusedWithTheReadOnlyFileSystemNamed) {
                             "try again; nothing was changed"),
             std::string::npos)
       << got[0].err;
+  // The document sheet's OK cannot store the job-control items it hands the library: the
+  // sheet fails with the place named, and so nothing is stored as the printer's default.
   EXPECT_NE(got[1].exitCode, 0);
-  EXPECT_NE(got[1].err.find("cannot store the printer's device-mode: " + named), std::string::npos) << got[1].err;
+  EXPECT_NE(got[1].err.find("the sheet failed (error 5: Access is denied.): " + named), std::string::npos)
+      << got[1].err;
+  EXPECT_NE(got[1].out.find("device-mode not stored: the sheet failed"), std::string::npos) << got[1].out;
   // A sheet that could not store what it had to says where, what to do, and what it stored;
   // it never told the person of a refresh of the preset lists it did not keep.
   for (std::size_t i : {2, 3}) {

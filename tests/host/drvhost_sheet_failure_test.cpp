@@ -287,6 +287,52 @@ TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndTheDiskRefusesStoresNothing)
   EXPECT_NE(stored.find("PresetRefresh  REG_BINARY  01 00 00 00"), std::string::npos) << stored;
 }
 
+// The document sheet's OK hands the job-control library the items the person typed on the
+// Print Type dialog (here: owner, document name and user id emptied), which the library
+// stores as the sheet ends. On a read-only or full disk under the library's store the person
+// is told why in a box, the sheet fails with that reason and the place named, and the store
+// keeps the earlier items byte for byte (never an OK that left the old owner and user id
+// for the next jobs without a word).
+TEST_F(DrvhostSheetFailureTest, JobItemsTheDiskRefusesAtTheOkAreSaid) {
+  const std::string printer = "Kova Sample Printer";
+  const HostRun typed = Host({"sheet", root_, printer, "document", "--click", "2033", "--type", "2423=Anna", "--type",
+                              "2532=Report", "--type", "2241=A01", "--ok", "--ok"});
+  ASSERT_EQ(typed.exitCode, 0) << typed.err;
+  const std::string windows = root_ + "/drives/c/Windows";
+  const std::string items = Slurp(fs::path(windows) / "Jobcora32.ini");
+  ASSERT_NE(items.find("Item2=T0041006E006E0061"), std::string::npos) << items;
+  const std::vector<std::string> cleared = {"sheet", root_, printer, "document", "--click", "2033", "--type",
+                                            "2423=", "--type", "2532=", "--type", "2241=", "--ok", "--ok"};
+  // The whole root read-only; the Windows folder, which holds the library's store, full.
+  const struct {
+    const char* name;
+    std::string folder;
+    SmallFileSystem disk;
+    std::string reason, place;
+  } cases[] = {
+      {"read-only", root_, [] { SmallFileSystem d; d.boundReadOnly = true; return d; }(), "Access is denied.",
+       root_ + " lies on a read-only file system, where nothing can be written; make it writable and try again"},
+      {"full", windows, [] { SmallFileSystem d; d.freeBytes = 0; return d; }(),
+       "There is not enough space on the disk.",
+       "there is no space left on the device that holds " + root_ + "; make room there and try again"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SmallDiskRun run = RunWithSmallDisk(c.folder, c.disk, [&] { return Host(cleared); });
+    if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+    ASSERT_TRUE(run.failed.empty()) << run.failed;
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("box \"" + printer + "\": \"" + c.reason), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("sheet: failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("drvhost: the sheet failed (error "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;
+    // A bound read-only folder's files do not come back: they are the root's own.
+    const std::string kept =
+        c.disk.boundReadOnly ? Slurp(fs::path(windows) / "Jobcora32.ini") : run.after.at("Jobcora32.ini");
+    EXPECT_EQ(kept, items);
+  }
+}
+
 }  // namespace
 }  // namespace drvhost_sheet_failure_test
 }  // namespace kovatest

@@ -284,7 +284,6 @@ int RunApi(const std::vector<std::string>& args) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::istringstream script(scriptText);
   if (!OpenExistingRoot(args[0], error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
@@ -320,11 +319,12 @@ int RunApi(const std::vector<std::string>& args) {
   int rc = kExitOk;
   std::string line;
   int number = 0;
+  TextStream script(std::move(scriptText), "read script");
   while (std::getline(script, line)) {
     ++number;
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == '#') continue;
-    std::istringstream in{std::string(trimmed)};
+    TextStream in(std::string(trimmed), "read script line");
     std::string call;
     in >> call;
     std::string rest;
@@ -413,12 +413,12 @@ int RunApi(const std::vector<std::string>& args) {
                   handle ? api.lastError(handle) : -1);
       continue;
     }
-    in = std::istringstream(rest);
+    TextStream words(rest, "read script line");
     std::vector<std::int64_t> values;
     std::string word;
     bool bad = false;
     std::vector<std::string> names;  // the private settings a "devmode" call shows
-    while (in >> word) {
+    while (words >> word) {
       std::int64_t v = 0;
       if (!Number(word, v)) {
         if ((call == "devmode" || call == "devmodeex") && !values.empty()) {

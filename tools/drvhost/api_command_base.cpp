@@ -82,7 +82,7 @@ CommandBaseCalls::~CommandBaseCalls() {
 
 bool CommandBaseCalls::Run(const std::string& call, const std::string& rest, const char* printerName,
                            const std::string& scriptDir, std::string& answer, std::string& error, int& failCode) {
-  std::istringstream words(rest);
+  TextStream words(rest, "read script line");
   std::string first;
   words >> first;
   std::int32_t length = 0;

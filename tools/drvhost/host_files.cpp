@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/paths.h"
+#include "root_lock.h"
 
 namespace drvhost {
 namespace {
@@ -79,6 +81,11 @@ std::string FileErrorText(const std::error_code& ec) {
   if (ec == std::errc::permission_denied) return "permission denied";
   if (ec == std::errc::no_such_file_or_directory) return "no such file or folder";
   return ec.message();
+}
+
+TextStream::TextStream(std::string text, const char* step) : std::istringstream(std::move(text)) {
+  exceptions(std::ios::badbit);
+  HoldAtStep(step);
 }
 
 bool ReadInputFile(const std::string& path, const std::string& what, std::size_t limit, std::string& bytes,

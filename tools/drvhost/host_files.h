@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -21,6 +22,18 @@ constexpr std::size_t kMaxStreamFile = std::size_t{512} << 20;
 // be read.
 bool ReadInputFile(const std::string& path, const std::string& what, std::size_t limit, std::string& bytes,
                    std::string& error);
+
+// A text in memory (a job file, a script, an answers file, a line of one) read line by line
+// with std::getline or word by word with >>. Those reads catch a failure inside them (memory
+// that runs out while a line or a word grows) and end the stream as if the text ended there;
+// this stream throws the failure on instead (std::bad_alloc, which the command says as
+// memory that ran out), so that a cut text is never taken for a whole one. The end of the
+// text ends it as it ends any stream. `step` names the reading as a step of the command
+// (HoldAtStep, root_lock.h), passed once the stream is made, just before its first read.
+class TextStream : public std::istringstream {
+ public:
+  TextStream(std::string text, const char* step);
+};
 
 // A failing file call's reason as a user reads it; a full file system is "no space left on
 // the device", a read-only one "read-only file system".

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "host_files.h"
 #include "host_text.h"
 
 namespace drvhost {
@@ -47,7 +48,7 @@ constexpr std::size_t kMaxEscapeBytes = 0x10000;
 
 // escape <code> [hex bytes...] [out=<n>] | escape <code> text <text>
 // escape copies <n> | escape passthrough [hex bytes...] | escape passthrough text <text>
-bool ParseEscape(const std::string& line, std::istringstream& words, DrawCall& call, std::string& error) {
+bool ParseEscape(const std::string& line, TextStream& words, DrawCall& call, std::string& error) {
   call.kind = DrawCall::Kind::Escape;
   std::string what;
   if (!(words >> what)) {
@@ -139,7 +140,7 @@ bool ParseNumberList(const std::string& word, long low, long high, std::vector<L
 // The words of a text statement between its colour and its characters: glyphs, angle=<n>,
 // dx=<n>,<n>... and clip=<l>,<t>,<r>,<b>; "--" ends them. Answers the rest of the line, or
 // sets error.
-std::string ParseTextOptions(std::istringstream& words, DrawCall& call, std::string& error) {
+std::string ParseTextOptions(TextStream& words, DrawCall& call, std::string& error) {
   std::string rest;
   std::getline(words, rest);
   for (;;) {
@@ -180,7 +181,7 @@ std::string ParseTextOptions(std::istringstream& words, DrawCall& call, std::str
 
 bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
   out = JobPlan{};
-  std::istringstream in(text);
+  TextStream in(text, "read job file");
   std::string raw;
   int lineNo = 0;
   bool resetPending = false;
@@ -195,7 +196,7 @@ bool ParseJob(const std::string& text, JobPlan& out, std::string& error) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line(Trim(raw));
     if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
+    TextStream words(line, "read job line");
     std::string keyword;
     words >> keyword;
     if (keyword == "document") {

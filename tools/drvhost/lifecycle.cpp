@@ -14,6 +14,7 @@
 #include "command_arguments.h"
 #include "held_interrupts.h"
 #include "commands.h"
+#include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
 #include "root_changes.h"
@@ -115,10 +116,14 @@ std::string FullOrReadOnlyPlace(const std::string& root) {
   std::error_code ec;
   const std::string top = std::filesystem::absolute(root, ec).lexically_normal().string();
   std::vector<std::string> places{top};
-  std::ifstream mounts("/proc/self/mountinfo");
+  // The mount table read whole first: a table that cannot be read names no place below the
+  // root (this is a hint), a table cut by memory that ran out is never taken for the whole.
+  std::string table, unread;
+  if (!ReadInputFile("/proc/self/mountinfo", "mount table", kMaxTextFile, table, unread)) table.clear();
+  TextStream mounts(std::move(table), "read mount table");
   for (std::string line; places.size() < 256 && std::getline(mounts, line);) {
     // The fifth field is the mount point, with a space, tab, line end or backslash as \ooo.
-    std::istringstream fields(line);
+    TextStream fields(line, "read mount table line");
     std::string field, point;
     for (int i = 0; i < 5 && fields >> field; ++i) point = field;
     std::string mountPoint;
@@ -276,12 +281,14 @@ int RunUpgrade(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   int rc = kExitFailed;
+  // What failed, said once the journal has put the printer back, with what became of it.
+  std::vector<std::string> failures;
   {
     Library library(printer);
     auto upgrade = library.Get<UpgradePrinterFn>("DrvUpgradePrinter");
     auto convert = library.Get<ConvertDevModeFn>("DrvConvertDevMode");
     if (!upgrade || !convert) {
-      std::fprintf(stderr, "drvhost: cannot load the upgrade exports of %s\n", U8(library.path()).c_str());
+      failures.push_back("cannot load the upgrade exports of " + U8(library.path()));
     } else {
       std::u16string copy = name;
       std::u16string oldDir;
@@ -293,7 +300,7 @@ int RunUpgrade(const std::vector<std::string>& args) {
         const DWORD failure = GetLastError();
         std::string place = PlaceError(failure, args[0]);
         if (place.empty()) place = FullOrReadOnlyPlace(args[0]);
-        std::fprintf(stderr, "drvhost: the driver upgrade failed: %s\n", (place.empty() ? ErrorText(failure) : place).c_str());
+        failures.push_back("the driver upgrade failed" + (place.empty() ? " (" + ErrorText(failure) + ")" : ": " + place));
       }
       bool converted = true;
       std::vector<BYTE> stored = StoredDevmode(printer);
@@ -308,13 +315,12 @@ int RunUpgrade(const std::vector<std::string>& args) {
         // The outcome is said once: converted and stored, or why not.
         if (converted) HoldAtStep("device-mode converted");
         if (!converted) {
-          std::fprintf(stderr, "drvhost: the interface library did not convert the stored device-mode (%s)\n",
-                       ErrorText(GetLastError()).c_str());
+          failures.push_back("the interface library did not convert the stored device-mode (" +
+                             ErrorText(GetLastError()) + ")");
         } else if (!StoreDevmode(printer, out)) {
           const DWORD error = GetLastError();
           const std::string place = PlaceError(error, args[0]);
-          std::fprintf(stderr, "drvhost: cannot store the converted device-mode: %s\n",
-                       (place.empty() ? ErrorText(error) : place).c_str());
+          failures.push_back("cannot store the converted device-mode: " + (place.empty() ? ErrorText(error) : place));
           converted = false;
         } else {
           std::printf("stored device-mode converted: TRUE\n");
@@ -325,13 +331,22 @@ int RunUpgrade(const std::vector<std::string>& args) {
   }
   ClosePrinter(printer);
   const bool interrupted = rc == kExitOk && interrupts.Came();
-  if (rc == kExitOk && !interrupted ? !journal.Commit(error) : !journal.Undo(error)) {
-    std::fprintf(stderr, "drvhost: %s\n", error.c_str());
-    return kExitFailed;
-  }
-  if (interrupted) {
-    std::fprintf(stderr, "drvhost: interrupted; the printer \"%s\" was left as it was before the upgrade\n",
-                 args[1].c_str());
+  if (rc == kExitOk && !interrupted) {
+    if (!journal.Commit(error)) {
+      std::fprintf(stderr, "drvhost: %s\n", error.c_str());
+      return kExitFailed;
+    }
+  } else {
+    // A failed or interrupted upgrade is undone: its last line says the printer is as it was,
+    // or why it could not all be put back yet.
+    const std::string leftAsItWas = "the printer \"" + args[1] + "\" was left as it was before the upgrade";
+    const bool undone = journal.Undo(error);
+    if (interrupted) failures.push_back("interrupted");
+    if (failures.empty()) failures.push_back("the upgrade failed");
+    for (std::size_t i = 0; i < failures.size(); ++i)
+      std::fprintf(stderr, "drvhost: %s%s\n", failures[i].c_str(),
+                   undone && i + 1 == failures.size() ? ("; " + leftAsItWas).c_str() : "");
+    if (!undone) std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
   if (rc == kExitOk) interrupts.Settle(command);

@@ -92,10 +92,7 @@ bool ReadManifest(const std::string& folder, Manifest& out, std::string& error) 
              "name a folder that holds one";
     return false;
   }
-  std::istringstream in(text);
-  // A line that cannot be had (memory that ran out: text in memory has nothing else to fail)
-  // is no end of the file: the failure goes on up.
-  in.exceptions(std::ios::badbit);
+  TextStream in(std::move(text), "read manifest");
   out = Manifest{};
   auto& p = out.printer;
   std::string section, raw;

@@ -37,7 +37,7 @@ int ReadKeyValueLines(const fs::path& file, const std::string& what, KeyValueLin
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
   }
-  std::istringstream in(text);
+  TextStream in(std::move(text), "read key-value lines");
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "folder_entries.h"
+#include "host_files.h"
 
 namespace drvhost {
 namespace {
@@ -34,7 +35,7 @@ bool BookKeeping(const std::string& path) {
 // sheet moves on, left out.
 std::string RecordValues(const std::string& text) {
   std::map<std::string, std::string> values;
-  std::istringstream lines(text);
+  TextStream lines(text, "read printer record");
   std::string line, section;
   while (std::getline(lines, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -65,7 +66,7 @@ std::string WithoutNoise(const std::string& path, const std::string& text) {
   const bool attributes = path == "store/attributes/table";
   if (!registry && !attributes) return text;
   std::string kept;
-  std::istringstream lines(text);
+  TextStream lines(text, "read store file");
   for (std::string line; std::getline(lines, line);) {
     if (registry && !line.empty() && line[0] == '[') {
       const std::size_t end = line.find("] t=");

@@ -11,6 +11,7 @@
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "config_server_ini.h"
 #include "context/caller_devmode.h"
@@ -489,11 +490,19 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       // failed, or whose store failed (answered or thrown), ends as a failed sheet.
       info->UserData = 0;
       ULONG_PTR result = 0;
-      const bool stored = StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); });
-      // The job-control items the OK held open are stored now, together.
+      bool stored = StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); });
+      // The job-control items the OK held open are stored now, together. Items that could not
+      // be stored (a full or read-only disk) would leave the earlier job's password, owner and
+      // user id for the next jobs: the person is told why, and the sheet fails as any other
+      // store of its end that fails.
       if (context->work->sheet.jobItemsHeld) {
         context->work->sheet.jobItemsHeld = 0;
-        JobControlClose(context);
+        if (JobControlClose(context) != 0) {
+          const DWORD why = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+          ShowSystemErrorText(context, why, nullptr);
+          FailSheet(context, why);
+          stored = false;
+        }
       }
       if (!stored) {
         FreeSnapshotBuffer(context);

@@ -131,12 +131,16 @@ DWORD Open(DriverContext* context) {
   return result != 0 ? result : JCERR_BAD_HANDLE;
 }
 
-void Close(DriverContext* context) {
+// The last close of the handle is when the library stores what was written through it: its
+// answer then (JCERR_STORE when the items could not be stored, the system's reason left as
+// the last error), 0 for a close that stores nothing.
+DWORD Close(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
-  if (!b || b->itemHandle == 0 || b->opens == 0) return;
-  if (--b->opens > 0) return;
-  if (b->instance) b->instance->ClosePrinterItems(b->itemHandle);
+  if (!b || b->itemHandle == 0 || b->opens == 0) return 0;
+  if (--b->opens > 0) return 0;
+  const DWORD result = b->instance ? b->instance->ClosePrinterItems(b->itemHandle) : 0;
   b->itemHandle = 0;
+  return result;
 }
 
 bool HandleOpen(DriverContext* context) {
@@ -307,10 +311,13 @@ DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask) {
     case JCEV_OPEN:
       if ((result = Bind(context)) != 0) return result;
       return Open(context);
-    case JCEV_CLOSE:
-      Close(context);
+    case JCEV_CLOSE: {
+      result = Close(context);
+      const DWORD why = GetLastError();
       Unbind(context);
-      return 0;
+      SetLastError(why);
+      return result;
+    }
     case JCEV_START: {
       if ((result = Bind(context)) != 0) return result;
       const WCHAR* name = GetPrinterDisplayName(context);

@@ -10,6 +10,8 @@ DWORD JobControlRead(DriverContext* context, DWORD mask);
 DWORD JobControlWrite(DriverContext* context, DWORD mask);
 DWORD JobControlResetItems(DriverContext* context, DWORD mask);
 DWORD JobControlOpen(DriverContext* context);
+// The last close stores the items written through the handle: the library's answer then
+// (JCERR_STORE: not stored, the system's reason the last error), else 0.
 DWORD JobControlClose(DriverContext* context);
 DWORD JobControlStart(DriverContext* context);
 DWORD JobControlReadMask(DriverContext* context, DWORD mask);
