@@ -20,6 +20,7 @@
 #include "fields/product_record.h"
 #include "input_tests.h"
 #include "job_control_once.h"
+#include "model/job_merge_rule.h"
 #include "model/option_rules.h"
 #include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
@@ -235,8 +236,8 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   if (!ReadMethodTexts(record, flags, &t)) return -1;
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
-  // A job merge without a file to merge into would hold every later job for nothing.
-  if (method == 5 && ((flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName)).empty()) return -1;
+  if (MergesWithoutFile(method, !((flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName)).empty()))
+    return -1;
   char fullPath[260] = {};
   if (method == 7 && (flags & kOverlayPath) &&
       !(IsWin9x() ? MakeShortPathForApi(t.overlay.c_str(), fullPath) : MakeFullPathForApi(t.overlay.c_str(), fullPath)))
