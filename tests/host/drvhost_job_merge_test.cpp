@@ -166,5 +166,36 @@ TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) 
   EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"form1\" \n");
 }
 
+// A printer whose settings an earlier version left as a job merge without the file's key: as
+// it is, after the driver's upgrade, and after the document sheet's OK stored, its jobs print
+// the model's default print type, never a merge of no file, and the settings API answers that
+// print type; the sheet's OK stores it.
+TEST_F(DrvhostJobMergeRootTest, AnEarlierVersionsJobMergeWithoutAFileReadsAsTheDefault) {
+  const struct {
+    const char* what;
+    std::vector<std::string> command;  // run after the old state is made, when any
+    const char* stored;                // the keys afterwards
+  } rows[] = {
+      {"as it is", {}, "PrnMethod=5\n"},
+      {"upgraded", {"upgrade", root_, kPrinter}, "PrnMethod=5\n"},
+      {"the document sheet's OK, stored", {"sheet", root_, kPrinter, "document", "--ok", "--store"},
+       "PrnMethod=0\nkdmMergeFileName=\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeOldJobMerge();
+    if (HasFatalFailure()) return;
+    if (!row.command.empty()) {
+      HostRun run = Host(row.command);
+      EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    EXPECT_EQ(JobHold(), "@PJL SET HOLD=OFF\n");
+    const std::string api = ApiPrintType();
+    EXPECT_NE(api.find("status 10 3: 484 "), std::string::npos) << api;
+    EXPECT_EQ(api.find("@4=5 "), std::string::npos) << api;
+    EXPECT_EQ(StoredPrintType(), row.stored);
+  }
+}
+
 }  // namespace
 }  // namespace drvhost_job_merge_test

@@ -309,6 +309,9 @@ std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKi
   for (WORD field : {fid::kdmPrnMethod, fid::kdmMergeFileName, fid::kdmSharedPrnData})
     if (SettingField* descriptor = FindFieldById(context, field))
       ReadFeatureFromIni(context, descriptor, GetUserIniPath(context), nullptr, nullptr);
+  // A job merge stored without its file (by an earlier version) is answered as the print
+  // method a job of the printer takes instead.
+  MendJobMergeWithoutFile(context);
   const DWORD flags = kind == 1 ? 0x7F : kind == 2 ? 0x1F9 : 0x1F9 | 0x7E00;
   PutRecordU32(record, 4, Raw(context, fid::kdmPrnMethod));
   PutRecordU32(record, 8, flags);

@@ -15,3 +15,8 @@ bool MergesWithoutFile(DWORD method, bool fileNamed);
 
 // The context's print method is a job merge and its merge file name is empty.
 bool JobMergeLacksFile(DriverContext* context);
+
+// A context whose print method is a job merge without a file (a state an earlier version
+// left stored, or a job's settings) falls back to the model's default print method, or to a
+// normal print where the model's default is the job merge itself. True when it fell back.
+bool MendJobMergeWithoutFile(DriverContext* context);

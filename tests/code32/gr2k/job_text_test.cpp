@@ -225,5 +225,31 @@ TEST_F(PrinterSafe, TheSampleSendsTheMergeFileWithAJobMergeOnly) {
   }
 }
 
+// The job start never asks for a job merge without naming the file it merges into: a job
+// merge whose file is empty is printed as the model's default print type.
+TEST_F(PrinterSafe, TheJobStartNeverMergesWithoutTheFile) {
+  ModelContext m(SampleModel());
+  const struct {
+    const char* file;
+    const char* hold;
+    bool mergeFile;
+  } cases[] = {{"form1", "@PJL SET HOLD=MERGE\r\n", true}, {"", "@PJL SET HOLD=OFF\r\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    m.SetRaw(fid::kdmPrnMethod, 5);
+    StoreBytes(m, fid::kdmMergeFileName, c.file);
+    DWORD size = 0;
+    BuildJobStartText(m.ctx(), 0, nullptr, &size);
+    ASSERT_GT(size, 0u);
+    std::string job(size, '\0');
+    DWORD written = 0;
+    ASSERT_EQ(BuildJobStartText(m.ctx(), size, reinterpret_cast<BYTE*>(job.data()), &written), 0);
+    job.resize(written);
+    EXPECT_NE(job.find(c.hold), std::string::npos) << job;
+    EXPECT_EQ(job.find("@PJL SET MERGEFILE = ") != std::string::npos, c.mergeFile) << job;
+    EXPECT_EQ(job.find("HOLD=MERGE") != std::string::npos, c.mergeFile) << job;
+  }
+}
+
 }  // namespace
 }  // namespace rendara::job_text_test
