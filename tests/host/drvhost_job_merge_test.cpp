@@ -197,5 +197,42 @@ TEST_F(DrvhostJobMergeRootTest, AnEarlierVersionsJobMergeWithoutAFileReadsAsTheD
   }
 }
 
+// The merge file is the printer's own, as the print type is: a device-mode copy with another
+// name is refused (nothing written) with the print type page's choice that keeps it with the
+// printer; that choice, run as the sentence gives it, reaches the job, and a job whose own
+// device-mode names the earlier file merges into the printer's.
+TEST_F(DrvhostJobMergeRootTest, ADevmodesOwnMergeNameIsRefusedWithThePrintTypePagesChoice) {
+  const std::string handed = (dir_ / "handed.dm").string();
+  HostRun first = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge", "--type",
+                        "2243=form1", "--ok", "--ok", "--store", "--out", handed});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_NE(Host({"devmode", handed}).out.find("kdmMergeFileName                 \"form1\""), std::string::npos);
+
+  const std::string out = (dir_ / "other.dm").string();
+  HostRun set = Host({"devmode", root_, kPrinter, "--set", "kdmMergeFileName=other", "--out", out});
+  EXPECT_EQ(set.exitCode, 2) << set.out << set.err;
+  EXPECT_NE(set.err.find("kdmMergeFileName is the printer's own setting: a job takes it from the printer's settings "
+                         "file (key \"kdmMergeFileName\"), never from a device-mode"),
+            std::string::npos)
+      << set.err;
+  const std::string choice = "drvhost sheet " + root_ + " \"" + kPrinter +
+                             "\" document --click 2033 --select \"2244=Job merge\" --type \"2243=other\" --ok --ok";
+  EXPECT_NE(set.err.find(choice + "\n"), std::string::npos) << set.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // The choice the sentence names, then a job of the device-mode handed back before it.
+  HostRun sheet = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge",
+                        "--type", "2243=other", "--ok", "--ok"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"other\" \n");
+  const std::string job = (dir_ / "handed.job").string();
+  std::ofstream(job) << "devmode " << handed << "\n" << kovatest::Slurp(kSamples + "/job-two-pages.txt");
+  HostRun print = Host({"print", root_, kPrinter, job});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+  EXPECT_NE(dump.out.find("@PJL SET MERGEFILE = \"other\" "), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("form1"), std::string::npos) << dump.out;
+}
+
 }  // namespace
 }  // namespace drvhost_job_merge_test
