@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "stream_lines.h"
 
 namespace drvhost_job_merge_test {
 namespace {
@@ -69,6 +71,167 @@ TEST_F(DrvhostJobMergeTest, ThePrintTypeAndItsMergeFileTravelTogether) {
     EXPECT_NE(dump.out.find("@PJL SET MERGEFILE = \"form1\" "), std::string::npos) << dump.out;
     std::filesystem::remove_all(root);
   }
+}
+
+// The box that refuses a job merge without a file.
+constexpr const char* kNeedsFile =
+    "box \"Kova Sample Printer\": \"A job merge needs the name of the file it merges into: type the job-merge file "
+    "name on the Print Type page, or choose another print type.\"";
+
+class DrvhostJobMergeRootTest : public DrvhostJobMergeTest {
+ protected:
+  void SetUp() override {
+    DrvhostJobMergeTest::SetUp();
+    if (HasFatalFailure()) return;
+    root_ = InstallSampleRoot("root");
+  }
+  std::filesystem::path Ini() const { return std::filesystem::path(root_) / "drives" / "c" / "_kova" / "Dorvale.ini"; }
+  // The print type and merge file keys of the printer's settings INI, as its lines say them.
+  std::string StoredPrintType() {
+    std::string said;
+    std::istringstream lines(kovatest::Slurp(Ini()));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("PrnMethod=", 0) == 0 || line.rfind("kdmMergeFileName=", 0) == 0) said += line + "\n";
+    }
+    return said;
+  }
+  // What an earlier version left: the print type a job merge, and no key for its file.
+  void MakeOldJobMerge() {
+    std::string text = kovatest::Slurp(Ini());
+    const std::size_t file = text.find("\nkdmMergeFileName=");
+    if (file != std::string::npos) text.erase(file + 1, text.find('\n', file + 1) - file);
+    const std::size_t method = text.find("\nPrnMethod=");
+    ASSERT_NE(method, std::string::npos) << text;
+    text.replace(method + 1, text.find_first_of("\r\n", method + 1) - method - 1, "PrnMethod=5");
+    std::ofstream(Ini(), std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(StoredPrintType(), "PrnMethod=5\n");
+  }
+  // The print type and merge file the settings API answers, from a handle of its own.
+  std::string ApiPrintType() {
+    HostRun got = Host({"api", root_, kPrinter, Script("enable\ninit 1 16\nstatus 10 3\ndisable\n")});
+    EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+    return got.out;
+  }
+  // The lines of a job of the printer's own settings that say its hold and merge file.
+  std::string JobHold() {
+    HostRun print = Host({"print", root_, kPrinter, kSamples + "/job-two-pages.txt"});
+    EXPECT_EQ(print.exitCode, 0) << print.out << print.err;
+    HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    std::string said;
+    for (const std::string& line : kovatest::SaidLines(dump.out))
+      if (line.rfind("@PJL SET HOLD", 0) == 0 || line.rfind("@PJL SET MERGEFILE", 0) == 0) said += line + "\n";
+    return said;
+  }
+  std::string root_;
+};
+
+// Job merge chosen with no file, by a print-type list of the sheet or by the print type page
+// with the name left empty: the sheet's OK is refused with a box that says what to type, so
+// nothing is kept; the printer's later jobs and the settings API still say the print type it
+// had.
+TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) {
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;
+    int exitCode;  // a refused Apply is an action drvhost could not do
+  } roads[] = {
+      {"the preset page's list, stored", {"--select", "2032=Job merge", "--ok", "--store"}, 0},
+      {"the preset page's list", {"--select", "2032=Job merge", "--ok"}, 0},
+      {"the basic page's list, applied", {"--page", "1002", "--select", "2041=Job merge", "--apply"}, 1},
+      {"the print type page, the name left empty, stored",
+       {"--click", "2033", "--select", "2244=Job merge", "--ok", "--ok", "--store"}, 0},
+  };
+  const std::string before = StoredPrintType();
+  ASSERT_EQ(before, "kdmMergeFileName=\nPrnMethod=0\n");
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    std::vector<std::string> sheet{"sheet", root_, kPrinter, "document"};
+    sheet.insert(sheet.end(), road.steps.begin(), road.steps.end());
+    HostRun run = Host(sheet);
+    EXPECT_EQ(run.exitCode, road.exitCode) << run.out << run.err;
+    EXPECT_NE(run.out.find(kNeedsFile), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("sheet: OK"), std::string::npos) << run.out;
+    EXPECT_EQ(StoredPrintType(), before);
+    EXPECT_EQ(JobHold(), "@PJL SET HOLD=OFF\n");
+    EXPECT_EQ(ApiPrintType().find("@4=5 "), std::string::npos);
+  }
+  // The name typed on the print type page after the box, the same sheet's OK keeps both.
+  HostRun named = Host({"sheet", root_, kPrinter, "document", "--select", "2032=Job merge", "--ok", "--click", "2033",
+                        "--type", "2243=form1", "--ok", "--ok", "--store"});
+  EXPECT_NE(named.out.find(kNeedsFile), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("sheet: OK, result 1"), std::string::npos) << named.out;
+  EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=form1\nPrnMethod=5\n");
+  EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"form1\" \n");
+}
+
+// A printer whose settings an earlier version left as a job merge without the file's key: as
+// it is, after the driver's upgrade, and after the document sheet's OK stored, its jobs print
+// the model's default print type, never a merge of no file, and the settings API answers that
+// print type; the sheet's OK stores it.
+TEST_F(DrvhostJobMergeRootTest, AnEarlierVersionsJobMergeWithoutAFileReadsAsTheDefault) {
+  const struct {
+    const char* what;
+    std::vector<std::string> command;  // run after the old state is made, when any
+    const char* stored;                // the keys afterwards
+  } rows[] = {
+      {"as it is", {}, "PrnMethod=5\n"},
+      {"upgraded", {"upgrade", root_, kPrinter}, "PrnMethod=5\n"},
+      {"the document sheet's OK, stored", {"sheet", root_, kPrinter, "document", "--ok", "--store"},
+       "PrnMethod=0\nkdmMergeFileName=\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    MakeOldJobMerge();
+    if (HasFatalFailure()) return;
+    if (!row.command.empty()) {
+      HostRun run = Host(row.command);
+      EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    EXPECT_EQ(JobHold(), "@PJL SET HOLD=OFF\n");
+    const std::string api = ApiPrintType();
+    EXPECT_NE(api.find("status 10 3: 484 "), std::string::npos) << api;
+    EXPECT_EQ(api.find("@4=5 "), std::string::npos) << api;
+    EXPECT_EQ(StoredPrintType(), row.stored);
+  }
+}
+
+// The merge file is the printer's own, as the print type is: a device-mode copy with another
+// name is refused (nothing written) with the print type page's choice that keeps it with the
+// printer; that choice, run as the sentence gives it, reaches the job, and a job whose own
+// device-mode names the earlier file merges into the printer's.
+TEST_F(DrvhostJobMergeRootTest, ADevmodesOwnMergeNameIsRefusedWithThePrintTypePagesChoice) {
+  const std::string handed = (dir_ / "handed.dm").string();
+  HostRun first = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge", "--type",
+                        "2243=form1", "--ok", "--ok", "--store", "--out", handed});
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_NE(Host({"devmode", handed}).out.find("kdmMergeFileName                 \"form1\""), std::string::npos);
+
+  const std::string out = (dir_ / "other.dm").string();
+  HostRun set = Host({"devmode", root_, kPrinter, "--set", "kdmMergeFileName=other", "--out", out});
+  EXPECT_EQ(set.exitCode, 2) << set.out << set.err;
+  EXPECT_NE(set.err.find("kdmMergeFileName is the printer's own setting: a job takes it from the printer's settings "
+                         "file (key \"kdmMergeFileName\"), never from a device-mode"),
+            std::string::npos)
+      << set.err;
+  const std::string choice = "drvhost sheet " + root_ + " \"" + kPrinter +
+                             "\" document --click 2033 --select \"2244=Job merge\" --type \"2243=other\" --ok --ok";
+  EXPECT_NE(set.err.find(choice + "\n"), std::string::npos) << set.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  // The choice the sentence names, then a job of the device-mode handed back before it.
+  HostRun sheet = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge",
+                        "--type", "2243=other", "--ok", "--ok"});
+  ASSERT_EQ(sheet.exitCode, 0) << sheet.out << sheet.err;
+  EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"other\" \n");
+  const std::string job = (dir_ / "handed.job").string();
+  std::ofstream(job) << "devmode " << handed << "\n" << kovatest::Slurp(kSamples + "/job-two-pages.txt");
+  HostRun print = Host({"print", root_, kPrinter, job});
+  ASSERT_EQ(print.exitCode, 0) << print.out << print.err;
+  HostRun dump = Host({"dump", root_, "C:\\KovaPort\\KovaSample.prn"});
+  EXPECT_NE(dump.out.find("@PJL SET MERGEFILE = \"other\" "), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("form1"), std::string::npos) << dump.out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "command_arguments.h"
 #include "commands.h"
+#include "context/control_ids.h"
 #include "context/display_text.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/field_control_table.h"
@@ -18,6 +19,7 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
+#include "model/job_merge_rule.h"
 #include "named_settings.h"
 #include "printer_ranges.h"
 #include "ui_strings.h"
@@ -302,32 +304,58 @@ bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::stri
   return true;
 }
 
+// The words a list shows for a stored value of the field (its value id where the printer's
+// words give none), or "..." when the field's map does not know the value.
+std::string ShownChoice(const SettingFieldDef& d, DWORD stored, const PrinterWords& words) {
+  if (d.valueMap)
+    for (const ValueMapEntry* m = d.valueMap; m->valueId != 0; ++m)
+      if (m->stored == stored && m->valueId != VALUE_NOT_OFFERED) {
+        bool missing = false;
+        const std::string text = ChoiceWords(words, m->valueId, missing);
+        return text.empty() ? std::to_string(m->valueId) : text;
+      }
+  return "...";
+}
+
+// The print type page, opened by the first page's print type button, with its list of print
+// types (and the job-merge file name's edit).
+constexpr int kPrintTypeButton = 2033;
+constexpr int kPrintTypeList = 2244;
+
 // A setting that a job never takes from its device-mode: the print type is the printer's own,
 // kept in its settings file, and a job whose device-mode holds another one prints with the
-// printer's (it is read again at the document's start). A copy with it changed would print as
-// before, so it is refused with the sheet's choice that changes the printer's: the sheet's
-// page and control the field is shown on, and the value in the words the list shows.
+// printer's (it is read again at the document's start); the job-merge file name is kept with
+// it, so a job merges into the printer's file whatever its device-mode names. A copy with
+// either changed would print as before, so it is refused with the sheet's choice that changes
+// the printer's: the sheet's page and control the field is shown on, and the value in the
+// words the list shows.
 std::string PrintersOwnSetting(const std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value,
                                const PrinterWords& words, const std::string& sheetPlace) {
-  if (f.def->id != fid::kdmPrnMethod) return {};
+  const WORD id = f.def->id;
+  if (id != fid::kdmPrnMethod && id != fid::kdmMergeFileName) return {};
   std::string error = f.name + " is the printer's own setting: a job takes it from the printer's settings file";
   if (f.def->key) error += " (key \"" + U8(f.def->key) + "\")";
   error += ", never from a device-mode, so a copy with it changed would print as before";
-  const FieldControlRow* row = FindFieldPageControlEntry(f.def->id);
+  if (id == fid::kdmMergeFileName) {
+    const SettingFieldDef* defs = GetBuiltInFields();
+    const SettingFieldDef* method = nullptr;
+    for (int i = 0; i < kBuiltInFieldCount && !method; ++i)
+      if (defs[i].id == fid::kdmPrnMethod) method = &defs[i];
+    const std::string merge = method ? ShownChoice(*method, kJobMergeMethod, words) : std::to_string(kJobMergeMethod);
+    return error + "; type it on the document sheet's print type page with the print type " + merge +
+           ", whose OK keeps both with the printer: drvhost sheet " + sheetPlace + " document --click " +
+           std::to_string(kPrintTypeButton) + " --select \"" + std::to_string(kPrintTypeList) + "=" + merge +
+           "\" --type \"" + std::to_string(kPrintTypeMergeEdit) + "=" + value + "\" --ok --ok";
+  }
+  const FieldControlRow* row = FindFieldPageControlEntry(id);
   if (!row) return error;
   // The value in the words the list shows, when the value and the printer's words give them.
   std::string shown = "...";
   std::vector<BYTE> scratch = bytes;
   std::string unused;
   long long stored = 0;
-  if (SetPrivate(scratch, f, value, words, unused) && PrivateFieldNumber(scratch, *f.def, stored) && f.def->valueMap)
-    for (const ValueMapEntry* m = f.def->valueMap; m->valueId != 0; ++m)
-      if (m->stored == static_cast<DWORD>(stored) && m->valueId != VALUE_NOT_OFFERED) {
-        bool missing = false;
-        const std::string text = ChoiceWords(words, m->valueId, missing);
-        shown = text.empty() ? std::to_string(m->valueId) : text;
-        break;
-      }
+  if (SetPrivate(scratch, f, value, words, unused) && PrivateFieldNumber(scratch, *f.def, stored))
+    shown = ShownChoice(*f.def, static_cast<DWORD>(stored), words);
   error += "; choose it on the document sheet, whose OK keeps it with the printer: drvhost sheet " + sheetPlace +
            " document --page " + std::to_string(row->pageId) + " --select \"" + std::to_string(row->controlId) + "=" +
            shown + "\" --ok";

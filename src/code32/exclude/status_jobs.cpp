@@ -20,6 +20,7 @@
 #include "fields/product_record.h"
 #include "input_tests.h"
 #include "job_control_once.h"
+#include "model/job_merge_rule.h"
 #include "model/option_rules.h"
 #include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
@@ -235,8 +236,8 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   if (!ReadMethodTexts(record, flags, &t)) return -1;
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
-  // A job merge without a file to merge into would hold every later job for nothing.
-  if (method == 5 && ((flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName)).empty()) return -1;
+  if (MergesWithoutFile(method, !((flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName)).empty()))
+    return -1;
   char fullPath[260] = {};
   if (method == 7 && (flags & kOverlayPath) &&
       !(IsWin9x() ? MakeShortPathForApi(t.overlay.c_str(), fullPath) : MakeFullPathForApi(t.overlay.c_str(), fullPath)))
@@ -308,6 +309,9 @@ std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKi
   for (WORD field : {fid::kdmPrnMethod, fid::kdmMergeFileName, fid::kdmSharedPrnData})
     if (SettingField* descriptor = FindFieldById(context, field))
       ReadFeatureFromIni(context, descriptor, GetUserIniPath(context), nullptr, nullptr);
+  // A job merge stored without its file (by an earlier version) is answered as the print
+  // method a job of the printer takes instead.
+  MendJobMergeWithoutFile(context);
   const DWORD flags = kind == 1 ? 0x7F : kind == 2 ? 0x1F9 : 0x1F9 | 0x7E00;
   PutRecordU32(record, 4, Raw(context, fid::kdmPrnMethod));
   PutRecordU32(record, 8, flags);

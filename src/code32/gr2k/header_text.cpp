@@ -14,6 +14,7 @@
 #include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "fields/wide_to_ansi.h"
+#include "model/job_merge_rule.h"
 #include "model/model_name_lookup.h"
 #include "model/model_parse.h"
 #include "model/module_dispatch.h"
@@ -281,6 +282,9 @@ ImageRef GetCommandGroup(DriverContext* context, int group) {
 }
 
 std::int32_t BuildJobStartText(DriverContext* context, DWORD size, BYTE* buffer, DWORD* count) {
+  // The job never asks the printer to merge without naming the file it merges into: such a
+  // print method falls back to the model's default before the text is made.
+  MendJobMergeWithoutFile(context);
   return BuildCommandGroupText(context, GetCommandGroup(context, kGroupJobStart), size, buffer, count);
 }
 

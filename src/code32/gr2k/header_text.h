@@ -18,7 +18,8 @@ struct SettingField;
 namespace rendara {
 
 // The text sources of the 0xF3, 0xF4 and 0xF1 blocks: (context, size, buffer or null, out
-// count) -> 0, or -1 when the group cannot be written (the block is then not written).
+// count) -> 0, or -1 when the group cannot be written (the block is then not written). The
+// job start first drops a job merge that names no file (MendJobMergeWithoutFile).
 std::int32_t BuildJobStartText(DriverContext* context, DWORD size, BYTE* buffer, DWORD* count);
 std::int32_t BuildPageStartText(DriverContext* context, DWORD size, BYTE* buffer, DWORD* count);
 std::int32_t BuildPageEndText(DriverContext* context, DWORD size, BYTE* buffer, DWORD* count);

@@ -27,6 +27,7 @@
 #include "fields/product_record.h"
 #include "model/capability_conditions.h"
 #include "model/field_checks.h"
+#include "model/job_merge_rule.h"
 #include "model/option_lookup.h"
 #include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
@@ -85,6 +86,8 @@ constexpr WORD kMergeNameTooLong = 10053;
 constexpr WORD kMergeNameCodePage = 10054;
 
 constexpr WORD kMergeNameBeyondField = 10081;
+
+constexpr WORD kJobMergeNeedsFile = 10035;
 
 constexpr WORD kPrintAreaChanged = 10056;
 
@@ -368,10 +371,15 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
     ClearChangeFlags(context, kPasswordEditedFlag);
   }
   const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
-  if (method == 5) {
+  if (method == kJobMergeMethod) {
     WCHAR name[kTextChars];
     SettingField* field = FieldOfControl(context, page, kPrintTypeMergeEdit);
     TypedMergeName(context, page, field, name);
+    if (MergesWithoutFile(method, name[0] != 0)) {
+      ShowModuleWarning(context, kJobMergeNeedsFile, false);
+      Focus(page, kPrintTypeMergeEdit);
+      return 1;
+    }
     const MergeNameCheck check = CheckMergeName(context, name, field);
     if (check.message) {
       ShowMergeNameRefused(context, check);
@@ -816,6 +824,13 @@ std::int32_t PrintTypeModuleMessage(DriverContext* context, PageRecord* page, Co
                                     WPARAM wParam, LPARAM lParam, void* privateData) {
   if (!context || !context->work || !page) return 0;
   if (message == PAGEMSG_REFUSED) return FocusAlertControl(context, page, wParam);
+  // Whichever page chose it (a print-type list, the print type page), a job merge is not
+  // kept without the file it merges into: the sheet's OK and Apply are refused with a box.
+  if (!control && message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY &&
+      JobMergeLacksFile(context)) {
+    ShowModuleWarning(context, kJobMergeNeedsFile, false);
+    return RefuseApply(context, page, lParam);
+  }
   switch (page->pageId) {
     case kPrintTypePage: return PrintTypePage(context, page, control, message, wParam, lParam);
     case kAdvancedPage:

@@ -26,6 +26,7 @@
 #include "fields/field_table.h"
 #include "model/driver_locks.h"
 #include "model/field_checks.h"
+#include "model/job_merge_rule.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
@@ -492,6 +493,7 @@ struct LoadWalk {
   ModuleEventRoute route;
   bool userInformation = false;
   SettingField* action = nullptr;
+  bool printMethodRead = false;  // the print method or its merge file came from the INI
 };
 
 void LoadWalkField(LoadWalk& w, SettingField* field) {
@@ -536,6 +538,7 @@ void LoadWalkField(LoadWalk& w, SettingField* field) {
       return;
     }
     ReadFeatureFromIni(context, field, w.iniPath, nullptr, nullptr);
+    if (id == fid::kdmPrnMethod || id == fid::kdmMergeFileName) w.printMethodRead = true;
   }
 }
 
@@ -608,6 +611,9 @@ int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWO
     own.Set(kActionName, FT_U16);
     ReadFeatureFromIni(context, w.action, w.iniPath, nullptr, nullptr);
   }
+  // A job merge stored without the file it merges into (as earlier versions left it) is
+  // read as the model's default print method: no job is held for a merge of nothing.
+  if (w.printMethodRead) MendJobMergeWithoutFile(context);
   DeviceWalkEvent done{area, mode};
   NotifyModules(context, MODEV_DEVICE_LOADED, &done);
   if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) LoadLockDefaultData(printer, context);

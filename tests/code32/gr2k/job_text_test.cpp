@@ -225,5 +225,43 @@ TEST_F(PrinterSafe, TheSampleSendsTheMergeFileWithAJobMergeOnly) {
   }
 }
 
+// The job start never asks for a job merge without naming the file it merges into: a job
+// merge whose file is empty is printed as the model's default print type, or as a normal
+// print where that default is the job merge itself.
+TEST_F(PrinterSafe, TheJobStartNeverMergesWithoutTheFile) {
+  const std::string sample = SampleModel();
+  const std::string sampleDefault = "*DefaultKPD_IDC_PRESET_CHOICE_PRINTTYPE: KDMPRNMETHOD_0";
+  ASSERT_NE(sample.find(sampleDefault), std::string::npos);
+  const struct {
+    const char* modelDefault;
+    const char* file;
+    const char* hold;
+  } cases[] = {
+      {"KDMPRNMETHOD_0", "form1", "@PJL SET HOLD=MERGE\r\n@PJL SET MERGEFILE = \"form1\" \r\n"},
+      {"KDMPRNMETHOD_0", "", "@PJL SET HOLD=OFF\r\n"},
+      {"KDMPRNMETHOD_2", "", "@PJL SET HOLD=STORE\r\n"},
+      {"KDMPRNMETHOD_5", "", "@PJL SET HOLD=OFF\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.modelDefault) + " \"" + c.file + "\"");
+    std::string model = sample;
+    model.replace(model.find(sampleDefault), sampleDefault.size(),
+                  std::string("*DefaultKPD_IDC_PRESET_CHOICE_PRINTTYPE: ") + c.modelDefault);
+    ModelContext m(model);
+    m.SetRaw(fid::kdmPrnMethod, 5);
+    StoreBytes(m, fid::kdmMergeFileName, c.file);
+    DWORD size = 0;
+    BuildJobStartText(m.ctx(), 0, nullptr, &size);
+    ASSERT_GT(size, 0u);
+    std::string job(size, '\0');
+    DWORD written = 0;
+    ASSERT_EQ(BuildJobStartText(m.ctx(), size, reinterpret_cast<BYTE*>(job.data()), &written), 0);
+    job.resize(written);
+    EXPECT_NE(job.find(c.hold), std::string::npos) << job;
+    EXPECT_EQ(job.find("HOLD=MERGE") != std::string::npos, c.file[0] != 0) << job;
+    EXPECT_EQ(job.find("MERGEFILE") != std::string::npos, c.file[0] != 0) << job;
+  }
+}
+
 }  // namespace
 }  // namespace rendara::job_text_test

@@ -29,6 +29,7 @@
 #include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
+#include "win/prsht.h"
 #include "win/spool.h"
 #include "win/window.h"
 
@@ -48,6 +49,7 @@ class PrintTypePages : public ModulesTest {
         "  10053 \"A merge file name of at most %d characters fits.\"\n"
         "  10054 \"The code page cannot hold %s.\"\n"
         "  10081 \"Only the first %d characters of the merge file name fit.\"\n"
+        "  10035 \"A job merge needs its file.\"\n"
         "END\n");
     ini_ = GetUserIniPath(ctx_);
     section_ = GetPrinterSectionName(ctx_);
@@ -156,7 +158,8 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
       {u"taken", 1, {u"The merge file exists."}},
       {u"\u65e5\u672c", 1, {u"The merge file exists."}},
       {u"fresh", 0, {}},
-      {u"", 0, {}},
+      // A job merge names the file it merges into.
+      {u"", 1, {u"A job merge needs its file."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.begin() + std::min<std::size_t>(c.name.size(), 10)));
@@ -339,6 +342,32 @@ TEST_F(PrintTypePages, VersionPagesPutTheRealVersionBack) {
   EXPECT_EQ(Text(fid::wdmDriverVersion), u"1.2.3");
   EXPECT_EQ(Send(first, nullptr, WM_COMMAND, IDOK), 0);
   EXPECT_EQ(Text(fid::wdmDriverVersion), u"1.2.3");
+}
+
+// A sheet's OK or Apply keeps no job merge without a file, whichever page chose it: the
+// apply is refused with a box; a job merge with its file, and another print type without
+// one, are applied.
+TEST_F(PrintTypePages, ASheetAppliesNoJobMergeWithoutAFile) {
+  PageRecord* page = Open(kPrintTypePage);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    DWORD method;
+    std::u16string name;
+    std::int32_t refused;
+  } const cases[] = {{5, u"", 1}, {5, u"form1", 0}, {0, u"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << std::string(c.name.begin(), c.name.end()));
+    plat::ui::ClearMessageBoxes();
+    Set(fid::kdmPrnMethod, c.method);
+    SetText(fid::kdmMergeFileName, c.name);
+    SetWindowLongPtrW(frame_, DWLP_MSGRESULT, PSNRET_NOERROR);
+    PSHNOTIFY apply{{frame_, 0, PSN_APPLY}, TRUE};
+    EXPECT_EQ(Send(page, nullptr, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply)), c.refused);
+    EXPECT_EQ(Boxes(), c.refused ? std::vector<std::u16string>{u"A job merge needs its file."}
+                                 : std::vector<std::u16string>{});
+    EXPECT_EQ(GetWindowLongPtrW(frame_, DWLP_MSGRESULT), c.refused ? PSNRET_INVALID_NOCHANGEPAGE : PSNRET_NOERROR);
+    EXPECT_EQ(ReadFieldRawById(ctx_, fid::kdmPrnMethod), c.method);
+  }
 }
 
 // A refused change on the print-type page: the user-ID messages focus the user ID; any
