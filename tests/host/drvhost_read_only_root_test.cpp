@@ -74,9 +74,12 @@ TEST_F(ReadOnlyRootTest, ReadsAnswerAsOnAWritableRoot) {
       {"sheet", root_, kPrinter, "device", "--cancel"},
       {"api", root_, kPrinter, script},
       {"devmode", root_, kPrinter},
+      // A document sheet's OK hands the job-control library items it holds already: nothing
+      // to store, so the OK answers as on the writable root.
+      {"sheet", root_, kPrinter, "document", "--ok"},
   };
   // What they answer on the writable root once it was brought up to date (the first sheet
-  // brings the preset lists up to date, and says so).
+  // brings the preset lists up to date, and says so; the first OK stores the job items).
   for (const auto& command : reads) Host(command);
   std::vector<HostRun> expected;
   for (const auto& command : reads) expected.push_back(Host(command));

@@ -90,7 +90,22 @@ bool WriteKey(const std::u16string& section, const std::u16string& key, const WC
   return !file.empty() && WritePrivateProfileStringW(section.c_str(), key.c_str(), value, file.c_str()) != FALSE;
 }
 
-// The changes of a handle written in one go; true when there were none.
+// Whether the file holds `key` as the change leaves it (with its value, or removed). Only a
+// read that answered says so: one that failed (its answer empty, the default not even
+// copied) leaves the change to be written.
+bool AlreadyStored(const std::u16string& file, const std::u16string& section, const Change& change) {
+  static constexpr WCHAR kAbsent[] = u"\x01";
+  std::vector<WCHAR> value(kMostStoredChars + 2);
+  const DWORD n = GetPrivateProfileStringW(section.c_str(), change.first.c_str(), kAbsent, value.data(),
+                                           static_cast<DWORD>(value.size()), file.c_str());
+  if (n == 0 || n > kMostStoredChars) return false;
+  const std::u16string stored(value.data(), n);
+  if (stored == kAbsent) return !change.second;
+  return change.second && *change.second == stored;
+}
+
+// The changes of a handle written in one go; true when there were none. A change the file
+// already holds is not written again, so that items handed back unchanged store nothing.
 bool WriteChanges(const std::u16string& section, const std::vector<Change>& changes) {
   if (changes.empty()) return true;
   const std::u16string file = StoreFile();
@@ -98,7 +113,9 @@ bool WriteChanges(const std::u16string& section, const std::vector<Change>& chan
   std::vector<PROFILE_KEY_W> keys;
   keys.reserve(changes.size());
   for (const Change& change : changes)
-    keys.push_back({change.first.c_str(), change.second ? change.second->c_str() : nullptr});
+    if (!AlreadyStored(file, section, change))
+      keys.push_back({change.first.c_str(), change.second ? change.second->c_str() : nullptr});
+  if (keys.empty()) return true;
   return WritePrivateProfileKeysW(section.c_str(), keys.data(), static_cast<DWORD>(keys.size()), file.c_str()) !=
          FALSE;
 }
