@@ -114,6 +114,11 @@ bool ReadInputFile(const std::string& path, const std::string& what, std::size_t
     error = "cannot read " + named + ": " + ErrnoText(errno);
     return false;
   }
+  // Closed on every road out, one where an allocation below throws too.
+  struct Closing {
+    int fd;
+    ~Closing() { ::close(fd); }
+  } closing{fd};
   // Read to the limit and no further, whatever the file grows to meanwhile.
   std::string read(limit + 1 < 65536 ? limit + 1 : 65536, '\0');
   bytes.clear();
@@ -123,19 +128,16 @@ bool ReadInputFile(const std::string& path, const std::string& what, std::size_t
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int failed = errno;
-      ::close(fd);
       error = "cannot read " + named + ": " + ErrnoText(failed);
       return false;
     }
     if (n == 0) break;
     bytes.append(read.data(), static_cast<std::size_t>(n));
     if (bytes.size() > limit) {
-      ::close(fd);
       error = named + " holds more than the " + std::to_string(limit) + " bytes " + Article(what) + " may";
       return false;
     }
   }
-  ::close(fd);
   return true;
 }
 
