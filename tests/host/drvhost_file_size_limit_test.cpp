@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "stored_files.h"
 
 namespace kovatest {
 namespace drvhost_file_size_limit_test {
@@ -31,8 +32,8 @@ class DrvhostFileSizeLimitTest : public SampleHostTest {};
 // commands' turns and the platform's book-keeping (change counters, locks, sharing marks),
 // which is no file a command stores: a file by its size and a hash of its bytes, one of more than 1 MiB (a
 // library the tests' installs link from the build) by its size and identity.
-std::map<std::string, std::string> RootFiles(const fs::path& root) {
-  std::map<std::string, std::string> files;
+StoredFiles RootFiles(const fs::path& root) {
+  StoredFiles files;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
@@ -48,18 +49,6 @@ std::map<std::string, std::string> RootFiles(const fs::path& root) {
     else files[name] = std::to_string(st.st_size) + ":" + std::to_string(std::hash<std::string>{}(Slurp(it->path())));
   }
   return files;
-}
-
-// The files and folders that differ between two states of a root, for a failure message.
-std::string Differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after) {
-  std::string text;
-  for (const auto& [name, file] : before)
-    if (!after.count(name)) text += "gone: " + name + "\n";
-    else if (after.at(name) != file) text += "changed: " + name + "\n";
-  for (const auto& [name, file] : after)
-    if (!before.count(name)) text += "added: " + name + "\n";
-  return text;
 }
 
 // What a command left on its way anywhere in a folder: a file under a staging name.
@@ -95,14 +84,14 @@ TEST_F(DrvhostFileSizeLimitTest, EachRootChangeFailsWithALineAndLeavesTheRootAsI
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.args[0] + " " + change.args[1]);
-    const std::map<std::string, std::string> before = RootFiles(change.root);
+    const StoredFiles before = RootFiles(change.root);
     const HostRun run = Host(change.args, "ulimit -f 16; unset KOVA_INSTALL_LINKS_DRIVER_FILES;");
     EXPECT_EQ(run.exitCode, 1) << "ended by a signal, or not failed, under the file-size limit\n" << run.out << run.err;
     EXPECT_EQ(run.err.rfind("drvhost: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("file too large for the file-size limit"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("ulimit -f"), std::string::npos) << run.err;
-    const std::map<std::string, std::string> after = RootFiles(change.root);
-    EXPECT_EQ(after, before) << Differences(before, after) << run.err;
+    const StoredFiles after = RootFiles(change.root);
+    EXPECT_EQ(after, before) << StoredFileDifferences(before, after) << run.err;
     EXPECT_FALSE(fs::exists(fs::path(change.root) / "store/journal/open"));
     EXPECT_EQ(StagingNamesIn(change.root), std::vector<std::string>());
     // The next command finds nothing to put back.

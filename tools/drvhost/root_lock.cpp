@@ -227,19 +227,23 @@ class TurnsFolderLock {
  public:
   explicit TurnsFolderLock(const std::string& root)
       : fd_(::open(TurnsFolder(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    if (Take()) return;
-    SaidWait wait("the turn on " + root, /*takeHeldBack=*/true);
-    wait.Begin("", /*say=*/true, kTurnsFolderSayAfterMs);
-    for (;;) {
-      if (wait.LineDue()) wait.Remind("another drvhost command is taking its turn on " + root + Holders());
-      if (const int sig = wait.Pause()) {
-        Close();
-        interrupted_ = true;
-        wait.EndBy(sig);
-        return;
+    if (fd_ < 0 || Take()) return;
+    try {
+      SaidWait wait("the turn on " + root, /*takeHeldBack=*/true);
+      wait.Begin("", /*say=*/true, kTurnsFolderSayAfterMs);
+      for (;;) {
+        if (wait.LineDue()) wait.Remind("another drvhost command is taking its turn on " + root + Holders());
+        if (const int sig = wait.Pause()) {
+          Close();
+          interrupted_ = true;
+          wait.EndBy(sig);
+          return;
+        }
+        if (Take()) return;
       }
-      if (Take()) return;
+    } catch (...) {
+      Close();  // a constructor that throws has no destructor run
+      throw;
     }
   }
   ~TurnsFolderLock() { Close(); }
