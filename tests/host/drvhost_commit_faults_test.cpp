@@ -5,7 +5,8 @@
 //    is left, and a failure, if the command still answers one, says that the change was made;
 //  - just before the commit, the change is undone and the answer says the root is as it was;
 //  - at the start of main and inside the folder listing of a machine switch, the command
-//    ends with exit status 1 and a sentence (never by a signal), its turn record removed.
+//    ends with exit status 1 and a sentence (never by a signal), its turn record removed;
+//  - while the command takes its turn on the root, the same.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -285,6 +286,34 @@ TEST_F(DrvhostCommitFaults, AnAllocationFailingAtTheStartEndsWithASentence) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "drvhost: the memory ran out; nothing was changed; free some memory and try again\n");
     EXPECT_EQ(TurnRecordsIn(root_), std::vector<std::string>());
+  }
+}
+
+// A machine switch with each allocation from the start of the command failing in turn until
+// it has taken its turn on the root (its record made, renamed to say it holds the root):
+// never a signal, a sentence that nothing was changed, and no turn record left behind.
+TEST_F(DrvhostCommitFaults, AnAllocationFailingWhileTheTurnIsTakenLeavesNoTurnRecord) {
+  MakeBase(false);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> args = {"machine", "ROOT", "windows=nt"};
+  Reset();
+  const FaultRun all = Run(args, "started", 0);
+  Reset();
+  const FaultRun afterTurn = Run(args, "turn taken", 0);
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  ASSERT_TRUE(afterTurn.began) << "the turn was not seen taken";
+  ASSERT_GT(all.counted, afterTurn.counted);
+  for (long k = 1; k <= all.counted - afterTurn.counted; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of the " + std::to_string(all.counted - afterTurn.counted) +
+                 " before the turn is taken");
+    Reset();
+    const FaultRun run = Run(args, "started", k);
+    ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode << "\n" << run.err;
+    ASSERT_TRUE(run.fired);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "drvhost: the memory ran out; nothing was changed; free some memory and try again\n");
+    EXPECT_EQ(TurnRecordsIn(root_), std::vector<std::string>()) << run.err;
+    if (HasFailure()) return;
   }
 }
 

@@ -408,11 +408,14 @@ TEST_F(DrvhostKillTest, ALiveCommandsJournalIsLeftAlone) {
       w.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     });
   }
-  // Each says that it waits.
+  // Each says that it waits, naming the holder of the lock as the system tells (the test).
+  const std::string holder = "drvhost: another program is changing " + root.string() + " (process " +
+                             std::to_string(::getpid()) + ": ";
   for (Waiter& w : waiters) {
     EXPECT_TRUE(kovatest::Eventually([&] {
-      return Slurp(w.said).find("another drvhost command is changing " + root.string() + "; waiting for it to end") !=
-             std::string::npos;
+      const std::string text = Slurp(w.said);
+      const std::size_t at = text.find(holder);
+      return at != std::string::npos && text.find("; waiting for it to end\n", at) != std::string::npos;
     })) << Slurp(w.said);
   }
   EXPECT_TRUE(fs::exists(root / "store/journal/open/journal.txt"));
@@ -471,7 +474,9 @@ TEST_F(DrvhostKillTest, ALockFileGoneWhileWaitedOnIsTakenAgain) {
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     done = true;
   });
-  const std::string waiting = "another drvhost command is changing " + root.string() + "; waiting for it to end\n";
+  // The holder named as the system tells: the test, which holds the lock itself.
+  const std::string waiting = "drvhost: another program is changing " + root.string() + " (process " +
+                              std::to_string(::getpid()) + ": ";
   auto times = [&] {
     const std::string text = Slurp(said);
     int n = 0;

@@ -358,6 +358,60 @@ TEST_F(DrvhostTurnsTest, AWaitNamesTheHolderAndSaysAgainThatItStillWaits) {
   EXPECT_NE(Paper().find("A3"), std::string::npos) << Paper();
 }
 
+// A command stopped while it takes its turn: held (and stopped, as in a debugger) with the
+// folder of the turn records locked, or with the root's lock taken before its record says
+// so. Each command that comes then says within a moment what it waits for, naming the
+// stopped one by its process and command as the system tells, says again that it still
+// waits (here every millisecond: KOVA_TEST_WAIT_REPEAT_MS), and an interrupt ends it with
+// the line that nothing was done; the stopped one, let go, ends as it would have.
+TEST_F(DrvhostTurnsTest, ACommandStoppedWhileItTakesItsTurnIsNamedByTheOnesThatWait) {
+  struct Hold {
+    const char* step;
+    const char* awaited;  // what the waiting ones say, "ROOT" standing for the root
+  };
+  const Hold holds[] = {
+      {"turns locked", "another drvhost command is taking its turn on ROOT"},
+      {"root locked", "another drvhost command is changing ROOT"},
+  };
+  const std::vector<std::string> waiting[] = {
+      {"printers", root_},
+      {"sheet", root_, kPrinter, "document", "--select", "2017=A3", "--ok", "--store"},
+      {"caps", root_, kPrinter, "DC_BINS"},
+      {"upgrade", root_, kPrinter},
+  };
+  for (const Hold& hold : holds) {
+    for (const auto& args : waiting) {
+      SCOPED_TRACE(args[0] + " while a command is held at " + hold.step);
+      Started holder({"upgrade", root_, kPrinter}, dir_, "holder", HoldAt(hold.step));
+      ASSERT_TRUE(Held(holder)) << holder.said();
+      ASSERT_EQ(::kill(holder.pid(), SIGSTOP), 0);
+      Started waiter(args, dir_, "waiter", {"KOVA_TEST_WAIT_REPEAT_MS=1"});
+      std::string awaited = hold.awaited;
+      awaited.replace(awaited.find("ROOT"), 4, root_);
+      awaited += " (process " + std::to_string(holder.pid()) + ": drvhost upgrade " + root_ + " " + kPrinter + ")";
+      const std::string first = "drvhost: " + awaited + kWaits;
+      const std::string again =
+          "drvhost: still waiting: " + awaited + "; an interrupt (Ctrl-C) ends the wait, and nothing is done\n";
+      EXPECT_TRUE(Eventually([&] { return waiter.err().find(again) != std::string::npos || !waiter.Running(); }))
+          << waiter.said();
+      EXPECT_NE(waiter.err().find(first), std::string::npos) << waiter.err();
+      EXPECT_NE(waiter.err().find(again), std::string::npos) << waiter.err();
+      ::kill(waiter.pid(), SIGINT);
+      EXPECT_EQ(waiter.Wait(), 128 + SIGINT) << waiter.said();
+      EXPECT_NE(waiter.err().find("drvhost: interrupted while waiting for the turn on " + root_ + "; nothing was done\n"),
+                std::string::npos)
+          << waiter.err();
+      ::kill(holder.pid(), SIGCONT);
+      LetGo();
+      EXPECT_EQ(holder.Wait(), 0) << holder.said();
+      if (HasFailure()) return;
+    }
+  }
+  // Nor did a waiter that was interrupted leave its record.
+  EXPECT_EQ(Host({"printers", root_}).exitCode, 0);
+  EXPECT_TRUE(fs::is_empty(fs::path(root_) / "store/journal/turns"));
+}
+
 // An install killed while it waits for its turn leaves nothing of its own in the temporary
 // folder (no scratch root of the platform's).
 TEST_F(DrvhostTurnsTest, AnInstallKilledInItsWaitLeavesNothingInTheTemporaryFolder) {

@@ -1,5 +1,6 @@
 // Holding back the signals that interrupt a command while it changes a root, so that an
-// interrupt finds the change whole or undone; and a closed output pipe, which ends no command.
+// interrupt finds the change whole or undone; and a closed output pipe and a write past the
+// file-size limit, which end no command.
 #pragma once
 
 #include <signal.h>
@@ -90,6 +91,22 @@ inline void KeepOnWhenOutputCloses() {
   sigemptyset(&catcher.sa_mask);
   catcher.sa_flags = SA_RESTART;
   ::sigaction(SIGPIPE, &catcher, nullptr);
+}
+
+// A write past the process's file-size limit (`ulimit -f`) fails with its own error (EFBIG)
+// instead of ending the process by SIGXFSZ half way through a change: the signal is caught
+// from the start, so that every copy and every write of the host and of the driver answers
+// the error, the change is undone and the command says why. A catch is not handed on: the
+// programs a command starts get the signal at its default. One ignored at the start stays
+// ignored (the writes fail the same way).
+inline void FailWritesPastTheFileSizeLimit() {
+  struct sigaction now {};
+  if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+  struct sigaction catcher {};
+  catcher.sa_handler = [](int) {};
+  sigemptyset(&catcher.sa_mask);
+  catcher.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &catcher, nullptr);
 }
 
 }  // namespace drvhost

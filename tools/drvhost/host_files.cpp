@@ -80,6 +80,7 @@ std::string FileErrorText(const std::error_code& ec) {
   if (ec == std::errc::read_only_file_system) return "read-only file system";
   if (ec == std::errc::permission_denied) return "permission denied";
   if (ec == std::errc::no_such_file_or_directory) return "no such file or folder";
+  if (ec == std::errc::file_too_large) return "file too large for the file-size limit";
   return ec.message();
 }
 

@@ -149,6 +149,9 @@ std::string PrinterOpenError(const std::string& printer, const std::string& root
 std::string PlaceError(DWORD error, const std::string& root) {
   if (error == ERROR_DISK_FULL || error == 39 /* ERROR_HANDLE_DISK_FULL */)
     return "there is no space left on the device that holds " + root + "; make room there and try again";
+  if (error == ERROR_FILE_TOO_LARGE)
+    return "the file-size limit of this process (ulimit -f) is below the size of a file the command writes in " + root +
+           "; raise the limit, or lift it (ulimit -f unlimited), and try again";
   // A root on a read-only file system refuses every write, whatever error the refused call
   // was given on its way up.
   struct statvfs disk {};
@@ -159,6 +162,7 @@ std::string PlaceError(DWORD error, const std::string& root) {
 
 std::string PlaceError(const std::error_code& error, const std::string& root) {
   if (error == std::errc::no_space_on_device) return PlaceError(ERROR_DISK_FULL, root);
+  if (error == std::errc::file_too_large) return PlaceError(ERROR_FILE_TOO_LARGE, root);
   // A read-only file system refuses a folder to be made before a file in it, and the next
   // call then fails for the folder's absence: the file system says what it is.
   struct statvfs fs {};
@@ -168,7 +172,8 @@ std::string PlaceError(const std::error_code& error, const std::string& root) {
 }
 
 std::string PlaceOfFileError(const std::string& reason, const std::string& root) {
-  for (const std::errc kind : {std::errc::no_space_on_device, std::errc::read_only_file_system}) {
+  for (const std::errc kind :
+       {std::errc::no_space_on_device, std::errc::read_only_file_system, std::errc::file_too_large}) {
     const std::string said = FileErrorText(std::make_error_code(kind));
     if (reason.size() >= said.size() && reason.compare(reason.size() - said.size(), said.size(), said) == 0)
       return PlaceError(std::make_error_code(kind), root);

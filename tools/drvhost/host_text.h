@@ -39,10 +39,11 @@ std::string ErrorText(DWORD error);
 std::string PrinterOpenError(const std::string& printer, const std::string& root, DWORD error);
 // The sentence for a write a root refused because of where it lies, with what to do: a full
 // file system ("there is no space left on the device that holds ROOT; ...") or a read-only
-// one (whatever the error, when the root lies on one); empty for any other error.
+// one (whatever the error, when the root lies on one), or a file that would grow past the
+// process's file-size limit; empty for any other error.
 std::string PlaceError(DWORD error, const std::string& root);
-// The same for a failed file call of the host: ENOSPC, EROFS, or any error where the root
-// lies on a read-only file system.
+// The same for a failed file call of the host: ENOSPC, EROFS, EFBIG, or any error where the
+// root lies on a read-only file system.
 std::string PlaceError(const std::error_code& error, const std::string& root);
 // The same for a failed file call the host reported in words (FileErrorText's: "cannot write
 // X: no space left on the device"); empty for any other reason.

@@ -242,6 +242,7 @@ static int RunHost(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   drvhost::KeepOnWhenOutputCloses();
+  drvhost::FailWritesPastTheFileSizeLimit();
   const int code = RunHost(argc, argv);
   // What was written while the output's reader was gone is lost; the command itself ran on.
   std::fflush(stdout);

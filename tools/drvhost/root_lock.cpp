@@ -198,27 +198,84 @@ void ParseRecordText(const std::string& text, Turn& turn, std::string& command) 
     command += static_cast<unsigned char>(text[i]) < 0x20 ? '?' : text[i];
 }
 
+// How long a command waits for the folder of the records before it says so: another command
+// holds it only while it takes its turn, a moment as a rule.
+constexpr long kTurnsFolderSayAfterMs = 1000;
+
+// Names processes that hold or wait for the root: "process 123: drvhost upgrade ROOT P", at
+// most three.
+std::string NameProcesses(const std::vector<Record>& records);
+
+// The processes that hold the lock open on `fd`, as the system tells (/proc/locks), as
+// records without a turn.
+std::vector<Record> LockHolderRecords(int fd) {
+  std::vector<Record> holders;
+  for (const pid_t pid : FileLockHolders(fd)) {
+    Record r;
+    r.pid = pid;
+    r.command = CommandLineOf(pid);
+    holders.push_back(std::move(r));
+  }
+  return holders;
+}
+
 // The folder of the records locked for as long as it lives (closed, it lets go): a new
-// record takes its turn and is made under it.
+// record takes its turn and is made under it. Held by another command (which takes its turn
+// meanwhile), it is waited for as the root's lock is: said once the wait lasts, naming the
+// holder as the system tells, said again from time to time, and an interrupt ends it.
 class TurnsFolderLock {
  public:
-  explicit TurnsFolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-      return;
+  explicit TurnsFolderLock(const std::string& root)
+      : fd_(::open(TurnsFolder(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0 || Take()) return;
+    try {
+      SaidWait wait("the turn on " + root, /*takeHeldBack=*/true);
+      wait.Begin("", /*say=*/true, kTurnsFolderSayAfterMs);
+      for (;;) {
+        if (wait.LineDue()) wait.Remind("another drvhost command is taking its turn on " + root + Holders());
+        if (const int sig = wait.Pause()) {
+          Close();
+          interrupted_ = true;
+          wait.EndBy(sig);
+          return;
+        }
+        if (Take()) return;
+      }
+    } catch (...) {
+      Close();  // a constructor that throws has no destructor run
+      throw;
     }
   }
-  ~TurnsFolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~TurnsFolderLock() { Close(); }
   TurnsFolderLock(const TurnsFolderLock&) = delete;
   TurnsFolderLock& operator=(const TurnsFolderLock&) = delete;
 
+  // An interrupt ended the wait (the process lives on: a handler of the signal keeps it).
+  bool Interrupted() const { return interrupted_; }
+
  private:
+  // Locked now, or the folder cannot be locked at all (a record is then made without the
+  // lock, as where none can be made); false while another process holds it.
+  bool Take() {
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) return false;
+      Close();
+      return true;
+    }
+  }
+  std::string Holders() const {
+    const std::vector<Record> holders = LockHolderRecords(fd_);
+    return holders.empty() ? "" : " (" + NameProcesses(holders) + ")";
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
   int fd_;
+  bool interrupted_ = false;
 };
 
 const char* RecordKind(RootUse use, bool holds) {
@@ -227,26 +284,40 @@ const char* RecordKind(RootUse use, bool holds) {
 }
 
 // Makes or renames this process's record in `root` to say how it uses the root, and whether
-// it holds it yet. A root where none can be made (read-only) is used without one.
-void PostRecord(const std::string& root, RootUse use, bool holds) {
+// it holds it yet. A root where none can be made (read-only) is used without one. False, with
+// the reason, only when an interrupt ended the wait for the folder of the records (and a
+// handler of it keeps the process alive).
+bool PostRecord(const std::string& root, RootUse use, bool holds, std::string& error) {
   OwnRecord& own = Own();
-  const std::string path = TurnsFolder(root) + "/" + std::to_string(::getpid()) + RecordKind(use, holds);
+  std::string path = TurnsFolder(root) + "/" + std::to_string(::getpid()) + RecordKind(use, holds);
   if (own.fd >= 0 && own.maker == ::getpid() && own.root == root && Names(own.path, own.fd)) {
     if (own.path == path || ::rename(own.path.c_str(), path.c_str()) == 0) {
-      own.path = path;
+      own.path.swap(path);  // allocates nothing: the record stays known as it is renamed
       own.use = use;
       own.holds = holds;
-      return;
+      return true;
     }
   }
   DropOwnRecord();
   own.fd = -1;
   own.turn = kNoTurn;
-  if (::mkdir(TurnsFolder(root).c_str(), 0755) != 0 && errno != EEXIST) return;
+  // Dropped as the process ends, however it ends.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(DropOwnRecord);
+  }
+  if (::mkdir(TurnsFolder(root).c_str(), 0755) != 0 && errno != EEXIST) return true;
   const std::string command = CommandLineOf(::getpid());
+  std::string ownRoot = root;
   // The turn is taken and the record made under the folder's lock: a command that takes a
   // later turn finds this record there.
-  const TurnsFolderLock turnTaking(TurnsFolder(root));
+  const TurnsFolderLock turnTaking(root);
+  if (turnTaking.Interrupted()) {
+    error = "interrupted while waiting for the turn on " + root + "; nothing was done";
+    return false;
+  }
+  HoldAtStep("turns locked");
   Turn last = 0;
   for (const Record& r : ReadRecords(root)) last = std::max(last, r.turn);
   const Turn turn = last + 1;
@@ -254,26 +325,29 @@ void PostRecord(const std::string& root, RootUse use, bool holds) {
   // A remover of dead records may hold the file a moment: tried again then, a few times.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0) return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Names(path, fd)) {
+      // Known as this process's own before anything else can fail (nothing from here on
+      // allocates), so that a command that fails from here on drops it.
+      own.fd = fd;
+      own.maker = ::getpid();
+      own.path.swap(path);
+      own.root.swap(ownRoot);
+      own.use = use;
+      own.holds = holds;
       // A record whose text could not be written whole tells no turn: the others count it
       // as asking first, and so does this process.
       const bool whole = ::ftruncate(fd, 0) == 0 &&
                          ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      static bool registered = false;
-      if (!registered) {
-        registered = true;
-        std::atexit(DropOwnRecord);
-      }
-      own = {fd, ::getpid(), path, root, use, holds, whole ? turn : 0};
-      return;
+      own.turn = whole ? turn : 0;
+      return true;
     }
     ::close(fd);
     const struct timespec pause {0, 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
+  return true;
 }
-
 
 // The records of the other processes that hold the root or wait for it; a dead process's
 // record is removed on the way.
@@ -321,7 +395,6 @@ std::vector<Record> ReadRecords(const std::string& root) {
   return records;
 }
 
-// The processes named in a waiting line: "process 123: drvhost upgrade ROOT P", at most three.
 std::string NameProcesses(const std::vector<Record>& records) {
   std::string text;
   std::size_t named = 0;
@@ -335,9 +408,11 @@ std::string NameProcesses(const std::vector<Record>& records) {
   return text;
 }
 
-// What a command that waits says of the ones it waits for: "changing ROOT (process 12:
-// drvhost upgrade ROOT P)". The ones that hold the root are named; when none that keeps a
-// record does, the ones that wait for it with an earlier turn (`ahead`) are.
+// What a command that waits says of the ones it waits for: "another drvhost command is
+// changing ROOT (process 12: drvhost upgrade ROOT P)". The ones that hold the root are named; when none that keeps a
+// record does, the ones that wait for it with an earlier turn (`ahead`) are, or, while the
+// lock is held by a command that keeps no record (or has just taken the lock and not yet
+// said so in its record), the holders of the lock as the system tells.
 std::string Awaited(int fd, const std::string& root, RootUse use, const std::vector<Record>& others,
                     const std::vector<Record>& ahead) {
   std::vector<Record> holders;
@@ -346,7 +421,9 @@ std::string Awaited(int fd, const std::string& root, RootUse use, const std::vec
     if (r.holds) holders.push_back(r);
     if (r.holds && r.use == RootUse::kChange) changing = true;
   }
-  if (!holders.empty()) return std::string(changing ? "is changing " : "is using ") + root + " (" + NameProcesses(holders) + ")";
+  const std::string command = "another drvhost command ";
+  if (!holders.empty())
+    return command + (changing ? "is changing " : "is using ") + root + " (" + NameProcesses(holders) + ")";
   // Held by a command that keeps no record, or by none: whether it only reads.
   bool exclusive = true;
   if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
@@ -356,9 +433,15 @@ std::string Awaited(int fd, const std::string& root, RootUse use, const std::vec
   if (!exclusive && !ahead.empty()) {
     bool changes = false;
     for (const Record& r : ahead) changes = changes || r.use == RootUse::kChange;
-    return std::string(changes ? "waits to change " : "waits to use ") + root + " (" + NameProcesses(ahead) + ")";
+    return command + (changes ? "waits to change " : "waits to use ") + root + " (" + NameProcesses(ahead) + ")";
   }
-  return std::string(exclusive || use == RootUse::kRead ? "is changing " : "is using ") + root;
+  const std::string text = std::string(exclusive || use == RootUse::kRead ? "is changing " : "is using ") + root;
+  const std::vector<Record> lockHolders = LockHolderRecords(fd);
+  if (lockHolders.empty()) return command + text;
+  // A lock the system names another program for (one that locks the root's lock file itself).
+  bool host = false;
+  for (const Record& r : lockHolders) host = host || r.command.rfind("drvhost", 0) == 0;
+  return (host ? command : "another program ") + text + " (" + NameProcesses(lockHolders) + ")";
 }
 
 // The commands that have their turn before this one (`turn`, kNoTurn when it keeps no
@@ -384,16 +467,29 @@ std::vector<Record> Ahead(const std::vector<Record>& others, RootUse use, Turn t
 // commands that both turn it exclusive never wait on each other, and taken again in the
 // turn the command had).
 bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std::string& error) {
+  // The record of a wait that fails (an interrupt, an error, memory that runs out) goes with
+  // it: only a command that holds the root, or waits for it, keeps one.
+  struct DropUnlessTaken {
+    bool taken = false;
+    ~DropUnlessTaken() {
+      if (!taken) DropOwnRecord();
+    }
+  } record;
   if (holding && use == RootUse::kRead) {
-    if (::flock(fd, LOCK_SH) != 0) {
+    // Held exclusively: made shared at once, unless another command takes the lock in the
+    // moment it is let go (the file system lets go first); then waited for as below.
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+      if (!PostRecord(root, use, /*holds=*/true, error)) return false;
+      record.taken = true;
+      return true;
+    }
+    if (errno != EWOULDBLOCK) {
       error = "cannot lock " + RootLockPath(root) + ": " + LockReason(errno);
       return false;
     }
-    PostRecord(root, use, /*holds=*/true);
-    return true;
   }
   if (holding) ::flock(fd, LOCK_UN);
-  PostRecord(root, use, /*holds=*/false);
+  if (!PostRecord(root, use, /*holds=*/false, error)) return false;
   const int how = use == RootUse::kChange ? LOCK_EX : LOCK_SH;
   static std::set<std::pair<dev_t, ino_t>> said;
   SaidWait wait("the turn on " + root, /*takeHeldBack=*/true);
@@ -407,7 +503,10 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
     if (turn == kNoTurn && use == RootUse::kChange) ahead.clear();
     if (ahead.empty()) {
       if (::flock(fd, how | LOCK_NB) == 0) {
-        PostRecord(root, use, /*holds=*/true);
+        HoldAtStep("root locked");
+        if (!PostRecord(root, use, /*holds=*/true, error)) return false;
+        record.taken = true;
+        HoldAtStep("turn taken");
         return true;
       }
       if (errno != EWOULDBLOCK) {
@@ -418,9 +517,9 @@ bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std
     if (!wait.Begun()) {
       struct stat st {};
       const bool say = ::fstat(fd, &st) != 0 || said.insert({st.st_dev, st.st_ino}).second;
-      wait.Begin("another drvhost command " + Awaited(fd, root, use, others, ahead), say);
-    } else {
-      wait.Remind("another drvhost command " + Awaited(fd, root, use, others, ahead));
+      wait.Begin(Awaited(fd, root, use, others, ahead), say);
+    } else if (wait.LineDue()) {
+      wait.Remind(Awaited(fd, root, use, others, ahead));
     }
     // Polled: a lock of the file system keeps no queue, the records do.
     if (const int sig = wait.Pause()) {

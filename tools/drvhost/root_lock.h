@@ -29,7 +29,11 @@ enum class RootUse {
 // change that asks while a store waits comes after the store, a store that asks while a
 // change waits after the change; stores share the root when their turns meet). One line on the
 // standard error says so, naming the processes waited for (once for each lock file waited
-// on), and another says from time to time that it still waits. Held already the asked way:
+// on; a holder that keeps no record yet as the system tells), and another says from time to
+// time that it still waits; a wait for another command that takes its turn at that moment
+// (the lock of the turns' records) is said so too once it lasts a second. Steps a test may
+// hold a command at: "turns locked" (while it takes its turn), "root locked" (the lock taken,
+// its record not yet saying so) and "turn taken". Held already the asked way:
 // nothing to do; held the other way: converted. An interrupt ends the wait (held-back
 // interrupts included) with a line saying that nothing was done, and then ends the process. A lock file gone or replaced while it was waited on keeps nobody out, so the
 // lock is taken again on the file the root names then. `create`: the lock file (and its

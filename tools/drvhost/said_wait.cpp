@@ -1,8 +1,13 @@
 #include "said_wait.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -55,12 +60,42 @@ std::string CommandLineOf(pid_t pid) {
   return line;
 }
 
+std::vector<pid_t> FileLockHolders(int fd) {
+  std::vector<pid_t> holders;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return holders;
+  // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF": the holder, then the file as
+  // MAJOR:MINOR:INODE (the device's numbers in hex). A lock waited for ("1: -> FLOCK ...")
+  // is no one's yet.
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (!locks) return holders;
+  char line[512];
+  while (std::fgets(line, sizeof line, locks)) {
+    char kind[16] = {}, device[64] = {};
+    long pid = 0;
+    if (std::strstr(line, "->") || std::sscanf(line, "%*s %15s %*s %*s %ld %63s", kind, &pid, device) != 3) continue;
+    if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(device, file) != 0 || pid <= 0 || pid == ::getpid()) continue;
+    if (std::find(holders.begin(), holders.end(), static_cast<pid_t>(pid)) == holders.end())
+      holders.push_back(static_cast<pid_t>(pid));
+  }
+  std::fclose(locks);
+  return holders;
+}
+
+std::string NamedProcess(pid_t pid) {
+  const std::string command = CommandLineOf(pid);
+  return "process " + std::to_string(pid) + (command.empty() ? "" : ": " + command);
+}
+
 SaidWait::SaidWait(std::string subject, bool takeHeldBack)
     : subject_(std::move(subject)), takeHeldBack_(takeHeldBack) {}
 
 SaidWait::~SaidWait() { Unblock(); }
 
-void SaidWait::Begin(const std::string& awaited, bool say) {
+void SaidWait::Begin(const std::string& awaited, bool say, long sayAfterMs) {
   if (begun_) return;
   begun_ = true;
   ::clock_gettime(CLOCK_MONOTONIC, &lastSaid_);
@@ -76,12 +111,22 @@ void SaidWait::Begin(const std::string& awaited, bool say) {
     sigaddset(&interrupts_, sig);
   }
   blocked_ = ::sigprocmask(SIG_BLOCK, &interrupts_, &before_) == 0;
-  if (say) std::fprintf(stderr, "drvhost: %s; waiting for it to end\n", awaited.c_str());
+  if (say && sayAfterMs > 0) sayAfterMs_ = sayAfterMs;
+  else if (say) std::fprintf(stderr, "drvhost: %s; waiting for it to end\n", awaited.c_str());
+}
+
+bool SaidWait::LineDue() const {
+  return begun_ && MillisecondsSince(lastSaid_) >= (sayAfterMs_ > 0 ? sayAfterMs_ : RepeatIntervalMs());
 }
 
 void SaidWait::Remind(const std::string& awaited) {
-  if (!begun_ || MillisecondsSince(lastSaid_) < RepeatIntervalMs()) return;
+  if (!LineDue()) return;
   ::clock_gettime(CLOCK_MONOTONIC, &lastSaid_);
+  if (sayAfterMs_ > 0) {
+    sayAfterMs_ = 0;
+    std::fprintf(stderr, "drvhost: %s; waiting for it to end\n", awaited.c_str());
+    return;
+  }
   std::fprintf(stderr, "drvhost: still waiting: %s; an interrupt (Ctrl-C) ends the wait, and nothing is done\n",
                awaited.c_str());
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace drvhost {
 
@@ -22,6 +23,15 @@ inline constexpr std::size_t kMaxCommandText = 400;
 // name without its folder, arguments with blanks or quotes quoted), bounded; empty when it
 // cannot be read (the process is gone).
 std::string CommandLineOf(pid_t pid);
+
+// The processes other than this one that hold a lock of the file system (flock) on the file
+// open on `fd`, as /proc/locks names them by the file's device and inode; empty where the
+// system cannot tell.
+std::vector<pid_t> FileLockHolders(int fd);
+
+// A process as a wait's line names it: "process 12: drvhost upgrade ROOT P" (the command left
+// out when it cannot be read).
+std::string NamedProcess(pid_t pid);
 
 class SaidWait {
  public:
@@ -37,10 +47,15 @@ class SaidWait {
   // Begins the wait: from now on the interrupts that would end the process are taken by
   // Pause. When `say`: "drvhost: AWAITED; waiting for it to end", `awaited` being such as
   // "another drvhost command is changing ROOT (process 12: drvhost upgrade ROOT P)".
-  void Begin(const std::string& awaited, bool say);
+  // `sayAfterMs` (a lock held only a moment as a rule, whose short waits are not worth a
+  // line): the line is said by Remind once that long has passed.
+  void Begin(const std::string& awaited, bool say, long sayAfterMs = 0);
   bool Begun() const { return begun_; }
+  // Whether Remind would say a line now (the words of a wait need only be made then).
+  bool LineDue() const;
   // Once the repeat interval has passed since the last line: "drvhost: still waiting:
-  // AWAITED; an interrupt (Ctrl-C) ends the wait, and nothing is done".
+  // AWAITED; an interrupt (Ctrl-C) ends the wait, and nothing is done" (or the first line,
+  // when Begin put it off).
   void Remind(const std::string& awaited);
   // Waits a moment (longer each time, up to 50 ms). An interrupt that came: its line
   // ("drvhost: interrupted while waiting for SUBJECT; nothing was done") and its number;
@@ -57,6 +72,7 @@ class SaidWait {
   bool takeHeldBack_;
   bool begun_ = false;
   bool blocked_ = false;
+  long sayAfterMs_ = 0;  // the first line is still to be said, this long after Begin
   sigset_t interrupts_{}, before_{};
   struct timespec lastSaid_{};
   long pause_ = 1;
