@@ -20,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "plat/system.h"
 #include "started_command.h"
+#include "win/files.h"
+#include "win/kernel.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +158,34 @@ TEST_F(DrvhostSideBySideTest, TwoSettingsSavesToOneNewNameAskBeforeTheSecondRepl
     }
     EXPECT_EQ(count, 1) << folders;
   }
+}
+
+// A device sheet stores custom sizes with one OK of their page and is held before a second
+// OK, while another sheet saves its settings to a file of its own beside it and the test then
+// holds the printer's INI open with no sharing: the held sheet's second OK fails on that file.
+// Its failure names the file with its error, and what it says it stored is the INI its first
+// OK wrote, never the other sheet's file, list or package.
+TEST_F(DrvhostSideBySideTest, AFailedSheetNamesOnlyWhatItStoredAndTheFileItFailedOn) {
+  Started failing({"sheet", root_, kPrinter, "device", "--page", "1011", "--click", "3461", "--type", "2365=Envelope",
+                   "--ok", "--click", "3461", "--type", "2365=Postcard", "--ok", "--ok"},
+                  dir_, "failing", HoldAt("sheet action 7"));
+  ASSERT_TRUE(Held(failing)) << failing.said();
+  HostRun other = Host({"sheet", root_, kPrinter, "document", "--page", "1001", "--file", "C:\\other.kst", "--click",
+                        "3016", "--ok"});
+  ASSERT_EQ(other.exitCode, 0) << other.out << other.err;
+  ASSERT_TRUE(fs::exists(Drive() / "other.kst"));
+  ASSERT_TRUE(plat::SetSystemRoot(root_));
+  HANDLE held = CreateFileW(u"C:\\_kova\\Dorvale.ini", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  LetGo();
+  const int code = failing.Wait();
+  CloseHandle(held);
+  EXPECT_EQ(code, 1) << failing.said();
+  const std::string err = failing.err();
+  EXPECT_NE(err.find("drvhost: the sheet failed on C:\\_kova\\Dorvale.ini (error 32: "), std::string::npos) << err;
+  EXPECT_NE(err.find("; what it stored before it failed stays: C:\\_kova\\Dorvale.ini\n"), std::string::npos) << err;
+  for (const char* others : {"C:\\other.", "C:\\_kova\\kova\\"}) EXPECT_EQ(err.find(others), std::string::npos) << err;
 }
 
 // The inodes of the files and folders below the folders ("<device>-<inode>" in hex, as the
