@@ -20,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "plat/system.h"
 #include "started_command.h"
+#include "win/files.h"
+#include "win/kernel.h"
 
 namespace fs = std::filesystem;
 
@@ -102,6 +105,87 @@ TEST_F(DrvhostSideBySideTest, TwoPresetSavesAtOnceKeepBothPresets) {
     EXPECT_EQ(listed, 1) << name << "\n" << ListText();
   }
   EXPECT_EQ(files.size(), 2u) << ListText();
+}
+
+// The value of "KEY=" in a file's text, empty when missing.
+std::string KeyIn(const std::string& text, const std::string& key) {
+  const std::string lines = "\n" + text;
+  const std::size_t at = lines.find("\n" + key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size() + 2;
+  return lines.substr(from, lines.find_first_of("\r\n", from) - from);
+}
+
+// Two "Save Settings..." to one new name: the first is held once its file dialog answered
+// (the name was free then, so nothing asked) while the second saves the name whole. The
+// first then asks, as the dialog asks about a file that is there, and saves over it only
+// with the person's OK; either way the file holds one save's settings, its list names that
+// save's package, and the name has one package folder.
+TEST_F(DrvhostSideBySideTest, TwoSettingsSavesToOneNewNameAskBeforeTheSecondReplaces) {
+  struct Case {
+    const char* answer;  // to the held save's question
+    const char* paper;   // dmPaperSize the file ends with: 9 the held save's A4, 8 the other's A3
+  };
+  const Case cases[] = {{"cancel", "8"}, {"ok", "9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("the held save answered ") + c.answer);
+    std::error_code ec;
+    for (const char* name : {"two.kst", "two.lst"}) fs::remove(Drive() / name, ec);
+    fs::remove_all(Drive() / "_kova" / "kova", ec);
+    Started held({"sheet", root_, kPrinter, "document", "--page", "1001", "--answer", c.answer, "--file",
+                  "C:\\two.kst", "--click", "3016", "--ok"},
+                 dir_, "held", HoldAt("file dialog answered"));
+    ASSERT_TRUE(Held(held)) << held.said();
+    ASSERT_FALSE(fs::exists(Drive() / "two.kst"));
+    HostRun other = Host({"sheet", root_, kPrinter, "document", "--page", "1001", "--select", "2017=A3", "--file",
+                          "C:\\two.kst", "--click", "3016", "--ok"});
+    ASSERT_EQ(other.exitCode, 0) << other.out << other.err;
+    LetGo();
+    EXPECT_EQ(held.Wait(), 0) << held.said();
+    EXPECT_NE(held.out().find("box \"P\": \"The file already exists. Replace it?\""), std::string::npos)
+        << held.out();
+    EXPECT_EQ(held.out().find("(not used"), std::string::npos) << held.out();
+    const std::string user = Slurp(Drive() / "two.kst");
+    EXPECT_EQ(KeyIn(user, "dmPaperSize"), c.paper) << user;
+    const std::string listed = KeyIn(Slurp(Drive() / "two.lst"), "DefaultKst");
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(KeyIn(Slurp(OnDrive(listed)), "dmPaperSize"), c.paper) << listed;
+    std::string folders;
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(Drive() / "_kova" / "kova")) {
+      folders += entry.path().filename().string() + " ";
+      ++count;
+    }
+    EXPECT_EQ(count, 1) << folders;
+  }
+}
+
+// A device sheet stores custom sizes with one OK of their page and is held before a second
+// OK, while another sheet saves its settings to a file of its own beside it and the test then
+// holds the printer's INI open with no sharing: the held sheet's second OK fails on that file.
+// Its failure names the file with its error, and what it says it stored is the INI its first
+// OK wrote, never the other sheet's file, list or package.
+TEST_F(DrvhostSideBySideTest, AFailedSheetNamesOnlyWhatItStoredAndTheFileItFailedOn) {
+  Started failing({"sheet", root_, kPrinter, "device", "--page", "1011", "--click", "3461", "--type", "2365=Envelope",
+                   "--ok", "--click", "3461", "--type", "2365=Postcard", "--ok", "--ok"},
+                  dir_, "failing", HoldAt("sheet action 7"));
+  ASSERT_TRUE(Held(failing)) << failing.said();
+  HostRun other = Host({"sheet", root_, kPrinter, "document", "--page", "1001", "--file", "C:\\other.kst", "--click",
+                        "3016", "--ok"});
+  ASSERT_EQ(other.exitCode, 0) << other.out << other.err;
+  ASSERT_TRUE(fs::exists(Drive() / "other.kst"));
+  ASSERT_TRUE(plat::SetSystemRoot(root_));
+  HANDLE held = CreateFileW(u"C:\\_kova\\Dorvale.ini", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  LetGo();
+  const int code = failing.Wait();
+  CloseHandle(held);
+  EXPECT_EQ(code, 1) << failing.said();
+  const std::string err = failing.err();
+  EXPECT_NE(err.find("drvhost: the sheet failed on C:\\_kova\\Dorvale.ini (error 32: "), std::string::npos) << err;
+  EXPECT_NE(err.find("; what it stored before it failed stays: C:\\_kova\\Dorvale.ini\n"), std::string::npos) << err;
+  for (const char* others : {"C:\\other.", "C:\\_kova\\kova\\"}) EXPECT_EQ(err.find(others), std::string::npos) << err;
 }
 
 // The inodes of the files and folders below the folders ("<device>-<inode>" in hex, as the

@@ -17,6 +17,7 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "interface_library.h"
+#include "plat/written_files.h"
 #include "root_changes.h"
 #include "root_journal.h"
 #include "win/devmode.h"
@@ -222,7 +223,9 @@ int RunEvent(const std::vector<std::string>& args) {
       std::fprintf(stderr, "drvhost: cannot load DrvPrinterEvent of %s\n", U8(library.path()).c_str());
     } else {
       std::u16string copy = name;
-      // What a failed event leaves is told by the root's files, taken before it runs.
+      // What a failed event leaves is told by the root's files, taken before it runs, and by
+      // the platform's record of the files this process changes from here on.
+      plat::StartWrittenRecord();
       const RootContent before = RootContent::Take(args[0]);
       const BOOL result = event(copy.data(), code, 0, 0);
       const DWORD failure = result ? ERROR_SUCCESS : GetLastError();
@@ -237,7 +240,8 @@ int RunEvent(const std::vector<std::string>& args) {
         const std::string cause = !refused.empty() ? ": " + refused + " (the library answered " + ErrorText(failure) + ")"
                                   : "(" + ErrorText(failure) + ")" + (place.empty() ? "" : ": " + place);
         // What the event stored before it failed stays, said as the root holds it.
-        const std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
+        const std::vector<std::string> stored =
+            RootContent::Take(args[0]).ChangedSince(before, plat::WrittenSinceStart());
         const std::string left = stored.empty() ? "nothing of it was stored"
                                                 : "what it stored before it failed stays: " + JoinedList(stored);
         std::fprintf(stderr, "drvhost: the interface library failed the printer event %s of \"%s\"%s%s; %s\n",

@@ -1,4 +1,5 @@
-// What a command stored in a root, told by the root's files.
+// What a command stored in a root, told by the root's files and the platform's record of
+// what this process wrote.
 #include "root_changes.h"
 
 #include <cctype>
@@ -9,6 +10,7 @@
 
 #include "folder_entries.h"
 #include "host_files.h"
+#include "plat/written_files.h"
 
 namespace drvhost {
 namespace {
@@ -120,14 +122,16 @@ RootContent RootContent::Take(const std::string& root) {
   return content;
 }
 
-std::vector<std::string> RootContent::ChangedSince(const RootContent& before) const {
+std::vector<std::string> RootContent::ChangedSince(const RootContent& before,
+                                                    const std::vector<std::string>& written) const {
   std::vector<std::string> changed;
   for (const auto& [path, bytes] : files_) {
     const auto was = before.files_.find(path);
-    if (was == before.files_.end() || was->second != bytes) changed.push_back(Shown(path));
+    if ((was == before.files_.end() || was->second != bytes) && plat::IsWritten(written, path))
+      changed.push_back(Shown(path));
   }
   for (const auto& [path, bytes] : before.files_)
-    if (!files_.count(path)) changed.push_back(Shown(path) + " (removed)");
+    if (!files_.count(path) && plat::IsWritten(written, path)) changed.push_back(Shown(path) + " (removed)");
   return changed;
 }
 

@@ -19,6 +19,7 @@
 #include "interface_library.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
+#include "plat/written_files.h"
 #include "png_file.h"
 #include "root_changes.h"
 #include "sheet_controls.h"
@@ -737,7 +738,9 @@ int RunSheet(const std::vector<std::string>& args) {
         NoteDialogs();
         Perform({"--cancel", ""});
       });
-      // What the sheet stores is told by the root's files, taken before it opens.
+      // What the sheet stores is told by the root's files, taken before it opens, and by the
+      // platform's record of the files this process changes from here on.
+      plat::StartWrittenRecord();
       const RootContent before = RootContent::Take(args[0]);
       DWORD result = 0;
       const LONG answer = run(nullptr, sheetFn,
@@ -764,9 +767,13 @@ int RunSheet(const std::vector<std::string>& args) {
       if (failed) {
         // A step the sheet stored on its own (a save, the preset lists brought up to date)
         // stays when the sheet fails after it: said as the root holds it.
-        const std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
+        const std::vector<std::string> stored =
+            RootContent::Take(args[0]).ChangedSince(before, plat::WrittenSinceStart());
         const std::string place = PlaceError(why, args[0]);
-        const std::string cause = "(" + ErrorText(why) + ")" + (place.empty() ? "" : ": " + place);
+        // The file a failure met, when a call on a file failed with the sheet's error.
+        const std::u16string file = place.empty() ? plat::LastFailedFile(why) : std::u16string();
+        const std::string cause = (file.empty() ? "" : "on " + U8(file) + " ") + "(" + ErrorText(why) + ")" +
+                                  (place.empty() ? "" : ": " + place);
         if (stored.empty())
           std::fprintf(stderr, "drvhost: the sheet failed %s; nothing of it was stored\n", cause.c_str());
         else
@@ -855,7 +862,7 @@ int RunSheet(const std::vector<std::string>& args) {
       if (g_outcome.failed) {
         // The stored default is said as such (the spooler's record holds it); any other file
         // the sheet changed by its name.
-        std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before);
+        std::vector<std::string> stored = RootContent::Take(args[0]).ChangedSince(before, plat::WrittenSinceStart());
         if (storedDefault)
           std::erase_if(stored,
                         [](const std::string& s) { return s.rfind("the spooler's record of the printer", 0) == 0; });

@@ -141,6 +141,8 @@ struct PageEngineState {
   BYTE presetRefreshDue;     // the device sheet's opening found the presets' refresh due
   HDC paintDc;               // set while a control paints through the page framework
   WORD fileCommand;          // 5001 save, 5002 load, 5003 delete; 0 none
+  // The file the save's dialog chose was there and the person agreed to replace it.
+  BYTE fileReplaceAgreed;
   ControlRecord* freeSizeOpener;  // the paper-size choice that opened the custom-size page
   // The last file a file page chose (several names: the folder, then the names separated by
   // blanks) and where its first name starts.

@@ -278,6 +278,11 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
   Previous previousUser;
   Previous previousList;
   if (!previousUser.Keep(path) || !previousList.Keep(list)) return 0;
+  // The package the list names now belongs to the settings this save replaces: it goes once
+  // the save is whole, so that a file has one package folder. Only a package folder under
+  // the settings root is taken (ReadPackageFileNames refuses any other).
+  WCHAR replaced[1][MAX_PATH] = {};
+  if (listed && ReadPackageFileNames(list, replaced, 1, context) != 1) replaced[0][0] = 0;
   if (listed && !package.Commit()) return 0;
   if (!user.Commit()) return 0;
   const bool listDone = listed ? staged.Commit()
@@ -290,12 +295,17 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
     return 0;
   }
   package.Keep();
+  // After the commits: what could not be removed stays unnamed, and the save is stored.
+  WCHAR replacedFolder[MAX_PATH] = {}, savedFolder[MAX_PATH] = {};
+  if (replaced[0][0] && FolderOf(replaced[0], replacedFolder) && FolderOf(package.FinalMain(), savedFolder) &&
+      lstrcmpiW(replacedFolder, savedFolder) != 0)
+    RemoveSavedFolder(replaced[0]);
   return 1;
 }
 
 }  // namespace
 
-int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context) {
+int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context, bool replaceAgreed) {
   if (!context || !context->work || !path || !path[0]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -303,5 +313,11 @@ int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* co
   // One save at a time, across threads and processes: two saves of one file never mix their
   // user's file, list and package. The release of the mutex keeps the save's own error.
   DriverMutexLock lock(context);
+  // The name was free when the person chose it; a save that took it since is not replaced
+  // unasked. The look is made here, under the mutex, where no other save can make the file.
+  if (!replaceAgreed && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return kSaveFileAppeared;
+  }
   return SaveLocked(printer, path, context);
 }

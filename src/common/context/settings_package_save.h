@@ -16,4 +16,10 @@ struct DriverContext;
 // cannot be made or written fails the save; only without a settings root (no package can
 // be had) is the user's file saved alone, and its old list then goes (it would name a
 // package of other settings). 1, or 0 with the failing call's error as the last error.
-int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context);
+//
+// `replaceAgreed`: the person agreed to replace a user's file that was there when the name
+// was chosen. Without it, a user's file that is there when the save looks under the mutex
+// (another save made it since the name was chosen) is left as it is: nothing changes and the
+// answer is kSaveFileAppeared, so that the caller asks before it saves again.
+constexpr int kSaveFileAppeared = -1;
+int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* context, bool replaceAgreed);

@@ -317,8 +317,10 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         return false;
       }
     }
-    if (FileExists(path) && !ReplaceConfirmed(context, dialog)) return false;
+    const bool there = FileExists(path);
+    if (there && !ReplaceConfirmed(context, dialog)) return false;
     sheet.fileCommand = kFileSaveButton;
+    sheet.fileReplaceAgreed = there;
     FinishWith(dialog, path);
     return true;
   } else if ((flags & kSaveFlag) && sheet.fileCommand == 0) {
@@ -353,6 +355,7 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     if (message) Warn(context, dialog, message);
     if (flags & kSaveFlag) sheet.fileCommand = 0;
   };
+  sheet.fileReplaceAgreed = 0;
   WCHAR text[kFileDialogChars] = {};
   GetDlgItemTextW(dialog, edt1, text, kFileDialogChars);
   if (HasWildcard(text)) {
@@ -388,6 +391,7 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     if (!(flags & kOverlayFileFlag)) {
       if (!IsSettingFileWritable(context, path)) return refuse(kMsgReadOnlyFile);
       if (button == kFileSaveButton && !ReplaceConfirmed(context, dialog)) return refuse(0);
+      sheet.fileReplaceAgreed = button == kFileSaveButton;
       if (button == kFileDeleteButton && IsStoredPresetFile(context, path)) return refuse(kMsgPresetFile);
     }
   }
@@ -748,6 +752,7 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
     return 0;
   }
   sheet.fileCommand = 0;
+  sheet.fileReplaceAgreed = 0;
   sheet.sheetResult = 0;
   if (!PrepareFileDialog(context, page, block)) {
     // The folder the page keeps could not be looked for: the dialog does not open elsewhere.
@@ -765,7 +770,24 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
       case kFileSaveButton: {
         // The user's file, its list and its package in one save.
         ForgetUnreadSettingsFile();
-        const int saved = SaveSettingsWithPackage(printer, path, context);
+        bool replace = sheet.fileReplaceAgreed != 0;
+        int saved = SaveSettingsWithPackage(printer, path, context, replace);
+        // Another save made the file since the person chose its name: asked as the dialog
+        // asks about a file that is there, once the save has let the mutex go, and saved
+        // over only with the person's OK.
+        while (saved == kSaveFileAppeared && !replace) {
+          const int answer = Ask(context, parent, kMsgReplaceFile);
+          if (answer != IDOK) {
+            // No: nothing was saved, as when the dialog was cancelled. A box that could not be
+            // shown fails the sheet (never taken for the person's No).
+            if (answer == 0) EndPageOnFailure(context, nullptr, GetLastError() ? GetLastError() : kNoErrorText);
+            sheet.sheetResult = 0;
+            break;
+          }
+          replace = true;
+          saved = SaveSettingsWithPackage(printer, path, context, replace);
+        }
+        if (saved == kSaveFileAppeared) break;
         const DWORD error = saved ? ERROR_SUCCESS : GetLastError();
         ClearDirtyOptions(context);
         // The folder of the file is remembered only once the file is saved.

@@ -7,6 +7,8 @@
 //   "staged N"       the N-th staging file or folder the process made (N from 1)
 //   "ini staged NAME N"  the N-th new content of the INI file NAME written whole under its
 //                    staging name, before it takes the file's place (N from 1)
+//   "file dialog answered"  a file dialog closed with the person's choice (OK), before its
+//                    caller has it
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "plat/system.h"
+#include "written_files.h"
 
 namespace plat::changes {
 
@@ -105,6 +106,15 @@ Mark CurrentAfterRootChange(Store store) {
 }
 
 Mark Bump(Store store) {
+  // The stores that keep their files in a folder of their own, for the record of what this
+  // process changed (a file's own writes are noted by the file services).
+  switch (store) {
+    case Store::MachineHive:
+    case Store::UsersHive: written::NoteStoreFolder("registry"); break;
+    case Store::Attributes: written::NoteStoreFolder("attributes"); break;
+    case Store::Machine: written::NoteStoreFolder("machine"); break;
+    default: break;
+  }
   std::uint64_t root = 0;
   std::atomic<std::uint64_t>* counters = CurrentCounters(root);
   if (!counters) return Mark{root, g_unmapped.fetch_add(1) << 1 | 1};

@@ -32,6 +32,7 @@
 #include "../core/absent_paths.h"
 #include "../core/disk_watch.h"
 #include "../core/store_changes.h"
+#include "core/written_files.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
 #include "kernel/leftovers.h"
@@ -303,6 +304,7 @@ DWORD MissingPathError(const std::string& hostPath) {
 }
 
 void NoteRemoved(const std::string& hostPath) {
+  written::Note(hostPath);
   ForgetAttributes(hostPath);
   profile::ForgetLockOf(hostPath);
   changes::Bump(changes::Store::FileWrites);
@@ -429,6 +431,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
       file->fd = fd;
       created = true;
       plat::absent::NoteCreated();
+      written::Note(host);
       leftovers::NoteMade(host, false);
       if (::fstat(fd, &st) != 0) return ErrnoToWin(errno);
       file->dev = st.st_dev;
@@ -487,6 +490,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   if (fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
     if (::ftruncate(file->fd, 0) != 0) return ErrnoToWin(errno);
+    written::Note(host);
     changes::Bump(changes::Store::FileWrites);
   }
   if (setsAttributes && !StoreAttributes(host, st, newAttributes) && created) return ERROR_ACCESS_DENIED;
@@ -511,6 +515,7 @@ KOVA_EXPORT HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD 
     DWORD err = OpenFileObject(lpFileName, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes,
                                file, &existed);
     if (err != ERROR_SUCCESS) {
+      written::NoteFailure(lpFileName, err);
       SetLastError(err);
       return INVALID_HANDLE_VALUE;
     }

@@ -10,6 +10,7 @@
 
 #include "../core/absent_paths.h"
 #include "../core/store_changes.h"
+#include "core/written_files.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
 #include "kernel/leftovers.h"
@@ -139,6 +140,7 @@ DWORD ReplaceByCopy(int from, const struct stat& srcSt, DWORD srcBits, LPCWSTR t
     return err;
   }
   RenameAttributes(temp, dstHost);
+  plat::written::Note(dstHost);
   plat::changes::Bump(plat::changes::Store::FileWrites);
   return ERROR_SUCCESS;
 }
@@ -226,6 +228,8 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
   // The source's name went, and with a folder those of the files below it.
   if (isDir) profile::ForgetLocksBelow(srcHost, dstHost);
   else profile::ForgetLockOf(srcHost);
+  plat::written::Note(srcHost);
+  plat::written::Note(dstHost);
   plat::absent::NoteCreated();
   plat::changes::Bump(plat::changes::Store::FileWrites);
   return ERROR_SUCCESS;
@@ -260,6 +264,7 @@ DWORD CreateDirectoryImpl(LPCWSTR path) {
     return ErrnoToWin(errno);
   }
   plat::absent::NoteCreated();
+  plat::written::Note(host);
   leftovers::NoteMade(host, true);
   return ERROR_SUCCESS;
 }
@@ -291,11 +296,16 @@ DWORD RemoveDirectoryImpl(LPCWSTR path) {
   return ERROR_SUCCESS;
 }
 
+// A call's body; a failure on the file `name` is kept for the record of what this process
+// changed (the file an error names).
 template <class F>
-BOOL Run(F body) {
+BOOL Run(F body, const WCHAR* name = nullptr) {
   try {
     DWORD err = body();
-    if (err != ERROR_SUCCESS) return Fail(err);
+    if (err != ERROR_SUCCESS) {
+      written::NoteFailure(name, err);
+      return Fail(err);
+    }
     return TRUE;
   } catch (...) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -368,7 +378,7 @@ KOVA_EXPORT BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) 
     if (!found) return ERROR_FILE_NOT_FOUND;
     if (!StoreAttributes(host, st, dwFileAttributes & kStorableAttributes)) return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
-  });
+  }, lpFileName);
 }
 
 KOVA_EXPORT BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
@@ -380,7 +390,7 @@ KOVA_EXPORT BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 KOVA_EXPORT BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-  return Run([&] { return CopyFileImpl(lpExistingFileName, lpNewFileName, bFailIfExists != FALSE); });
+  return Run([&] { return CopyFileImpl(lpExistingFileName, lpNewFileName, bFailIfExists != FALSE); }, lpNewFileName);
 }
 
 KOVA_EXPORT BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
@@ -391,11 +401,12 @@ KOVA_EXPORT BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL
 }
 
 KOVA_EXPORT BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, dwFlags); });
+  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, dwFlags); }, lpExistingFileName);
 }
 
 KOVA_EXPORT BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED); });
+  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED); },
+             lpExistingFileName);
 }
 
 KOVA_EXPORT BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
@@ -406,7 +417,7 @@ KOVA_EXPORT BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
 }
 
 KOVA_EXPORT BOOL DeleteFileW(LPCWSTR lpFileName) {
-  return Run([&] { return DeleteFileImpl(lpFileName); });
+  return Run([&] { return DeleteFileImpl(lpFileName); }, lpFileName);
 }
 
 KOVA_EXPORT BOOL DeleteFileA(LPCSTR lpFileName) {
@@ -418,7 +429,7 @@ KOVA_EXPORT BOOL DeleteFileA(LPCSTR lpFileName) {
 
 KOVA_EXPORT BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   (void)lpSecurityAttributes;
-  return Run([&] { return CreateDirectoryImpl(lpPathName); });
+  return Run([&] { return CreateDirectoryImpl(lpPathName); }, lpPathName);
 }
 
 KOVA_EXPORT BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
@@ -430,7 +441,7 @@ KOVA_EXPORT BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSec
 }
 
 KOVA_EXPORT BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
-  return Run([&] { return RemoveDirectoryImpl(lpPathName); });
+  return Run([&] { return RemoveDirectoryImpl(lpPathName); }, lpPathName);
 }
 
 KOVA_EXPORT BOOL RemoveDirectoryA(LPCSTR lpPathName) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "../core/absent_paths.h"
+#include "../core/written_files.h"
 #include "kernel/files_internal.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
@@ -146,9 +147,10 @@ KOVA_EXPORT DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
     std::string host;
     DWORD err = MapPath(temp.c_str(), host);
     if (err != ERROR_SUCCESS) return Failed(err);
-    if (::mkdir(host.c_str(), 0777) == 0)
+    if (::mkdir(host.c_str(), 0777) == 0) {
       plat::absent::NoteCreated();
-    else if (errno != EEXIST)
+      plat::written::Note(host);
+    } else if (errno != EEXIST)
       return Failed(ErrnoToWin(errno));
     return CopyOut(temp, nBufferLength, lpBuffer);
   } catch (...) {

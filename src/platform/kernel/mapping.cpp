@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/store_changes.h"
+#include "core/written_files.h"
 #include "kernel/files_internal.h"
 #include "win/errors.h"
 
@@ -173,6 +174,7 @@ KOVA_EXPORT HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFile
       } else if (want > size) {
         if (!WritableProtection(prot)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
         if (::ftruncate(f->fd, static_cast<off_t>(want)) != 0) return Fail(ERROR_DISK_FULL);
+        plat::written::Note(f->hostPath);
         plat::changes::Bump(plat::changes::Store::FileWrites);
       }
       mapping->file = f;
@@ -232,6 +234,7 @@ KOVA_EXPORT LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAcces
     void* p = ::mmap(nullptr, static_cast<std::size_t>(length), prot, flags, mapping->Fd(), static_cast<off_t>(offset));
     if (p == MAP_FAILED) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     view.writesFile = mapping->file && (prot & PROT_WRITE) && flags == MAP_SHARED;
+    if (view.writesFile) plat::written::Note(mapping->file->hostPath);
     if (view.writesFile) plat::changes::Bump(plat::changes::Store::FileWrites);
     {
       std::lock_guard<std::mutex> g(ViewLock());

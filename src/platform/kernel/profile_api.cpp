@@ -8,6 +8,7 @@
 #include "../core/absent_paths.h"
 #include "../core/disk_watch.h"
 #include "../core/step_holds.h"
+#include "../core/written_files.h"
 #include "plat/codepage.h"
 #include "plat/wstr.h"
 #include "profile_doc.h"
@@ -252,6 +253,7 @@ DWORD Edit(const WCHAR* file, bool create, const std::function<void(Document&)>&
   std::string host;
   DWORD rc = plat::profile::ResolveIniPath(file, host);
   if (rc == ERROR_SUCCESS) rc = plat::profile::EditDocument(host, create, edit);
+  plat::written::NoteFailure(file, rc);
   return rc;
 }
 

@@ -20,6 +20,7 @@
 #include "../core/absent_paths.h"
 #include "../core/step_holds.h"
 #include "../core/store_changes.h"
+#include "../core/written_files.h"
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
 #include "kernel/leftovers.h"
@@ -460,8 +461,10 @@ std::shared_ptr<const Document> ReadDocument(const std::string& host, const stru
   const UINT cp = ResolveCodePage(0);
   if (st) {
     if (!S_ISREG(st->st_mode) || st->st_size > kMaxFileSize) return std::make_shared<const Document>();
-    if (CheckShareOfMomentaryUse(st->st_dev, st->st_ino, false) != ERROR_SUCCESS)
+    if (const DWORD rc = CheckShareOfMomentaryUse(st->st_dev, st->st_ino, false); rc != ERROR_SUCCESS) {
+      written::NoteHostFailure(host, rc);
       return std::make_shared<const Document>();
+    }
     if (auto doc = Cache().FindVersion(host, cp, IdentityOf(*st))) {
       if (found) *found = true;
       return doc;
@@ -471,8 +474,10 @@ std::shared_ptr<const Document> ReadDocument(const std::string& host, const stru
   std::string bytes;
   Identity id;
   if (!ReadAll(host, bytes, &id, missing)) return std::make_shared<const Document>();
-  if (!st && CheckShareOfMomentaryUse(id.dev, id.ino, false) != ERROR_SUCCESS)
+  if (const DWORD rc = st ? ERROR_SUCCESS : CheckShareOfMomentaryUse(id.dev, id.ino, false); rc != ERROR_SUCCESS) {
+    written::NoteHostFailure(host, rc);
     return std::make_shared<const Document>();
+  }
   if (found) *found = true;
   if (auto doc = Cache().FindBytes(host, bytes, cp)) return doc;
   auto doc = std::make_shared<Document>(Document::Parse(bytes, cp));
@@ -579,6 +584,7 @@ DWORD EditLocked(const std::string& host, bool createIfMissing, const std::funct
     rc = WriteTempAndRename(folder, host, out, exists, mode, &crossDevice, replaced);
   if (rc == ERROR_SUCCESS && !exists) plat::absent::NoteCreated();
   if (rc != ERROR_SUCCESS) return rc;
+  plat::written::Note(host);
   Identity written;  // unknown for a new file: the next call reads it
   bool settled = false;
   if (exists) {

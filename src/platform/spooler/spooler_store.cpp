@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "../core/store_changes.h"
+#include "../core/written_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "printer_text.h"
@@ -387,6 +388,7 @@ DWORD DeletePrinter(std::u16string_view name) {
   const std::string path = PrinterFile(name);
   std::error_code ec;
   bool removed = fs::remove(path, ec);
+  if (removed) written::Note(path);
   NoteWrite();
   return removed ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
 }

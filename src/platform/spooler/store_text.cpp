@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "../core/written_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "win/errors.h"
@@ -205,6 +206,7 @@ DWORD ReplaceFile(const std::string& path, const std::string& bytes) {
     ::unlink(tmp.c_str());
     return WriteError(err);
   }
+  written::Note(path);
   return ERROR_SUCCESS;
 }
 
@@ -228,6 +230,7 @@ DWORD AppendToFile(const std::string& path, std::size_t size, const std::string&
     done += static_cast<std::size_t>(n);
   }
   if (err != 0) (void)::ftruncate(fd, static_cast<off_t>(size));  // a part of a line is not left behind
+  if (done > 0 || err != 0) written::Note(path);
   if (::close(fd) != 0 && err == 0) err = errno ? errno : EIO;
   if (err == 0) return ERROR_SUCCESS;
   return WriteError(err);

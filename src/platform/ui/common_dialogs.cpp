@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "../core/step_holds.h"
 #include "file_dialogs_internal.h"
 #include "plat/ui_driver.h"
 #include "plat/wstr.h"
@@ -469,6 +470,9 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
     all.records.push_back(record);
   }
   const INT_PTR result = RunDialogBox(dlg, owner);
+  // A test's hold once the person's answer was taken and the dialog closed, before the caller
+  // acts on it.
+  if (result == IDOK && holds::Armed()) holds::HoldAtStep("file dialog answered");
   return result == IDOK ? TRUE : FALSE;
 }
 

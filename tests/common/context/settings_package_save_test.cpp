@@ -94,8 +94,8 @@ bool HasStaged(const std::map<std::string, std::string>& files, const std::set<s
   return false;
 }
 
-// Puts a host folder back as a listing of it held it: files and folders made since go, and
-// the files that changed get their bytes back.
+// Puts a host folder back as a listing of it held it: files and folders made since go, the
+// folders removed since come back, and the files that changed or went get their bytes back.
 void PutBackFolder(const std::string& host, const std::map<std::string, std::string>& files,
                    const std::set<std::string>& folders) {
   for (const auto& [name, bytes] : FolderFiles(host))
@@ -105,6 +105,7 @@ void PutBackFolder(const std::string& host, const std::map<std::string, std::str
     if (!folders.count(folder)) made.push_back(folder);
   std::sort(made.rbegin(), made.rend());  // the deepest first
   for (const std::string& folder : made) fs::remove_all(folder);
+  for (const std::string& folder : folders) fs::create_directories(folder);
   const auto now = FolderFiles(host);
   for (const auto& [name, bytes] : files) {
     auto found = now.find(name);
@@ -248,8 +249,8 @@ TEST_F(SettingsPackageSaveTest, TwoSavesOfOneFileAtOnceNeverMix) {
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     int saved[2] = {};
-    std::thread a([&] { saved[0] = SaveSettingsWithPackage(first->hPrinter, file.c_str(), first); });
-    std::thread b([&] { saved[1] = SaveSettingsWithPackage(second->hPrinter, file.c_str(), second); });
+    std::thread a([&] { saved[0] = SaveSettingsWithPackage(first->hPrinter, file.c_str(), first, true); });
+    std::thread b([&] { saved[1] = SaveSettingsWithPackage(second->hPrinter, file.c_str(), second, true); });
     a.join();
     b.join();
     EXPECT_EQ(saved[0], 1);
@@ -265,6 +266,33 @@ TEST_F(SettingsPackageSaveTest, TwoSavesOfOneFileAtOnceNeverMix) {
   }
 }
 
+// A save that was not agreed to replace a file finds the file there under the mutex (another
+// save made it since the name was chosen) and changes nothing; a save that replaces a file
+// takes the package its list named with it, so that the file has one package folder.
+TEST_F(SettingsPackageSaveTest, ASaveReplacesAFileOnlyWhenAgreedAndLeavesItOnePackage) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  const std::u16string file = u"C:\\Users\\me\\one.kst";
+  const std::string packages = Packages(context);
+  WriteFieldRawById(context, fid::dmCopies, 3);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, false), 1);
+  const auto files = FolderFiles(root_.HostPath(u"C:\\"));
+  const auto folders = Folders(root_.HostPath(u"C:\\"));
+  SetDecemberTime(14, 1, 2, 3);  // the next package's name is not the first one's
+  WriteFieldRawById(context, fid::dmCopies, 4);
+  EXPECT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, false), kSaveFileAppeared);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  const auto unchanged = FolderFiles(root_.HostPath(u"C:\\"));
+  EXPECT_TRUE(unchanged == files) << Differences(files, unchanged);
+  EXPECT_EQ(Folders(root_.HostPath(u"C:\\")), folders);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 1);
+  const std::u16string listed = ListedPackage(file);
+  EXPECT_EQ(KeyValue(root_.ReadFile(listed), "dmCopies"), "4");
+  EXPECT_EQ(KeyValue(root_.ReadFile(file), "dmCopies"), "4");
+  const std::string listedFolder = root_.HostPath(listed.substr(0, listed.rfind(u'\\')));
+  EXPECT_EQ(Folders(packages), std::set<std::string>{listedFolder});
+}
+
 // Two saves within one second, of two files of one name in two folders, make two package
 // folders: the second never writes into the package the first one's list names.
 TEST_F(SettingsPackageSaveTest, SavesWithinOneSecondHavePackagesOfTheirOwn) {
@@ -274,12 +302,12 @@ TEST_F(SettingsPackageSaveTest, SavesWithinOneSecondHavePackagesOfTheirOwn) {
   root_.WriteFile(u"C:\\Users\\me\\a\\keep.txt", "");
   root_.WriteFile(u"C:\\Users\\me\\b\\keep.txt", "");
   WriteFieldRawById(context, fid::dmCopies, 3);
-  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, u"C:\\Users\\me\\a\\abc.kst", context), 1);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, u"C:\\Users\\me\\a\\abc.kst", context, true), 1);
   const std::u16string firstPackage = ListedPackage(u"C:\\Users\\me\\a\\abc.kst");
   ASSERT_NE(firstPackage, u"");
   const std::string firstBytes = root_.ReadFile(firstPackage);
   WriteFieldRawById(context, fid::dmCopies, 4);
-  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, u"C:\\Users\\me\\b\\abc.kst", context), 1);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, u"C:\\Users\\me\\b\\abc.kst", context, true), 1);
   const std::u16string secondPackage = ListedPackage(u"C:\\Users\\me\\b\\abc.kst");
   const std::u16string firstFolder = firstPackage.substr(0, firstPackage.rfind(u'\\'));
   const std::u16string secondFolder = secondPackage.substr(0, secondPackage.rfind(u'\\'));
@@ -299,7 +327,7 @@ TEST_F(SettingsPackageSaveTest, AFailedPackageFailsTheSaveWhole) {
   ASSERT_NE(context, nullptr);
   const std::u16string file = u"C:\\Users\\me\\plain.kst";
   WriteFieldRawById(context, fid::dmCopies, 3);
-  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 1);
   const std::u16string listed = ListedPackage(file);
   ASSERT_NE(listed, u"");
   // The free-size entries go: the next package cannot be written whole.
@@ -312,7 +340,7 @@ TEST_F(SettingsPackageSaveTest, AFailedPackageFailsTheSaveWhole) {
   const auto before = FolderFiles(root_.HostPath(u"C:\\"));
   const auto foldersBefore = Folders(root_.HostPath(u"C:\\"));
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 0);
+  EXPECT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   const auto after = FolderFiles(root_.HostPath(u"C:\\"));
   EXPECT_TRUE(after == before) << Differences(before, after);
@@ -480,7 +508,7 @@ TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
   ASSERT_NE(context, nullptr);
   const std::u16string file = u"C:\\Users\\me\\own.kst";
   WriteFieldRawById(context, fid::dmCopies, 2);
-  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 1);
   const std::string drive = root_.HostPath(u"C:\\");
   const auto before = FolderFiles(drive);
   const auto foldersBefore = Folders(drive);
@@ -488,7 +516,7 @@ TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
   long total = 0;
   {
     FailAllocation count(0);
-    ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+    ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 1);
     total = count.Counted();
   }
   ASSERT_GT(total, 0);
@@ -502,7 +530,7 @@ TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       EndAtAllocation end(k);
-      SaveSettingsWithPackage(context->hPrinter, file.c_str(), context);
+      SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true);
       ::_exit(0);
     }
     int status = 0;
@@ -514,7 +542,7 @@ TEST_F(SettingsPackageSaveTest, WhatAKilledSaveStagedIsSweptByTheNextSave) {
     EXPECT_EQ(OneSave(killed, "Users/me/own.kst", "Users/me/own.lst"), "");
     // The next save.
     WriteFieldRawById(context, fid::dmCopies, static_cast<DWORD>(6 + i % 3));
-    ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context), 1);
+    ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 1);
     const auto after = FolderFiles(drive);
     EXPECT_FALSE(HasStaged(after, Folders(drive))) << Differences(killed, after);
     EXPECT_EQ(OneSave(after, "Users/me/own.kst", "Users/me/own.lst"), "");
