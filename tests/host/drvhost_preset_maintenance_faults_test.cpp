@@ -5,7 +5,6 @@
 // and the preset files end as the change with room leaves them, or as they were with the
 // person told why; never a damaged list answered with a silent OK.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "fault_host_run.h"
+#include "ini_text.h"
+#include "no_preset_sheet.h"
 #include "small_disk_run.h"
 #include "started_command.h"
 
@@ -27,7 +29,8 @@ using kovatest::HostRun;
 using kovatest::Slurp;
 
 constexpr char kPrinter[] = "P";
-const std::string kFaultHost = kovatest::BuiltFile("drvhost_faults");
+using kovatest::FaultRun;
+using kovatest::kFaultHost;
 
 // A change of the maintenance page: the entry clicked (the sheet's third action), then the
 // change itself (its fourth), and the list's names afterwards with room.
@@ -44,16 +47,13 @@ const Change kChanges[] = {
     {"rename MineB", "MineB", {"--type", "2145=Renamed"}, "MineA,Renamed,MineC"},
 };
 
-class DrvhostPresetMaintenanceFaultsTest : public kovatest::HeldCommandTest {
+class DrvhostPresetMaintenanceFaultsTest : public kovatest::NoPresetSheetTest {
  protected:
   void SetUp() override {
-    HeldCommandTest::SetUp();
+    NoPresetSheetTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::string start = (dir_ / "start.dm").string(), none = (dir_ / "none.dm").string();
-    ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--out", start}).exitCode, 0);
-    ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none}).exitCode, 0);
     for (const char* name : {"MineA", "MineB", "MineC"}) {
-      const HostRun run = Host({"sheet", root_, kPrinter, "document", "--devmode", none, "--page", "1002", "--click",
+      const HostRun run = Host({"sheet", root_, kPrinter, "document", "--devmode", none_, "--page", "1002", "--click",
                                 "2038", "--type", std::string("2452=") + name, "--ok"});
       ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     }
@@ -70,13 +70,8 @@ class DrvhostPresetMaintenanceFaultsTest : public kovatest::HeldCommandTest {
   }
   // The list's names in order.
   std::string Names() const {
-    const std::string list = "\n" + Slurp(Kova() + "/Dorvale.ini");
-    auto value = [&](const std::string& key) {
-      const std::size_t at = list.find("\n" + key + "=");
-      if (at == std::string::npos) return std::string();
-      const std::size_t from = at + key.size() + 2;
-      return list.substr(from, list.find_first_of("\r\n", from) - from);
-    };
+    const std::string list = Slurp(Kova() + "/Dorvale.ini");
+    auto value = [&](const std::string& key) { return kovatest::IniValue(list, key); };
     std::string names;
     const int count = std::stoi("0" + value("Count"));
     for (int n = 0; n < count && n < 16; ++n)
@@ -94,31 +89,11 @@ class DrvhostPresetMaintenanceFaultsTest : public kovatest::HeldCommandTest {
   }
   // The change run by the allocation-failure build with the platform's allocation k after
   // the change's action failing (0: none, only counted).
-  struct FaultRun {
-    int exitCode = -1;
-    std::string out, err;
-    long counted = 0;
-  };
   FaultRun RunFailing(const Change& change, long k) {
-    const fs::path out = dir_ / "fault-out.txt", err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
-    std::vector<std::string> argv{kFaultHost};
-    const std::vector<std::string> args = Args(change);
-    argv.insert(argv.end(), args.begin(), args.end());
-    const int status = kovatest::RunCommand(argv, out.string(), err.string(),
-                                            {"KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" + std::to_string(k),
-                                             "KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=sheet action 4",
-                                             "KOVA_TEST_ALLOCATION_COUNT=" + count.string()});
-    FaultRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
-      int fired = 0;
-      if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
-      std::fclose(file);
-    }
-    for (const fs::path& p : {out, err, count}) fs::remove(p);
-    return r;
+    return kovatest::RunFaultHost(Args(change),
+                                  {"KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" + std::to_string(k),
+                                   "KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=sheet action 4"},
+                                  dir_);
   }
 
   std::map<std::string, std::string> kept_;

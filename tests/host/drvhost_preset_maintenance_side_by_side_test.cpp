@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ini_text.h"
+#include "no_preset_sheet.h"
 #include "started_command.h"
 
 namespace fs = std::filesystem;
@@ -26,25 +28,10 @@ using kovatest::Started;
 constexpr char kPrinter[] = "P";
 const std::string kLookAgain = "The preset list was changed meanwhile";
 
-// The value of "KEY=" in a text, empty when missing.
-std::string ValueIn(const std::string& text, const std::string& key) {
-  const std::string all = "\n" + text;
-  const std::size_t at = all.find("\n" + key + "=");
-  if (at == std::string::npos) return "";
-  const std::size_t from = at + key.size() + 2;
-  return all.substr(from, all.find_first_of("\r\n", from) - from);
-}
+using kovatest::IniValue;
 
-class DrvhostPresetMaintenanceSideBySideTest : public kovatest::HeldCommandTest {
+class DrvhostPresetMaintenanceSideBySideTest : public kovatest::NoPresetSheetTest {
  protected:
-  void SetUp() override {
-    HeldCommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    const std::string start = (dir_ / "start.dm").string();
-    none_ = (dir_ / "none.dm").string();
-    ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--out", start}).exitCode, 0);
-    ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none_}).exitCode, 0);
-  }
   // A new preset saved from settings that select none, its paper chosen first.
   std::vector<std::string> Save(const std::string& root, const std::string& name, const std::string& paper) const {
     return {"sheet", root, kPrinter, "document", "--devmode", none_, "--page", "1002", "--select", "2017=" + paper,
@@ -72,22 +59,21 @@ class DrvhostPresetMaintenanceSideBySideTest : public kovatest::HeldCommandTest 
   static std::vector<std::string> Entries(const std::string& root) {
     const std::string list = Slurp(Kova(root) / "Dorvale.ini");
     std::vector<std::string> entries;
-    const int count = std::stoi("0" + ValueIn(list, "Count"));
+    const int count = std::stoi("0" + IniValue(list, "Count"));
     for (int n = 0; n < count && n < 16; ++n) {
       const std::string key = "PresetList" + std::to_string(n);
-      const fs::path file = OnDrive(root, ValueIn(list, key));
-      std::string entry = ValueIn(list, key + "Name");
+      const fs::path file = OnDrive(root, IniValue(list, key));
+      std::string entry = IniValue(list, key + "Name");
       if (!fs::is_regular_file(file)) {
         entries.push_back(entry + " (gone)");
         continue;
       }
       const std::string settings = Slurp(file);
-      entries.push_back(entry + "/" + ValueIn(settings, "dmPaperSize") + "/" + ValueIn(settings, "wdmPresetName"));
+      entries.push_back(entry + "/" + IniValue(settings, "dmPaperSize") + "/" + IniValue(settings, "wdmPresetName"));
     }
     return entries;
   }
 
-  std::string none_;
 };
 
 TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksToLookAgain) {

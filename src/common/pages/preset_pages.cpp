@@ -548,6 +548,14 @@ void ShowListChanged(DriverContext* context, PageRecord* page) {
   RefreshPage(context, page, 1);
 }
 
+// Whether a change of the list answered with no entry (it was not stored, or the entry was no
+// longer as shown): the box says which.
+bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error) {
+  if (answer == kPresetListNotStored) ShowNotStored(context, page, error);
+  else if (answer < 0) ShowListChanged(context, page);
+  return answer < 0;
+}
+
 // The mark of the entry shown at n: as the list box was filled, or (when what it shows is not
 // known) as the list holds it now. False when n is past what is shown, or with a box when the
 // list could not be read.
@@ -569,14 +577,7 @@ void Move(DriverContext* context, PageRecord* page, bool back) {
   PresetEntryMark marks[2];
   if (!ChosenEntry(context, page, sel, &marks[0]) || !ChosenEntry(context, page, target, &marks[1])) return;
   const int moved = SwapPresetEntries(context, sel, target, marks);
-  if (moved == kPresetListNotStored) {
-    ShowNotStored(context, page, GetLastError());
-    return;
-  }
-  if (moved < 0) {
-    ShowListChanged(context, page);
-    return;
-  }
+  if (Refused(context, page, moved, GetLastError())) return;
   ReinitPresetNameControls(context, page);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), moved);
   ShowEntryTexts(context, page, moved);
@@ -595,14 +596,7 @@ void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
   if (answer != 0 && answer != IDOK && answer != IDYES) return;
   // The preset's settings file stays where it is: other lists may still name it.
   const int next = DeletePresetEntry(context, sel, &mark);
-  if (next == kPresetListNotStored) {
-    ShowNotStored(context, page, GetLastError());
-    return;
-  }
-  if (next < 0) {
-    ShowListChanged(context, page);
-    return;
-  }
+  if (Refused(context, page, next, GetLastError())) return;
   ApplyPresetByIndex(context, next);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
   ShowEntryTexts(context, page, next);
@@ -721,8 +715,7 @@ void EditLeft(DriverContext* context, PageRecord* page) {
       }
       if (n >= 0) NoteShownPresetEntry(context, sel, n);
     }
-    if (n == kPresetListNotStored) ShowNotStored(context, page, error);
-    else if (n < 0) ShowListChanged(context, page);
+    Refused(context, page, n, error);
     return;
   }
   ShowWarningBox(context, page->window, kMsgPresetNameEmpty);

@@ -12,10 +12,15 @@ bool UserListLocation(DriverContext* context, const WCHAR*& ini, const WCHAR*& s
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  // A caller's last error stays as it was when the place is found.
+  const DWORD kept = GetLastError();
   SetLastError(ERROR_SUCCESS);
   ini = GetUserIniPath(context);
   section = GetPrinterSectionName(context);
-  if (ini && ini[0] && section) return true;
+  if (ini && ini[0] && section) {
+    SetLastError(kept);
+    return true;
+  }
   // Why the list's place could not be found (a call under it that failed), else: no place.
   if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PATH_NOT_FOUND);
   return false;

@@ -33,18 +33,6 @@ constexpr const char* kDiskFull = "There is not enough space on the disk.\r\n";
 constexpr const char* kAccessDenied = "Access is denied.\r\n";
 constexpr const char* kNoMemory = "Not enough memory resources are available to process this command.\r\n";
 
-std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-  std::string out;
-  for (const auto& [name, bytes] : a) {
-    const auto found = b.find(name);
-    if (found == b.end()) out += " -" + name;
-    else if (found->second != bytes) out += " ~" + name;
-  }
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) out += " +" + name;
-  return out;
-}
-
 // The folder's files put back as they were (the step's own files removed).
 void PutBack(const std::string& host, const std::map<std::string, std::string>& files) {
   for (const auto& [name, bytes] : FolderFiles(host))
@@ -187,7 +175,7 @@ TEST_F(PresetMaintenanceFaultsTest, AChangeTheDiskCannotTakeSaysWhy) {
       if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
       ASSERT_TRUE(run.ran) << run.failed;
       EXPECT_EQ(run.answer, d.box + std::string(" / A,B,C"));
-      EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+      EXPECT_TRUE(run.files == before) << FileDifferences(before, run.files);
     }
     Show(change);
     EXPECT_EQ(Make(change), std::string(" / ") + change.sound);
@@ -232,7 +220,7 @@ TEST_F(PresetMaintenanceFaultsTest, AChangeWithAPlatformAllocationFailingIsWhole
         continue;
       }
       ++failed;
-      EXPECT_TRUE(after == before) << Differences(before, after) << "\n" << answer;
+      EXPECT_TRUE(after == before) << FileDifferences(before, after) << "\n" << answer;
       EXPECT_EQ(answer, kNoMemory + std::string(" / A,B,C"));
     }
     EXPECT_GT(failed, 0);
