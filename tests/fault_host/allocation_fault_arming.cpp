@@ -11,6 +11,12 @@
 // root_lock.h), and from there every allocation on that thread but the platform's counts,
 // drvhost's own code and the standard library's included, so that allocation k after a
 // chosen step fails wherever it is made.
+//
+// With KOVA_TEST_FAIL_PLATFORM_ALLOCATION=k instead, the failures are the platform's own:
+// the k-th allocation the platform library makes on the main thread fails (its profile,
+// registry and file calls then answer as the system does under a failed allocation), from
+// the start or from the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names; the count file
+// tells the platform's allocations counted.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -25,22 +31,40 @@ namespace {
 
 void HostCode() {}
 
-// The failing allocation, armed at start or at the chosen step.
+// The failing allocation, armed at start or at the chosen step: the driver's and host's, or
+// the platform's.
 std::optional<kovatest::FailAllocation> g_failing;
+std::optional<kovatest::FailPlatformAllocation> g_platformFailing;
+bool g_platform = false;
 const char* g_afterStep = nullptr;
 long g_failingAt = 0;
 
+bool Armed() { return g_failing.has_value() || g_platformFailing.has_value(); }
+
 void StepPassed(const char* step) {
-  if (g_failing || !g_afterStep || std::strcmp(step, g_afterStep) != 0) return;
-  g_failing.emplace(g_failingAt);
+  if (Armed() || !g_afterStep || std::strcmp(step, g_afterStep) != 0) return;
+  if (g_platform) g_platformFailing.emplace(g_failingAt);
+  else g_failing.emplace(g_failingAt);
 }
 
 class Arming {
  public:
   Arming() {
     const char* k = std::getenv("KOVA_TEST_FAIL_ALLOCATION");
-    if (!k || !*k) return;
+    const char* platform = std::getenv("KOVA_TEST_FAIL_PLATFORM_ALLOCATION");
     const char* step = std::getenv("KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP");
+    if (platform && *platform) {
+      g_platform = counting_ = true;
+      g_failingAt = std::strtol(platform, nullptr, 10);
+      if (step && *step) {
+        g_afterStep = step;
+        drvhost::WatchSteps(&StepPassed);
+      } else {
+        g_platformFailing.emplace(g_failingAt);
+      }
+      return;
+    }
+    if (!k || !*k) return;
     if (step && *step) {
       g_afterStep = step;
       g_failingAt = std::strtol(k, nullptr, 10);
@@ -62,10 +86,11 @@ class Arming {
   }
   ~Arming() {
     if (!counting_) return;
-    const long counted = g_failing ? g_failing->Counted() : 0;
-    const bool fired = g_failing && g_failing->Fired();
-    const bool began = g_failing.has_value();
+    const long counted = g_failing ? g_failing->Counted() : g_platformFailing ? g_platformFailing->Counted() : 0;
+    const bool fired = g_failing ? g_failing->Fired() : g_platformFailing && g_platformFailing->Fired();
+    const bool began = Armed();
     g_failing.reset();
+    g_platformFailing.reset();
     const char* path = std::getenv("KOVA_TEST_ALLOCATION_COUNT");
     if (!path || !*path) return;
     if (std::FILE* file = std::fopen(path, "w")) {

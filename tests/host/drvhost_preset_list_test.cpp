@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ini_text.h"
+#include "no_preset_sheet.h"
 #include "started_command.h"
 
 namespace fs = std::filesystem;
@@ -28,16 +30,8 @@ using kovatest::Started;
 constexpr char kPrinter[] = "P";
 const std::string kAsked = "\"A preset with this name exists. Save the settings into it?\"";
 
-class DrvhostPresetListTest : public kovatest::HeldCommandTest {
+class DrvhostPresetListTest : public kovatest::NoPresetSheetTest {
  protected:
-  void SetUp() override {
-    HeldCommandTest::SetUp();
-    if (HasFatalFailure()) return;
-    const std::string start = (dir_ / "start.dm").string();
-    none_ = (dir_ / "none.dm").string();
-    ASSERT_EQ(Host({"sheet", root_, kPrinter, "document", "--out", start}).exitCode, 0);
-    ASSERT_EQ(Host({"devmode", start, "--set", "kdmPresetNo=-1", "--out", none_}).exitCode, 0);
-  }
   // A preset save (page 1002's save button, the name typed in the save dialog) on `root` from
   // settings that select no preset; `more` (such as an answer) before the dialog's OK.
   std::vector<std::string> Save(const std::string& root, const std::string& name,
@@ -57,11 +51,7 @@ class DrvhostPresetListTest : public kovatest::HeldCommandTest {
   static fs::path ListFile(const std::string& root) { return fs::path(root) / "drives/c/_kova/Dorvale.ini"; }
   // The value of "KEY=" in the list, empty when missing.
   static std::string ListValue(const std::string& root, const std::string& key) {
-    const std::string text = "\n" + kovatest::Slurp(ListFile(root));
-    const std::size_t at = text.find("\n" + key + "=");
-    if (at == std::string::npos) return "";
-    const std::size_t from = at + key.size() + 2;
-    return text.substr(from, text.find_first_of("\r\n", from) - from);
+    return kovatest::IniValue(kovatest::Slurp(ListFile(root)), key);
   }
   // The names the list holds, in order, each with "(gone)" when its file is not there.
   static std::vector<std::string> Listed(const std::string& root) {
@@ -82,7 +72,6 @@ class DrvhostPresetListTest : public kovatest::HeldCommandTest {
     return command.err().find("holds the driver's settings lock of ") != std::string::npos;
   }
 
-  std::string none_;
 };
 
 // Two saves of one new name at once, each past its save dialog's look for the name before

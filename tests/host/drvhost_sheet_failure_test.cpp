@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_host_run.h"
 #include "host_fixture.h"
 #include "small_disk_run.h"
 #include "small_file_system.h"
@@ -20,34 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFaultHost = BuiltFile("drvhost_faults");
-
-struct FaultRun {
-  int exitCode = -1;
-  std::string out, err;
-  long counted = 0;
-};
-
 class DrvhostSheetFailureTest : public SampleHostTest {
  protected:
   FaultRun Run(const std::vector<std::string>& args, long k) {
-    const fs::path out = dir_ / "fault-out.txt", err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
-    std::vector<std::string> argv{kFaultHost};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const int status = kovatest::RunCommand(
-        argv, out.string(), err.string(),
-        {"KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k), "KOVA_TEST_ALLOCATION_COUNT=" + count.string()});
-    FaultRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
-      int fired = 0;
-      if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
-      std::fclose(file);
-    }
-    for (const fs::path& p : {out, err, count}) fs::remove(p);
-    return r;
+    return RunFaultHost(args, {"KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k)}, dir_);
   }
   // The root put back as `base` holds it: the driver's libraries (which no sheet or event
   // writes, and an install replaces by renaming) linked, everything else copied.

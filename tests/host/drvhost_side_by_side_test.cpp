@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_text.h"
 #include "plat/system.h"
 #include "started_command.h"
 #include "win/files.h"
@@ -53,13 +54,7 @@ class DrvhostSideBySideTest : public kovatest::HeldCommandTest {
     return all;
   }
   // The value of "KEY=" in the list, empty when missing.
-  std::string ListValue(const std::string& key) const {
-    const std::string text = "\n" + ListText();
-    const std::size_t at = text.find("\n" + key + "=");
-    if (at == std::string::npos) return "";
-    const std::size_t from = at + key.size() + 2;
-    return text.substr(from, text.find_first_of("\r\n", from) - from);
-  }
+  std::string ListValue(const std::string& key) const { return kovatest::IniValue(ListText(), key); }
   // The host path of a C: path.
   fs::path OnDrive(const std::string& windowsPath) const {
     std::string relative = windowsPath.substr(3);

@@ -138,6 +138,18 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
 
 }  // namespace
 
+std::string FileDifferences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a) {
+    const auto found = b.find(name);
+    if (found == b.end()) out += " -" + name;
+    else if (found->second != bytes) out += " ~" + name;
+  }
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += " +" + name;
+  return out;
+}
+
 std::map<std::string, std::string> FolderFiles(const std::string& hostFolder) {
   std::map<std::string, std::string> files;
   std::error_code error;

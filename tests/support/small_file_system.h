@@ -36,6 +36,9 @@ struct SmallFileSystem {
 
 // The regular files below a host folder (path below it -> bytes).
 std::map<std::string, std::string> FolderFiles(const std::string& hostFolder);
+// The names of two such maps that differ, for a failure message: " -name" gone, " ~name"
+// changed, " +name" new.
+std::string FileDifferences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
 
 // Runs the step in a child process with hostFolder on the small file system. The step must
 // not use the test framework's assertions (they would fail in the child only): it answers

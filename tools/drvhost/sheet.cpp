@@ -22,6 +22,7 @@
 #include "plat/written_files.h"
 #include "png_file.h"
 #include "root_changes.h"
+#include "root_lock.h"
 #include "sheet_controls.h"
 #include "ui_strings.h"
 #include "win/commctrl.h"
@@ -727,7 +728,7 @@ int RunSheet(const std::vector<std::string>& args) {
           g_outcome.ran[k] = true;
           pictures->pending = index;
           // A test's hold before the sheet's N-th action (answers not counted): "sheet action N".
-          plat::HoldAtTestStep(("sheet action " + std::to_string(index)).c_str());
+          drvhost::HoldAtStep(("sheet action " + std::to_string(index)).c_str());
           Perform(a);
           if (!closed) TakePending(*pictures);
         });

@@ -271,6 +271,9 @@ struct WorkArea {
   // The printer-side values the preset maintenance page saved before its refresh: pairs
   // {field id, raw value} ended by a zero id (AllocMem), or null. Freed with the context.
   DWORD* savedPrinterValues;
+  // The preset maintenance list as its list box was last filled (the marks of its entries,
+  // AllocMem), or null. Freed with the context.
+  void* shownPresets;
   PicturePaintState paint;       // the picture painter's state (ui_picture_paint)
   PageEngineState sheet;         // the property sheets and their pages
 };

@@ -6,7 +6,9 @@
 #include "base/deliverable.h"
 #include "base/memory.h"
 #include "base/system_checks.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace {
@@ -84,6 +86,7 @@ DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* default
                     const WCHAR* file) {
   SectionName name(section);
   if (name.Failed()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     if (!buffer || size == 0) return 0;
     std::memset(buffer, 0, size * sizeof(WCHAR));
     DWORD n = 0;
@@ -94,6 +97,62 @@ DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* default
     return n;
   }
   return GetPrivateProfileStringW(name.Get(), key, defaultValue, buffer, size, file);
+}
+
+BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
+                          DWORD size, const WCHAR* file) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  buffer[0] = 0;
+  SectionName name(section);
+  if (name.Failed()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetPrivateProfileStringW(name.Get(), key, defaultValue, buffer, size, file);
+  const DWORD error = GetLastError();
+  // A value, the default of a key or file that is not there, and a value cut to the buffer
+  // are answers; an empty answer with any other error is a read that failed.
+  if (n > 0 || error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      error == ERROR_MORE_DATA)
+    return TRUE;
+  buffer[0] = 0;
+  SetLastError(error);
+  return FALSE;
+}
+
+BOOL ReadIniIntChecked(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file, INT* value) {
+  WCHAR text[32];
+  if (!value || !ReadIniStringChecked(section, key, u"", text, 32, file)) return FALSE;
+  // As the profile reads a number: blanks, a sign, a base prefix, then the digits it takes.
+  const WCHAR* at = text;
+  while (*at && *at <= u' ') ++at;
+  if (!*at) {
+    *value = defaultValue;
+    return TRUE;
+  }
+  bool negative = false;
+  if (*at == u'+' || *at == u'-') negative = *at++ == u'-';
+  unsigned base = 10;
+  if (at[0] == u'0' && (at[1] == u'x' || at[1] == u'o' || at[1] == u'b')) {
+    base = at[1] == u'x' ? 16 : at[1] == u'o' ? 8 : 2;
+    at += 2;
+  }
+  unsigned number = 0;
+  for (; *at; ++at) {
+    unsigned digit;
+    if (*at >= u'0' && *at <= u'9') digit = static_cast<unsigned>(*at - u'0');
+    else if (*at >= u'a' && *at <= u'f') digit = static_cast<unsigned>(*at - u'a' + 10);
+    else if (*at >= u'A' && *at <= u'F') digit = static_cast<unsigned>(*at - u'A' + 10);
+    else break;
+    if (digit >= base) break;
+    number = number * base + digit;
+  }
+  *value = static_cast<INT>(negative ? 0u - number : number);
+  return TRUE;
 }
 
 BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {

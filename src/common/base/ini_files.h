@@ -17,6 +17,15 @@ INT ReadIniInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const W
 // Characters read; the buffer holds at most size - 1 characters and a NUL.
 DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer, DWORD size,
                     const WCHAR* file);
+// ReadIniString that tells a read that failed from a key that is not there: TRUE with the
+// value, or with the default when the key or the file is not there; FALSE, with the buffer
+// empty and the read's own error (ERROR_NOT_ENOUGH_MEMORY) as the last error, when the file
+// could not be read.
+BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
+                          DWORD size, const WCHAR* file);
+// ReadIniInt the same way: TRUE with the number (the default for a key that is not there or
+// empty) in *value; FALSE with the read's error.
+BOOL ReadIniIntChecked(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file, INT* value);
 // A null key deletes the section, a null value the key. Flushes the file afterwards.
 // The value's line breaks are written as spaces (SanitizeIniValue).
 BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);

@@ -356,6 +356,8 @@ void DestroyContext(DriverContext* context) {
     work->lockDefaults = nullptr;
     FreeMem(work->savedPrinterValues);
     work->savedPrinterValues = nullptr;
+    FreeMem(work->shownPresets);
+    work->shownPresets = nullptr;
   }
   FreeDeviceSettingsBuffers(context);
   FreeResourceModules(context);

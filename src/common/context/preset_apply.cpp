@@ -7,6 +7,7 @@
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/ini_files.h"
+#include "base/ini_key_batch.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
@@ -239,19 +240,44 @@ BOOL SavePresetByKey(DriverContext* context, const WCHAR* key) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const WCHAR *ini, *section;
+  if (!UserListLocation(context, ini, section)) return FALSE;
   WCHAR file[MAX_PATH + 1];
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
-  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) return FALSE;
-  WCHAR suffixed[kPresetKeyChars];
-  WCHAR text[kNameChars];
-  SettingField* field = FindFieldById(context, fid::wdmPresetName);
-  if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name") &&
-      GetFieldString(context, field, text, kNameChars))
-    WriteUserListValue(context, suffixed, text);
-  field = FindFieldById(context, fid::wdmPresetComment);
-  if (field && AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment") &&
-      GetFieldString(context, field, text, kNameChars))
-    WriteUserListValue(context, suffixed, text);
+  // A list that could not be read names no file to save into.
+  if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini)) return FALSE;
+  // The name and comment keys, as they are and as they become: written in one step before
+  // the file, and put back when the file could not be saved.
+  WCHAR keys[2][kPresetKeyChars];
+  WCHAR old[2][kNameChars];
+  WCHAR now[2][kNameChars];
+  bool present[2] = {};
+  // What a key that is not there reads as: the put-back removes it again.
+  static constexpr WCHAR kMissing[] = u"\x01";
+  const struct {
+    WORD field;
+    const WCHAR* suffix;
+  } texts[] = {{fid::wdmPresetName, u"Name"}, {fid::wdmPresetComment, u"Comment"}};
+  IniKeyBatch batch(ini, section);
+  for (int i = 0; i < 2; ++i) {
+    SettingField* field = FindFieldById(context, texts[i].field);
+    if (!field || !AppendKeySuffix(keys[i], kPresetKeyChars, key, texts[i].suffix) ||
+        !GetFieldString(context, field, now[i], kNameChars))
+      continue;
+    if (!ReadIniStringChecked(section, keys[i], kMissing, old[i], kNameChars, ini)) return FALSE;
+    present[i] = true;
+    batch.Add(keys[i], now[i]);
+  }
+  if (!batch.Commit()) return FALSE;
+  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
+    const DWORD error = GetLastError();
+    IniKeyBatch back(ini, section);
+    for (int i = 0; i < 2; ++i)
+      if (present[i]) back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]);
+    back.Commit();
+    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+    SetLastError(error);
+    return FALSE;
+  }
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   return TRUE;
 }

@@ -27,9 +27,10 @@ void ApplyPresetByIndex(DriverContext* context, int n);
 // language section) into the context.
 void ApplyShippedPreset(DriverContext* context, int n);
 
-// The context into the preset's file, then, once the file is whole, its name and comment
-// keys; frees the cache. FALSE when the file could not be saved (the last error is the
-// save's own): the file and the keys are as they were.
+// The context's name and comment into the preset's keys (one write of the list), then the
+// context into the preset's file; frees the cache. FALSE when the list could not be read or
+// written or the file could not be saved (the last error is the failing call's own): the
+// keys are put back and the file is as it was.
 BOOL SavePresetByKey(DriverContext* context, const WCHAR* key);
 BOOL SavePresetByIndex(DriverContext* context, int n);
 // The context into preset n's file only; frees the cache. FALSE as above.

@@ -2,10 +2,14 @@
 // the maintenance buttons; its pages are in preset_pages.cpp.
 #include "modules/preset_module.h"
 
+#include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
+#include "base/ini_key_batch.h"
+#include "base/memory.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/control_ids.h"
@@ -27,37 +31,124 @@
 #include "modules/stamp_module.h"
 #include "modules/summary_module.h"
 #include "stored/field_value_or_string.h"
+#include "stored/list_keys.h"
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 
 namespace {
 
 constexpr int kCompareChars = 260;
-constexpr int kTextChars = 1025;
+constexpr int kKinds[] = {PRESET_KEY_FILE, PRESET_KEY_NAME, PRESET_KEY_COMMENT};
 
-bool ListFile(DriverContext* context, const WCHAR** ini, const WCHAR** section) {
-  if (!context || !context->work) return false;
-  *ini = GetUserIniPath(context);
-  *section = GetPrinterSectionName(context);
-  return *ini && (*ini)[0] && *section;
-}
+// One entry of the list: its settings file, name and comment.
+struct PresetListEntry {
+  WCHAR text[3][kPresetTextChars];  // by key kind; the file takes MAX_PATH + 1 of them
+};
+
+// The list as the file holds it: "Count" (held to 0..kMaxPresets) and its entries.
+struct PresetListCopy {
+  int count;
+  PresetListEntry entries[kMaxPresets];
+};
+
+DWORD CharsOf(int kind) { return kind == PRESET_KEY_FILE ? MAX_PATH + 1 : kPresetTextChars; }
+
+// A block of the common allocator for one copy of the list, freed on leaving.
+class ListCopy {
+ public:
+  ListCopy() : copy_(static_cast<PresetListCopy*>(AllocMem(sizeof(PresetListCopy)))) {}
+  ~ListCopy() { FreeMem(copy_); }
+  ListCopy(const ListCopy&) = delete;
+  ListCopy& operator=(const ListCopy&) = delete;
+  PresetListCopy* get() const { return copy_; }
+
+ private:
+  PresetListCopy* copy_;
+};
 
 void ReadPresetText(DriverContext* context, int n, int kind, WCHAR* text, DWORD size) {
   text[0] = 0;
   const WCHAR *ini, *section;
-  if (!ListFile(context, &ini, &section)) return;
+  if (!UserListLocation(context, ini, section)) return;
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, kind);
   ReadIniString(section, key, u"", text, size, ini);
 }
 
-void WritePresetText(DriverContext* context, int n, int kind, const WCHAR* text) {
+// The whole list into a copy: false, with the failing call's error, when any of it (or the
+// list's place) could not be read.
+bool ReadPresetList(DriverContext* context, PresetListCopy* list) {
+  if (!list) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::memset(list, 0, sizeof *list);
   const WCHAR *ini, *section;
-  if (!ListFile(context, &ini, &section)) return;
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, kind);
-  WriteIniString(section, key, text, ini);
+  if (!UserListLocation(context, ini, section)) return false;
+  INT count = 0;
+  if (!ReadIniIntChecked(section, u"Count", 0, ini, &count)) return false;
+  list->count = count < 0 ? 0 : count > kMaxPresets ? kMaxPresets : count;
+  for (int n = 0; n < list->count; ++n) {
+    for (int kind : kKinds) {
+      WCHAR key[kPresetKeyChars];
+      MakePresetKey(key, n, kind);
+      if (!ReadIniStringChecked(section, key, u"", list->entries[n].text[kind], CharsOf(kind), ini)) return false;
+    }
+  }
+  return true;
 }
+
+// The keys of `after` that differ from `before`, the emptied entries past its count, and the
+// count, in one write of the file: the list afterwards is `after`, or as it was when the write
+// fails (the last error the write's own).
+bool WritePresetList(DriverContext* context, const PresetListCopy& before, const PresetListCopy& after) {
+  const WCHAR *ini, *section;
+  if (!UserListLocation(context, ini, section)) return false;
+  IniKeyBatch batch(ini, section);
+  const int last = before.count > after.count ? before.count : after.count;
+  for (int n = 0; n < last; ++n) {
+    for (int kind : kKinds) {
+      const WCHAR* now = n < after.count ? after.entries[n].text[kind] : u"";
+      if (n < before.count && WideEquals(before.entries[n].text[kind], now)) continue;
+      WCHAR key[kPresetKeyChars];
+      MakePresetKey(key, n, kind);
+      batch.Add(key, now);
+    }
+  }
+  if (after.count != before.count) {
+    WCHAR text[16];
+    FormatWide(text, 16, "%d", after.count);
+    batch.Add(u"Count", text);
+  }
+  if (!batch.Commit()) return false;
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  return true;
+}
+
+bool HasMark(const PresetListEntry& entry, const PresetEntryMark& mark) {
+  return WideEquals(entry.text[PRESET_KEY_FILE], mark.file) && WideEquals(entry.text[PRESET_KEY_NAME], mark.name);
+}
+
+int FindMarked(const PresetListCopy& list, const PresetEntryMark& mark, int preferred) {
+  int first = -1;
+  for (int i = 0; i < list.count; ++i) {
+    if (!HasMark(list.entries[i], mark)) continue;
+    if (i == preferred) return i;
+    if (first < 0) first = i;
+  }
+  return first;
+}
+
+void MarkOf(const PresetListEntry& entry, PresetEntryMark* mark) {
+  CopyWide(mark->file, MAX_PATH + 1, entry.text[PRESET_KEY_FILE]);
+  CopyWide(mark->name, kPresetTextChars, entry.text[PRESET_KEY_NAME]);
+}
+
+// The maintenance list as shown: the marks of its entries.
+struct ShownPresets {
+  int count;
+  PresetEntryMark marks[kMaxPresets];
+};
 
 }  // namespace
 
@@ -87,65 +178,113 @@ int FindDuplicatePresetName(DriverContext* context) {
   return -1;
 }
 
-void MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark) {
-  if (!mark) return;
+bool MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark) {
+  if (!mark) return true;
   mark->file[0] = mark->name[0] = 0;
-  if (n < 0 || n >= GetPresetCount(context)) return;
-  ReadPresetText(context, n, PRESET_KEY_FILE, mark->file, MAX_PATH + 1);
-  ReadPresetText(context, n, PRESET_KEY_NAME, mark->name, kCompareChars);
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return false;
+  if (n >= 0 && n < list.get()->count) MarkOf(list.get()->entries[n], mark);
+  return true;
 }
 
 int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int preferred) {
-  const int count = GetPresetCount(context);
-  int first = -1;
-  PresetEntryMark entry;
-  for (int i = 0; i < count; ++i) {
-    MarkPresetEntry(context, i, &entry);
-    if (!WideEquals(entry.file, mark.file) || !WideEquals(entry.name, mark.name)) continue;
-    if (i == preferred) return i;
-    if (first < 0) first = i;
-  }
-  return first;
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return kPresetListNotStored;
+  return FindMarked(*list.get(), mark, preferred);
 }
 
-void SwapPresetEntries(DriverContext* context, int i, int j) {
+int SwapPresetEntries(DriverContext* context, int i, int j, const PresetEntryMark* marks) {
+  // The list read, changed and written is one step, as every change of the list.
   DriverMutexLock lock(context);
-  const int count = GetPresetCount(context);
-  if (i < 0 || j < 0 || i >= count || j >= count || i == j) return;
-  WCHAR a[kTextChars], b[kTextChars];
-  for (int kind : {PRESET_KEY_FILE, PRESET_KEY_NAME, PRESET_KEY_COMMENT}) {
-    ReadPresetText(context, i, kind, a, kTextChars);
-    ReadPresetText(context, j, kind, b, kTextChars);
-    WritePresetText(context, i, kind, b);
-    WritePresetText(context, j, kind, a);
+  ListCopy before, after;
+  if (!ReadPresetList(context, before.get()) || !after.get()) {
+    if (!after.get()) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return kPresetListNotStored;
   }
-  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  const PresetListCopy& list = *before.get();
+  if (marks) {
+    const int found = FindMarked(list, marks[0], i);
+    if (found < 0) return kPresetEntryChanged;
+    const int other = found + (j - i);
+    if (other < 0 || other >= list.count || !HasMark(list.entries[other], marks[1])) return kPresetEntryChanged;
+    // Entries that were both past the first entry are still (the first entry never moves).
+    if (i >= 1 && j >= 1 && (found < 1 || other < 1)) return kPresetEntryChanged;
+    i = found;
+    j = other;
+  }
+  if (i < 0 || j < 0 || i >= list.count || j >= list.count || i == j) return kPresetEntryChanged;
+  *after.get() = list;
+  std::swap(after.get()->entries[i], after.get()->entries[j]);
+  if (!WritePresetList(context, list, *after.get())) return kPresetListNotStored;
+  return j;
 }
 
 int DeletePresetEntry(DriverContext* context, int n, const PresetEntryMark* mark) {
   // The count read, the entries moved and the count written are one step: a save or a delete
   // beside it comes before or after, never between.
   DriverMutexLock lock(context);
-  if (mark) n = FindMarkedPreset(context, *mark, n);
-  const int count = GetPresetCount(context);
-  // Entry 0 is the printer's first preset and stays.
-  if (n <= 0 || n >= count) return -1;
-  for (int j = n; j + 1 < count; ++j) SwapPresetEntries(context, j, j + 1);
-  for (int kind : {PRESET_KEY_FILE, PRESET_KEY_NAME, PRESET_KEY_COMMENT})
-    WritePresetText(context, count - 1, kind, u"");
-  const WCHAR *ini, *section;
-  if (ListFile(context, &ini, &section)) {
-    WCHAR text[16];
-    FormatWide(text, 16, "%d", count - 1);
-    WriteIniString(section, u"Count", text, ini);
+  ListCopy before, after;
+  if (!ReadPresetList(context, before.get()) || !after.get()) {
+    if (!after.get()) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return kPresetListNotStored;
   }
-  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  const PresetListCopy& list = *before.get();
+  if (mark) n = FindMarked(list, *mark, n);
+  const int count = list.count;
+  // Entry 0 is the printer's first preset and stays.
+  if (n <= 0 || n >= count) return kPresetEntryChanged;
+  PresetListCopy& changed = *after.get();
+  changed = list;
+  for (int k = n; k + 1 < count; ++k) changed.entries[k] = list.entries[k + 1];
+  changed.count = count - 1;
+  if (!WritePresetList(context, list, changed)) return kPresetListNotStored;
   return n < count - 2 ? n : count - 2;
+}
+
+void NoteShownPresets(DriverContext* context) {
+  if (!context || !context->work) return;
+  ForgetShownPresets(context);
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return;
+  auto* shown = static_cast<ShownPresets*>(AllocMem(sizeof(ShownPresets)));
+  if (!shown) return;
+  shown->count = list.get()->count;
+  for (int n = 0; n < shown->count; ++n) MarkOf(list.get()->entries[n], &shown->marks[n]);
+  context->work->shownPresets = shown;
+}
+
+bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark) {
+  if (!context || !context->work || !context->work->shownPresets || !mark) return false;
+  const auto* shown = static_cast<const ShownPresets*>(context->work->shownPresets);
+  if (n < 0 || n >= shown->count) return false;
+  *mark = shown->marks[n];
+  return true;
+}
+
+int ShownPresetCount(DriverContext* context) {
+  if (!context || !context->work || !context->work->shownPresets) return -1;
+  return static_cast<const ShownPresets*>(context->work->shownPresets)->count;
+}
+
+void NoteShownPresetEntry(DriverContext* context, int shownAt, int n) {
+  if (!context || !context->work || !context->work->shownPresets) return;
+  auto* shown = static_cast<ShownPresets*>(context->work->shownPresets);
+  if (shownAt < 0 || shownAt >= shown->count) return;
+  PresetEntryMark now;
+  // A list that cannot be read now forgets the entry: the next change of it looks again.
+  if (!MarkPresetEntry(context, n, &now)) now.file[0] = now.name[0] = 0;
+  shown->marks[shownAt] = now;
+}
+
+void ForgetShownPresets(DriverContext* context) {
+  if (!context || !context->work) return;
+  FreeMem(context->work->shownPresets);
+  context->work->shownPresets = nullptr;
 }
 
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out) {
   if (!out) return;
-  ReadPresetText(context, n, which == 1 ? PRESET_KEY_NAME : PRESET_KEY_COMMENT, out, kTextChars);
+  ReadPresetText(context, n, which == 1 ? PRESET_KEY_NAME : PRESET_KEY_COMMENT, out, kPresetTextChars);
 }
 
 std::int32_t PresetModuleItem(DriverContext*, WORD, void*) { return 0; }

@@ -18,24 +18,51 @@ struct DriverContext;
 int FindPresetByName(DriverContext* context, const WCHAR* name, int preferred);
 // The first later entry j whose name repeats an earlier entry's name; -1 when none.
 int FindDuplicatePresetName(DriverContext* context);
+// Characters of a preset's name or comment with its NUL.
+constexpr int kPresetTextChars = 1025;
 // What tells an entry of the list from the others while other sheets and processes change
 // the list: its file and its name.
 struct PresetEntryMark {
   WCHAR file[MAX_PATH + 1];
-  WCHAR name[260];
+  WCHAR name[kPresetTextChars];
 };
-// The mark of entry n as the list holds it now (empty texts past the end).
-void MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark);
-// The entry with the mark: preferred when it has it, else the first; -1 when none has.
+// Answers of the list changes below besides an entry number: the entry the person saw is no
+// longer in the list as it was (nothing changed), or the list could not be read or written
+// (nothing changed; the last error is the failing call's own).
+constexpr int kPresetEntryChanged = -1;
+constexpr int kPresetListNotStored = -2;
+// The mark of entry n as the list holds it now (empty texts past the end): false, with the
+// read's error as the last error, when the list could not be read.
+bool MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark);
+// The entry with the mark: preferred when it has it, else the first; kPresetEntryChanged when
+// none has, kPresetListNotStored (with the read's error) when the list could not be read.
 int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
 // Exchanges the file, name and comment of entries i and j (both below "Count") and frees the
-// preset change cache. Under the driver mutex, as every change of the list.
-void SwapPresetEntries(DriverContext* context, int i, int j);
+// preset change cache; the list is written in one step, whole or not at all, under the driver
+// mutex. With marks (of i, then of j, as the person saw them), entry i is the one with the
+// first mark (i when it still has it) and the entry j - i places from it must have the
+// second. The place entry i's entry has now, kPresetEntryChanged (nothing to exchange, or the
+// marks are not where they were) or kPresetListNotStored.
+int SwapPresetEntries(DriverContext* context, int i, int j, const PresetEntryMark* marks = nullptr);
 // Moves entry n (1 <= n < "Count") to the end, empties the last entry's keys and lowers
-// "Count"; the entry to select afterwards, or -1 when n names no removable entry. With a
-// mark, the entry deleted is the one with that mark (n when it still has it), found under
-// the driver mutex with the count: -1 when none has it any more.
+// "Count", in one write of the list under the driver mutex; the entry to select afterwards,
+// kPresetEntryChanged when n names no removable entry, or kPresetListNotStored. With a mark,
+// the entry deleted is the one with that mark (n when it still has it), found under the
+// mutex with the count: kPresetEntryChanged when none has it any more.
 int DeletePresetEntry(DriverContext* context, int n, const PresetEntryMark* mark = nullptr);
+
+// The maintenance list as its list box was last filled, kept with the context: what a move,
+// delete or rename of an entry chosen there acts on. NoteShownPresets reads the list now (a
+// list that cannot be read is forgotten: nothing shown is known); ShownPresetMark gives the
+// mark of the n-th entry shown, false when none is known.
+void NoteShownPresets(DriverContext* context);
+bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark);
+// The entries shown, or -1 when none is known.
+int ShownPresetCount(DriverContext* context);
+// Entry n as the list holds it now taken as the one shown at `shown` (this sheet changed it).
+void NoteShownPresetEntry(DriverContext* context, int shown, int n);
+// Frees what NoteShownPresets kept.
+void ForgetShownPresets(DriverContext* context);
 // The name (which 1) or comment (2) of entry n into out (1025 characters).
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out);
 // The module's built-in function hook.

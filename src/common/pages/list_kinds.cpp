@@ -22,6 +22,7 @@
 #include "model/module_event_ids.h"
 #include "model/option_lookup.h"
 #include "model/option_walk.h"
+#include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "modules/control_extra_data.h"
 #include "modules/judge_hook_dispatch.h"
@@ -463,6 +464,8 @@ void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord*
     if (at >= 0) SendMessageW(control->window, LB_SETITEMDATA, static_cast<WPARAM>(at), value);
     return true;
   });
+  // What the maintenance list shows is what its buttons and edits change.
+  if (page && page->pageId == kMaintenancePage) NoteShownPresets(context);
   SelectListCurrent(context, page, control);
 }
 

@@ -534,42 +534,69 @@ int Selection(DriverContext* context, PageRecord* page) {
   return list ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
 }
 
+// A change of the list that could not be stored says why; the list is as it was.
+void ShowNotStored(DriverContext* context, PageRecord* page, DWORD error) {
+  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+}
+
+// The entry chosen is no longer in the list as the page showed it (another sheet or process
+// changed the list meanwhile): nothing changed; the box asks to look again, at the list as it
+// is now.
+void ShowListChanged(DriverContext* context, PageRecord* page) {
+  ShowWarningBox(context, page->window, kMsgPresetListChanged);
+  ReinitPresetNameControls(context, page);
+  RefreshPage(context, page, 1);
+}
+
+// Whether a change of the list answered with no entry (it was not stored, or the entry was no
+// longer as shown): the box says which.
+bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error) {
+  if (answer == kPresetListNotStored) ShowNotStored(context, page, error);
+  else if (answer < 0) ShowListChanged(context, page);
+  return answer < 0;
+}
+
+// The mark of the entry shown at n: as the list box was filled, or (when what it shows is not
+// known) as the list holds it now. False when n is past what is shown, or with a box when the
+// list could not be read.
+bool ChosenEntry(DriverContext* context, PageRecord* page, int n, PresetEntryMark* mark) {
+  const int shown = ShownPresetCount(context);
+  if (shown >= 0) return n < shown && ShownPresetMark(context, n, mark);
+  if (n >= GetPresetCount(context)) return false;
+  if (MarkPresetEntry(context, n, mark)) return true;
+  ShowNotStored(context, page, GetLastError());
+  return false;
+}
+
 void Move(DriverContext* context, PageRecord* page, bool back) {
   const int sel = Selection(context, page);
-  int target = sel;
-  {
-    // The count the move is judged by is the one it is made on.
-    DriverMutexLock lock(context);
-    const int count = GetPresetCount(context);
-    if (back && sel > 0) target = sel - 1;
-    if (!back && sel < count - 1) target = sel + 1;
-    // Entry 0 neither moves nor takes another entry's place.
-    if (target == sel || target < 1 || sel < 1) return;
-    SwapPresetEntries(context, sel, target);
-  }
+  const int target = back ? sel - 1 : sel + 1;
+  // Entry 0 neither moves nor takes another entry's place.
+  if (sel < 1 || target < 1) return;
+  // The entry and its neighbour as the person saw them, found again under the driver mutex.
+  PresetEntryMark marks[2];
+  if (!ChosenEntry(context, page, sel, &marks[0]) || !ChosenEntry(context, page, target, &marks[1])) return;
+  const int moved = SwapPresetEntries(context, sel, target, marks);
+  if (Refused(context, page, moved, GetLastError())) return;
   ReinitPresetNameControls(context, page);
-  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), target);
-  ShowEntryTexts(context, page, target);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), moved);
+  ShowEntryTexts(context, page, moved);
   RefreshPage(context, page, 0);
 }
 
 void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
   const int sel = Selection(context, page);
-  if (sel <= 0 || sel >= GetPresetCount(context)) return;
-  // The entry chosen, told from the others by its file and name: a list another sheet or
-  // process changed meanwhile loses that one, wherever it is now, or nothing.
+  if (sel <= 0) return;
+  // The entry chosen, told from the others by its file and name as the list showed it: a
+  // list another sheet or process changed meanwhile loses that one, wherever it is now, or
+  // nothing.
   PresetEntryMark mark;
-  MarkPresetEntry(context, sel, &mark);
+  if (!ChosenEntry(context, page, sel, &mark)) return;
   const int answer = CheckAlertAndFollowUp(context, page, ControlOption(context, button));
   if (answer != 0 && answer != IDOK && answer != IDYES) return;
   // The preset's settings file stays where it is: other lists may still name it.
   const int next = DeletePresetEntry(context, sel, &mark);
-  if (next < 0) {
-    // Gone already: the page shows the list as it is.
-    ReinitPresetNameControls(context, page);
-    RefreshPage(context, page, 1);
-    return;
-  }
+  if (Refused(context, page, next, GetLastError())) return;
   ApplyPresetByIndex(context, next);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
   ShowEntryTexts(context, page, next);
@@ -665,22 +692,30 @@ void Refresh(DriverContext* context, PageRecord* page) {
 
 void EditLeft(DriverContext* context, PageRecord* page) {
   const int sel = Selection(context, page);
-  if (sel <= 0 || sel >= GetPresetCount(context)) return;
+  if (sel <= 0) return;
+  PresetEntryMark mark;
+  if (!ChosenEntry(context, page, sel, &mark)) return;
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   if (name[0]) {
     // A rename that could not be stored (a full disk) says why; the list keeps its name. The
-    // entry is looked at and renamed in one step, as every change of the list.
-    bool saved = true;
+    // entry the person saw is found again and renamed in one step, as every change of the
+    // list: one that changed meanwhile is not renamed.
+    int n = kPresetEntryChanged;
     DWORD error = ERROR_SUCCESS;
     {
       DriverMutexLock lock(context);
-      if (sel < GetPresetCount(context) && !SavePresetByIndex(context, sel)) {
-        saved = false;
+      n = FindMarkedPreset(context, mark, sel);
+      // The first preset is never renamed in another's place.
+      if (n == 0) n = kPresetEntryChanged;
+      if (n == kPresetListNotStored) error = GetLastError();
+      if (n >= 0 && !SavePresetByIndex(context, n)) {
+        n = kPresetListNotStored;
         error = GetLastError();
       }
+      if (n >= 0) NoteShownPresetEntry(context, sel, n);
     }
-    if (!saved) ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    Refused(context, page, n, error);
     return;
   }
   ShowWarningBox(context, page->window, kMsgPresetNameEmpty);

@@ -7,12 +7,13 @@
 
 // The preset pages' messages (texts of the UI resource DLL): the settings cannot be saved
 // under this name, a preset needs a name, a preset of this name exists (save into it?), the
-// list is full, two presets have one name.
+// list is full, two presets have one name, the entry chosen changed meanwhile (look again).
 constexpr DWORD kMsgPresetNotWritable = 10024;
 constexpr DWORD kMsgPresetNameEmpty = 10031;
 constexpr DWORD kMsgPresetOverwrite = 10032;
 constexpr DWORD kMsgPresetListFull = 10049;
 constexpr DWORD kMsgPresetDuplicateName = 10052;
+constexpr DWORD kMsgPresetListChanged = 10040;
 
 // The maintenance page (1007): 0x8004 re-selects a preset, the buttons move, delete, load
 // and refresh presets, the name and comment edits rename the selected one; nonzero when

@@ -224,14 +224,19 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
     return ErrnoToWin(e);
   }
   if (dstHold && dstSt.st_nlink <= 1) dstHold->nameGone = true;
-  RenameAttributes(srcHost, dstHost);
-  // The source's name went, and with a folder those of the files below it.
-  if (isDir) profile::ForgetLocksBelow(srcHost, dstHost);
-  else profile::ForgetLockOf(srcHost);
-  plat::written::Note(srcHost);
-  plat::written::Note(dstHost);
-  plat::absent::NoteCreated();
   plat::changes::Bump(plat::changes::Store::FileWrites);
+  // The file is moved: what follows only keeps the records of the names, and a failure there
+  // (a failed allocation) never reports the move as not made.
+  try {
+    RenameAttributes(srcHost, dstHost);
+    // The source's name went, and with a folder those of the files below it.
+    if (isDir) profile::ForgetLocksBelow(srcHost, dstHost);
+    else profile::ForgetLockOf(srcHost);
+    plat::written::Note(srcHost);
+    plat::written::Note(dstHost);
+    plat::absent::NoteCreated();
+  } catch (...) {
+  }
   return ERROR_SUCCESS;
 }
 

@@ -250,8 +250,13 @@ void HoldAtStaged(const std::string& target) {
 }
 
 // The sharing record of a file a write replaced, when that was its last name.
-void ForgetReplaced(const struct stat* replaced) {
-  if (replaced && replaced->st_nlink <= 1) ForgetShareRecord(replaced->st_dev, replaced->st_ino);
+// After the write took the file's place: the write is made whatever this bookkeeping meets (a
+// record that could not be forgotten under a failed allocation stays, as a stale one would).
+void ForgetReplaced(const struct stat* replaced) noexcept {
+  try {
+    if (replaced && replaced->st_nlink <= 1) ForgetShareRecord(replaced->st_dev, replaced->st_ino);
+  } catch (...) {
+  }
 }
 
 // Writes the bytes into a new file in the folder and renames it over the target, so a
@@ -288,8 +293,8 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
     // target removed meanwhile) takes the rename.
     if (keepMode && ::syscall(SYS_renameat2, AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
       ::unlink(temp.c_str());
-      ForgetReplaced(replaced);
       plat::changes::Bump(plat::changes::Store::FileWrites);
+      ForgetReplaced(replaced);
       return ERROR_SUCCESS;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -301,8 +306,8 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
       if (err == EXDEV) *crossDevice = true;
       return ErrnoToWin(err);
     }
-    ForgetReplaced(replaced);
     plat::changes::Bump(plat::changes::Store::FileWrites);
+    ForgetReplaced(replaced);
     return ERROR_SUCCESS;
   }
 }
@@ -582,24 +587,30 @@ DWORD EditLocked(const std::string& host, bool createIfMissing, const std::funct
   DWORD rc = WriteTempAndRename(StoreFolder("profile"), host, out, exists, mode, &crossDevice, replaced);
   if (rc != ERROR_SUCCESS && crossDevice)
     rc = WriteTempAndRename(folder, host, out, exists, mode, &crossDevice, replaced);
-  if (rc == ERROR_SUCCESS && !exists) plat::absent::NoteCreated();
   if (rc != ERROR_SUCCESS) return rc;
-  plat::written::Note(host);
-  Identity written;  // unknown for a new file: the next call reads it
-  bool settled = false;
-  if (exists) {
-    // A write marks the file for archiving, as any write does.
-    const struct timespec before = CoarseNow();
-    struct stat now {};
-    if (::stat(host.c_str(), &now) == 0) {
-      StoreAttributes(host, now, attributes | kArchive);
-      if (now.st_size == static_cast<off_t>(out.size())) {
-        written = IdentityOf(now);
-        settled = Settled(written, before);
+  // The file is written: what follows only keeps what is known of it, and a failure there
+  // (a failed allocation) never reports the write as not made. A document not kept is read
+  // from the file again.
+  try {
+    plat::written::Note(host);
+    if (!exists) plat::absent::NoteCreated();
+    Identity written;  // unknown for a new file: the next call reads it
+    bool settled = false;
+    if (exists) {
+      // A write marks the file for archiving, as any write does.
+      const struct timespec before = CoarseNow();
+      struct stat now {};
+      if (::stat(host.c_str(), &now) == 0) {
+        StoreAttributes(host, now, attributes | kArchive);
+        if (now.st_size == static_cast<off_t>(out.size())) {
+          written = IdentityOf(now);
+          settled = Settled(written, before);
+        }
       }
     }
+    Cache().Put(host, std::move(out), cp, std::shared_ptr<Document>(std::move(taken.doc)), written, settled);
+  } catch (...) {
   }
-  Cache().Put(host, std::move(out), cp, std::shared_ptr<Document>(std::move(taken.doc)), written, settled);
   return rc;
 }
 

@@ -156,10 +156,12 @@ class PresetPages : public ContextTest {
     return PresetModuleMessage(ctx_, page, id ? FindControlById(ctx_, page, id) : nullptr, message, wParam, lParam,
                                nullptr);
   }
-  // The maintenance page with its list showing the presets.
+  // The maintenance page with its list showing the presets (and the page knowing what it
+  // shows, as when the list is filled).
   HWND MaintenanceList(PageRecord* page) {
     HWND list = Attach(page, kMaintenanceList, u"ListBox", LBS_NOTIFY);
     for (int i = 0; i < GetPresetCount(ctx_); ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    NoteShownPresets(ctx_);
     return list;
   }
   std::vector<std::u16string> Boxes() {

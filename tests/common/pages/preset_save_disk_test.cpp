@@ -30,18 +30,6 @@ constexpr DWORD kNoPreset = 118;
 constexpr const char* kDiskFull = "There is not enough space on the disk.\r\n";
 constexpr const char* kAccessDenied = "Access is denied.\r\n";
 
-std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-  std::string out;
-  for (const auto& [name, bytes] : a) {
-    const auto found = b.find(name);
-    if (found == b.end()) out += " -" + name;
-    else if (found->second != bytes) out += " ~" + name;
-  }
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) out += " +" + name;
-  return out;
-}
-
 class PresetSaveDiskTest : public PageEngineTest {
  protected:
   void SetUp() override {
@@ -112,7 +100,7 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_TRUE(run.ran) << run.failed;
     EXPECT_EQ(run.answer, c.box + std::string(" / count 1 / selected ") + std::to_string(kNoPreset));
-    EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+    EXPECT_TRUE(run.files == before) << FileDifferences(before, run.files);
   }
   // With room again the same save lists the preset with its file.
   SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
@@ -134,7 +122,7 @@ TEST_F(PresetSaveDiskTest, AFileTheDiskCannotTakeIsNeverListed) {
   const SmallFileSystemRun run = RunOnSmallFileSystem(folder, disk, [&] { return SaveAsNewPreset(context); });
   ASSERT_TRUE(run.ran) << run.failed;
   EXPECT_EQ(run.answer, kDiskFull + std::string(" / count 2 / selected 120"));
-  EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+  EXPECT_TRUE(run.files == before) << FileDifferences(before, run.files);
 }
 
 // A preset renamed on the maintenance page (its name edit left) on a disk that cannot take
@@ -187,7 +175,7 @@ TEST_F(PresetSaveDiskTest, ARenameTheDiskCannotTakeSaysSo) {
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_TRUE(run.ran) << run.failed;
     EXPECT_EQ(run.answer, kDiskFull + std::string(" / B"));
-    EXPECT_TRUE(run.files == before) << Differences(before, run.files);
+    EXPECT_TRUE(run.files == before) << FileDifferences(before, run.files);
   }
   // With room the rename is stored, without a box.
   EXPECT_EQ(leave(), " / Renamed");
