@@ -70,18 +70,25 @@ std::vector<pid_t> FileLockHolders(int fd) {
   char file[64];
   std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(st.st_dev), ::minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  std::FILE* locks = std::fopen("/proc/locks", "re");
-  if (!locks) return holders;
-  char line[512];
-  while (std::fgets(line, sizeof line, locks)) {
-    char kind[16] = {}, device[64] = {};
-    long pid = 0;
-    if (std::strstr(line, "->") || std::sscanf(line, "%*s %15s %*s %*s %ld %63s", kind, &pid, device) != 3) continue;
-    if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(device, file) != 0 || pid <= 0 || pid == ::getpid()) continue;
-    if (std::find(holders.begin(), holders.end(), static_cast<pid_t>(pid)) == holders.end())
-      holders.push_back(static_cast<pid_t>(pid));
+  // The system lists its locks a page at a time, and a lock taken or let go by any process
+  // between two pages shifts the rest: a line can be passed over. The table is read again
+  // (a few times at most) while it names no holder.
+  for (int pass = 0; pass < 4 && holders.empty(); ++pass) {
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return holders;
+    char line[512];
+    while (std::fgets(line, sizeof line, locks)) {
+      char kind[16] = {}, device[64] = {};
+      long pid = 0;
+      if (std::strstr(line, "->") || std::sscanf(line, "%*s %15s %*s %*s %ld %63s", kind, &pid, device) != 3)
+        continue;
+      if (std::strcmp(kind, "FLOCK") != 0 || std::strcmp(device, file) != 0 || pid <= 0 || pid == ::getpid())
+        continue;
+      if (std::find(holders.begin(), holders.end(), static_cast<pid_t>(pid)) == holders.end())
+        holders.push_back(static_cast<pid_t>(pid));
+    }
+    std::fclose(locks);
   }
-  std::fclose(locks);
   return holders;
 }
 
