@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "allocation_faults.h"
 #include "plat/registry_store.h"
+#include "started_processes.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/registry.h"
@@ -179,6 +183,71 @@ TEST(RegistryAllocation, ACreateThatFindsNoMemoryAnswersAnErrorAndHoldsNoLock) {
     EXPECT_FALSE(Held(lock));
     for (const std::string& path : outside) EXPECT_FALSE(Exists(path)) << path << " was made outside the root";
   }
+}
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::istringstream in(text); std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+constexpr char kFirstCallAnswer[] = "KOVA_TEST_REGISTRY_FIRST_CALL_OUT";
+
+// A program's very first call a registry write that finds no memory: the root it names is
+// taken whole or not at all, so the write after it works in that root, and no hive's file is
+// made at the machine's root. Each allocation fails in a child forked before any call, so
+// that each starts with no root taken.
+TEST(RegistryAllocation, AFirstCallThatFindsNoMemoryLeavesNoRootHalfTaken) {
+  if (const char* out = std::getenv(kFirstCallAnswer)) {
+    std::ofstream answer(out);
+    for (long k = 1; k < 100000; ++k) {
+      const Bounded run = RunBounded(
+          [&](const auto& say) {
+            LONG rc = 0;
+            bool fired = false;
+            HKEY key = nullptr;
+            {
+              kovatest::FailPlatformAllocation fault(k);
+              rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KovaFirst", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                   &key, nullptr);
+              fired = fault.Fired();
+            }
+            if (rc == ERROR_SUCCESS) RegCloseKey(key);
+            const LONG after = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KovaFirst", 0, nullptr, 0,
+                                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
+            say(std::string(fired ? "failed" : "whole") + " " + std::to_string(rc) + " " + std::to_string(after));
+          },
+          60);
+      answer << k << " " << (run.ended ? run.answer : "hung\n") << std::flush;
+      if (!run.ended || run.answer.rfind("whole", 0) == 0) break;
+    }
+    return;
+  }
+  const std::string outside[] = {"/machine.lock", "/users.lock", "/machine.reg", "/store", "/drives"};
+  for (const std::string& path : outside) ASSERT_FALSE(Exists(path)) << path << " was there before the test";
+  kovatest::TempRoot scratch;
+  const std::string answer = scratch.Host() + "/answer.txt";
+  const int status = kovatest::RunCommand(
+      {"/proc/self/exe", "--gtest_filter=RegistryAllocation.AFirstCallThatFindsNoMemoryLeavesNoRootHalfTaken"}, "",
+      "", {std::string(kFirstCallAnswer) + "=" + answer, "KOVA_SYSTEM_ROOT=" + scratch.Host() + "/root"},
+      {"GTEST_FILTER", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"});
+  EXPECT_EQ(status, 0);
+  std::ifstream in(answer);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::vector<std::string> lines = Lines(text.str());
+  ASSERT_GE(lines.size(), 3u) << text.str();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::string said = lines[i].substr(lines[i].find(' ') + 1);
+    if (i + 1 < lines.size())
+      EXPECT_EQ(said, "failed 8 0");
+    else
+      EXPECT_EQ(said, "whole 0 0");
+  }
+  for (const std::string& path : outside) EXPECT_FALSE(Exists(path)) << path << " was made outside the root";
 }
 
 }  // namespace
