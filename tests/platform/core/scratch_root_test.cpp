@@ -26,6 +26,7 @@
 
 #include "plat/system.h"
 #include "small_file_system.h"
+#include "started_processes.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/registry.h"
@@ -42,6 +43,76 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// What a run of this program (one test alone, as a process of its own) said: how it ended,
+// what it wrote on descriptor 3 and on its error output.
+struct SelfRun {
+  pid_t pid = 0;
+  int status = -1;
+  std::string answer, errors;
+};
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Runs this program again with the test `test` alone, without a named root or TMPDIR (nor the
+// test framework's variables) unless `set` names them, its output to /dev/null; `keep` is a
+// descriptor it gets as descriptor 5 (-1: none), closed here once the child has it when
+// `handOver`. Works without files of its own: the folders around may be read-only.
+SelfRun RunSelf(const std::string& test, const std::vector<std::string>& set, int keep = -1, bool handOver = false) {
+  SelfRun run;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("KOVA_", 0) != 0 && entry.rfind("GTEST_", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
+      env.push_back(entry);
+  }
+  env.insert(env.end(), set.begin(), set.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=ScratchRoot." + test;
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  int answer[2], errors[2];
+  if (::pipe2(answer, O_CLOEXEC) != 0) return run;
+  if (::pipe2(errors, O_CLOEXEC) != 0) {
+    ::close(answer[0]);
+    ::close(answer[1]);
+    return run;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, answer[1], 3);
+  if (keep >= 0) posix_spawn_file_actions_adddup2(&actions, keep, 5);
+  // With its signals at their defaults, whatever this program was started with.
+  const kovatest::DefaultSignals signals;
+  const bool started = ::posix_spawn(&run.pid, self.c_str(), &actions, signals.get(), argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (handOver && keep >= 0) ::close(keep);
+  ::close(answer[1]);
+  ::close(errors[1]);
+  run.answer = ReadToEnd(answer[0]);
+  run.errors = ReadToEnd(errors[0]);
+  if (!started) {
+    run.pid = 0;
+    return run;
+  }
+  while (::waitpid(run.pid, &run.status, 0) < 0 && errno == EINTR) {
+  }
+  return run;
+}
+
 // Runs this program again as a process of its own, this test alone, without a named root,
 // with `kChildFlag` naming the file the child answers in and TMPDIR as `tmpdir` says (left out
 // when null); answers the child's pid, how it ended and the two lines it wrote, the root it
@@ -52,35 +123,13 @@ struct ChildAnswer {
   std::string root, word;
 };
 ChildAnswer RunAlone(const std::string& test, const std::string& answer, const char* tmpdir) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("KOVA_SYSTEM_ROOT=", 0) != 0 && std::string(*e).rfind("GTEST_", 0) != 0 &&
-        std::string(*e).rfind("TMPDIR=", 0) != 0)
-      env.push_back(*e);
-  env.push_back(std::string(kChildFlag) + "=" + answer);
-  if (tmpdir) env.push_back(std::string("TMPDIR=") + tmpdir);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=ScratchRoot." + test;
-  char* argv[] = {self.data(), filter.data(), nullptr};
+  std::vector<std::string> set = {std::string(kChildFlag) + "=" + answer};
+  if (tmpdir) set.push_back(std::string("TMPDIR=") + tmpdir);
+  const SelfRun run = RunSelf(test, set);
+  EXPECT_NE(run.pid, 0) << "the child could not be started";
   ChildAnswer result;
-  pid_t child = 0;
-  // With its signals at their defaults, whatever this program was started with.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  EXPECT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, &attr, argv, envp.data()), 0);
-  posix_spawnattr_destroy(&attr);
-  if (child <= 0) return result;
-  EXPECT_EQ(::waitpid(child, &result.status, 0), child);
-  result.pid = child;
+  result.pid = run.pid;
+  result.status = run.status;
   std::ifstream in(answer);
   std::getline(in, result.root);
   std::getline(in, result.word);
@@ -213,83 +262,6 @@ TEST(ScratchRoot, ALeftoverScratchRootGoesWithTheNextScratchRoot) {
   EXPECT_TRUE(ExitedWell(next.status)) << next.status;
   EXPECT_EQ(next.word, "there");
   for (const std::string& leftover : leftovers) EXPECT_FALSE(Exists(leftover)) << leftover << " outlived its process";
-}
-
-// What a run of this program (one test alone, as a process of its own) said: how it ended,
-// what it wrote on descriptor 3 and on its error output.
-struct SelfRun {
-  pid_t pid = 0;
-  int status = -1;
-  std::string answer, errors;
-};
-
-std::string ReadToEnd(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
-// Runs this program again with the test `test` alone, without a named root or TMPDIR (nor the
-// test framework's variables) unless `set` names them, its output to /dev/null; `keep` is a
-// descriptor it gets as descriptor 5 (-1: none), closed here once the child has it when
-// `handOver`. Works without files of its own: the folders around may be read-only.
-SelfRun RunSelf(const std::string& test, const std::vector<std::string>& set, int keep = -1, bool handOver = false) {
-  SelfRun run;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("KOVA_", 0) != 0 && entry.rfind("GTEST_", 0) != 0 && entry.rfind("TMPDIR=", 0) != 0)
-      env.push_back(entry);
-  }
-  env.insert(env.end(), set.begin(), set.end());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=ScratchRoot." + test;
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  int answer[2], errors[2];
-  if (::pipe2(answer, O_CLOEXEC) != 0) return run;
-  if (::pipe2(errors, O_CLOEXEC) != 0) {
-    ::close(answer[0]);
-    ::close(answer[1]);
-    return run;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
-  posix_spawn_file_actions_adddup2(&actions, answer[1], 3);
-  if (keep >= 0) posix_spawn_file_actions_adddup2(&actions, keep, 5);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const bool started = ::posix_spawn(&run.pid, self.c_str(), &actions, &attr, argv, envp.data()) == 0;
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (handOver && keep >= 0) ::close(keep);
-  ::close(answer[1]);
-  ::close(errors[1]);
-  run.answer = ReadToEnd(answer[0]);
-  run.errors = ReadToEnd(errors[0]);
-  if (!started) {
-    run.pid = 0;
-    return run;
-  }
-  while (::waitpid(run.pid, &run.status, 0) < 0 && errno == EINTR) {
-  }
-  return run;
 }
 
 // Writes the child's answer on descriptor 3.
