@@ -210,12 +210,15 @@ TEST_F(PlatformAllocation, FoldersAndStringsAnswerZero) {
 
 // Exports of every kind, each with every allocation of the platform's failing in turn: a call
 // answers what it answers with memory to spare (read back as a text), or its failure with
-// ERROR_NOT_ENOUGH_MEMORY; no exception leaves it, and no failure comes back looking like an
-// answer (an empty or cut text). A row is a call that answers a text, or nothing when it
+// ERROR_NOT_ENOUGH_MEMORY; no exception leaves it, no failure comes back looking like an
+// answer (an empty or cut text), and none leaves a descriptor open. A row is a call that answers a text, or nothing when it
 // failed.
 TEST_F(PlatformAllocation, EveryExportAnswersItsAnswerOrItsFailure) {
   root_.WriteFile(u"C:\\drv\\kova.ini", "[Setup]\nModel=Kova 3\n");
   root_.WriteFile(u"C:\\drv\\kova.txt", "text");
+  // What the platform opens once for good (the record of this process's INI writes, its stores)
+  // is open before descriptors are counted.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Setup", u"Warm", u"1", u"C:\\drv\\kova.ini"));
   // Texts are kept as the calls answer them: a conversion here would be the platform's.
   using Answer = std::optional<std::u16string>;
   auto wide = [](const char16_t* text) { return std::u16string(text); };
@@ -431,6 +434,7 @@ TEST_F(PlatformAllocation, EveryExportAnswersItsAnswerOrItsFailure) {
     SCOPED_TRACE(row.name);
     const Answer soundAnswer = row.call();
     ASSERT_TRUE(soundAnswer.has_value()) << "the call failed with memory to spare";
+    const std::size_t descriptors = OpenDescriptors();  // once what the platform keeps open is open
     for (long k = 1;; ++k) {
       Answer got;
       bool fired = false, escaped = false;
@@ -456,6 +460,7 @@ TEST_F(PlatformAllocation, EveryExportAnswersItsAnswerOrItsFailure) {
       }
       if (!fired || !sound) break;
     }
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "a failed call left a descriptor open";
   }
   RegCloseKey(key);
 }
