@@ -18,7 +18,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,11 +106,14 @@ namespace {
 // The root a process makes for itself when none is named (KOVA_SYSTEM_ROOT): a scratch folder
 // of that process alone in the temporary folder, removed when it exits. Only by the process
 // that made it: a forked child that exits leaves its parent's. Kept apart from the state,
-// which is not read at exit. The maker holds its scratch root locked (flock on the folder) for
-// as long as it lives, so that a folder nobody holds, whose process is gone, is known as a
-// killed process's leftover. A watcher (a shell started beside the maker, waiting for the end
-// of a pipe whose only writer is the maker) removes the folder as soon as the maker is gone,
-// killed too; one that a watcher could not take away (none could be started) the next process
+// which is not read at exit. Its name is the maker's process id and a part made unique when
+// the folder is made (mkdtemp), so that no other process, of this process namespace or of
+// another that shares the folder, ever takes it for its own. The maker holds its scratch root
+// locked (flock on the folder) for as long as it lives, so that a folder nobody holds, whose
+// process is gone, is known as a killed process's leftover. A watcher (a shell started beside
+// the maker, waiting for the end of a pipe whose only writer is the maker) removes the folder
+// as soon as the maker is gone, killed too, if the folder at that path is still the one the
+// maker made; one that a watcher could not take away (none could be started) the next process
 // that makes a scratch root removes.
 pid_t g_scratchMaker = 0;
 const std::string* g_scratchRoot = nullptr;
@@ -116,6 +121,7 @@ int g_scratchLock = -1;
 int g_scratchWatch = -1;  // the pipe's writing end, whose closing lets the watcher go
 
 constexpr char kScratchPrefix[] = "kova-root-";
+constexpr char kFallbackScratchFolder[] = "/tmp";
 
 // The temporary folder: TMPDIR when it names a folder by an absolute path of a sane length,
 // else /tmp.
@@ -125,35 +131,51 @@ const std::string& ScratchFolder() {
     std::string path = named && named[0] == '/' && std::strlen(named) < 1024 ? named : "";
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) path = "/tmp";
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) path = kFallbackScratchFolder;
     return new std::string(path);
   }();
   return *folder;
 }
 
-// The path of a name in the temporary folder (which may be "/").
-std::string InScratchFolder(const std::string& name) {
-  const std::string& folder = ScratchFolder();
+// The path of a name in a folder (which may be "/").
+std::string InFolder(const std::string& folder, const std::string& name) {
   return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-std::string ScratchRootOf(pid_t pid) { return InScratchFolder(kScratchPrefix + std::to_string(pid)); }
+// The process id a scratch root's name gives: kova-root-<pid>-<unique part>, or
+// kova-root-<pid> as earlier versions named it; 0 for any other name.
+pid_t ScratchRootMaker(const std::string& name) {
+  const std::size_t prefix = sizeof kScratchPrefix - 1;
+  if (name.size() <= prefix || name.compare(0, prefix, kScratchPrefix) != 0) return 0;
+  const std::size_t digits = name.find_first_not_of("0123456789", prefix);
+  const std::size_t end = digits == std::string::npos ? name.size() : digits;
+  if (end == prefix || end - prefix > 9 || (end < name.size() && name[end] != '-')) return 0;
+  return static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
+}
 
 // Starts the watcher of the scratch root `dir`: a shell that starts, in the background, one
 // that reads the pipe to its end, which comes when every copy of the pipe's writing end is
-// closed (the maker's ends with it, however it ends), and then removes the folder; the first
-// shell ends at once, so that the watcher is no child of the maker's (it leaves no zombie).
-// It runs in a process group of its own and ignores the interrupts (a Ctrl-C meant for the
-// maker leaves it be), with its output to /dev/null (a pipe the maker writes to ends with the
-// maker). No watcher (no shell) leaves the leftover to the next scratch root's sweep.
+// closed (the maker's ends with it, however it ends), and then removes the folder if the
+// folder at that path is still the one the maker made (the same file as the folder the watcher
+// was handed open, as descriptor 4); the first shell ends at once, so that the watcher is no
+// child of the maker's (it leaves no zombie). It runs in a process group of its own and
+// ignores the interrupts (a Ctrl-C meant for the maker leaves it be), with its output to
+// /dev/null (a pipe the maker writes to ends with the maker). No watcher (no shell) leaves the
+// leftover to the next scratch root's sweep.
 void WatchScratchRoot(const std::string& dir) {
+  const int made = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (made < 0) return;
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    ::close(made);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attr);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 3);
+  posix_spawn_file_actions_adddup2(&actions, made, 4);
   for (int fd : {0, 1, 2})
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, "/");
@@ -164,18 +186,25 @@ void WatchScratchRoot(const std::string& dir) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  std::string sh = "/bin/sh", c = "-c",
-              script =
-                  "(trap '' INT HUP QUIT TERM PIPE; while read -r _; do :; done; exec /bin/rm -rf -- \"$1\") "
-                  "0<&3 3<&- &",
-              name = "kova-scratch-watch", folder = dir;
-  char* argv[] = {sh.data(), c.data(), script.data(), name.data(), folder.data(), nullptr};
-  char* envp[] = {nullptr};
   pid_t pid = 0;
-  const bool started = ::posix_spawn(&pid, sh.c_str(), &actions, &attr, argv, envp) == 0;
+  bool started = false;
+  try {
+    std::string sh = "/bin/sh", c = "-c",
+                script =
+                    "(trap '' INT HUP QUIT TERM PIPE; while read -r _; do :; done; "
+                    "[ \"$1\" -ef /proc/self/fd/4 ] && exec /bin/rm -rf -- \"$1\") "
+                    "0<&3 3<&- &",
+                name = "kova-scratch-watch", folder = dir;
+    char* argv[] = {sh.data(), c.data(), script.data(), name.data(), folder.data(), nullptr};
+    char* envp[] = {nullptr};
+    started = ::posix_spawn(&pid, sh.c_str(), &actions, &attr, argv, envp) == 0;
+  } catch (...) {
+    started = false;  // no memory for the watcher's words: no watcher
+  }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[0]);
+  ::close(made);
   if (started) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -190,7 +219,11 @@ void WatchScratchRoot(const std::string& dir) {
 void RemoveScratchRoot() {
   if (!g_scratchRoot || ::getpid() != g_scratchMaker) return;
   std::error_code ec;
-  fs::remove_all(*g_scratchRoot, ec);
+  try {
+    fs::remove_all(*g_scratchRoot, ec);
+  } catch (...) {
+    // No memory to walk the folder: the watcher, let go below, takes it away.
+  }
   if (g_scratchLock >= 0) ::close(g_scratchLock);
   g_scratchLock = -1;
   // The watcher, its folder gone, ends.
@@ -200,7 +233,7 @@ void RemoveScratchRoot() {
 
 // Whether the scratch root `path` of the process `pid` is a leftover: its process is gone
 // and nobody holds it locked (a process of that number in another process namespace that
-// shares the folder would).
+// shares the folder would, and so would a forked child of a killed maker that still runs).
 bool IsLeftover(const std::string& path, pid_t pid) {
   if (::kill(pid, 0) == 0 || errno != ESRCH) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -210,19 +243,21 @@ bool IsLeftover(const std::string& path, pid_t pid) {
   return unheld;
 }
 
-// Removes the scratch roots that killed processes left (their exit handler never ran).
-void RemoveLeftoverScratchRoots() {
-  DIR* dir = ::opendir(ScratchFolder().c_str());
+// Removes the scratch roots that killed processes left in `folder` (their exit handler
+// never ran, and no watcher took them away).
+void RemoveLeftoverScratchRoots(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::pair<std::string, pid_t>> leftovers;
-  const std::size_t prefix = sizeof kScratchPrefix - 1;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() <= prefix || name.size() > prefix + 9 || name.compare(0, prefix, kScratchPrefix) != 0 ||
-        name.find_first_not_of("0123456789", prefix) != std::string::npos)
-      continue;
-    const auto pid = static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
-    if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(InScratchFolder(name), pid);
+  try {
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      const pid_t pid = ScratchRootMaker(name);
+      if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(InFolder(folder, name), pid);
+    }
+  } catch (...) {
+    ::closedir(dir);
+    throw;
   }
   ::closedir(dir);
   for (const auto& [path, pid] : leftovers) {
@@ -254,7 +289,12 @@ void AtRootLeaving(void (*hook)()) {
   g_leaving->push_back(hook);
 }
 
-bool SetSystemRoot(const std::string& hostDir) {
+namespace {
+
+// Takes `hostDir` as the root (see SetSystemRoot); false, with why in `error`, when it is no
+// folder and cannot be made one. Everything the new root needs is had before any of it is
+// taken: a failure on the way (no memory) leaves the root as it was, never half set.
+bool TakeRoot(const std::string& hostDir, std::error_code& error) {
   // What belongs to the root being left goes while it is still the root, and before the
   // state's lock is taken: a hook may run a library's detach, which calls back in here.
   std::vector<void (*)()> hooks;
@@ -265,22 +305,109 @@ bool SetSystemRoot(const std::string& hostDir) {
   for (auto hook : hooks) hook();
   auto& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  std::error_code ec;
-  fs::create_directories(hostDir, ec);
-  if (!fs::is_directory(hostDir, ec)) return false;
-  s.root = fs::absolute(hostDir, ec).lexically_normal().string();
-  while (s.root.size() > 1 && s.root.back() == '/') s.root.pop_back();
+  fs::create_directories(hostDir, error);
+  std::error_code looked;
+  if (!fs::is_directory(hostDir, looked)) {
+    if (!error) error = looked ? looked : std::make_error_code(std::errc::not_a_directory);
+    return false;
+  }
+  std::string root = fs::absolute(hostDir, error).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (root.empty()) return false;
   // The root's own machine, or the defaults for a root that has none.
-  const std::optional<std::string> text = machine::ReadText(s.root);
-  s.machine = text ? machine::Parse(*text) : MachineSettings{};
-  s.machineText = text.value_or(std::string());
+  const std::optional<std::string> text = machine::ReadText(root);
+  MachineSettings machine = text ? machine::Parse(*text) : MachineSettings{};
+  std::string machineText = text.value_or(std::string());
+  MakeSystemFolders(root, machine);
+  s.root.swap(root);
+  s.machine = std::move(machine);
+  s.machineText.swap(machineText);
   s.machineRoot.store(0, std::memory_order_release);  // compared again at the next call
   s.storeFolders.clear();
-  MakeSystemFolders(s.root, s.machine);
   changes::NoteNewRoot();
   s.rootReady.store(true, std::memory_order_release);
-  LeaveScratchRoot(s.root);
+  try {
+    LeaveScratchRoot(s.root);
+  } catch (...) {
+    // The scratch root stays to its watcher: the new root is taken all the same.
+  }
   return true;
+}
+
+// A process that can have no root at all ends with a sentence that says why: a root that is
+// not there is never taken for one at the machine's own root.
+[[noreturn]] void NoRootAtAll(const std::string& why) {
+  const std::string line = "kova: no system root can be made: " + why +
+                           ". Name a folder this program can write in KOVA_SYSTEM_ROOT, or in TMPDIR for a "
+                           "root of its own.\n";
+  std::fflush(nullptr);
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data() + at, line.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::_exit(1);
+}
+
+// Takes away a scratch folder this process made and could not take as its root.
+void DropScratchFolder(const std::string& dir, int lock) {
+  if (lock >= 0) ::close(lock);
+  try {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  } catch (...) {
+    // Not held any more: the next scratch root's sweep takes it away.
+  }
+}
+
+// Makes this process's scratch root in the temporary folder, or, when none can be made there
+// (a folder the process cannot write), in /tmp, and takes it; ends the process when neither
+// takes one.
+void MakeScratchRoot() {
+  std::string why;
+  std::vector<std::string> folders = {ScratchFolder()};
+  if (folders[0] != kFallbackScratchFolder) folders.emplace_back(kFallbackScratchFolder);
+  for (const std::string& folder : folders) {
+    RemoveLeftoverScratchRoots(folder);
+    auto dir = std::make_unique<std::string>(
+        InFolder(folder, kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX"));
+    if (!::mkdtemp(dir->data())) {
+      why += (why.empty() ? "" : "; ") + folder + ": " + std::strerror(errno);
+      continue;
+    }
+    const int lock = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
+    std::error_code error;
+    bool taken = false;
+    try {
+      taken = TakeRoot(*dir, error);
+    } catch (...) {
+      DropScratchFolder(*dir, lock);
+      throw;
+    }
+    if (!taken) {
+      DropScratchFolder(*dir, lock);
+      why += (why.empty() ? "" : "; ") + *dir + ": " + error.message();
+      continue;
+    }
+    g_scratchMaker = ::getpid();
+    g_scratchLock = lock;
+    g_scratchRoot = dir.release();
+    WatchScratchRoot(*g_scratchRoot);
+    static const bool removedAtExit = std::atexit(RemoveScratchRoot) == 0;
+    (void)removedAtExit;
+    return;
+  }
+  NoRootAtAll(why);
+}
+
+}  // namespace
+
+bool SetSystemRoot(const std::string& hostDir) {
+  std::error_code error;
+  return TakeRoot(hostDir, error);
 }
 
 const std::string& SystemRoot() {
@@ -289,38 +416,15 @@ const std::string& SystemRoot() {
   // the reference have always assumed.
   if (s.rootReady.load(std::memory_order_acquire)) return s.root;
   std::lock_guard<std::recursive_mutex> g(s.lock);
-  if (s.root.empty()) {
-    const char* env = std::getenv("KOVA_SYSTEM_ROOT");
-    if (env && *env) {
-      SetSystemRoot(env);
-    } else {
-      RemoveLeftoverScratchRoots();
-      const std::string dir = ScratchRootOf(::getpid());
-      std::error_code ec;
-      // A folder of that name that an earlier process of the same number left goes first;
-      // one that a process of another process namespace holds is not ours.
-      if (fs::exists(dir, ec)) {
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(dir, ec);
-        if (fd >= 0) ::close(fd);
-      }
-      const bool made = !fs::exists(dir, ec) && !ec && fs::create_directory(dir, ec);
-      int lock = -1;
-      if (made) {
-        lock = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (lock >= 0) ::flock(lock, LOCK_EX | LOCK_NB);
-      }
-      SetSystemRoot(dir);
-      if (made && !g_scratchRoot) {
-        g_scratchRoot = new std::string(dir);
-        g_scratchMaker = ::getpid();
-        g_scratchLock = lock;
-        WatchScratchRoot(dir);
-        std::atexit(RemoveScratchRoot);
-      } else if (lock >= 0) {
-        ::close(lock);
-      }
-    }
+  if (s.rootReady.load(std::memory_order_acquire)) return s.root;
+  const char* env = std::getenv("KOVA_SYSTEM_ROOT");
+  if (env && *env) {
+    const std::string named = env;
+    std::error_code error;
+    if (!TakeRoot(named, error))
+      NoRootAtAll("KOVA_SYSTEM_ROOT names " + named + ": " + (error ? error.message() : "no folder"));
+  } else {
+    MakeScratchRoot();
   }
   return s.root;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/no_throw.h"
 #include "win/errors.h"
 #include "win/winddi.h"
 
@@ -53,14 +54,6 @@ PFN DeviceFunction(const EngineDevice& dev, ULONG index);
 
 // Runs the body of an exported service so that no exception leaves it: an allocation
 // failure answers `failed` with ERROR_NOT_ENOUGH_MEMORY.
-template <class R, class F>
-R NoThrow(R failed, F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return failed;
-  }
-}
+using plat::NoThrow;
 
 }  // namespace plat::gdi

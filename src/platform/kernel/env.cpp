@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/machine_store.h"
+#include "core/no_throw.h"
 #include "core/paths.h"
 #include "kernel/environment.h"
 #include "plat/codepage.h"
@@ -51,28 +52,31 @@ void SetVarLocked(std::vector<Variable>& vars, std::u16string_view name, std::u1
   vars.insert(pos, Variable{std::u16string(name), std::u16string(value)});
 }
 
+// Builds the variables anew; a failure on the way (no memory) leaves them as they were.
 void BuildInitialLocked(Environment& e, const std::string& root, std::uint64_t machine) {
-  e.vars.clear();
-  e.builtForRoot = root;
-  e.builtForMachine = machine;
+  std::vector<Variable> vars;
+  std::string forRoot = root;
   const auto& m = plat::Machine();
   const std::u16string windows = plat::WindowsDirectory();
   const std::u16string system = plat::SystemDirectory();
   const std::u16string profile = plat::UserProfileDirectory();
   const std::u16string temp = profile + u"\\AppData\\Local\\Temp";
-  SetVarLocked(e.vars, u"PATH", system + u";" + windows);
-  SetVarLocked(e.vars, u"SystemRoot", windows);
-  SetVarLocked(e.vars, u"windir", windows);
-  SetVarLocked(e.vars, u"SystemDrive", windows.substr(0, 2));
-  SetVarLocked(e.vars, u"USERNAME", m.userName);
-  SetVarLocked(e.vars, u"USERPROFILE", profile);
-  SetVarLocked(e.vars, u"TEMP", temp);
-  SetVarLocked(e.vars, u"TMP", temp);
-  SetVarLocked(e.vars, u"APPDATA", profile + u"\\AppData\\Roaming");
-  SetVarLocked(e.vars, u"LOCALAPPDATA", profile + u"\\AppData\\Local");
-  SetVarLocked(e.vars, u"COMPUTERNAME", m.computerName);
-  SetVarLocked(e.vars, u"OS", u"Windows_NT");
+  SetVarLocked(vars, u"PATH", system + u";" + windows);
+  SetVarLocked(vars, u"SystemRoot", windows);
+  SetVarLocked(vars, u"windir", windows);
+  SetVarLocked(vars, u"SystemDrive", windows.substr(0, 2));
+  SetVarLocked(vars, u"USERNAME", m.userName);
+  SetVarLocked(vars, u"USERPROFILE", profile);
+  SetVarLocked(vars, u"TEMP", temp);
+  SetVarLocked(vars, u"TMP", temp);
+  SetVarLocked(vars, u"APPDATA", profile + u"\\AppData\\Roaming");
+  SetVarLocked(vars, u"LOCALAPPDATA", profile + u"\\AppData\\Local");
+  SetVarLocked(vars, u"COMPUTERNAME", m.computerName);
+  SetVarLocked(vars, u"OS", u"Windows_NT");
   plat::EnsureWindowsFolder(temp);
+  e.vars.swap(vars);
+  e.builtForRoot.swap(forRoot);
+  e.builtForMachine = machine;
 }
 
 // Runs f on the variables under the lock, after rebuilding them for a new system root or
@@ -155,115 +159,129 @@ bool LookupEnvironmentVariable(std::u16string_view name, std::u16string& value) 
 extern "C" {
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
-  if (!lpName) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  std::u16string value;
-  if (!plat::LookupEnvironmentVariable(plat::View(lpName), value)) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  if (!lpBuffer || value.size() >= nSize) return static_cast<DWORD>(value.size() + 1);
-  std::memcpy(lpBuffer, value.data(), value.size() * sizeof(WCHAR));
-  lpBuffer[value.size()] = 0;
-  if (value.empty()) SetLastError(ERROR_SUCCESS);  // 0 is also the failure answer
-  return static_cast<DWORD>(value.size());
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    if (!lpName) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+    std::u16string value;
+    if (!plat::LookupEnvironmentVariable(plat::View(lpName), value)) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+    if (!lpBuffer || value.size() >= nSize) return static_cast<DWORD>(value.size() + 1);
+    std::memcpy(lpBuffer, value.data(), value.size() * sizeof(WCHAR));
+    lpBuffer[value.size()] = 0;
+    if (value.empty()) SetLastError(ERROR_SUCCESS);  // 0 is also the failure answer
+    return static_cast<DWORD>(value.size());
+  });
 }
 
 DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
-  if (!lpName) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  std::u16string value;
-  if (!plat::LookupEnvironmentVariable(plat::AnsiToWide(lpName, 0), value)) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  std::string bytes = plat::WideToAnsi(value, 0);
-  if (bytes.empty() && lpBuffer && nSize > 0) SetLastError(ERROR_SUCCESS);
-  return CopyAnsiOut(bytes, lpBuffer, nSize);
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    if (!lpName) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+    std::u16string value;
+    if (!plat::LookupEnvironmentVariable(plat::AnsiToWide(lpName, 0), value)) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+    std::string bytes = plat::WideToAnsi(value, 0);
+    if (bytes.empty() && lpBuffer && nSize > 0) SetLastError(ERROR_SUCCESS);
+    return CopyAnsiOut(bytes, lpBuffer, nSize);
+  });
 }
 
 BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
-  std::u16string_view name = plat::View(lpName);
-  if (!ValidName(name)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  WithVars([&](std::vector<Variable>& vars) {
-    if (!lpValue) {
-      auto it = FindVar(vars, name);
-      if (it != vars.end()) vars.erase(it);
-    } else {
-      SetVarLocked(vars, name, plat::View(lpValue));
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    std::u16string_view name = plat::View(lpName);
+    if (!ValidName(name)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
     }
-    return 0;
+    WithVars([&](std::vector<Variable>& vars) {
+      if (!lpValue) {
+        auto it = FindVar(vars, name);
+        if (it != vars.end()) vars.erase(it);
+      } else {
+        SetVarLocked(vars, name, plat::View(lpValue));
+      }
+      return 0;
+    });
+    return TRUE;
   });
-  return TRUE;
 }
 
 BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue) {
-  if (!lpName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::u16string name = plat::AnsiToWide(lpName, 0);
-  if (!lpValue) return SetEnvironmentVariableW(name.c_str(), nullptr);
-  std::u16string value = plat::AnsiToWide(lpValue, 0);
-  return SetEnvironmentVariableW(name.c_str(), value.c_str());
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!lpName) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::u16string name = plat::AnsiToWide(lpName, 0);
+    if (!lpValue) return SetEnvironmentVariableW(name.c_str(), nullptr);
+    std::u16string value = plat::AnsiToWide(lpValue, 0);
+    return SetEnvironmentVariableW(name.c_str(), value.c_str());
+  });
 }
 
 DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize) {
-  if (!lpSrc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string out = WithVars([&](std::vector<Variable>& vars) { return ExpandLocked(vars, plat::View(lpSrc)); });
-  const DWORD needed = static_cast<DWORD>(out.size() + 1);
-  if (lpDst && nSize >= needed) {
-    std::memcpy(lpDst, out.data(), out.size() * sizeof(WCHAR));
-    lpDst[out.size()] = 0;
-  }
-  return needed;
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    if (!lpSrc) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::u16string out = WithVars([&](std::vector<Variable>& vars) { return ExpandLocked(vars, plat::View(lpSrc)); });
+    const DWORD needed = static_cast<DWORD>(out.size() + 1);
+    if (lpDst && nSize >= needed) {
+      std::memcpy(lpDst, out.data(), out.size() * sizeof(WCHAR));
+      lpDst[out.size()] = 0;
+    }
+    return needed;
+  });
 }
 
 DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize) {
-  if (!lpSrc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string src = plat::AnsiToWide(lpSrc, 0);
-  std::u16string out = WithVars([&](std::vector<Variable>& vars) { return ExpandLocked(vars, src); });
-  std::string bytes = plat::WideToAnsi(out, 0);
-  const DWORD needed = static_cast<DWORD>(bytes.size() + 1);
-  if (lpDst && nSize >= needed) {
-    std::memcpy(lpDst, bytes.data(), bytes.size());
-    lpDst[bytes.size()] = '\0';
-  }
-  return needed;
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    if (!lpSrc) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    std::u16string src = plat::AnsiToWide(lpSrc, 0);
+    std::u16string out = WithVars([&](std::vector<Variable>& vars) { return ExpandLocked(vars, src); });
+    std::string bytes = plat::WideToAnsi(out, 0);
+    const DWORD needed = static_cast<DWORD>(bytes.size() + 1);
+    if (lpDst && nSize >= needed) {
+      std::memcpy(lpDst, bytes.data(), bytes.size());
+      lpDst[bytes.size()] = '\0';
+    }
+    return needed;
+  });
 }
 
 LPWSTR WINAPI GetEnvironmentStringsW() {
-  std::u16string block = WithVars([](std::vector<Variable>& vars) {
-    std::u16string b;
-    for (const auto& v : vars) {
-      b += v.name;
-      b.push_back(u'=');
-      b += v.value;
+  return plat::NoThrow<LPWSTR>(nullptr, [&]() -> LPWSTR {
+    std::u16string block = WithVars([](std::vector<Variable>& vars) {
+      std::u16string b;
+      for (const auto& v : vars) {
+        b += v.name;
+        b.push_back(u'=');
+        b += v.value;
+        b.push_back(0);
+      }
       b.push_back(0);
+      return b;
+    });
+    auto* copy = new (std::nothrow) WCHAR[block.size()];
+    if (!copy) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
     }
-    b.push_back(0);
-    return b;
+    std::memcpy(copy, block.data(), block.size() * sizeof(WCHAR));
+    return copy;
   });
-  auto* copy = new (std::nothrow) WCHAR[block.size()];
-  if (!copy) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  std::memcpy(copy, block.data(), block.size() * sizeof(WCHAR));
-  return copy;
 }
 
 BOOL WINAPI FreeEnvironmentStringsW(LPWSTR penv) {

@@ -130,7 +130,14 @@ DWORD ReplaceByCopy(int from, const struct stat& srcSt, DWORD srcBits, LPCWSTR t
       folder + "/.kvcopy-" + std::to_string(::getpid()) + "-" + std::to_string(++g_copySerial);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, dstSt.st_mode & 07777);
   if (fd < 0) return ErrnoToWin(errno);
-  err = FillCopy(from, srcSt, srcBits, fd, temp);
+  try {
+    err = FillCopy(from, srcSt, srcBits, fd, temp);
+  } catch (...) {
+    // No memory on the way: the temporary file goes, and its descriptor with it.
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
   if (::close(fd) != 0 && err == ERROR_SUCCESS) err = ErrnoToWin(errno);
   if (err == ERROR_SUCCESS && ::rename(temp.c_str(), dstHost.c_str()) != 0) err = ErrnoToWin(errno);
   if (err == ERROR_SUCCESS && dstSt.st_nlink <= 1) hold->nameGone = true;
@@ -171,7 +178,17 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
   err = OpenFileObject(target, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, dst,
                        nullptr);
   if (err != ERROR_SUCCESS) return err;
-  err = FillCopy(src->fd, srcSt, srcBits, dst->fd, dst->hostPath);
+  try {
+    err = FillCopy(src->fd, srcSt, srcBits, dst->fd, dst->hostPath);
+  } catch (...) {
+    ::unlink(dst->hostPath.c_str());  // no partial target, whatever stopped the copy
+    try {
+      NoteRemoved(dst->hostPath);
+    } catch (...) {
+      // What the platform remembered of the path is looked at again at the next change.
+    }
+    throw;
+  }
   if (err != ERROR_SUCCESS) {
     // A failed copy leaves no partial target behind.
     ::unlink(dst->hostPath.c_str());

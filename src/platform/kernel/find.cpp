@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/disk_watch.h"
@@ -173,16 +174,16 @@ DWORD StartSearch(LPCWSTR pattern, std::shared_ptr<FindObject>& out, bool again 
   bool root = fullDir.size() <= 3;
 
   std::vector<std::pair<std::u16string, std::string>> names;  // Windows name, host name
-  DIR* d = ::opendir(hostDir.c_str());
+  // Closed however the listing ends (a name that finds no memory throws).
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(hostDir.c_str()), ::closedir);
   if (!d) return ErrnoToWin(errno);
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
     std::u16string w = FromUtf8(n);
     if (w.empty() || w.size() >= MAX_PATH) continue;
     names.emplace_back(std::move(w), std::move(n));
   }
-  ::closedir(d);
   std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
     int c = CompareNoCase(a.first, b.first);
     return c != 0 ? c < 0 : a.first < b.first;

@@ -20,6 +20,7 @@
 #include "../core/disk_watch.h"
 #include "../core/unchanged_memo.h"
 #include "core/handles.h"
+#include "core/no_throw.h"
 #include "kernel/environment.h"
 #include "kernel/loaded_image.h"
 #include "kernel/object_copy.h"
@@ -760,42 +761,46 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  std::u16string path;
-  {
-    auto& l = loader();
-    Guard g(l.lock);
-    auto m = ByHandleLocked(l, hModule);
-    if (!m) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return 0;
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    std::u16string path;
+    {
+      auto& l = loader();
+      Guard g(l.lock);
+      auto m = ByHandleLocked(l, hModule);
+      if (!m) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+      }
+      path = PathOf(*m);
     }
-    path = PathOf(*m);
-  }
-  return CopyPathOut(path, lpFilename, nSize);
+    return CopyPathOut(path, lpFilename, nSize);
+  });
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
-  // The W form finds the module; its path is given in the ANSI code page.
-  std::u16string path(32768, u'\0');
-  const DWORD n = GetModuleFileNameW(hModule, path.data(), static_cast<DWORD>(path.size()));
-  if (n == 0) return 0;  // the W form's error stands
-  path.resize(n);
-  std::string bytes = plat::WideToAnsi(path, 0);
-  if (lpFilename && nSize > 0 && bytes.size() >= nSize) {
-    // Cut before a double-byte character that would not fit whole.
-    const UINT cp = plat::ResolveCodePage(0);
-    std::size_t i = 0;
-    while (i < nSize - 1) {
-      std::size_t step = plat::IsLeadByte(cp, static_cast<BYTE>(bytes[i])) ? 2 : 1;
-      if (i + step > nSize - 1) break;
-      i += step;
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    // The W form finds the module; its path is given in the ANSI code page.
+    std::u16string path(32768, u'\0');
+    const DWORD n = GetModuleFileNameW(hModule, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return 0;  // the W form's error stands
+    path.resize(n);
+    std::string bytes = plat::WideToAnsi(path, 0);
+    if (lpFilename && nSize > 0 && bytes.size() >= nSize) {
+      // Cut before a double-byte character that would not fit whole.
+      const UINT cp = plat::ResolveCodePage(0);
+      std::size_t i = 0;
+      while (i < nSize - 1) {
+        std::size_t step = plat::IsLeadByte(cp, static_cast<BYTE>(bytes[i])) ? 2 : 1;
+        if (i + step > nSize - 1) break;
+        i += step;
+      }
+      std::memcpy(lpFilename, bytes.data(), i);
+      std::memset(lpFilename + i, 0, nSize - i);
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return nSize;
     }
-    std::memcpy(lpFilename, bytes.data(), i);
-    std::memset(lpFilename + i, 0, nSize - i);
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return nSize;
-  }
-  return CopyPathOut(bytes, lpFilename, nSize);
+    return CopyPathOut(bytes, lpFilename, nSize);
+  });
 }
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {

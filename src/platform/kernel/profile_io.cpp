@@ -153,7 +153,12 @@ bool ReadAll(const std::string& host, std::string& bytes, Identity* id, bool* mi
     return false;
   }
   bytes.clear();
-  bytes.resize(static_cast<std::size_t>(s.st_size));
+  try {
+    bytes.resize(static_cast<std::size_t>(s.st_size));
+  } catch (...) {
+    ::close(fd);  // no memory for the bytes: the file is not held open
+    throw;
+  }
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);

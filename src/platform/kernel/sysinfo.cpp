@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/no_throw.h"
 #include "plat/codepage.h"
 #include "plat/system.h"
 #include "win/kernel.h"
@@ -28,12 +29,7 @@ UINT CopyOutA(const std::u16string& s, LPSTR buf, UINT size) {
 // A folder's answer; 0 with ERROR_NOT_ENOUGH_MEMORY when its text could not be made.
 template <class Answer>
 UINT Directory(const Answer& answer) {
-  try {
-    return answer();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
+  return plat::NoThrow<UINT>(0, answer);
 }
 
 }  // namespace
@@ -57,69 +53,77 @@ UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
 }
 
 BOOL WINAPI GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
-  if (!pcbBuffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::u16string& name = plat::Machine().userName;
-  const DWORD need = static_cast<DWORD>(name.size() + 1);
-  if (!lpBuffer || *pcbBuffer < need) {
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pcbBuffer) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const std::u16string& name = plat::Machine().userName;
+    const DWORD need = static_cast<DWORD>(name.size() + 1);
+    if (!lpBuffer || *pcbBuffer < need) {
+      *pcbBuffer = need;
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(lpBuffer, name.c_str(), need * sizeof(WCHAR));
     *pcbBuffer = need;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memcpy(lpBuffer, name.c_str(), need * sizeof(WCHAR));
-  *pcbBuffer = need;
-  return TRUE;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer) {
-  if (!pcbBuffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::string name = plat::WideToAnsi(plat::Machine().userName, CP_ACP);
-  const DWORD need = static_cast<DWORD>(name.size() + 1);
-  if (!lpBuffer || *pcbBuffer < need) {
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pcbBuffer) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const std::string name = plat::WideToAnsi(plat::Machine().userName, CP_ACP);
+    const DWORD need = static_cast<DWORD>(name.size() + 1);
+    if (!lpBuffer || *pcbBuffer < need) {
+      *pcbBuffer = need;
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(lpBuffer, name.c_str(), need);
     *pcbBuffer = need;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memcpy(lpBuffer, name.c_str(), need);
-  *pcbBuffer = need;
-  return TRUE;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) {
-  if (!nSize) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::u16string name = plat::Machine().computerName;
-  if (!lpBuffer || *nSize <= name.size()) {
-    *nSize = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return FALSE;
-  }
-  std::memcpy(lpBuffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
-  *nSize = static_cast<DWORD>(name.size());
-  return TRUE;
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!nSize) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const std::u16string name = plat::Machine().computerName;
+    if (!lpBuffer || *nSize <= name.size()) {
+      *nSize = static_cast<DWORD>(name.size() + 1);
+      SetLastError(ERROR_BUFFER_OVERFLOW);
+      return FALSE;
+    }
+    std::memcpy(lpBuffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    *nSize = static_cast<DWORD>(name.size());
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize) {
-  if (!nSize) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::string name = plat::WideToAnsi(plat::Machine().computerName, CP_ACP);
-  if (!lpBuffer || *nSize <= name.size()) {
-    *nSize = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return FALSE;
-  }
-  std::memcpy(lpBuffer, name.c_str(), name.size() + 1);
-  *nSize = static_cast<DWORD>(name.size());
-  return TRUE;
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    if (!nSize) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const std::string name = plat::WideToAnsi(plat::Machine().computerName, CP_ACP);
+    if (!lpBuffer || *nSize <= name.size()) {
+      *nSize = static_cast<DWORD>(name.size() + 1);
+      SetLastError(ERROR_BUFFER_OVERFLOW);
+      return FALSE;
+    }
+    std::memcpy(lpBuffer, name.c_str(), name.size() + 1);
+    *nSize = static_cast<DWORD>(name.size());
+    return TRUE;
+  });
 }
 
 }  // extern "C"

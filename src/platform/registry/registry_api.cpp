@@ -39,7 +39,7 @@ LONG Guard(F f) {
   try {
     return f();
   } catch (...) {
-    return Err(ERROR_OUTOFMEMORY);
+    return Err(ERROR_NOT_ENOUGH_MEMORY);
   }
 }
 

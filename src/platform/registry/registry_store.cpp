@@ -22,6 +22,33 @@ namespace {
 
 constexpr off_t kMaxHiveSize = 512 * 1024 * 1024;
 
+// The lock file of a hive, held (an exclusive flock) for as long as this lives, whatever
+// leaves the scope: a write that fails half-way leaves no lock behind for the next one to
+// wait on for ever.
+class HiveLock {
+ public:
+  explicit HiveLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return;
+    int locked;
+    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~HiveLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  HiveLock(const HiveLock&) = delete;
+  HiveLock& operator=(const HiveLock&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 class HiveStore {
  public:
   explicit HiveStore(Hive hive) : hive_(hive) {}
@@ -32,50 +59,71 @@ class HiveStore {
     return f(root_);
   }
 
+  // A failure thrown on the way (no memory) leaves through the caller's guard with the
+  // hive's lock released and the tree in memory marked to be read again: the change may
+  // have been made in it and not saved.
   LONG Write(const std::function<LONG(Key&, bool&)>& f) {
     std::lock_guard<std::mutex> g(lock_);
-    Refresh();
-    int fd = ::open((folder_ + "/" + BaseName() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return static_cast<LONG>(ERROR_CANTWRITE);
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    try {
+      Refresh();
+      if (folder_.empty()) return static_cast<LONG>(ERROR_CANTWRITE);
+      HiveLock held(LockPath());
+      if (!held.ok()) return static_cast<LONG>(ERROR_CANTWRITE);
+      Refresh();  // another process may have written while we waited
+      bool changed = false;
+      LONG rc = f(root_, changed);
+      if (rc == static_cast<LONG>(ERROR_SUCCESS) && changed) rc = Save();
+      if (rc != static_cast<LONG>(ERROR_SUCCESS)) mark_ = changes::kNeverRead;  // the tree may be ahead of the file: re-read
+      return rc;
+    } catch (...) {
+      mark_ = changes::kNeverRead;
+      throw;
     }
-    Refresh();  // another process may have written while we waited
-    bool changed = false;
-    LONG rc = f(root_, changed);
-    if (rc == static_cast<LONG>(ERROR_SUCCESS) && changed) rc = Save();
-    if (rc != static_cast<LONG>(ERROR_SUCCESS)) mark_ = changes::kNeverRead;  // the tree may be ahead of the file: re-read
-    ::close(fd);
-    return rc;
   }
 
   void Reset() {
     std::lock_guard<std::mutex> g(lock_);
     Refresh();
-    int fd = ::open((folder_ + "/" + BaseName() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    if (folder_.empty()) return;
+    HiveLock held(LockPath());
     ::unlink(FilePath().c_str());
     root_ = Key{};
     mark_ = changes::Bump(StoreOf());
-    if (fd >= 0) ::close(fd);
   }
 
   std::string FilePath() const { return folder_ + "/" + BaseName() + ".reg"; }
 
  private:
   std::string BaseName() const { return hive_ == Hive::Machine ? "machine" : "users"; }
+  std::string LockPath() const { return folder_ + "/" + BaseName() + ".lock"; }
   changes::Store StoreOf() const {
     return hive_ == Hive::Machine ? changes::Store::MachineHive : changes::Store::UsersHive;
   }
 
   // Follows the root (tests change it) and re-reads the file when a writer marked the
   // hive changed since it was read; otherwise the tree in memory is current.
+  // A read that fails on the way (no memory) leaves the tree empty and marked to be read
+  // again, never a part of the hive taken for the whole.
   void Refresh() {
     const changes::Mark now = changes::Current(StoreOf());
-    if (now == mark_) return;
-    if (now.root != mark_.root) folder_ = StoreFolder("registry");
-    mark_ = now;  // taken before the read: a write meanwhile shows as a newer mark
-    root_ = Key{};
+    if (now == mark_ && !folder_.empty()) return;
+    try {
+      if (now.root != folderRoot_ || folder_.empty()) {
+        folder_.clear();  // a folder that cannot be had now is none, never the last root's
+        folder_ = StoreFolder("registry");
+        folderRoot_ = now.root;
+      }
+      mark_ = now;  // taken before the read: a write meanwhile shows as a newer mark
+      root_ = Key{};
+      ReadFile();
+    } catch (...) {
+      root_ = Key{};
+      mark_ = changes::kNeverRead;
+      throw;
+    }
+  }
+
+  void ReadFile() {
     int fd = ::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;  // no file yet: an empty hive
     struct stat st {};
@@ -84,7 +132,13 @@ class HiveStore {
       mark_ = changes::kNeverRead;
       return;
     }
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    std::string text;
+    try {
+      text.resize(static_cast<std::size_t>(st.st_size));
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
     std::size_t got = 0;
     while (got < text.size()) {
       ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -102,6 +156,7 @@ class HiveStore {
     AssignKeyIds(root_);
     std::string text = SerializeHive(root_);
     std::string temp = folder_ + "/.hive-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    const std::string target = FilePath();  // made before the temporary file: nothing between fails
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return SaveError(errno);
     std::size_t done = 0;
@@ -116,12 +171,17 @@ class HiveStore {
       done += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0 && !failed) failed = errno;
-    if (!failed && ::rename(temp.c_str(), FilePath().c_str()) != 0) failed = errno;
+    if (!failed && ::rename(temp.c_str(), target.c_str()) != 0) failed = errno;
     if (failed) {
       ::unlink(temp.c_str());
       return SaveError(failed);
     }
-    mark_ = changes::Bump(StoreOf());  // under the hive's lock: no other writer bumped meanwhile
+    // The change is stored: what follows cannot make it a failure.
+    try {
+      mark_ = changes::Bump(StoreOf());  // under the hive's lock: no other writer bumped meanwhile
+    } catch (...) {
+      mark_ = changes::kNeverRead;
+    }
     return static_cast<LONG>(ERROR_SUCCESS);
   }
 
@@ -135,7 +195,8 @@ class HiveStore {
 
   Hive hive_;
   std::mutex lock_;
-  std::string folder_;
+  std::string folder_;  // the hive's folder in the root, empty until it is known
+  std::uint64_t folderRoot_ = 0;  // the root generation folder_ belongs to
   Key root_;
   changes::Mark mark_ = changes::kNeverRead;
 };

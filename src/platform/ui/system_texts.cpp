@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/no_throw.h"
 #include "core/paths.h"
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -128,90 +129,97 @@ extern "C" {
 
 DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD, LPWSTR buffer, DWORD size,
                             va_list* arguments) {
-  std::u16string message;
-  if (flags & FORMAT_MESSAGE_FROM_STRING) {
-    if (!source) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    message = static_cast<const WCHAR*>(source);
-  } else if (flags & FORMAT_MESSAGE_FROM_SYSTEM) {
-    bool found = false;
-    for (const SystemText& t : kTexts) {
-      if (t.code == id) {
-        message = std::u16string(t.text) + u"\r\n";
-        found = true;
+  return plat::NoThrow<DWORD>(0, [&]() -> DWORD {
+    std::u16string message;
+    if (flags & FORMAT_MESSAGE_FROM_STRING) {
+      if (!source) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
       }
-    }
-    if (!found) {
+      message = static_cast<const WCHAR*>(source);
+    } else if (flags & FORMAT_MESSAGE_FROM_SYSTEM) {
+      bool found = false;
+      for (const SystemText& t : kTexts) {
+        if (t.code == id) {
+          message = std::u16string(t.text) + u"\r\n";
+          found = true;
+        }
+      }
+      if (!found) {
+        SetLastError(kMidNotFound);
+        return 0;
+      }
+    } else {
+      // A module's message table: modules carry none here.
       SetLastError(kMidNotFound);
       return 0;
     }
-  } else {
-    // A module's message table: modules carry none here.
-    SetLastError(kMidNotFound);
-    return 0;
-  }
-  const DWORD_PTR* args = (flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) ? reinterpret_cast<const DWORD_PTR*>(arguments) : nullptr;
-  std::u16string out;
-  if (!Expand(message, flags, args, out)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (!buffer) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const std::size_t bytes = (out.size() + 1) * sizeof(WCHAR);
-  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
-    auto* block = static_cast<WCHAR*>(LocalAlloc(0, std::max<std::size_t>(bytes, size * sizeof(WCHAR))));
-    if (!block) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    const DWORD_PTR* args = (flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) ? reinterpret_cast<const DWORD_PTR*>(arguments) : nullptr;
+    std::u16string out;
+    if (!Expand(message, flags, args, out)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    std::memcpy(block, out.c_str(), bytes);
-    *reinterpret_cast<WCHAR**>(buffer) = block;
-  } else {
-    if (out.size() + 1 > size) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    if (!buffer) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-    std::memcpy(buffer, out.c_str(), bytes);
-  }
-  return static_cast<DWORD>(out.size());
+    const std::size_t bytes = (out.size() + 1) * sizeof(WCHAR);
+    if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+      auto* block = static_cast<WCHAR*>(LocalAlloc(0, std::max<std::size_t>(bytes, size * sizeof(WCHAR))));
+      if (!block) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+      }
+      std::memcpy(block, out.c_str(), bytes);
+      *reinterpret_cast<WCHAR**>(buffer) = block;
+    } else {
+      if (out.size() + 1 > size) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      std::memcpy(buffer, out.c_str(), bytes);
+    }
+    return static_cast<DWORD>(out.size());
+  });
 }
 
 BOOL WINAPI WinHelpW(HWND window, LPCWSTR file, UINT command, ULONG_PTR data) {
-  auto& h = help();
-  std::lock_guard<std::mutex> g(h.lock);
-  HelpRecord record{window, file ? file : u"", command, data, {}};
-  if ((command == HELP_WM_HELP || command == HELP_CONTEXTMENU) && data) {
-    const auto* pairs = reinterpret_cast<const DWORD*>(data);
-    for (int i = 0; i < 64 && pairs[2 * i]; ++i) record.ids.emplace_back(pairs[2 * i], pairs[2 * i + 1]);
-  }
-  h.records.push_back(std::move(record));
-  return file || command == HELP_QUIT ? TRUE : FALSE;
+  return plat::NoThrow<BOOL>(FALSE, [&]() -> BOOL {
+    auto& h = help();
+    std::lock_guard<std::mutex> g(h.lock);
+    HelpRecord record{window, file ? file : u"", command, data, {}};
+    if ((command == HELP_WM_HELP || command == HELP_CONTEXTMENU) && data) {
+      const auto* pairs = reinterpret_cast<const DWORD*>(data);
+      for (int i = 0; i < 64 && pairs[2 * i]; ++i) record.ids.emplace_back(pairs[2 * i], pairs[2 * i + 1]);
+    }
+    h.records.push_back(std::move(record));
+    return file || command == HELP_QUIT ? TRUE : FALSE;
+  });
 }
 
+// No memory for the path: E_OUTOFMEMORY, with ERROR_NOT_ENOUGH_MEMORY as the last error.
 HRESULT WINAPI SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
-  constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057);
-  if (!path) return kInvalidArg;
-  path[0] = 0;
-  std::u16string folder;
-  switch (csidl & 0xFF) {
-    case CSIDL_PERSONAL: folder = plat::UserProfileDirectory() + u"\\Documents"; break;
-    case CSIDL_APPDATA: folder = plat::UserProfileDirectory() + u"\\AppData\\Roaming"; break;
-    case CSIDL_LOCAL_APPDATA: folder = plat::UserProfileDirectory() + u"\\AppData\\Local"; break;
-    case CSIDL_COMMON_APPDATA: folder = u"C:\\ProgramData"; break;
-    case CSIDL_WINDOWS: folder = plat::WindowsDirectory(); break;
-    case CSIDL_SYSTEM: folder = plat::SystemDirectory(); break;
-    default: return kInvalidArg;
-  }
-  if (folder.size() >= MAX_PATH) return kInvalidArg;
-  // The user's folders exist on every machine: they are made on first use.
-  plat::EnsureWindowsFolder(folder);
-  std::memcpy(path, folder.c_str(), (folder.size() + 1) * sizeof(WCHAR));
-  return 0;
+  return plat::NoThrow<HRESULT>(E_OUTOFMEMORY, [&]() -> HRESULT {
+    constexpr HRESULT kInvalidArg = static_cast<HRESULT>(0x80070057);
+    if (!path) return kInvalidArg;
+    path[0] = 0;
+    std::u16string folder;
+    switch (csidl & 0xFF) {
+      case CSIDL_PERSONAL: folder = plat::UserProfileDirectory() + u"\\Documents"; break;
+      case CSIDL_APPDATA: folder = plat::UserProfileDirectory() + u"\\AppData\\Roaming"; break;
+      case CSIDL_LOCAL_APPDATA: folder = plat::UserProfileDirectory() + u"\\AppData\\Local"; break;
+      case CSIDL_COMMON_APPDATA: folder = u"C:\\ProgramData"; break;
+      case CSIDL_WINDOWS: folder = plat::WindowsDirectory(); break;
+      case CSIDL_SYSTEM: folder = plat::SystemDirectory(); break;
+      default: return kInvalidArg;
+    }
+    if (folder.size() >= MAX_PATH) return kInvalidArg;
+    // The user's folders exist on every machine: they are made on first use.
+    plat::EnsureWindowsFolder(folder);
+    std::memcpy(path, folder.c_str(), (folder.size() + 1) * sizeof(WCHAR));
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -8,16 +8,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "allocation_faults.h"
 #include "test_root.h"
+#include "win/commdlg.h"
+#include "win/env.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
+#include "win/profile.h"
+#include "win/registry.h"
 #include "win/resources.h"
+#include "win/spool.h"
 #include "win/sync.h"
+#include "win/systext.h"
 
 namespace platform_allocation_test {
 
@@ -199,6 +206,263 @@ TEST_F(PlatformAllocation, FoldersAndStringsAnswerZero) {
     EachAllocationFails(c.call, [] {}, [] {});
   }
   FreeLibrary(texts);
+}
+
+// Exports of every kind, each with every allocation of the platform's failing in turn: a call
+// answers what it answers with memory to spare (read back as a text), or its failure with
+// ERROR_NOT_ENOUGH_MEMORY; no exception leaves it, no failure comes back looking like an
+// answer (an empty or cut text), and none leaves a descriptor open. A row is a call that answers a text, or nothing when it
+// failed.
+TEST_F(PlatformAllocation, EveryExportAnswersItsAnswerOrItsFailure) {
+  root_.WriteFile(u"C:\\drv\\kova.ini", "[Setup]\nModel=Kova 3\n");
+  root_.WriteFile(u"C:\\drv\\kova.txt", "text");
+  // What the platform opens once for good (the record of this process's INI writes, its stores)
+  // is open before descriptors are counted.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Setup", u"Warm", u"1", u"C:\\drv\\kova.ini"));
+  // Texts are kept as the calls answer them: a conversion here would be the platform's.
+  using Answer = std::optional<std::u16string>;
+  auto wide = [](const char16_t* text) { return std::u16string(text); };
+  auto number = [](unsigned long long n) {
+    std::u16string digits;
+    do digits.insert(digits.begin(), static_cast<char16_t>(u'0' + n % 10));
+    while ((n /= 10) != 0);
+    return digits;
+  };
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KovaTable", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD seven = 7;
+  ASSERT_EQ(RegSetValueExW(key, u"Seven", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven),
+            ERROR_SUCCESS);
+  // A registry call's code as the last error, as the table reads failures.
+  auto code = [](LONG rc) {
+    SetLastError(static_cast<DWORD>(rc));
+    return rc == ERROR_SUCCESS;
+  };
+  const struct Row {
+    const char* name;
+    std::function<Answer()> call;
+  } rows[] = {
+      {"FormatMessageW from the system",
+       [&]() -> Answer {
+         WCHAR text[256] = {};
+         const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, text, 256, nullptr);
+         return n ? Answer(wide(text)) : std::nullopt;
+       }},
+      {"FormatMessageW from a string, into a block of its own",
+       [&]() -> Answer {
+         WCHAR* block = nullptr;
+         const DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>(u"Kova")};
+         const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY |
+                                            FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                        u"Printer %1 is ready", 0, 0, reinterpret_cast<LPWSTR>(&block), 0,
+                                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
+         if (!n) return std::nullopt;
+         const std::u16string text = wide(block);
+         LocalFree(block);
+         return text;
+       }},
+      {"SHGetFolderPathW",
+       [&]() -> Answer {
+         WCHAR path[MAX_PATH] = {};
+         const HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path);
+         if (hr == E_OUTOFMEMORY) return std::nullopt;
+         return number(static_cast<unsigned>(hr)) + u" " + wide(path);
+       }},
+      {"ExpandEnvironmentStringsW",
+       [&]() -> Answer {
+         WCHAR text[MAX_PATH] = {};
+         const DWORD n = ExpandEnvironmentStringsW(u"%windir%\\Temp;%TEMP%", text, MAX_PATH);
+         return n ? Answer(number(n) + u" " + wide(text)) : std::nullopt;
+       }},
+      {"ExpandEnvironmentStringsA",
+       [&]() -> Answer {
+         char text[MAX_PATH] = {};
+         const DWORD n = ExpandEnvironmentStringsA("%windir%\\Temp", text, MAX_PATH);
+         return n ? Answer(number(n) + u" " + std::u16string(text, text + std::strlen(text))) : std::nullopt;
+       }},
+      {"GetEnvironmentVariableW",
+       [&]() -> Answer {
+         WCHAR text[MAX_PATH] = {};
+         const DWORD n = GetEnvironmentVariableW(u"USERPROFILE", text, MAX_PATH);
+         return n ? Answer(wide(text)) : std::nullopt;
+       }},
+      {"SetEnvironmentVariableW",
+       [&]() -> Answer { return SetEnvironmentVariableW(u"KOVA_TABLE", u"set") ? Answer(u"set") : std::nullopt; }},
+      {"GetEnvironmentStringsW",
+       [&]() -> Answer {
+         WCHAR* block = GetEnvironmentStringsW();
+         if (!block) return std::nullopt;
+         const std::u16string first = wide(block);
+         FreeEnvironmentStringsW(block);
+         return first;
+       }},
+      {"GetFullPathNameW",
+       [&]() -> Answer {
+         WCHAR path[MAX_PATH] = {};
+         const DWORD n = GetFullPathNameW(u"C:\\drv\\..\\drv\\kova.ini", MAX_PATH, path, nullptr);
+         return n ? Answer(wide(path)) : std::nullopt;
+       }},
+      {"GetFileAttributesW",
+       [&]() -> Answer {
+         const DWORD attributes = GetFileAttributesW(u"C:\\drv\\kova.txt");
+         return attributes != INVALID_FILE_ATTRIBUTES ? Answer(number(attributes)) : std::nullopt;
+       }},
+      {"GetPrivateProfileStringW",
+       [&]() -> Answer {
+         WCHAR text[64] = {};
+         const DWORD n = GetPrivateProfileStringW(u"Setup", u"Model", u"", text, 64, u"C:\\drv\\kova.ini");
+         if (n == 0 && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return std::nullopt;
+         return wide(text);
+       }},
+      {"RegOpenKeyExW",
+       [&]() -> Answer {
+         HKEY opened = nullptr;
+         if (!code(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KovaTable", 0, KEY_READ, &opened)))
+           return std::nullopt;
+         RegCloseKey(opened);
+         return u"opened";
+       }},
+      {"RegQueryValueExW",
+       [&]() -> Answer {
+         DWORD value = 0, type = 0, size = sizeof value;
+         if (!code(RegQueryValueExW(key, u"Seven", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size)))
+           return std::nullopt;
+         return number(type) + u" " + number(value);
+       }},
+      {"RegSetValueExW",
+       [&]() -> Answer {
+         if (!code(RegSetValueExW(key, u"Seven", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven)))
+           return std::nullopt;
+         return u"set";
+       }},
+      {"RegEnumValueW",
+       [&]() -> Answer {
+         WCHAR name[64] = {};
+         DWORD size = 64;
+         if (!code(RegEnumValueW(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr))) return std::nullopt;
+         return wide(name);
+       }},
+      {"RegEnumKeyExW",
+       [&]() -> Answer {
+         WCHAR name[64] = {};
+         DWORD size = 64;
+         if (!code(RegEnumKeyExW(HKEY_LOCAL_MACHINE, 0, name, &size, nullptr, nullptr, nullptr, nullptr)))
+           return std::nullopt;
+         return wide(name);
+       }},
+      {"GetEnvironmentVariableA",
+       [&]() -> Answer {
+         char text[MAX_PATH] = {};
+         const DWORD n = GetEnvironmentVariableA("TEMP", text, MAX_PATH);
+         return n ? Answer(std::u16string(text, text + n)) : std::nullopt;
+       }},
+      {"GetCurrentDirectoryW",
+       [&]() -> Answer {
+         WCHAR path[MAX_PATH] = {};
+         return GetCurrentDirectoryW(MAX_PATH, path) ? Answer(wide(path)) : std::nullopt;
+       }},
+      {"GetTempPathW",
+       [&]() -> Answer {
+         WCHAR path[MAX_PATH] = {};
+         return GetTempPathW(MAX_PATH, path) ? Answer(wide(path)) : std::nullopt;
+       }},
+      {"GetLongPathNameW",
+       [&]() -> Answer {
+         WCHAR path[MAX_PATH] = {};
+         return GetLongPathNameW(u"C:\\drv\\kova.txt", path, MAX_PATH) ? Answer(wide(path)) : std::nullopt;
+       }},
+      {"GetModuleFileNameW",
+       [&]() -> Answer {
+         WCHAR path[MAX_PATH] = {};
+         return GetModuleFileNameW(nullptr, path, MAX_PATH) ? Answer(wide(path)) : std::nullopt;
+       }},
+      {"FindFirstFileW",
+       [&]() -> Answer {
+         WIN32_FIND_DATAW found{};
+         HANDLE find = FindFirstFileW(u"C:\\drv\\*.txt", &found);
+         if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+         FindClose(find);
+         return wide(found.cFileName);
+       }},
+      {"CopyFileW",
+       [&]() -> Answer {
+         if (!CopyFileW(u"C:\\drv\\kova.txt", u"C:\\drv\\copy.txt", FALSE)) return std::nullopt;
+         return u"copied";
+       }},
+      {"WritePrivateProfileStringW",
+       [&]() -> Answer {
+         if (!WritePrivateProfileStringW(u"Setup", u"Model", u"Kova 3", u"C:\\drv\\kova.ini")) return std::nullopt;
+         return u"written";
+       }},
+      {"GetUserNameW",
+       [&]() -> Answer {
+         WCHAR name[64] = {};
+         DWORD size = 64;
+         return GetUserNameW(name, &size) ? Answer(wide(name)) : std::nullopt;
+       }},
+      {"GetComputerNameW",
+       [&]() -> Answer {
+         WCHAR name[64] = {};
+         DWORD size = 64;
+         return GetComputerNameW(name, &size) ? Answer(wide(name)) : std::nullopt;
+       }},
+      {"GetVersionExW",
+       [&]() -> Answer {
+         OSVERSIONINFOW version{};
+         version.dwOSVersionInfoSize = sizeof version;
+         if (!GetVersionExW(&version)) return std::nullopt;
+         return number(version.dwMajorVersion) + u"." + number(version.dwBuildNumber) + u" " + wide(version.szCSDVersion);
+       }},
+      {"GetPrinterDriverDirectoryW",
+       [&]() -> Answer {
+         BYTE folder[MAX_PATH * sizeof(WCHAR)] = {};
+         DWORD needed = 0;
+         if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, folder, sizeof folder, &needed)) return std::nullopt;
+         return wide(reinterpret_cast<const WCHAR*>(folder));
+       }},
+      {"EnumPrintersW",
+       [&]() -> Answer {
+         DWORD needed = 0, count = 0;
+         BYTE list[4096] = {};
+         if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, list, sizeof list, &needed, &count)) return std::nullopt;
+         return number(count);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Answer soundAnswer = row.call();
+    ASSERT_TRUE(soundAnswer.has_value()) << "the call failed with memory to spare";
+    const std::size_t descriptors = OpenDescriptors();  // once what the platform keeps open is open
+    for (long k = 1;; ++k) {
+      Answer got;
+      bool fired = false, escaped = false;
+      {
+        FailPlatformAllocation fault(k);
+        try {
+          got = row.call();
+        } catch (const std::bad_alloc&) {
+          escaped = true;
+        }
+        fired = fault.Fired();
+      }
+      const DWORD error = GetLastError();
+      SCOPED_TRACE("allocation " + std::to_string(k) + " failed");
+      bool sound = !escaped;
+      EXPECT_FALSE(escaped) << "std::bad_alloc left the call";
+      if (!escaped && got) {
+        sound = *got == *soundAnswer;
+        EXPECT_EQ(kovatest::U8(*got), kovatest::U8(*soundAnswer));
+      } else if (!escaped) {
+        sound = error == ERROR_NOT_ENOUGH_MEMORY;
+        EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+      }
+      if (!fired || !sound) break;
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "a failed call left a descriptor open";
+  }
+  RegCloseKey(key);
 }
 
 }  // namespace
