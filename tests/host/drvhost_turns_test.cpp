@@ -425,7 +425,10 @@ TEST_F(DrvhostTurnsTest, AnInstallKilledInItsWaitLeavesNothingInTheTemporaryFold
   const pid_t pid = install.pid();
   ::kill(pid, SIGKILL);
   EXPECT_EQ(install.Wait(), 128 + SIGKILL);
-  EXPECT_FALSE(fs::exists(dir_ / ("kova-root-" + std::to_string(pid))));
+  // A scratch root is named "kova-root-PID-" and a unique end.
+  const std::string scratch = "kova-root-" + std::to_string(pid) + "-";
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string().rfind(scratch, 0), 0u) << entry.path();
   LetGo();
   EXPECT_EQ(upgrade.Wait(), 0) << upgrade.out() << upgrade.err();
   // Nor did it leave a record beside the root's lock once another command came.
