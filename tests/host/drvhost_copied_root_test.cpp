@@ -87,24 +87,6 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
-// The lines of the table of stored attributes, each with the inode it names and whether that
-// is the inode of the file the line names.
-std::vector<std::string> AttributeLines(const fs::path& root) {
-  std::vector<std::string> lines;
-  std::istringstream table(Slurp(root / "store/attributes/table"));
-  for (std::string line; std::getline(table, line);) {
-    std::istringstream words(line);
-    std::string bits, path;
-    unsigned long long inode = 0;
-    words >> bits >> inode;
-    std::getline(words >> std::ws, path);
-    struct stat st {};
-    const bool own = ::lstat((root / path).c_str(), &st) == 0 && st.st_ino == inode;
-    lines.push_back(bits + " " + path + (own ? "" : " (names another file's inode)"));
-  }
-  return lines;
-}
-
 class DrvhostCopiedRootTest : public HostTest {
  protected:
   // Each root as the commands leave it, and what the commands said.
@@ -128,7 +110,7 @@ class DrvhostCopiedRootTest : public HostTest {
       seen.said += WithoutRoot(WithoutRoot(run.out + run.err, root.string()), samples.string());
     }
     seen.files = StoredFiles(root);
-    seen.attributes = AttributeLines(root);
+    seen.attributes = StoredAttributeLines(root);
     seen.locks = NamesIn(root / "store/profile");
     const fs::path build = fs::path(kHost).parent_path().parent_path().parent_path();
     const std::set<std::string> inodes = RecordNames({root, samples, build});
@@ -146,7 +128,7 @@ class DrvhostCopiedRootTest : public HostTest {
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     ASSERT_EQ(CopyInstalledRoot(copied, kPrinter, samples), "");
     EXPECT_EQ(StoredFiles(copied), StoredFiles(installed));
-    EXPECT_EQ(AttributeLines(copied), AttributeLines(installed));
+    EXPECT_EQ(StoredAttributeLines(copied), StoredAttributeLines(installed));
     EXPECT_EQ(NamesIn(copied / "store/profile").size(), NamesIn(installed / "store/profile").size());
     const Seen fromInstall = RunOn(installed, samples), fromCopy = RunOn(copied, samples);
     EXPECT_EQ(fromCopy.said, fromInstall.said);

@@ -179,6 +179,25 @@ inline std::string CopyMadeRoot(const std::filesystem::path& to, const std::stri
   return CopySystemRoot(found->second, to);
 }
 
+// The lines of a root's table of stored attributes ("<attributes> <inode> <path>"), each as
+// "<attributes> <path>", marked where the inode it names is not that of the file of that path
+// (whose attributes it then does not hold).
+inline std::vector<std::string> StoredAttributeLines(const std::filesystem::path& root) {
+  std::vector<std::string> lines;
+  std::istringstream table(Slurp(root / "store/attributes/table"));
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream words(line);
+    std::string bits, path;
+    unsigned long long inode = 0;
+    words >> bits >> inode;
+    std::getline(words >> std::ws, path);
+    struct stat st {};
+    const bool own = ::lstat((root / path).c_str(), &st) == 0 && st.st_ino == inode;
+    lines.push_back(bits + " " + path + (own ? "" : " (names another file's inode)"));
+  }
+  return lines;
+}
+
 // The state of a root as a command reads it, in short (two hashes): every file and folder
 // below it by its path, a file by its mode, size, time of last write and bytes (a file
 // linked to one outside the root, a driver file, by its identity), a link by its target,
@@ -219,17 +238,7 @@ inline std::string RootState(const std::filesystem::path& root) {
       if (static_cast<long>(st.st_nlink) > namesInRoot[{st.st_dev, st.st_ino}]) {
         add("linked to " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
       } else if (path == "store/attributes/table") {
-        std::istringstream lines(Slurp(paths[i]));
-        for (std::string line; std::getline(lines, line);) {
-          std::istringstream words(line);
-          std::string bits, named;
-          unsigned long long inode = 0;
-          words >> bits >> inode;
-          std::getline(words >> std::ws, named);
-          struct stat file {};
-          const bool own = ::lstat((root / named).c_str(), &file) == 0 && file.st_ino == inode;
-          add(bits + (own ? " own " : " other ") + named + "\n");
-        }
+        for (const std::string& line : StoredAttributeLines(root)) add(line + "\n");
       } else {
         add(Slurp(paths[i]));
       }
