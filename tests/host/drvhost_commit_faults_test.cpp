@@ -66,19 +66,6 @@ std::string WithoutRoot(std::string text, const std::string& root) {
   return text;
 }
 
-// A root copied as another one: files of up to 1 MiB copied, the larger ones linked (a
-// command replaces such a file by renaming a new one over it, never writes into it).
-void CopyRoot(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path target = to / it->path().lexically_relative(from);
-    if (it->is_symlink()) fs::copy_symlink(it->path(), target);
-    else if (it->is_directory()) fs::create_directories(target);
-    else if (it->is_regular_file() && it->file_size() > (1u << 20)) fs::create_hard_link(it->path(), target);
-    else if (it->is_regular_file()) fs::copy_file(it->path(), target);
-  }
-}
-
 // What a command leaves on its way anywhere in the root: a staging name (".partial-", "~kv").
 std::vector<std::string> StagingNamesIn(const fs::path& root) {
   std::vector<std::string> found;
@@ -138,23 +125,28 @@ class DrvhostCommitFaults : public HostTest {
   }
 
   // The root a row starts from, kept aside as `base_`: the printer P installed with its
-  // stored paper changed to A3, on a machine playing Windows 98 when `windows98`.
+  // stored paper changed to A3, on a machine playing Windows 98 when `windows98` (made once
+  // per test program, see CopyMadeRoot).
   void MakeBase(bool windows98) {
-    ASSERT_EQ(Host({"install", base_.string(), kPrinter, kSamples}).exitCode, 0);
-    HostRun sheet = Host({"sheet", base_.string(), kPrinter, "document", "--select", "2017=A3", "--ok", "--store"});
-    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
-    if (windows98) {
-      HostRun machine = Host({"machine", base_.string(), "windows=98"});
-      ASSERT_EQ(machine.exitCode, 0) << machine.err;
-    }
-    // Once looked at, so that what the looking itself writes (the model's cache) is there.
-    Host({"printers", base_.string()});
-    Host({"devmode", base_.string(), kPrinter});
+    const auto make = [&](const fs::path& base) {
+      ASSERT_EQ(CopyInstalledRoot(base, kPrinter), "");
+      HostRun sheet = Host({"sheet", base.string(), kPrinter, "document", "--select", "2017=A3", "--ok", "--store"});
+      ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+      if (windows98) {
+        HostRun machine = Host({"machine", base.string(), "windows=98"});
+        ASSERT_EQ(machine.exitCode, 0) << machine.err;
+      }
+      // Once looked at, so that what the looking itself writes (the model's cache) is there.
+      Host({"printers", base.string()});
+      Host({"devmode", base.string(), kPrinter});
+    };
+    ASSERT_EQ(CopyMadeRoot(base_, windows98 ? "P, A3, Windows 98" : "P, A3", make), "");
   }
 
+  // The root as the base (a copy as the base's command found it, see CopySystemRoot).
   void Reset() {
     fs::remove_all(root_);
-    CopyRoot(base_, root_);
+    ASSERT_EQ(CopySystemRoot(base_, root_), "");
   }
 
   // The root as the next commands see it (looked at after the journal and the staging names
@@ -172,8 +164,8 @@ class DrvhostCommitFaults : public HostTest {
             st.st_size > (1 << 20) ? "inode " + std::to_string(st.st_ino) : Slurp(it->path());
       }
     }
-    o.printers = WithoutRoot(Host({"printers", root_.string()}).out, root_.string());
-    const HostRun devmode = Host({"devmode", root_.string(), kPrinter});
+    o.printers = WithoutRoot(ReadingHost({"printers", root_.string()}, root_).out, root_.string());
+    const HostRun devmode = ReadingHost({"devmode", root_.string(), kPrinter}, root_);
     o.devmode = WithoutRoot(devmode.out + devmode.err, root_.string());
     return o;
   }
@@ -317,80 +309,89 @@ TEST_F(DrvhostCommitFaults, AnAllocationFailingWhileTheTurnIsTakenLeavesNoTurnRe
   }
 }
 
-// A machine switch, both ways, with each allocation failing in turn from the listing of the
+// A machine switch, each way, with each allocation failing in turn from the listing of the
 // printer's settings folder on (each of the first ones, then spread over the rest): never a
 // signal; a failure says that the memory ran out and what became of the root, which holds
 // the switch whole or not at all; no turn record, journal or staging name is left.
-TEST_F(DrvhostCommitFaults, AMachineSwitchRunningOutOfMemoryWhileItListsAFolderEndsWithASentence) {
-  for (const bool windows98 : {false, true}) {
-    SCOPED_TRACE(windows98 ? "to NT" : "to Windows 98");
-    fs::remove_all(base_);
-    MakeBase(windows98);
-    if (HasFatalFailure()) return;
-    const std::vector<std::string> args = {"machine", "ROOT", windows98 ? "windows=nt" : "windows=98"};
+class MachineSwitchFaults : public DrvhostCommitFaults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MachineSwitchFaults, RunningOutOfMemoryWhileItListsAFolderEndsWithASentence) {
+  const bool windows98 = GetParam();
+  MakeBase(windows98);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> args = {"machine", "ROOT", windows98 ? "windows=nt" : "windows=98"};
+  Reset();
+  const Outcome before = Look();
+  const FaultRun sound = Run(args, "list settings folder", 0);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_TRUE(sound.began) << "the listing of the settings folder was not seen";
+  const Outcome made = Look();
+  int failed = 0;
+  for (const long k : AllocationsToFail(sound.counted, 40, 20)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
     Reset();
-    const Outcome before = Look();
-    const FaultRun sound = Run(args, "list settings folder", 0);
-    ASSERT_EQ(sound.exitCode, 0) << sound.err;
-    ASSERT_TRUE(sound.began) << "the listing of the settings folder was not seen";
-    const Outcome made = Look();
-    int failed = 0;
-    for (const long k : AllocationsToFail(sound.counted, 40, 20)) {
-      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
-      Reset();
-      const FaultRun run = Run(args, "list settings folder", k);
-      ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode << "\n" << run.err;
-      ASSERT_TRUE(run.fired);
-      EXPECT_EQ(TurnRecordsIn(root_), std::vector<std::string>()) << run.err;
-      EXPECT_FALSE(fs::exists(root_ / "store/journal/open")) << run.err;
-      EXPECT_EQ(StagingNamesIn(root_), std::vector<std::string>()) << run.err;
-      const Outcome now = Look();
-      if (run.exitCode != 0) {
-        EXPECT_EQ(run.exitCode, 1) << run.err;
-        EXPECT_NE(run.err.find("drvhost: the memory ran out"), std::string::npos) << run.err;
-        const bool done = run.err.find("it stays done") != std::string::npos;
-        EXPECT_TRUE(now == (done ? made : before)) << run.err << Differences(done ? made : before, now);
-        failed += done ? 0 : 1;
-      } else {
-        EXPECT_TRUE(now == made) << Differences(made, now);
-      }
-      if (HasFailure()) return;
+    const FaultRun run = Run(args, "list settings folder", k);
+    ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode << "\n" << run.err;
+    ASSERT_TRUE(run.fired);
+    EXPECT_EQ(TurnRecordsIn(root_), std::vector<std::string>()) << run.err;
+    EXPECT_FALSE(fs::exists(root_ / "store/journal/open")) << run.err;
+    EXPECT_EQ(StagingNamesIn(root_), std::vector<std::string>()) << run.err;
+    const Outcome now = Look();
+    if (run.exitCode != 0) {
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_NE(run.err.find("drvhost: the memory ran out"), std::string::npos) << run.err;
+      const bool done = run.err.find("it stays done") != std::string::npos;
+      EXPECT_TRUE(now == (done ? made : before)) << run.err << Differences(done ? made : before, now);
+      failed += done ? 0 : 1;
+    } else {
+      EXPECT_TRUE(now == made) << Differences(made, now);
     }
-    EXPECT_GT(failed, 0) << "no failure was answered as the root left as it was";
+    if (HasFailure()) return;
   }
+  EXPECT_GT(failed, 0) << "no failure was answered as the root left as it was";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, MachineSwitchFaults, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ToNt" : "ToWindows98");
+                         });
 
 // An install into a new root and into an empty folder of a person's, with each allocation
 // from the start of the command failing in turn until its journal has begun: never a signal,
 // the answer says nothing was changed, and nothing is left (the new root's folder, made for
 // the root's lock, goes again; the person's folder is as empty as it was).
-TEST_F(DrvhostCommitFaults, AnInstallRunningOutOfMemoryBeforeItsJournalLeavesNothing) {
-  for (const bool personsFolder : {false, true}) {
-    SCOPED_TRACE(personsFolder ? "into an empty folder" : "into a new root");
-    const std::vector<std::string> args = {"install", "ROOT", kPrinter, kSamples};
-    bool begun = false;
-    for (long k = 1; !begun; ++k) {
-      ASSERT_LT(k, 5000) << "the install's journal never began";
-      SCOPED_TRACE("allocation " + std::to_string(k));
-      fs::remove_all(root_);
-      if (personsFolder) fs::create_directory(root_);
-      const FaultRun run = Run(args, "started", k);
-      ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode << "\n" << run.err;
-      ASSERT_TRUE(run.fired) << run.err;
-      ASSERT_EQ(run.exitCode, 1) << run.err;
-      begun = run.err.find("during the install") != std::string::npos;
-      if (begun) continue;
-      EXPECT_EQ(run.err, "drvhost: the memory ran out; nothing was changed; free some memory and try again\n");
-      if (personsFolder) {
-        ASSERT_TRUE(fs::is_directory(root_));
-        EXPECT_TRUE(fs::is_empty(root_)) << "left in the folder: " << fs::directory_iterator(root_)->path();
-      } else {
-        EXPECT_FALSE(fs::exists(root_)) << "a root folder is left\n" << run.err;
-      }
-      if (HasFailure()) return;
+class InstallStartFaults : public DrvhostCommitFaults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InstallStartFaults, RunningOutOfMemoryBeforeItsJournalLeavesNothing) {
+  const bool personsFolder = GetParam();
+  const std::vector<std::string> args = {"install", "ROOT", kPrinter, kSamples};
+  bool begun = false;
+  for (long k = 1; !begun; ++k) {
+    ASSERT_LT(k, 5000) << "the install's journal never began";
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    fs::remove_all(root_);
+    if (personsFolder) fs::create_directory(root_);
+    const FaultRun run = Run(args, "started", k);
+    ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode << "\n" << run.err;
+    ASSERT_TRUE(run.fired) << run.err;
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+    begun = run.err.find("during the install") != std::string::npos;
+    if (begun) continue;
+    EXPECT_EQ(run.err, "drvhost: the memory ran out; nothing was changed; free some memory and try again\n");
+    if (personsFolder) {
+      ASSERT_TRUE(fs::is_directory(root_));
+      EXPECT_TRUE(fs::is_empty(root_)) << "left in the folder: " << fs::directory_iterator(root_)->path();
+    } else {
+      EXPECT_FALSE(fs::exists(root_)) << "a root folder is left\n" << run.err;
     }
+    if (HasFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, InstallStartFaults, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "IntoAnEmptyFolder" : "IntoANewRoot");
+                         });
 
 }  // namespace
 }  // namespace drvhost_commit_faults_test

@@ -55,7 +55,8 @@ std::string Comparable(const std::string& path, const std::string& bytes) {
 
 // A file's bytes as the comparison takes them, read once for each version of the file: a
 // file with the same inode, size and time of its last write as one read before is not read
-// again (the roots a sweep resets share their large files by hard links, see CopyRoot).
+// again (the roots a sweep resets share their driver files by hard links, see
+// CopySystemRoot).
 std::string ComparableFile(const std::string& path, const fs::path& file) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) return Comparable(path, Slurp(file));
@@ -87,26 +88,6 @@ Files RootFiles(const fs::path& root) {
       files[path] = ComparableFile(path, it->path());
   }
   return files;
-}
-
-// A copy of a root to start a command from, made cheaply: folders and symbolic links are
-// made anew, files of 64 KiB or more (the driver libraries) are hard links to the kept
-// root's, smaller ones are copied. The command replaces a driver file by renaming a new file
-// into place and never writes into one: the kept root stays as it was, which the sweep
-// checks before every run (RootFiles of the copy against the state it starts from).
-void CopyRoot(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path target = to / fs::relative(it->path(), from);
-    if (it->is_symlink())
-      fs::copy_symlink(it->path(), target);
-    else if (it->is_directory())
-      fs::create_directory(target);
-    else if (it->file_size() >= (64u << 10))
-      fs::create_hard_link(it->path(), target);
-    else
-      fs::copy_file(it->path(), target);
-  }
 }
 
 struct FaultRun {
@@ -148,16 +129,13 @@ class DrvhostInstallFaults : public HostTest {
     return r;
   }
 
-  // P installed into `root`, and the root as the install left it kept aside as `base` to
-  // start each command from: answers what puts the root back so.
+  // P installed, the root as the install leaves it kept aside as `base` (a copy, see
+  // CopyInstalledRoot) to start each command from: answers what puts `root` back so.
   std::function<void()> KeepInstalledRoot(const fs::path& root, const fs::path& base) {
-    EXPECT_EQ(Host({"install", root.string(), "P", kSamples}).exitCode, 0);
-    fs::remove(dir_ / "out.txt");
-    fs::remove(dir_ / "err.txt");
-    fs::copy(root, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    EXPECT_EQ(CopyInstalledRoot(base, "P"), "");
     return [root, base] {
       fs::remove_all(root);
-      CopyRoot(base, root);
+      EXPECT_EQ(CopySystemRoot(base, root), "");
     };
   }
 
@@ -269,7 +247,7 @@ TEST_P(DrvhostInstallFaultsSweep, FailsSayingSoWithTheRootAsItWasOrStoresWhatThe
     Sweep("a fresh install", {"install", root.string(), "P", kSamples}, root, remove, kPoints, from, to);
     return;
   }
-  // The root as an install left it, kept aside to start each command from.
+  // The root as an install leaves it, kept aside to start each command from.
   const std::function<void()> reset = KeepInstalledRoot(root, base);
   if (HasFailure()) return;
   Sweep("install --replace", {"install", "--replace", root.string(), "P", kSamples}, root, reset, kPoints, from, to);

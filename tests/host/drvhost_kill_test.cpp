@@ -93,16 +93,6 @@ std::string WithoutRoot(std::string text, const std::string& root) {
   return text;
 }
 
-// A root copied as another one: files of up to 1 MiB copied, the larger ones linked.
-void CopyRoot(const fs::path& from, const fs::path& to) {
-  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path target = to / it->path().lexically_relative(from);
-    if (it->is_directory()) fs::create_directories(target);
-    else if (it->is_regular_file() && it->file_size() > (1u << 20)) fs::create_hard_link(it->path(), target);
-    else if (it->is_regular_file()) fs::copy_file(it->path(), target);
-  }
-}
-
 class DrvhostKillTest : public kovatest::HostTest {
  protected:
   View Look(const fs::path& root) {
@@ -117,26 +107,31 @@ class DrvhostKillTest : public kovatest::HostTest {
       if (fs::is_directory(root / store)) v.folders.insert(store);
       FoldersBelow(root, store, v.folders);
     }
-    v.printers = WithoutRoot(Host({"printers", root.string()}).out, root.string());
-    HostRun devmode = Host({"devmode", root.string(), kPrinter});
+    v.printers = WithoutRoot(ReadingHost({"printers", root.string()}, root).out, root.string());
+    HostRun devmode = ReadingHost({"devmode", root.string(), kPrinter}, root);
     v.devmode = WithoutRoot(devmode.out + devmode.err, root.string());
     return v;
   }
   // The root a row starts from: the printer P installed, its stored paper changed to A3 and
-  // the model edited in the root, so that what a replace puts back differs from the sample.
+  // the model edited in the root, so that what a replace puts back differs from the sample
+  // (made once per test program, see CopyMadeRoot).
   void MakeRoot(const fs::path& root, bool windows98) {
-    ASSERT_EQ(Host({"install", root.string(), kPrinter, kovatest::kSamples}).exitCode, 0);
-    HostRun sheet = Host({"sheet", root.string(), kPrinter, "document", "--select", "2017=A3", "--ok", "--store"});
-    ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
-    const fs::path model = root / "drives/c/Windows/system32/spool/DRIVERS/x64/3/KOVA1.KMD";
-    const std::string text = Slurp(model);
-    fs::remove(model);  // a link to the sample's file: replaced, never written into
-    std::ofstream(model, std::ios::binary) << text << "; edited in the root\n";
-    if (windows98) {
-      ASSERT_EQ(Host({"machine", root.string(), "windows=98"}).exitCode, 0);
-    }
-    // Once looked at, so that what the looking itself writes (the model's cache) is there.
-    Look(root);
+    const auto make = [&](const fs::path& made) {
+      ASSERT_EQ(kovatest::CopyInstalledRoot(made, kPrinter), "");
+      HostRun sheet = Host({"sheet", made.string(), kPrinter, "document", "--select", "2017=A3", "--ok", "--store"});
+      ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
+      const fs::path model = made / "drives/c/Windows/system32/spool/DRIVERS/x64/3/KOVA1.KMD";
+      const std::string text = Slurp(model);
+      fs::remove(model);  // a link to the sample's file: replaced, never written into
+      std::ofstream(model, std::ios::binary) << text << "; edited in the root\n";
+      if (windows98) {
+        ASSERT_EQ(Host({"machine", made.string(), "windows=98"}).exitCode, 0);
+      }
+      // Once looked at, so that what the looking itself writes (the model's cache) is there.
+      Look(made);
+    };
+    ASSERT_EQ(kovatest::CopyMadeRoot(root, windows98 ? "P, A3, model edited, Windows 98" : "P, A3, model edited", make),
+              "");
   }
 };
 
@@ -226,7 +221,7 @@ TEST_P(KillTable, EveryKillIsPutBackByTheNextCommand) {
   if (!row.freshRoot) {
     MakeRoot(root, row.windows98);
     if (HasFatalFailure()) return;
-    CopyRoot(root, sound);
+    ASSERT_EQ(kovatest::CopySystemRoot(root, sound), "");
   }
   auto args = [&row](const fs::path& r) {
     std::vector<std::string> a = row.args;

@@ -24,9 +24,9 @@ class DrvhostMachineTest : public kovatest::HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
+    if (HasFatalFailure()) return;
     root_ = (dir_ / "root").string();
-    HostRun install = Host({"install", root_, "Kova Sample Printer", kSamples});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    ASSERT_EQ(kovatest::CopyInstalledRoot(root_, "Kova Sample Printer"), "");
   }
   fs::path UserIni(const std::string& user) const {
     return fs::path(root_) / "drives/c/Users" / user / "_kova/Dorvale.ini";

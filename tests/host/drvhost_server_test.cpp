@@ -35,8 +35,7 @@ class DrvhostServerTest : public kovatest::HostTest {
     ASSERT_NE(package, std::string::npos);
     text.erase(package + 1, text.find('\n', package + 1) - package);
     std::ofstream(secondIni, std::ios::binary | std::ios::trunc) << text;
-    HostRun install = Host({"install", root_, kPrinter, samples_});
-    ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+    ASSERT_EQ(kovatest::CopyInstalledRoot(root_, kPrinter, samples_), "");
     ASSERT_EQ(Host({"machine", root_, "terminal-server=on"}).exitCode, 0);
   }
   // The sample server with extra lines in its server.ini.
@@ -103,7 +102,7 @@ TEST_F(DrvhostServerTest, TheFirstDocumentSheetTakesTheSampleServersCacheFile) {
     // Each walk on a root of its own, from the start.
     const std::string root = c.dropHeader ? (dir_ / "walk").string() : root_;
     if (c.dropHeader) {
-      ASSERT_EQ(Host({"install", root, kPrinter, samples_}).exitCode, 0);
+      ASSERT_EQ(kovatest::CopyInstalledRoot(root, kPrinter, samples_), "");
       ASSERT_EQ(Host({"machine", root, "terminal-server=on"}).exitCode, 0);
     }
     ASSERT_EQ(Host({"server", root, kPrinter, folder}).exitCode, 0);

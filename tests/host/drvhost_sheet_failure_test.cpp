@@ -26,22 +26,15 @@ class DrvhostSheetFailureTest : public SampleHostTest {
   FaultRun Run(const std::vector<std::string>& args, long k) {
     return RunFaultHost(args, {"KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k)}, dir_);
   }
-  // The root put back as `base` holds it: the driver's libraries (which no sheet or event
-  // writes, and an install replaces by renaming) linked, everything else copied.
+  // The root put back as `base` holds it (a copy, see CopySystemRoot).
   void PutBack(const fs::path& base) {
     fs::remove_all(root_);
-    fs::create_directory(root_);
-    for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
-      const fs::path target = root_ / it->path().lexically_relative(base);
-      if (it->is_symlink())
-        fs::copy_symlink(it->path(), target);
-      else if (it->is_directory())
-        fs::create_directory(target);
-      else if (it->path().extension() == ".so")
-        fs::create_hard_link(it->path(), target);
-      else
-        fs::copy_file(it->path(), target);
-    }
+    ASSERT_EQ(CopySystemRoot(base, root_), "");
+  }
+  // The root kept aside as `base`, to put back before each run.
+  void KeepAside(const fs::path& base) {
+    fs::remove_all(base);
+    ASSERT_EQ(CopySystemRoot(root_, base), "");
   }
 };
 
@@ -68,7 +61,8 @@ TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
   const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "document", "--page", "1003",
                                          "--click", "2080", "--type", "2452=Mine", "--click", "1", "--cancel"};
   const fs::path base = dir_ / "base";
-  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  KeepAside(base);
+  if (HasFatalFailure()) return;
   const FaultRun sound = Run(args, 0);
   ASSERT_EQ(sound.exitCode, 0) << sound.err;
   ASSERT_GT(sound.counted, 24);
@@ -125,14 +119,14 @@ TEST_P(DrvhostDeviceSheetFailureTest, ADeviceSheetWhoseEndFailsIsAFailedSheet) {
   }
   const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "device", "--click", "2175", "--ok"};
   const fs::path base = dir_ / "base";
-  fs::remove_all(base);
-  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  KeepAside(base);
+  if (HasFatalFailure()) return;
   const std::map<std::string, std::string> before = RootContent(FolderFiles(root_));
-  const std::string basePrinters = Host({"printers", root_}).out;
+  const std::string basePrinters = ReadingHost({"printers", root_}, root_).out;
   const FaultRun sound = Run(args, 0);
   ASSERT_EQ(sound.exitCode, 0) << sound.err;
   ASSERT_NE(sound.out.find("sheet: OK, result 1"), std::string::npos) << sound.out;
-  const std::string soundPrinters = Host({"printers", root_}).out;
+  const std::string soundPrinters = ReadingHost({"printers", root_}, root_).out;
   const std::vector<std::string> soundChanged = ChangedDriveFiles(before, RootContent(FolderFiles(root_)));
   ASSERT_GT(sound.counted, 400);
   int failed = 0;
@@ -142,7 +136,7 @@ TEST_P(DrvhostDeviceSheetFailureTest, ADeviceSheetWhoseEndFailsIsAFailedSheet) {
     const FaultRun run = Run(args, k);
     const std::map<std::string, std::string> after = RootContent(FolderFiles(root_));
     const std::vector<std::string> changed = ChangedDriveFiles(before, after);
-    const std::string printers = Host({"printers", root_}).out;
+    const std::string printers = ReadingHost({"printers", root_}, root_).out;
     EXPECT_EQ(run.out.find("sheet: OK, result 0"), std::string::npos) << "an OK neither stored nor failed\n" << run.out;
     if (run.out.find("sheet: failed") == std::string::npos) {
       EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -191,7 +185,8 @@ TEST_F(DrvhostSheetFailureTest, AFailedAddConnectionPutsBackTheTypedJobItems) {
     ASSERT_NE(items.find(item), std::string::npos) << item << "\n" << items;
   const std::vector<std::string> args = {"event", root_, "Kova Sample Printer", "add-connection"};
   const fs::path base = dir_ / "base";
-  fs::copy(root_, base, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  KeepAside(base);
+  if (HasFatalFailure()) return;
   const FaultRun sound = Run(args, 0);
   ASSERT_EQ(sound.exitCode, 0) << sound.err;
   ASSERT_NE(Slurp(store), items) << "the sound event resets the items";
