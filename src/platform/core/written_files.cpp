@@ -8,6 +8,7 @@
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "plat/written_files.h"
+#include "win/errors.h"
 
 namespace plat::written {
 
