@@ -18,6 +18,7 @@
 #include "field_ids.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_access.h"
+#include "win/errors.h"
 #include "model/driver_locks.h"
 #include "model/module_event_ids.h"
 #include "modules/chapter_module.h"
