@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <memory>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -199,7 +200,8 @@ std::string FindEntryNoCase(const std::string& hostDir, const std::string& name)
       return {};
     }
   }
-  DIR* d = ::opendir(hostDir.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(hostDir.c_str()), &::closedir);
+  DIR* const d = open.get();
   if (!d) return {};
   Listing listing;
   listing.dir = hostDir;
@@ -215,7 +217,6 @@ std::string FindEntryNoCase(const std::string& hostDir, const std::string& name)
     if (found.empty() && folded == want) found = n;
     if (listing.names.size() < kMaxListedNames) listing.names.emplace_back(std::move(folded), n);
   }
-  ::closedir(d);
   // A listing is kept only when it is whole and the folder's stamps are older than the
   // clock read before it, so that any later change shows as a new stamp (two changes within
   // one tick of a coarse clock would otherwise look the same).

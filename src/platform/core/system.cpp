@@ -246,20 +246,16 @@ bool IsLeftover(const std::string& path, pid_t pid) {
 // Removes the scratch roots that killed processes left in `folder` (their exit handler
 // never ran, and no watcher took them away).
 void RemoveLeftoverScratchRoots(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
   std::vector<std::pair<std::string, pid_t>> leftovers;
-  try {
-    while (const struct dirent* entry = ::readdir(dir)) {
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return;
+    while (const struct dirent* entry = ::readdir(dir.get())) {
       const std::string name = entry->d_name;
       const pid_t pid = ScratchRootMaker(name);
       if (pid > 0 && pid != ::getpid()) leftovers.emplace_back(InFolder(folder, name), pid);
     }
-  } catch (...) {
-    ::closedir(dir);
-    throw;
   }
-  ::closedir(dir);
   for (const auto& [path, pid] : leftovers) {
     std::error_code ec;
     if (IsLeftover(path, pid)) fs::remove_all(path, ec);

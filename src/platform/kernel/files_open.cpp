@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -329,13 +330,12 @@ void NoteHostFileReplaced(unsigned long long device, unsigned long long inode, u
 
 void RemoveHostTree(const std::string& hostFolder) {
   std::vector<std::pair<std::string, bool>> names;
-  if (DIR* dir = ::opendir(hostFolder.c_str())) {
-    while (const dirent* e = ::readdir(dir))
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostFolder.c_str()), &::closedir);
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir.get()))
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
         names.emplace_back(e->d_name, e->d_type == DT_DIR);
-    ::closedir(dir);
-  } else {
-    return;
   }
   for (const auto& [name, folder] : names) {
     if (folder) RemoveHostTree(hostFolder + "/" + name);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +58,9 @@ void RemoveStaged(const std::string& host, bool folder) {
   }
   if (!S_ISDIR(st.st_mode)) return;
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(host.c_str())) {
-    while (const dirent* e = ::readdir(dir))
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(host.c_str()), &::closedir); dir) {
+    while (const dirent* e = ::readdir(dir.get()))
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    ::closedir(dir);
   }
   for (const std::string& name : names) RemoveHostFile(host + "/" + name);
   if (::rmdir(host.c_str()) == 0) NoteRemoved(host);
@@ -75,16 +75,17 @@ bool StaysBelow(const std::string& relative) {
 // The INI staging files of the process `pid` in `folder` that no live writer holds.
 void RemoveIniStaging(const std::string& folder, unsigned long pid) {
   const std::string prefix = std::string(kIniStagingPrefix) + std::to_string(pid) + "-";
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
   std::vector<std::string> names;
-  // Bounded: far more than a process stages at once.
-  for (int n = 0; n < 65536; ++n) {
-    const dirent* e = ::readdir(dir);
-    if (!e) break;
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return;
+    // Bounded: far more than a process stages at once.
+    for (int n = 0; n < 65536; ++n) {
+      const dirent* e = ::readdir(dir.get());
+      if (!e) break;
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(e->d_name);
+    }
   }
-  ::closedir(dir);
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -176,10 +177,9 @@ void ClearRecord(int fd, const std::string& path, unsigned long spared, bool kil
 void SweepStaging(unsigned long spared) {
   const std::string folder = SystemRoot() + "/store/staging";  // looked into, never made here
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(dir))
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir); dir) {
+    while (const dirent* e = ::readdir(dir.get()))
       if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-    ::closedir(dir);
   }
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;

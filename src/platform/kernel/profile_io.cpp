@@ -205,7 +205,8 @@ constexpr int kStagingTries = 4;
 
 // Removes the staging files no live writer holds from the folder.
 void SweepStaging(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(folder.c_str()), &::closedir);
+  DIR* const dir = open.get();
   if (!dir) return;
   const int dfd = ::dirfd(dir);
   while (const dirent* e = ::readdir(dir)) {
@@ -217,7 +218,6 @@ void SweepStaging(const std::string& folder) {
       ::unlinkat(dfd, e->d_name, 0);
     ::close(fd);
   }
-  ::closedir(dir);
 }
 
 // Makes a new staging file in the folder and takes its lock; -1 with errno on failure.
@@ -511,14 +511,15 @@ DWORD EditLocked(const std::string& host, bool createIfMissing, const std::funct
 }  // namespace
 
 void ForgetLocksBelow(const std::string& oldFolder, const std::string& newFolder, int depth) {
-  DIR* dir = ::opendir(newFolder.c_str());
-  if (!dir) return;
   std::vector<std::pair<std::string, bool>> names;
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name, e->d_type == DT_DIR);
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(newFolder.c_str()), &::closedir);
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir.get())) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name, e->d_type == DT_DIR);
+    }
   }
-  ::closedir(dir);
   for (const auto& [name, folder] : names) {
     if (folder && depth < 16) ForgetLocksBelow(oldFolder + "/" + name, newFolder + "/" + name, depth + 1);
     else if (!folder) ForgetLockOf(oldFolder + "/" + name);
