@@ -13,6 +13,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "plat/ini_text.h"
+
 namespace kovatest {
 namespace {
 
@@ -30,20 +32,6 @@ fs::path Normal(const fs::path& path) {
   std::string text = fs::absolute(path, ec).lexically_normal().string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
-}
-
-// The name of the writer lock of an INI file in the store's folder "profile": a hash of its
-// host path, letters folded.
-std::string LockNameOf(const std::string& host) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : host) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') u = static_cast<unsigned char>(u - 'A' + 'a');
-    h = (h ^ u) * 1099511628211ull;
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(h));
-  return name;
 }
 
 // The name of a file's sharing record in the store's folder "sharing".
@@ -67,7 +55,7 @@ struct Moves {
   std::map<std::string, std::string> lockNames;
   void Note(const fs::path& fromPath, const struct stat& from, const fs::path& toPath, const struct stat& to) {
     identities[{from.st_dev, from.st_ino}] = {to.st_dev, to.st_ino};
-    const std::string fromLock = LockNameOf(fromPath.string()), toLock = LockNameOf(toPath.string());
+    const std::string fromLock = plat::IniLockName(fromPath.string()), toLock = plat::IniLockName(toPath.string());
     if (fromLock != toLock) lockNames[fromLock] = toLock;
   }
 };

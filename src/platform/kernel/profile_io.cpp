@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "kernel/attributes.h"
 #include "kernel/files_internal.h"
 #include "kernel/leftovers.h"
+#include "plat/ini_text.h"
 #include "plat/codepage.h"
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -57,17 +59,9 @@ DWORD ErrnoToWin(int e) {
 }
 
 std::string LockPathFor(const std::string& host) {
-  // One lock file per INI file, named by a hash of its folded host path, kept in the
-  // platform's store so that no extra file shows up beside the INI file.
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : host) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') u = static_cast<unsigned char>(u - 'A' + 'a');
-    h = (h ^ u) * 1099511628211ull;
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(h));
-  return StoreFolder("profile") + "/" + name;
+  // One lock file per INI file, kept in the platform's store so that no extra file shows up
+  // beside the INI file.
+  return StoreFolder("profile") + "/" + plat::IniLockName(host);
 }
 
 // The writer lock of an INI file: an exclusive flock on its lock file, held across threads
@@ -623,3 +617,19 @@ DWORD EditLocked(const std::string& host, bool createIfMissing, const std::funct
 }  // namespace
 
 }  // namespace plat::profile
+
+namespace plat {
+
+std::string IniLockName(std::string_view host) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : host) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'Z') u = static_cast<unsigned char>(u - 'A' + 'a');
+    h = (h ^ u) * 1099511628211ull;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(h));
+  return name;
+}
+
+}  // namespace plat

@@ -18,6 +18,11 @@ namespace plat {
 // order): the two are not joined line by line.
 std::optional<std::string> AddMissingIniSections(std::string_view base, std::string_view other);
 
+// The name of the writer lock the profile calls keep for the INI file at the host path
+// `host` in the store's folder "profile" (a hash of the path, letters folded): what a tool
+// that copies a root renames along with the file.
+std::string IniLockName(std::string_view host);
+
 }  // namespace plat
 
 #pragma GCC visibility pop
