@@ -15,8 +15,10 @@
 // With KOVA_TEST_FAIL_PLATFORM_ALLOCATION=k instead, the failures are the platform's own:
 // the k-th allocation the platform library makes on the main thread fails (its profile,
 // registry and file calls then answer as the system does under a failed allocation), from
-// the start or from the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names; the count file
-// tells the platform's allocations counted.
+// the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names or, without one, from the program's
+// load, before any library's static objects are made; the count file tells the platform's
+// allocations counted, and a fourth number, those made before the program's own static
+// objects (while the libraries loaded).
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -38,6 +40,7 @@ std::optional<kovatest::FailPlatformAllocation> g_platformFailing;
 bool g_platform = false;
 const char* g_afterStep = nullptr;
 long g_failingAt = 0;
+long g_countedAtLoad = 0;  // the platform's allocations before the program's static objects
 
 bool Armed() { return g_failing.has_value() || g_platformFailing.has_value(); }
 
@@ -46,6 +49,24 @@ void StepPassed(const char* step) {
   if (g_platform) g_platformFailing.emplace(g_failingAt);
   else g_failing.emplace(g_failingAt);
 }
+
+const char* FromEnvironment(char** env, const char* name) {
+  const std::size_t length = std::strlen(name);
+  for (char** e = env; e && *e; ++e)
+    if (std::strncmp(*e, name, length) == 0 && (*e)[length] == '=') return *e + length + 1;
+  return nullptr;
+}
+
+// The platform's failures armed from the program's load: run before any shared library's
+// static objects are made (the executable's pre-initialisation), with the environment the
+// loader passes.
+void ArmAtLoad(int, char**, char** env) {
+  const char* platform = FromEnvironment(env, "KOVA_TEST_FAIL_PLATFORM_ALLOCATION");
+  const char* step = FromEnvironment(env, "KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP");
+  if (platform && *platform && !(step && *step)) g_platformFailing.emplace(std::strtol(platform, nullptr, 10));
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const g_armAtLoad)(int, char**, char**) = &ArmAtLoad;
 
 class Arming {
  public:
@@ -59,6 +80,8 @@ class Arming {
       if (step && *step) {
         g_afterStep = step;
         drvhost::WatchSteps(&StepPassed);
+      } else if (g_platformFailing) {
+        g_countedAtLoad = g_platformFailing->Counted();
       } else {
         g_platformFailing.emplace(g_failingAt);
       }
@@ -94,7 +117,7 @@ class Arming {
     const char* path = std::getenv("KOVA_TEST_ALLOCATION_COUNT");
     if (!path || !*path) return;
     if (std::FILE* file = std::fopen(path, "w")) {
-      std::fprintf(file, "%ld %d %d\n", counted, fired ? 1 : 0, began ? 1 : 0);
+      std::fprintf(file, "%ld %d %d %ld\n", counted, fired ? 1 : 0, began ? 1 : 0, g_countedAtLoad);
       std::fclose(file);
     }
   }

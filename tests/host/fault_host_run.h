@@ -21,6 +21,7 @@ struct FaultRun {
   int exitCode = -1;
   std::string out, err;
   long counted = 0;
+  long countedAtLoad = 0;  // the platform's, before the program's own static objects (no step)
 };
 
 // `env` arms the failure (KOVA_TEST_FAIL_ALLOCATION=k, ...); the count file and the outputs are
@@ -38,8 +39,10 @@ inline FaultRun RunFaultHost(const std::vector<std::string>& args, std::vector<s
   r.out = Slurp(out);
   r.err = Slurp(err);
   if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
-    int fired = 0;
-    if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
+    int fired = 0, began = 0;
+    const int read = std::fscanf(file, "%ld %d %d %ld", &r.counted, &fired, &began, &r.countedAtLoad);
+    if (read < 2) r.counted = 0;
+    if (read < 4) r.countedAtLoad = 0;
     std::fclose(file);
   }
   for (const std::filesystem::path& p : {out, err, count}) std::filesystem::remove(p);

@@ -1,9 +1,15 @@
 #include "written_files.h"
 
-#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "plat/paths.h"
 #include "plat/system.h"
@@ -18,11 +24,40 @@ std::atomic<bool> recording{false};
 
 namespace {
 
+// Nothing here allocates before the record starts: a program whose first allocation fails
+// while the platform loads still starts.
 std::mutex g_lock;
 std::set<std::string> g_paths;  // host paths, under g_lock
-// The last calls that failed on a file, newest last: the full name and the error.
-std::deque<std::pair<std::u16string, DWORD>> g_failures;
+// The files changed in place that had more than one name when they were changed (device and
+// inode): their other names in the root are found when the record is read.
+std::set<std::pair<dev_t, ino_t>> g_linked;
+// The last calls that failed on a file, oldest first: the full name and the error.
+std::vector<std::pair<std::u16string, DWORD>> g_failures;
 constexpr std::size_t kFailuresKept = 16;
+
+// The folders below `folder` (a host path) and their files, searched for the names of the
+// files in `linked`; each name found goes in `found`. Symbolic links are not followed.
+void FindLinkedNames(const std::string& folder, const std::set<std::pair<dev_t, ino_t>>& linked,
+                     std::vector<std::string>& found, int depth) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return;
+  std::vector<std::string> folders;
+  while (const dirent* e = ::readdir(dir.get())) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (e->d_type == DT_DIR) {
+      folders.emplace_back(e->d_name);
+      continue;
+    }
+    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) folders.emplace_back(e->d_name);
+    else if (S_ISREG(st.st_mode) && st.st_nlink > 1 && linked.count({st.st_dev, st.st_ino}))
+      found.push_back(folder + "/" + e->d_name);
+  }
+  if (depth >= 32) return;
+  for (const std::string& name : folders) FindLinkedNames(folder + "/" + name, linked, found, depth + 1);
+}
 
 }  // namespace
 
@@ -32,11 +67,20 @@ void NoteSlow(const std::string& hostPath) {
   g_paths.insert(hostPath);
 }
 
+void NoteContentSlow(const std::string& hostPath, int fd) {
+  if (hostPath.empty()) return;
+  struct stat st {};
+  const bool linked = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+  std::lock_guard<std::mutex> g(g_lock);
+  g_paths.insert(hostPath);
+  if (linked) g_linked.emplace(st.st_dev, st.st_ino);
+}
+
 void NoteFailureSlow(const WCHAR* name, DWORD error) {
   std::u16string full;
   if (FullWindowsPath(name, full) != ERROR_SUCCESS) full = name;
   std::lock_guard<std::mutex> g(g_lock);
-  if (g_failures.size() >= kFailuresKept) g_failures.pop_front();
+  if (g_failures.size() >= kFailuresKept) g_failures.erase(g_failures.begin());
   g_failures.emplace_back(std::move(full), error);
 }
 
@@ -56,6 +100,7 @@ namespace plat {
 void StartWrittenRecord() {
   std::lock_guard<std::mutex> g(written::g_lock);
   written::g_paths.clear();
+  written::g_linked.clear();
   written::g_failures.clear();
   written::fast::recording.store(true, std::memory_order_relaxed);
 }
@@ -64,15 +109,31 @@ void EndWrittenRecord() {
   std::lock_guard<std::mutex> g(written::g_lock);
   written::fast::recording.store(false, std::memory_order_relaxed);
   written::g_paths.clear();
+  written::g_linked.clear();
   written::g_failures.clear();
 }
 
 std::vector<std::string> WrittenSinceStart() {
-  const std::string root = SystemRoot() + "/";
+  const std::string& root = SystemRoot();
+  std::set<std::string> hosts;
+  std::set<std::pair<dev_t, ino_t>> linked;
+  {
+    std::lock_guard<std::mutex> g(written::g_lock);
+    hosts = written::g_paths;
+    linked = written::g_linked;
+  }
+  // A file with several names changed in place is changed under each of them: the root is
+  // searched for those names only when such a file was changed.
+  if (!linked.empty()) {
+    std::vector<std::string> found;
+    written::FindLinkedNames(root, linked, found, 0);
+    hosts.insert(found.begin(), found.end());
+  }
   std::vector<std::string> paths;
-  std::lock_guard<std::mutex> g(written::g_lock);
-  for (const std::string& host : written::g_paths)
-    if (host.size() > root.size() && host.compare(0, root.size(), root) == 0) paths.push_back(host.substr(root.size()));
+  const std::size_t cut = root.size() + 1;
+  for (const std::string& host : hosts)
+    if (host.size() > cut && host.compare(0, root.size(), root) == 0 && host[root.size()] == '/')
+      paths.push_back(host.substr(cut));
   return paths;
 }
 

@@ -22,6 +22,15 @@ inline void Note(const std::string& hostPath) {
   if (fast::recording.load(std::memory_order_relaxed)) NoteSlow(hostPath);
 }
 
+void NoteContentSlow(const std::string& hostPath, int fd);
+
+// The file open as `fd` under the name `hostPath` was changed in place (written, cut, its
+// times set): what every other name it has in the root shows changed with it, and the record
+// names those too.
+inline void NoteContent(const std::string& hostPath, int fd) {
+  if (fast::recording.load(std::memory_order_relaxed)) NoteContentSlow(hostPath, fd);
+}
+
 // A store replaced its file or files in the folder StoreFolder(name).
 void NoteStoreFolder(const char* name);
 

@@ -1,7 +1,10 @@
 // The registry of built-in system modules.
 #include "plat/builtin_modules.h"
 
+#include <atomic>
 #include <mutex>
+
+#include "kernel/builtin_modules.h"
 
 #include "plat/wstr.h"
 #include "win/loader.h"
@@ -31,6 +34,32 @@ void RegisterLocked(Registry& r, const std::u16string& name, std::vector<Builtin
   r.modules.push_back(Module{name, std::move(exports), true});
 }
 
+// The modules the platform's parts offered while it loaded, newest first; taken in by the
+// registry at its next use.
+std::atomic<OfferedModule*> g_offered{nullptr};
+
+// Takes in the modules offered since the last use, in the order they were offered. Caller
+// holds r.lock. Those taken leave the list only once all of them are in (no memory on the way
+// leaves them for the next use).
+void TakeOffered(Registry& r) {
+  OfferedModule* newest = g_offered.load(std::memory_order_acquire);
+  if (!newest) return;
+  std::vector<OfferedModule*> offered;
+  for (OfferedModule* m = newest; m; m = m->next) offered.push_back(m);
+  for (auto it = offered.rbegin(); it != offered.rend(); ++it) {
+    std::vector<BuiltinExport> exports;
+    for (std::size_t i = 0; i < (*it)->count; ++i) exports.push_back({(*it)->exports[i].name, (*it)->exports[i].proc});
+    RegisterLocked(r, (*it)->name, std::move(exports));
+  }
+  if (g_offered.compare_exchange_strong(newest, nullptr, std::memory_order_acq_rel)) return;
+  // Offered meanwhile: those stay for the next use.
+  for (OfferedModule* m = g_offered.load(std::memory_order_acquire); m; m = m->next)
+    if (m->next == offered.front()) {
+      m->next = nullptr;
+      return;
+    }
+}
+
 Registry& registry() {
   static Registry* r = [] {
     auto* reg = new Registry;  // never destroyed: used during exit
@@ -53,15 +82,24 @@ Module* FindLocked(Registry& r, std::u16string_view name) {
 
 }  // namespace
 
+void OfferBuiltinModule(OfferedModule& module) noexcept {
+  OfferedModule* head = g_offered.load(std::memory_order_relaxed);
+  do {
+    module.next = head;
+  } while (!g_offered.compare_exchange_weak(head, &module, std::memory_order_release, std::memory_order_relaxed));
+}
+
 void RegisterBuiltinModule(const std::u16string& name, std::vector<BuiltinExport> exports) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   RegisterLocked(r, name, std::move(exports));
 }
 
 bool SetBuiltinModuleAvailable(const std::u16string& name, bool available) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   Module* m = FindLocked(r, name);
   if (!m) return false;
   m->available = available;
@@ -71,6 +109,7 @@ bool SetBuiltinModuleAvailable(const std::u16string& name, bool available) {
 bool IsBuiltinModuleAvailable(const std::u16string& name) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   Module* m = FindLocked(r, name);
   return m && m->available;
 }
@@ -78,6 +117,7 @@ bool IsBuiltinModuleAvailable(const std::u16string& name) {
 bool FindBuiltinModule(const std::u16string& name, std::u16string* canonical) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   Module* m = FindLocked(r, name);
   if (!m) return false;
   if (canonical) *canonical = m->name;
@@ -87,6 +127,7 @@ bool FindBuiltinModule(const std::u16string& name, std::u16string* canonical) {
 FARPROC FindBuiltinExport(const std::u16string& module, const std::string& exportName) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   Module* m = FindLocked(r, module);
   if (!m) return nullptr;
   for (const auto& e : m->exports)
@@ -97,12 +138,14 @@ FARPROC FindBuiltinExport(const std::u16string& module, const std::string& expor
 void SetHostExecutablePath(const std::u16string& winPath) {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   r.hostExecutable = winPath;
 }
 
 std::u16string HostExecutablePath() {
   auto& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
+  TakeOffered(r);
   return r.hostExecutable;
 }
 

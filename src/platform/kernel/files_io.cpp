@@ -32,7 +32,7 @@ void MarkArchived(FileObject& f) {
 // count that tells every process of the root the file changed.
 void NoteWritten(FileObject& f) {
   MarkArchived(f);
-  plat::written::Note(f.hostPath);
+  plat::written::NoteContent(f.hostPath, f.fd);
   plat::changes::Bump(plat::changes::Store::FileWrites);
 }
 
@@ -170,7 +170,7 @@ KOVA_EXPORT BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesT
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
     if (lpOverlapped) lpOverlapped->InternalHigh = done;
     if (done) MarkArchived(*f);
-    if (done) plat::written::Note(f->hostPath);
+    if (done) plat::written::NoteContent(f->hostPath, f->fd);
     plat::changes::Bump(plat::changes::Store::FileWrites);
     return TRUE;
   } catch (...) {
@@ -220,7 +220,7 @@ KOVA_EXPORT BOOL SetEndOfFile(HANDLE hFile) {
   if (cur < st.st_size && IsFileMapped(f->dev, f->ino)) return Fail(ERROR_USER_MAPPED_FILE);
   if (::ftruncate(f->fd, cur) != 0) return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ErrnoToWin(errno));
   MarkArchived(*f);
-  plat::written::Note(f->hostPath);
+  plat::written::NoteContent(f->hostPath, f->fd);
   plat::changes::Bump(plat::changes::Store::FileWrites);
   return TRUE;
 }
@@ -334,7 +334,7 @@ KOVA_EXPORT BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const
     return Fail(ERROR_INVALID_PARAMETER);
   if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT) return TRUE;
   if (::futimens(f->fd, times) != 0) return Fail(ErrnoToWin(errno));
-  plat::written::Note(f->hostPath);
+  plat::written::NoteContent(f->hostPath, f->fd);
   plat::changes::Bump(plat::changes::Store::FileWrites);
   return TRUE;
 }

@@ -490,7 +490,7 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
   if (fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
     if (IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
     if (::ftruncate(file->fd, 0) != 0) return ErrnoToWin(errno);
-    written::Note(host);
+    written::NoteContent(host, file->fd);
     changes::Bump(changes::Store::FileWrites);
   }
   if (setsAttributes && !StoreAttributes(host, st, newAttributes) && created) return ERROR_ACCESS_DENIED;

@@ -152,14 +152,18 @@ DWORD ReplaceByCopy(int from, const struct stat& srcSt, DWORD srcBits, LPCWSTR t
   return ERROR_SUCCESS;
 }
 
-DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
+// A copy or move that fails names in *refused the file that refused it: the source or the
+// target.
+DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists, LPCWSTR* refused) {
   if (!source || !target) return ERROR_INVALID_PARAMETER;
+  *refused = source;
   std::shared_ptr<FileObject> src;
   DWORD err = OpenFileObject(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0, src, nullptr);
   if (err != ERROR_SUCCESS) return err;
   struct stat srcSt;
   if (::fstat(src->fd, &srcSt) != 0) return ErrnoToWin(errno);
   DWORD srcBits = StoredAttributes(src->hostPath, srcSt);
+  *refused = target;
 
   std::string dstHost;
   struct stat dstSt;
@@ -172,7 +176,9 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
     // A hidden or system file is not overwritten by a copy of a normal one.
     if (StoredAttributes(dstHost, dstSt) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       return ERROR_ACCESS_DENIED;
-    return ReplaceByCopy(src->fd, srcSt, srcBits, target, dstHost, dstSt);
+    err = ReplaceByCopy(src->fd, srcSt, srcBits, target, dstHost, dstSt);
+    if (err == ERROR_READ_FAULT) *refused = source;  // the source could not be read
+    return err;
   }
   std::shared_ptr<FileObject> dst;
   err = OpenFileObject(target, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, dst,
@@ -189,6 +195,7 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
     }
     throw;
   }
+  if (err == ERROR_READ_FAULT) *refused = source;
   if (err != ERROR_SUCCESS) {
     // A failed copy leaves no partial target behind.
     ::unlink(dst->hostPath.c_str());
@@ -197,8 +204,9 @@ DWORD CopyFileImpl(LPCWSTR source, LPCWSTR target, bool failIfExists) {
   return err;
 }
 
-DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
+DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags, LPCWSTR* refused) {
   if (!source || !target) return ERROR_INVALID_PARAMETER;
+  *refused = source;
   if (flags & (MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_CREATE_HARDLINK)) return ERROR_INVALID_PARAMETER;
   std::string srcHost;
   struct stat srcSt;
@@ -208,7 +216,9 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
   if (!found) return ERROR_FILE_NOT_FOUND;
   std::u16string srcFull, dstFull;
   if ((err = FullWindowsPath(source, srcFull)) != ERROR_SUCCESS) return err;
+  *refused = target;
   if ((err = FullWindowsPath(target, dstFull)) != ERROR_SUCCESS) return err;
+  *refused = source;
   bool isDir = S_ISDIR(srcSt.st_mode);
   if (srcFull.size() <= 3) return ERROR_ACCESS_DENIED;  // a drive's root
   if (FoldCase(srcFull[0]) != FoldCase(dstFull[0]) && (isDir || !(flags & MOVEFILE_COPY_ALLOWED)))
@@ -217,11 +227,14 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
   std::string dstHost;
   struct stat dstSt;
   bool dstFound = false;
+  *refused = target;
   err = MapAndStat(target, dstHost, dstSt, dstFound);
   if (err != ERROR_SUCCESS) return err;
 
   std::shared_ptr<FileObject> srcHold;
+  *refused = source;
   if ((err = OpenForDelete(source, srcHold)) != ERROR_SUCCESS) return err;
+  *refused = target;
 
   std::shared_ptr<FileObject> dstHold;
   if (dstFound && dstSt.st_dev == srcSt.st_dev && dstSt.st_ino == srcSt.st_ino) {
@@ -237,7 +250,10 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags) {
   }
   if (::rename(srcHost.c_str(), dstHost.c_str()) != 0) {
     int e = errno;
-    if (e == EINVAL) return ERROR_SHARING_VIOLATION;  // a folder into its own subtree
+    if (e == EINVAL) {
+      *refused = source;
+      return ERROR_SHARING_VIOLATION;  // a folder into its own subtree
+    }
     return ErrnoToWin(e);
   }
   if (dstHold && dstSt.st_nlink <= 1) dstHold->nameGone = true;
@@ -334,6 +350,21 @@ BOOL Run(F body, const WCHAR* name = nullptr) {
   }
 }
 
+// The same for a call on two files: the body names in *refused the one that refused it.
+template <class F>
+BOOL Run(F body, const LPCWSTR* refused) {
+  try {
+    DWORD err = body();
+    if (err != ERROR_SUCCESS) {
+      written::NoteFailure(*refused, err);
+      return Fail(err);
+    }
+    return TRUE;
+  } catch (...) {
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
 }  // namespace
 }  // namespace plat
 
@@ -412,29 +443,37 @@ KOVA_EXPORT BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 KOVA_EXPORT BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-  return Run([&] { return CopyFileImpl(lpExistingFileName, lpNewFileName, bFailIfExists != FALSE); }, lpNewFileName);
+  LPCWSTR refused = nullptr;
+  return Run([&] { return CopyFileImpl(lpExistingFileName, lpNewFileName, bFailIfExists != FALSE, &refused); },
+             &refused);
 }
 
 KOVA_EXPORT BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
   return Run([&]() -> DWORD {
     if (!lpExistingFileName || !lpNewFileName) return ERROR_INVALID_PARAMETER;
-    return CopyFileImpl(Wide(lpExistingFileName).c_str(), Wide(lpNewFileName).c_str(), bFailIfExists != FALSE);
+    LPCWSTR refused = nullptr;
+    return CopyFileImpl(Wide(lpExistingFileName).c_str(), Wide(lpNewFileName).c_str(), bFailIfExists != FALSE,
+                        &refused);
   });
 }
 
 KOVA_EXPORT BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, dwFlags); }, lpExistingFileName);
+  LPCWSTR refused = nullptr;
+  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, dwFlags, &refused); }, &refused);
 }
 
 KOVA_EXPORT BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED); },
-             lpExistingFileName);
+  LPCWSTR refused = nullptr;
+  return Run([&] { return MoveFileImpl(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED, &refused); },
+             &refused);
 }
 
 KOVA_EXPORT BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   return Run([&]() -> DWORD {
     if (!lpExistingFileName || !lpNewFileName) return ERROR_INVALID_PARAMETER;
-    return MoveFileImpl(Wide(lpExistingFileName).c_str(), Wide(lpNewFileName).c_str(), MOVEFILE_COPY_ALLOWED);
+    LPCWSTR refused = nullptr;
+    return MoveFileImpl(Wide(lpExistingFileName).c_str(), Wide(lpNewFileName).c_str(), MOVEFILE_COPY_ALLOWED,
+                        &refused);
   });
 }
 

@@ -174,7 +174,7 @@ KOVA_EXPORT HANDLE CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFile
       } else if (want > size) {
         if (!WritableProtection(prot)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
         if (::ftruncate(f->fd, static_cast<off_t>(want)) != 0) return Fail(ERROR_DISK_FULL);
-        plat::written::Note(f->hostPath);
+        plat::written::NoteContent(f->hostPath, f->fd);
         plat::changes::Bump(plat::changes::Store::FileWrites);
       }
       mapping->file = f;
@@ -234,7 +234,7 @@ KOVA_EXPORT LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAcces
     void* p = ::mmap(nullptr, static_cast<std::size_t>(length), prot, flags, mapping->Fd(), static_cast<off_t>(offset));
     if (p == MAP_FAILED) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     view.writesFile = mapping->file && (prot & PROT_WRITE) && flags == MAP_SHARED;
-    if (view.writesFile) plat::written::Note(mapping->file->hostPath);
+    if (view.writesFile) plat::written::NoteContent(mapping->file->hostPath, mapping->file->fd);
     if (view.writesFile) plat::changes::Bump(plat::changes::Store::FileWrites);
     {
       std::lock_guard<std::mutex> g(ViewLock());

@@ -2,8 +2,10 @@
 // that plug pages in, the pages they add, the sheet, and the results passed up; and the
 // libraries of the window system that drivers load by name.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
+#include "kernel/builtin_modules.h"
 #include "plat/builtin_modules.h"
 #include "ui_internal.h"
 #include "win/commdlg.h"
@@ -168,25 +170,32 @@ HRESULT CommonControlsVersion(DLLVERSIONINFO* info) {
   return 0;
 }
 
-// The window system's libraries, found by their Windows names.
-struct RegisterLibraries {
-  RegisterLibraries() {
-    using plat::AsFarProc;
-    plat::RegisterBuiltinModule(u"compstui.dll", {{"CommonPropertySheetUIW", AsFarProc(&CommonPropertySheetUIW)}});
-    plat::RegisterBuiltinModule(u"comctl32.dll",
-                                {{"PropertySheetW", AsFarProc(&PropertySheetW)},
-                                 {"CreatePropertySheetPageW", AsFarProc(&CreatePropertySheetPageW)},
-                                 {"DestroyPropertySheetPage", AsFarProc(&DestroyPropertySheetPage)},
-                                 {"DllGetVersion", AsFarProc(&CommonControlsVersion)}});
-    plat::RegisterBuiltinModule(u"comdlg32.dll",
-                                {{"GetOpenFileNameW", AsFarProc(&GetOpenFileNameW)},
-                                 {"GetSaveFileNameW", AsFarProc(&GetSaveFileNameW)},
-                                 {"CommDlgExtendedError", AsFarProc(&CommDlgExtendedError)}});
-    plat::RegisterBuiltinModule(u"shell32.dll", {{"SHGetKnownFolderPath", AsFarProc(&SHGetKnownFolderPath)},
-                                                 {"SHGetFolderPathW", AsFarProc(&SHGetFolderPathW)}});
-    plat::RegisterBuiltinModule(u"user32.dll", {{"MessageBoxW", AsFarProc(&MessageBoxW)},
-                                                {"WinHelpW", AsFarProc(&WinHelpW)}});
+// The window system's libraries, found by their Windows names: offered to the registry of
+// built-in modules while the platform loads.
+const plat::OfferedExport kPropertySheetExports[] = {
+    {"CommonPropertySheetUIW", plat::AsFarProc(&CommonPropertySheetUIW)}};
+const plat::OfferedExport kCommonControlsExports[] = {
+    {"PropertySheetW", plat::AsFarProc(&PropertySheetW)},
+    {"CreatePropertySheetPageW", plat::AsFarProc(&CreatePropertySheetPageW)},
+    {"DestroyPropertySheetPage", plat::AsFarProc(&DestroyPropertySheetPage)},
+    {"DllGetVersion", plat::AsFarProc(&CommonControlsVersion)}};
+const plat::OfferedExport kCommonDialogExports[] = {{"GetOpenFileNameW", plat::AsFarProc(&GetOpenFileNameW)},
+                                                    {"GetSaveFileNameW", plat::AsFarProc(&GetSaveFileNameW)},
+                                                    {"CommDlgExtendedError", plat::AsFarProc(&CommDlgExtendedError)}};
+const plat::OfferedExport kShellExports[] = {{"SHGetKnownFolderPath", plat::AsFarProc(&SHGetKnownFolderPath)},
+                                             {"SHGetFolderPathW", plat::AsFarProc(&SHGetFolderPathW)}};
+const plat::OfferedExport kUserExports[] = {{"MessageBoxW", plat::AsFarProc(&MessageBoxW)},
+                                            {"WinHelpW", plat::AsFarProc(&WinHelpW)}};
+plat::OfferedModule g_windowLibraries[] = {
+    {u"compstui.dll", kPropertySheetExports, std::size(kPropertySheetExports)},
+    {u"comctl32.dll", kCommonControlsExports, std::size(kCommonControlsExports)},
+    {u"comdlg32.dll", kCommonDialogExports, std::size(kCommonDialogExports)},
+    {u"shell32.dll", kShellExports, std::size(kShellExports)},
+    {u"user32.dll", kUserExports, std::size(kUserExports)}};
+struct OfferWindowLibraries {
+  OfferWindowLibraries() noexcept {
+    for (plat::OfferedModule& m : g_windowLibraries) plat::OfferBuiltinModule(m);
   }
-} registerLibraries;
+} g_offerWindowLibraries;
 
 }  // namespace

@@ -3,10 +3,12 @@
 // colours, so that themed drawing can be read back by its pixels. Tests turn visual
 // styles off to see the flat look (plat::ui::SetVisualStylesActive).
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "kernel/builtin_modules.h"
 #include "paint_internal.h"
 #include "plat/builtin_modules.h"
 #include "plat/ui_driver.h"
@@ -123,15 +125,13 @@ HRESULT WINAPI SetWindowTheme(HWND hwnd, LPCWSTR appName, LPCWSTR) {
 
 namespace {
 
-struct RegisterThemeLibrary {
-  RegisterThemeLibrary() {
-    using plat::AsFarProc;
-    plat::RegisterBuiltinModule(u"UxTheme.dll", {{"IsThemeActive", AsFarProc(&IsThemeActive)},
-                                                 {"OpenThemeData", AsFarProc(&OpenThemeData)},
-                                                 {"CloseThemeData", AsFarProc(&CloseThemeData)},
-                                                 {"DrawThemeBackground", AsFarProc(&DrawThemeBackground)},
-                                                 {"SetWindowTheme", AsFarProc(&SetWindowTheme)}});
-  }
-} registerThemeLibrary;
+// The theme library, offered to the registry of built-in modules while the platform loads.
+const plat::OfferedExport kThemeExports[] = {{"IsThemeActive", plat::AsFarProc(&IsThemeActive)},
+                                             {"OpenThemeData", plat::AsFarProc(&OpenThemeData)},
+                                             {"CloseThemeData", plat::AsFarProc(&CloseThemeData)},
+                                             {"DrawThemeBackground", plat::AsFarProc(&DrawThemeBackground)},
+                                             {"SetWindowTheme", plat::AsFarProc(&SetWindowTheme)}};
+plat::OfferedModule g_themeLibrary{u"UxTheme.dll", kThemeExports, std::size(kThemeExports)};
+const plat::BuiltinModuleOffer g_themeLibraryOffer(g_themeLibrary);
 
 }  // namespace
