@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
@@ -35,5 +36,28 @@ bool ForgetAttributes(const std::string& hostPath);
 // Moves the entries of a path and of everything below it to a new path (a rename); any
 // entries the target path had are dropped first.
 bool RenameAttributes(const std::string& fromHostPath, const std::string& toHostPath);
+
+// What the table held at and below some paths before a change stored ahead of the file
+// operation it is for (a rename, a file replaced), so that the change can be put back when
+// the operation is not made: the attributes of a file then travel with it, or the operation
+// fails whole, whatever the disk of the store has room for.
+struct AttributesBefore {
+  struct Kept {
+    std::string key;
+    DWORD bits;
+    unsigned long long ino;
+  };
+  std::vector<std::string> keys;  // the paths whose entries (and those below) were saved
+  std::vector<Kept> entries;
+};
+// StoreAttributes and RenameAttributes with the store's error (ERROR_SUCCESS when stored or
+// nothing needed storing); what the table held for the paths goes in *before when given.
+DWORD StoreAttributesChecked(const std::string& hostPath, const struct stat& st, DWORD bits,
+                             AttributesBefore* before = nullptr);
+DWORD RenameAttributesChecked(const std::string& fromHostPath, const std::string& toHostPath,
+                              AttributesBefore* before = nullptr);
+// Puts the table back at the paths of *before as it was. False when the store cannot be
+// written (or no memory was left to do it).
+bool PutBackAttributes(const AttributesBefore& before) noexcept;
 
 }  // namespace plat

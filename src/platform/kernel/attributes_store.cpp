@@ -16,6 +16,7 @@
 
 #include "../core/store_changes.h"
 #include "plat/system.h"
+#include "win/errors.h"
 
 namespace plat {
 namespace {
@@ -92,6 +93,13 @@ bool ReadAll(int fd, std::string& out) {
   }
 }
 
+// The error of a write into the store's folder that failed with errno `e`.
+DWORD WriteError(int e) {
+  if (e == ENOSPC || e == EDQUOT) return ERROR_DISK_FULL;
+  if (e == EROFS || e == EACCES || e == EPERM) return ERROR_ACCESS_DENIED;
+  return ERROR_WRITE_FAULT;
+}
+
 // A descriptor closed when its scope ends, however it ends (a failure to allocate included).
 struct Descriptor {
   int fd;
@@ -123,14 +131,21 @@ void Refresh(Cache& c) {
 }
 
 // Runs an update of the table under the store's lock file and writes it back atomically.
-// An update that changes nothing in the current table takes no lock and writes nothing.
+// An update that changes nothing in the current table takes no lock and writes nothing. A
+// failed update leaves the table as it was, with the error in *error (the disk full...).
 template <class Unchanged, class F>
-bool Update(Unchanged unchanged, F change) {
+bool Update(Unchanged unchanged, F change, DWORD* error = nullptr) {
+  DWORD ignored = ERROR_SUCCESS;
+  if (!error) error = &ignored;
+  *error = ERROR_ACCESS_DENIED;
   auto& c = cache();
   {
     std::lock_guard<std::mutex> g(c.lock);
     Refresh(c);
-    if (c.valid && unchanged(static_cast<const std::map<std::string, Entry>&>(c.entries))) return true;
+    if (c.valid && unchanged(static_cast<const std::map<std::string, Entry>&>(c.entries))) {
+      *error = ERROR_SUCCESS;
+      return true;
+    }
   }
   std::string folder = TableFolder();
   // Closing the lock file releases its lock.
@@ -143,6 +158,7 @@ bool Update(Unchanged unchanged, F change) {
   {
     std::lock_guard<std::mutex> g(c.lock);
     Refresh(c);  // another process may have written while we waited
+    if (!c.valid) *error = ERROR_READ_FAULT;
     if (c.valid) {
       std::map<std::string, Entry> next = c.entries;
       if (!change(next)) {
@@ -159,28 +175,42 @@ bool Update(Unchanged unchanged, F change) {
         const std::string tmp = folder + "/table.tmp." + std::to_string(::getpid());
         const std::string table = folder + "/table";
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) *error = WriteError(errno);
         if (fd >= 0) {
           std::size_t done = 0;
+          int failure = 0;
           while (done < text.size()) {
             ssize_t n = ::write(fd, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n <= 0) {
+              failure = n < 0 ? errno : ENOSPC;
+              break;
+            }
             done += static_cast<std::size_t>(n);
           }
           bool written = done == text.size();
-          ::close(fd);
-          if (written && ::rename(tmp.c_str(), table.c_str()) == 0) {
+          if (::close(fd) != 0 && written) {
+            written = false;
+            failure = errno;
+          }
+          if (written && ::rename(tmp.c_str(), table.c_str()) != 0) {
+            written = false;
+            failure = errno;
+          }
+          if (written) {
             ok = true;
             changes::Bump(changes::Store::Attributes);
           } else {
+            *error = WriteError(failure);
             ::unlink(tmp.c_str());
           }
         }
+        // Read again at the next use (a read here could fail to allocate after the write).
         c.valid = false;
-        Refresh(c);
       }
     }
   }
+  if (ok) *error = ERROR_SUCCESS;
   return ok;
 }
 
@@ -191,6 +221,19 @@ bool NoneUnder(const std::map<std::string, Entry>& m, const std::string& key) {
   for (auto it = m.lower_bound(key); it != m.end() && it->first.compare(0, key.size(), key) == 0; ++it)
     if (UnderOrAt(it->first, key)) return false;
   return true;
+}
+
+// Keeps in `before` what the table `m` holds at and below its keys (each entry once).
+void Save(const std::map<std::string, Entry>& m, AttributesBefore& before) {
+  before.entries.clear();
+  for (auto it = m.begin(); it != m.end(); ++it) {
+    for (const std::string& key : before.keys) {
+      if (UnderOrAt(it->first, key)) {
+        before.entries.push_back({it->first, it->second.bits, it->second.ino});
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -210,27 +253,39 @@ DWORD ReportedAttributes(const std::string& hostPath, const struct stat& st) {
   return bits ? bits : kNormal;
 }
 
-bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD bits) {
+DWORD StoreAttributesChecked(const std::string& hostPath, const struct stat& st, DWORD bits, AttributesBefore* before) {
   bits &= kStorableAttributes;
   std::string key = KeyOf(hostPath);
+  if (before) *before = AttributesBefore{{key}, {}};
   unsigned long long ino = st.st_ino;
   bool isDefault = bits == DefaultBits(st);
   auto unchanged = [&](const std::map<std::string, Entry>& m) {
+    if (before) Save(m, *before);
     auto it = m.find(key);
     if (isDefault) return it == m.end();
     return it != m.end() && it->second.bits == bits && it->second.ino == ino;
   };
-  return Update(unchanged, [&](std::map<std::string, Entry>& m) {
-    auto it = m.find(key);
-    if (isDefault) {
-      if (it == m.end()) return false;
-      m.erase(it);
-      return true;
-    }
-    if (it != m.end() && it->second.bits == bits && it->second.ino == ino) return false;
-    m[key] = Entry{bits, ino};
-    return true;
-  });
+  DWORD error = ERROR_SUCCESS;
+  Update(
+      unchanged,
+      [&](std::map<std::string, Entry>& m) {
+        auto it = m.find(key);
+        if (before) Save(m, *before);
+        if (isDefault) {
+          if (it == m.end()) return false;
+          m.erase(it);
+          return true;
+        }
+        if (it != m.end() && it->second.bits == bits && it->second.ino == ino) return false;
+        m[key] = Entry{bits, ino};
+        return true;
+      },
+      &error);
+  return error;
+}
+
+bool StoreAttributes(const std::string& hostPath, const struct stat& st, DWORD bits) {
+  return StoreAttributesChecked(hostPath, st, bits) == ERROR_SUCCESS;
 }
 
 bool ForgetAttributes(const std::string& hostPath) {
@@ -250,34 +305,88 @@ bool ForgetAttributes(const std::string& hostPath) {
   });
 }
 
-bool RenameAttributes(const std::string& fromHostPath, const std::string& toHostPath) {
+DWORD RenameAttributesChecked(const std::string& fromHostPath, const std::string& toHostPath,
+                              AttributesBefore* before) {
   std::string from = KeyOf(fromHostPath);
   std::string to = KeyOf(toHostPath);
-  if (from == to) return true;
-  return Update([&](const std::map<std::string, Entry>& m) { return NoneUnder(m, from) && NoneUnder(m, to); },
-                [&](std::map<std::string, Entry>& m) {
-    bool changed = false;
-    for (auto it = m.lower_bound(to); it != m.end() && it->first.compare(0, to.size(), to) == 0;) {
-      if (UnderOrAt(it->first, to)) {
-        it = m.erase(it);
-        changed = true;
-      } else {
-        ++it;
-      }
+  if (before) *before = AttributesBefore{{from, to}, {}};
+  if (from == to) return ERROR_SUCCESS;
+  DWORD error = ERROR_SUCCESS;
+  Update(
+      [&](const std::map<std::string, Entry>& m) {
+        if (before) Save(m, *before);
+        return NoneUnder(m, from) && NoneUnder(m, to);
+      },
+      [&](std::map<std::string, Entry>& m) {
+        if (before) Save(m, *before);
+        bool changed = false;
+        for (auto it = m.lower_bound(to); it != m.end() && it->first.compare(0, to.size(), to) == 0;) {
+          if (UnderOrAt(it->first, to)) {
+            it = m.erase(it);
+            changed = true;
+          } else {
+            ++it;
+          }
+        }
+        std::map<std::string, Entry> moved;
+        for (auto it = m.lower_bound(from); it != m.end() && it->first.compare(0, from.size(), from) == 0;) {
+          if (UnderOrAt(it->first, from)) {
+            moved[to + it->first.substr(from.size())] = it->second;
+            it = m.erase(it);
+            changed = true;
+          } else {
+            ++it;
+          }
+        }
+        for (auto& [k, e] : moved) m[k] = e;
+        return changed;
+      },
+      &error);
+  return error;
+}
+
+bool RenameAttributes(const std::string& fromHostPath, const std::string& toHostPath) {
+  return RenameAttributesChecked(fromHostPath, toHostPath) == ERROR_SUCCESS;
+}
+
+namespace {
+
+bool PutBack(const AttributesBefore& before) {
+  // The table at the saved paths: the saved entries and no other.
+  auto same = [&](const std::map<std::string, Entry>& m) {
+    std::size_t count = 0;
+    for (const std::string& key : before.keys)
+      for (auto it = m.lower_bound(key); it != m.end() && it->first.compare(0, key.size(), key) == 0; ++it)
+        if (UnderOrAt(it->first, key)) ++count;
+    if (count != before.entries.size()) return false;
+    for (const AttributesBefore::Kept& k : before.entries) {
+      auto it = m.find(k.key);
+      if (it == m.end() || it->second.bits != k.bits || it->second.ino != k.ino) return false;
     }
-    std::map<std::string, Entry> moved;
-    for (auto it = m.lower_bound(from); it != m.end() && it->first.compare(0, from.size(), from) == 0;) {
-      if (UnderOrAt(it->first, from)) {
-        moved[to + it->first.substr(from.size())] = it->second;
-        it = m.erase(it);
-        changed = true;
-      } else {
-        ++it;
+    return true;
+  };
+  return Update(same, [&](std::map<std::string, Entry>& m) {
+    if (same(m)) return false;
+    for (const std::string& key : before.keys)
+      for (auto it = m.lower_bound(key); it != m.end() && it->first.compare(0, key.size(), key) == 0;) {
+        if (UnderOrAt(it->first, key))
+          it = m.erase(it);
+        else
+          ++it;
       }
-    }
-    for (auto& [k, e] : moved) m[k] = e;
-    return changed;
+    for (const AttributesBefore::Kept& k : before.entries) m[k.key] = Entry{k.bits, k.ino};
+    return true;
   });
+}
+
+}  // namespace
+
+bool PutBackAttributes(const AttributesBefore& before) noexcept {
+  try {
+    return PutBack(before);
+  } catch (...) {
+    return false;  // no memory: the change stays
+  }
 }
 
 }  // namespace plat

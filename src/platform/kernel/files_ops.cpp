@@ -105,8 +105,7 @@ DWORD FillCopy(int from, const struct stat& srcSt, DWORD srcBits, int to, const 
   if (::futimens(to, times) != 0) return ErrnoToWin(errno);
   struct stat outSt;
   if (::fstat(to, &outSt) != 0) return ErrnoToWin(errno);
-  if (!StoreAttributes(hostPath, outSt, srcBits)) return ERROR_ACCESS_DENIED;
-  return ERROR_SUCCESS;
+  return StoreAttributesChecked(hostPath, outSt, srcBits);
 }
 
 std::atomic<unsigned> g_copySerial{0};
@@ -139,14 +138,30 @@ DWORD ReplaceByCopy(int from, const struct stat& srcSt, DWORD srcBits, LPCWSTR t
     throw;
   }
   if (::close(fd) != 0 && err == ERROR_SUCCESS) err = ErrnoToWin(errno);
-  if (err == ERROR_SUCCESS && ::rename(temp.c_str(), dstHost.c_str()) != 0) err = ErrnoToWin(errno);
+  // The copy's attributes are stored under the target's name before the copy takes it, and
+  // put back when it does not: the copy never stands there without them.
+  AttributesBefore before;
+  try {
+    if (err == ERROR_SUCCESS) err = RenameAttributesChecked(temp, dstHost, &before);
+  } catch (...) {
+    // No memory on the way (nothing stored): the temporary file goes.
+    ::unlink(temp.c_str());
+    try {
+      ForgetAttributes(temp);
+    } catch (...) {
+    }
+    throw;
+  }
+  if (err == ERROR_SUCCESS && ::rename(temp.c_str(), dstHost.c_str()) != 0) {
+    err = ErrnoToWin(errno);
+    PutBackAttributes(before);
+  }
   if (err == ERROR_SUCCESS && dstSt.st_nlink <= 1) hold->nameGone = true;
   if (err != ERROR_SUCCESS) {
     ::unlink(temp.c_str());
     ForgetAttributes(temp);
     return err;
   }
-  RenameAttributes(temp, dstHost);
   plat::written::Note(dstHost);
   plat::changes::Bump(plat::changes::Store::FileWrites);
   return ERROR_SUCCESS;
@@ -248,8 +263,13 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags, LPCWSTR* refused
     if (HasAttribute(dstHost, dstSt, FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
     if ((err = OpenForDelete(target, dstHold)) != ERROR_SUCCESS) return err;
   }
+  // The attributes move to the new name before the file does, and move back when the file
+  // cannot: they travel with it, or the move fails whole (a store with no room).
+  AttributesBefore before;
+  if ((err = RenameAttributesChecked(srcHost, dstHost, &before)) != ERROR_SUCCESS) return err;
   if (::rename(srcHost.c_str(), dstHost.c_str()) != 0) {
     int e = errno;
+    PutBackAttributes(before);
     if (e == EINVAL) {
       *refused = source;
       return ERROR_SHARING_VIOLATION;  // a folder into its own subtree
@@ -261,7 +281,6 @@ DWORD MoveFileImpl(LPCWSTR source, LPCWSTR target, DWORD flags, LPCWSTR* refused
   // The file is moved: what follows only keeps the records of the names, and a failure there
   // (a failed allocation) never reports the move as not made.
   try {
-    RenameAttributes(srcHost, dstHost);
     // The source's name went, and with a folder those of the files below it.
     if (isDir) profile::ForgetLocksBelow(srcHost, dstHost);
     else profile::ForgetLockOf(srcHost);

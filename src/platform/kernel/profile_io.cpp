@@ -262,9 +262,11 @@ void ForgetReplaced(const struct stat* replaced) noexcept {
 // reader sees either the old or the new file, never a part.
 // keepMode is set when the target exists: the new file takes its mode and replaces it.
 // `replaced`, when the target exists, is its stat: the file the write replaces, whose sharing
-// record goes with it.
-DWORD WriteTempAndRename(const std::string& folder, const std::string& target, const std::string& bytes,
-                         bool keepMode, mode_t mode, bool* crossDevice, const struct stat* replaced) {
+// record goes with it. `attributes`, when given, are the Windows attributes the new file is to
+// carry: stored for it before it takes the target's place and put back when it does not, so
+// that the file never stands there without them (a store with no room fails the write whole).
+DWORD WriteTempAndRename(const std::string& folder, const std::string& target, const std::string& bytes, bool keepMode,
+                         mode_t mode, bool* crossDevice, const struct stat* replaced, const DWORD* attributes) {
   *crossDevice = false;
   SweepStaging(folder);
   for (int tries = 0;; ++tries) {
@@ -274,6 +276,11 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
     bool ok = WriteAll(fd, bytes);
     int err = ok ? 0 : errno;
     if (ok && keepMode) (void)::fchmod(fd, mode);  // an existing file keeps its mode, best effort
+    struct stat staged {};
+    if (ok && attributes && ::fstat(fd, &staged) != 0) {
+      ok = false;
+      err = errno;
+    }
     if (::close(fd) != 0 && ok) {
       ok = false;
       err = errno;
@@ -281,6 +288,18 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
     if (!ok) {
       ::unlink(temp.c_str());
       return ErrnoToWin(err ? err : EIO);
+    }
+    AttributesBefore before;
+    if (attributes) {
+      DWORD stored = ERROR_NOT_ENOUGH_MEMORY;
+      try {
+        stored = StoreAttributesChecked(target, staged, *attributes, &before);
+      } catch (...) {
+      }
+      if (stored != ERROR_SUCCESS) {
+        ::unlink(temp.c_str());
+        return stored;
+      }
     }
     if (holds::Armed()) HoldAtStaged(target);
     // Renaming over an existing file makes some file systems (ext4) push the new file's data
@@ -298,6 +317,7 @@ DWORD WriteTempAndRename(const std::string& folder, const std::string& target, c
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
       err = errno;
+      if (attributes) PutBackAttributes(before);
       ::unlink(temp.c_str());
       // The staging file taken for a killed writer's (or the target's folder gone: a few
       // tries, then its error).
@@ -584,9 +604,12 @@ DWORD EditLocked(const std::string& host, bool createIfMissing, const std::funct
   mode_t mode = st.st_mode & 07777;
   bool crossDevice = false;
   const struct stat* replaced = exists ? &st : nullptr;
-  DWORD rc = WriteTempAndRename(StoreFolder("profile"), host, out, exists, mode, &crossDevice, replaced);
+  // A write marks the file for archiving, as any write does; its other attributes stay.
+  const DWORD kept = attributes | kArchive;
+  const DWORD* keep = exists ? &kept : nullptr;
+  DWORD rc = WriteTempAndRename(StoreFolder("profile"), host, out, exists, mode, &crossDevice, replaced, keep);
   if (rc != ERROR_SUCCESS && crossDevice)
-    rc = WriteTempAndRename(folder, host, out, exists, mode, &crossDevice, replaced);
+    rc = WriteTempAndRename(folder, host, out, exists, mode, &crossDevice, replaced, keep);
   if (rc != ERROR_SUCCESS) return rc;
   // The file is written: what follows only keeps what is known of it, and a failure there
   // (a failed allocation) never reports the write as not made. A document not kept is read
@@ -597,11 +620,9 @@ DWORD EditLocked(const std::string& host, bool createIfMissing, const std::funct
     Identity written;  // unknown for a new file: the next call reads it
     bool settled = false;
     if (exists) {
-      // A write marks the file for archiving, as any write does.
       const struct timespec before = CoarseNow();
       struct stat now {};
       if (::stat(host.c_str(), &now) == 0) {
-        StoreAttributes(host, now, attributes | kArchive);
         if (now.st_size == static_cast<off_t>(out.size())) {
           written = IdentityOf(now);
           settled = Settled(written, before);
