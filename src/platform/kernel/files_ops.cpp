@@ -448,8 +448,7 @@ KOVA_EXPORT BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) 
     DWORD err = MapAndStat(lpFileName, host, st, found);
     if (err != ERROR_SUCCESS) return err;
     if (!found) return ERROR_FILE_NOT_FOUND;
-    if (!StoreAttributes(host, st, dwFileAttributes & kStorableAttributes)) return ERROR_ACCESS_DENIED;
-    return ERROR_SUCCESS;
+    return StoreAttributesChecked(host, st, dwFileAttributes & kStorableAttributes);
   }, lpFileName);
 }
 
