@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,7 +23,7 @@ namespace {
 
 constexpr DWORD kReadOnlyHidden = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
 
-// Fills the disk of `folder` (a host path) but for `freeBytes`.
+// Fills the disk the file `filler` (a host path) lies on, but for `freeBytes`.
 bool Fill(const std::string& filler, off_t freeBytes) {
   const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
