@@ -128,7 +128,10 @@ void SaidWait::Begin(const std::string& awaited, bool say, long sayAfterMs) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction action {};
     if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-    if (!takeHeldBack_ && sigismember(&now, sig) == 1) continue;
+    if (!takeHeldBack_ && sigismember(&now, sig) == 1) {
+      heldBack_ = true;
+      continue;
+    }
     sigaddset(&interrupts_, sig);
   }
   blocked_ = ::sigprocmask(SIG_BLOCK, &interrupts_, &before_) == 0;
@@ -149,11 +152,12 @@ void SaidWait::Remind(const std::string& awaited) {
     return;
   }
   // An interrupt the process holds back (a change that answers it at its end) does not
-  // end the wait: said so.
+  // end the wait, nor one it ignores: said so.
   const bool ends = blocked_ && !sigisemptyset(&interrupts_);
-  std::fprintf(stderr, "drvhost: still waiting: %s; %s\n", awaited.c_str(),
-               ends ? "an interrupt (Ctrl-C) ends the wait, and nothing is done"
-                    : "an interrupt (Ctrl-C) is answered once the wait is over");
+  std::fprintf(stderr, "drvhost: still waiting: %s%s\n", awaited.c_str(),
+               ends        ? "; an interrupt (Ctrl-C) ends the wait, and nothing is done"
+               : heldBack_ ? "; an interrupt (Ctrl-C) is answered once the wait is over"
+                           : "");
 }
 
 int SaidWait::Pause() {

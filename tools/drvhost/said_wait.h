@@ -73,7 +73,9 @@ class SaidWait {
   bool LineDue() const;
   // Once the repeat interval has passed since the last line: "drvhost: still waiting:
   // AWAITED; an interrupt (Ctrl-C) ends the wait, and nothing is done" (or the first line,
-  // when Begin put it off).
+  // when Begin put it off). Where the process holds the interrupts back (a change that
+  // answers them at its end), "an interrupt (Ctrl-C) is answered once the wait is over";
+  // where it ignores them, nothing about them.
   void Remind(const std::string& awaited);
   // Waits a moment (longer each time, up to 50 ms). An interrupt that came: its line
   // ("drvhost: interrupted while waiting for SUBJECT; nothing was done", or what was not
@@ -91,6 +93,7 @@ class SaidWait {
   std::string undone_;
   bool begun_ = false;
   bool blocked_ = false;
+  bool heldBack_ = false;  // an interrupt that ends the process is held back by another
   long sayAfterMs_ = 0;  // the first line is still to be said, this long after Begin
   sigset_t interrupts_{}, before_{};
   struct timespec lastSaid_{};

@@ -21,8 +21,9 @@ int TryLock(int fd, bool wait) {
   }
 }
 
-// The test step of a lock just taken.
-void HoldWhenAsked(const StoreLockWait& wait) {
+// The test step of a lock just taken. A step whose name cannot be formed (no memory) is
+// passed: the lock is held by the caller's scope, which has not begun yet.
+void HoldWhenAsked(const StoreLockWait& wait) noexcept try {
   if (!holds::Armed()) return;
   switch (wait.kind) {
     case StoreLockKind::kSpoolerStore: holds::HoldAtStep("locked spooler store"); break;
@@ -34,6 +35,7 @@ void HoldWhenAsked(const StoreLockWait& wait) {
       break;
     }
   }
+} catch (...) {
 }
 
 int Take(const StoreLockWait& wait) {
