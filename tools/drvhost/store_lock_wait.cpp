@@ -2,7 +2,6 @@
 
 #include <time.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
