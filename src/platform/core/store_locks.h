@@ -1,10 +1,8 @@
 // The exclusive lock a writer of the platform's store takes on a lock file: at once when it
 // is free; else waited for, told to the host's hooks where it asked for them
 // (plat/store_lock_waits.h), else blocking as the system waits.
-//
-// For tests, each lock taken is a platform step (step_holds.h) a process may be held at:
-//   "locked spooler store", "locked attributes", "locked hive NAME" (HKEY_LOCAL_MACHINE,
-//   HKEY_USERS), "locked ini NAME" (the INI file's name)
+// Each lock taken is a platform step a test may hold the process at ("locked ...",
+// step_holds.h).
 #pragma once
 
 #include "plat/store_lock_waits.h"
