@@ -22,6 +22,7 @@
 #include "plat/store_lock_waits.h"
 #include "plat/system.h"
 #include "test_root.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
 #include "win/registry.h"
