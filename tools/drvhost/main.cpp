@@ -13,6 +13,7 @@
 #include "held_interrupts.h"
 #include "plat/system.h"
 #include "root_journal.h"
+#include "store_lock_wait.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ static int RunHost(int argc, char** argv) {
   drvhost::InterruptsAtDefault();
   // A wait for the driver's settings lock says whom it waits for, and an interrupt ends it.
   drvhost::TellDriverLockWaits();
+  drvhost::TellStoreLockWaits();
   if (argc < 2) {
     Usage(stderr);
     return drvhost::kExitUsage;

@@ -30,7 +30,21 @@ long MillisecondsSince(const struct timespec& start) {
   return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
 }
 
+// The innermost UndoneOnInterrupt of the process (a command runs on one thread).
+const UndoneOnInterrupt* g_undone = nullptr;
+const std::string* g_undoneSentence = nullptr;
+
 }  // namespace
+
+UndoneOnInterrupt::UndoneOnInterrupt(std::string sentence) : sentence_(std::move(sentence)), outer_(g_undone) {
+  g_undone = this;
+  g_undoneSentence = &sentence_;
+}
+
+UndoneOnInterrupt::~UndoneOnInterrupt() {
+  g_undone = outer_;
+  g_undoneSentence = outer_ ? &outer_->sentence_ : nullptr;
+}
 
 std::string CommandLineOf(pid_t pid) {
   std::string raw;
@@ -97,8 +111,8 @@ std::string NamedProcess(pid_t pid) {
   return "process " + std::to_string(pid) + (command.empty() ? "" : ": " + command);
 }
 
-SaidWait::SaidWait(std::string subject, bool takeHeldBack)
-    : subject_(std::move(subject)), takeHeldBack_(takeHeldBack) {}
+SaidWait::SaidWait(std::string subject, bool takeHeldBack, std::string undone)
+    : subject_(std::move(subject)), takeHeldBack_(takeHeldBack), undone_(std::move(undone)) {}
 
 SaidWait::~SaidWait() { Unblock(); }
 
@@ -114,11 +128,14 @@ void SaidWait::Begin(const std::string& awaited, bool say, long sayAfterMs) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction action {};
     if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-    if (!takeHeldBack_ && sigismember(&now, sig) == 1) continue;
+    if (!takeHeldBack_ && sigismember(&now, sig) == 1) {
+      heldBack_ = true;
+      continue;
+    }
     sigaddset(&interrupts_, sig);
   }
   blocked_ = ::sigprocmask(SIG_BLOCK, &interrupts_, &before_) == 0;
-  if (say && sayAfterMs > 0) sayAfterMs_ = sayAfterMs;
+  if (say && sayAfterMs > 0) sayAfterMs_ = std::min(sayAfterMs, RepeatIntervalMs());
   else if (say) std::fprintf(stderr, "drvhost: %s; waiting for it to end\n", awaited.c_str());
 }
 
@@ -134,8 +151,13 @@ void SaidWait::Remind(const std::string& awaited) {
     std::fprintf(stderr, "drvhost: %s; waiting for it to end\n", awaited.c_str());
     return;
   }
-  std::fprintf(stderr, "drvhost: still waiting: %s; an interrupt (Ctrl-C) ends the wait, and nothing is done\n",
-               awaited.c_str());
+  // An interrupt the process holds back (a change that answers it at its end) does not
+  // end the wait, nor one it ignores: said so.
+  const bool ends = blocked_ && !sigisemptyset(&interrupts_);
+  std::fprintf(stderr, "drvhost: still waiting: %s%s\n", awaited.c_str(),
+               ends        ? "; an interrupt (Ctrl-C) ends the wait, and nothing is done"
+               : heldBack_ ? "; an interrupt (Ctrl-C) is answered once the wait is over"
+                           : "");
 }
 
 int SaidWait::Pause() {
@@ -149,7 +171,8 @@ int SaidWait::Pause() {
   siginfo_t info{};
   const int sig = ::sigtimedwait(&interrupts_, &info, &step);
   if (sig <= 0) return 0;
-  std::fprintf(stderr, "drvhost: interrupted while waiting for %s; nothing was done\n", subject_.c_str());
+  std::fprintf(stderr, "drvhost: interrupted while waiting for %s; %s\n", subject_.c_str(),
+               (g_undoneSentence ? *g_undoneSentence : undone_).c_str());
   return sig;
 }
 

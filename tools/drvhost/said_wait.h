@@ -33,12 +33,29 @@ std::vector<pid_t> FileLockHolders(int fd);
 // out when it cannot be read).
 std::string NamedProcess(pid_t pid);
 
+// What an interrupt that ends a wait leaves undone, said by its line in place of "nothing
+// was done" while this lives (the innermost one): a step of a command that comes after what
+// the command did already, such as "the device-mode was not stored".
+class UndoneOnInterrupt {
+ public:
+  explicit UndoneOnInterrupt(std::string sentence);
+  ~UndoneOnInterrupt();
+  UndoneOnInterrupt(const UndoneOnInterrupt&) = delete;
+  UndoneOnInterrupt& operator=(const UndoneOnInterrupt&) = delete;
+
+ private:
+  std::string sentence_;
+  const UndoneOnInterrupt* outer_;
+};
+
 class SaidWait {
  public:
   // `subject`: what is waited for, as the interrupt's line names it ("the turn on ROOT").
   // `takeHeldBack`: an interrupt the process holds back already (a change that answers it
   // at its end) also ends the wait; else it stays held back for the one that holds it.
-  SaidWait(std::string subject, bool takeHeldBack);
+  // `undone`: what the interrupt's line says was not done, where no UndoneOnInterrupt
+  // says it.
+  SaidWait(std::string subject, bool takeHeldBack, std::string undone = "nothing was done");
   // The signal mask as it was before Begin.
   ~SaidWait();
   SaidWait(const SaidWait&) = delete;
@@ -48,18 +65,21 @@ class SaidWait {
   // Pause. When `say`: "drvhost: AWAITED; waiting for it to end", `awaited` being such as
   // "another drvhost command is changing ROOT (process 12: drvhost upgrade ROOT P)".
   // `sayAfterMs` (a lock held only a moment as a rule, whose short waits are not worth a
-  // line): the line is said by Remind once that long has passed.
+  // line): the line is said by Remind once that long has passed (or the repeat interval,
+  // when that is shorter).
   void Begin(const std::string& awaited, bool say, long sayAfterMs = 0);
   bool Begun() const { return begun_; }
   // Whether Remind would say a line now (the words of a wait need only be made then).
   bool LineDue() const;
   // Once the repeat interval has passed since the last line: "drvhost: still waiting:
   // AWAITED; an interrupt (Ctrl-C) ends the wait, and nothing is done" (or the first line,
-  // when Begin put it off).
+  // when Begin put it off). Where the process holds the interrupts back (a change that
+  // answers them at its end), "an interrupt (Ctrl-C) is answered once the wait is over";
+  // where it ignores them, nothing about them.
   void Remind(const std::string& awaited);
   // Waits a moment (longer each time, up to 50 ms). An interrupt that came: its line
-  // ("drvhost: interrupted while waiting for SUBJECT; nothing was done") and its number;
-  // else 0.
+  // ("drvhost: interrupted while waiting for SUBJECT; nothing was done", or what was not
+  // done as said above) and its number; else 0.
   int Pause();
   // Ends the process by the interrupt `sig` as it would have ended without the wait; returns
   // (the signal mask as before Begin) only when a handler of it lets the process live on.
@@ -70,8 +90,10 @@ class SaidWait {
 
   std::string subject_;
   bool takeHeldBack_;
+  std::string undone_;
   bool begun_ = false;
   bool blocked_ = false;
+  bool heldBack_ = false;  // an interrupt that ends the process is held back by another
   long sayAfterMs_ = 0;  // the first line is still to be said, this long after Begin
   sigset_t interrupts_{}, before_{};
   struct timespec lastSaid_{};

@@ -23,6 +23,7 @@
 #include "png_file.h"
 #include "root_changes.h"
 #include "root_lock.h"
+#include "said_wait.h"
 #include "sheet_controls.h"
 #include "ui_strings.h"
 #include "win/commctrl.h"
@@ -817,6 +818,8 @@ int RunSheet(const std::vector<std::string>& args) {
           PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(kept.data())};
           PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
           HANDLE setter = nullptr;
+          // What the sheet did stays; an interrupt while the store waits stores nothing more.
+          const UndoneOnInterrupt undone("the device-mode was not stored as the printer's default");
           const bool stored = OpenPrinterW(printerName.data(), &setter, &admin) &&
                               SetPrinterW(setter, 8, reinterpret_cast<LPBYTE>(&info), 0);
           const DWORD why = GetLastError();

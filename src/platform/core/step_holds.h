@@ -9,6 +9,9 @@
 //                    staging name, before it takes the file's place (N from 1)
 //   "file dialog answered"  a file dialog closed with the person's choice (OK), before its
 //                    caller has it
+//   "locked spooler store", "locked attributes", "locked hive NAME" (HKEY_LOCAL_MACHINE,
+//   HKEY_USERS), "locked ini NAME" (the INI file's name)  the first time the process took
+//                    that store lock (store_locks.h), while it holds it
 #pragma once
 
 #include <string>

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "../core/store_changes.h"
+#include "../core/store_locks.h"
 #include "plat/system.h"
 #include "win/errors.h"
 
@@ -151,9 +152,10 @@ bool Update(Unchanged unchanged, F change, DWORD* error = nullptr) {
   // Closing the lock file releases its lock.
   const Descriptor lock(::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (lock.fd < 0) return false;
-  while (::flock(lock.fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-  }
+  StoreLockWait wait;
+  wait.kind = StoreLockKind::kAttributes;
+  wait.fd = lock.fd;
+  if (locks::LockExclusive(wait) != 0) return false;
   bool ok = false;
   {
     std::lock_guard<std::mutex> g(c.lock);

@@ -20,6 +20,7 @@
 
 #include "../core/absent_paths.h"
 #include "../core/step_holds.h"
+#include "../core/store_locks.h"
 #include "../core/store_changes.h"
 #include "../core/written_files.h"
 #include "kernel/attributes.h"
@@ -71,13 +72,15 @@ std::string LockPathFor(const std::string& host) {
 // taken again on the file named then.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path) : path_(path) {
+  FileLock(const std::string& path, const std::string& host) : path_(path) {
     for (int tries = 0; tries < 100; ++tries) {
       fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
       if (fd_ < 0) return;
-      int locked;
-      while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-      }
+      StoreLockWait wait;
+      wait.kind = StoreLockKind::kIniFile;
+      wait.name = host;
+      wait.fd = fd_;
+      const int locked = locks::LockExclusive(wait);
       struct stat held {}, named {};
       if (locked == 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
           held.st_dev == named.st_dev && held.st_ino == named.st_ino)
@@ -513,7 +516,7 @@ void ForgetLockOf(const std::string& host) {
   const std::string path = LockPathFor(host);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;  // the common case: a file no profile call wrote
-  FileLock lock(path);
+  FileLock lock(path, host);
   struct stat file {};
   if (lock.ok() && ::lstat(host.c_str(), &file) != 0 && errno == ENOENT) lock.Remove();
 }
@@ -541,7 +544,7 @@ void ForgetLocksBelow(const std::string& oldFolder, const std::string& newFolder
 }
 
 DWORD EditDocument(const std::string& host, bool createIfMissing, const std::function<void(Document&)>& edit) {
-  FileLock lock(LockPathFor(host));
+  FileLock lock(LockPathFor(host), host);
   if (!lock.ok()) return ERROR_ACCESS_DENIED;
   const DWORD rc = EditLocked(host, createIfMissing, edit);
   // An edit that left no file (one of a missing file that made none, or failed) leaves no lock.

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "../core/store_changes.h"
+#include "../core/store_locks.h"
 #include "core/handles.h"
 #include "plat/system.h"
 #include "registry_internal.h"
@@ -27,13 +29,14 @@ constexpr off_t kMaxHiveSize = 512 * 1024 * 1024;
 // wait on for ever.
 class HiveLock {
  public:
-  explicit HiveLock(const std::string& path) {
+  HiveLock(const std::string& path, std::string_view hive) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) return;
-    int locked;
-    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
+    StoreLockWait wait;
+    wait.kind = StoreLockKind::kRegistryHive;
+    wait.name = hive;
+    wait.fd = fd_;
+    if (locks::LockExclusive(wait) != 0) {
       ::close(fd_);
       fd_ = -1;
     }
@@ -67,7 +70,7 @@ class HiveStore {
     try {
       Refresh();
       if (folder_.empty()) return static_cast<LONG>(ERROR_CANTWRITE);
-      HiveLock held(LockPath());
+      HiveLock held(LockPath(), HiveName());
       if (!held.ok()) return static_cast<LONG>(ERROR_CANTWRITE);
       Refresh();  // another process may have written while we waited
       bool changed = false;
@@ -85,7 +88,7 @@ class HiveStore {
     std::lock_guard<std::mutex> g(lock_);
     Refresh();
     if (folder_.empty()) return;
-    HiveLock held(LockPath());
+    HiveLock held(LockPath(), HiveName());
     ::unlink(FilePath().c_str());
     root_ = Key{};
     mark_ = changes::Bump(StoreOf());
@@ -96,6 +99,7 @@ class HiveStore {
  private:
   std::string BaseName() const { return hive_ == Hive::Machine ? "machine" : "users"; }
   std::string LockPath() const { return folder_ + "/" + BaseName() + ".lock"; }
+  std::string_view HiveName() const { return hive_ == Hive::Machine ? "HKEY_LOCAL_MACHINE" : "HKEY_USERS"; }
   changes::Store StoreOf() const {
     return hive_ == Hive::Machine ? changes::Store::MachineHive : changes::Store::UsersHive;
   }

@@ -385,6 +385,7 @@ DWORD WritePrinter(const PrinterRecord& record) {
 DWORD DeletePrinter(std::u16string_view name) {
   if (!LoadPrinter(name)) return ERROR_INVALID_PRINTER_NAME;
   text::StoreLock lock;
+  if (!lock.Held()) return lock.Error();
   const std::string path = PrinterFile(name);
   std::error_code ec;
   bool removed = fs::remove(path, ec);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "../core/store_locks.h"
 #include "../core/written_files.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
@@ -264,13 +265,13 @@ StoreLock::StoreLock() {
     error_ = WriteError(errno);
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error_ = WriteError(errno);
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
+  StoreLockWait wait;
+  wait.kind = StoreLockKind::kSpoolerStore;
+  wait.fd = fd_;
+  if (const int err = locks::LockExclusive(wait)) {
+    error_ = WriteError(err);
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 

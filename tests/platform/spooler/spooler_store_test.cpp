@@ -169,6 +169,19 @@ void InstallWithValue(kovatest::TempRoot&) {
   ASSERT_EQ(plat::spooler::InstallPrinter(p), ERROR_SUCCESS);
 }
 
+// A removal that cannot take the store's lock (its lock file cannot be opened: a folder
+// stands in its place) removes nothing and says why.
+TEST(SpoolerRecords, ARemovalThatCannotTakeTheStoresLockRemovesNothing) {
+  kovatest::TempRoot root;
+  ASSERT_EQ(plat::spooler::InstallPrinter(Printer()), ERROR_SUCCESS);
+  const std::filesystem::path lock = plat::StoreFolder("spooler") + "/.lock";
+  std::filesystem::remove(lock);
+  ASSERT_TRUE(std::filesystem::create_directory(lock));
+  EXPECT_NE(plat::spooler::RemovePrinter(u"Shared Printer"), static_cast<DWORD>(ERROR_SUCCESS));
+  std::filesystem::remove(lock);
+  EXPECT_EQ(plat::spooler::ListPrinters(), std::vector<std::u16string>{u"Shared Printer"});
+}
+
 TEST(SpoolerRecords, ALongDocumentNameIsCutAndThePrinterStays) {
   kovatest::TempRoot root;
   ASSERT_EQ(plat::spooler::InstallPrinter(Printer()), ERROR_SUCCESS);
