@@ -280,6 +280,27 @@ TEST_F(DrvhostWin9xTest, AnInstallKeepsSectionsStoredInEveryFormTheProfileCallsR
   }
 }
 
+// A shared settings file of the system folder written as UTF-16 cannot take the shipped
+// file's sections line by line: the install leaves it as it was (the new printer's driver
+// then adds its own section), and its line says so and why.
+TEST_F(DrvhostWin9xTest, AnInstallSaysASharedUtf16FileWasLeftAsItWas) {
+  const fs::path shared = fs::path(root_) / "drives/c/Windows/system32/KOVADraft.ksr";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[Anna]\r\nmode=3\r\n")) utf16 += std::string{c, '\0'};
+  std::ofstream(shared, std::ios::binary | std::ios::trunc) << utf16;
+  HostRun installed = Host({"install", root_, "Second Printer", kSamples});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_NE(installed.out.find("\n  KOVADraft.ksr            left as it was in C:\\Windows\\system32, without the "
+                               "shipped sections it lacks: the copy there is a UTF-16 text, which is not merged "
+                               "line by line\n"),
+            std::string::npos)
+      << installed.out;
+  const std::string now = kovatest::Slurp(shared);
+  EXPECT_EQ(now.compare(0, utf16.size(), utf16), 0);
+  EXPECT_EQ(now.find(std::string("[\0u\0s\0]\0", 8)), std::string::npos) << "the shipped section came in";
+  EXPECT_EQ(installed.out.find("KOVAStd.ksr              left"), std::string::npos) << installed.out;
+}
+
 }  // namespace
 
 namespace {

@@ -489,11 +489,17 @@ int RunInstall(const std::vector<std::string>& given) {
     journal.Step("job-control library copied");
   }
 
-  if (!PlaceDriverFilesForWin9x(error)) {
+  std::vector<LeftFile> left;
+  if (!PlaceDriverFilesForWin9x(error, &left)) {
     std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s; %s\n",
                  WithPlace(error, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot, madeInFolder.armed()).c_str());
     return kExitFailed;
   }
+  // A settings file the printers share in the system folder that did not take the shipped
+  // file's sections is said to be left as it was, with the reason.
+  for (const LeftFile& file : left)
+    std::printf("  %-24s left as it was in %s, without the shipped sections it lacks: %s\n", file.name.c_str(),
+                U8(plat::SystemDirectory()).c_str(), file.why.c_str());
   journal.Step("system folder placed");
 
   if (!RegisterFonts(manifest)) {
