@@ -109,10 +109,11 @@ TEST_F(DrvhostInstallPlaceTest, AFailedInstallLeavesAPersonsFolderAsItWas) {
        "installed\n"},
       {"a printer the spooler refuses",
        [&] {
+         // A printer-data value whose name is longer than the spooler takes.
          std::string ini = Slurp(samples_ / "printer.ini");
-         ini.replace(ini.find("[Printer]\n"), 10, "[Printer]\nDevmode=short.dm\n");
+         ini.replace(ini.find("[PrinterData]\n"), 14,
+                     "[PrinterData]\n" + std::string(16384, 'N') + "=REG_DWORD:1\n");
          std::ofstream(samples_ / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
-         std::ofstream(samples_ / "short.dm", std::ios::binary) << "0123456789";
        },
        "drvhost: the spooler refused the printer \"P\""},
   };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plat/spooler_setup.h"
+#include "small_disk_run.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
@@ -323,6 +324,47 @@ TEST_F(DrvhostTest, BadArgumentsAndFoldersGetClearMessages) {
   HostRun help = Host({"help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("install [--replace] <root folder> <printer name> <sample folder>"), std::string::npos);
+}
+
+// A sample whose printer.ini names a device-mode file that is none (a folder, a file too
+// short for a device-mode) is refused before anything is installed, in one sentence that
+// names the file and what is wrong with it; the root, and a new root that was not made, stay
+// as they were.
+using DrvhostBadDevmodeTest = kovatest::SampleCopyTest;
+
+TEST_F(DrvhostBadDevmodeTest, ASampleDevmodeFileThatIsNoneIsRefusedAndTheRootStaysAsItWas) {
+  std::string ini = Slurp(samples_ / "printer.ini");
+  ini.replace(ini.find("[Printer]\n"), 10, "[Printer]\nDevmode=start.dm\n");
+  std::ofstream(samples_ / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
+  const std::string file = (samples_ / "start.dm").string();
+  struct Row {
+    const char* what;
+    std::function<void()> make;
+    std::string said;
+  };
+  const Row rows[] = {
+      {"a folder", [&] { fs::create_directory(file); }, file + " is a folder, not a device-mode file"},
+      {"3 bytes", [&] { std::ofstream(file, std::ios::binary) << "abc"; },
+       "the device-mode file " + file + " is too short for a device-mode"},
+  };
+  const fs::path fresh = dir_ / "fresh";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::error_code ec;
+    fs::remove_all(file, ec);
+    row.make();
+    const auto before = kovatest::RootContent(kovatest::FolderFiles(root_));
+    for (const std::string& root : {root_, fresh.string()}) {
+      HostRun install = Host({"install", root, "Q", samples_.string()});
+      EXPECT_EQ(install.exitCode, 1) << install.out << install.err;
+      EXPECT_EQ(install.err, "drvhost: " + row.said +
+                                 " (printer.ini's Devmode names it); put the printer's device-mode there or leave "
+                                 "Devmode out; nothing was installed\n");
+    }
+    const auto after = kovatest::RootContent(kovatest::FolderFiles(root_));
+    EXPECT_TRUE(after == before) << kovatest::ChangedFiles(before, after);
+    EXPECT_FALSE(fs::exists(fresh));
+  }
 }
 
 }  // namespace

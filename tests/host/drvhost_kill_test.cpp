@@ -524,16 +524,15 @@ TEST_F(DrvhostKillTest, AJournalOnAReadOnlyRootWaitsUntilItCanBePutBack) {
 }
 
 // A copy of the sample folder whose replacement the spooler refuses after the driver files
-// were copied: its printer.ini names a 10-byte device-mode file; its model and a font differ
-// from the installed ones, so that what was copied shows.
+// were copied: its printer.ini gives a printer-data value a name longer than the spooler
+// takes; its model and a font differ from the installed ones, so that what was copied shows.
 fs::path RefusedSample(const fs::path& dir) {
   const fs::path samples = dir / "refused-samples";
   fs::copy(kovatest::kSamples, samples, fs::copy_options::recursive);
   std::string ini = Slurp(samples / "printer.ini");
-  ini.replace(ini.find("[Printer]\n"), 10, "[Printer]\nDevmode=short.dm\n");
+  ini.replace(ini.find("[PrinterData]\n"), 14, "[PrinterData]\n" + std::string(16384, 'N') + "=REG_DWORD:1\n");
   ini.replace(ini.find("[Fonts]\n"), 8, "[Fonts]\nExtra (TrueType)=extra.ttf\n");
   std::ofstream(samples / "printer.ini", std::ios::binary | std::ios::trunc) << ini;
-  std::ofstream(samples / "short.dm", std::ios::binary) << "0123456789";
   const std::string model = Slurp(samples / "KOVA1.KMD");
   fs::remove(samples / "KOVA1.KMD");
   std::ofstream(samples / "KOVA1.KMD", std::ios::binary) << model << "; the new sample's model\n";

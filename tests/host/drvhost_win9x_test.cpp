@@ -11,7 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "host_fixture.h"
+#include "plat/system.h"
+#include "win/compstui.h"
+#include "win/spool.h"
+#include "win/window.h"
 
 namespace drvhost_win9x_test {
 namespace fs = std::filesystem;
@@ -273,6 +280,27 @@ TEST_F(DrvhostWin9xTest, AnInstallKeepsSectionsStoredInEveryFormTheProfileCallsR
   }
 }
 
+// A shared settings file of the system folder written as UTF-16 cannot take the shipped
+// file's sections line by line: the install leaves it as it was (the new printer's driver
+// then adds its own section), and its line says so and why.
+TEST_F(DrvhostWin9xTest, AnInstallSaysASharedUtf16FileWasLeftAsItWas) {
+  const fs::path shared = fs::path(root_) / "drives/c/Windows/system32/KOVADraft.ksr";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[Anna]\r\nmode=3\r\n")) utf16 += std::string{c, '\0'};
+  std::ofstream(shared, std::ios::binary | std::ios::trunc) << utf16;
+  HostRun installed = Host({"install", root_, "Second Printer", kSamples});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_NE(installed.out.find("\n  KOVADraft.ksr            left as it was in C:\\Windows\\system32, without the "
+                               "shipped sections it lacks: the copy there is a UTF-16 text, which is not merged "
+                               "line by line\n"),
+            std::string::npos)
+      << installed.out;
+  const std::string now = kovatest::Slurp(shared);
+  EXPECT_EQ(now.compare(0, utf16.size(), utf16), 0);
+  EXPECT_EQ(now.find(std::string("[\0u\0s\0]\0", 8)), std::string::npos) << "the shipped section came in";
+  EXPECT_EQ(installed.out.find("KOVAStd.ksr              left"), std::string::npos) << installed.out;
+}
+
 }  // namespace
 
 namespace {
@@ -328,6 +356,88 @@ TEST_F(DrvhostWin9xSwitchTest, ASwitchMadeAgainLeavesNoOtherNames) {
   HostRun again = Host({"machine", root_, "windows=98"});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(names(), placed);
+}
+
+namespace {
+
+// The printer's device-mode as DocumentPropertiesW gives it to an application of this
+// process (the interface library loaded by the first call and kept for the next); empty
+// when the call fails.
+std::vector<BYTE> DocumentDevmode(HANDLE printer, const std::string& name) {
+  std::u16string wide(name.begin(), name.end());
+  const LONG size = DocumentPropertiesW(nullptr, printer, wide.data(), nullptr, nullptr, 0);
+  if (size <= 0) return {};
+  std::vector<BYTE> out(static_cast<std::size_t>(size));
+  if (DocumentPropertiesW(nullptr, printer, wide.data(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                          DM_OUT_BUFFER) != IDOK)
+    return {};
+  return out;
+}
+
+}  // namespace
+
+// A process that loaded the driver on Windows 98 (after a printer was installed there) and
+// keeps it loaded while another process switches the machine back to NT answers as a
+// process started after the switch: the device-mode it gets is the fresh process's, byte for byte (the system's
+// kind among its private state among them).
+TEST_F(DrvhostWin9xSwitchTest, ARunningProcessAnswersAfterASwitchBackAsAFreshProcess) {
+  const std::string printer = "Kova Sample Printer";
+  ASSERT_EQ(Host({"machine", root_, "windows=98"}).exitCode, 0);
+  HostRun install = Host({"install", root_, "Q", kSamples});
+  ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
+  ASSERT_TRUE(plat::SetSystemRoot(root_));
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const fs::path kept = dir_ / "running.bin";
+  // The running process: asks once on Windows 98, then, told that the machine is NT again,
+  // asks once more and writes what it got.
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    std::u16string wide(printer.begin(), printer.end());
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(wide.data(), &h, nullptr) || DocumentDevmode(h, printer).empty()) ::_exit(2);
+    char c = 1;
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+    const std::vector<BYTE> after = DocumentDevmode(h, printer);
+    ClosePrinter(h);
+    std::ofstream(kept, std::ios::binary).write(reinterpret_cast<const char*>(after.data()),
+                                                static_cast<std::streamsize>(after.size()));
+    ::_exit(after.empty() ? 4 : 0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char c = 0;
+  const bool asked = ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  if (asked) {
+    HostRun back = Host({"machine", root_, "windows=nt"});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    c = 1;
+    EXPECT_EQ(::write(go[1], &c, 1), 1);
+  }
+  ::close(go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(running, &status, 0), running);
+  ASSERT_TRUE(asked) << "the running process could not ask on Windows 98";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(kept, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), {});
+
+  // A fresh process: this one, which never loaded the driver.
+  std::u16string wide(printer.begin(), printer.end());
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(wide.data(), &h, nullptr));
+  const std::vector<BYTE> fresh = DocumentDevmode(h, printer);
+  ClosePrinter(h);
+  ASSERT_GT(fresh.size(), 1220u);
+  EXPECT_EQ(fresh[1220], 2) << "the system's kind (offset 1220) of NT";
+  ASSERT_EQ(got.size(), fresh.size());
+  for (std::size_t i = 0; i < fresh.size(); ++i)
+    EXPECT_EQ(static_cast<BYTE>(got[i]), fresh[i]) << "at offset " << i;
 }
 
 // A printer installed before the machine became Windows 98 keeps the settings of its stored

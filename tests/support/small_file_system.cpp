@@ -64,6 +64,25 @@ bool WriteProcFile(const char* path, const std::string& text) {
   return ::close(fd) == 0 && ok;
 }
 
+// In the child's namespace: the folder bound read-only over itself. "" or why it failed.
+std::string BindReadOnly(const std::string& folder) {
+  // The flags of the mount the folder lies on are kept: a namespace may not drop them.
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0)
+    return "the mount of " + folder + " cannot be read: " + std::strerror(errno);
+  unsigned long kept = 0;
+  if (fs.f_flag & ST_NOSUID) kept |= MS_NOSUID;
+  if (fs.f_flag & ST_NODEV) kept |= MS_NODEV;
+  if (fs.f_flag & ST_NOEXEC) kept |= MS_NOEXEC;
+  if (fs.f_flag & ST_NOATIME) kept |= MS_NOATIME;
+  if (fs.f_flag & ST_NODIRATIME) kept |= MS_NODIRATIME;
+  if (fs.f_flag & ST_RELATIME) kept |= MS_RELATIME;
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+      ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | kept, nullptr) != 0)
+    return folder + " cannot be bound read-only: " + std::strerror(errno);
+  return "";
+}
+
 // In the child: the namespace, the mount, the files, the filling. "" or why it failed.
 std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem& disk,
                                 const std::map<std::string, std::string>& files) {
@@ -78,20 +97,7 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return std::string("mounts cannot be made private: ") + std::strerror(errno);
   if (disk.boundReadOnly) {
-    // The flags of the mount the folder lies on are kept: a namespace may not drop them.
-    struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) return std::string("the folder's mount cannot be read: ") + std::strerror(errno);
-    unsigned long kept = 0;
-    if (fs.f_flag & ST_NOSUID) kept |= MS_NOSUID;
-    if (fs.f_flag & ST_NODEV) kept |= MS_NODEV;
-    if (fs.f_flag & ST_NOEXEC) kept |= MS_NOEXEC;
-    if (fs.f_flag & ST_NOATIME) kept |= MS_NOATIME;
-    if (fs.f_flag & ST_NODIRATIME) kept |= MS_NODIRATIME;
-    if (fs.f_flag & ST_RELATIME) kept |= MS_RELATIME;
-    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
-        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | kept, nullptr) != 0)
-      return std::string("the folder cannot be bound read-only: ") + std::strerror(errno);
-    return "";
+    return BindReadOnly(folder);
   }
   std::size_t total = 0;
   for (const auto& [name, bytes] : files) total += bytes.size() + 4096;  // a page each at least
@@ -137,6 +143,8 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
 }
 
 }  // namespace
+
+std::string BindReadOnlyInStep(const std::string& hostFolder) { return BindReadOnly(hostFolder); }
 
 std::string FileDifferences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
   std::string out;

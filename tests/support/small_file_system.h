@@ -40,6 +40,10 @@ std::map<std::string, std::string> FolderFiles(const std::string& hostFolder);
 // changed, " +name" new.
 std::string FileDifferences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
 
+// For a step of RunOnSmallFileSystem (in its namespace): one more folder bound read-only over
+// itself, as boundReadOnly binds the run's folder. "" or why it could not be.
+std::string BindReadOnlyInStep(const std::string& hostFolder);
+
 // Runs the step in a child process with hostFolder on the small file system. The step must
 // not use the test framework's assertions (they would fail in the child only): it answers
 // what the test is to check.

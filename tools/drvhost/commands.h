@@ -44,8 +44,10 @@ int RunMachine(const std::vector<std::string>& args);
 // On a root whose machine is Windows 9x, the driver files of the driver folder are also put
 // where such a machine keeps them, its system folder (the driver looks there for its second
 // model INI). Nothing to do on another machine. False with the reason when a file cannot be
-// placed.
-bool PlaceDriverFilesForWin9x(std::string& error);
+// placed. A settings file the printers share there that could not take the shipped file's
+// sections is left as it was, and named in `left` (when given) with the reason.
+struct LeftFile;
+bool PlaceDriverFilesForWin9x(std::string& error, std::vector<LeftFile>* left = nullptr);
 // drvhost event <root folder> <printer name> <event>
 int RunEvent(const std::vector<std::string>& args);
 // drvhost upgrade <root folder> <printer name>

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "held_interrupts.h"
 #include "host_files.h"
 #include "host_text.h"
+#include "interface_library.h"
 #include "manifest.h"
 #include "model_file.h"
 #include "plat/paths.h"
@@ -122,13 +121,6 @@ std::string KindOf(const std::string& path) {
 // The job-control library of the driver package, which the driver loads from the system
 // folder.
 constexpr char kJobControlLibraryFile[] = "Jobcora32.dll";
-
-bool ReadBytes(const fs::path& path, std::vector<BYTE>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
 bool RegisterFonts(const Manifest& manifest) {
@@ -305,6 +297,15 @@ int RunInstall(const std::vector<std::string>& given) {
       return kExitFailed;
     }
   }
+  // So is a device-mode file that is not one: read and checked as a job file's device-mode
+  // file is, the sizes it states held to the bytes it holds.
+  std::vector<BYTE> sampleDevmode;
+  if (!manifest.devmodeFile.empty() &&
+      !ReadDevmodeFile((sample / manifest.devmodeFile).string(), sampleDevmode, error)) {
+    std::fprintf(stderr, "drvhost: %s (printer.ini's Devmode names it); put the printer's device-mode there or leave "
+                 "Devmode out; nothing was installed\n", error.c_str());
+    return kExitFailed;
+  }
   if (printerName.empty()) {
     std::fprintf(stderr, "drvhost: the printer name is empty\n");
     return kExitUsage;
@@ -429,10 +430,7 @@ int RunInstall(const std::vector<std::string>& given) {
     return kExitFailed;
   }
   std::printf("system root: %s\n", plat::SystemRoot().c_str());
-  if (!manifest.devmodeFile.empty() && !ReadBytes(sample / manifest.devmodeFile, setup.devmode)) {
-    std::fprintf(stderr, "drvhost: cannot read the device-mode file %s\n", (sample / manifest.devmodeFile).c_str());
-    return kExitFailed;
-  }
+  setup.devmode = std::move(sampleDevmode);
 
   const std::u16string driverFolder = plat::PrinterDriverDirectory() + u"\\3";
   std::printf("driver files into %s:\n", U8(driverFolder).c_str());
@@ -491,11 +489,17 @@ int RunInstall(const std::vector<std::string>& given) {
     journal.Step("job-control library copied");
   }
 
-  if (!PlaceDriverFilesForWin9x(error)) {
+  std::vector<LeftFile> left;
+  if (!PlaceDriverFilesForWin9x(error, &left)) {
     std::fprintf(stderr, "drvhost: the driver files cannot go into the system folder: %s; %s\n",
                  WithPlace(error, rootArg).c_str(), UndoneInstall(journal, rootArg, replacing, madeRoot, madeInFolder.armed()).c_str());
     return kExitFailed;
   }
+  // A settings file the printers share in the system folder that did not take the shipped
+  // file's sections is said to be left as it was, with the reason.
+  for (const LeftFile& file : left)
+    std::printf("  %-24s left as it was in %s, without the shipped sections it lacks: %s\n", file.name.c_str(),
+                U8(plat::SystemDirectory()).c_str(), file.why.c_str());
   journal.Step("system folder placed");
 
   if (!RegisterFonts(manifest)) {

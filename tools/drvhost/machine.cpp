@@ -182,7 +182,7 @@ void Show() {
 
 }  // namespace
 
-bool PlaceDriverFilesForWin9x(std::string& error) {
+bool PlaceDriverFilesForWin9x(std::string& error, std::vector<LeftFile>* left) {
   if (!IsWin9xMachine(plat::Machine())) return true;
   // The system folder is also where the printers keep their settings files: each file a
   // printer's INI names there (its presets and qualities, the shipped files among them) is
@@ -194,8 +194,10 @@ bool PlaceDriverFilesForWin9x(std::string& error) {
   for (const auto& ini : settings.inis) shared.push_back(ini.second.filename().string());
   for (const auto& named : settings.named) shared.push_back(named.second.filename().string());
   StagedFiles files;
-  if (!AddDriverFolderForSystemFolder(files, error, {}, shared) || !files.Place(error)) return false;
+  std::vector<LeftFile> notMerged;
+  if (!AddDriverFolderForSystemFolder(files, error, {}, shared, &notMerged) || !files.Place(error)) return false;
   files.Keep();
+  if (left) *left = std::move(notMerged);
   return true;
 }
 

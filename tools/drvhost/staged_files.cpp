@@ -175,8 +175,16 @@ bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& ro
   return false;
 }
 
+namespace {
+
+bool IsUtf16Text(const std::string& text) {
+  return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
+}  // namespace
+
 bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep,
-                                    const std::vector<std::string>& shared) {
+                                    const std::vector<std::string>& shared, std::vector<LeftFile>* left) {
   std::string driverDir, systemDir;
   if (plat::MapPath((plat::PrinterDriverDirectory() + u"\\3").c_str(), driverDir) != ERROR_SUCCESS ||
       plat::MapPath(plat::SystemDirectory().c_str(), systemDir) != ERROR_SUCCESS) {
@@ -222,8 +230,15 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, cons
     if (!ReadInputFile(source.string(), "driver file", kMaxTextFile, shipped, error) ||
         !ReadInputFile(target.string(), "settings file", kMaxTextFile, stored, error))
       return false;
-    if (std::optional<std::string> merged = plat::AddMissingIniSections(shipped, stored))
+    if (std::optional<std::string> merged = plat::AddMissingIniSections(shipped, stored)) {
       files.AddBytes(std::move(*merged), target);
+    } else if (left) {
+      left->push_back({source.filename().string(),
+                       IsUtf16Text(stored)    ? "the copy there is a UTF-16 text, which is not merged line by line"
+                       : IsUtf16Text(shipped) ? "the shipped file is a UTF-16 text, which is not merged line by line"
+                                              : "the copy there and the shipped file are written in different "
+                                                "encodings, which are not merged line by line"});
+    }
   }
   return true;
 }

@@ -94,8 +94,13 @@ std::string WithPlace(const std::string& reason, const std::string& root);
 // settings in, is never copied over: the shipped file's sections are merged into it and
 // every other section stays as it was (plat::AddMissingIniSections). Nothing to add without a
 // driver folder. False with the reason when the folders cannot be had or a file to merge
-// cannot be read.
+// cannot be read. A shared file that cannot be merged stays as it is, and goes into `left`
+// (when given) with the reason.
+struct LeftFile {
+  std::string name;  // its file name
+  std::string why;
+};
 bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {},
-                                    const std::vector<std::string>& shared = {});
+                                    const std::vector<std::string>& shared = {}, std::vector<LeftFile>* left = nullptr);
 
 }  // namespace drvhost

@@ -13,7 +13,6 @@
 namespace {
 
 // 0 not asked, 1 yes, 2 no.
-std::atomic<int> g_nt5{0};
 std::atomic<int> g_terminalServer{0};
 std::atomic<DWORD> g_systemTestGeneration{0};
 
@@ -71,15 +70,10 @@ BOOL GetOsVersion(OSVERSIONINFOW* info) {
   return GetVersionExW(info);
 }
 
-BOOL IsNt5OrLater() {
-  int known = g_nt5.load();
-  if (known == 0) {
-    OSVERSIONINFOW info;
-    known = (GetOsVersion(&info) && info.dwMajorVersion >= 5) ? 1 : 2;
-    g_nt5.store(known);
-  }
-  return known == 1;
-}
+// Asked again at every call, as the version checks below are: a process that keeps the
+// library loaded while the machine changes its system answers as a process started after
+// the change. The packed version word holds the major version in its low byte.
+BOOL IsNt5OrLater() { return (GetVersion() & 0xFF) >= 5; }
 
 BOOL IsWin2003OrLater() {
   OSVERSIONINFOW info;
@@ -181,12 +175,10 @@ DWORD SystemTestGeneration() { return g_systemTestGeneration.load(); }
 
 void ForgetSystemAnswers() {
   g_systemTestGeneration.store(0);
-  g_nt5.store(0);
   g_terminalServer.store(0);
 }
 
 void ResetSystemTestCaches() {
   g_systemTestGeneration.fetch_add(1);
-  g_nt5.store(0);
   g_terminalServer.store(0);
 }

@@ -10,7 +10,7 @@ struct DriverContext;
 
 // Zeroes the record, sets its size to 276 and asks GetVersionExW; its result.
 BOOL GetOsVersion(OSVERSIONINFOW* info);
-BOOL IsNt5OrLater();         // Windows 2000 and later; asked once per process
+BOOL IsNt5OrLater();         // Windows 2000 and later; the machine is asked at every call
 BOOL IsWin2003OrLater();     // major above 4 and neither 5.0 nor 5.1
 BOOL IsNt6OrLater();         // Vista and later
 BOOL IsWin9x();              // platform id 1

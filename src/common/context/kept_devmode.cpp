@@ -174,6 +174,7 @@ struct Request {
   WORD mode = 0;
   WORD adminTest = 0;
   DWORD systemAnswers = 0;
+  BOOL nt5 = FALSE;       // the system family the outcome was made on (the machine may change)
   DWORD fieldFlags = 0;  // the fields' run-time flags, which decide the change flags raised
   WCHAR user[kUserChars] = {};
 
@@ -181,12 +182,13 @@ struct Request {
     mode = m;
     adminTest = context->work->adminTest;
     systemAnswers = SystemTestGeneration();
+    nt5 = IsNt5OrLater();
     fieldFlags = PageFieldFlagsGeneration();
     DWORD size = kUserChars;
     return GetUserNameW(user, &size) != FALSE;
   }
   bool operator==(const Request& o) const {
-    return mode == o.mode && adminTest == o.adminTest && systemAnswers == o.systemAnswers &&
+    return mode == o.mode && adminTest == o.adminTest && systemAnswers == o.systemAnswers && nt5 == o.nt5 &&
            fieldFlags == o.fieldFlags &&
            WideEquals(user, o.user);
   }

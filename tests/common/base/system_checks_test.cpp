@@ -77,11 +77,15 @@ TEST_F(SystemTests, VersionTestsPerWindowsVersion) {
   EXPECT_EQ(info.dwMajorVersion, 10u);
 }
 
-TEST_F(SystemTests, Nt5AnswerIsKeptForTheProcess) {
+// The answer follows the machine: a change of its system is seen by the next call, with no
+// cache to forget.
+TEST_F(SystemTests, Nt5AnswerFollowsTheMachine) {
   EXPECT_TRUE(IsNt5OrLater());
-  plat::Machine().majorVersion = 4;  // not asked again
+  plat::Machine().majorVersion = 4;
+  EXPECT_FALSE(IsNt5OrLater());
+  EXPECT_FALSE(IsWin2003OrLater());
+  plat::Machine().majorVersion = 5;
   EXPECT_TRUE(IsNt5OrLater());
-  EXPECT_FALSE(IsWin2003OrLater());  // the others ask every time
 }
 
 TEST_F(SystemTests, TerminalServerOnXpAsksTheVersionSuite) {

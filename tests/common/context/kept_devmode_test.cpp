@@ -205,7 +205,11 @@ TEST_F(KeptDevmodeTest, ATakeSeesEveryChangeOfWhatTheBuildReads) {
          ResetSystemTestCaches();
        },
        [](DriverContext* context) { EXPECT_EQ(GetStateByte(context, 721), 0u); }},
+      {"the machine's system: NT 4 now, with nothing forgotten",
+       [](HANDLE, DriverContext*) { plat::Machine().majorVersion = 4; },
+       [](DriverContext* context) { EXPECT_EQ(GetStateByte(context, 707), 1u); }},
   };
+  const DWORD major = plat::Machine().majorVersion;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +226,7 @@ TEST_F(KeptDevmodeTest, ATakeSeesEveryChangeOfWhatTheBuildReads) {
     EXPECT_FALSE(after.settings == before.settings);
     ReleaseContext(context, CTXR_DESTROY);
     plat::Machine().administrator = true;
+    plat::Machine().majorVersion = major;
     ResetSystemTestCaches();
   }
 }

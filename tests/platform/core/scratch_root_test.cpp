@@ -303,20 +303,24 @@ TEST(ScratchRoot, AProcessThatCannotWriteItsTemporaryFolderWorksInTmpOrEndsWithA
   for (const std::string& path : outside) ASSERT_FALSE(Exists(path)) << path << " was there before the test";
   const struct Row {
     const char* what;
-    std::string readOnly;  // the folder bound read-only
+    std::vector<std::string> readOnly;  // the folders bound read-only
     std::vector<std::string> set;
     bool ends;  // with a sentence, not with a root
     std::string named;  // what the sentence names
   } rows[] = {
-      {"TMPDIR read-only", tmp, {"TMPDIR=" + tmp}, false, ""},
-      {"TMPDIR and /tmp read-only", "/tmp", {"TMPDIR=" + tmp}, true, "/tmp"},
-      {"the named root in a read-only folder", locked, {"KOVA_SYSTEM_ROOT=" + locked + "/root"}, true,
+      {"TMPDIR read-only", {tmp}, {"TMPDIR=" + tmp}, false, ""},
+      // Both, wherever the test's own temporary folder lies (under /tmp or elsewhere).
+      {"TMPDIR and /tmp read-only", {"/tmp", tmp}, {"TMPDIR=" + tmp}, true, "/tmp"},
+      {"the named root in a read-only folder", {locked}, {"KOVA_SYSTEM_ROOT=" + locked + "/root"}, true,
        locked + "/root"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const kovatest::SmallFileSystemRun run =
-        kovatest::RunOnSmallFileSystem(row.readOnly, {.boundReadOnly = true}, [&] {
+        kovatest::RunOnSmallFileSystem(row.readOnly.front(), {.boundReadOnly = true}, [&]() -> std::string {
+          for (std::size_t i = 1; i < row.readOnly.size(); ++i)
+            if (std::string why = kovatest::BindReadOnlyInStep(row.readOnly[i]); !why.empty())
+              return "not run: " + why + "\n";
           const SelfRun child = RunSelf("AProcessThatCannotWriteItsTemporaryFolderWorksInTmpOrEndsWithASentence",
                                         [&] {
                                           std::vector<std::string> set = row.set;
@@ -329,6 +333,7 @@ TEST(ScratchRoot, AProcessThatCannotWriteItsTemporaryFolderWorksInTmpOrEndsWithA
         });
     if (!run.ran && !run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_TRUE(run.ran) << run.failed;
+    ASSERT_NE(run.answer.rfind("not run: ", 0), 0u) << run.answer;
     std::istringstream said(run.answer);
     std::string pid, status;
     std::getline(said, pid);
