@@ -166,6 +166,49 @@ TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) 
   EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"form1\" \n");
 }
 
+// A merge name is its visible characters, by the print type page as by the settings API: a
+// name with blanks before or after it is stored, handed back and printed without them, and
+// blanks alone (spaces, a tab) name no file, so they are refused as an empty name is (the
+// page's box, the API's -1) and the printer keeps the name it had.
+TEST_F(DrvhostJobMergeRootTest, AMergeNameIsItsVisibleCharactersOnBothRoads) {
+  const struct {
+    const char* typed;
+    const char* kept;  // the name the printer has afterwards
+    bool refused;
+  } names[] = {
+      {" form1", "form1", false},
+      {"   ", "form1", true},
+      {"form2  ", "form2", false},
+      {"\t", "form2", true},
+  };
+  for (const bool api : {false, true}) {
+    if (api) root_ = InstallSampleRoot("api");
+    for (const auto& name : names) {
+      const std::string typed = name.typed;
+      SCOPED_TRACE(std::string(api ? "the settings API, " : "the print type page, ") + "\"" + typed + "\"");
+      if (api) {
+        const std::string set = "set 10 3 4=5 8=0x20 65=\"" + typed + "\"";
+        HostRun run = Host({"api", root_, kPrinter, Script("enable\ninit 1 16\n" + set + "\ndisable\n")});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(set + (name.refused ? ": -1; last error 7;" : ": 0; last error 0;")), std::string::npos)
+            << run.out;
+      } else {
+        // The edit emptied, then the name pasted (typing a tab would move on, not type it).
+        HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge",
+                            "--type", "2243=", "--paste", "2243=" + typed, "--ok", "--ok"});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find(kNeedsFile) != std::string::npos, name.refused) << run.out;
+        EXPECT_EQ(run.out.find("sheet: OK, result 1") != std::string::npos, !name.refused) << run.out;
+      }
+      EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=" + std::string(name.kept) + "\nPrnMethod=5\n");
+      const std::string got = ApiPrintType();
+      EXPECT_NE(got.find("@4=5 "), std::string::npos) << got;
+      EXPECT_NE(got.find("@65=\"" + std::string(name.kept) + "\""), std::string::npos) << got;
+      EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"" + std::string(name.kept) + "\" \n");
+    }
+  }
+}
+
 // A printer whose settings an earlier version left as a job merge without the file's key: as
 // it is, after the driver's upgrade, and after the document sheet's OK stored, its jobs print
 // the model's default print type, never a merge of no file, and the settings API answers that
