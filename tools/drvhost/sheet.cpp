@@ -789,7 +789,11 @@ int RunSheet(const std::vector<std::string>& args) {
       // refused, with the boxes' words, never as the person's Cancel.
       // (A sheet applied before keeps what was applied: its answer is OK all the same.)
       const bool refused = !failed && !g_outcome.refusedOk.empty();
-      std::printf("sheet: %s, result %lu", failed ? "failed" : refused ? "refused" : answer == CPSUI_OK ? "OK" : "Cancel",
+      std::printf("sheet: %s, result %lu",
+                  failed               ? "failed"
+                  : refused            ? "refused"
+                  : answer == CPSUI_OK ? "OK"
+                                       : "Cancel",
                   static_cast<unsigned long>(result));
       if (refused)
         std::printf("  (the driver refused the OK of %s: %s; the sheet left open was cancelled%s)",

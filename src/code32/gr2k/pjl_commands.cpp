@@ -204,8 +204,7 @@ void WriteNumberedLine(const char* word, DWORD number, long value, TextSink* sin
 
 // "CHAPTERPAGETRAY" n = "CHAPTERPRINTTRAY" k, k the 1-based place of the tray in the list
 // (one past the used trays when it is not there).
-void WritePageTrayLine(DWORD n, WORD tray, const ChapterPrintTray* list, DWORD listCount, DWORD trays,
-                       TextSink* sink) {
+void WritePageTrayLine(DWORD n, WORD tray, const ChapterPrintTray* list, DWORD listCount, DWORD trays, TextSink* sink) {
   DWORD k = trays + 1;
   for (DWORD i = 0; i < listCount; ++i) {
     if (list[i].tray == tray) {

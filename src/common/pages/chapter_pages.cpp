@@ -275,9 +275,9 @@ void DrawChapterItem(DriverContext* context, PageRecord* page, const DRAWITEMSTR
         DrawCell(dc, x[2], x[3], r, name);
         if (e->mode <= 2) {
           WCHAR print[kTextChars] = {};
-          const WORD side = e->mode == 0                   ? kAsSetName
+          const WORD side = e->mode == 0                        ? kAsSetName
                             : ChapterPrintsTwoSided(context, n) ? kTwoSidedName
-                                                               : kOneSidedName;
+                                                                : kOneSidedName;
           LoadUiString(context, side, print, kTextChars, 1);
           DrawCell(dc, x[3], r.right, r, print);
         }
