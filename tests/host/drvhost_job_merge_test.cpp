@@ -73,10 +73,11 @@ TEST_F(DrvhostJobMergeTest, ThePrintTypeAndItsMergeFileTravelTogether) {
   }
 }
 
-// The box that refuses a job merge without a file.
-constexpr const char* kNeedsFile =
-    "box \"Kova Sample Printer\": \"A job merge needs the name of the file it merges into: type the job-merge file "
-    "name on the Print Type page, or choose another print type.\"";
+// The words of the box that refuses a job merge without a file, and the box.
+const std::string kNeedsFileWords =
+    "\"A job merge needs the name of the file it merges into: type the job-merge file name on the Print Type page, "
+    "or choose another print type.\"";
+const std::string kNeedsFile = "box \"Kova Sample Printer\": " + kNeedsFileWords;
 
 class DrvhostJobMergeRootTest : public DrvhostJobMergeTest {
  protected:
@@ -130,18 +131,23 @@ class DrvhostJobMergeRootTest : public DrvhostJobMergeTest {
 // Job merge chosen with no file, by a print-type list of the sheet or by the print type page
 // with the name left empty: the sheet's OK is refused with a box that says what to type, so
 // nothing is kept; the printer's later jobs and the settings API still say the print type it
-// had.
+// had. drvhost says the OK was refused, in the box's words, never that the sheet was
+// cancelled, and a store asked for and not done is a failure.
 TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) {
   const struct {
     const char* what;
     std::vector<std::string> steps;
-    int exitCode;  // a refused Apply is an action drvhost could not do
+    const char* refusedOk;  // what the refused OK was pressed on; none for an Apply
+    bool store;
+    int exitCode;  // a refused Apply is an action drvhost could not do; a store not done fails
   } roads[] = {
-      {"the preset page's list, stored", {"--select", "2032=Job merge", "--ok", "--store"}, 0},
-      {"the preset page's list", {"--select", "2032=Job merge", "--ok"}, 0},
-      {"the basic page's list, applied", {"--page", "1002", "--select", "2041=Job merge", "--apply"}, 1},
+      {"the preset page's list, stored", {"--select", "2032=Job merge", "--ok", "--store"}, "the sheet", true, 1},
+      {"the preset page's list", {"--select", "2032=Job merge", "--ok"}, "the sheet", false, 0},
+      {"the basic page's list, applied", {"--page", "1002", "--select", "2041=Job merge", "--apply"}, nullptr, false,
+       1},
       {"the print type page, the name left empty, stored",
-       {"--click", "2033", "--select", "2244=Job merge", "--ok", "--ok", "--store"}, 0},
+       {"--click", "2033", "--select", "2244=Job merge", "--ok", "--ok", "--store"}, "dialog 1019 \"Print Type\"", true,
+       1},
   };
   const std::string before = StoredPrintType();
   ASSERT_EQ(before, "kdmMergeFileName=\nPrnMethod=0\n");
@@ -153,10 +159,39 @@ TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) 
     EXPECT_EQ(run.exitCode, road.exitCode) << run.out << run.err;
     EXPECT_NE(run.out.find(kNeedsFile), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("sheet: OK"), std::string::npos) << run.out;
+    if (road.refusedOk) {
+      const std::string on = std::string("the driver refused the OK of ") + road.refusedOk;
+      EXPECT_NE(run.out.find("sheet: refused, result 0  (" + on + ": " + kNeedsFileWords +
+                             "; the sheet left open was cancelled)\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_EQ(run.out.find("sheet: Cancel"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("device-mode not stored: the driver refused the sheet's OK\n") != std::string::npos,
+                road.store)
+          << run.out;
+      EXPECT_EQ(run.err.find("drvhost: " + on + " (" + kNeedsFileWords + "); nothing was stored\n") != std::string::npos,
+                road.store)
+          << run.err;
+    }
     EXPECT_EQ(StoredPrintType(), before);
     EXPECT_EQ(JobHold(), "@PJL SET HOLD=OFF\n");
     EXPECT_EQ(ApiPrintType().find("@4=5 "), std::string::npos);
   }
+  // A print type applied, then Job merge chosen and the OK refused: what was applied stands
+  // and is what the sheet hands back and the store keeps, yet the OK asked for was refused.
+  HostRun applied = Host({"sheet", root_, kPrinter, "document", "--page", "1002", "--select", "2041=Proof print",
+                          "--apply", "--select", "2041=Job merge", "--ok", "--store"});
+  EXPECT_EQ(applied.exitCode, 1) << applied.out << applied.err;
+  EXPECT_NE(applied.out.find("sheet: refused, result 1  (the driver refused the OK of the sheet: " + kNeedsFileWords +
+                             "; the sheet left open was cancelled, and what was applied before stands)\n"),
+            std::string::npos)
+      << applied.out;
+  EXPECT_NE(applied.out.find("device-mode stored as the printer's default"), std::string::npos) << applied.out;
+  EXPECT_NE(applied.err.find("drvhost: the driver refused the OK of the sheet (" + kNeedsFileWords +
+                             "); the device-mode stored is the one applied before it\n"),
+            std::string::npos)
+      << applied.err;
+  EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=\nPrnMethod=1\n");
   // The name typed on the print type page after the box, the same sheet's OK keeps both.
   HostRun named = Host({"sheet", root_, kPrinter, "document", "--select", "2032=Job merge", "--ok", "--click", "2033",
                         "--type", "2243=form1", "--ok", "--ok", "--store"});
@@ -164,6 +199,49 @@ TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) 
   EXPECT_NE(named.out.find("sheet: OK, result 1"), std::string::npos) << named.out;
   EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=form1\nPrnMethod=5\n");
   EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"form1\" \n");
+}
+
+// A merge name is its visible characters, by the print type page as by the settings API: a
+// name with blanks before or after it is stored, handed back and printed without them, and
+// blanks alone (spaces, a tab) name no file, so they are refused as an empty name is (the
+// page's box, the API's -1) and the printer keeps the name it had.
+TEST_F(DrvhostJobMergeRootTest, AMergeNameIsItsVisibleCharactersOnBothRoads) {
+  const struct {
+    const char* typed;
+    const char* kept;  // the name the printer has afterwards
+    bool refused;
+  } names[] = {
+      {" form1", "form1", false},
+      {"   ", "form1", true},
+      {"form2  ", "form2", false},
+      {"\t", "form2", true},
+  };
+  for (const bool api : {false, true}) {
+    if (api) root_ = InstallSampleRoot("api");
+    for (const auto& name : names) {
+      const std::string typed = name.typed;
+      SCOPED_TRACE(std::string(api ? "the settings API, " : "the print type page, ") + "\"" + typed + "\"");
+      if (api) {
+        const std::string set = "set 10 3 4=5 8=0x20 65=\"" + typed + "\"";
+        HostRun run = Host({"api", root_, kPrinter, Script("enable\ninit 1 16\n" + set + "\ndisable\n")});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(set + (name.refused ? ": -1; last error 7;" : ": 0; last error 0;")), std::string::npos)
+            << run.out;
+      } else {
+        // The edit emptied, then the name pasted (typing a tab would move on, not type it).
+        HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge",
+                            "--type", "2243=", "--paste", "2243=" + typed, "--ok", "--ok"});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find(kNeedsFile) != std::string::npos, name.refused) << run.out;
+        EXPECT_EQ(run.out.find("sheet: OK, result 1") != std::string::npos, !name.refused) << run.out;
+      }
+      EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=" + std::string(name.kept) + "\nPrnMethod=5\n");
+      const std::string got = ApiPrintType();
+      EXPECT_NE(got.find("@4=5 "), std::string::npos) << got;
+      EXPECT_NE(got.find("@65=\"" + std::string(name.kept) + "\""), std::string::npos) << got;
+      EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"" + std::string(name.kept) + "\" \n");
+    }
+  }
 }
 
 // A printer whose settings an earlier version left as a job merge without the file's key: as

@@ -523,8 +523,9 @@ TEST_F(SampleSettingsTest, TheChapterListNamesEachChapterAsTheJobDoes) {
 
 // A blank sheet that the settings give a print side (the page has no control for it) is a
 // copy of its page: the job inserts a COPY there, and the chapter list names it a copy with
-// the side the job prints its tray's chapters on (print side 1 two-sided when the job is, 2
-// one-sided); as set it stays a blank sheet, and the job's BLANK.
+// the side the job prints its tray's chapters on, as the job's line for the tray says it: on
+// a one-sided job every side is one-sided, on a two-sided job print side 1 is two-sided and
+// 2 one-sided; as set it stays a blank sheet, and the job's BLANK.
 TEST_F(SampleSettingsTest, TheChapterListNamesACopyWhereTheJobInsertsOne) {
   const std::string root = InstallSampleRoot("root");
   std::vector<std::string> args{"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364",
@@ -550,31 +551,59 @@ TEST_F(SampleSettingsTest, TheChapterListNamesACopyWhereTheJobInsertsOne) {
     text.replace(at + key.size(), 1, side);
   }
   std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
-  // Each row chosen in the list as a person reads it.
-  HostRun shown = Host({"sheet", root, kPrinter, "document", "--page", "1004", "--click", "3364", "--click", "3824",
-                        "--click-item", "2800=2 4 Copy Tray 2 Two-sided", "--click-item",
-                        "2800=3 5 Copy Manual feed One-sided", "--cancel", "--cancel", "--cancel"});
-  ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-  // The job printed on both sides: the tray of the two-sided chapter prints on both, the tray
-  // of the one-sided chapter on one.
-  const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root, {"duplex=long"}));
-  ASSERT_EQ(said.count("@PJL SET DUPLEX=ON"), 1u);
   const struct {
-    const char* row;  // the chapter list's row (2800)
-    std::vector<std::string> lines;
-  } chapters[] = {
-      {"\"1 3 Blank sheet Tray 2 As set\"", {"@PJL SET CHAPTERPAGE1 = BLANK "}},
-      {"\"2 4 Copy Tray 2 Two-sided\"",
-       {"@PJL SET CHAPTERPAGE2 = COPY ", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
-        "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 ", "@PJL SET CHAPTERPRINTDUPLEX1 = ON "}},
-      {"\"3 5 Copy Manual feed One-sided\"",
-       {"@PJL SET CHAPTERPAGE3 = COPY ", "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 ",
-        "@PJL SET CHAPTERPRINTTRAY2 = MANUAL ", "@PJL SET CHAPTERPRINTDUPLEX2 = OFF "}},
+    const char* job;
+    std::vector<std::string> before;  // the sheet's steps before the chapter list
+    std::vector<std::string> after;   // and after it: the sheet kept as the printer's settings
+    const char* duplex;               // the job's line
+    struct Chapter {
+      const char* row;  // the chapter list's row (2800)
+      std::vector<std::string> lines;
+    } chapters[3];
+  } jobs[] = {
+      {"one-sided",
+       {},
+       {"--cancel"},
+       "@PJL SET DUPLEX=OFF",
+       {{"1 3 Blank sheet Tray 2 As set", {"@PJL SET CHAPTERPAGE1 = BLANK "}},
+        {"2 4 Copy Tray 2 One-sided",
+         {"@PJL SET CHAPTERPAGE2 = COPY ", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
+          "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 ", "@PJL SET CHAPTERPRINTDUPLEX1 = OFF "}},
+        {"3 5 Copy Manual feed One-sided",
+         {"@PJL SET CHAPTERPAGE3 = COPY ", "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 ",
+          "@PJL SET CHAPTERPRINTTRAY2 = MANUAL ", "@PJL SET CHAPTERPRINTDUPLEX2 = OFF "}}}},
+      // Both sides ticked on the finishing page.
+      {"two-sided",
+       {"--click", "2105"},
+       {"--ok", "--store"},
+       "@PJL SET DUPLEX=ON",
+       {{"1 3 Blank sheet Tray 2 As set", {"@PJL SET CHAPTERPAGE1 = BLANK "}},
+        {"2 4 Copy Tray 2 Two-sided",
+         {"@PJL SET CHAPTERPAGE2 = COPY ", "@PJL SET CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY1 ",
+          "@PJL SET CHAPTERPRINTTRAY1 = TRAY2 ", "@PJL SET CHAPTERPRINTDUPLEX1 = ON "}},
+        {"3 5 Copy Manual feed One-sided",
+         {"@PJL SET CHAPTERPAGE3 = COPY ", "@PJL SET CHAPTERPAGETRAY3 = CHAPTERPRINTTRAY2 ",
+          "@PJL SET CHAPTERPRINTTRAY2 = MANUAL ", "@PJL SET CHAPTERPRINTDUPLEX2 = OFF "}}}},
   };
-  for (const auto& c : chapters) {
-    SCOPED_TRACE(c.row);
-    EXPECT_NE(shown.out.find(std::string("   2800 ListBox    ") + c.row), std::string::npos) << shown.out;
-    for (const std::string& line : c.lines) EXPECT_EQ(said.count(line), 1u) << line;
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job.job);
+    // Each row chosen in the list as a person reads it, then the sheet kept or not, and a job
+    // of the printer's settings.
+    std::vector<std::string> sheet{"sheet", root, kPrinter, "document", "--page", "1004"};
+    sheet.insert(sheet.end(), job.before.begin(), job.before.end());
+    sheet.insert(sheet.end(), {"--click", "3364", "--click", "3824"});
+    for (const auto& c : job.chapters) sheet.insert(sheet.end(), {"--click-item", std::string("2800=") + c.row});
+    sheet.insert(sheet.end(), {"--cancel", "--cancel"});
+    sheet.insert(sheet.end(), job.after.begin(), job.after.end());
+    HostRun shown = Host(sheet);
+    ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    const std::set<std::string> said = kovatest::SaidLines(PrintAndDump(root));
+    EXPECT_EQ(said.count(job.duplex), 1u);
+    for (const auto& c : job.chapters) {
+      SCOPED_TRACE(c.row);
+      EXPECT_NE(shown.out.find(std::string("   2800 ListBox    \"") + c.row + "\""), std::string::npos) << shown.out;
+      for (const std::string& line : c.lines) EXPECT_EQ(said.count(line), 1u) << line;
+    }
   }
 }
 

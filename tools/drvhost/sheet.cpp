@@ -255,8 +255,27 @@ struct Outcome {
   bool failed = false;
   // Per answer to come (--answer, --file...), the boxes or dialogs shown before it was given.
   std::vector<std::size_t> shownBefore;
+  // The last OK the person pressed that left its sheet or dialog open (the driver refused
+  // it), unless a later OK or Cancel of theirs closed one: what it was pressed on, and the
+  // words of the boxes it brought.
+  std::string refusedOk;
+  std::string refusedWords;
 };
 Outcome g_outcome;
+
+// After the person's OK or Cancel on `pressed` (the sheet or the open dialog), with `boxes`
+// message boxes shown before it: an OK that left its window open was refused, and is kept
+// with the boxes' words; an OK that closed its window, or a Cancel, ends what came before.
+void NoteClosingAnswer(const Action& a, HWND pressed, std::size_t boxes) {
+  g_outcome.refusedOk.clear();
+  g_outcome.refusedWords.clear();
+  if (a.name != "--ok" || !pressed || !IsWindow(pressed) || !IsWindowVisible(pressed)) return;
+  g_outcome.refusedOk = pressed == g_dialogs.sheet ? "the sheet" : DialogName(pressed);
+  const std::vector<plat::ui::MessageBoxRecord>& shown = plat::ui::MessageBoxes();
+  for (std::size_t i = boxes; i < shown.size(); ++i)
+    g_outcome.refusedWords += (g_outcome.refusedWords.empty() ? "" : " ") + Quoted(shown[i].text);
+  if (g_outcome.refusedWords.empty()) g_outcome.refusedWords = "no box said why";
+}
 
 // Reports the dialogs that closed and opened since the last look, in that order; the
 // action that opened one is printed first.
@@ -730,7 +749,10 @@ int RunSheet(const std::vector<std::string>& args) {
           pictures->pending = index;
           // A test's hold before the sheet's N-th action (answers not counted): "sheet action N".
           drvhost::HoldAtStep(("sheet action " + std::to_string(index)).c_str());
+          HWND pressed = plat::ui::ActiveModal();
+          const std::size_t boxes = plat::ui::MessageBoxes().size();
           Perform(a);
+          if (closed) NoteClosingAnswer(a, pressed, boxes);
           if (!closed) TakePending(*pictures);
         });
       }
@@ -764,8 +786,21 @@ int RunSheet(const std::vector<std::string>& args) {
       // and its error.
       const DWORD why = GetLastError();
       const bool failed = answer < 0 || result == 0xFFFFFFFFu;
-      std::printf("sheet: %s, result %lu\n", failed ? "failed" : answer == CPSUI_OK ? "OK" : "Cancel",
+      // A sheet the driver refused the person's OK on was left open, and cancelled: said as
+      // refused, with the boxes' words, never as the person's Cancel.
+      // (A sheet applied before keeps what was applied: its answer is OK all the same.)
+      const bool refused = !failed && !g_outcome.refusedOk.empty();
+      std::printf("sheet: %s, result %lu",
+                  failed               ? "failed"
+                  : refused            ? "refused"
+                  : answer == CPSUI_OK ? "OK"
+                                       : "Cancel",
                   static_cast<unsigned long>(result));
+      if (refused)
+        std::printf("  (the driver refused the OK of %s: %s; the sheet left open was cancelled%s)",
+                    g_outcome.refusedOk.c_str(), g_outcome.refusedWords.c_str(),
+                    answer == CPSUI_OK ? ", and what was applied before stands" : "");
+      std::printf("\n");
       if (failed) {
         // A step the sheet stored on its own (a save, the preset lists brought up to date)
         // stays when the sheet fails after it: said as the root holds it.
@@ -807,6 +842,19 @@ int RunSheet(const std::vector<std::string>& args) {
         const std::size_t size = dm ? static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra : 0;
         if (failed) {
           std::printf("device-mode not stored: the sheet failed\n");
+        } else if (refused && answer != CPSUI_OK) {
+          // The store asked for was not done: a failure, said with what the sheet stored
+          // before (an Apply), as the root holds it.
+          std::printf("device-mode not stored: the driver refused the sheet's OK\n");
+          const std::vector<std::string> stored =
+              RootContent::Take(args[0]).ChangedSince(before, plat::WrittenSinceStart());
+          std::fprintf(stderr, "drvhost: the driver refused the OK of %s (%s); %s\n", g_outcome.refusedOk.c_str(),
+                       g_outcome.refusedWords.c_str(),
+                       stored.empty() ? "nothing was stored"
+                                      : ("the device-mode was not stored; what the sheet stored before stays: " +
+                                         JoinedList(stored))
+                                            .c_str());
+          rc = kExitFailed;
         } else if (answer != CPSUI_OK) {
           std::printf("device-mode not stored: the sheet was cancelled\n");
         } else if (size < sizeof(DEVMODEW) || size > output.size()) {
@@ -834,6 +882,15 @@ int RunSheet(const std::vector<std::string>& args) {
           } else {
             std::printf("device-mode stored as the printer's default (%zu bytes)\n", size);
             storedDefault = true;
+            // What was applied before the refused OK is what the sheet returned, and what was
+            // stored; the settings the OK asked for were not.
+            if (refused) {
+              std::fprintf(stderr,
+                           "drvhost: the driver refused the OK of %s (%s); the device-mode stored is the one applied "
+                           "before it\n",
+                           g_outcome.refusedOk.c_str(), g_outcome.refusedWords.c_str());
+              rc = kExitFailed;
+            }
           }
         }
       }

@@ -234,10 +234,13 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   const DWORD flags = MaskFlags(kind, At(record, 8));
   MethodTexts t;
   if (!ReadMethodTexts(record, flags, &t)) return -1;
+  // A merge name is checked, and stored, as the print type page stores it: blanks alone name
+  // no file.
+  if (flags & kMergeFile) t.merge = std::string(StoredMergeName(t.merge));
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
-  if (MergesWithoutFile(method, !((flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName)).empty()))
-    return -1;
+  const std::string merged = (flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName);
+  if (MergesWithoutFile(method, !StoredMergeName(merged).empty())) return -1;
   char fullPath[260] = {};
   if (method == 7 && (flags & kOverlayPath) &&
       !(IsWin9x() ? MakeShortPathForApi(t.overlay.c_str(), fullPath) : MakeFullPathForApi(t.overlay.c_str(), fullPath)))

@@ -181,11 +181,6 @@ const char* GetOptionValueCommand(DriverContext* context, WORD featureId, DWORD 
 
 namespace {
 
-struct ChapterTray {
-  WORD tray;
-  BYTE mode;
-};
-
 // The decimal number at the start of a text (blanks before it allowed), 0 when there is
 // none.
 long ReadDecimal(const char* text) {
@@ -209,8 +204,7 @@ void WriteNumberedLine(const char* word, DWORD number, long value, TextSink* sin
 
 // "CHAPTERPAGETRAY" n = "CHAPTERPRINTTRAY" k, k the 1-based place of the tray in the list
 // (one past the used trays when it is not there).
-void WritePageTrayLine(DWORD n, WORD tray, const ChapterTray* list, DWORD listCount, DWORD trays,
-                       TextSink* sink) {
+void WritePageTrayLine(DWORD n, WORD tray, const ChapterPrintTray* list, DWORD listCount, DWORD trays, TextSink* sink) {
   DWORD k = trays + 1;
   for (DWORD i = 0; i < listCount; ++i) {
     if (list[i].tray == tray) {
@@ -237,22 +231,12 @@ void WriteChapterLines(DriverContext* context, ImageRef option, DWORD value, Tex
 
   // The tray list: at most wdmChapterTrayMax trays, and never more than the entries.
   const DWORD capacity = trays < size ? trays : size;
-  auto* list = new (std::nothrow) ChapterTray[capacity];
+  auto* list = new (std::nothrow) ChapterPrintTray[capacity];
   if (!list) return;
-  DWORD listCount = 0;
-  for (DWORD pos = 0; pos < size; ++pos) {
-    const ChapterEntry* entry = GetChapterEntry(context, static_cast<int>(pos));
-    if (!entry) break;
-    if (entry->kind != 0 && entry->kind != 3) continue;
-    DWORD i = 0;
-    while (i < listCount && list[i].tray != entry->trayValue) ++i;
-    if (i < listCount) {
-      if (entry->mode != 0) list[i].mode = entry->mode;
-    } else if (listCount < capacity) {
-      list[listCount++] = ChapterTray{entry->trayValue, entry->mode};
-    }
-  }
+  const DWORD listCount = ListChapterPrintTrays(context, list, capacity);
   if (listCount < trays) trays = listCount;
+  // The chapter list of the sheets names each chapter's side by these lines
+  // (ChapterPrintsTwoSided).
   const bool duplex = ReadFieldRawById(context, fid::kdmFuncSelectDuplex) != 0;
 
   for (DWORD t = 1; t <= trays; ++t) {

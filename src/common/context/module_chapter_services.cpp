@@ -37,6 +37,48 @@ void FreeChapterEntries(DriverContext* context) {
   context->work->chapterCapacity = 0;
 }
 
+DWORD ListChapterPrintTrays(DriverContext* context, ChapterPrintTray* list, DWORD capacity) {
+  if (!list) return 0;
+  const DWORD size = ReadFieldRawById(context, fid::wdmChapterNum);
+  DWORD count = 0;
+  for (DWORD pos = 0; pos < size; ++pos) {
+    const ChapterEntry* entry = GetChapterEntry(context, static_cast<int>(pos));
+    if (!entry) break;
+    if (entry->kind != 0 && entry->kind != 3) continue;
+    DWORD i = 0;
+    while (i < count && list[i].tray != entry->trayValue) ++i;
+    if (i < count) {
+      if (entry->mode != 0) list[i].mode = entry->mode;
+    } else if (count < capacity) {
+      list[count++] = ChapterPrintTray{entry->trayValue, entry->mode};
+    }
+  }
+  return count;
+}
+
+bool ChapterPrintsTwoSided(DriverContext* context, int n) {
+  const ChapterEntry* entry = GetChapterEntry(context, n);
+  if (!entry || (entry->kind != 0 && entry->kind != 3)) return false;
+  if (ReadFieldRawById(context, fid::kdmFuncSelectDuplex) == 0) return false;
+  // The list holds no more trays than the job's lines name, nor than there are entries.
+  int entries = 0;
+  if (!ChapterArray(context, &entries) || entries <= 0) return false;
+  DWORD capacity = ReadFieldRawById(context, fid::wdmChapterTrayMax);
+  if (capacity > static_cast<DWORD>(entries)) capacity = static_cast<DWORD>(entries);
+  if (capacity == 0) return false;
+  auto* list = static_cast<ChapterPrintTray*>(AllocMem(capacity * sizeof(ChapterPrintTray)));
+  if (!list) return false;
+  const DWORD count = ListChapterPrintTrays(context, list, capacity);
+  bool both = false;
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i].tray == entry->trayValue) {
+      both = list[i].mode == 1;
+      break;
+    }
+  FreeMem(list);
+  return both;
+}
+
 ControlRecord* FindProfilePathControl(DriverContext* context) {
   PageRecord* page = FindPageById(context, kAddProfilePage);
   return page ? FindControlById(context, page, kProfileFileEdit) : nullptr;

@@ -2,6 +2,8 @@
 // printing the print method asks.
 #pragma once
 
+#include <string_view>
+
 #include "win/types.h"
 
 struct DriverContext;
@@ -13,7 +15,16 @@ constexpr DWORD kJobMergeMethod = 5;
 // Such a state is never stored, and never printed.
 bool MergesWithoutFile(DWORD method, bool fileNamed);
 
-// The context's print method is a job merge and its merge file name is empty.
+// A merge file name as it is stored, shown and printed: the name without the blanks (spaces,
+// tabs and other control characters) before and after it, which neither the settings file
+// nor a file name keeps. Every road that takes a name (the print type page, the settings
+// API) stores this, so that the name a job prints is the name stored. A name with no visible
+// character is empty here: it names no file.
+std::u16string_view StoredMergeName(std::u16string_view typed);
+std::string_view StoredMergeName(std::string_view typed);
+
+// The context's print method is a job merge and its merge file name names no file (empty, or
+// blanks alone).
 bool JobMergeLacksFile(DriverContext* context);
 
 // A context whose print method is a job merge without a file (a state an earlier version

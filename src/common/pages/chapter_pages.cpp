@@ -101,9 +101,11 @@ constexpr WORD kKindNames[] = {906, 907, 908, 13535};
 // the job inserts a copy for it.
 constexpr WORD kCopyKindName = 923;
 
-// Print 0 as set, 1 two-sided (the job prints the chapter's tray on both sides when it prints
-// two-sided), 2 one-sided: the strings name the side as the job prints it.
-constexpr WORD kPrintNames[] = {915, 909, 910};
+// The print value 0 (as set) by its name; a side the chapter asks for (1, 2) is named as the
+// job prints the chapter's tray: two-sided where its line says so, else one-sided.
+constexpr WORD kAsSetName = 915;
+constexpr WORD kTwoSidedName = 909;
+constexpr WORD kOneSidedName = 910;
 
 DWORD ReportedMask(DriverContext* context) { return context->work ? context->work->chapterTraysReported : 0; }
 
@@ -273,7 +275,10 @@ void DrawChapterItem(DriverContext* context, PageRecord* page, const DRAWITEMSTR
         DrawCell(dc, x[2], x[3], r, name);
         if (e->mode <= 2) {
           WCHAR print[kTextChars] = {};
-          LoadUiString(context, kPrintNames[e->mode], print, kTextChars, 1);
+          const WORD side = e->mode == 0                        ? kAsSetName
+                            : ChapterPrintsTwoSided(context, n) ? kTwoSidedName
+                                                                : kOneSidedName;
+          LoadUiString(context, side, print, kTextChars, 1);
           DrawCell(dc, x[3], r.right, r, print);
         }
       }

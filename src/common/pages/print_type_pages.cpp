@@ -372,19 +372,25 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
   }
   const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod);
   if (method == kJobMergeMethod) {
-    WCHAR name[kTextChars];
+    WCHAR typed[kTextChars];
     SettingField* field = FieldOfControl(context, page, kPrintTypeMergeEdit);
-    TypedMergeName(context, page, field, name);
-    if (MergesWithoutFile(method, name[0] != 0)) {
+    TypedMergeName(context, page, field, typed);
+    // The name is judged, and kept, as it is stored: blanks alone name no file.
+    const std::u16string name(StoredMergeName(std::u16string_view(typed)));
+    if (MergesWithoutFile(method, !name.empty())) {
       ShowModuleWarning(context, kJobMergeNeedsFile, false);
       Focus(page, kPrintTypeMergeEdit);
       return 1;
     }
-    const MergeNameCheck check = CheckMergeName(context, name, field);
+    const MergeNameCheck check = CheckMergeName(context, name.c_str(), field);
     if (check.message) {
       ShowMergeNameRefused(context, check);
       Focus(page, kPrintTypeMergeEdit);
       return 1;
+    }
+    if (name != typed) {
+      if (field) SetFieldString(context, field, name.c_str());
+      if (HWND edit = PageChild(page, kPrintTypeMergeEdit)) SetWindowTextW(edit, name.c_str());
     }
   }
   WORD texts[2] = {};

@@ -122,7 +122,7 @@ TEST_F(ChapterPages, ListDrawsOnlyWhatHasANameAndStaysInTheRange) {
     int item;
     std::vector<std::string> texts;
   } const cases[] = {
-      {0, {"1", "5", "Printed copy", "Manual feed", "Two-sided"}},
+      {0, {"1", "5", "Printed copy", "Manual feed", "One-sided"}},
       {1, {"2", "7-12345678901234", "Range", "Manual feed", "One-sided"}},
       {2, {"3", "9"}},
       {3, {"4", "12", "Copy", "Manual feed"}},
@@ -138,25 +138,42 @@ TEST_F(ChapterPages, ListDrawsOnlyWhatHasANameAndStaysInTheRange) {
 
 // The kind a chapter is listed as says what the job inserts there: kind 0 printed on one
 // side or on both is a copy of the page (the job's COPY), kind 0 as set a blank sheet (its
-// BLANK); the other kinds keep their names whatever their print value. The side is the one
-// the job prints the chapter's tray on: print 1 both sides (the job's duplex ON), 2 one.
-TEST_F(ChapterPages, TheListNamesTheSheetTheJobInserts) {
-  SetEntries({Entry(3, 4, 0, 0), Entry(4, 4, 0, 1), Entry(5, 4, 0, 2), Entry(6, 4, 1, 1),
-              Entry(7, 4, 3, 1, u"7-9")});
+// BLANK); the other kinds keep their names whatever their print value. A side is named as
+// the job prints the chapter's tray (its CHAPTERPRINTDUPLEX line): both sides only on a
+// two-sided job for a tray whose latest chapter that asks for a side asks for both, one side
+// otherwise; as set stays as set.
+TEST_F(ChapterPages, TheListNamesTheSheetAndTheSideTheJobPrints) {
+  Set(fid::wdmChapterMax, 8);
+  Set(fid::wdmChapterTrayMax, 4);
+  // Tray 30 one side; tray 31 a range that asks for one side, then a copy that asks for both.
+  SetEntries({Entry(3, 4, 0, 0), Entry(4, 29, 0, 1), Entry(5, 30, 0, 2), Entry(6, 4, 1, 1),
+              Entry(7, 31, 3, 2, u"7-9"), Entry(10, 31, 0, 1)});
   struct Case {
+    DWORD duplex;
     int item;
     std::vector<std::string> texts;
   } const cases[] = {
-      {0, {"1", "3", "Copy", "Manual feed", "As set"}},
-      {1, {"2", "4", "Printed copy", "Manual feed", "Two-sided"}},
-      {2, {"3", "5", "Printed copy", "Manual feed", "One-sided"}},
-      {3, {"4", "6", "Blank"}},
-      {4, {"5", "7-9", "Range", "Manual feed", "Two-sided"}},
+      {0, 0, {"1", "3", "Copy", "Manual feed", "As set"}},
+      {0, 1, {"2", "4", "Printed copy", "Tray 1:", "One-sided"}},
+      {0, 2, {"3", "5", "Printed copy", "Tray 2:", "One-sided"}},
+      {0, 3, {"4", "6", "Blank"}},
+      {0, 4, {"5", "7-9", "Range", "Tray 3:", "One-sided"}},
+      {0, 5, {"6", "10", "Printed copy", "Tray 3:", "One-sided"}},
+      {1, 0, {"1", "3", "Copy", "Manual feed", "As set"}},
+      {1, 1, {"2", "4", "Printed copy", "Tray 1:", "Two-sided"}},
+      {1, 2, {"3", "5", "Printed copy", "Tray 2:", "One-sided"}},
+      {1, 3, {"4", "6", "Blank"}},
+      {1, 4, {"5", "7-9", "Range", "Tray 3:", "Two-sided"}},
+      {1, 5, {"6", "10", "Printed copy", "Tray 3:", "Two-sided"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.item);
+    SCOPED_TRACE(testing::Message() << "duplex " << c.duplex << ", item " << c.item);
+    Set(fid::kdmFuncSelectDuplex, c.duplex);
     EXPECT_EQ(DrawnTexts(c.item), c.texts);
   }
+  // A tray beyond the trays the job's lines name has no line that prints it on both sides.
+  Set(fid::wdmChapterTrayMax, 3);
+  EXPECT_EQ(DrawnTexts(5), (std::vector<std::string>{"6", "10", "Printed copy", "Tray 3:", "One-sided"}));
 }
 
 // The chapter tray combo lists the option's trays; a chapter default tray is marked when the

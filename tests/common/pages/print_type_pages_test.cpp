@@ -158,8 +158,12 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
       {u"taken", 1, {u"The merge file exists."}},
       {u"\u65e5\u672c", 1, {u"The merge file exists."}},
       {u"fresh", 0, {}},
-      // A job merge names the file it merges into.
+      // A job merge names the file it merges into: blanks alone name none.
       {u"", 1, {u"A job merge needs its file."}},
+      {u"  \t ", 1, {u"A job merge needs its file."}},
+      // The name is judged, and kept, without the blanks around it.
+      {u" taken\t", 1, {u"The merge file exists."}},
+      {u"\tfresh  ", 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.begin() + std::min<std::size_t>(c.name.size(), 10)));
@@ -167,6 +171,9 @@ TEST_F(PrintTypePages, MergeNameIsCheckedOnOk) {
     SetText(fid::kdmMergeFileName, c.name);
     EXPECT_EQ(Send(page, nullptr, WM_COMMAND, IDOK), c.kept);
     EXPECT_EQ(Boxes(), c.boxes);
+    if (!c.kept) {
+      EXPECT_EQ(Text(fid::kdmMergeFileName), u"fresh");
+    }
   }
   // A folder so long that folder\name.ext passes the longest path: C:\ and 240 characters,
   // a backslash, a dot and "kmp" leave 11 characters of the 259 a path holds.
@@ -345,8 +352,8 @@ TEST_F(PrintTypePages, VersionPagesPutTheRealVersionBack) {
 }
 
 // A sheet's OK or Apply keeps no job merge without a file, whichever page chose it: the
-// apply is refused with a box; a job merge with its file, and another print type without
-// one, are applied.
+// apply is refused with a box, for a name of blanks alone as for an empty one; a job merge
+// with its file, and another print type without one, are applied.
 TEST_F(PrintTypePages, ASheetAppliesNoJobMergeWithoutAFile) {
   PageRecord* page = Open(kPrintTypePage);
   ASSERT_NE(page, nullptr);
@@ -354,7 +361,7 @@ TEST_F(PrintTypePages, ASheetAppliesNoJobMergeWithoutAFile) {
     DWORD method;
     std::u16string name;
     std::int32_t refused;
-  } const cases[] = {{5, u"", 1}, {5, u"form1", 0}, {0, u"", 0}};
+  } const cases[] = {{5, u"", 1}, {5, u"   ", 1}, {5, u"\t", 1}, {5, u"form1", 0}, {5, u" a ", 0}, {0, u"", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " " << std::string(c.name.begin(), c.name.end()));
     plat::ui::ClearMessageBoxes();
