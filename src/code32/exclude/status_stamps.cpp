@@ -175,9 +175,10 @@ std::int32_t SetStamp(DriverContext* context, void* record) {
   }
   if (twoPlane) Write(context, fid::wdmWMPrinterStamp2PlanePrint, At(record, 412));
   if (order) Write(context, fid::wdmWMFuncSelectOrder, At(record, 416));
-  SaveStamp(context, kSpareStampIndex);
+  // A stamp that was not stored is refused, never answered as set.
+  const bool stored = SaveStamp(context, kSpareStampIndex) == 1;
   PopSettingsSnapshot(context, 1);
-  return 1;
+  return stored ? 1 : Refuse(context, API_INTERNAL);
 }
 
 std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {

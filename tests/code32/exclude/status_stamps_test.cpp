@@ -164,6 +164,26 @@ TEST_F(StatusStamps, StampSelectionNumbersAreOneBased) {
 
 // Header and footer without a part switches the three parts off and leaves the margin
 // function alone; a part needs an installed font.
+// An API stamp that cannot be stored (the per-printer INI read-only) is refused with the
+// internal error, and the stamp stays as it was; with the INI writable the same stamp is
+// stored.
+TEST_F(StatusStamps, AnApiStampThatCannotBeStoredIsRefused) {
+  InstallArial();
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  const std::u16string stamp = StampSection(handle);
+  ASSERT_TRUE(SetFileAttributesW(GetUserIniPath(handle), FILE_ATTRIBUTE_READONLY));
+  std::vector<BYTE> record = TextStamp(6);
+  EXPECT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoGetLastError(handle), 100);
+  EXPECT_EQ(StampSection(handle), stamp);
+  ASSERT_TRUE(SetFileAttributesW(GetUserIniPath(handle), FILE_ATTRIBUTE_NORMAL));
+  record = TextStamp(6);
+  EXPECT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, record.data(), nullptr, 0), 0);
+  EXPECT_NE(StampSection(handle), stamp);
+  DoDisable(handle);
+}
+
 TEST_F(StatusStamps, HeaderAndFooterParts) {
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
