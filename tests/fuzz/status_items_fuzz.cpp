@@ -123,6 +123,9 @@ class System {
                                std::filesystem::copy_options::overwrite_existing);
     panelis_ = LoadLibraryW(u"C:\\drv\\Panelis.dll");
     kovafuzz::FuzzRoot::InstallPrinter(u"Fuzz Api");
+    // The folder of the per-printer INI, as an installation makes it: the enable stores the
+    // entries it reserves for the API there.
+    std::filesystem::create_directories(root_.HostPath(u"C:\\_kova"));
     DriverContext* handle = DoEnable(kPrinter);
     if (!handle) {
       std::fprintf(stderr, "fuzz set-up: no settings-API handle\n");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -152,6 +153,63 @@ TEST_F(DrvhostSideBySideTest, TwoSettingsSavesToOneNewNameAskBeforeTheSecondRepl
       ++count;
     }
     EXPECT_EQ(count, 1) << folders;
+  }
+}
+
+// "Save Settings..." to a file that is there, with the dialog's "Replace it?" answered Cancel:
+// the dialog stays open, and the host cancels it before the sheet's OK, so that OK closes the
+// sheet and never presses the dialog's OK again. The file and its list stay as they were,
+// alone and beside two other saves to the same name: one that stores while the cancelled save
+// is held before its OK, one held once its own dialog answered while the cancelled save goes
+// on (then let go, it replaces the file as its person agreed). The command ends "sheet: OK",
+// exit 0, with no question answered by default.
+TEST_F(DrvhostSideBySideTest, ACancelledReplaceLeavesTheFileAsItWas) {
+  auto save = [&](const char* paper, const char* answer) {
+    return std::vector<std::string>{"sheet", root_, kPrinter, "document", "--page", "1001", "--select",
+                                    std::string("2017=") + paper, "--answer", answer, "--file", "C:\\two.kst",
+                                    "--click", "3016", "--ok"};
+  };
+  ASSERT_EQ(Host(save("A5", "ok")).exitCode, 0);
+  const fs::path second = dir_ / "held-second";
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside two other saves" : "alone");
+    std::unique_ptr<Started> cancelled, later;
+    std::string out, err;
+    int code = -1;
+    std::string kst, lst;
+    if (!beside) {
+      kst = Slurp(Drive() / "two.kst"), lst = Slurp(Drive() / "two.lst");
+      const HostRun run = Host(save("A3", "cancel"));
+      out = run.out, err = run.err, code = run.exitCode;
+    } else {
+      cancelled = std::make_unique<Started>(save("A3", "cancel"), dir_, "cancelled", HoldAt("sheet action 4"));
+      ASSERT_TRUE(Held(*cancelled)) << cancelled->said();
+      ASSERT_EQ(Host(save("Letter", "ok")).exitCode, 0);
+      kst = Slurp(Drive() / "two.kst"), lst = Slurp(Drive() / "two.lst");
+      ASSERT_EQ(KeyIn(kst, "dmPaperSize"), "1");
+      later = std::make_unique<Started>(save("A4", "ok"), dir_, "later",
+                                        std::vector<std::string>{"KOVA_TEST_HOLD_AT_STEP=file dialog answered",
+                                                                 "KOVA_TEST_HOLD_FILE=" + second.string()});
+      ASSERT_TRUE(Eventually([&] { return fs::exists(second) || !later->Running(); }) && fs::exists(second))
+          << later->said();
+      LetGo();
+      code = cancelled->Wait();
+      out = cancelled->out(), err = cancelled->err();
+    }
+    const std::string tail = out.substr(out.size() > 800 ? out.size() - 800 : 0) + err;  // its answers and last line
+    EXPECT_EQ(code, 0) << tail;
+    const std::string nowKst = Slurp(Drive() / "two.kst");
+    EXPECT_TRUE(nowKst == kst) << "two.kst was replaced: dmPaperSize=" << KeyIn(nowKst, "dmPaperSize");
+    EXPECT_TRUE(Slurp(Drive() / "two.lst") == lst) << "two.lst was replaced";
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "sheet: OK, result 1\n") << tail;
+    EXPECT_EQ(err, "");
+    EXPECT_NE(out.find("(type 0x31, answer 2)\n"), std::string::npos) << tail;
+    EXPECT_EQ(out.find("not answered"), std::string::npos) << tail;
+    if (beside) {
+      fs::remove(second);
+      EXPECT_EQ(later->Wait(), 0) << later->said();
+      EXPECT_EQ(KeyIn(Slurp(Drive() / "two.kst"), "dmPaperSize"), "9");
+    }
   }
 }
 

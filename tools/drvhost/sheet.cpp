@@ -549,6 +549,28 @@ std::vector<std::string> UnusedAnswers(const std::vector<Action>& actions) {
   return unused;
 }
 
+// A file dialog left open by its name was refused by the answer given to a question about
+// it: the last box its OK brought was answered No or Cancel by an --answer.
+bool RefusedByTheAnswer(const plat::ui::FileDialogRecord& d) {
+  const auto& boxes = plat::ui::MessageBoxes();
+  if (d.lastBox < 0 || static_cast<std::size_t>(d.lastBox) >= boxes.size()) return false;
+  const plat::ui::MessageBoxRecord& box = boxes[static_cast<std::size_t>(d.lastBox)];
+  return box.answered && (box.answer == IDCANCEL || box.answer == IDNO);
+}
+
+// What became of a file dialog that its name left open: it was cancelled, and why.
+std::string LeftOpenSaid(const plat::ui::FileDialogRecord& d) {
+  const bool refused = RefusedByTheAnswer(d);
+  return std::string("answered, then cancelled: ") +
+         (refused ? "the answer to its question was " +
+                        std::string(plat::ui::MessageBoxes()[static_cast<std::size_t>(d.lastBox)].answer == IDNO
+                                        ? "No"
+                                        : "Cancel") +
+                        ", so it stayed open; nothing was chosen in it"
+          : d.lastBox >= 0 ? "it did not take the name (see its box) and stayed open; nothing was chosen in it"
+                           : "it did not take the name (a folder or a filter) and stayed open; nothing was chosen in it");
+}
+
 int AnswerOf(const std::string& text) {
   if (text == "ok") return IDOK;
   if (text == "cancel") return IDCANCEL;
@@ -764,6 +786,10 @@ int RunSheet(const std::vector<std::string>& args) {
       });
       // What the sheet stores is told by the root's files, taken before it opens, and by the
       // platform's record of the files this process changes from here on.
+      // A file dialog that did not take the name given for it is closed as the person who
+      // gave that one name closes it (Cancel): never left open for the next action, whose
+      // OK would choose the refused name again.
+      plat::ui::CancelFileDialogsLeftOpen(true);
       plat::StartWrittenRecord();
       const RootContent before = RootContent::Take(args[0]);
       DWORD result = 0;
@@ -776,7 +802,10 @@ int RunSheet(const std::vector<std::string>& args) {
           if (c == 0) c = u'|';
         std::printf("file dialog %s: title %s, folder %s, filter %s, %s\n", d.save ? "save" : "open",
                     Quoted(d.title).c_str(), Quoted(d.initialDir).c_str(), Quoted(filter).c_str(),
-                    d.answered ? "answered" : "not answered");
+                    !d.answered ? "not answered" : d.leftOpen ? LeftOpenSaid(d).c_str() : "answered");
+        // A name the dialog would not take is an action not done; the person's own No or
+        // Cancel to its question is their choice.
+        if (d.answered && d.leftOpen && !RefusedByTheAnswer(d)) g_outcome.failed = true;
       }
       for (const plat::ui::MessageBoxRecord& box : plat::ui::MessageBoxes())
         std::printf("box %s: %s (type 0x%X, answer %d)%s\n", Quoted(box.caption).c_str(), Quoted(box.text).c_str(),

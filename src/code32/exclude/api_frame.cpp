@@ -8,11 +8,13 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "base/driver_context.h"
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "capability_engine.h"
 #include "context/chapter_entries.h"
 #include "context/devmode_defaults.h"
@@ -36,6 +38,7 @@
 #include "stored/stamp_list.h"
 #include "stored/ui_strings.h"
 #include "win/compstui.h"
+#include "win/errors.h"
 #include "win/lowmem.h"
 #include "win/profile.h"
 #include "win/spool.h"
@@ -131,52 +134,118 @@ int MakeApiState(DriverContext* context) {
   return (state->itemStates || slots == 0) && state->qualitySave ? 1 : 0;
 }
 
-// Writes the key only when it does not hold the value already: every enable reserves the
-// same entry, and an unchanged key needs no write (nor the file's lock).
-void WriteKeyUnlessHeld(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
-  constexpr DWORD kChars = 262;
-  WCHAR held[kChars] = {};
-  // A key that is missing reads as the default, which no value written here equals.
-  const DWORD length = GetPrivateProfileStringW(section, key, u"\x1", held, kChars, ini);
-  if (length < kChars - 2 && std::u16string_view(held) == std::u16string_view(value)) return;
-  WritePrivateProfileStringW(section, key, value, ini);
+// The keys of quality entry 128 as they were before the enable wrote them, so that a later
+// step of the enable that fails can put them back.
+struct QualityKeysBefore {
+  static constexpr DWORD kChars = 1024;
+  bool written = false;
+  WCHAR section[262] = {};
+  bool there[2] = {};
+  WCHAR value[2][kChars] = {};
+};
+
+constexpr const WCHAR* kQualityKeys[2] = {u"QualityList128", u"QualityList128Name"};
+
+// A key of the per-printer INI through the checked read: true with *there and its value (empty
+// when missing), false with the read's error.
+bool ReadHeldKey(const WCHAR* section, const WCHAR* key, const WCHAR* ini, WCHAR* value, DWORD chars, bool* there) {
+  // A key that is missing reads as the default, which no value written here holds.
+  if (!ReadIniStringChecked(section, key, u"\x1", value, chars, ini)) return false;
+  *there = !(value[0] == u'\x1' && value[1] == 0);
+  if (!*there) value[0] = 0;
+  return true;
 }
 
 // Quality entry 128 is the API's own: its file name is entry 0's with a 'y' just before the
-// extension, and its name is the API's display string.
-void ReserveQualityEntry(DriverContext* context) {
+// extension, and its name is the API's display string. Both keys are written with one write
+// of the file, and only when they do not hold their values already (every enable reserves the
+// same entry, and an unchanged key needs no write, nor the file's lock). False, with the error
+// of the read or write that failed, when the entry could not be had; the file is then as it
+// was.
+bool ReserveQualityEntry(DriverContext* context, QualityKeysBefore* before) {
   const WCHAR* ini = GetUserIniPath(context);
-  const WCHAR* section = GetPrinterSectionName(context);
+  CopyWide(before->section, 262, GetPrinterSectionName(context));
+  SanitizeIniSection(before->section);
+  const WCHAR* section = before->section;
   WCHAR value[262] = {};
-  GetPrivateProfileStringW(section, u"QualityList0", u"", value, 260, ini);
+  if (!ReadIniStringChecked(section, u"QualityList0", u"", value, 260, ini)) return false;
   int dot = -1;
   int length = 0;
   for (; value[length]; ++length)
     if (value[length] == u'.') dot = length;
-  if (dot < 0) return;
+  if (dot < 0) return true;
   if (dot == 0) {
     // No character stands before the dot: the 'y' goes in front, so that entry 128 never
     // shares entry 0's file.
-    if (length + 1 > 260) return;
+    if (length + 1 > 260) return true;
     for (int i = length; i >= 0; --i) value[i + 1] = value[i];
     value[0] = u'y';
   } else {
     value[dot - 1] = u'y';
   }
-  WriteKeyUnlessHeld(section, u"QualityList128", value, ini);
   WCHAR name[261] = {};
-  LoadUiString(context, 922, name, 260, 1);
-  WriteKeyUnlessHeld(section, u"QualityList128Name", name, ini);
+  SetLastError(ERROR_SUCCESS);
+  // A string the UI library does not have leaves the name empty; a library or string that
+  // could not be read is a failure, never an empty name.
+  if (LoadUiString(context, 922, name, 260, 1) == 0 && GetLastError() != ERROR_SUCCESS) return false;
+  const WCHAR* wanted[2] = {value, name};
+  bool held = true;
+  for (int k = 0; k < 2; ++k) {
+    if (!ReadHeldKey(section, kQualityKeys[k], ini, before->value[k], QualityKeysBefore::kChars, &before->there[k]))
+      return false;
+    held = held && before->there[k] && std::u16string_view(before->value[k]) == std::u16string_view(wanted[k]);
+  }
+  if (held) return true;
+  const PROFILE_KEY_W keys[2] = {{kQualityKeys[0], value}, {kQualityKeys[1], name}};
+  if (!WritePrivateProfileKeysW(section, keys, 2, ini)) return false;
+  before->written = true;
+  return true;
+}
+
+// The keys of quality entry 128 back as they were before the enable, when it wrote them.
+// Best effort: the error of the step that failed is the one the enable answers.
+void PutQualityKeysBack(DriverContext* context, const QualityKeysBefore& before) {
+  if (!before.written) return;
+  const PROFILE_KEY_W keys[2] = {{kQualityKeys[0], before.there[0] ? before.value[0] : nullptr},
+                                 {kQualityKeys[1], before.there[1] ? before.value[1] : nullptr}};
+  WritePrivateProfileKeysW(before.section, keys, 2, GetUserIniPath(context));
 }
 
 // Watermark entry 256 is the API's own: made from entry 0 without text when it has none.
-void ReserveWatermarkEntry(DriverContext* context) {
-  if (HasWatermarkText(context)) return;
-  PushSettingsSnapshot(context);
-  ApplyStamp(context, 0);
-  WriteFieldRawById(context, fid::wdmWmCharName, 0);
-  SaveStamp(context, 256);
+// False, with the error of the read or write that failed, when it is not there afterwards.
+bool ReserveWatermarkEntry(DriverContext* context) {
+  bool hasText = false;
+  if (!LookForWatermarkText(context, &hasText)) return false;
+  if (hasText) return true;
+  if (!PushSettingsSnapshot(context)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  bool saved = ApplyStamp(context, 0) == 1;
+  if (saved) {
+    WriteFieldRawById(context, fid::wdmWmCharName, 0);
+    saved = SaveStamp(context, kSpareStampIndex) == 1;
+  }
+  const DWORD error = GetLastError();
   PopSettingsSnapshot(context, 1);
+  if (!saved) SetLastError(error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY);
+  return saved;
+}
+
+// The entries the enable reserves for the API, all of them or none: a failure puts back what
+// was written before it. False with the failing call's error.
+bool ReserveApiEntries(DriverContext* context) {
+  QualityKeysBefore before;
+  try {
+    if (!ReserveQualityEntry(context, &before)) return false;
+    if (ReserveWatermarkEntry(context)) return true;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  const DWORD error = GetLastError();
+  PutQualityKeysBack(context, before);
+  SetLastError(error);
+  return false;
 }
 
 void StoreCallerPrinterName(DriverContext* context, HANDLE printer, const char* printerName) {
@@ -496,11 +565,15 @@ DriverContext* DoEnable(const char* printerName) {
     }
     if (ok) QueryModulesYesNo(context);
   }
+  DWORD error = ok ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
   if (ok) {
     SetEnvironmentStateBytes(context);
     SetOsStateBytes(context);
-    ReserveQualityEntry(context);
-    ReserveWatermarkEntry(context);
+    // A handle is never answered beside an entry it reserves that is not there.
+    ok = ReserveApiEntries(context);
+    if (!ok) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (ok) {
     BindSpecialCaseControl(37, context);
     MarkLoadShareRows(context);
   }
@@ -511,6 +584,7 @@ DriverContext* DoEnable(const char* printerName) {
   ClosePrinter(printer);
   // The context must not keep the handle just closed: every later call opens its own.
   if (context) context->hPrinter = context->hPrinter2 = nullptr;
+  if (!context) SetLastError(error);
   return context;
 }
 

@@ -7,6 +7,7 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "base/driver_context.h"
+#include "base/ini_files.h"
 #include "base/system_checks.h"
 #include "context/field_value_checks.h"
 #include "context/stamp_apply.h"
@@ -174,9 +175,10 @@ std::int32_t SetStamp(DriverContext* context, void* record) {
   }
   if (twoPlane) Write(context, fid::wdmWMPrinterStamp2PlanePrint, At(record, 412));
   if (order) Write(context, fid::wdmWMFuncSelectOrder, At(record, 416));
-  SaveStamp(context, kSpareStampIndex);
+  // A stamp that was not stored is refused, never answered as set.
+  const bool stored = SaveStamp(context, kSpareStampIndex) == 1;
   PopSettingsSnapshot(context, 1);
-  return 1;
+  return stored ? 1 : Refuse(context, API_INTERNAL);
 }
 
 std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
@@ -184,7 +186,9 @@ std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
   const DWORD kind = callerKind == 0 || callerKind > 3 ? 3 : callerKind;
   const std::int32_t size = RecordSizeOfKind(16, kind, 372);
   if (!record) return size;
-  if (!HasWatermarkText(context)) return Refuse(context, API_NO_WATERMARK_TEXT);
+  bool hasText = false;
+  if (!LookForWatermarkText(context, &hasText)) return Refuse(context, API_INTERNAL);
+  if (!hasText) return Refuse(context, API_NO_WATERMARK_TEXT);
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
   WriteFieldAnsi(context, fid::wdmWmChar, "");
   WriteFieldAnsi(context, fid::wdmWmImage, "");
@@ -572,13 +576,16 @@ std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD 
   }
 }
 
-int HasWatermarkText(DriverContext* context) {
-  if (!context) return 0;
+BOOL LookForWatermarkText(DriverContext* context, bool* has) {
+  if (!has) return FALSE;
+  *has = false;
+  if (!context) return TRUE;
   WCHAR section[kListSectionChars] = {};
   MakeStampSection(section, kSpareStampIndex, context);
   const WCHAR* key = GetFieldName(context, fid::kdmWmKind);
   WCHAR value[8] = {};
-  if (!key || !section[0]) return 0;
-  GetPrivateProfileStringW(section, key, u"", value, 8, GetUserIniPath(context));
-  return value[0] ? 1 : 0;
+  if (!key || !section[0]) return TRUE;
+  if (!ReadIniStringChecked(section, key, u"", value, 8, GetUserIniPath(context))) return FALSE;
+  *has = value[0] != 0;
+  return TRUE;
 }

@@ -15,6 +15,8 @@
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 int LoadStampSection(DriverContext* context, const WCHAR* section) {
   if (!context || !context->work) return 0;
@@ -37,21 +39,37 @@ int LoadStampSectionFromFile(DriverContext* context, const WCHAR* file, const WC
   return LoadListSection(context, file, section, SFT_STAMP);
 }
 
-void ApplyStamp(DriverContext* context, int n) {
-  if (!context || !context->work || !IsStampIndex(n)) return;
+int ApplyStamp(DriverContext* context, int n) {
+  if (!context || !context->work || !IsStampIndex(n)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   WCHAR section[kListSectionChars];
   MakeStampSection(section, n, context);
-  LoadStampSection(context, section);
+  context->work->settingsFileStatus = SFS_OK;
+  SetLastError(ERROR_SUCCESS);
+  const int loaded = LoadStampSection(context, section);
+  const DWORD error = GetLastError();
+  // A file or entry that is not there loads nothing; a file that could not be read, or a load
+  // that failed on its own error, is no entry.
+  const bool unreadable = !loaded && (context->work->settingsFileStatus == SFS_UNREADABLE ||
+                                      (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND));
   SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
+  if (!unreadable) return 1;
+  SetLastError(error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
 }
 
-void SaveStamp(DriverContext* context, int n) {
-  if (!context || !context->work || !IsStampIndex(n)) return;
-  if (n != kSpareStampIndex && n >= GetStampCount(context)) SetStampCount(context, n + 1);
+int SaveStamp(DriverContext* context, int n) {
+  if (!context || !context->work || !IsStampIndex(n)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (n != kSpareStampIndex && n >= GetStampCount(context) && !SetStampCount(context, n + 1)) return 0;
   SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
   WCHAR section[kListSectionChars];
   MakeStampSection(section, n, context);
-  SaveStampSection(context, section);
+  return SaveStampSection(context, section) ? 1 : 0;
 }
 
 void DeleteStamp(DriverContext* context, int n) {

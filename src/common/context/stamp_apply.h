@@ -4,11 +4,14 @@
 
 #include "stored/stamp_list.h"
 
-// Entry n into the context, then kdmWmID := n.
-void ApplyStamp(DriverContext* context, int n);
+// Entry n into the context, then kdmWmID := n. 0 when the file could not be read (its
+// error the last error, the context as far as it came), else 1: an entry that is not there
+// loads nothing and is no failure.
+int ApplyStamp(DriverContext* context, int n);
 // kdmWmID := n and the context into entry n; an index at or beyond the count (other than
-// the spare slot) raises the count to n + 1.
-void SaveStamp(DriverContext* context, int n);
+// the spare slot) raises the count to n + 1. 1 when every write was done, else 0 with the
+// failing write's error.
+int SaveStamp(DriverContext* context, int n);
 // Removes entry n of the list, moving the later entries down by one; the context's
 // settings are unchanged. An index outside the list changes nothing.
 void DeleteStamp(DriverContext* context, int n);

@@ -14,6 +14,8 @@
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -40,15 +42,21 @@ int GetSharedStampCount(DriverContext* context) {
   return ReadStampCount(GetSecondIniPath(context), ListLanguageSection(context));
 }
 
-void SetStampCount(DriverContext* context, int n) {
-  if (!context || !context->work) return;
+BOOL SetStampCount(DriverContext* context, int n) {
+  if (!context || !context->work) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   const WCHAR* ini = GetUserIniPath(context);
-  if (!ini || !ini[0]) return;
+  if (!ini || !ini[0]) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%d", HoldCount(n));
   WCHAR value[16] = {};
   for (int i = 0; text[i]; ++i) value[i] = static_cast<WCHAR>(text[i]);
-  WriteIniString(ListLanguageSection(context), kStampCountKey, value, ini);
+  return WriteIniString(ListLanguageSection(context), kStampCountKey, value, ini);
 }
 
 void MakeStampSection(WCHAR* buffer, int n, DriverContext* context) { MakeListSection(buffer, "Stamp", n, context); }

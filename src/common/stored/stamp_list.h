@@ -19,8 +19,9 @@ bool IsStampIndex(int n);
 int GetStampCount(DriverContext* context);
 int GetSharedStampCount(DriverContext* context);
 int ReadStampCount(const WCHAR* file, const WCHAR* section);
-// Writes "StampCount" (held within 0 to kMaxStampCount) as decimal text.
-void SetStampCount(DriverContext* context, int n);
+// Writes "StampCount" (held within 0 to kMaxStampCount) as decimal text; FALSE with the
+// write's error when it was not written.
+BOOL SetStampCount(DriverContext* context, int n);
 
 // "Stamp<n><language code>" into buffer (kListSectionChars characters).
 void MakeStampSection(WCHAR* buffer, int n, DriverContext* context);

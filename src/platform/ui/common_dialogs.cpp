@@ -30,6 +30,7 @@ struct Dialogs {
   std::mutex lock;
   std::deque<Answer> answers;
   std::vector<FileDialogRecord> records;
+  bool cancelLeftOpen = false;  // a dialog its answer left open is cancelled
 };
 
 Dialogs& dialogs() {
@@ -451,7 +452,8 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
       Answer a = all.answers.front();
       all.answers.pop_front();
       record.answered = true;
-      PushFrontStep([dlg, a, explorer] {
+      const std::size_t index = all.records.size();
+      PushFrontStep([dlg, a, explorer, index] {
         if (!IsWindow(dlg)) return;
         if (a.cancel) {
           ClickId(dlg, IDCANCEL);
@@ -463,8 +465,28 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
           if (!typed.empty()) typed += u" ";
           typed += explorer ? u"\"" + n + u"\"" : n;
         }
+        const std::size_t boxesBefore = MessageBoxes().size();
         if (HWND edit = GetDlgItem(dlg, edt1)) ReplaceText(edit, typed);
         ClickId(dlg, IDOK);
+        // Once what the OK set going has run: a dialog still open did not take the name (a box
+        // refused it, a question about it was answered No or Cancel, or it named a folder or
+        // a filter). Noted, and cancelled when the caller asked for that.
+        RunPendingMessages();
+        auto w = Find(dlg);
+        if (!w || w->ended) return;
+        bool cancel = false;
+        {
+          auto& all = dialogs();
+          std::lock_guard<std::mutex> g(all.lock);
+          if (index < all.records.size()) {
+            FileDialogRecord& r = all.records[index];
+            r.leftOpen = true;
+            const std::size_t boxes = MessageBoxes().size();
+            if (boxes > boxesBefore) r.lastBox = static_cast<int>(boxes - 1);
+          }
+          cancel = all.cancelLeftOpen;
+        }
+        if (cancel) ClickId(dlg, IDCANCEL);
       });
     }
     all.records.push_back(record);
@@ -498,11 +520,18 @@ void QueueFileDialogCancel() {
 
 const std::vector<FileDialogRecord>& FileDialogs() { return dialogs().records; }
 
+void CancelFileDialogsLeftOpen(bool on) {
+  auto& d = dialogs();
+  std::lock_guard<std::mutex> g(d.lock);
+  d.cancelLeftOpen = on;
+}
+
 void ResetCommonDialogs() {
   auto& d = dialogs();
   std::lock_guard<std::mutex> g(d.lock);
   d.answers.clear();
   d.records.clear();
+  d.cancelLeftOpen = false;
   lastError = 0;
 }
 

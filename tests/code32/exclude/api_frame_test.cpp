@@ -7,8 +7,10 @@
 
 #include <cstring>
 
+#include "allocation_faults.h"
 #include "api_frame.h"
 #include "api_printer.h"
+#include "base/export_guard.h"
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
 #include "constrix_fixture.h"
@@ -16,6 +18,8 @@
 #include "plat/system.h"
 #include "status_item_ids.h"
 #include "stored/paths_and_names.h"
+#include "win/errors.h"
+#include "win/files.h"
 #include "win/lowmem.h"
 #include "win/profile.h"
 
@@ -379,6 +383,132 @@ TEST_F(ApiFrame, EnableReservesQualityEntry128NextToEntry0) {
     EXPECT_EQ(std::u16string(value), c.entry128 ? std::u16string(c.entry128) : std::u16string(u"<none>"));
     DoDisable(handle);
   }
+}
+
+// The text of the entries an enable reserves for the API in a per-printer INI: the lines of
+// quality entry 128 and its name, and the section of watermark entry 256.
+std::string Reserved(const std::string& ini) {
+  std::string lines;
+  std::size_t at = 0;
+  while (at < ini.size()) {
+    std::size_t end = ini.find('\n', at);
+    if (end == std::string::npos) end = ini.size();
+    const std::string line = ini.substr(at, end - at);
+    if (line.rfind("QualityList128", 0) == 0) lines += line + "\n";
+    at = end + 1;
+  }
+  const std::size_t stamp = ini.find("[Stamp256us]");
+  if (stamp != std::string::npos) lines += ini.substr(stamp, ini.find("\n[", stamp) - stamp);
+  return lines;
+}
+
+// The entries an enable reserves for the API (quality entry 128 with its name, watermark entry
+// 256) are all written, or the enable fails with the error of the call that failed and leaves
+// the per-printer INI as it was: never a handle beside an entry missing. Each run starts from
+// the INI without them: with the INI read-only, and with the driver's allocations or the
+// platform's own failing over the whole enable (a spread, then each of the last ones); among
+// them the runs whose watermark entry fails after the quality entry was written, which put the
+// quality entry back. An INI that holds them already needs no write, read-only or not.
+TEST_F(ApiFrame, AnEnableWritesEveryEntryItReservesOrFailsWithTheError) {
+  // The UI library with the name of the API's quality entry.
+  root_.WriteFile(u"C:\\drv\\KOVAUIUS.rc",
+                  FixtureText(kPrinterUiScript) + "\r\nSTRINGTABLE\r\nBEGIN\r\n  922 \"API settings\"\r\nEND\r\n");
+  InstallApiPrinter();
+  WriteApiVersion(16);
+  auto enable = [] { return GuardExport<DriverContext*>(nullptr, [] { return DoEnable(kPrinter); }); };
+  DriverContext* handle = enable();
+  ASSERT_NE(handle, nullptr);
+  const std::u16string ini = GetUserIniPath(handle);
+  const std::u16string section = GetPrinterSectionName(handle);
+  DoDisable(handle);
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"QualityList0", u"C:\\q\\Fine.kst", ini.c_str()));
+  WritePrivateProfileStringW(section.c_str(), u"QualityList128", nullptr, ini.c_str());
+  WritePrivateProfileStringW(section.c_str(), u"QualityList128Name", nullptr, ini.c_str());
+  WritePrivateProfileStringW(u"Stamp256us", nullptr, nullptr, ini.c_str());
+  const std::string start = root_.ReadFile(ini);
+  long driverTotal = 0, platformTotal = 0;
+  {
+    FailAllocation driver(0);
+    FailPlatformAllocation platform(0);
+    handle = enable();
+    driverTotal = driver.Counted();
+    platformTotal = platform.Counted();
+  }
+  ASSERT_NE(handle, nullptr);
+  DoDisable(handle);
+  const std::string sound = root_.ReadFile(ini);
+  ASSERT_NE(sound.find("QualityList128Name=API settings"), std::string::npos);
+  ASSERT_NE(sound.find("[Stamp256us]"), std::string::npos);
+  ASSERT_TRUE(CachesEmpty());
+  // One enable from the start: the sound run's INI with a handle, or no handle with an error
+  // and the INI as it was.
+  int failed = 0;
+  auto judge = [&](DriverContext* answer, DWORD error) {
+    const std::string now = root_.ReadFile(ini);
+    if (answer) {
+      EXPECT_EQ(Reserved(now), Reserved(sound)) << "a handle, but not every entry it reserves is stored";
+      DoDisable(answer);
+    } else {
+      ++failed;
+      EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+      EXPECT_TRUE(now == start) << "a failed enable changed the INI";
+    }
+    EXPECT_TRUE(CachesEmpty());
+  };
+  auto fromStart = [&] {
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    root_.WriteFile(ini, start);
+    SetLastError(ERROR_SUCCESS);
+  };
+
+  {
+    SCOPED_TRACE("the INI read-only");
+    fromStart();
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    DriverContext* answer = enable();
+    const DWORD error = GetLastError();
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    judge(answer, error);
+  }
+  {
+    SCOPED_TRACE("the entries there already, the INI read-only");
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    root_.WriteFile(ini, sound);
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    DriverContext* answer = enable();
+    EXPECT_NE(answer, nullptr);
+    if (answer) DoDisable(answer);
+    EXPECT_TRUE(root_.ReadFile(ini) == sound);
+  }
+  // The failing allocation: `points` spread over the whole enable, then each of its last `tail`.
+  auto sweep = [](long total, long points, long tail) {
+    std::vector<long> ks = AllocationsToFail(total - tail, 2, points);
+    for (long k = std::max(1L, total - tail + 1); k <= total; ++k) ks.push_back(k);
+    return ks;
+  };
+  for (const long k : sweep(driverTotal, 24, 40)) {
+    SCOPED_TRACE("driver allocation " + std::to_string(k) + " of " + std::to_string(driverTotal));
+    fromStart();
+    DriverContext* answer = nullptr;
+    {
+      FailAllocation failing(k);
+      answer = enable();
+    }
+    judge(answer, GetLastError());
+  }
+  for (const long k : sweep(platformTotal, 96, 120)) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(platformTotal));
+    fromStart();
+    DriverContext* answer = nullptr;
+    {
+      FailPlatformAllocation failing(k);
+      answer = enable();
+    }
+    judge(answer, GetLastError());
+  }
+  fromStart();
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(ApiFrame, NestedPrinterOpensPutBackTheOuterHandle) {

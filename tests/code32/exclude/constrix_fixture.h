@@ -25,6 +25,9 @@ class ApiPrinterTest : public SamplePrinterTest {
   void SetUp() override {
     SamplePrinterTest::SetUp();
     SetDeliverable(Deliverable::SettingsApi);
+    // The folder of the per-printer INI, as an installation makes it: the enable stores the
+    // entries it reserves for the API there.
+    std::filesystem::create_directories(root_.HostPath(u"C:\\_kova"));
     ResetApiGlobals();
     ResetLoadShareMarks();
     if (kovatest::HasBuiltFile("Panelis")) {

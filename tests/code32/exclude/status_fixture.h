@@ -18,6 +18,8 @@
 #include "plat/system.h"
 #include "settings_snapshots.h"
 #include "stored/module_services.h"
+#include "stored/device_settings.h"
+#include "stored/paths_and_names.h"
 
 namespace kovatest {
 
@@ -60,6 +62,14 @@ class StatusPrinterTest : public ApiPrinterTest {
     return EnableOwnModel(model, version, functions);
   }
 
+  // The print type is the printer's own: stored where the driver keeps it (the per-printer
+  // INI, which every status call reads again), as well as set in the settings.
+  static void SetPrintMethod(DriverContext* handle, DWORD method) {
+    WriteFieldRawById(handle, fid::kdmPrnMethod, method);
+    SettingField* field = FindFieldById(handle, fid::kdmPrnMethod);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(WriteFeatureToStore(handle->hPrinter, handle, field, GetUserIniPath(handle)), 1);
+  }
   static std::vector<BYTE> Record(DWORD kind, DWORD value, DWORD size = 32) {
     std::vector<BYTE> record(size, 0);
     std::memcpy(record.data(), &kind, 4);

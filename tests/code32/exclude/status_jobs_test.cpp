@@ -162,7 +162,7 @@ TEST_F(StatusJobs, UserIdAlone) {
     SCOPED_TRACE(c.name);
     DriverContext* handle = EnableEdited(16);
     ASSERT_NE(handle, nullptr);
-    WriteFieldRawById(handle, fid::kdmPrnMethod, c.method);
+    SetPrintMethod(handle, c.method);
     const std::vector<BYTE> devmode = Devmode(handle);
     std::vector<BYTE> record = MakeRecord(392, {{0, 1}}, {{12, c.userId}});
     EXPECT_EQ(DoSetStatus(handle, STI_USER_ID, record.data(), nullptr, 0), c.answer);

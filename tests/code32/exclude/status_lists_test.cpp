@@ -215,7 +215,10 @@ TEST_F(StatusLists, SettingsFilePathsMustBeAbsoluteAndExist) {
 // Loading a settings file brings its settings; reading it shows its preset name and comment
 // and changes nothing. A stored job (print method 3) refuses the load.
 TEST_F(StatusLists, SettingsFileLoadsAndShowsItsName) {
-  DriverContext* handle = EnableEdited(16);
+  // A model that offers the stored job.
+  const std::string stored = "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_2: \"@PJL SET HOLD=STORE<0D0A>\"";
+  DriverContext* handle =
+      EnableEdited(16, {{stored, stored + "\r\n*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_3: \"@PJL SET HOLD=STORE<0D0A>\""}});
   ASSERT_NE(handle, nullptr);
   WriteFieldRawById(handle, fid::dmCopies, 7);
   ASSERT_EQ(SaveSettingsFile(handle->hPrinter, u"C:\\seven.kst", 0, handle), 1);
@@ -231,9 +234,9 @@ TEST_F(StatusLists, SettingsFileLoadsAndShowsItsName) {
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 264), "Seven copies");
   EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 301), "one\r\ntwo");
   EXPECT_EQ(Devmode(handle), devmode);
-  WriteFieldRawById(handle, fid::kdmPrnMethod, 3);
+  SetPrintMethod(handle, 3);
   EXPECT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), -1);
-  WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
+  SetPrintMethod(handle, 0);
   ASSERT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 7u);
   DoDisable(handle);

@@ -35,11 +35,12 @@ void InstallArial() {
 }
 
 
-// The folder of the per-printer INI, where the stamps are kept.
-void MakeIniFolder(DriverContext* handle) {
-  std::u16string folder(GetUserIniPath(handle));
-  folder.resize(folder.rfind(u'\\'));
-  CreateDirectoryW(folder.c_str(), nullptr);
+// The API's stamp taken away again after the enable made it: stamp 256 as a printer has it
+// when its entry is gone.
+void RemoveApiStamp(DriverContext* handle) {
+  WCHAR section[300] = {};
+  MakeStampSection(section, 256, handle);
+  ASSERT_TRUE(WritePrivateProfileStringW(section, nullptr, nullptr, GetUserIniPath(handle)));
 }
 
 // The stored text of the API's stamp.
@@ -58,12 +59,13 @@ std::vector<BYTE> TextStamp(DWORD colour, DWORD position = 0, DWORD angle = 0, c
                     {{44, "DRAFT"}, {77, font}});
 }
 
-// Setting the API's stamp stores stamp 256 and leaves the current stamp fields as they were.
+// With its entry gone the API's stamp has no text (9); setting it stores stamp 256 and leaves
+// the current stamp fields as they were.
 TEST_F(StatusStamps, StampGoesToTheApiSlotOnly) {
   InstallArial();
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
-  MakeIniFolder(handle);
+  RemoveApiStamp(handle);
   std::vector<BYTE> read(420, 0);
   EXPECT_EQ(DoGetStatus(handle, STI_STAMP_DEFINITION, read.data(), 1), -1);
   EXPECT_EQ(DoGetLastError(handle), 9);
@@ -115,7 +117,6 @@ TEST_F(StatusStamps, StampChecks) {
     SCOPED_TRACE(c.name);
     DriverContext* handle = EnableEdited(16);
     ASSERT_NE(handle, nullptr);
-    MakeIniFolder(handle);
     FillChapters(handle, 1);
     const std::vector<BYTE> devmode = Devmode(handle);
     const std::vector<BYTE> work = WorkFields(handle);
@@ -130,19 +131,21 @@ TEST_F(StatusStamps, StampChecks) {
       EXPECT_EQ(Chapters(handle), chapters);
       EXPECT_EQ(StampSection(handle), stamp);
     } else {
-      EXPECT_EQ(HasWatermarkText(handle), 1);
+      bool hasText = false;
+      EXPECT_TRUE(LookForWatermarkText(handle, &hasText));
+      EXPECT_TRUE(hasText);
     }
     DoDisable(handle);
   }
 }
 
-// The first stamp of the list (kdmWmID 0) reads as number 1; the API's own stamp 256 can be
-// selected once it exists and reads back as 256.
+// The first stamp of the list (kdmWmID 0) reads as number 1; the API's own stamp 256 (its entry
+// gone) can be selected once it exists again and reads back as 256.
 TEST_F(StatusStamps, StampSelectionNumbersAreOneBased) {
   InstallArial();
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);
-  MakeIniFolder(handle);
+  RemoveApiStamp(handle);
   WriteFieldRawById(handle, fid::kdmFuncSelectWaterMark, 1);
   WriteFieldRawById(handle, fid::kdmWmID, 0);
   std::vector<BYTE> read(32, 0);
@@ -161,6 +164,26 @@ TEST_F(StatusStamps, StampSelectionNumbersAreOneBased) {
 
 // Header and footer without a part switches the three parts off and leaves the margin
 // function alone; a part needs an installed font.
+// An API stamp that cannot be stored (the per-printer INI read-only) is refused with the
+// internal error, and the stamp stays as it was; with the INI writable the same stamp is
+// stored.
+TEST_F(StatusStamps, AnApiStampThatCannotBeStoredIsRefused) {
+  InstallArial();
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  const std::u16string stamp = StampSection(handle);
+  ASSERT_TRUE(SetFileAttributesW(GetUserIniPath(handle), FILE_ATTRIBUTE_READONLY));
+  std::vector<BYTE> record = TextStamp(6);
+  EXPECT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoGetLastError(handle), 100);
+  EXPECT_EQ(StampSection(handle), stamp);
+  ASSERT_TRUE(SetFileAttributesW(GetUserIniPath(handle), FILE_ATTRIBUTE_NORMAL));
+  record = TextStamp(6);
+  EXPECT_EQ(DoSetStatus(handle, STI_STAMP_DEFINITION, record.data(), nullptr, 0), 0);
+  EXPECT_NE(StampSection(handle), stamp);
+  DoDisable(handle);
+}
+
 TEST_F(StatusStamps, HeaderAndFooterParts) {
   DriverContext* handle = EnableEdited(16);
   ASSERT_NE(handle, nullptr);

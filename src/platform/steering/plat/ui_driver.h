@@ -199,8 +199,19 @@ struct FileDialogRecord {
   std::u16string filter;
   DWORD flags;
   bool answered;
+  // The dialog stayed open after its queued name was typed and OK pressed: it did not take
+  // the name (a box refused it, a question about it was answered No or Cancel, or the name
+  // was a folder or a filter). `lastBox` is the index in MessageBoxes() of the last box shown
+  // from that OK until then, -1 when none came.
+  bool leftOpen = false;
+  int lastBox = -1;
 };
 const std::vector<FileDialogRecord>& FileDialogs();
+// On: a dialog left open by its queued name (see leftOpen) is cancelled once what its OK set
+// going has run, as the person who gave that one answer closes it, before any later step;
+// its answer is spent, and nothing else is chosen in it. Off (the default, and after Reset):
+// it stays open for the next step to act on.
+void CancelFileDialogsLeftOpen(bool on);
 
 // ---- pop-up menus ----------------------------------------------------------------------
 // The command the person picks from the next pop-up menu (TrackPopupMenu), in order; 0
