@@ -264,20 +264,36 @@ bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, b
 
 // An accepted sheet's job items handed to the job-control library; the authentication
 // texts that do not count are emptied. The items stay open until the holder goes, also when
-// a step throws.
-void HandItemsToJobControl(DriverContext* context) {
-  const JobControlItemsOpen open(context);
-  JobControlWrite(context, 158);
+// a step throws; held by the OK they are stored at the sheet's end, else as they close here.
+// False, the person told, with the reason as the last error, when they could not be handed
+// or stored: none of them is stored then.
+bool HandItemsToJobControl(DriverContext* context) {
+  DWORD result = 0;
+  DWORD why = ERROR_SUCCESS;
+  const auto note = [&](DWORD answer) {
+    if (result != 0 || answer == 0) return;
+    result = answer;
+    why = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  };
+  JobControlItemsOpen open(context);
+  if (!JobControlAbsent(open.Opened())) note(open.Opened());
+  note(JobControlWrite(context, 158));
   const DWORD flags = GetAuthenticationFlags(context, 3);
   if (!(flags & 1u)) {
-    NotifyJobControl(context, 9);
+    note(NotifyJobControl(context, 9));
     SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationUserName), u"");
   }
   if (!(flags & 2u)) {
     SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationPassword), u"");
-    JobControlWrite(context, 4096);
+    note(JobControlWrite(context, 4096));
   }
   JobControlRead(context, 1);
+  if (result != 0) JobControlDropWritten(context);
+  note(open.Close());
+  if (result == 0) return true;
+  ShowJobItemsNotStored(context, nullptr, why);
+  SetLastError(why);
+  return false;
 }
 
 // The stores of the OK read as its hold of the job items begins (PageEngineState::okStores):
@@ -306,7 +322,7 @@ bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   const TwoWay twoWay = TwoWayState(context);
   *result = 0;
   if (sheet.accepted == 1) {
-    HandItemsToJobControl(context);
+    if (!HandItemsToJobControl(context)) return false;
     if (!StoreDocumentSettings(context, (context->work->docPropMode & (DM_UPDATE | DM_COPY)) != 0,
                                !twoWay.extended && twoWay.flag, IsSaveDeviceSetupEnabled(context) != FALSE))
       return false;

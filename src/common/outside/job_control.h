@@ -40,11 +40,13 @@ DWORD JobControlDropWritten(DriverContext* context);
 class JobControlItemsOpen {
  public:
   explicit JobControlItemsOpen(DriverContext* context, bool open = true) : context_(open ? context : nullptr) {
-    if (context_) JobControlOpen(context_);
+    if (context_) opened_ = JobControlOpen(context_);
   }
   ~JobControlItemsOpen() {
     if (context_) JobControlClose(context_);
   }
+  // The open's answer (0 when none was asked).
+  DWORD Opened() const { return opened_; }
   // Closes now: 0, or the close's answer when the items written were not stored (the
   // system's reason the last error).
   DWORD Close() {
@@ -57,6 +59,7 @@ class JobControlItemsOpen {
 
  private:
   DriverContext* context_;
+  DWORD opened_ = 0;
 };
 
 // One item (1-11, 256-258) between the library and the context; 0 or the library's result,
