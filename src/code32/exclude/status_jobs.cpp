@@ -33,6 +33,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/lowmem.h"
 #include "win/registry.h"
 #include "win/spool.h"

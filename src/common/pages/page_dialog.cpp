@@ -58,6 +58,7 @@
 #include "stored/user_units.h"
 #include "win/commdlg.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/paint.h"
 #include "win/prsht.h"
 
