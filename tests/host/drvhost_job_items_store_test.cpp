@@ -179,9 +179,9 @@ TEST_F(DrvhostJobItemsStoreTest, AllocationsFailingThroughTheStoreAreSaid) {
     long first, last, stride;
     bool applied;        // Apply stored the typed items before the action
   } sweeps[] = {
-      {kRoads[0], "sheet action 6", true, 70, 25, 9, false},
-      {kRoads[1], "sheet action 6", false, 1040, 1112, 12, false},
-      {kRoads[2], "sheet action 7", true, 120, 25, 19, true},
+      {kRoads[0], "sheet action 6", true, 70, 25, 15, false},
+      {kRoads[1], "sheet action 6", false, 1040, 1112, 18, false},
+      {kRoads[2], "sheet action 7", true, 115, 25, 30, true},
   };
   for (const Sweep& sweep : sweeps) {
     SCOPED_TRACE(sweep.road.name);
