@@ -259,6 +259,11 @@ TEST_F(DrvhostSheetFailureTest, ADeviceSheetWhoseEndTheDiskRefusesStoresNothing)
   EXPECT_NE(stored.find("PresetRefresh  REG_BINARY  01 00 00 00"), std::string::npos) << stored;
 }
 
+// What the box of job items not stored says first.
+constexpr const char* kJobItemsNotStored =
+    "The job settings (owner name, document name, user ID and passwords) were not stored: the next jobs keep the "
+    "earlier ones.";
+
 // The document sheet's OK hands the job-control library the items the person typed on the
 // Print Type dialog (here: owner, document name and user id emptied), which the library
 // stores as the sheet ends. On a read-only or full disk under the library's store the person
@@ -294,7 +299,9 @@ TEST_F(DrvhostSheetFailureTest, JobItemsTheDiskRefusesAtTheOkAreSaid) {
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
     ASSERT_TRUE(run.failed.empty()) << run.failed;
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("box \"" + printer + "\": \"" + c.reason), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("box \"" + printer + "\": \"" + std::string(kJobItemsNotStored) + "\\x0d\\x0a\\x0d\\x0a" + c.reason),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("sheet: failed"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("drvhost: the sheet failed (error "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.place), std::string::npos) << run.err;

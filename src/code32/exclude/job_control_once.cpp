@@ -18,6 +18,7 @@
 #include "outside/job_control_binder.h"
 #include "stored/job_control_events.h"
 #include "stored/paths_and_names.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 
 namespace {
@@ -118,7 +119,8 @@ int WriteJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, const WCHAR*
     if (info->pPrinterName && lib.Bind(JobControlSource::SystemDirectory, kWriteVersions) == 0 &&
         lib.Table()->OpenPrinterItems(info->pPrinterName, &handle) == JC_OK) {
       answer = lib.Table()->SetItemValue(handle, item, type, text, size) == JC_OK ? 1 : 0;
-      lib.Table()->ClosePrinterItems(handle);
+      // The close stores the value: a store that failed is no value written.
+      if (lib.Table()->ClosePrinterItems(handle) != JC_OK) answer = 0;
     }
   }
   FreeMem(info);
@@ -150,23 +152,26 @@ void ReadJobControlItemsForApi(DriverContext* context, DWORD mask) {
   }
 }
 
-void WriteJobControlItemForApi(DriverContext* context, DWORD bit) {
-  if (!context) return;
+bool WriteJobControlItemForApi(DriverContext* context, DWORD mask) {
+  if (!context) return true;
   if (!IsWin9x()) {
-    JobControlWriteMask(context, bit);
-    return;
+    const DWORD result = JobControlStoreMask(context, mask);
+    if (result != 0 && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    return result == 0;
   }
   for (const ItemField& row : kWriteItems) {
-    if (row.bit != bit) continue;
+    if (!(mask & row.bit)) continue;
     SettingField* field = FindFieldById(context, row.field);
     const BYTE* at = field ? GetFieldAddress(context, field) : nullptr;
-    if (!at) return;
+    if (!at) continue;
     const DWORD size = FieldSizeOf(field->type);
     std::vector<char> text(size + 1, 0);
     std::memcpy(text.data(), at, size);
     std::vector<WCHAR> wide(size + 1, 0);
     AnsiToWide(text.data(), wide.data(), static_cast<int>(size ? size : 1));
+    // Windows 9x reaches the library item by item, without telling a printer that has none
+    // from a value not stored: only the value is handed on.
     WriteJobControlItemOnce(context->hPrinter, row.item, JCTYPE_TEXT, wide.data(), size * 2);
-    return;
   }
+  return true;
 }

@@ -15,5 +15,7 @@ int WriteJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, const WCHAR*
 // The job items of the mask into their fields (through the binding, or one by one on
 // Windows 9x); the fields of items that cannot be read keep their values.
 void ReadJobControlItemsForApi(DriverContext* context, DWORD mask);
-// One item (one mask bit) from its field to the library.
-void WriteJobControlItemForApi(DriverContext* context, DWORD bit);
+// The items of the mask (one bit or several) from their fields to the library, stored
+// together: false, with the store's reason as the last error, when the library was reached
+// and did not store them (a printer without job control stores nothing and answers true).
+bool WriteJobControlItemForApi(DriverContext* context, DWORD mask);

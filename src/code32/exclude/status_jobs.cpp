@@ -33,6 +33,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/lowmem.h"
 #include "win/registry.h"
 #include "win/spool.h"
@@ -74,10 +75,19 @@ DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
 
 std::string FieldText(DriverContext* context, WORD field) { return ReadFieldAnsi(context, field); }
 void WriteFieldText(DriverContext* context, WORD field, const std::string& text) { WriteFieldAnsi(context, field, text); }
-// A text written to its field and handed to the job-control library.
-void WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
+// The job-control items of the mask stored from their fields; false, with the API's error
+// (an internal failure) and the store's reason as the last error, when they were not.
+bool StoreJobItems(DriverContext* context, DWORD mask) {
+  if (!mask || WriteJobControlItemForApi(context, mask)) return true;
+  const DWORD why = GetLastError();
+  SetApiError(context, API_INTERNAL);
+  SetLastError(why);
+  return false;
+}
+// A text written to its field and stored with the job-control library; false as above.
+bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
   WriteFieldText(context, field, text);
-  if (bit) WriteJobControlItemForApi(context, bit);
+  return StoreJobItems(context, bit);
 }
 void StoreField(DriverContext* context, WORD field) {
   if (SettingField* descriptor = FindFieldById(context, field))
@@ -247,9 +257,16 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
     return -1;
 
   Write(context, fid::kdmPrnMethod, method);
-  StoreField(context, fid::kdmPrnMethod);
+  // The job texts go to their fields and are stored with the job-control library together,
+  // before anything of the method is stored: texts the library did not store fail the call
+  // with nothing stored.
+  DWORD jobItems = 0;
+  auto jobText = [&](WORD field, const std::string& text, DWORD bit) {
+    WriteFieldText(context, field, text);
+    jobItems |= bit;
+  };
   auto userId = [&] {
-    if (flags & kUserIdGiven) WriteJobText(context, fid::kdmUserID, t.userId, kJcUserId);
+    if (flags & kUserIdGiven) jobText(fid::kdmUserID, t.userId, kJcUserId);
   };
   switch (method) {
     case 0: case 2:
@@ -257,25 +274,21 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
       break;
     case 1:
       userId();
-      if (flags & kJobPassword4) WriteJobText(context, fid::kdmJOBPassword, t.jobPassword4, kJcJobPassword);
-      if (flags & kJobPasswordLong) WriteJobText(context, fid::kdmJOBPassword, t.jobPasswordLong, kJcJobPassword);
+      if (flags & kJobPassword4) jobText(fid::kdmJOBPassword, t.jobPassword4, kJcJobPassword);
+      if (flags & kJobPasswordLong) jobText(fid::kdmJOBPassword, t.jobPasswordLong, kJcJobPassword);
       break;
     case 3:
       userId();
-      if (flags & kStoredPassword4) WriteJobText(context, fid::kdmStoredPassword, t.storedPassword4, kJcStoredPassword);
-      if (flags & kOwnerName) WriteJobText(context, fid::kdmOwnerName, t.owner, kJcOwner);
-      if (flags & kDocumentName) WriteJobText(context, fid::kdmDocumentName, t.document, kJcDocument);
-      if (flags & kStoredPasswordLong)
-        WriteJobText(context, fid::kdmStoredPassword, t.storedPasswordLong, kJcStoredPassword);
+      if (flags & kStoredPassword4) jobText(fid::kdmStoredPassword, t.storedPassword4, kJcStoredPassword);
+      if (flags & kOwnerName) jobText(fid::kdmOwnerName, t.owner, kJcOwner);
+      if (flags & kDocumentName) jobText(fid::kdmDocumentName, t.document, kJcDocument);
+      if (flags & kStoredPasswordLong) jobText(fid::kdmStoredPassword, t.storedPasswordLong, kJcStoredPassword);
       break;
     case 5:
       if (flags & kMergeFile) WriteFieldText(context, fid::kdmMergeFileName, t.merge);
       break;
     case 7:
-      if (flags & kOverlayPath) {
-        WriteFieldText(context, fid::wdmOvlPath, fullPath);
-        StoreField(context, fid::wdmOvlPath);
-      }
+      if (flags & kOverlayPath) WriteFieldText(context, fid::wdmOvlPath, fullPath);
       break;
     case 8:
       userId();
@@ -288,15 +301,16 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
         WriteFieldText(context, fid::kdmDocumentName, nine ? t.document9 : t.document10);
       if (flags & (nine ? kStored9 : kStored10))
         WriteFieldText(context, fid::kdmStoredPassword, nine ? t.stored9 : t.stored10);
-      if (sharedValid) {
-        Write(context, fid::kdmSharedPrnData, At(record, kSharedDataOffset));
-        StoreField(context, fid::kdmSharedPrnData);
-      }
+      if (sharedValid) Write(context, fid::kdmSharedPrnData, At(record, kSharedDataOffset));
       break;
     }
     default:
       break;
   }
+  if (!StoreJobItems(context, jobItems)) return -1;
+  StoreField(context, fid::kdmPrnMethod);
+  if (method == 7 && (flags & kOverlayPath)) StoreField(context, fid::wdmOvlPath);
+  if ((method == 9 || method == 10) && sharedValid) StoreField(context, fid::kdmSharedPrnData);
   // The merge file is kept with the print method, so that the printer's later jobs merge
   // into the file the method names.
   StoreField(context, fid::kdmMergeFileName);
@@ -353,8 +367,7 @@ std::int32_t SetUserId(DriverContext* context, const void* record) {
   if (!userId.empty() && !Alphanumeric(userId)) return -1;
   const DWORD method = Raw(context, fid::kdmPrnMethod);
   if ((method == 1 || method == 2) && userId.empty()) return -1;
-  WriteJobText(context, fid::kdmUserID, userId, kJcUserId);
-  return 1;
+  return WriteJobText(context, fid::kdmUserID, userId, kJcUserId) ? 1 : -1;
 }
 
 std::int32_t GetUserId(DriverContext* context, void* record) {
@@ -398,9 +411,9 @@ std::int32_t SetAuthentication(DriverContext* context, const void* record) {
   if (GetApiVersion() == 12 && mode == 2 && password.empty()) return -1;
   if (static_cast<std::int32_t>(password.size()) > passwordMost) return -1;
   if (!AcceptedCharacters(password, 2)) return BadCharacters(context);
-  WriteJobText(context, fid::wdmAuthenticationUserName, name, kJcAuthUser);
-  WriteJobText(context, fid::wdmAuthenticationPassword, password, kJcAuthPassword);
-  return 1;
+  WriteFieldText(context, fid::wdmAuthenticationUserName, name);
+  WriteFieldText(context, fid::wdmAuthenticationPassword, password);
+  return StoreJobItems(context, kJcAuthUser | kJcAuthPassword) ? 1 : -1;
 }
 
 bool MayChangeMachineSettings() { return IsWin9x() || IsUserAdmin(); }
@@ -438,7 +451,14 @@ std::int32_t SetNetworkKey(DriverContext* context, const void* record) {
     WriteToPrinterData(context, fid::kdmPrnFuncAuthenticationMode);
     return -1;
   }
-  if (mode == 2) WriteJobText(context, fid::wdmAuthenticationNetworkKey, key, kJcNetworkKey);
+  if (mode == 2 && !WriteJobText(context, fid::wdmAuthenticationNetworkKey, key, kJcNetworkKey)) {
+    const DWORD why = GetLastError();
+    putBack();
+    WriteToPrinterData(context, fid::kdmPrnFuncAuthenticationSecureMode);
+    WriteToPrinterData(context, fid::kdmPrnFuncAuthenticationMode);
+    SetLastError(why);
+    return -1;
+  }
   return 1;
 }
 
@@ -468,8 +488,8 @@ std::int32_t SetUserCode(DriverContext* context, const void* record) {
     while (value[chars]) ++chars;
     SetPrinterDataW(context->hPrinter, const_cast<WCHAR*>(u"JCUserCode"), REG_SZ, reinterpret_cast<BYTE*>(value),
                     (chars + 1) * sizeof(WCHAR));
-  } else {
-    WriteJobControlItemForApi(context, kJcUserCode);
+  } else if (!StoreJobItems(context, kJcUserCode)) {
+    return -1;
   }
   return 1;
 }

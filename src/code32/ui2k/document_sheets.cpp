@@ -2,6 +2,7 @@
 #include "document_sheets.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/driver_context.h"
 #include "base/file_ops.h"
@@ -11,7 +12,6 @@
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
-#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "config_server_ini.h"
 #include "context/caller_devmode.h"
@@ -43,6 +43,7 @@
 #include "outside/config_connector.h"
 #include "outside/device_output.h"
 #include "outside/job_control.h"
+#include "outside/job_control_unstored.h"
 #include "outside/print_notification.h"
 #include "pages/page_opening.h"
 #include "pages/preset_pack_refresh.h"
@@ -263,20 +264,54 @@ bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, b
 
 // An accepted sheet's job items handed to the job-control library; the authentication
 // texts that do not count are emptied. The items stay open until the holder goes, also when
-// a step throws.
-void HandItemsToJobControl(DriverContext* context) {
-  const JobControlItemsOpen open(context);
-  JobControlWrite(context, 158);
+// a step throws; held by the OK they are stored at the sheet's end, else as they close here.
+// False, the person told, with the reason as the last error, when they could not be handed
+// or stored: none of them is stored then.
+bool HandItemsToJobControl(DriverContext* context) {
+  DWORD result = 0;
+  DWORD why = ERROR_SUCCESS;
+  const auto note = [&](DWORD answer) {
+    if (result != 0 || answer == 0) return;
+    result = answer;
+    why = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  };
+  JobControlItemsOpen open(context);
+  if (!JobControlAbsent(open.Opened())) note(open.Opened());
+  note(JobControlWrite(context, 158));
   const DWORD flags = GetAuthenticationFlags(context, 3);
   if (!(flags & 1u)) {
-    NotifyJobControl(context, 9);
+    note(NotifyJobControl(context, 9));
     SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationUserName), u"");
   }
   if (!(flags & 2u)) {
     SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationPassword), u"");
-    JobControlWrite(context, 4096);
+    note(JobControlWrite(context, 4096));
   }
   JobControlRead(context, 1);
+  if (result != 0) JobControlDropWritten(context);
+  note(open.Close());
+  if (result == 0) return true;
+  ShowJobItemsNotStored(context, nullptr, why);
+  SetLastError(why);
+  return false;
+}
+
+// The stores of the OK read as its hold of the job items begins (PageEngineState::okStores):
+// the printer's data and settings roots and the files the apply and the end write.
+bool TakeOkStores(DriverContext* context) {
+  PageEngineState& sheet = context->work->sheet;
+  if (auto* earlier = static_cast<EventStoredState*>(sheet.okStores)) {
+    earlier->Keep();
+    delete earlier;
+  }
+  sheet.okStores = nullptr;
+  auto before = std::make_unique<EventStoredState>();
+  if (!TakeSheetStores(*before, context, IsSaveDeviceSetupEnabled(context) != FALSE)) {
+    before->Keep();
+    return false;
+  }
+  sheet.okStores = before.release();
+  return true;
 }
 
 // What the sheet's end stores; false, with the failing step's error, when the settings the
@@ -287,7 +322,7 @@ bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   const TwoWay twoWay = TwoWayState(context);
   *result = 0;
   if (sheet.accepted == 1) {
-    HandItemsToJobControl(context);
+    if (!HandItemsToJobControl(context)) return false;
     if (!StoreDocumentSettings(context, (context->work->docPropMode & (DM_UPDATE | DM_COPY)) != 0,
                                !twoWay.extended && twoWay.flag, IsSaveDeviceSetupEnabled(context) != FALSE))
       return false;
@@ -476,6 +511,7 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
           std::memcpy(context->work->sheet.snapshotBuffer, context->settings, GetSettingsBufferSize());
       }
       StoreSheetFields(context, info, header);
+      context->work->sheet.takeOkStores = &TakeOkStores;
       if (AddPropertyPages(context, PGF_DOCUMENT) < 0) {
         FreeSnapshotBuffer(context);
         ReleaseContext(context, CTXR_CACHE);
@@ -490,19 +526,31 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       // failed, or whose store failed (answered or thrown), ends as a failed sheet.
       info->UserData = 0;
       ULONG_PTR result = 0;
-      bool stored = StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); });
-      // The job-control items the OK held open are stored now, together. Items that could not
-      // be stored (a full or read-only disk) would leave the earlier job's password, owner and
-      // user id for the next jobs: the person is told why, and the sheet fails as any other
-      // store of its end that fails.
-      if (context->work->sheet.jobItemsHeld) {
-        context->work->sheet.jobItemsHeld = 0;
-        if (JobControlClose(context) != 0) {
-          const DWORD why = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
-          ShowSystemErrorText(context, why, nullptr);
-          FailSheet(context, why);
-          stored = false;
+      bool stored = false;
+      {
+        // The OK is one unit: its settings and the job-control items it held open are stored
+        // together, the items last, as the library closes them. What the OK stores was read
+        // as it began and is put back when the items could not be stored (a full or read-only
+        // disk) or the sheet failed, whose items are handed back unstored: either way the
+        // printer stays as it was, its next jobs print as before, and the person is told
+        // what was not stored and why.
+        PageEngineState& sheet = context->work->sheet;
+        const std::unique_ptr<EventStoredState> before(static_cast<EventStoredState*>(sheet.okStores));
+        sheet.okStores = nullptr;
+        sheet.takeOkStores = nullptr;
+        const bool held = sheet.jobItemsHeld != 0;
+        sheet.jobItemsHeld = 0;
+        stored = StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); });
+        if (held) {
+          if (!stored) JobControlDropWritten(context);
+          if (JobControlClose(context) != 0 && stored) {
+            const DWORD why = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+            ShowJobItemsNotStored(context, nullptr, why);
+            FailSheet(context, why);
+            stored = false;
+          }
         }
+        if (stored && before) before->Keep();
       }
       if (!stored) {
         FreeSnapshotBuffer(context);

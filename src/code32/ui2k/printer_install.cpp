@@ -159,12 +159,21 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
     return false;
   }
   JobControlStart(context);
-  JobControlWriteMask(context, 0x0700);
+  // Job items the library could not store (the driver's identity, a connection's emptied
+  // items, the batch settings' items) fail the install with the store's reason.
+  const auto notStored = [&] {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    *failed = true;
+    return false;
+  };
+  if (JobControlStoreMask(context, 0x0700) != 0) return notStored();
   if (connection && !perUser) {
-    const JobControlItemsOpen items(context);
-    JobControlResetItems(context, 0x009E);
+    JobControlItemsOpen emptied(context);
+    const DWORD reset = JobControlResetItems(context, 0x009E);
+    if (reset != 0) JobControlDropWritten(context);
+    if (emptied.Close() != 0 || reset != 0) return notStored();
   }
-  const JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
+  JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
   const int system = ApplySystemIniDefaults(context);
   const int applied = system ? ApplyBatchSettings(0, context, perUser ? 1 : 0) : 0;
   if (!system || !applied) {
@@ -173,6 +182,10 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
   }
   InitUserCodeIni(context);
   if (!*failed && !CopyPrinterIniKeys(context, 0, nullptr)) *failed = true;
+  // The batch settings' job items are stored as they close, only for an install that went
+  // through.
+  if (*failed) JobControlDropWritten(context);
+  if (items.Close() != 0 && !*failed) return notStored();
   if (*failed) return false;
   if (*batch && section[0] && ini[0]) WriteIniString(section, u"PackInstallDone", u"1", ini);
   if (connection && !perUser && section[0] && ini[0]) WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);

@@ -26,6 +26,7 @@ struct ControlNameTable;
 struct ValueNameTable;
 struct MessageTable;
 struct ModuleList;
+struct DriverContext;
 
 // Caller kinds (WorkArea::kind).
 constexpr DWORD CTXK_INTERFACE = 0x80000000u;
@@ -168,6 +169,12 @@ struct PageEngineState {
   // An OK's apply of the document sheet holds the job-control items open until the sheet's
   // end: what the apply and the end hand the library is stored together, when it closes.
   std::int32_t jobItemsHeld;
+  // The OK is one unit: as the hold begins, the sheet's layer (which sets takeOkStores when
+  // the sheet opens) reads what the apply and the end store into okStores, put back at the
+  // end unless all of it, the job items last, was stored. False, with the error, when it
+  // cannot be read: the OK then stores nothing.
+  bool (*takeOkStores)(DriverContext* context);
+  void* okStores;
 };
 
 struct WorkArea {

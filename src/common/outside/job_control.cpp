@@ -188,9 +188,61 @@ bool ParseDecimal(const WCHAR* text, DWORD* value) {
   return any;
 }
 
+// The first failure of a run of calls is kept.
+void KeepFirst(DWORD* result, DWORD answer) {
+  if (*result == 0) *result = answer;
+}
+
+// The items of the open handle handed back as they are stored (read through a second
+// handle of the printer), so that its close stores none of what was written through it:
+// the library writes nothing for items handed back unchanged. 0, or the failure that left
+// an item not handed back.
+DWORD DropWritten(DriverContext* context) {
+  JobControlBinding* b = BindingOf(context);
+  if (!b || !b->instance || b->itemHandle == 0) return 0;
+  const WCHAR* printer = GetCsrPrinterName(context);
+  DWORD stored = 0;
+  DWORD result = b->instance->OpenPrinterItems(printer ? printer : u"", &stored);
+  if (result != 0 || stored == 0) return result != 0 ? result : JCERR_BAD_HANDLE;
+  for (const ItemRow& row : kItems) {
+    if (!IsJobItem(row.item)) continue;
+    if ((b->version == 0x102 || b->version == 0x103) && row.item >= JCITEM_AUTH_USER_NAME) continue;
+    DWORD needed = 0;
+    DWORD answer = b->instance->GetItemValue(stored, row.item, JCTYPE_TEXT, nullptr, 0, &needed);
+    if (answer == JCERR_NO_VALUE) {
+      // Never stored: the item goes from the handle as well.
+      KeepFirst(&result, b->instance->DiscardItemValue(b->itemHandle, row.item));
+      continue;
+    }
+    if (answer == JC_NO_ITEM) {
+      // Stored empty.
+      static const WCHAR kEmpty[] = u"";
+      KeepFirst(&result, b->instance->SetItemValue(b->itemHandle, row.item, JCTYPE_TEXT, kEmpty, sizeof kEmpty));
+      continue;
+    }
+    if ((answer != 0 && answer != JCERR_MORE_DATA) || needed == 0 || needed > kMostItemBytes) {
+      KeepFirst(&result, answer != 0 && answer != JCERR_MORE_DATA ? answer : JCERR_MORE_DATA);
+      continue;
+    }
+    auto* value = static_cast<BYTE*>(AllocMem(needed));
+    if (!value) {
+      KeepFirst(&result, ERROR_NOT_ENOUGH_MEMORY);
+      continue;
+    }
+    answer = b->instance->GetItemValue(stored, row.item, JCTYPE_TEXT, value, needed, &needed);
+    if (answer == 0) answer = b->instance->SetItemValue(b->itemHandle, row.item, JCTYPE_TEXT, value, needed);
+    KeepFirst(&result, answer);
+    FreeMem(value);
+  }
+  b->instance->ClosePrinterItems(stored);
+  return result;
+}
+
 void EmptySetting(DriverContext* context, WORD field) {
   if (SettingField* f = FindFieldById(context, field)) SetFieldString(context, f, u"");
 }
+
+DWORD WriteAndStore(DriverContext* context, DWORD mask, bool* opened);
 
 }  // namespace
 
@@ -306,8 +358,9 @@ DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask) {
       return 0;
     case JCEV_WRITE:
     case JCEV_RESET:
-      ForEachItem(mask, [&](DWORD item) { WriteJobControlItem(context, item, event); });
-      return 0;
+      // Every item is handed on; the first that the library did not take is the answer.
+      ForEachItem(mask, [&](DWORD item) { KeepFirst(&result, WriteJobControlItem(context, item, event)); });
+      return result;
     case JCEV_OPEN:
       if ((result = Bind(context)) != 0) return result;
       return Open(context);
@@ -326,23 +379,20 @@ DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask) {
       ClearStates(context);
       return result;
     }
-    case JCEV_READ_MASK:
-    case JCEV_WRITE_MASK: {
+    case JCEV_READ_MASK: {
       if ((result = Bind(context)) != 0) return result;
       result = Open(context);
       if (result == 0) {
-        ForEachItem(mask, [&](DWORD item) {
-          if (event == JCEV_READ_MASK) {
-            ReadJobControlItem(context, item);
-          } else {
-            WriteJobControlItem(context, item, JCEV_WRITE);
-          }
-        });
+        ForEachItem(mask, [&](DWORD item) { ReadJobControlItem(context, item); });
         Close(context);
       }
       Unbind(context);
-      if (event == JCEV_READ_MASK) ClearStates(context);
+      ClearStates(context);
       return result;
+    }
+    case JCEV_WRITE_MASK: {
+      bool opened = false;
+      return WriteAndStore(context, mask, &opened);
     }
     default:
       return ERROR_INVALID_PARAMETER;
@@ -370,6 +420,54 @@ DWORD JobControlReadMask(DriverContext* context, DWORD mask) {
 }
 DWORD JobControlWriteMask(DriverContext* context, DWORD mask) {
   return IsBuildFlagOn() ? SendJobControlEvent(context, JCEV_WRITE_MASK, mask) : 0;
+}
+DWORD JobControlDropWritten(DriverContext* context) { return IsBuildFlagOn() ? DropWritten(context) : 0; }
+
+namespace {
+
+// Bind, open, the items of the mask written, close, unbind. The items written are stored by
+// the close, all of them or none: an item the library did not take stores none of them, and
+// a store that failed is the answer (its reason the last error). *opened: the items were
+// opened (the answer is then the writes' or the store's).
+DWORD WriteAndStore(DriverContext* context, DWORD mask, bool* opened) {
+  *opened = false;
+  DWORD result = Bind(context);
+  if (result != 0) return result;
+  result = Open(context);
+  if (result == 0) {
+    *opened = true;
+    ForEachItem(mask, [&](DWORD item) { KeepFirst(&result, WriteJobControlItem(context, item, JCEV_WRITE)); });
+    if (result != 0) DropWritten(context);
+    KeepFirst(&result, Close(context));
+  }
+  const DWORD why = GetLastError();
+  Unbind(context);
+  SetLastError(why);
+  return result;
+}
+
+}  // namespace
+
+DWORD JobControlStoreMask(DriverContext* context, DWORD mask) {
+  if (!IsBuildFlagOn() || !BindingOf(context)) return 0;
+  bool opened = false;
+  const DWORD result = WriteAndStore(context, mask, &opened);
+  return opened || !JobControlAbsent(result) ? result : 0;
+}
+
+bool JobControlAbsent(DWORD answer) {
+  switch (answer) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_PROC_NOT_FOUND:
+    case ERROR_BAD_EXE_FORMAT:
+    case JCERR_VERSION:
+    case JCERR_NO_VALUE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- further operations --------------------------------------------------------------------
@@ -409,12 +507,12 @@ int SyncUserCodeToJobControl(DriverContext* context) {
   return 1;
 }
 
-void JobControlLogon(DriverContext* context) {
+DWORD JobControlLogon(DriverContext* context) {
   if (!CanOpenJobControlItems(context)) {
     JobControlStart(context);
     SyncUserCodeToJobControl(context);
   }
-  JobControlWriteMask(context, JCI_DRIVER_NAME | JCI_DRIVER_VERSION | JCI_LANGUAGE);
+  return JobControlStoreMask(context, JCI_DRIVER_NAME | JCI_DRIVER_VERSION | JCI_LANGUAGE);
 }
 
 int QueryCardAuthentication(DriverContext* context) {

@@ -7,6 +7,8 @@
 // The dispatcher; the wrappers below call it only while the job-control switch is on.
 DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask);
 DWORD JobControlRead(DriverContext* context, DWORD mask);
+// The items of the mask handed to the open handle: 0, or the answer to the first item the
+// library did not take (the others are handed all the same).
 DWORD JobControlWrite(DriverContext* context, DWORD mask);
 DWORD JobControlResetItems(DriverContext* context, DWORD mask);
 DWORD JobControlOpen(DriverContext* context);
@@ -15,7 +17,22 @@ DWORD JobControlOpen(DriverContext* context);
 DWORD JobControlClose(DriverContext* context);
 DWORD JobControlStart(DriverContext* context);
 DWORD JobControlReadMask(DriverContext* context, DWORD mask);
+// The items of the mask written and stored through one open and close: 0, the library's
+// answer to the first item it did not take (then none is stored), or the close's (the store
+// failed: JCERR_STORE, the system's reason the last error); a failing bind or open as it is.
 DWORD JobControlWriteMask(DriverContext* context, DWORD mask);
+// The same for a caller that must know whether the items are stored: 0 when they are, and
+// when the printer has no job control to keep them (JobControlAbsent); otherwise the failure
+// that left them not stored.
+DWORD JobControlStoreMask(DriverContext* context, DWORD mask);
+// Whether a bind or open answer (JobControlOpen, JobControlWriteMask) says the printer has
+// no job control: no library, no version it offers, items never prepared. Any other answer
+// is a failure (no memory, a store that cannot be read): items handed then are not stored.
+bool JobControlAbsent(DWORD answer);
+// While the items are open: what was written through the handle is handed back as the
+// library holds it stored, so that the last close stores nothing of it (a sheet that failed
+// keeps the items as they were). 0, or the answer that left an item not handed back.
+DWORD JobControlDropWritten(DriverContext* context);
 
 // The context's job-control items open (JobControlOpen) while the holder lives, when asked
 // to be: closed when it goes, also when the work ends with an exception, so that no failure
@@ -23,16 +40,26 @@ DWORD JobControlWriteMask(DriverContext* context, DWORD mask);
 class JobControlItemsOpen {
  public:
   explicit JobControlItemsOpen(DriverContext* context, bool open = true) : context_(open ? context : nullptr) {
-    if (context_) JobControlOpen(context_);
+    if (context_) opened_ = JobControlOpen(context_);
   }
   ~JobControlItemsOpen() {
     if (context_) JobControlClose(context_);
+  }
+  // The open's answer (0 when none was asked).
+  DWORD Opened() const { return opened_; }
+  // Closes now: 0, or the close's answer when the items written were not stored (the
+  // system's reason the last error).
+  DWORD Close() {
+    DriverContext* context = context_;
+    context_ = nullptr;
+    return context ? JobControlClose(context) : 0;
   }
   JobControlItemsOpen(const JobControlItemsOpen&) = delete;
   JobControlItemsOpen& operator=(const JobControlItemsOpen&) = delete;
 
  private:
   DriverContext* context_;
+  DWORD opened_ = 0;
 };
 
 // One item (1-11, 256-258) between the library and the context; 0 or the library's result,
@@ -49,8 +76,9 @@ int CanOpenJobControlItems(DriverContext* context);
 // Copies the remembered log code into kdmUserCode for a local printer that uses one, and
 // writes it to the library; always 1.
 int SyncUserCodeToJobControl(DriverContext* context);
-// When a printer is installed or first used.
-void JobControlLogon(DriverContext* context);
+// When a printer is installed or first used: the answer of the driver's identity stored
+// (JobControlStoreMask).
+DWORD JobControlLogon(DriverContext* context);
 // 1 when the library says card authentication is in force (interface 0x105 and later).
 int QueryCardAuthentication(DriverContext* context);
 // The authentication flags through the handle's authentication-query mode; 0 on failure.

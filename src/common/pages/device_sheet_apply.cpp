@@ -13,6 +13,7 @@
 #include "model/paper_and_lock_bits.h"
 #include "outside/device_output.h"
 #include "outside/job_control.h"
+#include "outside/job_control_unstored.h"
 #include "pages/preset_pack_refresh.h"
 #include "stored/conversion_modes.h"
 #include "stored/device_settings.h"
@@ -21,6 +22,7 @@
 #include "stored/preset_entries.h"
 #include "win/compstui.h"
 #include "win/devmode.h"
+#include "win/errors.h"
 #include "win/spool.h"
 #include "win/window.h"
 
@@ -68,9 +70,28 @@ int ApplyDeviceSettings(DriverContext* context) {
     if (!RefreshPresetsAfterPackInstall(context, 1)) return -1;
     return FinishDeviceSheet(context);
   }
-  JobControlOpen(context);
-  JobControlWrite(context, kDocumentItems);
+  // The job items typed are stored as the handle closes (held open by the OK, until the
+  // sheet's end). Items that cannot be handed or stored (the items not opened, an item the
+  // library did not take, a store that failed; not a printer without job control) fail the
+  // apply with the reason, and the person is told: nothing of them is stored, and the next
+  // jobs keep the earlier ones.
+  DWORD result = 0;
+  DWORD why = ERROR_SUCCESS;
+  const auto note = [&](DWORD answer) {
+    if (result != 0 || answer == 0) return;
+    result = answer;
+    why = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  };
+  const DWORD opened = JobControlOpen(context);
+  if (!JobControlAbsent(opened)) note(opened);
+  note(JobControlWrite(context, kDocumentItems));
   JobControlRead(context, 1);
-  JobControlClose(context);
+  if (result != 0) JobControlDropWritten(context);
+  note(JobControlClose(context));
+  if (result != 0) {
+    ShowJobItemsNotStored(context, nullptr, why);
+    SetLastError(why);
+    return -1;
+  }
   return FinishDevmode(context, 4);
 }

@@ -9,6 +9,6 @@
 int ApplyDeviceSheetChanges(DriverContext* context);
 // The settings of the device sheet written through job control and saved; on any other
 // sheet the job items exchanged and the device-mode finished: the save's answer, or -1 with
-// the failing step's error when the device sheet's refresh of the presets failed (nothing
-// is saved then).
+// the failing step's error when the device sheet's refresh of the presets failed or the job
+// items were not stored (said in a box; nothing is saved then).
 int ApplyDeviceSettings(DriverContext* context);

@@ -35,6 +35,7 @@
 #include "modules/page_messages.h"
 #include "outside/device_output.h"
 #include "outside/job_control.h"
+#include "outside/job_control_unstored.h"
 #include "pages/change_handling.h"
 #include "pages/control_kinds.h"
 #include "pages/device_sheet_apply.h"
@@ -57,6 +58,7 @@
 #include "stored/user_units.h"
 #include "win/commdlg.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/paint.h"
 #include "win/prsht.h"
 
@@ -176,8 +178,24 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
       // The job-control items the OK stores now and at the sheet's end go to the library
       // through one open, closed at the end (see jobItemsHeld).
       if (document && closing && sheet.sheetKind == 1 && !sheet.jobItemsHeld) {
+        // What the OK stores is read first, so that items the library cannot store leave
+        // the printer as it was (see okStores).
+        if (sheet.takeOkStores && !sheet.takeOkStores(context)) {
+          const DWORD error = GetLastError();
+          sheet.applyInProgress = 0;
+          EndPageOnFailure(context, window, error ? error : ERROR_CANNOT_MAKE);
+          return TRUE;
+        }
         sheet.jobItemsHeld = 1;
-        JobControlOpen(context);
+        // Items that cannot be opened (but on a printer without job control) cannot be
+        // stored: the person is told, and the OK stores nothing.
+        if (const DWORD opened = JobControlOpen(context); opened != 0 && !JobControlAbsent(opened)) {
+          const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+          ShowJobItemsNotStored(context, nullptr, error);
+          sheet.applyInProgress = 0;
+          EndPageOnFailure(context, window, error);
+          return TRUE;
+        }
       }
       if (!ApplyDeviceSheetChanges(context)) {
         // The sheet's settings could not be stored: the sheet ends with that failure.

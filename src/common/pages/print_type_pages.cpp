@@ -40,6 +40,7 @@
 #include "modules/summary_module.h"
 #include "outside/bidi_query.h"
 #include "outside/job_control.h"
+#include "outside/job_control_unstored.h"
 #include "pages/change_handling.h"
 #include "pages/control_kinds.h"
 #include "pages/edit_kinds.h"
@@ -54,6 +55,7 @@
 #include "stored/show_page_modes.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/msgbox.h"
@@ -562,23 +564,32 @@ std::int32_t AuthenticationOk(DriverContext* context, PageRecord* page) {
       return 1;
     }
   }
-  JobControlOpen(context);
+  // The user name and password are stored with the library as its handle closes. Not
+  // stored (an item it did not take, a store that failed): the person is told and the
+  // dialog stays open, nothing of it stored.
+  const DWORD opened = JobControlOpen(context);
   const DWORD present = GetAuthenticationFlags(context, 3);
+  DWORD result = JobControlAbsent(opened) ? 0 : opened;
   if (present & 1) {
-    JobControlWrite(context, 2048);
+    result = JobControlWrite(context, 2048);
     SetAuthCharsetFields(context, 1);
   } else {
-    NotifyJobControl(context, 9);
+    result = NotifyJobControl(context, 9);
     if (SettingField* f = FindFieldById(context, fid::wdmAuthenticationUserName)) SetFieldString(context, f, u"");
   }
   if (present & 2) {
-    JobControlWrite(context, 4096);
+    if (const DWORD written = JobControlWrite(context, 4096); result == 0) result = written;
     SetAuthCharsetFields(context, 2);
   } else {
     if (SettingField* f = FindFieldById(context, fid::wdmAuthenticationPassword)) SetFieldString(context, f, u"");
-    JobControlWrite(context, 4096);
+    if (const DWORD written = JobControlWrite(context, 4096); result == 0) result = written;
   }
-  JobControlClose(context);
+  if (result != 0) JobControlDropWritten(context);
+  if (const DWORD closed = JobControlClose(context); result == 0) result = closed;
+  if (result != 0) {
+    ShowJobItemsNotStored(context, page->window, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
+    return 1;
+  }
   return 0;
 }
 

@@ -219,6 +219,34 @@ TEST_F(JobControl, ItemsHandedInsideAPairAreStoredTogetherAtItsClose) {
   ReleaseContext(other, CTXR_DESTROY);
 }
 
+// Items handed through an open pair and handed back before its close (a sheet that failed):
+// the close stores none of them. A value stored is kept, one stored empty stays empty and
+// one never stored stays absent.
+TEST_F(JobControl, ItemsHandedBackBeforeTheCloseStoreNothing) {
+  ASSERT_EQ(JobControlStart(ctx_), 0u);
+  FillItems();
+  SetText(fid::kdmDocumentName, u"");
+  ASSERT_EQ(JobControlWriteMask(ctx_, kAllItems & ~0x2000u), 0u);  // the network key never stored
+  const auto items = [] {
+    std::vector<std::u16string> values;
+    for (const char16_t* key : {u"Item1", u"Item2", u"Item3", u"Item4", u"Item5", u"Item6", u"Item7", u"Item8",
+                                u"Item9", u"Item10", u"Item11"})
+      values.push_back(Stored(key));
+    return values;
+  };
+  const std::vector<std::u16string> before = items();
+  ASSERT_EQ(before[4], u"T");
+  ASSERT_EQ(before[10], u"");
+  SetText(fid::kdmOwnerName, u"Other");
+  SetText(fid::kdmDocumentName, u"Memo");
+  SetText(fid::wdmAuthenticationNetworkKey, u"key");
+  ASSERT_EQ(JobControlOpen(ctx_), 0u);
+  ASSERT_EQ(JobControlWrite(ctx_, kAllItems), 0u);
+  EXPECT_EQ(JobControlDropWritten(ctx_), 0u);
+  EXPECT_EQ(JobControlClose(ctx_), 0u);
+  EXPECT_EQ(items(), before);
+}
+
 TEST_F(JobControl, ReadsCutLongTextsAndKeepSettingsForEmptyValues) {
   ASSERT_EQ(JobControlStart(ctx_), 0u);
   // Item 1 holds 20 characters: the setting keeps its 8 and a terminator.

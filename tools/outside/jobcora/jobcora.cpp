@@ -236,7 +236,14 @@ DWORD OpenPrinterItems(const WCHAR* printerName, DWORD* handle) {
   *handle = 0;
   if (!printerName || !*printerName) return JCERR_BAD_ARGUMENT;
   if (Steering(u"OpenFails", 0) != 0) return JCERR_STORE;
-  if (ReadKey(printerName, u"Prepared") != u"1") return JCERR_NO_VALUE;
+  // A printer never prepared has no items; a read of the store that failed (its answer
+  // empty, not even the default copied) is no answer: the open fails with the system's reason.
+  const std::u16string file = StoreFile();
+  if (file.empty()) return JCERR_STORE;
+  WCHAR prepared[4] = {};
+  const DWORD n = GetPrivateProfileStringW(printerName, u"Prepared", u"0", prepared, 4, file.c_str());
+  if (n == 0) return JCERR_STORE;
+  if (std::u16string(prepared, n) != u"1") return JCERR_NO_VALUE;
   std::lock_guard<std::mutex> guard(g_lock);
   std::size_t slot = 0;
   while (slot < g_handles.size() && g_handles[slot]) ++slot;
