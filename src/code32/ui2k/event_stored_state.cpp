@@ -194,7 +194,14 @@ bool EventStoredState::TakeFolder(const std::u16string& folder, int depth) {
       return false;
     }
     File file{path, {}};
-    if (!ReadAll(path, file.bytes, kMostBytes - bytes_)) return false;
+    if (!ReadAll(path, file.bytes, kMostBytes - bytes_)) {
+      // A file another program holds open without sharing: nothing of this process can
+      // write it while it is held, so it is left to its holder, neither read nor put back.
+      const DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return false;
+      held_.push_back(path);
+      continue;
+    }
     bytes_ += file.bytes.size();
     files_.push_back(std::move(file));
   }
@@ -254,7 +261,13 @@ bool EventStoredState::Take(HANDLE printer) {
   buffer[0] = 0;
   add(GetUserDataDir(buffer, MAX_PATH, printer), buffer);
   for (Root& root : roots_) {
-    root.existed = GetFileAttributesW(root.folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // A look that failed is not a missing root: the put-back would remove the whole of it.
+    if (GetFileAttributesW(root.folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      root.existed = true;
+    } else {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    }
     if (root.existed && !TakeFolder(root.folder, 0)) return false;
   }
   taken_ = true;
@@ -324,6 +337,7 @@ void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
   if (depth > kMostDepth || !ListFolder(folder, files, folders)) return;
   std::set<std::u16string> keptFiles, keptFolders;
   for (const File& file : files_) keptFiles.insert(file.path);
+  for (const std::u16string& held : held_) keptFiles.insert(held);
   for (const std::u16string& kept : folders_) keptFolders.insert(kept);
   for (const std::u16string& file : files)
     if (!keptFiles.count(file)) DeleteFileW(file.c_str());

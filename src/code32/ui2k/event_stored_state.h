@@ -22,7 +22,8 @@ class EventStoredState {
   EventStoredState(const EventStoredState&) = delete;
   EventStoredState& operator=(const EventStoredState&) = delete;
 
-  // Reads the printer's driver data values and the files of its settings roots. False,
+  // Reads the printer's driver data values and the files of its settings roots (a file
+  // another program holds open without sharing is left to it: not read, not put back). False,
   // with the error, when they cannot be read whole (too many or too large, no memory, a
   // read that fails): the event then does not run.
   bool Take(HANDLE printer);
@@ -69,6 +70,7 @@ class EventStoredState {
   std::vector<std::u16string> folders_;
   std::vector<File> files_;
   std::vector<std::u16string> absent_;  // files named to TakeFile that were missing
+  std::vector<std::u16string> held_;    // files another program held unshared: left to it
   std::u16string jobPrinter_;           // the printer whose job-control items were read
   std::vector<JobItem> jobItems_;
   std::size_t bytes_ = 0;
