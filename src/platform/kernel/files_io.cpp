@@ -19,6 +19,10 @@ namespace plat {
 namespace {
 
 // A write sets the archive attribute, as on Windows; the store is consulted once per handle.
+// The mark is best effort, its failure (a full disk) dropped: it follows bytes already
+// written, which it must not report as not written, and no caller decides on it (the driver
+// sets the bit itself where it wants it, through SetFileAttributesW, whose failure it sees;
+// a file's change shows in its write time and size, which the write changed).
 void MarkArchived(FileObject& f) {
   if (f.archiveChecked) return;
   f.archiveChecked = true;

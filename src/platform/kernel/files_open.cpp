@@ -482,18 +482,28 @@ DWORD OpenFileObject(const WCHAR* winPath, DWORD access, DWORD share, DWORD disp
 
   err = AcquireShare(*file);
   if (err != ERROR_SUCCESS) return err;
-  // The stat the new attributes are stored under, taken before anything is cut: an open that
-  // cannot take it fails with the file as it was.
+  // A file made, or replaced by CREATE_ALWAYS, takes the attributes asked for. They are
+  // stored before the file is cut, and put back when it cannot be: an open that cannot store
+  // them (a full disk: the cut needs no room, the store does) fails with the store's error and
+  // the file as it was (one it made goes again). TRUNCATE_EXISTING keeps the attributes.
   const bool setsAttributes = created || (fileExisted && disposition == CREATE_ALWAYS);
-  struct stat st;
-  if (setsAttributes && ::fstat(file->fd, &st) != 0) return ErrnoToWin(errno);
-  if (fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
-    if (IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
-    if (::ftruncate(file->fd, 0) != 0) return ErrnoToWin(errno);
+  const bool cuts = fileExisted && !file->directory && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+  if (cuts && IsFileMapped(file->dev, file->ino)) return ERROR_USER_MAPPED_FILE;
+  AttributesBefore before;
+  if (setsAttributes) {
+    struct stat st;
+    if (::fstat(file->fd, &st) != 0) return ErrnoToWin(errno);
+    if ((err = StoreAttributesChecked(host, st, newAttributes, cuts ? &before : nullptr)) != ERROR_SUCCESS) return err;
+  }
+  if (cuts) {
+    if (::ftruncate(file->fd, 0) != 0) {
+      err = ErrnoToWin(errno);
+      if (setsAttributes) PutBackAttributes(before);
+      return err;
+    }
     written::NoteContent(host, file->fd);
     changes::Bump(changes::Store::FileWrites);
   }
-  if (setsAttributes && !StoreAttributes(host, st, newAttributes) && created) return ERROR_ACCESS_DENIED;
   if (existed) *existed = fileExisted;
   made.kept = true;
   out = std::move(file);

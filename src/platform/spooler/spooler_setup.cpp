@@ -126,9 +126,9 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
   record.setup.driver.name = setup.driver.name;
   rc = store::WriteDriver(driver);
   if (rc != ERROR_SUCCESS) return rc;
-  // A printer installed again under another spelling of its name replaces the old one.
-  if (auto old = store::LoadPrinter(record.setup.name); old && old->setup.name != record.setup.name)
-    store::DeletePrinter(old->setup.name);
+  // A printer installed again under another spelling of its name replaces the old one: a
+  // name's file is keyed without regard to case, so the new record takes the old one's file in
+  // one rename, and an install that cannot write it leaves the old printer as it was.
   return store::WritePrinter(record);
 }
 

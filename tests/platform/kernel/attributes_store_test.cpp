@@ -1,7 +1,7 @@
 // The Windows attributes of a file on a disk with no room for the store that keeps them: a
-// move and an INI write either carry the attributes with the file or fail whole, the file
-// where and as it was, with the disk's error. Runs on a small file system of its own (skipped
-// where the machine allows none).
+// move, an INI write and an open that makes or replaces a file either carry the attributes
+// with the file or fail whole, the file where and as it was, with the disk's error. Runs on a
+// small file system of its own (skipped where the machine allows none).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "small_file_system.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/security.h"
 
 namespace attributes_store_test {
 namespace {
@@ -64,6 +67,18 @@ std::string Hex(DWORD value) {
   return out.str();
 }
 
+// One call made on the full disk: what it answers with the file as it leaves it (its
+// attributes to this process and in the table on disk, its bytes), and the two answers a
+// sound call gives: done with the attributes, or refused with the disk's error and the file
+// as it was.
+struct Row {
+  const char* call;
+  off_t freeBytes;  // the room left on the disk when the call is made
+  std::function<std::string()> run;
+  std::string done;
+  std::string refused;
+};
+
 class AttributesOnAFullDisk : public ::testing::Test {
  protected:
   kovatest::TempRoot root_;
@@ -73,6 +88,45 @@ TEST_F(AttributesOnAFullDisk, TheyTravelWithTheFileOrTheCallFailsWhole) {
   // The root's files go onto the small disk (its folders with them).
   root_.WriteFile(u"C:\\from.txt", "moved");
   root_.WriteFile(u"C:\\a.ini", "[s]\r\nk=1\r\n");
+  root_.WriteFile(u"C:\\over.txt", "old");
+  const auto look = [&](const std::u16string& file) {
+    return Hex(GetFileAttributesW(file.c_str())) + " " + TableBits(root_, file) + " " + root_.ReadFile(file);
+  };
+  const auto opened = [&](const std::u16string& file, DWORD disposition) -> std::string {
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return "not opened " + std::to_string(error) + " " +
+             (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES ? "no file" : look(file));
+    }
+    CloseHandle(h);
+    return "opened " + look(file);
+  };
+  const std::vector<Row> rows = {
+      // The move needs no room; the store of the attributes does.
+      {"MoveFileExW", 0,
+       [&]() -> std::string {
+         if (MoveFileExW(u"C:\\from.txt", u"C:\\to.txt", 0)) return "moved " + look(u"C:\\to.txt");
+         const DWORD error = GetLastError();
+         return "not moved " + std::to_string(error) + " " + look(u"C:\\from.txt") +
+                (GetFileAttributesW(u"C:\\to.txt") == INVALID_FILE_ATTRIBUTES ? " no target" : " a target");
+       },
+       "moved 3 3 moved", "not moved 112 3 3 moved no target"},
+      // The INI file's new version fits; the store's table does not.
+      {"WritePrivateProfileStringW", 4096,
+       [&]() -> std::string {
+         if (WritePrivateProfileStringW(u"s", u"k", u"2", u"C:\\a.ini")) return "written " + look(u"C:\\a.ini");
+         const DWORD error = GetLastError();
+         return "not written " + std::to_string(error) + " " + look(u"C:\\a.ini");
+       },
+       "written 22 22 [s]\r\nk=2\r\n", "not written 112 2 2 [s]\r\nk=1\r\n"},
+      // Cutting the file needs no room; storing its new attributes does.
+      {"CreateFileW over a file", 0, [&] { return opened(u"C:\\over.txt", CREATE_ALWAYS); }, "opened 22 22 ",
+       "not opened 112 20 - old"},
+      // A new file takes no page; its attributes do.
+      {"CreateFileW of a new file", 0, [&] { return opened(u"C:\\new.txt", CREATE_NEW); }, "opened 22 22 ",
+       "not opened 112 no file"},
+  };
   kovatest::SmallFileSystem disk;
   disk.freeBytes = 64 * 1024;
   const kovatest::SmallFileSystemRun run = kovatest::RunOnSmallFileSystem(root_.Host(), disk, [&]() -> std::string {
@@ -89,43 +143,25 @@ TEST_F(AttributesOnAFullDisk, TheyTravelWithTheFileOrTheCallFailsWhole) {
         !SetFileAttributesW(u"C:\\a.ini", FILE_ATTRIBUTE_HIDDEN))
       return "no attributes stored";
     const std::string filler = root_.HostPath(u"C:\\fill");
-    std::string answer;
-    // The move needs no room; the store of the attributes does.
-    if (!Fill(filler, 0)) return "the disk could not be filled";
-    const BOOL moved = MoveFileExW(u"C:\\from.txt", u"C:\\to.txt", 0);
-    const DWORD moveError = moved ? 0 : GetLastError();
-    if (moved) {
-      answer += "moved " + Hex(GetFileAttributesW(u"C:\\to.txt")) + " " + TableBits(root_, u"C:\\to.txt");
-    } else {
-      answer += "not moved " + std::to_string(moveError) + " " + Hex(GetFileAttributesW(u"C:\\from.txt")) + " " +
-                TableBits(root_, u"C:\\from.txt") + " " + root_.ReadFile(u"C:\\from.txt") +
-                (GetFileAttributesW(u"C:\\to.txt") == INVALID_FILE_ATTRIBUTES ? " no target" : " a target");
+    std::string answers;
+    for (const Row& row : rows) {
+      if (!Fill(filler, row.freeBytes)) return answers + "the disk could not be filled";
+      answers += row.run() + '|';
     }
-    // The INI file's new version fits; the store's table does not.
-    if (!Fill(filler, 4096)) return answer + "|the disk could not be filled";
-    const BOOL wrote = WritePrivateProfileStringW(u"s", u"k", u"2", u"C:\\a.ini");
-    const DWORD writeError = wrote ? 0 : GetLastError();
-    answer += std::string(wrote ? "|written " : "|not written " + std::to_string(writeError) + " ") +
-              Hex(GetFileAttributesW(u"C:\\a.ini")) + " " + TableBits(root_, u"C:\\a.ini") + " " +
-              root_.ReadFile(u"C:\\a.ini");
     ::unlink(filler.c_str());
-    return answer;
+    return answers;
   });
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   ASSERT_TRUE(run.ran) << run.failed;
-  const std::string answer = run.answer;
-  const std::string move = answer.substr(0, answer.find('|'));
-  const std::string ini = answer.substr(answer.find('|') + 1);
-  // Either whole: the moved file read-only and hidden to this process and a new one, or not
-  // moved with the disk's error, as it was.
-  if (move.rfind("moved", 0) == 0)
-    EXPECT_EQ(move, "moved 3 3");
-  else
-    EXPECT_EQ(move, "not moved 112 3 3 moved no target");
-  if (ini.rfind("written", 0) == 0)
-    EXPECT_EQ(ini, "written 22 22 [s]\r\nk=2\r\n");
-  else
-    EXPECT_EQ(ini, "not written 112 2 2 [s]\r\nk=1\r\n");
+  // Each row's answer ends with a '|'.
+  std::size_t at = 0;
+  for (const Row& row : rows) {
+    const std::size_t end = run.answer.find('|', at);
+    ASSERT_NE(end, std::string::npos) << row.call << ": " << run.answer.substr(at);
+    const std::string answer = run.answer.substr(at, end - at);
+    EXPECT_TRUE(answer == row.done || answer == row.refused) << row.call << ": " << answer;
+    at = end + 1;
+  }
 }
 
 }  // namespace

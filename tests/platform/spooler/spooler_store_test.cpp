@@ -16,6 +16,7 @@
 #include "plat/system.h"
 #include "plat/wstr.h"
 #include "process_probes.h"
+#include "small_file_system.h"
 #include "test_root.h"
 #include "win/errors.h"
 #include "win/spool.h"
@@ -180,6 +181,37 @@ TEST(SpoolerRecords, ARemovalThatCannotTakeTheStoresLockRemovesNothing) {
   EXPECT_NE(plat::spooler::RemovePrinter(u"Shared Printer"), static_cast<DWORD>(ERROR_SUCCESS));
   std::filesystem::remove(lock);
   EXPECT_EQ(plat::spooler::ListPrinters(), std::vector<std::u16string>{u"Shared Printer"});
+}
+
+// A printer installed again under another spelling of its name replaces the old one. On a
+// disk with room for its driver's record but not for its own, the install fails with the
+// disk's error and the printer stays as it was, under its old spelling, its store's files
+// byte for byte.
+TEST(SpoolerRecords, AnInstallUnderAnotherSpellingReplacesThePrinterOrKeepsIt) {
+  kovatest::TempRoot root;
+  auto old = Printer();
+  old.name = u"shared printer";
+  ASSERT_EQ(plat::spooler::InstallPrinter(old), ERROR_SUCCESS);
+  auto again = Printer();  // "Shared Printer", its record pages larger than a page
+  again.data.push_back(plat::spooler::BinaryValue(u"Large", std::vector<BYTE>(16 * 1024, 0x5A)));
+  const auto install = [&again] {
+    std::string answer = std::to_string(plat::spooler::InstallPrinter(again));
+    for (const std::u16string& name : plat::spooler::ListPrinters()) answer += " " + plat::ToUtf8(name);
+    return answer;
+  };
+  kovatest::SmallFileSystem disk;
+  disk.freeBytes = 4096;
+  const kovatest::SmallFileSystemRun run = kovatest::RunOnSmallFileSystem(root.Host(), disk, [&install] {
+    const std::string folder = plat::StoreFolder("spooler");
+    const auto before = kovatest::FolderFiles(folder);
+    const std::string answer = install();
+    return answer + " |" + kovatest::FileDifferences(before, kovatest::FolderFiles(folder));
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_TRUE(run.ran) << run.failed;
+  EXPECT_EQ(run.answer, std::to_string(ERROR_DISK_FULL) + " shared printer |");
+  // With room (the disk of the test's own root).
+  EXPECT_EQ(install(), "0 Shared Printer");
 }
 
 TEST(SpoolerRecords, ALongDocumentNameIsCutAndThePrinterStays) {
