@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "context/default_settings_save.h"
 #include "context/free_size_load_save.h"
@@ -26,6 +27,8 @@
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -153,6 +156,42 @@ TEST_F(StampAndFreeSizeLists, SavingBeyondTheListRaisesTheCount) {
   SaveStamp(ctx_, kSpareStampIndex);
   EXPECT_EQ(GetStampCount(ctx_), 6);
   EXPECT_EQ(Key(Section("Stamp", 256), stampField_->side->name), u"555");
+}
+
+// A new stamp that cannot be stored (a write of the platform's failing anywhere in the save)
+// is answered as not saved, and the list is as it was: never a count that takes in an entry
+// that was not written.
+TEST_F(StampAndFreeSizeLists, ASaveThatFailsLeavesTheListAsItWas) {
+  StoreStamps(2);
+  WriteFieldRaw(ctx_, stampField_, 555);
+  const std::u16string section = Section("Stamp", 2);
+  long total = 0;
+  {
+    FailPlatformAllocation counting(0);
+    ASSERT_EQ(SaveStamp(ctx_, 2), 1);
+    total = counting.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (long k : AllocationsToFail(total, 4, 60)) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(SetStampCount(ctx_, 2));
+    SetKey(section, nullptr, nullptr);
+    int saved = 0;
+    {
+      FailPlatformAllocation failing(k);
+      saved = SaveStamp(ctx_, 2);
+    }
+    if (saved == 1) {
+      EXPECT_EQ(GetStampCount(ctx_), 3);
+      EXPECT_EQ(Key(section, stampField_->side->name), u"555");
+      continue;
+    }
+    ++failed;
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(GetStampCount(ctx_), 2);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(StampAndFreeSizeLists, ApplyLoadsTheEntryAndSelectsIt) {
