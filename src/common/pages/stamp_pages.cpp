@@ -131,10 +131,31 @@ void FillStampList(DriverContext* context, HWND combo) {
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+// Stored stamp n into the settings. A stamp that could not be read leaves the settings as
+// they were, and a box says why: false then.
+bool LoadChosenStamp(DriverContext* context, PageRecord* page, int n) {
+  if (!PushSettingsSnapshot(context)) {
+    ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, page->window);
+    return false;
+  }
+  SetLastError(ERROR_SUCCESS);
+  const bool read = ApplyStamp(context, n) == 1;
+  const DWORD error = GetLastError();
+  PopSettingsSnapshot(context, read ? 0 : 1);
+  if (!read)
+    ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_READ_FAULT, page->window,
+                        GetUserIniPath(context));
+  return read;
+}
+
 void StampChosen(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
   if (sel < 0 || sel >= GetStampCount(context)) return;
-  ApplyStamp(context, sel);
+  if (!LoadChosenStamp(context, page, sel)) {
+    // The list shows the stamp that is still the current one.
+    SendMessageW(control->window, CB_SETCURSEL, ReadFieldRawById(context, fid::kdmWmID), 0);
+    return;
+  }
   if (SettingField* field = GetControlField(context, control)) WriteFieldRaw(context, field, static_cast<DWORD>(sel));
   else WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
   DispatchControlCommand(context, page, control, wParam, lParam);
@@ -250,7 +271,11 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
         HWND combo = PageControlWindow(context, page, kStampCombo);
         const auto sel = combo ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
         if (sel >= 0 && sel < GetStampCount(context)) {
-          ApplyStamp(context, sel);
+          // A stamp that could not be read is not switched on.
+          if (!LoadChosenStamp(context, page, sel)) {
+            SendMessageW(control->window, BM_SETCHECK, BST_UNCHECKED, 0);
+            return 1;
+          }
           WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
         }
       }
