@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "small_disk_run.h"
 
 namespace drvhost_api_test {
 namespace {
@@ -264,6 +265,21 @@ TEST_F(DrvhostApiTest, ScriptErrorsNameTheScriptAndLine) {
         << api.out;
     EXPECT_EQ(api.out.find("\nbase:"), std::string::npos) << api.out;
   }
+}
+
+// An enable that cannot store the entries it reserves (the folder of the printer's settings
+// INI read-only) answers null with the system error it failed with; the script goes on, and
+// the printer's files are as they were.
+TEST_F(DrvhostApiTest, AFailedEnableSaysItsSystemError) {
+  const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(root_ + "/drives/c/_kova", {0, true}, [&] {
+    return Host({"api", root_, "Kova Sample Printer", Script("enable\ncheck\n")});
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_EQ(run.failed, "");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("enable: null (error "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("); last error -1\ncheck: 16;"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.after == run.before) << kovatest::ChangedFiles(run.before, run.after);
 }
 
 }  // namespace

@@ -312,6 +312,30 @@ TEST_F(DrvhostSheetFailureTest, JobItemsTheDiskRefusesAtTheOkAreSaid) {
   }
 }
 
+// A new stamp that the printer's settings INI cannot take (its folder read-only) is not kept:
+// a box says so with the file and the system's reason, and the list shows the stored stamps
+// alone.
+TEST_F(DrvhostSheetFailureTest, ANewStampTheDiskRefusesIsSaid) {
+  const std::string printer = "Kova Sample Printer";
+  SmallFileSystem disk;
+  disk.boundReadOnly = true;
+  const SmallDiskRun run = RunWithSmallDisk(root_ + "/drives/c/_kova", disk, [&] {
+    return Host({"sheet", root_, printer, "document", "--page", "1003", "--click", "2091", "--type", "2310=MINE",
+                 "--type", "2312=TEXT", "--ok", "--cancel"});
+  });
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  ASSERT_TRUE(run.failed.empty()) << run.failed;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("box \"" + printer + "\": \"C:\\_kova\\Dorvale.ini\\x0d\\x0a\\x0d\\x0aAccess is denied."),
+            std::string::npos)
+      << run.out;
+  const std::size_t closed = run.out.find("dialog 1022 \"Text Stamp\" closed");
+  ASSERT_NE(closed, std::string::npos) << run.out;
+  const std::size_t list = run.out.find("2089 ComboBox", closed);
+  ASSERT_NE(list, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(list, run.out.find('\n', list) - list).find("\"Confidential\" of 1 "), 16u) << run.out;
+}
+
 }  // namespace
 }  // namespace drvhost_sheet_failure_test
 }  // namespace kovatest

@@ -440,8 +440,11 @@ int RunApi(const std::vector<std::string>& args) {
       answer = std::to_string(api.check(name));
     } else if (call == "enable") {
       if (handle) api.disable(handle);
+      SetLastError(ERROR_SUCCESS);
       handle = api.enable(name);
-      answer = handle ? "a handle" : "null";
+      // A handle that could not be had says why: the system error the enable failed with.
+      const DWORD error = handle ? ERROR_SUCCESS : GetLastError();
+      answer = handle ? "a handle" : error != ERROR_SUCCESS ? "null (" + ErrorText(error) + ")" : "null";
     } else if (call == "init") {
       const InitRecord record{0, static_cast<std::int32_t>(arg(1, 16))};
       const auto* info = reinterpret_cast<const ApiInitInfo*>(&record);

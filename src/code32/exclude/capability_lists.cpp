@@ -311,7 +311,11 @@ std::int32_t WatermarkNumbers(DriverContext* context, Values& out) {
   const int n = GetStampCount(context);
   out.push_back(256);
   for (int k = 0; k < n && k < 256; ++k) {
-    ApplyStamp(context, k);
+    // A stamp that could not be read is no entry of the list: the list fails.
+    if (ApplyStamp(context, k) != 1) {
+      PopSettingsSnapshot(context, 1);
+      return kNoList;
+    }
     out.push_back(ReadFieldRawById(context, fid::kdmWmID) + 1);
   }
   PopSettingsSnapshot(context, 1);
@@ -425,7 +429,11 @@ std::int32_t WatermarkNames(DriverContext* context, Slots& out) {
   const int n = GetStampCount(context);
   out.assign(64, 0);  // the first slot empty
   for (int k = 0; k < n && k < 256; ++k) {
-    ApplyStamp(context, k);
+    if (ApplyStamp(context, k) != 1) {
+      PopSettingsSnapshot(context, 1);
+      out.clear();
+      return kNoList;
+    }
     const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
     const WORD field = kind == 1 || kind == 128 ? fid::wdmWmCharName : kind == 2 || kind == 3 ? fid::wdmWmImageName : 0;
     const std::size_t at = out.size();

@@ -178,7 +178,11 @@ std::int32_t DoExcGetWaterMarkList(ExcBaseRecord* handle, std::int32_t kind, std
   bool failed = false;
   const int count = GetStampCount(context);
   for (int n = 0; n < count && !failed; ++n) {
-    ApplyStamp(context, n);
+    // A watermark that could not be read fails the list rather than leave it out.
+    if (ApplyStamp(context, n) != 1) {
+      failed = true;
+      break;
+    }
     const DWORD wmKind = ReadFieldRawById(context, fid::kdmWmKind);
     if ((wmKind == 1 && kind == 0) || (wmKind == 2 && kind == 1)) failed = WatermarkToPjl(text, context, kind) != 0;
   }

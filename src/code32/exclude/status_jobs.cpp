@@ -503,9 +503,12 @@ std::int32_t CopyStamp(DriverContext* context, const void* record) {
   if (!PushSettingsSnapshot(context)) return SetApiError(context, API_INTERNAL), -1;
   WriteFieldText(context, fid::wdmWmChar, "");
   WriteFieldText(context, fid::wdmWmImage, "");
-  ApplyStamp(context, static_cast<int>(value - 1));
-  SaveStamp(context, kSpareStampIndex);
+  // A stamp that could not be read, or a copy that was not stored, is refused: never answered
+  // as copied.
+  bool copied = ApplyStamp(context, static_cast<int>(value - 1)) == 1;
+  if (copied) copied = SaveStamp(context, kSpareStampIndex) == 1;
   PopSettingsSnapshot(context, 1);
+  if (!copied) return SetApiError(context, API_INTERNAL), -1;
   return 1;
 }
 

@@ -192,7 +192,11 @@ std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
   WriteFieldAnsi(context, fid::wdmWmChar, "");
   WriteFieldAnsi(context, fid::wdmWmImage, "");
-  ApplyStamp(context, kSpareStampIndex);
+  // A stamp that could not be read is never answered as the stamp.
+  if (ApplyStamp(context, kSpareStampIndex) != 1) {
+    PopSettingsSnapshot(context, 1);
+    return Refuse(context, API_INTERNAL);
+  }
   const DWORD stamp = Raw(context, fid::kdmWmKind);
   if (stamp == kStampPattern && callerKind <= 1) {
     PopSettingsSnapshot(context, 1);

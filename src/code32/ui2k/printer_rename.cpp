@@ -68,7 +68,7 @@ int HandlePrinterNameChange(DriverContext* context) {
       if (ini[0] && CopyIniSection(ini, oldSection, ini, newSection, kFirstRunSectionLimit) < 0) moved = false;
     }
     if (!ApplyDefaultSettingsPackage(16, -1, context)) moved = false;
-    RepairUserLists(context);
+    if (!RepairUserLists(context)) moved = false;
     SaveFirstRunKeys(GetPrinterDisplayName(context), context);
     context->work->kind = kind;
     if (moved && StampInstallTime(printer, 1, 2, context->work->printerInfo, context->work->driverInfo)) {

@@ -84,18 +84,22 @@ int RepairUserLists(DriverContext* context) {
   if (StampsBroken(context, ini)) {
     const int pushed = PushSettingsSnapshot(context);
     const int shared = GetSharedStampCount(context);
-    if (GetStampCount(context) < shared) SetStampCount(context, shared);
+    // A count or an entry that could not be written fails the repair with the write's error;
+    // the list is still broken then, and the next repair finds it so.
+    auto fail = [&](DWORD otherwise) {
+      const DWORD error = GetLastError();
+      if (pushed) PopSettingsSnapshot(context, 1);
+      SetLastError(error != ERROR_SUCCESS ? error : otherwise);
+      return 0;
+    };
+    if (GetStampCount(context) < shared && !SetStampCount(context, shared)) return fail(ERROR_WRITE_FAULT);
     const int count = GetStampCount(context);
     for (int i = 0; i < count; ++i) {
       CopyStampSectionToCurrent(context, i < shared ? i : 0);
       // A shared stamp that could not be read is not repaired with the defaults in its place:
       // the repair fails with the read's error.
-      if (GetSettingsFileStatus(context) == SFS_UNREADABLE) {
-        if (pushed) PopSettingsSnapshot(context, 1);
-        if (!GetLastError()) SetLastError(ERROR_READ_FAULT);
-        return 0;
-      }
-      SaveStamp(context, i);
+      if (GetSettingsFileStatus(context) == SFS_UNREADABLE) return fail(ERROR_READ_FAULT);
+      if (!SaveStamp(context, i)) return fail(ERROR_WRITE_FAULT);
     }
     if (pushed) PopSettingsSnapshot(context, 1);
   }

@@ -327,8 +327,14 @@ int SaveSettingsFileBody(HANDLE printer, const WCHAR* path, DWORD flags, DriverC
       if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
       const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
       if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
-      if (GetWatermarkIdIfEnabled(context) != -1)
-        ApplyStamp(context, static_cast<int>(ReadFieldRawById(context, fid::kdmWmID)));
+      // The stamp is saved as stored: one that could not be read is never saved as what the
+      // read left.
+      DWORD stampError = ERROR_SUCCESS;
+      if (GetWatermarkIdIfEnabled(context) != -1) {
+        SetLastError(ERROR_SUCCESS);
+        if (ApplyStamp(context, static_cast<int>(ReadFieldRawById(context, fid::kdmWmID))) != 1)
+          stampError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+      }
       CopyWide(work->printerName, kNameChars, names.saved);
       const std::int32_t quality = GetUserMacroIndex(context);
       if (quality != -1) ApplyQualityByIndex(context, quality);
@@ -339,6 +345,7 @@ int SaveSettingsFileBody(HANDLE printer, const WCHAR* path, DWORD flags, DriverC
       // saved as the empty size its cleared fields hold.
       const FreeSizeReadFailures failed = FreeSizeReadFailuresSoFar();
       if (failed.count != failedReads) error = failed.lastError;
+      if (error == ERROR_SUCCESS) error = stampError;
     }
     // Every write goes into the copy; the file is replaced once all of them succeeded. The
     // error reported is that of the first call that failed, whatever ran after it.

@@ -65,11 +65,19 @@ int SaveStamp(DriverContext* context, int n) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (n != kSpareStampIndex && n >= GetStampCount(context) && !SetStampCount(context, n + 1)) return 0;
+  const int count = GetStampCount(context);
+  const bool raised = n != kSpareStampIndex && n >= count;
+  if (raised && !SetStampCount(context, n + 1)) return 0;
   SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
   WCHAR section[kListSectionChars];
   MakeStampSection(section, n, context);
-  return SaveStampSection(context, section) ? 1 : 0;
+  if (SaveStampSection(context, section)) return 1;
+  // The list never counts an entry that was not stored: the count goes back as it was (best
+  // effort; the error is the section's).
+  const DWORD error = GetLastError();
+  if (raised) SetStampCount(context, count);
+  SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+  return 0;
 }
 
 void DeleteStamp(DriverContext* context, int n) {

@@ -10,7 +10,7 @@
 int ApplyStamp(DriverContext* context, int n);
 // kdmWmID := n and the context into entry n; an index at or beyond the count (other than
 // the spare slot) raises the count to n + 1. 1 when every write was done, else 0 with the
-// failing write's error.
+// failing write's error and the count as it was.
 int SaveStamp(DriverContext* context, int n);
 // Removes entry n of the list, moving the later entries down by one; the context's
 // settings are unchanged. An index outside the list changes nothing.

@@ -7,6 +7,7 @@
 #include "fields/dictionary_pages.h"
 #include "modules/lock_marker_ids.h"
 #include "stored/message_boxes.h"
+#include "win/errors.h"
 #include "win/msgbox.h"
 #include "win/window.h"
 
@@ -14,6 +15,11 @@ int ShowModuleWarning(DriverContext* context, WORD stringId, bool askOkCancel) {
   // Only the printer interface DLL shows boxes; the other deliverables go on as after OK.
   if (!context || CurrentDeliverable() != Deliverable::Interface) return IDOK;
   return askOkCancel ? AskWarningOkCancel(context, nullptr, stringId) : ShowWarningBox(context, nullptr, stringId);
+}
+
+void ShowModuleStoreFailure(DriverContext* context, DWORD error, const WCHAR* file) {
+  if (!context || CurrentDeliverable() != Deliverable::Interface) return;
+  ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, nullptr, file);
 }
 
 HWND PageChild(PageRecord* page, WORD id) { return page && page->window ? GetDlgItem(page->window, id) : nullptr; }

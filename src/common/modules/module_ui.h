@@ -15,6 +15,9 @@ struct PageRecord;
 // Shows the warning whose text is the UI string (a warning box, with OK and Cancel when
 // asked) and answers the button pressed; IDOK outside the printer interface DLL.
 int ShowModuleWarning(DriverContext* context, WORD stringId, bool askOkCancel);
+// What a module could not store: the system's text of `error` after the file it concerns, in
+// a box of the printer interface DLL (the other deliverables show none and go on).
+void ShowModuleStoreFailure(DriverContext* context, DWORD error, const WCHAR* file);
 
 // The page's child window with that id; null while the page has no window.
 HWND PageChild(PageRecord* page, WORD id);

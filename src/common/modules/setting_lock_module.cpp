@@ -25,6 +25,7 @@
 #include "modules/font_substitution_module.h"
 #include "modules/module_matrix.h"
 #include "modules/module_text.h"
+#include "modules/module_ui.h"
 #include "modules/no_control_messages.h"
 #include "modules/options_module.h"
 #include "modules/preset_module.h"
@@ -42,6 +43,8 @@
 #include "stored/settings_package.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -215,18 +218,26 @@ bool MakeStampLockSection(DriverContext* context, int n, WCHAR* out) {
   return true;
 }
 
-// Every stored stamp saved into its lock copy, the settings restored afterwards.
+// Every stored stamp saved into its lock copy, the settings restored afterwards. A stamp that
+// could not be read is never copied (the copy would hold what the read left), and a copy that
+// could not be written ends the walk: the box says what was not stored and why.
 void SaveStampLockCopies(DriverContext* context) {
   const int count = GetStampCount(context);
-  PushSettingsSnapshot(context);
-  for (int n = 0; n < count; ++n) {
+  const int pushed = PushSettingsSnapshot(context);
+  DWORD error = ERROR_SUCCESS;
+  for (int n = 0; n < count && error == ERROR_SUCCESS; ++n) {
     WCHAR lock[kListSectionChars];
     if (!MakeStampLockSection(context, n, lock)) continue;
-    ApplyStamp(context, n);
-    SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
-    SaveStampSection(context, lock);
+    SetLastError(ERROR_SUCCESS);
+    bool copied = ApplyStamp(context, n) == 1;
+    if (copied) {
+      SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
+      copied = SaveStampSection(context, lock) != 0;
+    }
+    if (!copied) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
-  PopSettingsSnapshot(context, 1);
+  if (pushed) PopSettingsSnapshot(context, 1);
+  if (error != ERROR_SUCCESS) ShowModuleStoreFailure(context, error, GetUserIniPath(context));
 }
 
 void DropStampLockCopies(DriverContext* context) {

@@ -14,6 +14,7 @@
 #include "modules/custom_paper_module.h"
 #include "modules/font_substitution_module.h"
 #include "modules/module_matrix.h"
+#include "modules/module_ui.h"
 #include "modules/no_control_messages.h"
 #include "modules/options_module.h"
 #include "modules/preset_module.h"
@@ -22,7 +23,9 @@
 #include "modules/summary_module.h"
 #include "stored/builtin_function_ids.h"
 #include "stored/field_value_or_string.h"
+#include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -37,8 +40,10 @@ std::int32_t StampModuleItem(DriverContext* context, WORD number, void*) {
   if (number != BIF_SAVE_CURRENT_STAMP || !context) return 0;
   const DWORD index = ReadFieldRawById(context, fid::kdmWmID);
   const int count = GetStampCount(context);
-  if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) && count > 0 && index < static_cast<DWORD>(count))
-    SaveStamp(context, static_cast<int>(index));
+  // A stamp that could not be stored is said; the item is done all the same.
+  if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) && count > 0 && index < static_cast<DWORD>(count) &&
+      SaveStamp(context, static_cast<int>(index)) != 1)
+    ShowModuleStoreFailure(context, GetLastError(), GetUserIniPath(context));
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/page_flags.h"
@@ -26,11 +27,13 @@
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "stored/font_names.h"
+#include "stored/paths_and_names.h"
 #include "stored/show_page_modes.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/window.h"
@@ -109,8 +112,7 @@ std::u16string StampName(DriverContext* context) {
   return name;
 }
 
-void FillStampList(DriverContext* context, ControlRecord* control) {
-  HWND combo = control->window;
+void FillStampList(DriverContext* context, HWND combo) {
   if (SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) {
     const int n = GetStampCount(context);
     // The settings go back as they were once every stamp has been read for its name.
@@ -129,22 +131,55 @@ void FillStampList(DriverContext* context, ControlRecord* control) {
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+// Stored stamp n into the settings. A stamp that could not be read leaves the settings as
+// they were, and a box says why: false then.
+bool LoadChosenStamp(DriverContext* context, PageRecord* page, int n) {
+  if (!PushSettingsSnapshot(context)) {
+    ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, page->window);
+    return false;
+  }
+  SetLastError(ERROR_SUCCESS);
+  const bool read = ApplyStamp(context, n) == 1;
+  const DWORD error = GetLastError();
+  PopSettingsSnapshot(context, read ? 0 : 1);
+  if (!read)
+    ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_READ_FAULT, page->window,
+                        GetUserIniPath(context));
+  return read;
+}
+
 void StampChosen(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
   if (sel < 0 || sel >= GetStampCount(context)) return;
-  ApplyStamp(context, sel);
+  if (!LoadChosenStamp(context, page, sel)) {
+    // The list shows the stamp that is still the current one.
+    SendMessageW(control->window, CB_SETCURSEL, ReadFieldRawById(context, fid::kdmWmID), 0);
+    return;
+  }
   if (SettingField* field = GetControlField(context, control)) WriteFieldRaw(context, field, static_cast<DWORD>(sel));
   else WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
   DispatchControlCommand(context, page, control, wParam, lParam);
 }
 
 // After a confirmed new or edited stamp: the selected entry becomes the current stamp and
-// is stored under its index.
-void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, int sel) {
+// is stored under its index. A stamp that could not be stored is not kept: the box says so
+// with the system's reason, and the list and the current stamp (`before`, the entry current
+// before the dialog) are as stored.
+void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, int sel, int before) {
   if (sel < 0) return;
   WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
-  SaveStamp(context, sel);
+  if (SaveStamp(context, sel) != 1) {
+    const DWORD error = GetLastError();
+    const int count = GetStampCount(context);
+    const int back = before >= 0 && before < count ? before : 0;
+    if (back < count) ApplyStamp(context, back);
+    WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(back));
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    FillStampList(context, combo);
+    ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, page->window,
+                        GetUserIniPath(context));
+  }
   Renumber(combo);
   Repaint(page, {kStampEditButton, kCharStampButton, kImageStampButton, kOverlayButton});
 }
@@ -152,6 +187,7 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
 void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   HWND combo = PageControlWindow(context, page, kStampCombo);
   if (!combo || GetStampCount(context) >= kMaxStamps) return;
+  const auto before = static_cast<int>(ReadFieldRawById(context, fid::kdmWmID));
   if (kind.kind == 1) WriteFieldRawById(context, fid::wdmWorkFuncValidDefaultStamp, 0);
   SetChangeFlags(context, kFlagDefaults | kind.defaultId);
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, kind.dialog, page->window) != IDOK) return;
@@ -161,7 +197,7 @@ void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   // The new stamp follows the stored ones, whatever the combo holds.
   const int at = GetStampCount(context);
   if (SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name)) < 0) return;
-  KeepConfirmedStamp(context, page, combo, at);
+  KeepConfirmedStamp(context, page, combo, at, before);
 }
 
 void EditStamp(DriverContext* context, PageRecord* page) {
@@ -178,7 +214,7 @@ void EditStamp(DriverContext* context, PageRecord* page) {
   GetControlFieldString(context, kind->nameId, name, kNameChars);
   SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(sel), 0);
   SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(name));
-  KeepConfirmedStamp(context, page, combo, sel);
+  KeepConfirmedStamp(context, page, combo, sel, sel);
 }
 
 void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
@@ -214,7 +250,7 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
   if (id == kStampCombo) {
     if (!control->window) return 0;
     if (message == WM_INITDIALOG) {
-      FillStampList(context, control);
+      FillStampList(context, control->window);
       return 1;
     }
     if (message == WM_COMMAND && command == id && code == CBN_SELCHANGE) {
@@ -235,7 +271,11 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
         HWND combo = PageControlWindow(context, page, kStampCombo);
         const auto sel = combo ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
         if (sel >= 0 && sel < GetStampCount(context)) {
-          ApplyStamp(context, sel);
+          // A stamp that could not be read is not switched on.
+          if (!LoadChosenStamp(context, page, sel)) {
+            SendMessageW(control->window, BM_SETCHECK, BST_UNCHECKED, 0);
+            return 1;
+          }
           WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
         }
       }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "api_frame.h"
 #include "base/ini_files.h"
 #include "capability_engine.h"
@@ -670,6 +671,60 @@ TEST_F(CapabilityEngine, WatermarksListTheStoredOnes) {
   EXPECT_STREQ(names.data() + 128, "Draft");
   for (std::size_t i = 3 * 64; i < names.size(); ++i) EXPECT_EQ(names[i], 'x') << i;
   EXPECT_EQ(std::memcmp(before.data(), handle->settings, before.size()), 0);
+  DoDisable(handle);
+}
+
+// A stored watermark that cannot be read (an allocation of the platform failing anywhere in
+// the list) fails the watermark lists (-1) rather than list it by what the read left, and
+// the settings are as they were.
+TEST_F(CapabilityEngine, AWatermarkThatCannotBeReadFailsItsList) {
+  DriverContext* handle = EnableRecordModelAt(16);
+  ASSERT_NE(handle, nullptr);
+  WriteFieldRawById(handle, fid::kdmFuncSelectWaterMark, 1);
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  ASSERT_TRUE(UserListLocation(handle, ini, section));
+  std::u16string folder(ini);
+  folder.resize(folder.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  for (int k = 0; k < 2; ++k) {
+    WriteFieldRawById(handle, fid::kdmWmKind, 1);
+    ASSERT_NE(SetFieldString(handle, FindFieldById(handle, fid::wdmWmCharName), k == 0 ? u"First" : u"Draft"), nullptr);
+    ASSERT_EQ(SaveStamp(handle, k), 1);
+  }
+  const std::vector<BYTE> before(handle->settings, handle->settings + GetSettingsBufferSize());
+  for (DWORD id : {32u, 33u}) {
+    SCOPED_TRACE(id);
+    const std::size_t width = id == 32 ? 4 : 64;
+    std::vector<BYTE> sound(3 * width, 0);
+    long total = 0;
+    {
+      FailPlatformAllocation counting(0);
+      ASSERT_EQ(DoGetCaps(handle, id, sound.data()), 3);
+      total = counting.Counted();
+    }
+    int failed = 0;
+    for (long k : AllocationsToFail(total, 4, 30)) {
+      SCOPED_TRACE(k);
+      std::vector<BYTE> got(3 * width, 0);
+      std::int32_t answer = 0;
+      {
+        FailPlatformAllocation failing(k);
+        answer = DoGetCaps(handle, id, got.data());
+      }
+      EXPECT_EQ(std::memcmp(before.data(), handle->settings, before.size()), 0);
+      if (answer == -1) {
+        ++failed;
+        continue;
+      }
+      // Each entry answered is the stored stamp's, read whole. (A count read that fails still
+      // reads as no stamps: the count's own read is not checked here.)
+      ASSERT_GE(answer, 1);
+      ASSERT_LE(answer, 3);
+      EXPECT_EQ(std::memcmp(got.data(), sound.data(), static_cast<std::size_t>(answer) * width), 0);
+    }
+    EXPECT_GT(failed, 0);
+  }
   DoDisable(handle);
 }
 

@@ -251,6 +251,50 @@ TEST_F(StatusStamps, TrayReportsItsListPosition) {
   DoDisable(handle);
 }
 
+// Service command 247 copies a listed stamp into the API's stamp (256). The copy needs the
+// watermark function, which the unit model lacks (without it no stamp is listed and every
+// copy is refused with 7), and a stored stamp. A copy that cannot be stored (the per-printer
+// INI read-only) is refused with the internal error and leaves the API's stamp as it was.
+TEST_F(StatusStamps, ACopiedStampIsStoredOrRefused) {
+  InstallArial();
+  DriverContext* handle = EnableEdited(16, {{"*OpenUI *KPD_IDC_WORK_WMCHAR", "*OpenUI *KPD_IDC_FUNCSELECTWATERMARK: Boolean\n"
+                                                                            "*DefaultKPD_IDC_FUNCSELECTWATERMARK: False\n"
+                                                                            "*KPD_IDC_FUNCSELECTWATERMARK True: \"ON\"\n"
+                                                                            "*KPD_IDC_FUNCSELECTWATERMARK False: \"OFF\"\n"
+                                                                            "*CloseUI\n\n*OpenUI *KPD_IDC_WORK_WMCHAR"}});
+  ASSERT_NE(handle, nullptr);
+  WriteFieldRawById(handle, fid::kdmFuncSelectWaterMark, 1);
+  WriteFieldRawById(handle, fid::kdmWmKind, 1);
+  ASSERT_NE(SetFieldString(handle, FindFieldById(handle, fid::wdmWmCharName), u"Copied"), nullptr);
+  ASSERT_EQ(SaveStamp(handle, 0), 1);
+  ASSERT_TRUE(SetFieldString(handle, FindFieldById(handle, fid::wdmWmCharName), u"Current"));
+  const std::u16string before = StampSection(handle);
+  ASSERT_EQ(before.find(u"Copied"), std::u16string::npos);
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    std::int32_t answer;
+    std::int32_t error;
+  };
+  const Case cases[] = {
+      {"the per-printer INI read-only", FILE_ATTRIBUTE_READONLY, -1, 100},
+      {"the per-printer INI writable", FILE_ATTRIBUTE_NORMAL, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetFileAttributesW(GetUserIniPath(handle), c.attributes));
+    std::vector<BYTE> copy = MakeRecord(300, {{0, 1}, {4, 247}, {24, 1}});
+    EXPECT_EQ(DoSetStatus(handle, STI_SERVICE, copy.data(), nullptr, 0), c.answer);
+    if (c.answer == -1) {
+      EXPECT_EQ(DoGetLastError(handle), c.error);
+      EXPECT_EQ(StampSection(handle), before);
+    } else {
+      EXPECT_NE(StampSection(handle).find(u"Copied"), std::u16string::npos);
+    }
+  }
+  DoDisable(handle);
+}
+
 }  // namespace
 }  // namespace status_stamps_test
 }  // namespace kovatest

@@ -9,7 +9,9 @@
 #include "panelis_fixture.h"
 #include "stored/paths_and_names.h"
 #include "user_list_repair.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 
 namespace kovatest {
 namespace {
@@ -65,6 +67,21 @@ TEST_F(UserListRepairTest, AStampListWithoutEntriesIsRebuiltFromThePackage) {
   WriteIniString((u"Stamp0" + std::u16string(lang_.begin(), lang_.end())).c_str(), u"wdmWmChar", u"MINE", ini_.c_str());
   EXPECT_EQ(RepairUserLists(context_), 1);
   EXPECT_EQ(Stamp0(u"wdmWmChar"), u"MINE");
+}
+
+// A repair whose writes fail (the per-printer INI read-only) fails with the write's error,
+// never answered as done; the list is left broken, and the next repair finds it so.
+TEST_F(UserListRepairTest, ARepairThatCannotWriteFails) {
+  const std::string broken = "[" + lang_ + "]\r\nStampCount=1\r\n[Stamp0" + lang_ + "]\r\nkdmWmKind=1\r\n";
+  root_.WriteFile(ini_, broken);
+  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_READONLY));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(RepairUserLists(context_), 0);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(root_.ReadFile(ini_), broken);
+  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(RepairUserLists(context_), 1);
+  EXPECT_EQ(Stamp0(u"wdmWmChar"), u"SHARED");
 }
 
 }  // namespace

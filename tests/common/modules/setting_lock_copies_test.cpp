@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "context/module_events.h"
 #include "context/stamp_apply.h"
@@ -16,9 +17,12 @@
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "modules_fixture.h"
+#include "plat/ui_driver.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace {
@@ -104,6 +108,48 @@ TEST_F(StampLockCopies, SavedLoadedByTheBuiltInsAndDropped) {
   WCHAR section[kListSectionChars];
   MakeStampSection(section, 1, ctx_);
   EXPECT_EQ(ReadStamp(section), u"104");
+}
+
+// The current stamp saved by built-in 327 and the stamps' lock copies: what the per-printer
+// INI cannot take (read-only) is said in a box that names the file and gives the system's
+// reason; with the INI writable both are stored and nothing is said.
+TEST_F(StampLockCopies, StampsAndCopiesNotStoredAreSaid) {
+  SetDeliverable(Deliverable::Interface);
+  SaveStampWith(0, 101);
+  Set(fid::kdmFuncSelectWaterMark, 1);
+  Set(fid::kdmWmID, 0);
+  WriteFieldRaw(ctx_, field_, 300);
+  const std::u16string ini = GetUserIniPath(ctx_);
+  WCHAR stamp[kListSectionChars];
+  MakeStampSection(stamp, 0, ctx_);
+  struct Case {
+    const char* name;
+    void (*run)(DriverContext*);
+    std::u16string section;
+  };
+  const Case cases[] = {
+      {"the current stamp", [](DriverContext* c) { CallModuleItemHooks(c, BIF_SAVE_CURRENT_STAMP); }, stamp},
+      {"the lock copies", [](DriverContext* c) { NotifyModules(c, MODEV_LOCK_STAMPS_SAVE, nullptr); },
+       LockSection(0)},
+  };
+  for (const Case& c : cases) {
+    for (const bool readOnly : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (readOnly ? " read-only" : " writable"));
+      ASSERT_TRUE(SetFileAttributesW(ini.c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
+      plat::ui::ClearMessageBoxes();
+      c.run(ctx_);
+      const auto& boxes = plat::ui::MessageBoxes();
+      if (!readOnly) {
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(ReadStamp(c.section), u"300");
+        continue;
+      }
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind(ini + u"\r\n\r\n", 0), 0u) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+      EXPECT_NE(ReadStamp(c.section), u"300");
+    }
+  }
+  plat::ui::ClearMessageBoxes();
 }
 
 class LockCopies : public ModulesTest {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "context/control_ids.h"
@@ -16,6 +17,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "model/page_ids.h"
 #include "modules/stamp_font_combo.h"
 #include "pages/stamp_pages.h"
@@ -231,6 +233,51 @@ TEST_F(StampPages, StampsCheckAppliesTheSelectedStamp) {
   EXPECT_EQ(Get(fid::kdmWmKind), 2u);
   Set(fid::kdmFuncSelectWaterMark, 1);
   EXPECT_EQ(Send(page, kStampCheck, WM_COMMAND, MAKEWPARAM(kStampCheck, BN_CLICKED)), 0);
+}
+
+// A stamp chosen in the list that cannot be read (an allocation of the platform failing
+// anywhere in the read) leaves the settings as they were, with a box and the list back at
+// the current stamp; otherwise it is the current stamp.
+TEST_F(StampPages, AChosenStampThatCannotBeReadChangesNothing) {
+  StoreStamps({1, 2});
+  PageRecord* page = Open(kEditPage);
+  HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
+  Set(fid::kdmWmID, 0);
+  Set(fid::kdmWmKind, 1);
+  ASSERT_EQ(Send(page, kStampCombo, WM_INITDIALOG, 0), 1);
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+  const auto choose = [&] {
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    return Send(page, kStampCombo, WM_COMMAND, MAKEWPARAM(kStampCombo, CBN_SELCHANGE));
+  };
+  long total = 0;
+  {
+    FailPlatformAllocation counting(0);
+    ASSERT_EQ(choose(), 1);
+    total = counting.Counted();
+  }
+  ASSERT_EQ(Get(fid::kdmWmKind), 2u);
+  int refused = 0;
+  for (long k : AllocationsToFail(total, 4, 40)) {
+    SCOPED_TRACE(k);
+    std::memcpy(ctx_->settings, before.data(), before.size());
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    plat::ui::ClearMessageBoxes();
+    {
+      FailPlatformAllocation failing(k);
+      EXPECT_EQ(choose(), 1);
+    }
+    // Never a stamp taken in part: the chosen one whole, or the settings as they were.
+    const bool taken = Get(fid::kdmWmKind) == 2u && Get(fid::kdmWmID) == 1u;
+    if (!taken) {
+      EXPECT_EQ(std::memcmp(ctx_->settings, before.data(), before.size()), 0);
+    }
+    if (plat::ui::MessageBoxes().empty()) continue;
+    ++refused;
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // The font combos list the installed TrueType families (no vertical or raster one) and

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "context/default_settings_save.h"
 #include "context/free_size_load_save.h"
@@ -26,6 +27,9 @@
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
+#include "win/files.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -153,6 +157,42 @@ TEST_F(StampAndFreeSizeLists, SavingBeyondTheListRaisesTheCount) {
   SaveStamp(ctx_, kSpareStampIndex);
   EXPECT_EQ(GetStampCount(ctx_), 6);
   EXPECT_EQ(Key(Section("Stamp", 256), stampField_->side->name), u"555");
+}
+
+// A new stamp that cannot be stored (a write of the platform's failing anywhere in the save)
+// is answered as not saved, and the list is as it was: never a count that takes in an entry
+// that was not written.
+TEST_F(StampAndFreeSizeLists, ASaveThatFailsLeavesTheListAsItWas) {
+  StoreStamps(2);
+  WriteFieldRaw(ctx_, stampField_, 555);
+  const std::u16string section = Section("Stamp", 2);
+  long total = 0;
+  {
+    FailPlatformAllocation counting(0);
+    ASSERT_EQ(SaveStamp(ctx_, 2), 1);
+    total = counting.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (long k : AllocationsToFail(total, 4, 60)) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(SetStampCount(ctx_, 2));
+    SetKey(section, nullptr, nullptr);
+    int saved = 0;
+    {
+      FailPlatformAllocation failing(k);
+      saved = SaveStamp(ctx_, 2);
+    }
+    if (saved == 1) {
+      EXPECT_EQ(GetStampCount(ctx_), 3);
+      EXPECT_EQ(Key(section, stampField_->side->name), u"555");
+      continue;
+    }
+    ++failed;
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(GetStampCount(ctx_), 2);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(StampAndFreeSizeLists, ApplyLoadsTheEntryAndSelectsIt) {
@@ -394,6 +434,55 @@ TEST_F(StampAndFreeSizeLists, PlainFileCarriesStampAndFreeSizeToAnotherPrinter) 
   EXPECT_EQ(Key(Section("FreeSize", 2), u"wdmFreeSizeName", otherIni), u"Card");
   EXPECT_EQ(GetStampCount(second), 1);
   EXPECT_EQ(Key(Section("Stamp", 0), stampField_->side->name, otherIni), u"321");
+}
+
+// A settings file carries the current stamp as stored; when the stored stamp cannot be read
+// (an allocation of the platform failing anywhere in the save) the save fails and no file is
+// left, never a file carrying what the read left.
+TEST_F(StampAndFreeSizeLists, ASavedFileNeverCarriesAStampThatCouldNotBeRead) {
+  constexpr const char16_t* kFile = u"C:\\Users\\me\\carry.kst";
+  WriteFieldRaw(ctx_, stampField_, 321);
+  ASSERT_EQ(SaveStamp(ctx_, 0), 1);
+  WriteFieldRaw(ctx_, stampField_, 5);  // the live value is not the stored stamp's
+  WriteFieldRawById(ctx_, fid::kdmFuncSelectWaterMark, 1);
+  WriteFieldRawById(ctx_, fid::kdmWmID, 0);
+  const std::u16string name(stampField_->side->name);
+  const std::string stored = std::string(name.begin(), name.end()) + "=321\r\n";
+  // The stamp is read near the start of the save: every point up to a little beyond what a
+  // read of it takes, then points spread over the rest.
+  long read = 0;
+  {
+    FailPlatformAllocation counting(0);
+    ASSERT_EQ(ApplyStamp(ctx_, 0), 1);
+    read = counting.Counted();
+  }
+  WriteFieldRaw(ctx_, stampField_, 5);
+  long total = 0;
+  {
+    FailPlatformAllocation counting(0);
+    ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+    total = counting.Counted();
+  }
+  ASSERT_NE(root_.ReadFile(kFile).find(stored), std::string::npos);
+  int failed = 0;
+  for (long k : AllocationsToFail(total, read + 40, 20)) {
+    SCOPED_TRACE(k);
+    DeleteFileW(kFile);
+    int saved = 0;
+    {
+      FailPlatformAllocation failing(k);
+      saved = SaveSettingsFile(printer_, kFile, 0, ctx_);
+    }
+    if (saved == 1) {
+      EXPECT_NE(root_.ReadFile(kFile).find(stored), std::string::npos);
+    } else {
+      ++failed;
+      EXPECT_EQ(GetFileAttributesW(kFile), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(ReadFieldRaw(ctx_, stampField_), 5u);
+  }
+  EXPECT_GT(failed, 0);
+  DeleteFileW(kFile);
 }
 
 TEST_F(StampAndFreeSizeLists, PlainLoadOfAStampBeyondTheListAppendsIt) {
