@@ -126,6 +126,7 @@ DWORD Open(DriverContext* context) {
   if (result == 0 && handle != 0) {
     b->itemHandle = handle;
     b->opens = 1;
+    b->spoiled = 0;
     return 0;
   }
   return result != 0 ? result : JCERR_BAD_HANDLE;
@@ -134,10 +135,21 @@ DWORD Open(DriverContext* context) {
 // The last close of the handle is when the library stores what was written through it: its
 // answer then (JCERR_STORE when the items could not be stored, the system's reason left as
 // the last error), 0 for a close that stores nothing.
+DWORD DropWritten(DriverContext* context);
+
 DWORD Close(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
   if (!b || b->itemHandle == 0 || b->opens == 0) return 0;
   if (--b->opens > 0) return 0;
+  // Items that could not all be handed back are handed back once more (the failure may have
+  // passed, a block of memory freed since). Should that fail too, the handle is left to the
+  // library unclosed: its close would store the items not handed back, which the person was
+  // told are not stored.
+  if (b->spoiled && DropWritten(context) != 0) {
+    b->itemHandle = 0;
+    b->spoiled = 0;
+    return 0;
+  }
   const DWORD result = b->instance ? b->instance->ClosePrinterItems(b->itemHandle) : 0;
   b->itemHandle = 0;
   return result;
@@ -200,6 +212,9 @@ void KeepFirst(DWORD* result, DWORD answer) {
 DWORD DropWritten(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
   if (!b || !b->instance || b->itemHandle == 0) return 0;
+  // Marked before anything can fail: a hand-back cut short leaves the handle's close
+  // storing nothing (see Close).
+  b->spoiled = 1;
   const WCHAR* printer = GetCsrPrinterName(context);
   DWORD stored = 0;
   DWORD result = b->instance->OpenPrinterItems(printer ? printer : u"", &stored);
@@ -235,6 +250,7 @@ DWORD DropWritten(DriverContext* context) {
     FreeMem(value);
   }
   b->instance->ClosePrinterItems(stored);
+  if (result == 0) b->spoiled = 0;
   return result;
 }
 
