@@ -82,6 +82,9 @@ struct JobControlBinding {
   // The items written through the handle are being handed back (or could not all be): its
   // last close must store none of them.
   WORD spoiled;
+  // The first item written through the handle that the library did not take (its answer):
+  // the last close then stores none of them and answers it.
+  DWORD refused;
 };
 
 // The user-code provider bound to a context (VUC*A exports), and its codes.

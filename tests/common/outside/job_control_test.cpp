@@ -287,6 +287,48 @@ TEST_F(JobControl, AHandBackCutShortStillStoresNothing) {
   EXPECT_GT(cut, 0) << "no allocation of the hand-back failed it";
 }
 
+// Items written through an open pair, one of which the library did not take (an allocation
+// failing at each point of the writes): the close stores none of them and answers the
+// failure, whoever holds the pair and whether or not it looked at the write's answer.
+TEST_F(JobControl, AnItemNotTakenLeavesTheCloseStoringNothing) {
+  ASSERT_EQ(JobControlStart(ctx_), 0u);
+  FillItems();
+  ASSERT_EQ(JobControlWriteMask(ctx_, kAllItems), 0u);
+  const auto items = [] {
+    std::vector<std::u16string> values;
+    for (const char16_t* key : {u"Item1", u"Item2", u"Item3", u"Item4", u"Item5", u"Item6", u"Item8"})
+      values.push_back(Stored(key));
+    return values;
+  };
+  const std::vector<std::u16string> before = items();
+  int refused = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    SetText(fid::kdmOwnerName, u"Other");
+    SetText(fid::kdmUserID, u"uid2");
+    SetText(fid::kdmDocumentName, u"Memo");
+    SetText(fid::kdmStoredPassword, u"stored2");
+    ASSERT_EQ(JobControlOpen(ctx_), 0u);
+    DWORD written = 0;
+    bool fired = false;
+    {
+      FailPlatformAllocation failing(k);
+      written = JobControlWrite(ctx_, 0x9E);
+      fired = failing.Fired();
+    }
+    const DWORD closed = JobControlClose(ctx_);
+    if (!fired) {
+      EXPECT_EQ(closed, 0u);
+      break;
+    }
+    if (written == 0) continue;
+    ++refused;
+    EXPECT_EQ(closed, written);
+    EXPECT_EQ(items(), before);
+  }
+  EXPECT_GT(refused, 0) << "no allocation of the writes failed one";
+}
+
 TEST_F(JobControl, ReadsCutLongTextsAndKeepSettingsForEmptyValues) {
   ASSERT_EQ(JobControlStart(ctx_), 0u);
   // Item 1 holds 20 characters: the setting keeps its 8 and a terminator.
