@@ -99,14 +99,16 @@ class DrvhostCommitFaults : public HostTest {
 
   // The allocation-failure build with the k-th allocation after `step` failing (0: none, the
   // allocations after it only counted).
-  FaultRun Run(const std::vector<std::string>& args, const std::string& step, long k) {
+  // With `platform`, the allocations are the platform's own.
+  FaultRun Run(const std::vector<std::string>& args, const std::string& step, long k, bool platform = false) {
     const fs::path err = dir_ / "fault-err.txt", count = dir_ / "fault-count.txt";
     fs::remove(count);
     std::vector<std::string> argv{kFaultHost};
     for (const auto& a : args) argv.push_back(a == "ROOT" ? root_.string() : a);
     const int status = RunCommand(argv, "", err.string(),
                                   {"KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=" + step,
-                                   "KOVA_TEST_FAIL_ALLOCATION=" + std::to_string(k),
+                                   std::string(platform ? "KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" : "KOVA_TEST_FAIL_ALLOCATION=") +
+                                       std::to_string(k),
                                    "KOVA_TEST_ALLOCATION_COUNT=" + count.string()});
     FaultRun r;
     r.signalled = !WIFEXITED(status);
@@ -278,6 +280,31 @@ TEST_F(DrvhostCommitFaults, AnAllocationFailingAtTheStartEndsWithASentence) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "drvhost: the memory ran out; nothing was changed; free some memory and try again\n");
     EXPECT_EQ(TurnRecordsIn(root_), std::vector<std::string>());
+  }
+}
+
+// A sheet command with each of the platform's last allocations failing in turn, as the
+// command ends, unloads the driver's libraries and clears what the process staged: never a
+// signal; the command answers as it would (exit 0), or ends with exit status 1 and the
+// sentence that the memory ran out as its last line.
+TEST_F(DrvhostCommitFaults, ThePlatformsLastAllocationsFailingEndWithoutASignal) {
+  MakeBase(false);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> args = {"sheet", "ROOT", kPrinter, "document", "--click", "2033", "--type",
+                                         "2423=Bob", "--type", "2241=B02", "--ok", "--apply", "--ok"};
+  Reset();
+  const FaultRun sound = Run(args, "started", 0, true);
+  ASSERT_EQ(sound.exitCode, 0) << sound.err;
+  ASSERT_GT(sound.counted, 8);
+  for (long k = sound.counted; k > sound.counted - 8; --k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    Reset();
+    const FaultRun run = Run(args, "started", k, true);
+    ASSERT_FALSE(run.signalled) << "ended by signal " << run.exitCode - 128 << "\n" << run.err;
+    if (run.exitCode == 0) continue;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("drvhost: the memory ran out;", 0), 0u) << run.err;
   }
 }
 

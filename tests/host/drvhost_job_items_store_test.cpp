@@ -135,6 +135,7 @@ TEST_F(DrvhostJobItemsStoreTest, ADiskThatRefusesTheItemsIsSaidOnEveryRoad) {
       SCOPED_TRACE(std::string(road.name) + (readOnly ? " on a read-only root" : " with a full Windows folder"));
       SmallFileSystem disk;
       disk.boundReadOnly = readOnly;
+      disk.subfoldersBound = true;  // the store is a file of the Windows folder itself
       disk.freeBytes = 0;
       const SmallDiskRun run =
           RunWithSmallDisk(readOnly ? root_ : Windows().string(), disk, [&] { return Host(Args(road)); });

@@ -38,7 +38,7 @@ inline std::map<std::string, std::string> RootContent(std::map<std::string, std:
 inline SmallDiskRun RunWithSmallDisk(const std::string& folder, const SmallFileSystem& disk,
                                      const std::function<HostRun()>& run) {
   SmallDiskRun result;
-  result.before = RootContent(FolderFiles(folder));
+  result.before = RootContent(FolderFiles(folder, disk.subfoldersBound));
   const SmallFileSystemRun step = RunOnSmallFileSystem(folder, disk, [&run] {
     const HostRun r = run();
     return std::to_string(r.exitCode) + "\n" + std::to_string(r.out.size()) + "\n" + r.out + r.err;

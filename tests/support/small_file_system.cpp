@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace kovatest {
 namespace {
@@ -99,6 +102,24 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
   if (disk.boundReadOnly) {
     return BindReadOnly(folder);
   }
+  // The subfolders to bind are held open before the small file system covers them.
+  std::vector<std::pair<std::string, int>> bound;
+  struct Closed {
+    std::vector<std::pair<std::string, int>>& held;
+    ~Closed() {
+      for (const auto& [name, fd] : held) ::close(fd);
+    }
+  } closed{bound};
+  if (disk.subfoldersBound) {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+      if (!entry.is_directory() || entry.is_symlink()) continue;
+      const int fd = ::open(entry.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return "a subfolder cannot be held: " + entry.path().string();
+      bound.emplace_back(entry.path().filename().string(), fd);
+    }
+    if (error) return "the folder cannot be listed: " + error.message();
+  }
   std::size_t total = 0;
   for (const auto& [name, bytes] : files) total += bytes.size() + 4096;  // a page each at least
   const std::size_t size = total + disk.freeBytes + 64 * 1024;
@@ -110,6 +131,13 @@ std::string MakeSmallFileSystem(const std::string& folder, const SmallFileSystem
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (!WriteFileAt(path.string(), bytes)) return "the folder's files do not fit: " + name;
+  }
+  for (const auto& [name, fd] : bound) {
+    const std::string target = folder + "/" + name;
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    if (::mkdir(target.c_str(), 0755) != 0 ||
+        ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+      return "a subfolder cannot be bound onto the small file system: " + name + ": " + std::strerror(errno);
   }
   if (disk.readOnly) {
     if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
@@ -158,11 +186,12 @@ std::string FileDifferences(const std::map<std::string, std::string>& a, const s
   return out;
 }
 
-std::map<std::string, std::string> FolderFiles(const std::string& hostFolder) {
+std::map<std::string, std::string> FolderFiles(const std::string& hostFolder, bool topOnly) {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(hostFolder, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (topOnly && it->is_directory()) it.disable_recursion_pending();
     if (!it->is_regular_file()) continue;
     const std::string name = fs::relative(it->path(), hostFolder).string();
     if (name == kFiller) continue;
@@ -183,7 +212,7 @@ SmallFileSystemRun RunOnSmallFileSystem(const std::string& hostFolder, const Sma
     return run;
   }
   const std::map<std::string, std::string> before =
-      disk.boundReadOnly ? std::map<std::string, std::string>() : FolderFiles(hostFolder);
+      disk.boundReadOnly ? std::map<std::string, std::string>() : FolderFiles(hostFolder, disk.subfoldersBound);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(channel[0]);
@@ -201,7 +230,7 @@ SmallFileSystemRun RunOnSmallFileSystem(const std::string& hostFolder, const Sma
     } else {
       out = "R";
       PutRecord(out, step());
-      for (const auto& [name, bytes] : disk.boundReadOnly ? before : FolderFiles(hostFolder)) {
+      for (const auto& [name, bytes] : disk.boundReadOnly ? before : FolderFiles(hostFolder, disk.subfoldersBound)) {
         PutRecord(out, name);
         PutRecord(out, bytes);
       }

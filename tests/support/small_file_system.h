@@ -32,10 +32,15 @@ struct SmallFileSystem {
   // Instead of a small file system: the folder itself bound read-only over itself (no copy,
   // for a large folder; its files do not come back, they cannot have changed).
   bool boundReadOnly = false;
+  // Only the folder's own files go onto the small file system (and come back); each of its
+  // subfolders is bound onto it as it is, from the machine's file system: for a large folder
+  // whose writes that matter land in its top level (no copy of the subfolders).
+  bool subfoldersBound = false;
 };
 
-// The regular files below a host folder (path below it -> bytes).
-std::map<std::string, std::string> FolderFiles(const std::string& hostFolder);
+// The regular files below a host folder (path below it -> bytes); with topOnly, only those
+// in the folder itself.
+std::map<std::string, std::string> FolderFiles(const std::string& hostFolder, bool topOnly = false);
 // The names of two such maps that differ, for a failure message: " -name" gone, " ~name"
 // changed, " +name" new.
 std::string FileDifferences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);

@@ -120,7 +120,15 @@ std::int32_t LoadFileItem(DriverContext* context, const void* record) {
   LoadSettingsFile(context->hPrinter, path.c_str(), 0, context);
   if (Raw(context, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(context);
   ReadJobControlItemsForApi(context, 1);
-  for (const DWORD bit : {2u, 4u, 8u, 16u, 128u, 2048u}) WriteJobControlItemForApi(context, bit);
+  // The file's job items are stored together; items the library did not store fail the
+  // call with an internal failure (the store's reason the last error), the printer's
+  // settings not saved.
+  if (!WriteJobControlItemForApi(context, 2u | 4u | 8u | 16u | 128u | 2048u)) {
+    const DWORD why = GetLastError();
+    Refuse(context, API_INTERNAL);
+    SetLastError(why);
+    return -1;
+  }
   if (GetSettingsFileStatus(context) != SFS_OK) return Refuse(context, API_SETTINGS_FILE_REFUSED);
   SaveDeviceSettingsBoth(context->hPrinter, context);
   return 1;

@@ -220,7 +220,10 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
   RoadContext held(CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, records.printer, records.driver));
   if (!held) return 0;
   DriverContext* context = held.get();
-  JobControlLogon(context);
+  // The driver's identity the job-control library could not store fails the conversion with
+  // the store's reason, as package files not brought up to date do: nothing is stamped, and
+  // the next conversion does the upgrade again.
+  if (JobControlLogon(context) != 0) return 0;
   StorePrinterNameValue(printer, records.printer);
 
   int stampKind = 2;

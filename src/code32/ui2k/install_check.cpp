@@ -167,7 +167,14 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
   if (compare == 2 && !InitializePrinterSettings(printer, nullptr, kInitConnection, printerInfo, driverInfo)) return 0;
   DriverContext* context = CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, printerInfo, driverInfo);
   if (!context) return 0;
-  JobControlLogon(context);
+  // The driver's identity the job-control library could not store fails the refresh with
+  // the store's reason, before anything is stamped: the next check does it again.
+  if (JobControlLogon(context) != 0) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, 0);
+    SetLastError(error);
+    return 0;
+  }
   if (compare != 2) {
     // As above: nothing is stamped over files or lists that are not up to date.
     if (!InstallPackageFiles(context, 4096) || (compare == 1 && !InitUserLists(printer, context))) {

@@ -436,6 +436,8 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
     }
   }
   if (mask == 0 && bits == 0) return;
+  // The items go to the install's hold of them: one the library does not take leaves its
+  // close storing none and answering the failure, which fails the install.
   if (clearedKey) JobControlResetItems(context, 8192);
   if (clearedUser) NotifyJobControl(context, 9);
   JobControlWrite(context, mask);
@@ -625,6 +627,8 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
           SetStateByte(context, fid::KPD_kdmUserCodeFIX, 1);
           mask |= 1;
         }
+        // As the identity keys' items: one the library does not take fails the install's
+        // hold of the items as it closes, none of them stored.
         JobControlWrite(context, mask);
         SaveJobControlItemsToPrinterData(context, mask);
         ClearReadOnly(ini);

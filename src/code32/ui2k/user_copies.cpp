@@ -150,7 +150,9 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
     if (user == 0xFFFF || common == 0xFFFF) return 1;
     compare = CompareVersions(static_cast<DWORD>(user), static_cast<DWORD>(common));
   }
-  JobControlLogon(context);
+  // The driver's identity the job-control library could not store fails the refresh with
+  // the store's reason, the user's copy unstamped: the next refresh does it again.
+  if (JobControlLogon(context) != 0) return 0;
   QueryPrintNotification(context, 1);
   int result = 1;
   if (compare == VERSION_UPGRADE) {

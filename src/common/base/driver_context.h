@@ -79,6 +79,12 @@ struct JobControlBinding {
   WORD version;                          // interface version obtained
   WORD binds;                            // nested binds: the library stays loaded until the last unbind
   WORD opens;                            // nested opens: the handle stays open until the last close
+  // The items written through the handle are being handed back (or could not all be): its
+  // last close must store none of them.
+  WORD spoiled;
+  // The first item written through the handle that the library did not take (its answer):
+  // the last close then stores none of them and answers it.
+  DWORD refused;
 };
 
 // The user-code provider bound to a context (VUC*A exports), and its codes.

@@ -126,6 +126,8 @@ DWORD Open(DriverContext* context) {
   if (result == 0 && handle != 0) {
     b->itemHandle = handle;
     b->opens = 1;
+    b->spoiled = 0;
+    b->refused = 0;
     return 0;
   }
   return result != 0 ? result : JCERR_BAD_HANDLE;
@@ -134,13 +136,29 @@ DWORD Open(DriverContext* context) {
 // The last close of the handle is when the library stores what was written through it: its
 // answer then (JCERR_STORE when the items could not be stored, the system's reason left as
 // the last error), 0 for a close that stores nothing.
+DWORD DropWritten(DriverContext* context);
+
 DWORD Close(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
   if (!b || b->itemHandle == 0 || b->opens == 0) return 0;
   if (--b->opens > 0) return 0;
+  // An item the library did not take stores none of those written with it: they are handed
+  // back, and the close answers the write's failure.
+  const DWORD refused = b->refused;
+  b->refused = 0;
+  if (refused != 0) DropWritten(context);
+  // Items that could not all be handed back are handed back once more (the failure may have
+  // passed, a block of memory freed since). Should that fail too, the handle is left to the
+  // library unclosed: its close would store the items not handed back, which the person was
+  // told are not stored.
+  if (b->spoiled && DropWritten(context) != 0) {
+    b->itemHandle = 0;
+    b->spoiled = 0;
+    return refused;
+  }
   const DWORD result = b->instance ? b->instance->ClosePrinterItems(b->itemHandle) : 0;
   b->itemHandle = 0;
-  return result;
+  return refused != 0 ? refused : result;
 }
 
 bool HandleOpen(DriverContext* context) {
@@ -200,6 +218,9 @@ void KeepFirst(DWORD* result, DWORD answer) {
 DWORD DropWritten(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
   if (!b || !b->instance || b->itemHandle == 0) return 0;
+  // Marked before anything can fail: a hand-back cut short leaves the handle's close
+  // storing nothing (see Close).
+  b->spoiled = 1;
   const WCHAR* printer = GetCsrPrinterName(context);
   DWORD stored = 0;
   DWORD result = b->instance->OpenPrinterItems(printer ? printer : u"", &stored);
@@ -235,6 +256,7 @@ DWORD DropWritten(DriverContext* context) {
     FreeMem(value);
   }
   b->instance->ClosePrinterItems(stored);
+  if (result == 0) b->spoiled = 0;
   return result;
 }
 
@@ -358,8 +380,10 @@ DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask) {
       return 0;
     case JCEV_WRITE:
     case JCEV_RESET:
-      // Every item is handed on; the first that the library did not take is the answer.
+      // Every item is handed on; the first that the library did not take is the answer, and
+      // leaves the handle's last close storing none of the items (see Close).
       ForEachItem(mask, [&](DWORD item) { KeepFirst(&result, WriteJobControlItem(context, item, event)); });
+      if (result != 0 && HandleOpen(context)) KeepFirst(&BindingOf(context)->refused, result);
       return result;
     case JCEV_OPEN:
       if ((result = Bind(context)) != 0) return result;
@@ -450,9 +474,22 @@ DWORD WriteAndStore(DriverContext* context, DWORD mask, bool* opened) {
 
 DWORD JobControlStoreMask(DriverContext* context, DWORD mask) {
   if (!IsBuildFlagOn() || !BindingOf(context)) return 0;
+  // The last error after a failure is its own reason, never one left by an earlier call:
+  // the answer when it is one of the system's codes (no memory, access denied), the
+  // system's reason of a store that failed, else a write that failed.
+  const DWORD earlier = GetLastError();
+  SetLastError(ERROR_SUCCESS);
   bool opened = false;
-  const DWORD result = WriteAndStore(context, mask, &opened);
-  return opened || !JobControlAbsent(result) ? result : 0;
+  DWORD result = WriteAndStore(context, mask, &opened);
+  if (!opened && JobControlAbsent(result)) result = 0;
+  if (result == 0) {
+    SetLastError(earlier);
+  } else if (result < 0x20000000u) {
+    SetLastError(result);
+  } else if (result != JCERR_STORE || GetLastError() == ERROR_SUCCESS) {
+    SetLastError(ERROR_WRITE_FAULT);
+  }
+  return result;
 }
 
 bool JobControlAbsent(DWORD answer) {

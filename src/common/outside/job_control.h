@@ -8,12 +8,14 @@
 DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask);
 DWORD JobControlRead(DriverContext* context, DWORD mask);
 // The items of the mask handed to the open handle: 0, or the answer to the first item the
-// library did not take (the others are handed all the same).
+// library did not take (the others are handed all the same). Such a failure leaves the last
+// close storing none of the items written through the handle, and answering it.
 DWORD JobControlWrite(DriverContext* context, DWORD mask);
 DWORD JobControlResetItems(DriverContext* context, DWORD mask);
 DWORD JobControlOpen(DriverContext* context);
 // The last close stores the items written through the handle: the library's answer then
-// (JCERR_STORE: not stored, the system's reason the last error), else 0.
+// (JCERR_STORE: not stored, the system's reason the last error), else 0; or, storing
+// nothing, the answer of an item written that the library did not take (JobControlWrite).
 DWORD JobControlClose(DriverContext* context);
 DWORD JobControlStart(DriverContext* context);
 DWORD JobControlReadMask(DriverContext* context, DWORD mask);
@@ -23,7 +25,7 @@ DWORD JobControlReadMask(DriverContext* context, DWORD mask);
 DWORD JobControlWriteMask(DriverContext* context, DWORD mask);
 // The same for a caller that must know whether the items are stored: 0 when they are, and
 // when the printer has no job control to keep them (JobControlAbsent); otherwise the failure
-// that left them not stored.
+// that left them not stored, its reason the last error (never 0).
 DWORD JobControlStoreMask(DriverContext* context, DWORD mask);
 // Whether a bind or open answer (JobControlOpen, JobControlWriteMask) says the printer has
 // no job control: no library, no version it offers, items never prepared. Any other answer
@@ -77,7 +79,7 @@ int CanOpenJobControlItems(DriverContext* context);
 // writes it to the library; always 1.
 int SyncUserCodeToJobControl(DriverContext* context);
 // When a printer is installed or first used: the answer of the driver's identity stored
-// (JobControlStoreMask).
+// (JobControlStoreMask: a failure's reason the last error).
 DWORD JobControlLogon(DriverContext* context);
 // 1 when the library says card authentication is in force (interface 0x105 and later).
 int QueryCardAuthentication(DriverContext* context);

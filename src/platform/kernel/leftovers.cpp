@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,7 +211,13 @@ void ClearOwnAtExit() {
   OwnRecord& own = Own();
   std::lock_guard<std::mutex> g(own.lock);
   if (own.fd < 0 || own.pid != ::getpid()) return;
-  ClearRecord(own.fd, own.path, 0, /*killed=*/false);
+  // An exit handler throws nothing (the process would end aborted): without the memory to
+  // read the record, what it lists and the record stay, and the next process that sweeps
+  // the staging clears them as those of a process gone, once the lock goes with the close.
+  try {
+    ClearRecord(own.fd, own.path, 0, /*killed=*/false);
+  } catch (const std::bad_alloc&) {
+  }
   ::close(own.fd);
   own.fd = -1;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -369,7 +370,23 @@ void DropStaleKept(Loader& l) {
 
 // The last free of a shared object: kept mapped when its storage is as it was right after it
 // was mapped, unmapped otherwise.
+// The unload of the last reference: the object kept mapped for a later load of the same
+// file when it is as it was loaded, else unmapped. Never fails: without the memory to judge
+// or keep the object, it is unmapped (a FreeLibrary answers TRUE, as the system's does).
+void ReleaseKeeping(Loader& l, Module& m);
+
 void Release(Loader& l, Module& m) {
+  try {
+    ReleaseKeeping(l, m);
+    return;
+  } catch (const std::bad_alloc&) {
+  }
+  if (m.dl) Unmap(m.dl, m.copy);
+  m.dl = nullptr;
+  l.lastUnload = plat::UnloadReport{};
+}
+
+void ReleaseKeeping(Loader& l, Module& m) {
   plat::UnloadReport report;
   report.file = m.key;
   if (m.image) report.changes = plat::loaded::ChangesSince(m.dl, m.map, *m.image);

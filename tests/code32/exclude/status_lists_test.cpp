@@ -10,6 +10,7 @@
 #include "base/printer_paths.h"
 #include "context/preset_apply.h"
 #include "context/settings_load_save.h"
+#include "job_control_double_log.h"
 #include "status_fixture.h"
 #include "status_item_ids.h"
 #include "status_jobs.h"
@@ -18,6 +19,7 @@
 #include "stored/list_keys.h"
 #include "stored/preset_list.h"
 #include "win/files.h"
+#include "win/loader.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -240,6 +242,27 @@ TEST_F(StatusLists, SettingsFileLoadsAndShowsItsName) {
   ASSERT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), 0);
   EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 7u);
   DoDisable(handle);
+}
+
+// The job-control library refuses the printer's items as the load of a settings file stores
+// the file's job items: the load fails with an internal failure, never a success with the
+// items lost.
+TEST_F(StatusLists, ASettingsFileWhoseJobItemsAreNotStoredIsRefused) {
+  HMODULE library = LoadJobControlDouble();
+  ASSERT_NE(library, nullptr);
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(SaveSettingsFile(handle->hPrinter, u"C:\\seven.kst", 0, handle), 1);
+  const JobControlDoubleConfig refusing{0x105, TRUE, TRUE, 0};
+  ProcCast<JobControlDoubleConfigureProc>(GetProcAddress(library, "JobControlDoubleConfigure"))(&refusing);
+  std::vector<BYTE> record(824, 0);
+  const char path[] = "C:\\seven.kst";
+  std::memcpy(record.data() + 4, path, sizeof path);
+  EXPECT_EQ(DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0), -1);
+  EXPECT_EQ(DoGetLastError(handle), 100);
+  DoDisable(handle);
+  ProcCast<JobControlDoubleResetProc>(GetProcAddress(library, "JobControlDoubleReset"))();
+  FreeLibrary(library);
 }
 
 // A preset is applied by its 1-based number within the saved presets; kind 1 has no layout.

@@ -13,6 +13,7 @@
 
 #include "allocation_faults.h"
 #include "base/export_guard.h"
+#include "job_control_double_log.h"
 #include "context/context_cache.h"
 #include "model/model_cache_file.h"
 #include "model/model_load.h"
@@ -21,6 +22,8 @@
 #include "printer_lifecycle.h"
 #include "stored/conversion_modes.h"
 #include "win/errors.h"
+#include "win/kernel.h"
+#include "win/loader.h"
 #include "win/printer_interface.h"
 
 namespace kovatest {
@@ -164,6 +167,24 @@ TEST_F(InstallFailureAnswers, AContextThatCannotBeBuiltHoldsNothing) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     }
   }
+}
+
+// The job-control library refuses the printer's items as the conversion after an update of
+// the driver stores the driver's identity: the conversion fails with the library's reason,
+// as an upgrade not done, rather than answer an upgrade whose identity was not stored.
+TEST_F(InstallFailureAnswers, AnIdentityNotStoredFailsTheConversion) {
+  HMODULE library = LoadJobControlDouble();
+  ASSERT_NE(library, nullptr);
+  InstallWith(u"Upgraded", {});
+  ASSERT_TRUE(GuardExport<BOOL>(FALSE, [&] { return SetUpWithOlderDevmode(u"Upgraded"); }));
+  const JobControlDoubleConfig refusing{0x105, TRUE, TRUE, 0};
+  ProcCast<JobControlDoubleConfigureProc>(GetProcAddress(library, "JobControlDoubleConfigure"))(&refusing);
+  FreshProcess();
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(GuardExport<BOOL>(FALSE, [&] { return ConvertOlder(u"Upgraded"); }));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ProcCast<JobControlDoubleResetProc>(GetProcAddress(library, "JobControlDoubleReset"))();
+  FreeLibrary(library);
 }
 
 }  // namespace

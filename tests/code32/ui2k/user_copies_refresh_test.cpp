@@ -4,17 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
+#include "install_check.h"
+#include "job_control_double_log.h"
 #include "panelis_fixture.h"
 #include "plat/system.h"
 #include "plat/users.h"
 #include "plat/wstr.h"
 #include "terminal_server_fixture.h"
 #include "user_copies.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace kovatest {
 namespace {
@@ -60,6 +65,41 @@ TEST_F(RefreshUserInstallTest, StatesZeroAndTwoFollowTheSettingsVersions) {
           << what;
     }
   }
+}
+
+// The job-control library refuses the printer's items as a refresh stores the driver's
+// identity (a user's refresh, a connection's): the refresh fails with the library's reason
+// and its install is not stamped, so that the next refresh stores the identity again.
+TEST_F(RefreshUserInstallTest, AnIdentityNotStoredFailsTheRefreshUnstamped) {
+  HMODULE library = LoadJobControlDouble();
+  ASSERT_NE(library, nullptr);
+  const JobControlDoubleConfig refusing{0x105, TRUE, TRUE, 0};
+  ProcCast<JobControlDoubleConfigureProc>(GetProcAddress(library, "JobControlDoubleConfigure"))(&refusing);
+  plat::AsUser as(u"Anna");
+  ASSERT_TRUE(as.ok());
+  const std::u16string user = UserIni();
+  struct Row {
+    const char* what;
+    std::function<int()> refresh;
+    std::u16string ini;
+    const WCHAR* stamp;  // the key of the printer's section the refresh stamps
+  } rows[] = {
+      {"a user's refresh", [&] { return RefreshUserInstall(printer_, 2, nullptr, nullptr); }, user, u"DrvInstType"},
+      {"a connection's refresh",
+       [&] { return RefreshConnectionInstall(printer_, common_.c_str(), u"Shared Printer", nullptr, nullptr); },
+       common_, u"DrvInstVersion"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    root_.WriteFile(common_, "[us]\r\nKstVersion=322\r\n[Shared Printer]\r\nKstVersion=322\r\n");
+    root_.WriteFile(user, "[us]\r\nKstVersion=322\r\n");
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(row.refresh(), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Read(row.ini, u"Shared Printer", row.stamp), u"<none>");
+  }
+  ProcCast<JobControlDoubleResetProc>(GetProcAddress(library, "JobControlDoubleReset"))();
+  FreeLibrary(library);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // versions' item rules, nested open/close pairs, reset and clear, the authentication query.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/deliverable.h"
+#include "allocation_faults.h"
 #include "build_paths.h"
 #include "context/settings_load_save.h"
 #include "fields/devmode_header.h"
@@ -245,6 +247,86 @@ TEST_F(JobControl, ItemsHandedBackBeforeTheCloseStoreNothing) {
   EXPECT_EQ(JobControlDropWritten(ctx_), 0u);
   EXPECT_EQ(JobControlClose(ctx_), 0u);
   EXPECT_EQ(items(), before);
+}
+
+// The hand-back cut short by a failing allocation, at each of its allocations: the close
+// still stores none of the items written (never those the hand-back had not reached).
+TEST_F(JobControl, AHandBackCutShortStillStoresNothing) {
+  ASSERT_EQ(JobControlStart(ctx_), 0u);
+  FillItems();
+  ASSERT_EQ(JobControlWriteMask(ctx_, kAllItems), 0u);
+  std::vector<std::u16string> before;
+  for (const char16_t* key : {u"Item1", u"Item2", u"Item3", u"Item4", u"Item5", u"Item6", u"Item8"})
+    before.push_back(Stored(key));
+  int cut = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    SetText(fid::kdmUserCode, u"99");
+    SetText(fid::kdmOwnerName, u"Other");
+    SetText(fid::kdmJOBPassword, u"pw2");
+    SetText(fid::kdmUserID, u"uid2");
+    SetText(fid::kdmDocumentName, u"Memo");
+    SetText(fid::kdmTelNo, u"555-0199");
+    SetText(fid::kdmStoredPassword, u"stored2");
+    ASSERT_EQ(JobControlOpen(ctx_), 0u);
+    ASSERT_EQ(JobControlWrite(ctx_, kAllItems), 0u);
+    bool fired = false;
+    {
+      FailPlatformAllocation failing(k);
+      const DWORD dropped = JobControlDropWritten(ctx_);
+      fired = failing.Fired();
+      if (fired && dropped != 0) ++cut;
+    }
+    JobControlClose(ctx_);
+    std::vector<std::u16string> after;
+    for (const char16_t* key : {u"Item1", u"Item2", u"Item3", u"Item4", u"Item5", u"Item6", u"Item8"})
+      after.push_back(Stored(key));
+    EXPECT_EQ(after, before);
+    if (!fired) break;
+  }
+  EXPECT_GT(cut, 0) << "no allocation of the hand-back failed it";
+}
+
+// Items written through an open pair, one of which the library did not take (an allocation
+// failing at each point of the writes): the close stores none of them and answers the
+// failure, whoever holds the pair and whether or not it looked at the write's answer.
+TEST_F(JobControl, AnItemNotTakenLeavesTheCloseStoringNothing) {
+  ASSERT_EQ(JobControlStart(ctx_), 0u);
+  FillItems();
+  ASSERT_EQ(JobControlWriteMask(ctx_, kAllItems), 0u);
+  const auto items = [] {
+    std::vector<std::u16string> values;
+    for (const char16_t* key : {u"Item1", u"Item2", u"Item3", u"Item4", u"Item5", u"Item6", u"Item8"})
+      values.push_back(Stored(key));
+    return values;
+  };
+  const std::vector<std::u16string> before = items();
+  int refused = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    SetText(fid::kdmOwnerName, u"Other");
+    SetText(fid::kdmUserID, u"uid2");
+    SetText(fid::kdmDocumentName, u"Memo");
+    SetText(fid::kdmStoredPassword, u"stored2");
+    ASSERT_EQ(JobControlOpen(ctx_), 0u);
+    DWORD written = 0;
+    bool fired = false;
+    {
+      FailPlatformAllocation failing(k);
+      written = JobControlWrite(ctx_, 0x9E);
+      fired = failing.Fired();
+    }
+    const DWORD closed = JobControlClose(ctx_);
+    if (!fired) {
+      EXPECT_EQ(closed, 0u);
+      break;
+    }
+    if (written == 0) continue;
+    ++refused;
+    EXPECT_EQ(closed, written);
+    EXPECT_EQ(items(), before);
+  }
+  EXPECT_GT(refused, 0) << "no allocation of the writes failed one";
 }
 
 TEST_F(JobControl, ReadsCutLongTextsAndKeepSettingsForEmptyValues) {

@@ -76,13 +76,22 @@ std::u16string ItemKey(DWORD item, const WCHAR* user) {
   return key;
 }
 
-std::u16string ReadKey(const std::u16string& section, const std::u16string& key) {
+// A key's value, empty when absent. *failed (when given): the store could not be read (its
+// answer empty, not even the default copied), which is not an absent key.
+std::u16string ReadKey(const std::u16string& section, const std::u16string& key, bool* failed = nullptr) {
+  static constexpr WCHAR kAbsent[] = u"\x01";
+  if (failed) *failed = false;
   const std::u16string file = StoreFile();
-  if (file.empty()) return {};
+  if (file.empty()) {
+    if (failed) *failed = true;
+    return {};
+  }
   std::vector<WCHAR> value(8192);
-  const DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), u"", value.data(),
+  const DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), kAbsent, value.data(),
                                            static_cast<DWORD>(value.size()), file.c_str());
-  return std::u16string(value.data(), n);
+  if (n == 0 && failed) *failed = true;
+  const std::u16string read(value.data(), n);
+  return read == kAbsent ? std::u16string() : read;
 }
 
 bool WriteKey(const std::u16string& section, const std::u16string& key, const WCHAR* value) {
@@ -195,14 +204,16 @@ bool KeepChange(DWORD handle, const std::u16string& key, std::optional<std::u16s
 }
 
 // What a key holds as seen through an open handle: its change kept there, else the file's.
-std::u16string ReadThrough(DWORD handle, const std::u16string& printer, const std::u16string& key) {
+std::u16string ReadThrough(DWORD handle, const std::u16string& printer, const std::u16string& key,
+                           bool* failed = nullptr) {
+  if (failed) *failed = false;
   {
     std::lock_guard<std::mutex> guard(g_lock);
     if (handle != 0 && handle <= g_handles.size() && g_handles[handle - 1])
       for (const Change& change : g_handles[handle - 1]->changes)
         if (change.first == key) return change.second ? *change.second : std::u16string();
   }
-  return ReadKey(printer, key);
+  return ReadKey(printer, key, failed);
 }
 
 #if defined(JOBCORA_STEERABLE)
@@ -304,9 +315,12 @@ DWORD GetUserItemValue(DWORD handle, DWORD item, DWORD type, const WCHAR* user, 
   if (needed) *needed = 0;
   if (!Lookup(handle, &printer, nullptr)) return JCERR_BAD_HANDLE;
   if (!KnownItem(item)) return JCERR_MORE_DATA;
+  // A store that cannot be read is no answer of a value never stored.
   std::u16string stored;
-  if (user && *user) stored = ReadKey(printer, ItemKey(item, user));
-  if (stored.empty()) stored = ReadThrough(handle, printer, ItemKey(item, nullptr));
+  bool failed = false;
+  if (user && *user) stored = ReadKey(printer, ItemKey(item, user), &failed);
+  if (!failed && stored.empty()) stored = ReadThrough(handle, printer, ItemKey(item, nullptr), &failed);
+  if (failed) return JCERR_STORE;
   return CopyValue(stored, type, buffer, size, needed);
 }
 
