@@ -124,6 +124,15 @@ class DrvhostJobItemsStoreTest : public SampleHostTest {
 // A read-only root and a full Windows folder (which holds the library's store): every road
 // says what it did not store, and the store and the printer's settings stay byte for byte.
 TEST_F(DrvhostJobItemsStoreTest, ADiskThatRefusesTheItemsIsSaidOnEveryRoad) {
+  // The settings API's first session on a printer reserves its entries in the printer's
+  // settings, and one that cannot store them does not start: here they are stored already,
+  // so that the session starts on the read-only root and its SET is what is judged.
+  const std::string reserve = (dir_ / "reserve.txt").string();
+  std::ofstream(reserve) << "enable\ndisable\n";
+  const HostRun reserved = Host({"api", root_, kPrinter, reserve});
+  ASSERT_EQ(reserved.exitCode, 0) << reserved.out << reserved.err;
+  ASSERT_EQ(reserved.out.find("enable: null"), std::string::npos) << reserved.out;
+  settings_ = Slurp(Settings());
   const std::set<std::string> before = Job();
   const fs::path base = dir_ / "base";
   ASSERT_EQ(CopySystemRoot(root_, base), "");
