@@ -37,6 +37,9 @@ bool MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark);
 // The entry with the mark: preferred when it has it, else the first; kPresetEntryChanged when
 // none has, kPresetListNotStored (with the read's error) when the list could not be read.
 int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
+// The first entry other than `except` whose name equals name exactly; -1 when none has it,
+// kPresetListNotStored (with the read's error) when the list could not be read.
+int FindOtherPresetNamed(DriverContext* context, const WCHAR* name, int except);
 // Exchanges the file, name and comment of entries i and j (both below "Count") and frees the
 // preset change cache; the list is written in one step, whole or not at all, under the driver
 // mutex. With marks (of i, then of j, as the person saw them), entry i is the one with the
@@ -51,12 +54,17 @@ int SwapPresetEntries(DriverContext* context, int i, int j, const PresetEntryMar
 // mutex with the count: kPresetEntryChanged when none has it any more.
 int DeletePresetEntry(DriverContext* context, int n, const PresetEntryMark* mark = nullptr);
 
-// The maintenance list as its list box was last filled, kept with the context: what a move,
-// delete or rename of an entry chosen there acts on. NoteShownPresets reads the list now (a
-// list that cannot be read is forgotten: nothing shown is known); ShownPresetMark gives the
-// mark of the n-th entry shown, false when none is known.
+// The maintenance list as its list box was last filled, kept with the context: what its rows
+// show and apply, and what a move, delete or rename of an entry chosen there acts on.
+// NoteShownPresets reads the list now, in one reading (a list that cannot be read is
+// forgotten: nothing shown is known); ShownPresetMark gives the mark of the n-th entry shown
+// and ShownPresetComment its comment (kPresetTextChars characters), false when none is known.
 void NoteShownPresets(DriverContext* context);
 bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark);
+bool ShownPresetComment(DriverContext* context, int n, WCHAR* comment);
+// The entry shown with the mark: preferred when it has it, else the first; -1 when none has
+// it or nothing shown is known.
+int FindShownPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
 // The entries shown, or -1 when none is known.
 int ShownPresetCount(DriverContext* context);
 // Entry n as the list holds it now taken as the one shown at `shown` (this sheet changed it).

@@ -256,6 +256,21 @@ int PresetEntryOf(const WCHAR* key) {
   return key[i] ? -1 : n;
 }
 
+// The entry list item `at` of the maintenance list shows: as the list was read when the list
+// box was filled (its file, name and comment), so that what a row shows, what its choice
+// applies and what a change of it acts on come from one reading. False on another page, past
+// what was read, or when what the list box shows is not known.
+struct ShownEntry {
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars];
+};
+
+bool ShownEntryAt(DriverContext* context, const PageRecord* page, LRESULT at, ShownEntry* entry) {
+  if (!page || page->pageId != kMaintenancePage || at < 0 || at >= kMaxPresets) return false;
+  const int n = static_cast<int>(at);
+  return ShownPresetMark(context, n, &entry->mark) && ShownPresetComment(context, n, entry->comment);
+}
+
 ControlRecord* FindControlInAnyPage(DriverContext* context, WORD controlId, PageRecord** pageOut) {
   for (int p = 0; p < context->pages.count; ++p) {
     PageRecord* page = &context->pages.records[p];
@@ -454,7 +469,12 @@ LRESULT DrawCheckListItem(DriverContext* context, PageRecord* page, ControlRecor
 void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord* control) {
   if (!Usable(context, control)) return;
   SendMessageW(control->window, LB_RESETCONTENT, 0, 0);
-  const int presets = GetPresetCount(context);
+  // The maintenance list shows the list as one reading holds it: its rows, what they apply and
+  // what its buttons and edits change.
+  const bool maintenance = page && page->pageId == kMaintenancePage;
+  if (maintenance) NoteShownPresets(context);
+  const int shown = maintenance ? ShownPresetCount(context) : -1;
+  const int presets = shown >= 0 ? shown : GetPresetCount(context);
   ForEachOfferedValue(context, control, [&](DWORD value) {
     if (SendMessageW(control->window, LB_GETCOUNT, 0, 0) >= presets) return false;
     WCHAR key[kTextChars] = {};
@@ -464,8 +484,6 @@ void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord*
     if (at >= 0) SendMessageW(control->window, LB_SETITEMDATA, static_cast<WPARAM>(at), value);
     return true;
   });
-  // What the maintenance list shows is what its buttons and edits change.
-  if (page && page->pageId == kMaintenancePage) NoteShownPresets(context);
   SelectListCurrent(context, page, control);
 }
 
@@ -480,12 +498,15 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
   const DWORD dirty = context->work ? context->work->dirty : 0;
   const bool pushed = states && PushSettingsSnapshot(context) != 0;
   WCHAR key[kPresetKeyRoom] = {};
-  const bool haveKey = ReadPresetKey(control, static_cast<LRESULT>(di->itemID), key);
+  ShownEntry entry;
+  const bool shownEntry = ShownEntryAt(context, page, static_cast<LRESULT>(di->itemID), &entry);
+  const bool haveKey = shownEntry || ReadPresetKey(control, static_cast<LRESULT>(di->itemID), key);
   if (pushed && haveKey) {
     static constexpr WORD kKept[4] = {fid::dmDefaultSource, fid::dmColor, fid::kdmOutputTrayID, fid::kdmMediaType};
     DWORD kept[4] = {};
     for (int i = 0; i < 4; ++i) kept[i] = GetFieldValueById(context, kKept[i]);
-    ShowPresetByKey(context, key);
+    if (shownEntry) ShowPresetEntry(context, entry.mark.file, entry.mark.name, entry.comment);
+    else ShowPresetByKey(context, key);
     if ((di->itemAction & ODA_DRAWENTIRE) && (di->itemState & ODS_SELECTED))
       for (int i = 0; i < 4; ++i) SetFieldValueById(context, kKept[i], kept[i]);
     // The list option's rules and after-change function shape the preview as a choice of
@@ -504,8 +525,9 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
     DeleteObject(fill);
     // The name in a band at the bottom.
     WCHAR name[kTextChars] = {};
-    const int entry = haveKey ? PresetEntryOf(key) : -1;
-    if (entry >= 0) ReadPresetListText(context, entry, 1, name);
+    const int listed = haveKey && !shownEntry ? PresetEntryOf(key) : -1;
+    if (shownEntry) CopyWide(name, kTextChars, entry.mark.name);
+    else if (listed >= 0) ReadPresetListText(context, listed, 1, name);
     HGDIOBJ font = page && page->window ? reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0)) : nullptr;
     HGDIOBJ oldFont = font ? SelectObject(di->hDC, font) : nullptr;
     const int band = TextHeight(di->hDC) + 4;
@@ -548,15 +570,19 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
   const LRESULT at = SendMessageW(control->window, LB_GETCURSEL, 0, 0);
   if (at < 0) return 0;
   WCHAR key[kPresetKeyRoom] = {};
-  if (!ReadPresetKey(control, at, key)) return 0;
-  UpdatePresetChangeCache(context, key, PCC_FREE);
+  ShownEntry entry;
+  const bool shownEntry = ShownEntryAt(context, page, at, &entry);
+  if (!shownEntry && !ReadPresetKey(control, at, key)) return 0;
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   if (!PushSettingsSnapshot(context)) {
     // Without a snapshot a refused preset could not be taken back: the choice is undone.
     MessageBeep(0xFFFFFFFF);
     SelectListCurrent(context, page, control);
     return 1;
   }
-  ApplyPresetByKey(context, key);
+  // The row's entry as the list box shows it, not whatever the list holds at its place now.
+  if (shownEntry) ApplyPresetEntry(context, entry.mark.file, entry.mark.name, entry.comment);
+  else ApplyPresetByKey(context, key);
   if (PresetFileUnread(context)) {
     // Its file cannot be read now (the box said so): the choice is undone and the list shows
     // the preset the settings still hold.
@@ -570,8 +596,11 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
     PopSettingsSnapshot(context, 1);
     MessageBeep(0xFFFFFFFF);
     WCHAR first[kPresetKeyRoom] = {};
-    if (ReadPresetKey(control, 0, first)) {
-      ApplyPresetByKey(context, first);
+    ShownEntry firstEntry;
+    const bool firstShown = ShownEntryAt(context, page, 0, &firstEntry);
+    if (firstShown || ReadPresetKey(control, 0, first)) {
+      if (firstShown) ApplyPresetEntry(context, firstEntry.mark.file, firstEntry.mark.name, firstEntry.comment);
+      else ApplyPresetByKey(context, first);
       SetControlFieldValue(context, control, static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, 0, 0)));
       if (GetFieldValueById(context, fid::kdmHiddenFunc13) || GetFieldValueById(context, fid::kdmHiddenFunc14))
         OpenFollowUpPage(context, page, ControlOption(context, control), control->afterChange);

@@ -12,6 +12,7 @@
 #include "base/settings_field.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "context/control_ids.h"
 #include "context/devmode_defaults.h"
 #include "context/installed_presets.h"
@@ -514,19 +515,38 @@ void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
     WORD edit;
     int which;
   } texts[] = {{kPresetNameEdit, 1}, {kPresetCommentEdit, 2}};
+  // As the list box shows the entry (one reading of the list), else as the list holds it now;
+  // no entry (n < 0) shows empty edits.
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars] = {};
+  const bool shown = n >= 0 && ShownPresetMark(context, n, &mark) && ShownPresetComment(context, n, comment);
   for (const auto& t : texts) {
     WCHAR text[kTextChars] = {};
-    ReadPresetListText(context, n, t.which, text);
+    if (shown) CopyWide(text, kTextChars, t.which == 1 ? mark.name : comment);
+    else if (n >= 0) ReadPresetListText(context, n, t.which, text);
     SetControlFieldString(context, t.edit, text);
     if (HWND edit = PageControlWindow(context, page, t.edit)) SetWindowTextW(edit, text);
   }
 }
 
+// Entry n of the maintenance list into the context: as the list box shows it, else as the list
+// holds it now.
+void ApplyShownEntry(DriverContext* context, int n) {
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars] = {};
+  if (n >= 0 && ShownPresetMark(context, n, &mark) && ShownPresetComment(context, n, comment))
+    ApplyPresetEntry(context, mark.file, mark.name, comment);
+  else
+    ApplyPresetByIndex(context, n);
+}
+
+// Entry n selected in the maintenance list; n < 0 selects none.
 void SelectEntry(DriverContext* context, PageRecord* page, ControlRecord* list, int n) {
   HWND window = list && list->window ? list->window : PageChild(page, kMaintenanceList);
-  if (window) SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
-  if (list) SetControlFieldValue(context, list, static_cast<DWORD>(n) + kFirstPreset);
-  else SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, static_cast<DWORD>(n) + kFirstPreset);
+  if (window) SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(n < 0 ? -1 : n), 0);
+  const DWORD value = n < 0 ? kNoPreset : static_cast<DWORD>(n) + kFirstPreset;
+  if (list) SetControlFieldValue(context, list, value);
+  else SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, value);
 }
 
 int Selection(DriverContext* context, PageRecord* page) {
@@ -541,18 +561,23 @@ void ShowNotStored(DriverContext* context, PageRecord* page, DWORD error) {
 
 // The entry chosen is no longer in the list as the page showed it (another sheet or process
 // changed the list meanwhile): nothing changed; the box asks to look again, at the list as it
-// is now.
-void ShowListChanged(DriverContext* context, PageRecord* page) {
+// is now. The list box shows it so, with the entry chosen selected where it is now and its
+// name and comment in the edits, or, when it is gone, nothing selected and the edits empty.
+void ShowListChanged(DriverContext* context, PageRecord* page, const PresetEntryMark& chosen, int at) {
   ShowWarningBox(context, page->window, kMsgPresetListChanged);
   ReinitPresetNameControls(context, page);
+  const int n = FindShownPreset(context, chosen, at);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
+  ShowEntryTexts(context, page, n);
   RefreshPage(context, page, 1);
 }
 
-// Whether a change of the list answered with no entry (it was not stored, or the entry was no
-// longer as shown): the box says which.
-bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error) {
+// Whether a change of the entry chosen (its mark, shown at `at`) answered with no entry (it was
+// not stored, or the entry was no longer as shown): the box says which.
+bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error, const PresetEntryMark& chosen,
+             int at) {
   if (answer == kPresetListNotStored) ShowNotStored(context, page, error);
-  else if (answer < 0) ShowListChanged(context, page);
+  else if (answer < 0) ShowListChanged(context, page, chosen, at);
   return answer < 0;
 }
 
@@ -577,10 +602,12 @@ void Move(DriverContext* context, PageRecord* page, bool back) {
   PresetEntryMark marks[2];
   if (!ChosenEntry(context, page, sel, &marks[0]) || !ChosenEntry(context, page, target, &marks[1])) return;
   const int moved = SwapPresetEntries(context, sel, target, marks);
-  if (Refused(context, page, moved, GetLastError())) return;
+  if (Refused(context, page, moved, GetLastError(), marks[0], sel)) return;
+  // The list box shows the list as it is now, the moved entry selected where it is.
   ReinitPresetNameControls(context, page);
-  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), moved);
-  ShowEntryTexts(context, page, moved);
+  const int now = FindShownPreset(context, marks[0], moved);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), now);
+  ShowEntryTexts(context, page, now);
   RefreshPage(context, page, 0);
 }
 
@@ -596,8 +623,11 @@ void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
   if (answer != 0 && answer != IDOK && answer != IDYES) return;
   // The preset's settings file stays where it is: other lists may still name it.
   const int next = DeletePresetEntry(context, sel, &mark);
-  if (Refused(context, page, next, GetLastError())) return;
-  ApplyPresetByIndex(context, next);
+  if (Refused(context, page, next, GetLastError(), mark, sel)) return;
+  // The list box shows the list as it is now, the entry that took the deleted one's place
+  // selected.
+  ReinitPresetNameControls(context, page);
+  ApplyShownEntry(context, next);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
   ShowEntryTexts(context, page, next);
   RefreshPage(context, page, 1);
@@ -680,13 +710,16 @@ void Refresh(DriverContext* context, PageRecord* page) {
     return;
   }
   const int found = PostPresetSelection(context, page->window);
-  const int n = found >= 0 && found < GetPresetCount(context) ? found : 0;
+  // The list box shows the list the refresh wrote.
+  ReinitPresetNameControls(context, page);
+  const int shown = ShownPresetCount(context);
+  const int n = found >= 0 && found < (shown >= 0 ? shown : GetPresetCount(context)) ? found : 0;
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
   if (HWND edit = PageChild(page, kPresetNameEdit)) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
   }
-  ApplyPresetByIndex(context, n);
+  ApplyShownEntry(context, n);
   RefreshPage(context, page, 1);
 }
 
@@ -700,22 +733,32 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   if (name[0]) {
     // A rename that could not be stored (a full disk) says why; the list keeps its name. The
     // entry the person saw is found again and renamed in one step, as every change of the
-    // list: one that changed meanwhile is not renamed.
+    // list: one that changed meanwhile is not renamed, nor one whose new name another entry
+    // has (the list would no longer tell the two apart).
     int n = kPresetEntryChanged;
+    int other = -1;
     DWORD error = ERROR_SUCCESS;
     {
       DriverMutexLock lock(context);
       n = FindMarkedPreset(context, mark, sel);
       // The first preset is never renamed in another's place.
       if (n == 0) n = kPresetEntryChanged;
+      if (n >= 0) {
+        other = FindOtherPresetNamed(context, name, n);
+        if (other == kPresetListNotStored) n = kPresetListNotStored;
+      }
       if (n == kPresetListNotStored) error = GetLastError();
-      if (n >= 0 && !SavePresetByIndex(context, n)) {
+      if (n >= 0 && other < 0 && !SavePresetByIndex(context, n)) {
         n = kPresetListNotStored;
         error = GetLastError();
       }
-      if (n >= 0) NoteShownPresetEntry(context, sel, n);
+      if (n >= 0 && other < 0) NoteShownPresetEntry(context, sel, n);
     }
-    Refused(context, page, n, error);
+    if (Refused(context, page, n, error, mark, sel) || other < 0) return;
+    // Nothing was stored: the box says why, and the name edit shows the name the entry keeps.
+    ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
+    SetControlFieldString(context, kPresetNameEdit, mark.name);
+    if (HWND edit = PageControlWindow(context, page, kPresetNameEdit)) SetWindowTextW(edit, mark.name);
     return;
   }
   ShowWarningBox(context, page->window, kMsgPresetNameEmpty);
@@ -789,7 +832,9 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
     if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
     ControlRecord* list = FindControlById(context, page, kMaintenanceList);
-    ApplyPresetByIndex(context, static_cast<int>(n));
+    // The list box shows the list whose names were looked at.
+    ReinitPresetNameControls(context, page);
+    ApplyShownEntry(context, static_cast<int>(n));
     SelectEntry(context, page, list, static_cast<int>(n));
     if (list) ApplyControlValue(context, page, list, 0, 0);
     RefreshPage(context, page, 1);
