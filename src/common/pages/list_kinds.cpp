@@ -17,6 +17,7 @@
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
+#include "model/field_checks.h"
 #include "model/field_state_block.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
@@ -468,10 +469,15 @@ LRESULT DrawCheckListItem(DriverContext* context, PageRecord* page, ControlRecor
 
 void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord* control) {
   if (!Usable(context, control)) return;
-  SendMessageW(control->window, LB_RESETCONTENT, 0, 0);
   // The maintenance list shows the list as one reading holds it: its rows, what they apply and
-  // what its buttons and edits change.
+  // what its buttons and edits change. Filled again, it keeps the entry it selected selected
+  // wherever that entry is now (none when it is gone), so that the entry a change acts on is
+  // still the one whose settings the page holds.
   const bool maintenance = page && page->pageId == kMaintenancePage;
+  ShownEntry selected;
+  const auto before = static_cast<LRESULT>(SendMessageW(control->window, LB_GETCURSEL, 0, 0));
+  const bool keep = maintenance && ShownEntryAt(context, page, before, &selected);
+  SendMessageW(control->window, LB_RESETCONTENT, 0, 0);
   if (maintenance) NoteShownPresets(context);
   const int shown = maintenance ? ShownPresetCount(context) : -1;
   const int presets = shown >= 0 ? shown : GetPresetCount(context);
@@ -484,6 +490,11 @@ void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord*
     if (at >= 0) SendMessageW(control->window, LB_SETITEMDATA, static_cast<WPARAM>(at), value);
     return true;
   });
+  if (keep) {
+    const int now = FindShownPreset(context, selected.mark, static_cast<int>(before));
+    if (now != before)
+      SetControlFieldValue(context, control, now >= 0 ? static_cast<DWORD>(now) + kPresetValueBase : kPresetValueNone);
+  }
   SelectListCurrent(context, page, control);
 }
 
