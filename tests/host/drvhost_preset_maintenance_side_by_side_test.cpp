@@ -5,13 +5,15 @@
 // deletes, moves or saves a preset to its end. The first then finds its entry again wherever
 // the list holds it now, or, when the entry (or the neighbour a move exchanges it with) is no
 // longer as shown, changes nothing and asks to look again, after which the name edit shows
-// the name of the entry selected. The list and every preset's file end as one command after
-// the other would leave them. A rename to a name another preset has stores nothing.
+// the name of the entry selected; an entry picked and left selected becomes the page's preset
+// on Close. The list and every preset's file end as one command after the other would leave
+// them. A rename to a name another preset has stores nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ini_text.h"
@@ -89,20 +91,18 @@ class DrvhostPresetMaintenanceSideBySideTest : public kovatest::NoPresetSheetTes
     first_ = entries[0];
     ASSERT_EQ(entries, (std::vector<std::string>{first_, kA, kB, kC}));
   }
-  // What the page showed after the action `step` (the last one so printed): the maintenance
-  // list's selection as shown ("(none)" for no selection) and the name edit's text.
-  static std::pair<std::string, std::string> ShownAfter(const std::string& out, const std::string& step) {
-    std::size_t at = out.rfind("\n" + step);
-    if (at == std::string::npos) return {"(no step)", ""};
-    auto value = [&](const std::string& line) {
-      const std::size_t found = out.find("\n" + line, at);
-      if (found == std::string::npos) return std::string("(not shown)");
-      const std::size_t open = out.find_first_not_of(' ', found + 1 + line.size());
-      if (out.compare(open, 6, "(none)") == 0) return std::string("(none)");
-      const std::size_t close = out.find('"', open + 1);
-      return out.substr(open + 1, close - open - 1);
-    };
-    return {value("   2139 ListBox"), value("   2145 Edit")};
+  // What the page showed last on `control` ("ID CLASS") after the action `step` (the last one
+  // so printed), before the next action: a list's selection ("(none)" for none), an edit's text.
+  static std::string ShownAfter(const std::string& out, const std::string& step, const std::string& control) {
+    const std::size_t at = out.rfind("\n" + step + "\n");
+    if (at == std::string::npos) return "(no step)";
+    const std::size_t next = out.find("\n--", at + 1);
+    const std::size_t found = out.rfind("\n   " + control + " ", next);
+    if (found == std::string::npos || found < at) return "(not shown)";
+    const std::size_t open = out.find_first_not_of(' ', found + 5 + control.size());
+    if (out.compare(open, 6, "(none)") == 0) return "(none)";
+    const std::size_t close = out.find('"', open + 1);
+    return out.substr(open + 1, close - open - 1);
   }
   // Every file of the folder that holds the list and the presets' files, by name, with its
   // bytes.
@@ -124,6 +124,7 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
   const std::vector<std::string> rename{"--type", "2145=Renamed"};
   const std::vector<std::string> moveBack{"--click", "2143"};
   const std::vector<std::string> remove{"--answer", "ok", "--click", "2140"};
+  const std::vector<std::string> none;
   struct Case {
     const char* name;
     const char* entry;  // the entry the held sheet clicked
@@ -131,6 +132,7 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
     std::vector<std::string> other;  // after "ROOT": what the other sheet does, to its end
     bool refused;                    // the held sheet's change is refused: it asks to look again
     std::vector<std::string> after;  // the entries after both, the first one left out
+    const char* picked = nullptr;    // the preset the held sheet's page takes on Close, when told
   };
   const std::vector<std::string> deleteA{"--click-item", "2139=MineA", "--answer", "ok", "--click", "2140"};
   const std::vector<std::string> moveBBack{"--click-item", "2139=MineB", "--click", "2143"};
@@ -149,6 +151,8 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
       {"delete MineA beside a move of MineB", "MineA", &remove, moveBBack, false, {b, c}},
       {"delete MineB beside a delete of MineA", "MineB", &remove, deleteA, false, {c}},
       {"delete MineB beside a save", "MineB", &remove, {}, false, {a, c, d}},
+      // The entry picked and left selected becomes the page's preset on Close.
+      {"pick MineA beside a move of MineB", "MineA", &none, moveBBack, false, {b, a, c}, "MineA"},
   };
   // Held after the list was filled (before the click of the entry), and after the click.
   const char* const holds[] = {"sheet action 3", "sheet action 4"};
@@ -176,12 +180,16 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
       std::vector<std::string> expected{first_};
       expected.insert(expected.end(), c0.after.begin(), c0.after.end());
       EXPECT_EQ(Entries(root), expected) << Slurp(Kova(root) / "Dorvale.ini");
+      if (c0.picked) {
+        EXPECT_EQ(ShownAfter(held.out(), "--click 8", "2388 Edit"), c0.picked) << held.out();
+      }
       if (c0.refused) {
         // After the box the name edit shows the name of the entry the list selects, or the
         // list selects none.
-        const auto [selected, edit] = ShownAfter(held.out(), c0.op->end()[-2] + " " + c0.op->back());
+        const std::string step = c0.op->end()[-2] + " " + c0.op->back();
+        const std::string selected = ShownAfter(held.out(), step, "2139 ListBox");
         if (selected != "(none)") {
-          EXPECT_EQ(edit, selected) << held.out();
+          EXPECT_EQ(ShownAfter(held.out(), step, "2145 Edit"), selected) << held.out();
         }
       }
       fs::remove_all(root);
@@ -200,8 +208,8 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, ARenameToANameAnotherPresetHasSto
   EXPECT_NE(box, std::string::npos) << run.out;
   EXPECT_EQ(run.out.find(duplicate, box + 1), std::string::npos) << run.out;
   // Said at the rename: the edit shows the name the entry keeps.
-  EXPECT_EQ(ShownAfter(run.out, "--type 2145=MineA"), (std::pair<std::string, std::string>{"MineB", "MineB"}))
-      << run.out;
+  EXPECT_EQ(ShownAfter(run.out, "--type 2145=MineA", "2139 ListBox"), "MineB") << run.out;
+  EXPECT_EQ(ShownAfter(run.out, "--type 2145=MineA", "2145 Edit"), "MineB") << run.out;
   EXPECT_TRUE(ListFiles(root_) == before) << Slurp(Kova(root_) / "Dorvale.ini");
 }
 

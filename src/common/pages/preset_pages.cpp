@@ -257,6 +257,13 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
   ApplyIconList(context);
   DispatchControlCommand(context, page, button, wParam, lParam);
   int n = static_cast<int>(GetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST)) - static_cast<int>(kFirstPreset);
+  // The entry page 1007 showed selected, where the list holds it now (another sheet may have
+  // moved it since the list box was filled); none when it is gone.
+  PresetEntryMark picked;
+  if (n >= 0 && ShownPresetMark(context, n, &picked)) {
+    const int found = FindMarkedPreset(context, picked, n);
+    if (found != kPresetListNotStored) n = found < 0 ? -1 : found;
+  }
   if (n >= GetPresetCount(context)) n = 0;
   const bool same = n < 0 ? before < 0 : n == before && PresetFile(context, n) == beforeFile;
   PopSettingsSnapshot(context, same ? 1 : 0);
