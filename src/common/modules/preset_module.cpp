@@ -153,6 +153,43 @@ struct ShownPresets {
   WCHAR comments[kMaxPresets][kPresetTextChars];
 };
 
+// The other lists of presets as their controls were last filled: one slot a control, taken
+// by the first note of it; a note when every slot is taken keeps nothing.
+struct PresetsShownBySlot {
+  WORD page;
+  WORD control;
+  int count;
+  PresetEntryMark marks[kMaxPresets];
+};
+constexpr int kShownBySlots = 8;
+struct PresetsShownByControls {
+  PresetsShownBySlot slots[kShownBySlots];
+};
+
+PresetsShownBySlot* ShownBySlot(DriverContext* context, WORD page, WORD control, bool take) {
+  if (!context || !context->work || !control) return nullptr;
+  auto* all = static_cast<PresetsShownByControls*>(context->work->presetsShownBy);
+  if (!all && take) {
+    all = static_cast<PresetsShownByControls*>(AllocMem(sizeof(PresetsShownByControls)));
+    if (!all) return nullptr;
+    for (PresetsShownBySlot& slot : all->slots) slot.page = slot.control = 0, slot.count = -1;
+    context->work->presetsShownBy = all;
+  }
+  if (!all) return nullptr;
+  for (PresetsShownBySlot& slot : all->slots)
+    if (slot.page == page && slot.control == control) return &slot;
+  if (!take) return nullptr;
+  for (PresetsShownBySlot& slot : all->slots) {
+    if (slot.control) continue;
+    slot.page = page;
+    slot.control = control;
+    slot.count = -1;
+    return &slot;
+  }
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
 }  // namespace
 
 int FindPresetByName(DriverContext* context, const WCHAR* name, int preferred) {
@@ -317,6 +354,37 @@ void ForgetShownPresets(DriverContext* context) {
   if (!context || !context->work) return;
   FreeMem(context->work->shownPresets);
   context->work->shownPresets = nullptr;
+}
+
+int NotePresetsShownBy(DriverContext* context, WORD page, WORD control) {
+  PresetsShownBySlot* slot = ShownBySlot(context, page, control, true);
+  if (!slot) return -1;
+  slot->count = -1;
+  DriverMutexLock lock(context);
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return -1;
+  for (int n = 0; n < list.get()->count; ++n) MarkOf(list.get()->entries[n], &slot->marks[n]);
+  slot->count = list.get()->count;
+  return slot->count;
+}
+
+bool PresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark) {
+  const PresetsShownBySlot* slot = ShownBySlot(context, page, control, false);
+  if (!slot || !mark || n < 0 || n >= slot->count) return false;
+  *mark = slot->marks[n];
+  return true;
+}
+
+int FindPresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark, WCHAR* comment) {
+  if (!mark || !comment || !PresetShownBy(context, page, control, n, mark)) return kPresetNotShown;
+  comment[0] = 0;
+  DriverMutexLock lock(context);
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return kPresetListNotStored;
+  const int found = FindMarked(*list.get(), *mark, n);
+  if (found < 0) return kPresetEntryChanged;
+  CopyWide(comment, kPresetTextChars, list.get()->entries[found].text[PRESET_KEY_COMMENT]);
+  return found;
 }
 
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out) {

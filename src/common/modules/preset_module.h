@@ -71,6 +71,22 @@ int ShownPresetCount(DriverContext* context);
 void NoteShownPresetEntry(DriverContext* context, int shown, int n);
 // Frees what NoteShownPresets kept.
 void ForgetShownPresets(DriverContext* context);
+// The other lists of presets a sheet shows (the preset page's icon list, a document page's
+// preset combo box), each as its control was last filled, known by its page and control.
+// NotePresetsShownBy reads the list now, in one reading, and answers the entries shown, or -1
+// when the list could not be read or no room was left to keep it (nothing shown is known;
+// GetLastError tells which). PresetShownBy gives the mark of the n-th entry shown, false when
+// none is known.
+int NotePresetsShownBy(DriverContext* context, WORD page, WORD control);
+bool PresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark);
+// The entry the control showed at n, found again under the driver mutex in one reading of the
+// list as it is now: its place (n when it is still there, else the first entry with its file
+// and name), with its comment as the list holds it now (kPresetTextChars characters);
+// kPresetEntryChanged when no entry has its file and name any more, kPresetListNotStored
+// (with the read's error) when the list could not be read, kPresetNotShown when nothing is
+// known as shown at n.
+constexpr int kPresetNotShown = -3;
+int FindPresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark, WCHAR* comment);
 // The name (which 1) or comment (2) of entry n into out (1025 characters).
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out);
 // The module's built-in function hook.

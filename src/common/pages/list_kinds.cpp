@@ -6,6 +6,7 @@
 
 #include "base/driver_context.h"
 #include "base/settings_field.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "base/wide_text.h"
 #include "context/custom_function_fields.h"
@@ -36,14 +37,17 @@
 #include "pages/help_tips.h"
 #include "pages/page_binding.h"
 #include "pages/page_refresh.h"
+#include "pages/page_wiring.h"
 #include "pages/preset_pages.h"
 #include "pages/static_kinds.h"
 #include "stored/field_state_save.h"
 #include "stored/field_value_or_string.h"
+#include "stored/message_boxes.h"
 #include "stored/preset_list.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/msgbox.h"
 #include "win/prsht.h"
 
@@ -257,19 +261,23 @@ int PresetEntryOf(const WCHAR* key) {
   return key[i] ? -1 : n;
 }
 
-// The entry list item `at` of the maintenance list shows: as the list was read when the list
-// box was filled (its file, name and comment), so that what a row shows, what its choice
-// applies and what a change of it acts on come from one reading. False on another page, past
-// what was read, or when what the list box shows is not known.
+// The entry list item `at` of a preset list shows: as the list was read when the list box was
+// filled (its file and name; on the maintenance page its comment too, elsewhere no comment), so
+// that what a row shows, what its choice applies and what a change of it acts on come from one
+// reading. False past what was read, or when what the list box shows is not known.
 struct ShownEntry {
   PresetEntryMark mark;
   WCHAR comment[kPresetTextChars];
 };
 
-bool ShownEntryAt(DriverContext* context, const PageRecord* page, LRESULT at, ShownEntry* entry) {
-  if (!page || page->pageId != kMaintenancePage || at < 0 || at >= kMaxPresets) return false;
+bool ShownEntryAt(DriverContext* context, const PageRecord* page, const ControlRecord* control, LRESULT at,
+                  ShownEntry* entry) {
+  if (!page || !control || at < 0 || at >= kMaxPresets) return false;
   const int n = static_cast<int>(at);
-  return ShownPresetMark(context, n, &entry->mark) && ShownPresetComment(context, n, entry->comment);
+  if (page->pageId == kMaintenancePage)
+    return ShownPresetMark(context, n, &entry->mark) && ShownPresetComment(context, n, entry->comment);
+  entry->comment[0] = 0;
+  return PresetShownBy(context, page->pageId, control->controlId, n, &entry->mark);
 }
 
 ControlRecord* FindControlInAnyPage(DriverContext* context, WORD controlId, PageRecord** pageOut) {
@@ -476,10 +484,14 @@ void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord*
   const bool maintenance = page && page->pageId == kMaintenancePage;
   ShownEntry selected;
   const auto before = static_cast<LRESULT>(SendMessageW(control->window, LB_GETCURSEL, 0, 0));
-  const bool keep = maintenance && ShownEntryAt(context, page, before, &selected);
+  const bool keep = maintenance && ShownEntryAt(context, page, control, before, &selected);
   SendMessageW(control->window, LB_RESETCONTENT, 0, 0);
+  // Any other page's list (the preset page's) shows the list as one reading holds it too: its
+  // rows and what a pick of one selects.
   if (maintenance) NoteShownPresets(context);
-  const int shown = maintenance ? ShownPresetCount(context) : -1;
+  const int shown = maintenance ? ShownPresetCount(context)
+                    : page     ? NotePresetsShownBy(context, page->pageId, control->controlId)
+                               : -1;
   const int presets = shown >= 0 ? shown : GetPresetCount(context);
   ForEachOfferedValue(context, control, [&](DWORD value) {
     if (SendMessageW(control->window, LB_GETCOUNT, 0, 0) >= presets) return false;
@@ -510,7 +522,7 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
   const bool pushed = states && PushSettingsSnapshot(context) != 0;
   WCHAR key[kPresetKeyRoom] = {};
   ShownEntry entry;
-  const bool shownEntry = ShownEntryAt(context, page, static_cast<LRESULT>(di->itemID), &entry);
+  const bool shownEntry = ShownEntryAt(context, page, control, static_cast<LRESULT>(di->itemID), &entry);
   const bool haveKey = shownEntry || ReadPresetKey(control, static_cast<LRESULT>(di->itemID), key);
   if (pushed && haveKey) {
     static constexpr WORD kKept[4] = {fid::dmDefaultSource, fid::dmColor, fid::kdmOutputTrayID, fid::kdmMediaType};
@@ -582,8 +594,27 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
   if (at < 0) return 0;
   WCHAR key[kPresetKeyRoom] = {};
   ShownEntry entry;
-  const bool shownEntry = ShownEntryAt(context, page, at, &entry);
+  const bool shownEntry = ShownEntryAt(context, page, control, at, &entry);
   if (!shownEntry && !ReadPresetKey(control, at, key)) return 0;
+  auto value = static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  // Outside the maintenance page the pick selects the row's entry where the list holds it now,
+  // found again in one reading; one that is gone or changed selects nothing and the page asks
+  // to look again, at the list as it is now.
+  const bool elsewhere = shownEntry && page->pageId != kMaintenancePage;
+  int place = static_cast<int>(at);
+  if (elsewhere) {
+    place = FindPresetShownBy(context, page->pageId, control->controlId, place, &entry.mark, entry.comment);
+    if (place < 0) {
+      if (place == kPresetListNotStored)
+        ShowSystemErrorText(context, GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE, page->window);
+      else
+        ShowWarningBox(context, page->window, kMsgPresetListChanged);
+      ReinitPresetNameControls(context, page);
+      SelectListCurrent(context, page, control);
+      return 1;
+    }
+    value = static_cast<DWORD>(place) + kPresetValueBase;
+  }
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   if (!PushSettingsSnapshot(context)) {
     // Without a snapshot a refused preset could not be taken back: the choice is undone.
@@ -601,14 +632,13 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
     SelectListCurrent(context, page, control);
     return 1;
   }
-  SetControlFieldValue(context, control,
-                       static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0)));
+  SetControlFieldValue(context, control, value);
   if (ApplyControlValue(context, page, control, 0, 0)) {
     PopSettingsSnapshot(context, 1);
     MessageBeep(0xFFFFFFFF);
     WCHAR first[kPresetKeyRoom] = {};
     ShownEntry firstEntry;
-    const bool firstShown = ShownEntryAt(context, page, 0, &firstEntry);
+    const bool firstShown = ShownEntryAt(context, page, control, 0, &firstEntry);
     if (firstShown || ReadPresetKey(control, 0, first)) {
       if (firstShown) ApplyPresetEntry(context, firstEntry.mark.file, firstEntry.mark.name, firstEntry.comment);
       else ApplyPresetByKey(context, first);
@@ -619,6 +649,8 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
     SelectListCurrent(context, page, control);
   } else {
     PopSettingsSnapshot(context, 0);
+    // The entry is elsewhere now: the lists show the list as it is now, the entry selected.
+    if (elsewhere && place != static_cast<int>(at)) ReinitPresetNameControls(context, page);
   }
   RefreshPage(context, page, 1);
   return 1;

@@ -193,10 +193,14 @@ void RestorePrinterSideValues(DriverContext* context) {
   ReinitPaperSizeChoices(context);
 }
 
-void FillPresetCombo(DriverContext* context, ControlRecord* control) {
+// The combo box shows the list as one reading holds it (noted with its page and control): its
+// rows and what a pick of one applies. A list that cannot be read now shows the names the list
+// holds at each place.
+void FillPresetCombo(DriverContext* context, PageRecord* page, ControlRecord* control) {
   HWND combo = control->window;
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  const int count = GetPresetCount(context);
+  const int shown = NotePresetsShownBy(context, page->pageId, control->controlId);
+  const int count = shown >= 0 ? shown : GetPresetCount(context);
   const ImageRef option = ControlOption(context, control);
   DWORD steps = option ? ImageSize(option.image) / 8 + 1 : 0;  // a crafted list cannot loop for ever
   for (ImageRef item = option ? OptionValues(option) : ImageRef{}; item && steps--; item = NextOptionNode(option, item)) {
@@ -204,12 +208,44 @@ void FillPresetCombo(DriverContext* context, ControlRecord* control) {
     const DWORD value = NextOptionValue(option, item, nullptr) & 0xFFFFu;
     if (value < kFirstPreset || value >= kFirstPreset + kMaxPresets) continue;
     WCHAR name[kTextChars] = {};
-    ReadPresetListText(context, static_cast<int>(value - kFirstPreset), 1, name);
+    PresetEntryMark mark;
+    if (PresetShownBy(context, page->pageId, control->controlId, static_cast<int>(value - kFirstPreset), &mark))
+      CopyWide(name, kTextChars, mark.name);
+    else
+      ReadPresetListText(context, static_cast<int>(value - kFirstPreset), 1, name);
     const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(value));
   }
   const int n = PresetIndex(context);
   if (n >= 0) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(n), 0);
+}
+
+// The entry a preset list showed at `row` (the combo box's or the icon list's rows, as noted
+// when it was filled), found again in the list as it is now, into the context and selected:
+// its place now, or -1 when nothing was applied because it is gone or changed (the box asks to
+// look again) or the list could not be read (the box says why). A control whose rows are not
+// known applies the preset at `row`.
+int SelectShownPreset(DriverContext* context, PageRecord* page, ControlRecord* control, int row) {
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars];
+  const int n = FindPresetShownBy(context, page->pageId, control->controlId, row, &mark, comment);
+  if (n == kPresetNotShown) {
+    SelectPreset(context, row);
+    return row;
+  }
+  if (n == kPresetListNotStored) {
+    ShowSystemErrorText(context, GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE, page->window);
+    return -1;
+  }
+  if (n < 0) {
+    ShowWarningBox(context, page->window, kMsgPresetListChanged);
+    return -1;
+  }
+  ApplyPresetEntry(context, mark.file, mark.name, comment);
+  // A preset whose file cannot be read now loaded nothing: the former selection stays.
+  if (!PresetFileUnread(context)) SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
+  ApplyIconList(context);
+  return n;
 }
 
 void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* control) {
@@ -218,7 +254,9 @@ void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* contr
   const auto value = static_cast<DWORD>(SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
   if (value == PresetNo(context) || value < kFirstPreset || value >= kFirstPreset + kMaxPresets) return;
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-  SelectPreset(context, static_cast<int>(value - kFirstPreset));
+  // The row's entry as the combo box showed it, wherever the list holds it now; every preset
+  // list then shows the list as it is now.
+  SelectShownPreset(context, page, control, static_cast<int>(value - kFirstPreset));
   ReinitPresetNameControls(context, page);
   RefreshPage(context, page, 1);
   SheetChanged(page);
@@ -436,7 +474,7 @@ std::int32_t DocumentPageMessage(DriverContext* context, PageRecord* page, Contr
     if (id == row.combo) {
       if (!control->window) return 0;
       if (message == WM_INITDIALOG) {
-        FillPresetCombo(context, control);
+        FillPresetCombo(context, page, control);
         return 1;
       }
       if (message == WM_COMMAND && command == id) {
