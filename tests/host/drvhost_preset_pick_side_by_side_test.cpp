@@ -123,6 +123,10 @@ TEST_F(DrvhostPresetPickSideBySideTest, APickAppliesTheEntryItsRowShowedAndKeptV
        "sheet action 2", moveB, false, "2/1"},
       {"combo box: MineA beside a delete of MineA", false, {"--page", "1002", "--select", "2036=MineA"},
        "sheet action 2", deleteA, true, "-1/0"},
+      // The row picked is at the place the document names (MineA's when it was filled), but
+      // that place holds MineB now: MineA is taken again where it is now.
+      {"combo box: MineA, the document's preset, beside a move of MineB", true,
+       {"--page", "1002", "--select", "2036=MineA"}, "sheet action 2", moveB, false, "2/1"},
       // The icon list's second row (value 120) was filled as MineA.
       {"icon list: MineA beside a move of MineB", false, {"--page", "1001", "--click-item", "2001=120"},
        "sheet action 2", moveB, false, "2/1"},

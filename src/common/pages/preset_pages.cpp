@@ -252,11 +252,21 @@ void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* contr
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
   if (sel < 0 || sel >= kMaxPresets) return;
   const auto value = static_cast<DWORD>(SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-  if (value == PresetNo(context) || value < kFirstPreset || value >= kFirstPreset + kMaxPresets) return;
+  if (value < kFirstPreset || value >= kFirstPreset + kMaxPresets) return;
+  const int row = static_cast<int>(value - kFirstPreset);
+  if (value == PresetNo(context)) {
+    // The row filled at the place the document names is its preset only while its entry is
+    // still there (another sheet may have moved another entry to that place since): then
+    // nothing changes. A row whose entry is elsewhere is picked as any other row.
+    PresetEntryMark mark;
+    WCHAR comment[kPresetTextChars];
+    const int n = FindPresetShownBy(context, page->pageId, control->controlId, row, &mark, comment);
+      if (n == row || n == kPresetNotShown) return;
+  }
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   // The row's entry as the combo box showed it, wherever the list holds it now; every preset
   // list then shows the list as it is now.
-  SelectShownPreset(context, page, control, static_cast<int>(value - kFirstPreset));
+  SelectShownPreset(context, page, control, row);
   ReinitPresetNameControls(context, page);
   RefreshPage(context, page, 1);
   SheetChanged(page);
@@ -478,7 +488,10 @@ std::int32_t DocumentPageMessage(DriverContext* context, PageRecord* page, Contr
         return 1;
       }
       if (message == WM_COMMAND && command == id) {
-        PresetChosen(context, page, control);
+        // A pick is a changed or confirmed selection; the list dropping down or closing, or
+        // the box taking or losing the focus, picks nothing.
+        const WORD code = HIWORD(static_cast<DWORD>(wParam));
+        if (code == CBN_SELCHANGE || code == CBN_SELENDOK) PresetChosen(context, page, control);
         return 1;
       }
       return 0;
