@@ -127,6 +127,10 @@ TEST_F(DrvhostPresetPickSideBySideTest, APickAppliesTheEntryItsRowShowedAndKeptV
       // that place holds MineB now: MineA is taken again where it is now.
       {"combo box: MineA, the document's preset, beside a move of MineB", true,
        {"--page", "1002", "--select", "2036=MineA"}, "sheet action 2", moveB, false, "2/1"},
+      // Preset Maintenance opened and closed on the document's preset: it is MineA wherever
+      // the list holds it now, never the entry now at the place the document named.
+      {"maintenance: opened and closed on MineA, the document's preset, beside a move of MineB", true,
+       {"--page", "1002", "--click", "2037", "--click", "8"}, "sheet action 2", moveB, false, "2/1"},
       // The icon list's second row (value 120) was filled as MineA.
       {"icon list: MineA beside a move of MineB", false, {"--page", "1001", "--click-item", "2001=120"},
        "sheet action 2", moveB, false, "2/1"},

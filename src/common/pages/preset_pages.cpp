@@ -261,7 +261,7 @@ void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* contr
     PresetEntryMark mark;
     WCHAR comment[kPresetTextChars];
     const int n = FindPresetShownBy(context, page->pageId, control->controlId, row, &mark, comment);
-      if (n == row || n == kPresetNotShown) return;
+    if (n == row || n == kPresetNotShown) return;
   }
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   // The row's entry as the combo box showed it, wherever the list holds it now; every preset
@@ -270,16 +270,6 @@ void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* contr
   ReinitPresetNameControls(context, page);
   RefreshPage(context, page, 1);
   SheetChanged(page);
-}
-
-// The settings file of preset n, empty for no preset.
-std::u16string PresetFile(DriverContext* context, int n) {
-  if (n < 0 || n >= kMaxPresets) return std::u16string();
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, PRESET_KEY_FILE);
-  WCHAR file[MAX_PATH + 1] = {};
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
-  return file;
 }
 
 // The name and comment of preset n (empty for no preset) into their fields.
@@ -291,16 +281,34 @@ void TakeEntryTexts(DriverContext* context, int n) {
   }
 }
 
+// The mark of the entry the page's preset list (the preset page's icon list, a document page's
+// combo box) showed at place n when it was filled; false when its rows are not known.
+bool DocumentPresetMark(DriverContext* context, const PageRecord* page, int n, PresetEntryMark* mark) {
+  WORD control = page->pageId == kPresetPage ? kPresetIconList : 0;
+  for (const PresetPageRow& row : kPresetPages)
+    if (row.page == page->pageId) control = row.combo;
+  return control && PresetShownBy(context, page->pageId, control, n, mark);
+}
+
 // A maintenance button of a document page: page 1007 opens on the current preset, and the
 // preset it leaves selected becomes the current one. When that is the preset the page had
 // (or no preset, as before), the page's settings come back as they were before the click:
 // the preset shown on page 1007 never takes the place of the person's own choices.
 void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
-  const int before = PresetIndex(context);
-  const std::u16string beforeFile = PresetFile(context, before);
+  // The document's preset is the entry the page's preset list showed at the place the
+  // document names (another sheet may have moved another entry to that place since), found
+  // where the list holds it now; the entry at that place when the list's rows are not known.
+  int before = PresetIndex(context);
+  PresetEntryMark beforeMark;
+  if (!DocumentPresetMark(context, page, before, &beforeMark)) MarkPresetEntry(context, before, &beforeMark);
+  if (before >= 0) {
+    const int found = FindMarkedPreset(context, beforeMark, before);
+    if (found >= 0) before = found;
+  }
   // Without room for the page's settings the click opens nothing.
   if (!PushSettingsSnapshot(context)) return;
-  SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, PresetNo(context));
+  SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST,
+                    before >= 0 ? static_cast<DWORD>(before) + kFirstPreset : PresetNo(context));
   ApplyPresetByIndex(context, before);
   ApplyIconList(context);
   DispatchControlCommand(context, page, button, wParam, lParam);
@@ -313,11 +321,15 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
     if (found != kPresetListNotStored) n = found < 0 ? -1 : found;
   }
   if (n >= GetPresetCount(context)) n = 0;
-  const bool same = n < 0 ? before < 0 : n == before && PresetFile(context, n) == beforeFile;
+  PresetEntryMark now;
+  const bool same = n < 0 ? before < 0
+                          : n == before && MarkPresetEntry(context, n, &now) &&
+                                WideEquals(now.file, beforeMark.file) && WideEquals(now.name, beforeMark.name);
   PopSettingsSnapshot(context, same ? 1 : 0);
   RestorePrinterSideValues(context);
   if (same) {
-    // The entry may have been renamed on page 1007.
+    // The entry may have been moved by another sheet, and renamed on page 1007.
+    if (n >= 0) SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
     TakeEntryTexts(context, n);
   } else if (n < 0) {
     ApplyPresetByIndex(context, -1);
