@@ -1,15 +1,19 @@
 // Preset Maintenance's rename, move and delete act on the entry the person clicked, as the
-// list showed it, while another sheet changes the list: the first sheet is held right after
-// its click of the entry (before its next action, "sheet action 4", through the test switch
-// KOVA_TEST_HOLD_AT_STEP) while the other deletes, moves or saves a preset to its end. The
-// first then finds its entry again wherever the list holds it now, or, when the entry (or the
-// neighbour a move exchanges it with) is no longer as shown, changes nothing and asks to look
-// again. The list and every preset's file end as one command after the other would leave them.
+// list showed it, while another sheet changes the list: the first sheet is held (through the
+// test switch KOVA_TEST_HOLD_AT_STEP) either after its list was filled and before the click of
+// the entry ("sheet action 3"), or right after the click ("sheet action 4"), while the other
+// deletes, moves or saves a preset to its end. The first then finds its entry again wherever
+// the list holds it now, or, when the entry (or the neighbour a move exchanges it with) is no
+// longer as shown, changes nothing and asks to look again, after which the name edit shows
+// the name of the entry selected; an entry picked and left selected becomes the page's preset
+// on Close. The list and every preset's file end as one command after the other would leave
+// them. A rename to a name another preset has stores nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ini_text.h"
@@ -74,26 +78,53 @@ class DrvhostPresetMaintenanceSideBySideTest : public kovatest::NoPresetSheetTes
     return entries;
   }
 
+  // The presets seeded into the fixture's root: MineA on A3 (paper 8), MineB on A4 (9), MineC
+  // on A6 (70); the first entry, as the list holds it, into first_.
+  void Seed() {
+    for (const auto& [name, paper] : std::vector<std::pair<std::string, std::string>>{
+             {"MineA", "A3"}, {"MineB", "A4"}, {"MineC", "A6"}}) {
+      const HostRun run = Host(Save(root_, name, paper));
+      ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    const std::vector<std::string> entries = Entries(root_);
+    ASSERT_EQ(entries.size(), 4u);
+    first_ = entries[0];
+    ASSERT_EQ(entries, (std::vector<std::string>{first_, kA, kB, kC}));
+  }
+  // What the page showed last on `control` ("ID CLASS") after the action `step` (the last one
+  // so printed), before the next action: a list's selection ("(none)" for none), an edit's text.
+  static std::string ShownAfter(const std::string& out, const std::string& step, const std::string& control) {
+    const std::size_t at = out.rfind("\n" + step + "\n");
+    if (at == std::string::npos) return "(no step)";
+    const std::size_t next = out.find("\n--", at + 1);
+    const std::size_t found = out.rfind("\n   " + control + " ", next);
+    if (found == std::string::npos || found < at) return "(not shown)";
+    const std::size_t open = out.find_first_not_of(' ', found + 5 + control.size());
+    if (out.compare(open, 6, "(none)") == 0) return "(none)";
+    const std::size_t close = out.find('"', open + 1);
+    return out.substr(open + 1, close - open - 1);
+  }
+  // Every file of the folder that holds the list and the presets' files, by name, with its
+  // bytes.
+  static std::map<std::string, std::string> ListFiles(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(Kova(root)))
+      if (e.is_regular_file()) files[e.path().filename().string()] = Slurp(e.path());
+    return files;
+  }
+
+  static constexpr char kA[] = "MineA/8/MineA", kB[] = "MineB/9/MineB", kC[] = "MineC/70/MineC";
+  std::string first_;
 };
 
 TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksToLookAgain) {
-  // The presets: MineA on A3 (paper 8), MineB on A4 (9), MineC on A6 (70).
-  const std::string seeded = (dir_ / "seeded").string();
-  ASSERT_EQ(Host({"install", seeded, kPrinter, kovatest::kSamples}).exitCode, 0);
-  for (const auto& [name, paper] : std::vector<std::pair<std::string, std::string>>{
-           {"MineA", "A3"}, {"MineB", "A4"}, {"MineC", "A6"}}) {
-    const HostRun run = Host(Save(seeded, name, paper));
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  }
-  const std::vector<std::string> seededEntries = Entries(seeded);
-  ASSERT_EQ(seededEntries.size(), 4u);
-  const std::string first = seededEntries[0];
-  const std::string a = "MineA/8/MineA", b = "MineB/9/MineB", c = "MineC/70/MineC", d = "MineD/9/MineD";
-  ASSERT_EQ(seededEntries, (std::vector<std::string>{first, a, b, c}));
-
+  Seed();
+  if (HasFatalFailure()) return;
+  const std::string a = kA, b = kB, c = kC, d = "MineD/9/MineD";
   const std::vector<std::string> rename{"--type", "2145=Renamed"};
   const std::vector<std::string> moveBack{"--click", "2143"};
   const std::vector<std::string> remove{"--answer", "ok", "--click", "2140"};
+  const std::vector<std::string> none;
   struct Case {
     const char* name;
     const char* entry;  // the entry the held sheet clicked
@@ -101,6 +132,7 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
     std::vector<std::string> other;  // after "ROOT": what the other sheet does, to its end
     bool refused;                    // the held sheet's change is refused: it asks to look again
     std::vector<std::string> after;  // the entries after both, the first one left out
+    const char* picked = nullptr;    // the preset the held sheet's page takes on Close, when told
   };
   const std::vector<std::string> deleteA{"--click-item", "2139=MineA", "--answer", "ok", "--click", "2140"};
   const std::vector<std::string> moveBBack{"--click-item", "2139=MineB", "--click", "2143"};
@@ -117,32 +149,68 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
       {"move MineC back beside a save", "MineC", &moveBack, {}, false, {a, c, b, d}},
       {"delete MineA beside a delete of MineA", "MineA", &remove, deleteA, true, {b, c}},
       {"delete MineA beside a move of MineB", "MineA", &remove, moveBBack, false, {b, c}},
+      {"delete MineB beside a delete of MineA", "MineB", &remove, deleteA, false, {c}},
       {"delete MineB beside a save", "MineB", &remove, {}, false, {a, c, d}},
+      // The entry picked and left selected becomes the page's preset on Close.
+      {"pick MineA beside a move of MineB", "MineA", &none, moveBBack, false, {b, a, c}, "MineA"},
   };
+  // Held after the list was filled (before the click of the entry), and after the click.
+  const char* const holds[] = {"sheet action 3", "sheet action 4"};
   int index = 0;
-  for (const Case& c0 : cases) {
-    SCOPED_TRACE(c0.name);
-    const std::string root = (dir_ / ("case" + std::to_string(index++))).string();
-    fs::copy(seeded, root, fs::copy_options::recursive);
-    std::vector<std::string> other;
-    if (c0.other.empty()) {
-      other = Save(root, "MineD", "A4");
-    } else {
-      other = {"sheet", root, kPrinter, "document", "--page", "1002", "--click", "2037"};
-      other.insert(other.end(), c0.other.begin(), c0.other.end());
-      for (const char* arg : {"--click", "8", "--ok"}) other.push_back(arg);
+  for (const char* hold : holds) {
+    for (const Case& c0 : cases) {
+      SCOPED_TRACE(std::string(c0.name) + ", held at " + hold);
+      const std::string root = (dir_ / ("case" + std::to_string(index++))).string();
+      fs::copy(root_, root, fs::copy_options::recursive);
+      std::vector<std::string> other;
+      if (c0.other.empty()) {
+        other = Save(root, "MineD", "A4");
+      } else {
+        other = {"sheet", root, kPrinter, "document", "--page", "1002", "--click", "2037"};
+        other.insert(other.end(), c0.other.begin(), c0.other.end());
+        for (const char* arg : {"--click", "8", "--ok"}) other.push_back(arg);
+      }
+      Started held(Maintain(root, c0.entry, *c0.op), dir_, "held", HoldAt(hold));
+      ASSERT_TRUE(Held(held)) << held.said();
+      const HostRun run = Host(other);
+      EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+      LetGo();
+      EXPECT_EQ(held.Wait(), 0) << held.said();
+      EXPECT_EQ(held.out().find(kLookAgain) != std::string::npos, c0.refused) << held.out();
+      std::vector<std::string> expected{first_};
+      expected.insert(expected.end(), c0.after.begin(), c0.after.end());
+      EXPECT_EQ(Entries(root), expected) << Slurp(Kova(root) / "Dorvale.ini");
+      if (c0.picked) {
+        EXPECT_EQ(ShownAfter(held.out(), "--click 8", "2388 Edit"), c0.picked) << held.out();
+      }
+      if (c0.refused) {
+        // After the box the name edit shows the name of the entry the list selects, or the
+        // list selects none.
+        const std::string step = c0.op->end()[-2] + " " + c0.op->back();
+        const std::string selected = ShownAfter(held.out(), step, "2139 ListBox");
+        if (selected != "(none)") {
+          EXPECT_EQ(ShownAfter(held.out(), step, "2145 Edit"), selected) << held.out();
+        }
+      }
+      fs::remove_all(root);
     }
-    Started held(Maintain(root, c0.entry, *c0.op), dir_, "held", HoldAt("sheet action 4"));
-    ASSERT_TRUE(Held(held)) << held.said();
-    const HostRun run = Host(other);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    LetGo();
-    EXPECT_EQ(held.Wait(), 0) << held.said();
-    EXPECT_EQ(held.out().find(kLookAgain) != std::string::npos, c0.refused) << held.out();
-    std::vector<std::string> expected{first};
-    expected.insert(expected.end(), c0.after.begin(), c0.after.end());
-    EXPECT_EQ(Entries(root), expected) << Slurp(Kova(root) / "Dorvale.ini");
   }
+}
+
+TEST_F(DrvhostPresetMaintenanceSideBySideTest, ARenameToANameAnotherPresetHasStoresNothingAndSaysWhy) {
+  Seed();
+  if (HasFatalFailure()) return;
+  const std::map<std::string, std::string> before = ListFiles(root_);
+  const HostRun run = Host(Maintain(root_, "MineB", {"--answer", "ok", "--type", "2145=MineA"}));
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string duplicate = "Two presets have the same name.";
+  const std::size_t box = run.out.find(duplicate);
+  EXPECT_NE(box, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(duplicate, box + 1), std::string::npos) << run.out;
+  // Said at the rename: the edit shows the name the entry keeps.
+  EXPECT_EQ(ShownAfter(run.out, "--type 2145=MineA", "2139 ListBox"), "MineB") << run.out;
+  EXPECT_EQ(ShownAfter(run.out, "--type 2145=MineA", "2145 Edit"), "MineB") << run.out;
+  EXPECT_TRUE(ListFiles(root_) == before) << Slurp(Kova(root_) / "Dorvale.ini");
 }
 
 }  // namespace

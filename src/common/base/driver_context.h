@@ -287,6 +287,10 @@ struct WorkArea {
   // The preset maintenance list as its list box was last filled (the marks of its entries,
   // AllocMem), or null. Freed with the context.
   void* shownPresets;
+  // The other lists of presets as their controls were last filled (the preset page's icon
+  // list, the document pages' preset combo boxes: each its page, control and the marks of its
+  // entries, one AllocMem block), or null. Freed with the context.
+  void* presetsShownBy;
   PicturePaintState paint;       // the picture painter's state (ui_picture_paint)
   PageEngineState sheet;         // the property sheets and their pages
 };

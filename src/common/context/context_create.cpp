@@ -358,6 +358,8 @@ void DestroyContext(DriverContext* context) {
     work->savedPrinterValues = nullptr;
     FreeMem(work->shownPresets);
     work->shownPresets = nullptr;
+    FreeMem(work->presetsShownBy);
+    work->presetsShownBy = nullptr;
   }
   FreeDeviceSettingsBuffers(context);
   FreeResourceModules(context);

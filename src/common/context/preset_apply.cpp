@@ -117,11 +117,45 @@ void DropRefusedPresetFile(DriverContext* context, const WCHAR* key, const WCHAR
   if (now[0] && WideEquals(now, refused)) WriteUserListValue(context, key, u"");
 }
 
+// Drops a refused file from the entry a list showed (the one that still names that file under
+// that name, wherever it is now), under the driver mutex; a list that cannot be read now is
+// left as it is.
+void DropRefusedEntryFile(DriverContext* context, const WCHAR* refused, const WCHAR* name) {
+  DriverMutexLock lock(context);
+  const WCHAR *ini, *section;
+  if (!UserListLocation(context, ini, section)) return;
+  INT count = 0;
+  if (!ReadIniIntChecked(section, u"Count", 0, ini, &count)) return;
+  for (int n = 0; n < count && n < kMaxPresets; ++n) {
+    WCHAR key[kPresetKeyChars], nameKey[kPresetKeyChars];
+    MakePresetKey(key, n, PRESET_KEY_FILE);
+    MakePresetKey(nameKey, n, PRESET_KEY_NAME);
+    WCHAR file[MAX_PATH + 1], entryName[kNameChars];
+    if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini) ||
+        !ReadIniStringChecked(section, nameKey, u"", entryName, kNameChars, ini))
+      return;
+    if (WideEquals(file, refused) && WideEquals(entryName, name)) {
+      WriteUserListValue(context, key, u"");
+      return;
+    }
+  }
+}
+
 void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   ReadUserListValue(context, key, file, MAX_PATH + 1);
 }
+
+// What a preset is applied from: its key in the list (the file the key names now, its name
+// and comment keys and its change-cache slot), or, without a key, an entry as a list showed it
+// (its file, name and comment as read then; the change cache is neither read nor filled).
+struct PresetSource {
+  const WCHAR* key;
+  const WCHAR* file;
+  const WCHAR* name;
+  const WCHAR* comment;
+};
 
 // Applies the preset; `showOnly` for a settings snapshot that is only drawn: a file that
 // cannot be loaded gives the first preset's settings but is neither dropped from the list
@@ -133,15 +167,17 @@ void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
 // loaded (settings, name and comment stay as they were, PresetFileUnread tells the caller);
 // one box names the file, the cause and what to do, and the next choice of the preset reads
 // it again.
-void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
-  if (!context || !context->work || !key) return;
+void ApplyPreset(DriverContext* context, const PresetSource& source, bool showOnly) {
+  if (!context || !context->work || (!source.key && !source.file)) return;
+  const WCHAR* key = source.key;
   context->work->presetFileUnread = 0;
   // The settings API loads the preset's file every time and leaves a refused file refused
   // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
   const bool settingsApi = IsSettingsApiBuild();
-  if (!settingsApi && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
+  if (!settingsApi && key && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
   WCHAR file[MAX_PATH + 1];
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
+  if (key) ReadUserListValue(context, key, file, MAX_PATH + 1);
+  else CopyWide(file, MAX_PATH + 1, source.file);
   SetSettingsFileStatus(context, SFS_OK);
   WCHAR first[MAX_PATH + 1];
   FileOfPreset(context, 0, first);
@@ -161,7 +197,8 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
         cause = loadError != ERROR_SUCCESS ? loadError : ERROR_NOT_ENOUGH_MEMORY;
       } else {
         warn = !showOnly;
-        if (warn) DropRefusedPresetFile(context, key, chosen);
+        if (warn && key) DropRefusedPresetFile(context, key, chosen);
+        else if (warn) DropRefusedEntryFile(context, chosen, source.name ? source.name : u"");
         LoadSettingsFile(context->hPrinter, first, showOnly ? SFT_PRESET | SFT_QUIET : SFT_PRESET, context);
       }
     }
@@ -171,8 +208,15 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
     ShowUnreadPresetBox(context, chosen, cause);
     return;
   }
-  if (!settingsApi) LoadNameAndComment(context, key);
-  if (showOnly) CheckStampSelection(context);
+  if (!settingsApi && key) {
+    LoadNameAndComment(context, key);
+  } else if (!settingsApi) {
+    if (SettingField* field = FindFieldById(context, fid::wdmPresetName))
+      SetFieldString(context, field, source.name ? source.name : u"");
+    if (SettingField* field = FindFieldById(context, fid::wdmPresetComment))
+      SetFieldString(context, field, source.comment ? source.comment : u"");
+  }
+  if (showOnly || !key) CheckStampSelection(context);
   else FinishPresetApply(context, key);
   // The warning names the file that was refused.
   if (warn) ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, chosen);
@@ -181,11 +225,23 @@ void ApplyPreset(DriverContext* context, const WCHAR* key, bool showOnly) {
 
 }  // namespace
 
-void ApplyPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, false); }
+void ApplyPresetByKey(DriverContext* context, const WCHAR* key) {
+  if (key) ApplyPreset(context, {key, nullptr, nullptr, nullptr}, false);
+}
 
 bool PresetFileUnread(DriverContext* context) { return context && context->work && context->work->presetFileUnread; }
 
-void ShowPresetByKey(DriverContext* context, const WCHAR* key) { ApplyPreset(context, key, true); }
+void ShowPresetByKey(DriverContext* context, const WCHAR* key) {
+  if (key) ApplyPreset(context, {key, nullptr, nullptr, nullptr}, true);
+}
+
+void ApplyPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
+  if (file) ApplyPreset(context, {nullptr, file, name, comment}, false);
+}
+
+void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
+  if (file) ApplyPreset(context, {nullptr, file, name, comment}, true);
+}
 
 void ApplyPresetByIndex(DriverContext* context, int n) {
   if (!context) return;

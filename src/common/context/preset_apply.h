@@ -20,6 +20,12 @@ bool PresetFileUnread(DriverContext* context);
 // that cannot be loaded gives preset 0's settings quietly and stays in the list, and the
 // change cache is read but not filled.
 void ShowPresetByKey(DriverContext* context, const WCHAR* key);
+// ApplyPresetByKey and ShowPresetByKey for an entry as a list showed it: its file (at most
+// MAX_PATH characters), name and comment as they were read then, whatever the list holds at its
+// place now. A refused file is dropped only from an entry that still names it under that name;
+// the change cache is neither read nor filled.
+void ApplyPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
+void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
 // n in 0-15 applies preset n; any other n empties the preset name and comment (the settings
 // API then does nothing).
 void ApplyPresetByIndex(DriverContext* context, int n);

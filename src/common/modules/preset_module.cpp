@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "base/wide_text.h"
 #include "context/control_ids.h"
 #include "context/module_events.h"
 #include "context/preset_apply.h"
@@ -145,11 +146,49 @@ void MarkOf(const PresetListEntry& entry, PresetEntryMark* mark) {
   CopyWide(mark->name, kPresetTextChars, entry.text[PRESET_KEY_NAME]);
 }
 
-// The maintenance list as shown: the marks of its entries.
+// The maintenance list as shown: the marks of its entries, with their comments.
 struct ShownPresets {
   int count;
   PresetEntryMark marks[kMaxPresets];
+  WCHAR comments[kMaxPresets][kPresetTextChars];
 };
+
+// The other lists of presets as their controls were last filled: one slot a control, taken
+// by the first note of it; a note when every slot is taken keeps nothing.
+struct PresetsShownBySlot {
+  WORD page;
+  WORD control;
+  int count;
+  PresetEntryMark marks[kMaxPresets];
+};
+constexpr int kShownBySlots = 8;
+struct PresetsShownByControls {
+  PresetsShownBySlot slots[kShownBySlots];
+};
+
+PresetsShownBySlot* ShownBySlot(DriverContext* context, WORD page, WORD control, bool take) {
+  if (!context || !context->work || !control) return nullptr;
+  auto* all = static_cast<PresetsShownByControls*>(context->work->presetsShownBy);
+  if (!all && take) {
+    all = static_cast<PresetsShownByControls*>(AllocMem(sizeof(PresetsShownByControls)));
+    if (!all) return nullptr;
+    for (PresetsShownBySlot& slot : all->slots) slot.page = slot.control = 0, slot.count = -1;
+    context->work->presetsShownBy = all;
+  }
+  if (!all) return nullptr;
+  for (PresetsShownBySlot& slot : all->slots)
+    if (slot.page == page && slot.control == control) return &slot;
+  if (!take) return nullptr;
+  for (PresetsShownBySlot& slot : all->slots) {
+    if (slot.control) continue;
+    slot.page = page;
+    slot.control = control;
+    slot.count = -1;
+    return &slot;
+  }
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -192,6 +231,14 @@ int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int pr
   ListCopy list;
   if (!ReadPresetList(context, list.get())) return kPresetListNotStored;
   return FindMarked(*list.get(), mark, preferred);
+}
+
+int FindOtherPresetNamed(DriverContext* context, const WCHAR* name, int except) {
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return kPresetListNotStored;
+  for (int i = 0; i < list.get()->count; ++i)
+    if (i != except && WideEquals(list.get()->entries[i].text[PRESET_KEY_NAME], name)) return i;
+  return -1;
 }
 
 int SwapPresetEntries(DriverContext* context, int i, int j, const PresetEntryMark* marks) {
@@ -250,7 +297,10 @@ void NoteShownPresets(DriverContext* context) {
   auto* shown = static_cast<ShownPresets*>(AllocMem(sizeof(ShownPresets)));
   if (!shown) return;
   shown->count = list.get()->count;
-  for (int n = 0; n < shown->count; ++n) MarkOf(list.get()->entries[n], &shown->marks[n]);
+  for (int n = 0; n < shown->count; ++n) {
+    MarkOf(list.get()->entries[n], &shown->marks[n]);
+    CopyWide(shown->comments[n], kPresetTextChars, list.get()->entries[n].text[PRESET_KEY_COMMENT]);
+  }
   context->work->shownPresets = shown;
 }
 
@@ -262,6 +312,26 @@ bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark) {
   return true;
 }
 
+bool ShownPresetComment(DriverContext* context, int n, WCHAR* comment) {
+  if (!context || !context->work || !context->work->shownPresets || !comment) return false;
+  const auto* shown = static_cast<const ShownPresets*>(context->work->shownPresets);
+  if (n < 0 || n >= shown->count) return false;
+  CopyWide(comment, kPresetTextChars, shown->comments[n]);
+  return true;
+}
+
+int FindShownPreset(DriverContext* context, const PresetEntryMark& mark, int preferred) {
+  if (!context || !context->work || !context->work->shownPresets) return -1;
+  const auto* shown = static_cast<const ShownPresets*>(context->work->shownPresets);
+  int first = -1;
+  for (int i = 0; i < shown->count; ++i) {
+    if (!WideEquals(shown->marks[i].file, mark.file) || !WideEquals(shown->marks[i].name, mark.name)) continue;
+    if (i == preferred) return i;
+    if (first < 0) first = i;
+  }
+  return first;
+}
+
 int ShownPresetCount(DriverContext* context) {
   if (!context || !context->work || !context->work->shownPresets) return -1;
   return static_cast<const ShownPresets*>(context->work->shownPresets)->count;
@@ -271,16 +341,50 @@ void NoteShownPresetEntry(DriverContext* context, int shownAt, int n) {
   if (!context || !context->work || !context->work->shownPresets) return;
   auto* shown = static_cast<ShownPresets*>(context->work->shownPresets);
   if (shownAt < 0 || shownAt >= shown->count) return;
-  PresetEntryMark now;
   // A list that cannot be read now forgets the entry: the next change of it looks again.
-  if (!MarkPresetEntry(context, n, &now)) now.file[0] = now.name[0] = 0;
-  shown->marks[shownAt] = now;
+  shown->marks[shownAt].file[0] = shown->marks[shownAt].name[0] = 0;
+  shown->comments[shownAt][0] = 0;
+  ListCopy list;
+  if (!ReadPresetList(context, list.get()) || n < 0 || n >= list.get()->count) return;
+  MarkOf(list.get()->entries[n], &shown->marks[shownAt]);
+  CopyWide(shown->comments[shownAt], kPresetTextChars, list.get()->entries[n].text[PRESET_KEY_COMMENT]);
 }
 
 void ForgetShownPresets(DriverContext* context) {
   if (!context || !context->work) return;
   FreeMem(context->work->shownPresets);
   context->work->shownPresets = nullptr;
+}
+
+int NotePresetsShownBy(DriverContext* context, WORD page, WORD control) {
+  PresetsShownBySlot* slot = ShownBySlot(context, page, control, true);
+  if (!slot) return -1;
+  slot->count = -1;
+  DriverMutexLock lock(context);
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return -1;
+  for (int n = 0; n < list.get()->count; ++n) MarkOf(list.get()->entries[n], &slot->marks[n]);
+  slot->count = list.get()->count;
+  return slot->count;
+}
+
+bool PresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark) {
+  const PresetsShownBySlot* slot = ShownBySlot(context, page, control, false);
+  if (!slot || !mark || n < 0 || n >= slot->count) return false;
+  *mark = slot->marks[n];
+  return true;
+}
+
+int FindPresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark, WCHAR* comment) {
+  if (!mark || !comment || !PresetShownBy(context, page, control, n, mark)) return kPresetNotShown;
+  comment[0] = 0;
+  DriverMutexLock lock(context);
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return kPresetListNotStored;
+  const int found = FindMarked(*list.get(), *mark, n);
+  if (found < 0) return kPresetEntryChanged;
+  CopyWide(comment, kPresetTextChars, list.get()->entries[found].text[PRESET_KEY_COMMENT]);
+  return found;
 }
 
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out) {

@@ -37,6 +37,9 @@ bool MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark);
 // The entry with the mark: preferred when it has it, else the first; kPresetEntryChanged when
 // none has, kPresetListNotStored (with the read's error) when the list could not be read.
 int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
+// The first entry other than `except` whose name equals name exactly; -1 when none has it,
+// kPresetListNotStored (with the read's error) when the list could not be read.
+int FindOtherPresetNamed(DriverContext* context, const WCHAR* name, int except);
 // Exchanges the file, name and comment of entries i and j (both below "Count") and frees the
 // preset change cache; the list is written in one step, whole or not at all, under the driver
 // mutex. With marks (of i, then of j, as the person saw them), entry i is the one with the
@@ -51,18 +54,39 @@ int SwapPresetEntries(DriverContext* context, int i, int j, const PresetEntryMar
 // mutex with the count: kPresetEntryChanged when none has it any more.
 int DeletePresetEntry(DriverContext* context, int n, const PresetEntryMark* mark = nullptr);
 
-// The maintenance list as its list box was last filled, kept with the context: what a move,
-// delete or rename of an entry chosen there acts on. NoteShownPresets reads the list now (a
-// list that cannot be read is forgotten: nothing shown is known); ShownPresetMark gives the
-// mark of the n-th entry shown, false when none is known.
+// The maintenance list as its list box was last filled, kept with the context: what its rows
+// show and apply, and what a move, delete or rename of an entry chosen there acts on.
+// NoteShownPresets reads the list now, in one reading (a list that cannot be read is
+// forgotten: nothing shown is known); ShownPresetMark gives the mark of the n-th entry shown
+// and ShownPresetComment its comment (kPresetTextChars characters), false when none is known.
 void NoteShownPresets(DriverContext* context);
 bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark);
+bool ShownPresetComment(DriverContext* context, int n, WCHAR* comment);
+// The entry shown with the mark: preferred when it has it, else the first; -1 when none has
+// it or nothing shown is known.
+int FindShownPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
 // The entries shown, or -1 when none is known.
 int ShownPresetCount(DriverContext* context);
 // Entry n as the list holds it now taken as the one shown at `shown` (this sheet changed it).
 void NoteShownPresetEntry(DriverContext* context, int shown, int n);
 // Frees what NoteShownPresets kept.
 void ForgetShownPresets(DriverContext* context);
+// The other lists of presets a sheet shows (the preset page's icon list, a document page's
+// preset combo box), each as its control was last filled, known by its page and control.
+// NotePresetsShownBy reads the list now, in one reading, and answers the entries shown, or -1
+// when the list could not be read or no room was left to keep it (nothing shown is known;
+// GetLastError tells which). PresetShownBy gives the mark of the n-th entry shown, false when
+// none is known.
+int NotePresetsShownBy(DriverContext* context, WORD page, WORD control);
+bool PresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark);
+// The entry the control showed at n, found again under the driver mutex in one reading of the
+// list as it is now: its place (n when it is still there, else the first entry with its file
+// and name), with its comment as the list holds it now (kPresetTextChars characters);
+// kPresetEntryChanged when no entry has its file and name any more, kPresetListNotStored
+// (with the read's error) when the list could not be read, kPresetNotShown when nothing is
+// known as shown at n.
+constexpr int kPresetNotShown = -3;
+int FindPresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark, WCHAR* comment);
 // The name (which 1) or comment (2) of entry n into out (1025 characters).
 void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out);
 // The module's built-in function hook.

@@ -6,6 +6,7 @@
 
 #include "base/driver_context.h"
 #include "base/settings_field.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "base/wide_text.h"
 #include "context/custom_function_fields.h"
@@ -17,6 +18,7 @@
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
+#include "model/field_checks.h"
 #include "model/field_state_block.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
@@ -35,14 +37,17 @@
 #include "pages/help_tips.h"
 #include "pages/page_binding.h"
 #include "pages/page_refresh.h"
+#include "pages/page_wiring.h"
 #include "pages/preset_pages.h"
 #include "pages/static_kinds.h"
 #include "stored/field_state_save.h"
 #include "stored/field_value_or_string.h"
+#include "stored/message_boxes.h"
 #include "stored/preset_list.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/msgbox.h"
 #include "win/prsht.h"
 
@@ -256,6 +261,25 @@ int PresetEntryOf(const WCHAR* key) {
   return key[i] ? -1 : n;
 }
 
+// The entry list item `at` of a preset list shows: as the list was read when the list box was
+// filled (its file and name; on the maintenance page its comment too, elsewhere no comment), so
+// that what a row shows, what its choice applies and what a change of it acts on come from one
+// reading. False past what was read, or when what the list box shows is not known.
+struct ShownEntry {
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars];
+};
+
+bool ShownEntryAt(DriverContext* context, const PageRecord* page, const ControlRecord* control, LRESULT at,
+                  ShownEntry* entry) {
+  if (!page || !control || at < 0 || at >= kMaxPresets) return false;
+  const int n = static_cast<int>(at);
+  if (page->pageId == kMaintenancePage)
+    return ShownPresetMark(context, n, &entry->mark) && ShownPresetComment(context, n, entry->comment);
+  entry->comment[0] = 0;
+  return PresetShownBy(context, page->pageId, control->controlId, n, &entry->mark);
+}
+
 ControlRecord* FindControlInAnyPage(DriverContext* context, WORD controlId, PageRecord** pageOut) {
   for (int p = 0; p < context->pages.count; ++p) {
     PageRecord* page = &context->pages.records[p];
@@ -453,8 +477,22 @@ LRESULT DrawCheckListItem(DriverContext* context, PageRecord* page, ControlRecor
 
 void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord* control) {
   if (!Usable(context, control)) return;
+  // The maintenance list shows the list as one reading holds it: its rows, what they apply and
+  // what its buttons and edits change. Filled again, it keeps the entry it selected selected
+  // wherever that entry is now (none when it is gone), so that the entry a change acts on is
+  // still the one whose settings the page holds.
+  const bool maintenance = page && page->pageId == kMaintenancePage;
+  ShownEntry selected;
+  const auto before = static_cast<LRESULT>(SendMessageW(control->window, LB_GETCURSEL, 0, 0));
+  const bool keep = maintenance && ShownEntryAt(context, page, control, before, &selected);
   SendMessageW(control->window, LB_RESETCONTENT, 0, 0);
-  const int presets = GetPresetCount(context);
+  // Any other page's list (the preset page's) shows the list as one reading holds it too: its
+  // rows and what a pick of one selects.
+  if (maintenance) NoteShownPresets(context);
+  const int shown = maintenance ? ShownPresetCount(context)
+                    : page     ? NotePresetsShownBy(context, page->pageId, control->controlId)
+                               : -1;
+  const int presets = shown >= 0 ? shown : GetPresetCount(context);
   ForEachOfferedValue(context, control, [&](DWORD value) {
     if (SendMessageW(control->window, LB_GETCOUNT, 0, 0) >= presets) return false;
     WCHAR key[kTextChars] = {};
@@ -464,8 +502,11 @@ void InitPresetIconList(DriverContext* context, PageRecord* page, ControlRecord*
     if (at >= 0) SendMessageW(control->window, LB_SETITEMDATA, static_cast<WPARAM>(at), value);
     return true;
   });
-  // What the maintenance list shows is what its buttons and edits change.
-  if (page && page->pageId == kMaintenancePage) NoteShownPresets(context);
+  if (keep) {
+    const int now = FindShownPreset(context, selected.mark, static_cast<int>(before));
+    if (now != before)
+      SetControlFieldValue(context, control, now >= 0 ? static_cast<DWORD>(now) + kPresetValueBase : kPresetValueNone);
+  }
   SelectListCurrent(context, page, control);
 }
 
@@ -480,12 +521,15 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
   const DWORD dirty = context->work ? context->work->dirty : 0;
   const bool pushed = states && PushSettingsSnapshot(context) != 0;
   WCHAR key[kPresetKeyRoom] = {};
-  const bool haveKey = ReadPresetKey(control, static_cast<LRESULT>(di->itemID), key);
+  ShownEntry entry;
+  const bool shownEntry = ShownEntryAt(context, page, control, static_cast<LRESULT>(di->itemID), &entry);
+  const bool haveKey = shownEntry || ReadPresetKey(control, static_cast<LRESULT>(di->itemID), key);
   if (pushed && haveKey) {
     static constexpr WORD kKept[4] = {fid::dmDefaultSource, fid::dmColor, fid::kdmOutputTrayID, fid::kdmMediaType};
     DWORD kept[4] = {};
     for (int i = 0; i < 4; ++i) kept[i] = GetFieldValueById(context, kKept[i]);
-    ShowPresetByKey(context, key);
+    if (shownEntry) ShowPresetEntry(context, entry.mark.file, entry.mark.name, entry.comment);
+    else ShowPresetByKey(context, key);
     if ((di->itemAction & ODA_DRAWENTIRE) && (di->itemState & ODS_SELECTED))
       for (int i = 0; i < 4; ++i) SetFieldValueById(context, kKept[i], kept[i]);
     // The list option's rules and after-change function shape the preview as a choice of
@@ -504,8 +548,9 @@ LRESULT DrawPresetIcon(DriverContext* context, PageRecord* page, ControlRecord* 
     DeleteObject(fill);
     // The name in a band at the bottom.
     WCHAR name[kTextChars] = {};
-    const int entry = haveKey ? PresetEntryOf(key) : -1;
-    if (entry >= 0) ReadPresetListText(context, entry, 1, name);
+    const int listed = haveKey && !shownEntry ? PresetEntryOf(key) : -1;
+    if (shownEntry) CopyWide(name, kTextChars, entry.mark.name);
+    else if (listed >= 0) ReadPresetListText(context, listed, 1, name);
     HGDIOBJ font = page && page->window ? reinterpret_cast<HGDIOBJ>(SendMessageW(page->window, WM_GETFONT, 0, 0)) : nullptr;
     HGDIOBJ oldFont = font ? SelectObject(di->hDC, font) : nullptr;
     const int band = TextHeight(di->hDC) + 4;
@@ -548,15 +593,38 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
   const LRESULT at = SendMessageW(control->window, LB_GETCURSEL, 0, 0);
   if (at < 0) return 0;
   WCHAR key[kPresetKeyRoom] = {};
-  if (!ReadPresetKey(control, at, key)) return 0;
-  UpdatePresetChangeCache(context, key, PCC_FREE);
+  ShownEntry entry;
+  const bool shownEntry = ShownEntryAt(context, page, control, at, &entry);
+  if (!shownEntry && !ReadPresetKey(control, at, key)) return 0;
+  auto value = static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  // Outside the maintenance page the pick selects the row's entry where the list holds it now,
+  // found again in one reading; one that is gone or changed selects nothing and the page asks
+  // to look again, at the list as it is now.
+  const bool elsewhere = shownEntry && page->pageId != kMaintenancePage;
+  int place = static_cast<int>(at);
+  if (elsewhere) {
+    place = FindPresetShownBy(context, page->pageId, control->controlId, place, &entry.mark, entry.comment);
+    if (place < 0) {
+      if (place == kPresetListNotStored)
+        ShowSystemErrorText(context, GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE, page->window);
+      else
+        ShowWarningBox(context, page->window, kMsgPresetListChanged);
+      ReinitPresetNameControls(context, page);
+      SelectListCurrent(context, page, control);
+      return 1;
+    }
+    value = static_cast<DWORD>(place) + kPresetValueBase;
+  }
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   if (!PushSettingsSnapshot(context)) {
     // Without a snapshot a refused preset could not be taken back: the choice is undone.
     MessageBeep(0xFFFFFFFF);
     SelectListCurrent(context, page, control);
     return 1;
   }
-  ApplyPresetByKey(context, key);
+  // The row's entry as the list box shows it, not whatever the list holds at its place now.
+  if (shownEntry) ApplyPresetEntry(context, entry.mark.file, entry.mark.name, entry.comment);
+  else ApplyPresetByKey(context, key);
   if (PresetFileUnread(context)) {
     // Its file cannot be read now (the box said so): the choice is undone and the list shows
     // the preset the settings still hold.
@@ -564,14 +632,16 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
     SelectListCurrent(context, page, control);
     return 1;
   }
-  SetControlFieldValue(context, control,
-                       static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(at), 0)));
+  SetControlFieldValue(context, control, value);
   if (ApplyControlValue(context, page, control, 0, 0)) {
     PopSettingsSnapshot(context, 1);
     MessageBeep(0xFFFFFFFF);
     WCHAR first[kPresetKeyRoom] = {};
-    if (ReadPresetKey(control, 0, first)) {
-      ApplyPresetByKey(context, first);
+    ShownEntry firstEntry;
+    const bool firstShown = ShownEntryAt(context, page, control, 0, &firstEntry);
+    if (firstShown || ReadPresetKey(control, 0, first)) {
+      if (firstShown) ApplyPresetEntry(context, firstEntry.mark.file, firstEntry.mark.name, firstEntry.comment);
+      else ApplyPresetByKey(context, first);
       SetControlFieldValue(context, control, static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, 0, 0)));
       if (GetFieldValueById(context, fid::kdmHiddenFunc13) || GetFieldValueById(context, fid::kdmHiddenFunc14))
         OpenFollowUpPage(context, page, ControlOption(context, control), control->afterChange);
@@ -579,6 +649,8 @@ LRESULT OnPresetIconListCommand(DriverContext* context, PageRecord* page, Contro
     SelectListCurrent(context, page, control);
   } else {
     PopSettingsSnapshot(context, 0);
+    // The entry is elsewhere now: the lists show the list as it is now, the entry selected.
+    if (elsewhere && place != static_cast<int>(at)) ReinitPresetNameControls(context, page);
   }
   RefreshPage(context, page, 1);
   return 1;

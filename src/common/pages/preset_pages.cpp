@@ -12,6 +12,7 @@
 #include "base/settings_field.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
+#include "base/wide_text.h"
 #include "context/control_ids.h"
 #include "context/devmode_defaults.h"
 #include "context/installed_presets.h"
@@ -192,10 +193,14 @@ void RestorePrinterSideValues(DriverContext* context) {
   ReinitPaperSizeChoices(context);
 }
 
-void FillPresetCombo(DriverContext* context, ControlRecord* control) {
+// The combo box shows the list as one reading holds it (noted with its page and control): its
+// rows and what a pick of one applies. A list that cannot be read now shows the names the list
+// holds at each place.
+void FillPresetCombo(DriverContext* context, PageRecord* page, ControlRecord* control) {
   HWND combo = control->window;
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  const int count = GetPresetCount(context);
+  const int shown = NotePresetsShownBy(context, page->pageId, control->controlId);
+  const int count = shown >= 0 ? shown : GetPresetCount(context);
   const ImageRef option = ControlOption(context, control);
   DWORD steps = option ? ImageSize(option.image) / 8 + 1 : 0;  // a crafted list cannot loop for ever
   for (ImageRef item = option ? OptionValues(option) : ImageRef{}; item && steps--; item = NextOptionNode(option, item)) {
@@ -203,7 +208,11 @@ void FillPresetCombo(DriverContext* context, ControlRecord* control) {
     const DWORD value = NextOptionValue(option, item, nullptr) & 0xFFFFu;
     if (value < kFirstPreset || value >= kFirstPreset + kMaxPresets) continue;
     WCHAR name[kTextChars] = {};
-    ReadPresetListText(context, static_cast<int>(value - kFirstPreset), 1, name);
+    PresetEntryMark mark;
+    if (PresetShownBy(context, page->pageId, control->controlId, static_cast<int>(value - kFirstPreset), &mark))
+      CopyWide(name, kTextChars, mark.name);
+    else
+      ReadPresetListText(context, static_cast<int>(value - kFirstPreset), 1, name);
     const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(value));
   }
@@ -211,26 +220,56 @@ void FillPresetCombo(DriverContext* context, ControlRecord* control) {
   if (n >= 0) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(n), 0);
 }
 
+// The entry a preset list showed at `row` (the combo box's or the icon list's rows, as noted
+// when it was filled), found again in the list as it is now, into the context and selected:
+// its place now, or -1 when nothing was applied because it is gone or changed (the box asks to
+// look again) or the list could not be read (the box says why). A control whose rows are not
+// known applies the preset at `row`.
+int SelectShownPreset(DriverContext* context, PageRecord* page, ControlRecord* control, int row) {
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars];
+  const int n = FindPresetShownBy(context, page->pageId, control->controlId, row, &mark, comment);
+  if (n == kPresetNotShown) {
+    SelectPreset(context, row);
+    return row;
+  }
+  if (n == kPresetListNotStored) {
+    ShowSystemErrorText(context, GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE, page->window);
+    return -1;
+  }
+  if (n < 0) {
+    ShowWarningBox(context, page->window, kMsgPresetListChanged);
+    return -1;
+  }
+  ApplyPresetEntry(context, mark.file, mark.name, comment);
+  // A preset whose file cannot be read now loaded nothing: the former selection stays.
+  if (!PresetFileUnread(context)) SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
+  ApplyIconList(context);
+  return n;
+}
+
 void PresetChosen(DriverContext* context, PageRecord* page, ControlRecord* control) {
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
   if (sel < 0 || sel >= kMaxPresets) return;
   const auto value = static_cast<DWORD>(SendMessageW(control->window, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-  if (value == PresetNo(context) || value < kFirstPreset || value >= kFirstPreset + kMaxPresets) return;
+  if (value < kFirstPreset || value >= kFirstPreset + kMaxPresets) return;
+  const int row = static_cast<int>(value - kFirstPreset);
+  if (value == PresetNo(context)) {
+    // The row filled at the place the document names is its preset only while its entry is
+    // still there (another sheet may have moved another entry to that place since): then
+    // nothing changes. A row whose entry is elsewhere is picked as any other row.
+    PresetEntryMark mark;
+    WCHAR comment[kPresetTextChars];
+    const int n = FindPresetShownBy(context, page->pageId, control->controlId, row, &mark, comment);
+    if (n == row || n == kPresetNotShown) return;
+  }
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-  SelectPreset(context, static_cast<int>(value - kFirstPreset));
+  // The row's entry as the combo box showed it, wherever the list holds it now; every preset
+  // list then shows the list as it is now.
+  SelectShownPreset(context, page, control, row);
   ReinitPresetNameControls(context, page);
   RefreshPage(context, page, 1);
   SheetChanged(page);
-}
-
-// The settings file of preset n, empty for no preset.
-std::u16string PresetFile(DriverContext* context, int n) {
-  if (n < 0 || n >= kMaxPresets) return std::u16string();
-  WCHAR key[kPresetKeyChars];
-  MakePresetKey(key, n, PRESET_KEY_FILE);
-  WCHAR file[MAX_PATH + 1] = {};
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
-  return file;
 }
 
 // The name and comment of preset n (empty for no preset) into their fields.
@@ -242,26 +281,55 @@ void TakeEntryTexts(DriverContext* context, int n) {
   }
 }
 
+// The mark of the entry the page's preset list (the preset page's icon list, a document page's
+// combo box) showed at place n when it was filled; false when its rows are not known.
+bool DocumentPresetMark(DriverContext* context, const PageRecord* page, int n, PresetEntryMark* mark) {
+  WORD control = page->pageId == kPresetPage ? kPresetIconList : 0;
+  for (const PresetPageRow& row : kPresetPages)
+    if (row.page == page->pageId) control = row.combo;
+  return control && PresetShownBy(context, page->pageId, control, n, mark);
+}
+
 // A maintenance button of a document page: page 1007 opens on the current preset, and the
 // preset it leaves selected becomes the current one. When that is the preset the page had
 // (or no preset, as before), the page's settings come back as they were before the click:
 // the preset shown on page 1007 never takes the place of the person's own choices.
 void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
-  const int before = PresetIndex(context);
-  const std::u16string beforeFile = PresetFile(context, before);
+  // The document's preset is the entry the page's preset list showed at the place the
+  // document names (another sheet may have moved another entry to that place since), found
+  // where the list holds it now; the entry at that place when the list's rows are not known.
+  int before = PresetIndex(context);
+  PresetEntryMark beforeMark;
+  if (!DocumentPresetMark(context, page, before, &beforeMark)) MarkPresetEntry(context, before, &beforeMark);
+  if (before >= 0) {
+    const int found = FindMarkedPreset(context, beforeMark, before);
+    if (found >= 0) before = found;
+  }
   // Without room for the page's settings the click opens nothing.
   if (!PushSettingsSnapshot(context)) return;
-  SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, PresetNo(context));
+  SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST,
+                    before >= 0 ? static_cast<DWORD>(before) + kFirstPreset : PresetNo(context));
   ApplyPresetByIndex(context, before);
   ApplyIconList(context);
   DispatchControlCommand(context, page, button, wParam, lParam);
   int n = static_cast<int>(GetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST)) - static_cast<int>(kFirstPreset);
+  // The entry page 1007 showed selected, where the list holds it now (another sheet may have
+  // moved it since the list box was filled); none when it is gone.
+  PresetEntryMark picked;
+  if (n >= 0 && ShownPresetMark(context, n, &picked)) {
+    const int found = FindMarkedPreset(context, picked, n);
+    if (found != kPresetListNotStored) n = found < 0 ? -1 : found;
+  }
   if (n >= GetPresetCount(context)) n = 0;
-  const bool same = n < 0 ? before < 0 : n == before && PresetFile(context, n) == beforeFile;
+  PresetEntryMark now;
+  const bool same = n < 0 ? before < 0
+                          : n == before && MarkPresetEntry(context, n, &now) &&
+                                WideEquals(now.file, beforeMark.file) && WideEquals(now.name, beforeMark.name);
   PopSettingsSnapshot(context, same ? 1 : 0);
   RestorePrinterSideValues(context);
   if (same) {
-    // The entry may have been renamed on page 1007.
+    // The entry may have been moved by another sheet, and renamed on page 1007.
+    if (n >= 0) SetPresetNo(context, static_cast<DWORD>(n) + kFirstPreset);
     TakeEntryTexts(context, n);
   } else if (n < 0) {
     ApplyPresetByIndex(context, -1);
@@ -428,11 +496,14 @@ std::int32_t DocumentPageMessage(DriverContext* context, PageRecord* page, Contr
     if (id == row.combo) {
       if (!control->window) return 0;
       if (message == WM_INITDIALOG) {
-        FillPresetCombo(context, control);
+        FillPresetCombo(context, page, control);
         return 1;
       }
       if (message == WM_COMMAND && command == id) {
-        PresetChosen(context, page, control);
+        // A pick is a changed or confirmed selection; the list dropping down or closing, or
+        // the box taking or losing the focus, picks nothing.
+        const WORD code = HIWORD(static_cast<DWORD>(wParam));
+        if (code == CBN_SELCHANGE || code == CBN_SELENDOK) PresetChosen(context, page, control);
         return 1;
       }
       return 0;
@@ -514,19 +585,38 @@ void ShowEntryTexts(DriverContext* context, PageRecord* page, int n) {
     WORD edit;
     int which;
   } texts[] = {{kPresetNameEdit, 1}, {kPresetCommentEdit, 2}};
+  // As the list box shows the entry (one reading of the list), else as the list holds it now;
+  // no entry (n < 0) shows empty edits.
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars] = {};
+  const bool shown = n >= 0 && ShownPresetMark(context, n, &mark) && ShownPresetComment(context, n, comment);
   for (const auto& t : texts) {
     WCHAR text[kTextChars] = {};
-    ReadPresetListText(context, n, t.which, text);
+    if (shown) CopyWide(text, kTextChars, t.which == 1 ? mark.name : comment);
+    else if (n >= 0) ReadPresetListText(context, n, t.which, text);
     SetControlFieldString(context, t.edit, text);
     if (HWND edit = PageControlWindow(context, page, t.edit)) SetWindowTextW(edit, text);
   }
 }
 
+// Entry n of the maintenance list into the context: as the list box shows it, else as the list
+// holds it now.
+void ApplyShownEntry(DriverContext* context, int n) {
+  PresetEntryMark mark;
+  WCHAR comment[kPresetTextChars] = {};
+  if (n >= 0 && ShownPresetMark(context, n, &mark) && ShownPresetComment(context, n, comment))
+    ApplyPresetEntry(context, mark.file, mark.name, comment);
+  else
+    ApplyPresetByIndex(context, n);
+}
+
+// Entry n selected in the maintenance list; n < 0 selects none.
 void SelectEntry(DriverContext* context, PageRecord* page, ControlRecord* list, int n) {
   HWND window = list && list->window ? list->window : PageChild(page, kMaintenanceList);
-  if (window) SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(n), 0);
-  if (list) SetControlFieldValue(context, list, static_cast<DWORD>(n) + kFirstPreset);
-  else SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, static_cast<DWORD>(n) + kFirstPreset);
+  if (window) SendMessageW(window, LB_SETCURSEL, static_cast<WPARAM>(n < 0 ? -1 : n), 0);
+  const DWORD value = n < 0 ? kNoPreset : static_cast<DWORD>(n) + kFirstPreset;
+  if (list) SetControlFieldValue(context, list, value);
+  else SetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST, value);
 }
 
 int Selection(DriverContext* context, PageRecord* page) {
@@ -541,18 +631,23 @@ void ShowNotStored(DriverContext* context, PageRecord* page, DWORD error) {
 
 // The entry chosen is no longer in the list as the page showed it (another sheet or process
 // changed the list meanwhile): nothing changed; the box asks to look again, at the list as it
-// is now.
-void ShowListChanged(DriverContext* context, PageRecord* page) {
+// is now. The list box shows it so, with the entry chosen selected where it is now and its
+// name and comment in the edits, or, when it is gone, nothing selected and the edits empty.
+void ShowListChanged(DriverContext* context, PageRecord* page, const PresetEntryMark& chosen, int at) {
   ShowWarningBox(context, page->window, kMsgPresetListChanged);
   ReinitPresetNameControls(context, page);
+  const int n = FindShownPreset(context, chosen, at);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
+  ShowEntryTexts(context, page, n);
   RefreshPage(context, page, 1);
 }
 
-// Whether a change of the list answered with no entry (it was not stored, or the entry was no
-// longer as shown): the box says which.
-bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error) {
+// Whether a change of the entry chosen (its mark, shown at `at`) answered with no entry (it was
+// not stored, or the entry was no longer as shown): the box says which.
+bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error, const PresetEntryMark& chosen,
+             int at) {
   if (answer == kPresetListNotStored) ShowNotStored(context, page, error);
-  else if (answer < 0) ShowListChanged(context, page);
+  else if (answer < 0) ShowListChanged(context, page, chosen, at);
   return answer < 0;
 }
 
@@ -577,10 +672,12 @@ void Move(DriverContext* context, PageRecord* page, bool back) {
   PresetEntryMark marks[2];
   if (!ChosenEntry(context, page, sel, &marks[0]) || !ChosenEntry(context, page, target, &marks[1])) return;
   const int moved = SwapPresetEntries(context, sel, target, marks);
-  if (Refused(context, page, moved, GetLastError())) return;
+  if (Refused(context, page, moved, GetLastError(), marks[0], sel)) return;
+  // The list box shows the list as it is now, the moved entry selected where it is.
   ReinitPresetNameControls(context, page);
-  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), moved);
-  ShowEntryTexts(context, page, moved);
+  const int now = FindShownPreset(context, marks[0], moved);
+  SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), now);
+  ShowEntryTexts(context, page, now);
   RefreshPage(context, page, 0);
 }
 
@@ -596,8 +693,11 @@ void Delete(DriverContext* context, PageRecord* page, ControlRecord* button) {
   if (answer != 0 && answer != IDOK && answer != IDYES) return;
   // The preset's settings file stays where it is: other lists may still name it.
   const int next = DeletePresetEntry(context, sel, &mark);
-  if (Refused(context, page, next, GetLastError())) return;
-  ApplyPresetByIndex(context, next);
+  if (Refused(context, page, next, GetLastError(), mark, sel)) return;
+  // The list box shows the list as it is now, the entry that took the deleted one's place
+  // selected.
+  ReinitPresetNameControls(context, page);
+  ApplyShownEntry(context, next);
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), next);
   ShowEntryTexts(context, page, next);
   RefreshPage(context, page, 1);
@@ -680,13 +780,16 @@ void Refresh(DriverContext* context, PageRecord* page) {
     return;
   }
   const int found = PostPresetSelection(context, page->window);
-  const int n = found >= 0 && found < GetPresetCount(context) ? found : 0;
+  // The list box shows the list the refresh wrote.
+  ReinitPresetNameControls(context, page);
+  const int shown = ShownPresetCount(context);
+  const int n = found >= 0 && found < (shown >= 0 ? shown : GetPresetCount(context)) ? found : 0;
   SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), n);
   if (HWND edit = PageChild(page, kPresetNameEdit)) {
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
   }
-  ApplyPresetByIndex(context, n);
+  ApplyShownEntry(context, n);
   RefreshPage(context, page, 1);
 }
 
@@ -700,22 +803,32 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   if (name[0]) {
     // A rename that could not be stored (a full disk) says why; the list keeps its name. The
     // entry the person saw is found again and renamed in one step, as every change of the
-    // list: one that changed meanwhile is not renamed.
+    // list: one that changed meanwhile is not renamed, nor one whose new name another entry
+    // has (the list would no longer tell the two apart).
     int n = kPresetEntryChanged;
+    int other = -1;
     DWORD error = ERROR_SUCCESS;
     {
       DriverMutexLock lock(context);
       n = FindMarkedPreset(context, mark, sel);
       // The first preset is never renamed in another's place.
       if (n == 0) n = kPresetEntryChanged;
+      if (n >= 0) {
+        other = FindOtherPresetNamed(context, name, n);
+        if (other == kPresetListNotStored) n = kPresetListNotStored;
+      }
       if (n == kPresetListNotStored) error = GetLastError();
-      if (n >= 0 && !SavePresetByIndex(context, n)) {
+      if (n >= 0 && other < 0 && !SavePresetByIndex(context, n)) {
         n = kPresetListNotStored;
         error = GetLastError();
       }
-      if (n >= 0) NoteShownPresetEntry(context, sel, n);
+      if (n >= 0 && other < 0) NoteShownPresetEntry(context, sel, n);
     }
-    Refused(context, page, n, error);
+    if (Refused(context, page, n, error, mark, sel) || other < 0) return;
+    // Nothing was stored: the box says why, and the name edit shows the name the entry keeps.
+    ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
+    SetControlFieldString(context, kPresetNameEdit, mark.name);
+    if (HWND edit = PageControlWindow(context, page, kPresetNameEdit)) SetWindowTextW(edit, mark.name);
     return;
   }
   ShowWarningBox(context, page->window, kMsgPresetNameEmpty);
@@ -789,7 +902,9 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
     if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
     ControlRecord* list = FindControlById(context, page, kMaintenanceList);
-    ApplyPresetByIndex(context, static_cast<int>(n));
+    // The list box shows the list whose names were looked at.
+    ReinitPresetNameControls(context, page);
+    ApplyShownEntry(context, static_cast<int>(n));
     SelectEntry(context, page, list, static_cast<int>(n));
     if (list) ApplyControlValue(context, page, list, 0, 0);
     RefreshPage(context, page, 1);

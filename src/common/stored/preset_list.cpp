@@ -26,6 +26,7 @@
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "stored/whole_file_reads.h"
 #include "win/files.h"
 
 namespace {
@@ -39,6 +40,44 @@ int SlotOfKey(const WCHAR* key) {
     if (WideEquals(candidate, key)) return n;
   }
   return -1;
+}
+
+// What a cache slot's values are of: the entry (its settings file and name, as the list held
+// them when the values were taken) and the version of that file then. A slot serves only an
+// entry that is all of this now: the list changed by another sheet or process, or the file
+// saved again, leaves it unused. A file written so lately that a write in place may still
+// leave its version as it is (whole_file_reads.h) is not cached.
+constexpr DWORD kCachedNameChars = 1025;
+struct CachedPresetIdentity {
+  WCHAR file[MAX_PATH + 1];
+  WCHAR name[kCachedNameChars];
+  FileVersion version;
+};
+
+// The identity of entry n as the list and the file system hold it now; false when either
+// cannot be read (nothing is known, so no slot serves).
+bool ReadCachedIdentity(DriverContext* context, int n, CachedPresetIdentity* identity) {
+  *identity = CachedPresetIdentity{};
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  if (!UserListLocation(context, ini, section)) return false;
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  if (!ReadIniStringChecked(section, key, u"", identity->file, MAX_PATH + 1, ini) || !identity->file[0]) return false;
+  MakePresetKey(key, n, PRESET_KEY_NAME);
+  if (!ReadIniStringChecked(section, key, u"", identity->name, kCachedNameChars, ini)) return false;
+  return FileVersionOf(identity->file, &identity->version);
+}
+
+bool SameIdentity(const CachedPresetIdentity& a, const CachedPresetIdentity& b) {
+  return WideEquals(a.file, b.file) && WideEquals(a.name, b.name) && a.version == b.version;
+}
+
+// Whether the file of the version was last written before the clock's current tick.
+bool SettledVersion(const FileVersion& version) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return version.lastWrite + kFileVersionSettleTime < FileTimeValue(now);
 }
 
 bool IsCachedField(const SettingField& field) {
@@ -140,19 +179,28 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
   if (mode != PCC_APPLY && mode != PCC_CAPTURE) return 0;
   const int n = SlotOfKey(key);
   if (n < 0 || !context->settings || !context->fields.records) return 0;
+  if (mode == PCC_APPLY && !work->presetCache[n]) return 0;
+  // The slot is of the entry the key names now, its file as it is now, or it serves nothing.
+  CachedPresetIdentity identity;
+  const bool known = ReadCachedIdentity(context, n, &identity);
   const SettingField* begin = context->fields.records;
   const SettingField* end = begin + (context->fields.count > 0 ? context->fields.count : 0);
   if (mode == PCC_CAPTURE) {
-    // The slot: the cached fields, then the chapter list that goes with wdmChapterNum.
-    std::size_t total = 0;
+    FreeMem(work->presetCache[n]);
+    work->presetCache[n] = nullptr;
+    if (!known || !SettledVersion(identity.version)) return 0;
+    // The slot: the entry's identity, the cached fields, then the chapter list that goes
+    // with wdmChapterNum.
+    std::size_t total = sizeof(CachedPresetIdentity);
     for (const SettingField* f = begin; f != end; ++f)
       if (IsCachedField(*f)) total += FieldSizeOf(f->type);
     const DWORD chapters = CapturedChapterCount(context);
-    FreeMem(work->presetCache[n]);
     const DWORD listed = chapters == kNoChapterList ? 0 : chapters;
     work->presetCache[n] = AllocMem(static_cast<DWORD>(total + sizeof(DWORD) + listed * sizeof(ChapterEntry)));
     if (!work->presetCache[n]) return 0;
     BYTE* block = static_cast<BYTE*>(work->presetCache[n]);
+    std::memcpy(block, &identity, sizeof(CachedPresetIdentity));
+    block += sizeof(CachedPresetIdentity);
     for (const SettingField* f = begin; f != end; ++f) {
       if (!IsCachedField(*f)) continue;
       const DWORD size = FieldSizeOf(f->type);
@@ -166,7 +214,16 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
     return 0;
   }
   const BYTE* block = static_cast<const BYTE*>(work->presetCache[n]);
-  if (!block) return 0;
+  CachedPresetIdentity held;
+  std::memcpy(&held, block, sizeof held);
+  const bool same = known && SameIdentity(held, identity);
+  if (!same) {
+    // Another entry now, or its file saved again: the slot's values are of no entry listed.
+    FreeMem(work->presetCache[n]);
+    work->presetCache[n] = nullptr;
+    return 0;
+  }
+  block += sizeof(CachedPresetIdentity);
   for (const SettingField* f = begin; f != end; ++f) {
     if (!IsCachedField(*f)) continue;
     const DWORD size = FieldSizeOf(f->type);

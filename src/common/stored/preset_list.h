@@ -42,7 +42,11 @@ BYTE* GetPresetCommentField(DriverContext* context);
 
 // Mode 0 forgets every slot without freeing, mode 3 frees and forgets them; mode 2 captures
 // the preset-marked and stamp-marked fields into the slot of the preset whose key this is,
-// mode 1 copies them back and answers 1. Any other key, mode or an empty slot answers 0.
+// with the entry the key names then (its file and name) and that file's version (a file
+// written within the clock's current tick is not captured); mode 1 copies them back and
+// answers 1 only while the key names that entry and its file is of that version (else the
+// slot is freed: another sheet or process changed the list or saved the file). Any other key,
+// mode, an empty slot or a list or file that cannot be read answers 0.
 int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode);
 
 // True unless the file's printer section has "Readonly" = 1.

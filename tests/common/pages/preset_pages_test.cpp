@@ -21,6 +21,7 @@
 #include "model/page_ids.h"
 #include "modules/page_messages.h"
 #include "modules/preset_module.h"
+#include "pages/list_kinds.h"
 #include "pages/page_binding.h"
 #include "pages/preset_pages.h"
 #include "plat/system.h"
@@ -320,6 +321,41 @@ TEST_F(PresetPages, StaleReselectionIsIgnored) {
   EXPECT_EQ(Boxes(), std::vector<std::u16string>{u"Same name"});
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(GetFieldValueById(ctx_, fid::KPD_IDC_MAINTENANCE_ICONLIST), 121u);
+}
+
+// The maintenance list filled again (another sheet exchanged two entries meanwhile) shows the
+// list as it is now and keeps the entry it selected selected where that entry is now, or
+// selects none when the entry is gone: the page's settings stay those of the entry selected.
+TEST_F(PresetPages, AFilledAgainListKeepsItsEntrySelected) {
+  struct Case {
+    const char* change;
+    int selectedAfter;
+    DWORD valueAfter;
+  } const cases[] = {{"exchange B and C", 1, 120u}, {"delete C", -1, 118u}, {"none", 2, 121u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    StorePresets(3);
+    PageRecord* page = Open(kMaintenancePage);
+    HWND list = Attach(page, kMaintenanceList, u"ListBox", LBS_NOTIFY);
+    ControlRecord* control = FindControlById(ctx_, page, kMaintenanceList);
+    ASSERT_NE(control, nullptr);
+    InitPresetIconList(ctx_, page, control);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SetControlFieldValue(ctx_, control, 121u);
+    const std::string change = c.change;
+    if (change == "exchange B and C") {
+      ASSERT_EQ(SwapPresetEntries(ctx_, 1, 2), 2);
+    } else if (change == "delete C") {
+      ASSERT_EQ(DeletePresetEntry(ctx_, 2), 1);
+    }
+    InitPresetIconList(ctx_, page, control);
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), change == "delete C" ? 2 : 3);
+    EXPECT_EQ(static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)), c.selectedAfter);
+    EXPECT_EQ(GetControlFieldValue(ctx_, control), c.valueAfter);
+    DestroyWindow(list);
+    control->window = nullptr;
+  }
 }
 
 // The save-preset dialog's OK: the typed name against the list.

@@ -75,6 +75,27 @@ class PresetQualityList : public ContextTest {
     }
     return nullptr;
   }
+  // The file's last write an hour back: a version the change cache keeps (one written within
+  // the clock's current tick it does not).
+  void Settle(const char16_t* file) {
+    HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG back = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) - 36000000000ull;
+    const FILETIME then{static_cast<DWORD>(back), static_cast<DWORD>(back >> 32)};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &then));
+    CloseHandle(h);
+  }
+  // Entry n of the list names a settings file of its own (written a while ago): what a capture
+  // of the entry's key is of.
+  void ListSettled(int n) {
+    const std::u16string file = u"C:\\Users\\me\\cached" + std::u16string(1, static_cast<char16_t>(u'0' + n)) + u".kst";
+    root_.WriteFile(file, "[Office]\r\n");
+    const std::u16string key = u"PresetList" + std::u16string(1, static_cast<char16_t>(u'0' + n));
+    SetKey(key.c_str(), file.c_str());
+    Settle(file.c_str());
+  }
   bool CacheEmpty() const {
     for (void* slot : ctx_->work->presetCache)
       if (slot) return false;
@@ -214,23 +235,29 @@ TEST_F(PresetQualityList, PresetSaveWritesNameAndCommentAndApplyReadsThemBack) {
   EXPECT_EQ(Text(fid::wdmPresetComment), u"two-sided draft");
 }
 
-TEST_F(PresetQualityList, SecondApplyTakesTheCachedValuesAndASaveFreesTheCache) {
+// The values kept of a preset serve its next apply only while its file is the version they
+// were taken from: a file saved again (by another sheet or program) is read again.
+TEST_F(PresetQualityList, AnApplyAfterTheFileWasSavedAgainReadsItAndASaveFreesTheCache) {
   SettingField* field = MarkedNumberField(1);
   ASSERT_NE(field, nullptr);
   SetKey(u"PresetList3", kPresetFile);
   WriteFieldRaw(ctx_, field, 2);
   SavePresetByIndex(ctx_, 3);
+  Settle(kPresetFile);
   ApplyPresetByIndex(ctx_, 3);
   ASSERT_NE(ctx_->work->presetCache[3], nullptr);
 
-  // The file now says 1, but the next apply of preset 3 takes the cached 2.
+  // The file now says 1: the next apply of preset 3 takes it, not the kept 2.
   WriteFieldRaw(ctx_, field, 1);
   ASSERT_EQ(SaveSettingsFile(printer_, kPresetFile, SFT_PRESET, ctx_), 1);
   WriteFieldRaw(ctx_, field, 0);
   ApplyPresetByIndex(ctx_, 3);
-  EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+  EXPECT_EQ(ReadFieldRaw(ctx_, field), 1u);
 
   // Saving any preset frees every slot; the next apply reads the file again.
+  Settle(kPresetFile);
+  ApplyPresetByIndex(ctx_, 3);
+  ASSERT_NE(ctx_->work->presetCache[3], nullptr);
   SetKey(u"PresetList0", u"C:\\Users\\me\\preset0.kst");
   SavePresetByIndex(ctx_, 0);
   EXPECT_TRUE(CacheEmpty());
@@ -240,10 +267,18 @@ TEST_F(PresetQualityList, SecondApplyTakesTheCachedValuesAndASaveFreesTheCache) 
 }
 
 TEST_F(PresetQualityList, ChangeCacheModesAndUnknownKeys) {
+  EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList2", PCC_CAPTURE), 0);  // no file listed
+  EXPECT_TRUE(CacheEmpty());
+  ListSettled(2);
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList2", PCC_APPLY), 0);  // empty slot
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList2", PCC_CAPTURE), 0);
   ASSERT_NE(ctx_->work->presetCache[2], nullptr);
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList2", PCC_APPLY), 1);
+  // The key names another entry now (another sheet renamed, moved or deleted one): the slot
+  // serves nothing and is let go.
+  SetKey(u"PresetList2Name", u"Another");
+  EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList2", PCC_APPLY), 0);
+  EXPECT_TRUE(CacheEmpty());
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"PresetList16", PCC_CAPTURE), 0);
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, u"QualityList2", PCC_APPLY), 0);
   EXPECT_EQ(UpdatePresetChangeCache(ctx_, nullptr, PCC_APPLY), 0);
@@ -268,6 +303,8 @@ TEST_F(PresetQualityList, CacheApplyBringsTheChapterListOfItsPreset) {
     for (WORD page : pages) list[n++].pageNumber = page;
     WriteFieldRaw(ctx_, count, static_cast<DWORD>(n));
   };
+  ListSettled(3);
+  ListSettled(4);
   fill({3, 5});
   UpdatePresetChangeCache(ctx_, u"PresetList3", PCC_CAPTURE);
   fill({7, 8, 9});
@@ -298,6 +335,7 @@ TEST_F(PresetQualityList, CacheApplySetsOnlyTheBitOfABitField) {
   const DWORD size = FieldSizeOf(bitField->type);
   const DWORD bit = 1u << (FieldCodeOf(bitField->type) - FT_FIRST_BIT);
   BYTE* address = GetFieldAddress(ctx_, bitField);
+  ListSettled(1);
   WriteFieldRaw(ctx_, bitField, 1);
   UpdatePresetChangeCache(ctx_, u"PresetList1", PCC_CAPTURE);
   // The other bits of the word change after the capture and stay changed.
@@ -703,10 +741,12 @@ TEST_F(PresetQualityList, SettingsApiAppliesThePresetFileItselfAndNeitherItsName
   WriteFieldRaw(ctx_, field, 2);
   SetText(fid::wdmPresetName, u"Draft");
   SavePresetByIndex(ctx_, 3);
+  Settle(kPresetFile);
   ApplyPresetByIndex(ctx_, 3);  // the interface captures preset 3 in the change cache
   ASSERT_NE(ctx_->work->presetCache[3], nullptr);
   WriteFieldRaw(ctx_, field, 1);
   ASSERT_EQ(SaveSettingsFile(printer_, kPresetFile, SFT_PRESET, ctx_), 1);
+  Settle(kPresetFile);
 
   SetKey(u"PresetList3Name", u"Keyed");
 
