@@ -15,7 +15,8 @@
 // With KOVA_TEST_FAIL_PLATFORM_ALLOCATION=k instead, the failures are the platform's own:
 // the k-th allocation the platform library makes on the main thread fails (its profile,
 // registry and file calls then answer as the system does under a failed allocation), from
-// the start or from the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names; the count file
+// the start or from the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names (a step of drvhost's
+// or of the platform's, such as "file dialog answered": core/step_holds.h); the count file
 // tells the platform's allocations counted.
 #include <dlfcn.h>
 
@@ -25,6 +26,7 @@
 #include <optional>
 
 #include "allocation_faults.h"
+#include "plat/system.h"
 #include "root_lock.h"
 
 namespace {
@@ -38,6 +40,13 @@ std::optional<kovatest::FailPlatformAllocation> g_platformFailing;
 bool g_platform = false;
 const char* g_afterStep = nullptr;
 long g_failingAt = 0;
+
+// The platform's own steps (core/step_holds.h), watched only when named: a watched platform
+// names each step it passes, and that costs it allocations of its own.
+bool IsPlatformStep(const char* step) {
+  return std::strncmp(step, "ini ", 4) == 0 || std::strncmp(step, "staged ", 7) == 0 ||
+         std::strcmp(step, "file dialog answered") == 0;
+}
 
 bool Armed() { return g_failing.has_value() || g_platformFailing.has_value(); }
 
@@ -59,6 +68,7 @@ class Arming {
       if (step && *step) {
         g_afterStep = step;
         drvhost::WatchSteps(&StepPassed);
+        if (IsPlatformStep(step)) plat::WatchTestSteps(&StepPassed);
       } else {
         g_platformFailing.emplace(g_failingAt);
       }
