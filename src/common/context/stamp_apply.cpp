@@ -45,13 +45,19 @@ void ApplyStamp(DriverContext* context, int n) {
   SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
 }
 
-void SaveStamp(DriverContext* context, int n) {
-  if (!context || !context->work || !IsStampIndex(n)) return;
-  if (n != kSpareStampIndex && n >= GetStampCount(context)) SetStampCount(context, n + 1);
+BOOL SaveStamp(DriverContext* context, int n) {
+  if (!context || !context->work || !IsStampIndex(n)) return FALSE;
+  if (n != kSpareStampIndex) {
+    // A count that could not be read writes nothing: taken as 0 it would drop every stamp
+    // after this one from the list.
+    int count = 0;
+    if (!ReadStampCountChecked(context, &count)) return FALSE;
+    if (n >= count) SetStampCount(context, n + 1);
+  }
   SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
   WCHAR section[kListSectionChars];
   MakeStampSection(section, n, context);
-  SaveStampSection(context, section);
+  return SaveStampSection(context, section) ? TRUE : FALSE;
 }
 
 void DeleteStamp(DriverContext* context, int n) {

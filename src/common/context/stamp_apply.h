@@ -7,8 +7,9 @@
 // Entry n into the context, then kdmWmID := n.
 void ApplyStamp(DriverContext* context, int n);
 // kdmWmID := n and the context into entry n; an index at or beyond the count (other than
-// the spare slot) raises the count to n + 1.
-void SaveStamp(DriverContext* context, int n);
+// the spare slot) raises the count to n + 1. FALSE, with the failing call's error, when the
+// count could not be read (nothing is written then) or the entry not written.
+BOOL SaveStamp(DriverContext* context, int n);
 // Removes entry n of the list, moving the later entries down by one; the context's
 // settings are unchanged. An index outside the list changes nothing.
 void DeleteStamp(DriverContext* context, int n);

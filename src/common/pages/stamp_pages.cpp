@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/page_flags.h"
@@ -31,6 +32,7 @@
 #include "stored/stamp_list.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/window.h"
@@ -144,14 +146,28 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
   if (sel < 0) return;
   WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
-  SaveStamp(context, sel);
+  if (!SaveStamp(context, sel)) {
+    // The person is told that the stamp was not stored.
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+  }
   Renumber(combo);
   Repaint(page, {kStampEditButton, kCharStampButton, kImageStampButton, kOverlayButton});
 }
 
 void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   HWND combo = PageControlWindow(context, page, kStampCombo);
-  if (!combo || GetStampCount(context) >= kMaxStamps) return;
+  if (!combo) return;
+  // The room for a new stamp, and its place after the dialog, are read from the list; a read
+  // that failed says why and adds nothing.
+  auto readCount = [&](int* count) {
+    if (ReadStampCountChecked(context, count)) return true;
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    return false;
+  };
+  int stored = 0;
+  if (!readCount(&stored) || stored >= kMaxStamps) return;
   if (kind.kind == 1) WriteFieldRawById(context, fid::wdmWorkFuncValidDefaultStamp, 0);
   SetChangeFlags(context, kFlagDefaults | kind.defaultId);
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, kind.dialog, page->window) != IDOK) return;
@@ -159,7 +175,8 @@ void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   WCHAR name[kNameChars] = {};
   GetControlFieldString(context, kind.nameId, name, kNameChars);
   // The new stamp follows the stored ones, whatever the combo holds.
-  const int at = GetStampCount(context);
+  int at = 0;
+  if (!readCount(&at)) return;
   if (SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name)) < 0) return;
   KeepConfirmedStamp(context, page, combo, at);
 }

@@ -69,14 +69,16 @@ int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* na
                         DriverContext* context) {
   if (!context || !context->work || !copy || !copy[0] || !userIni || !IsDriveLetterPath(userIni)) return 0;
   if ((flags & RIP_CONDITIONS) && PathExists(copy) && !PassesConditions(copy, context)) return 0;
-  const int count = GetPresetCount(context);
+  // A list that could not be read is a failure, never a list without the entry.
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return -1;
   if (count < 0 || count >= kInstalledPresetLimit) return 0;
   const WCHAR* section = GetPrinterSectionName(context);
   for (int i = 0; i < count; ++i) {
     WCHAR key[kPresetKeyChars];
     MakePresetKey(key, i, PRESET_KEY_FILE);
     WCHAR listed[MAX_PATH] = {};
-    ReadIniString(section, key, u"", listed, MAX_PATH, userIni);
+    if (!ReadIniStringChecked(section, key, u"", listed, MAX_PATH, userIni)) return -1;
     if (listed[0] && lstrcmpiW(listed, copy) == 0) return 0;
   }
   // A list that could not take the entry is a failure, never "not listed".

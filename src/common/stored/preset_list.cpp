@@ -94,6 +94,14 @@ void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, D
   ReadIniString(section, key, u"", value, chars, ini);
 }
 
+BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
+  value[0] = 0;
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  if (!key || !UserListLocation(context, ini, section)) return TRUE;
+  return ReadIniStringChecked(section, key, u"", value, chars, ini);
+}
+
 void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value) {
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
@@ -102,11 +110,20 @@ void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* v
 }
 
 int GetPresetCount(DriverContext* context) {
+  int count = 0;
+  return ReadPresetCount(context, &count) ? count : 0;
+}
+
+BOOL ReadPresetCount(DriverContext* context, int* count) {
+  if (!count) return FALSE;
+  *count = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!UserListLocation(context, ini, section)) return 0;
-  const int count = ReadIniInt(section, u"Count", 0, ini);
-  return count < 0 ? 0 : count > kMaxPresets ? kMaxPresets : count;
+  if (!UserListLocation(context, ini, section)) return TRUE;
+  int stored = 0;
+  if (!ReadIniIntChecked(section, u"Count", 0, ini, &stored)) return FALSE;
+  *count = stored < 0 ? 0 : stored > kMaxPresets ? kMaxPresets : stored;
+  return TRUE;
 }
 
 void MakePresetKey(WCHAR* key, int n, int kind) {

@@ -448,8 +448,8 @@ int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, cons
   ForgetUnreadSettingsFile();
   if (!userFile || !userTarget || !listTarget || !mainPackage || !context || !context->work) return 0;
   if (!listedMain) listedMain = mainPackage;
-  const int presets = GetPresetCount(context);
-  const int qualities = GetQualityCount(context);
+  int presets = 0, qualities = 0;
+  if (!ReadPresetCount(context, &presets) || !ReadQualityCount(context, &qualities)) return 0;
   if (presets < 0 || presets > kMaxPresets || qualities < 0 || qualities > kMostPackageFiles) return 0;
   WCHAR main[MAX_PATH] = {};
   WCHAR forQualities[MAX_PATH] = {};
