@@ -21,6 +21,7 @@ struct FaultRun {
   int exitCode = -1;
   std::string out, err;
   long counted = 0;
+  long passes = 0;  // passes of the last step named to arm at, once the steps before it were
 };
 
 // `env` arms the failure (KOVA_TEST_FAIL_ALLOCATION=k, ...); the count file and the outputs are
@@ -38,8 +39,8 @@ inline FaultRun RunFaultHost(const std::vector<std::string>& args, std::vector<s
   r.out = Slurp(out);
   r.err = Slurp(err);
   if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
-    int fired = 0;
-    if (std::fscanf(file, "%ld %d", &r.counted, &fired) != 2) r.counted = 0;
+    int fired = 0, began = 0;
+    if (std::fscanf(file, "%ld %d %d %ld", &r.counted, &fired, &began, &r.passes) < 2) r.counted = 0;
     std::fclose(file);
   }
   for (const std::filesystem::path& p : {out, err, count}) std::filesystem::remove(p);

@@ -206,9 +206,13 @@ class StagedPackage {
 // back (or remove it again when it was new).
 class Previous {
  public:
+  // False, with the look's or the copy's error, when the file's state cannot be kept: a look
+  // that failed is not a file that is not there (its put-back would delete it).
   bool Keep(const WCHAR* path) {
     path_ = path;
-    existed_ = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    const ReadAnswer look = LookAtFile(path, nullptr);
+    if (look == ReadAnswer::kFailed) return false;
+    existed_ = look == ReadAnswer::kValue;
     return !existed_ || copy_.Begin(path);
   }
   void PutBack() {
@@ -315,9 +319,14 @@ int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* co
   DriverMutexLock lock(context);
   // The name was free when the person chose it; a save that took it since is not replaced
   // unasked. The look is made here, under the mutex, where no other save can make the file.
-  if (!replaceAgreed && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return kSaveFileAppeared;
+  // A look that failed fails the save with its error: it is not a name that is free.
+  if (!replaceAgreed) {
+    const ReadAnswer look = LookAtFile(path, nullptr);
+    if (look == ReadAnswer::kFailed) return 0;
+    if (look == ReadAnswer::kValue) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return kSaveFileAppeared;
+    }
   }
   return SaveLocked(printer, path, context);
 }

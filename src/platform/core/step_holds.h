@@ -9,6 +9,8 @@
 //                    staging name, before it takes the file's place (N from 1)
 //   "file dialog answered"  a file dialog closed with the person's choice (OK), before its
 //                    caller has it
+//   "file look NAME" a look at the attributes of a file of that name (GetFileAttributesW), in
+//                    whatever folder
 #pragma once
 
 #include <string>
