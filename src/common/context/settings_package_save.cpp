@@ -140,8 +140,9 @@ class StagedPackage {
     const DWORD rootChars = GetSettingsRoot(settingsRoot_, MAX_PATH, context);
     if (!rootChars || rootChars >= MAX_PATH || !JoinPath(packageRoot_, MAX_PATH, settingsRoot_, u"kova"))
       settingsRoot_[0] = packageRoot_[0] = 0;
-    madeSettingsRoot_ = settingsRoot_[0] && GetFileAttributesW(settingsRoot_) == INVALID_FILE_ATTRIBUTES;
-    madePackageRoot_ = packageRoot_[0] && GetFileAttributesW(packageRoot_) == INVALID_FILE_ATTRIBUTES;
+    // Only a folder found not there is one this save makes (and removes again on a failure).
+    madeSettingsRoot_ = settingsRoot_[0] && LookAtFile(settingsRoot_, nullptr) == ReadAnswer::kNotThere;
+    madePackageRoot_ = packageRoot_[0] && LookAtFile(packageRoot_, nullptr) == ReadAnswer::kNotThere;
     SetLastError(ERROR_SUCCESS);
     if (!MakePackageFileName(userFile, final_, context))
       return Fail(GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE);
@@ -289,8 +290,10 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
   if (listed && ReadPackageFileNames(list, replaced, 1, context) != 1) replaced[0][0] = 0;
   if (listed && !package.Commit()) return 0;
   if (!user.Commit()) return 0;
+  // A list that is not there needs no removal; one whose look failed is not taken for gone.
+  const ReadAnswer listLook = listed ? ReadAnswer::kValue : LookAtFile(list, nullptr);
   const bool listDone = listed ? staged.Commit()
-                               : (GetFileAttributesW(list) == INVALID_FILE_ATTRIBUTES || DeleteFileW(list));
+                               : listLook == ReadAnswer::kNotThere || (listLook == ReadAnswer::kValue && DeleteFileW(list));
   if (!listDone || (hasText && !text.Commit())) {
     const DWORD error = GetLastError();
     if (listDone) previousList.PutBack();
