@@ -60,10 +60,12 @@ BOOL SaveStamp(DriverContext* context, int n) {
   return SaveStampSection(context, section) ? TRUE : FALSE;
 }
 
-void DeleteStamp(DriverContext* context, int n) {
-  if (!context || !context->work) return;
-  const int count = GetStampCount(context);
-  if (n < 0 || n >= count) return;
+BOOL DeleteStamp(DriverContext* context, int n) {
+  if (!context || !context->work) return FALSE;
+  // A count that could not be read moves no entry: the list stays as it is.
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return FALSE;
+  if (n < 0 || n >= count) return TRUE;
   PushSettingsSnapshot(context);
   SetStampCount(context, 0);
   for (int b = n + 1; b < count; ++b) {
@@ -74,6 +76,7 @@ void DeleteStamp(DriverContext* context, int n) {
   // The former last entry's section stays in the file, beyond the count.
   SetStampCount(context, count - 1);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  return TRUE;
 }
 
 void RewriteAllStamps(DriverContext* context) {

@@ -11,8 +11,9 @@ void ApplyStamp(DriverContext* context, int n);
 // count could not be read (nothing is written then) or the entry not written.
 BOOL SaveStamp(DriverContext* context, int n);
 // Removes entry n of the list, moving the later entries down by one; the context's
-// settings are unchanged. An index outside the list changes nothing.
-void DeleteStamp(DriverContext* context, int n);
+// settings are unchanged. An index outside the list changes nothing; FALSE, with the read's
+// error and nothing changed, when the count could not be read.
+BOOL DeleteStamp(DriverContext* context, int n);
 // Every entry rewritten in the current format; the context's settings are unchanged.
 void RewriteAllStamps(DriverContext* context);
 // When stamps are on and kdmWmKind is one of its allowed values, ApplyStamp(kdmWmID).

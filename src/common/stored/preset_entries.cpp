@@ -97,8 +97,10 @@ void AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* 
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   if (!ini || !IsDriveLetterPath(ini) || !section) return;
-  const int n = GetQualityCount(context);
-  // A count from the file that is negative or beyond any list names no entry.
+  // A count that could not be read adds nothing: taken as 0 it would cut the list to this
+  // entry. A count from the file that is negative or beyond any list names no entry.
+  int n = 0;
+  if (!ReadQualityCount(context, &n)) return;
   if (n < 0 || n >= 0x7FFF) return;
   WCHAR key[kListKeyChars];
   MakeQualityListKey(key, n, false);
