@@ -118,6 +118,8 @@ TEST_F(DrvhostCheckedReadsFaultsTest, ANewPresetIsListedWholeOrTheListStaysWithA
   ASSERT_EQ(Names(), "Standard,MineA");
   EachReadFails(save("Mine"), Stored(), "sheet action 4", "ini read Dorvale.ini", 1);
   EachReadFails(save("Mine"), Stored(), "sheet action 4", "file look user0001.kst", 1);
+  // The look for a free file name reads MineA's file: one that cannot be read is not free.
+  EachReadFails(save("Mine"), Stored(), "sheet action 4", "ini read user0000.kst", 1);
 }
 
 // "Save Settings..." to a new name and over a file (the replace question answered OK), with

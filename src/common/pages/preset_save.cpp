@@ -77,9 +77,10 @@ PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
     return result;
   }
   WCHAR file[MAX_PATH + 1] = {};
+  SetLastError(ERROR_SUCCESS);
   MakeNewUserSettingFileName(context, file);
   if (!file[0]) {
-    result.error = ERROR_CANNOT_MAKE;
+    result.error = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
     return result;
   }
   WCHAR name[kPresetTextChars], comment[kPresetTextChars];

@@ -243,7 +243,12 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
     for (std::size_t j = 0; name[j]; ++j) destination[i++] = static_cast<WCHAR>(name[j]);
     destination[i] = 0;
     WCHAR machine[8];
-    if (ReadIniString(section, u"KstMachine", u"", machine, 8, destination) == 0) return;
+    // A file that could not be read may be a preset's: no name, with the read's error.
+    if (!ReadIniStringChecked(section, u"KstMachine", u"", machine, 8, destination)) {
+      destination[0] = 0;
+      return;
+    }
+    if (machine[0] == 0) return;
   }
 }
 

@@ -61,7 +61,8 @@ BOOL IsPresetWritable(DriverContext* context, int n);
 // "<settings directory>\user%04d.kst" with the first number whose file has no "KstMachine"
 // in the printer section (user9999 when every number is taken), into destination
 // (261 characters). On a terminal server the user's settings directory is used unless the
-// context is installing.
+// context is installing. Empty, with the read's error as the last error, when a file on the
+// way could not be read (it may be a preset's).
 void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination);
 // Gives preset n a file of its own: a new user file when the key is empty or names a
 // per-user copy of a shipped file (an extension ending in 'r').
