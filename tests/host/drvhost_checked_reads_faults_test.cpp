@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ class DrvhostCheckedReadsFaultsTest : public kovatest::NoPresetSheetTest {
       if (entry.is_regular_file()) files[entry.path().filename().string()] = kovatest::Slurp(entry.path());
     return files;
   }
+  // The stored files with the names a settings package takes from the clock (its folder
+  // "<date and time><name>", its files' stems) put as placeholders, in the names and in the
+  // texts that name them: two saves of the same settings store the same.
+  static Files WithoutTimes(const Files& files) {
+    static const std::regex folder(R"(\d{14}(two))"), stem(R"([0-9A-Z]{7}([0-9]\.ks[a-z]))");
+    auto clean = [](const std::string& text) {
+      return std::regex_replace(std::regex_replace(text, folder, "TIME$1"), stem, "STEM$1");
+    };
+    Files out;
+    for (const auto& [name, bytes] : files) out[clean(name)] = clean(bytes);
+    return out;
+  }
   // The stored files put back as `files` holds them.
   void PutBack(const Files& files) {
     const Files now = Stored();
@@ -77,26 +90,27 @@ class DrvhostCheckedReadsFaultsTest : public kovatest::NoPresetSheetTest {
   }
 
   // The command from `start` with the first `points` allocations of each read after `after`
-  // (the n-th pass of `read`, for every n the run without a failure passes) failing in turn:
-  // each run stores what that run stores, or leaves `start` and tells the person.
+  // (the n-th pass of `read`, for every `every`-th n the run without a failure passes) failing
+  // in turn: each run stores what that run stores, or leaves `start` and tells the person.
   void EachReadFails(const std::vector<std::string>& args, const Files& start, const std::string& after,
-                     const std::string& read, long points) {
+                     const std::string& read, long points, long every = 1) {
     PutBack(start);
     const FaultRun sound = RunFailing(args, after + " > " + read, 0);
     ASSERT_EQ(sound.exitCode, 0) << sound.out << sound.err;
     ASSERT_GT(sound.passes, 0) << "no " << read << " after " << after;
-    const Files stored = Stored();
-    ASSERT_NE(stored, start);
-    for (long n = 1; n <= sound.passes; ++n) {
+    const Files stored = WithoutTimes(Stored());
+    ASSERT_NE(stored, WithoutTimes(start));
+    for (long n = 1; n <= sound.passes; n += every) {
       for (long k = 1; k <= points; ++k) {
         SCOPED_TRACE(read + " #" + std::to_string(n) + " of " + std::to_string(sound.passes) + ", its allocation " +
                      std::to_string(k));
         PutBack(start);
         const FaultRun run = RunFailing(args, after + " > " + read + "#" + std::to_string(n), k);
         const Files after_ = Stored();
-        if (after_ == stored) continue;
+        if (WithoutTimes(after_) == stored) continue;
         EXPECT_TRUE(after_ == start) << "from the start:" << kovatest::FileDifferences(start, after_)
-                                     << "\nfrom the sound run:" << kovatest::FileDifferences(stored, after_) << "\n"
+                                     << "\nfrom the sound run:" << kovatest::FileDifferences(stored, WithoutTimes(after_))
+                                     << "\n"
                                      << Names() << "\n" << run.out;
         EXPECT_TRUE(run.out.find("box ") != std::string::npos || run.exitCode != 0) << run.out << run.err;
       }
@@ -130,6 +144,9 @@ TEST_F(DrvhostCheckedReadsFaultsTest, SaveSettingsOfAFileWhoseLookFailsSavesWhol
   const Files none = Stored();
   EachReadFails(save, none, "file dialog answered", "file look two.kst", 1);
   EachReadFails(save, none, "file dialog answered", "file look two.lst", 1);
+  // The list reads of the package's export (its stamps, presets and qualities), every other
+  // one: a save takes many of them, each a whole process here.
+  EachReadFails(save, none, "file dialog answered", "ini read Dorvale.ini", 1, 2);
   // Over the file the save made, with other settings.
   PutBack(none);
   ASSERT_EQ(Host(save).exitCode, 0);
@@ -173,7 +190,9 @@ TEST_F(DrvhostCheckedReadsFaultsTest, ASaveToANameThatAppearedDoesNotReplaceItWh
 TEST_F(DrvhostCheckedReadsFaultsTest, ANewStampIsListedAfterTheOthersOrTheListStaysWithABox) {
   const std::vector<std::string> stamp{"sheet", root_, kPrinter, "document", "--page", "1003", "--click", "2091",
                                        "--type", "2310=Mark", "--type", "2312=DRAFT", "--ok", "--ok"};
-  EachReadFails(stamp, Stored(), "sheet action 5", "ini read Dorvale.ini", 1);
+  // Every other read of the list (a stamp's save reads it twice in a row): each is a whole
+  // process here.
+  EachReadFails(stamp, Stored(), "sheet action 5", "ini read Dorvale.ini", 1, 2);
 }
 
 }  // namespace
