@@ -37,6 +37,9 @@ esac
 ./scripts/setup.sh
 # The floors of the common code: a folder of src/common includes only folders below it.
 python3 scripts/check_floors.py
+# The reads of stored state whose answer decides a write, a question or a message are checked
+# ones (or listed with why their default is meant: scripts/unchecked_reads.txt).
+python3 scripts/check_reads.py
 jobs=${KOVA_TEST_JOBS:-$(nproc)}
 [ "$preset" != asan ] || export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:thread_local_quarantine_size_kb=512}
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then

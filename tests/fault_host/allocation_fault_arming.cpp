@@ -3,22 +3,26 @@
 // driver's libraries make on the main thread throws std::bad_alloc (k = 0 fails none and only
 // counts). The host's own code, the shared standard library and the platform are not
 // counted: the failures are the driver's. With KOVA_TEST_ALLOCATION_COUNT=<file>, the allocations counted and whether the
-// k-th came are written to that file as the process ends: "<counted> <fired> <began>" (began:
-// the counting began, at start or at the step below).
+// k-th came are written to that file as the process ends: "<counted> <fired> <began> <passes>"
+// (began: the counting began, at start or at the step below; passes: how often the last step
+// named below was passed once the steps before it were).
 //
 // With KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=NAME as well, the failures are the host's too:
 // nothing is counted until the process passes the first step of that name (drvhost's steps,
 // root_lock.h), and from there every allocation on that thread but the platform's counts,
 // drvhost's own code and the standard library's included, so that allocation k after a
-// chosen step fails wherever it is made.
+// chosen step fails wherever it is made. Several steps may be named, to be passed in turn
+// ("sheet action 4 > ini read Dorvale.ini#2": the second read of that file after the sheet's
+// fourth action).
 //
 // With KOVA_TEST_FAIL_PLATFORM_ALLOCATION=k instead, the failures are the platform's own:
 // the k-th allocation the platform library makes on the main thread fails (its profile,
 // registry and file calls then answer as the system does under a failed allocation), from
-// the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names or, without one, from the program's
-// load, before any library's static objects are made; the count file tells the platform's
-// allocations counted, and a fourth number, those made before the program's own static
-// objects (while the libraries loaded).
+// the step KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names (a step of drvhost's or of the
+// platform's, such as "file dialog answered": core/step_holds.h) or, without one, from the
+// program's load, before any library's static objects are made; the count file tells the
+// platform's allocations counted, a fourth number those made before the program's own static
+// objects (while the libraries loaded), and a fifth the passes of the last step named.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include <optional>
 
 #include "allocation_faults.h"
+#include "plat/system.h"
 #include "root_lock.h"
 
 namespace {
@@ -38,14 +43,63 @@ void HostCode() {}
 std::optional<kovatest::FailAllocation> g_failing;
 std::optional<kovatest::FailPlatformAllocation> g_platformFailing;
 bool g_platform = false;
-const char* g_afterStep = nullptr;
 long g_failingAt = 0;
 long g_countedAtLoad = 0;  // the platform's allocations before the program's static objects
+
+// The steps to pass before the failure is armed: KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP names
+// one step, or several in the order they are to be passed ("A > B"), each one's n-th pass
+// after the one before it ("ini read Dorvale.ini#3"; the first pass without "#n"). Kept in
+// fixed storage: telling a step costs no allocation.
+struct ChainStep {
+  const char* name;
+  long pass;
+};
+constexpr int kMostChainSteps = 8;
+char g_chainText[1024] = {};
+ChainStep g_chain[kMostChainSteps] = {};
+int g_chainSteps = 0;
+int g_reached = 0;       // the steps of the chain passed so far
+long g_passes = 0;       // passes of the step the chain waits for
+long g_lastPasses = 0;   // passes of the last step once the steps before it were passed
+
+bool ParseChain(const char* spec) {
+  std::strncpy(g_chainText, spec, sizeof g_chainText - 1);
+  for (char* at = g_chainText; at && *at && g_chainSteps < kMostChainSteps;) {
+    char* next = std::strstr(at, " > ");
+    if (next) *next = 0;
+    ChainStep step{at, 1};
+    if (char* hash = std::strrchr(at, '#')) {
+      *hash = 0;
+      step.pass = std::strtol(hash + 1, nullptr, 10);
+    }
+    g_chain[g_chainSteps++] = step;
+    at = next ? next + 3 : nullptr;
+  }
+  return g_chainSteps > 0;
+}
+
+// The platform's own steps (core/step_holds.h), watched only when named: a watched platform
+// names each step it passes, and that costs it allocations of its own.
+bool IsPlatformStep(const char* step) {
+  return std::strncmp(step, "ini ", 4) == 0 || std::strncmp(step, "staged ", 7) == 0 ||
+         std::strncmp(step, "file ", 5) == 0;
+}
+
+bool ChainWatchesThePlatform() {
+  for (int i = 0; i < g_chainSteps; ++i)
+    if (IsPlatformStep(g_chain[i].name)) return true;
+  return false;
+}
 
 bool Armed() { return g_failing.has_value() || g_platformFailing.has_value(); }
 
 void StepPassed(const char* step) {
-  if (Armed() || !g_afterStep || std::strcmp(step, g_afterStep) != 0) return;
+  if (g_chainSteps == 0) return;
+  if (g_reached >= g_chainSteps - 1 && std::strcmp(step, g_chain[g_chainSteps - 1].name) == 0) ++g_lastPasses;
+  if (Armed() || g_reached >= g_chainSteps || std::strcmp(step, g_chain[g_reached].name) != 0) return;
+  if (++g_passes < g_chain[g_reached].pass) return;
+  g_passes = 0;
+  if (++g_reached < g_chainSteps) return;
   if (g_platform) g_platformFailing.emplace(g_failingAt);
   else g_failing.emplace(g_failingAt);
 }
@@ -68,6 +122,12 @@ void ArmAtLoad(int, char**, char** env) {
 
 __attribute__((section(".preinit_array"), used)) void (*const g_armAtLoad)(int, char**, char**) = &ArmAtLoad;
 
+void WatchChain(const char* spec) {
+  if (!ParseChain(spec)) return;
+  drvhost::WatchSteps(&StepPassed);
+  if (ChainWatchesThePlatform()) plat::WatchTestSteps(&StepPassed);
+}
+
 class Arming {
  public:
   Arming() {
@@ -78,8 +138,7 @@ class Arming {
       g_platform = counting_ = true;
       g_failingAt = std::strtol(platform, nullptr, 10);
       if (step && *step) {
-        g_afterStep = step;
-        drvhost::WatchSteps(&StepPassed);
+        WatchChain(step);
       } else if (g_platformFailing) {
         g_countedAtLoad = g_platformFailing->Counted();
       } else {
@@ -89,10 +148,9 @@ class Arming {
     }
     if (!k || !*k) return;
     if (step && *step) {
-      g_afterStep = step;
       g_failingAt = std::strtol(k, nullptr, 10);
       counting_ = true;
-      drvhost::WatchSteps(&StepPassed);
+      WatchChain(step);
       return;
     }
     // drvhost's own code, the common code it links included, is the host's, not the driver's.
@@ -117,7 +175,7 @@ class Arming {
     const char* path = std::getenv("KOVA_TEST_ALLOCATION_COUNT");
     if (!path || !*path) return;
     if (std::FILE* file = std::fopen(path, "w")) {
-      std::fprintf(file, "%ld %d %d %ld\n", counted, fired ? 1 : 0, began ? 1 : 0, g_countedAtLoad);
+      std::fprintf(file, "%ld %d %d %ld %ld\n", counted, fired ? 1 : 0, began ? 1 : 0, g_countedAtLoad, g_lastPasses);
       std::fclose(file);
     }
   }

@@ -22,6 +22,7 @@ struct FaultRun {
   std::string out, err;
   long counted = 0;
   long countedAtLoad = 0;  // the platform's, before the program's own static objects (no step)
+  long passes = 0;  // passes of the last step named to arm at, once the steps before it passed
 };
 
 // `env` arms the failure (KOVA_TEST_FAIL_ALLOCATION=k, ...); the count file and the outputs are
@@ -40,9 +41,10 @@ inline FaultRun RunFaultHost(const std::vector<std::string>& args, std::vector<s
   r.err = Slurp(err);
   if (std::FILE* file = std::fopen(count.string().c_str(), "r")) {
     int fired = 0, began = 0;
-    const int read = std::fscanf(file, "%ld %d %d %ld", &r.counted, &fired, &began, &r.countedAtLoad);
+    const int read = std::fscanf(file, "%ld %d %d %ld %ld", &r.counted, &fired, &began, &r.countedAtLoad, &r.passes);
     if (read < 2) r.counted = 0;
     if (read < 4) r.countedAtLoad = 0;
+    if (read < 5) r.passes = 0;
     std::fclose(file);
   }
   for (const std::filesystem::path& p : {out, err, count}) std::filesystem::remove(p);

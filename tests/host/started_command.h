@@ -39,11 +39,13 @@ inline std::vector<std::string> InterruptIgnored() { return {"/bin/sh", "-c", "t
 // InterruptIgnored()) before drvhost's path in the command line.
 class Started {
  public:
+  // `program`: the host's build to run (the allocation-failure build, drvhost_faults, for one).
   Started(const std::vector<std::string>& args, const std::filesystem::path& folder, const std::string& name,
-          const std::vector<std::string>& env = {}, const std::vector<std::string>& before = {})
+          const std::vector<std::string>& env = {}, const std::vector<std::string>& before = {},
+          const std::string& program = kHost)
       : out_(folder / (name + ".out")), err_(folder / (name + ".err")) {
     std::vector<std::string> argv(before);
-    argv.push_back(kHost);
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> av;
     for (auto& a : argv) av.push_back(a.data());

@@ -190,7 +190,11 @@ std::int32_t Emulations(DriverContext* context, Values& out) {
 }
 
 std::int32_t PresetNumbers(DriverContext* context, Values& out) {
-  const int n = GetPresetCount(context);
+  int n = 0;
+  if (!ReadPresetCount(context, &n)) {
+    SetApiError(context, API_INTERNAL);
+    return kNoList;
+  }
   const int bounded = n < 0 ? 0 : (n > kMaxPresets ? kMaxPresets : n);
   for (int i = 1; i <= bounded; ++i) out.push_back(static_cast<DWORD>(i));
   return static_cast<std::int32_t>(out.size());

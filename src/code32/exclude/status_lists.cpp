@@ -151,7 +151,9 @@ std::int32_t ApplyPresetItem(DriverContext* context, const void* record) {
   const DWORD kind = At(record, 0);
   if (kind == 1 || KindNeedsNewerApi(56, kind)) return -1;
   const DWORD number = At(record, kPresetNumber);
-  if (number < 1 || number > static_cast<DWORD>(GetPresetCount(context))) return -1;
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return Refuse(context, API_INTERNAL);
+  if (number < 1 || number > static_cast<DWORD>(count)) return -1;
   SetFieldValueById(context, fid::kdmPresetNo, number - 1);
   ApplyPresetByIndex(context, static_cast<int>(number - 1));
   SaveDeviceSettings(context->hPrinter, context, 3, DSL_INI_MODE);
@@ -164,7 +166,9 @@ std::int32_t ReadPresetItem(DriverContext* context, void* record, DWORD callerKi
   if (!record) return kListRecordSize;
   DWORD number = At(record, kPresetNumber);
   if (number == 0 && GetApiVersion() <= 13) return Refuse(context, API_NOT_CHANGEABLE);
-  if (number != 0 && number > static_cast<DWORD>(GetPresetCount(context))) return Refuse(context, API_NOT_CHANGEABLE);
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return Refuse(context, API_INTERNAL);
+  if (number != 0 && number > static_cast<DWORD>(count)) return Refuse(context, API_NOT_CHANGEABLE);
   // The field holds the preset's number from 0 (its value id is another number).
   if (number == 0) number = ReadFieldRawById(context, fid::kdmPresetNo) + 1;
   if (number == 255) return kListRecordSize;

@@ -25,6 +25,29 @@ BOOL PathExists(const WCHAR* path) {
   return TRUE;
 }
 
+ReadAnswer LookAtFile(const WCHAR* path, DWORD* attributes) {
+  if (attributes) *attributes = INVALID_FILE_ATTRIBUTES;
+  if (!path || !path[0]) return ReadAnswer::kNotThere;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD found = GetFileAttributesW(path);
+  if (found != INVALID_FILE_ATTRIBUTES) {
+    if (attributes) *attributes = found;
+    return ReadAnswer::kValue;
+  }
+  switch (const DWORD error = GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ReadAnswer::kNotThere;
+    default:
+      // A look that failed without saying why is still a failure.
+      SetLastError(error == ERROR_SUCCESS ? ERROR_NOT_ENOUGH_MEMORY : error);
+      return ReadAnswer::kFailed;
+  }
+}
+
 BOOL DeleteFileChecked(const WCHAR* path) {
   if (!path || !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return FALSE;
   return DeleteFileW(path) ? TRUE : FALSE;

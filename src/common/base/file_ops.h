@@ -2,11 +2,16 @@
 // reads.
 #pragma once
 
+#include "base/read_answer.h"
 #include "win/types.h"
 
 // Present unless opening fails with "path not found" or "file not found" (a file another
 // process holds exclusively counts as present); a null path is absent.
 BOOL PathExists(const WCHAR* path);
+// The attributes of a file or folder (GetFileAttributesW) told apart: kValue with them in
+// *attributes; kNotThere when the path or a folder on it is not there (or the name is not one
+// a file could have); kFailed when the look itself failed, its error the last error.
+ReadAnswer LookAtFile(const WCHAR* path, DWORD* attributes);
 // Clears the attributes and deletes. Answers 1 once the attributes could be cleared, also
 // when the delete itself fails: callers rely on that. DeleteFileChecked tells the outcome.
 BOOL DeleteFileForce(const WCHAR* path);

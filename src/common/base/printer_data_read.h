@@ -2,6 +2,7 @@
 // Every reader answers 0 on failure and writes nothing else.
 #pragma once
 
+#include "base/read_answer.h"
 #include "win/spool.h"
 #include "win/types.h"
 
@@ -14,6 +15,14 @@ BOOL GetPrinterDataValue(HANDLE printer, void* buffer, DWORD size, const WCHAR* 
 // Registry under HKEY_LOCAL_MACHINE.
 BOOL ReadHklmValue(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD reserved);
 BOOL ReadDriverRegistryValue(const WCHAR* valueName, void* buffer, DWORD size);
+
+// The same reads told apart: kValue with the value in the buffer (*type and *bytes its type
+// and size, when asked); kNotThere when the value (or its key) is not there; kFailed when
+// the read failed (a buffer too small included), its error the last error.
+ReadAnswer ReadPrinterDataChecked(HANDLE printer, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
+                                  DWORD* bytes);
+ReadAnswer ReadHklmValueChecked(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
+                                DWORD* bytes);
 
 inline constexpr WCHAR kDriverRegistryKey[] = u"SOFTWARE\\VANTE\\KovaDrv";
 inline constexpr WCHAR kPrintLogKey[] = u"Software\\VANTE\\PrintLog";

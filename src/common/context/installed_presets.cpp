@@ -171,7 +171,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
   const bool reg = flags & RIP_REGISTER;
   if (reg && !(flags & RIP_ADD) && !((flags & RIP_INSTALL) && (flags & RIP_CONDITIONS)) && !ResetPresetCount(context))
     return -1;
-  int n = GetPresetCount(context);
+  int n = 0;
+  if (!ReadPresetCount(context, &n)) return -1;
   int count = ReadIniInt(section, u"NumDeficonfiles", kNoCount, installIni);
   if (count == kNoCount || count <= 0) return 1;
   if (count > kMostFiles) count = kMostFiles;
@@ -283,22 +284,24 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
 
 namespace {
 
-// The printer's list as it stands.
-std::vector<KnownPresetEntry> ReadPresetEntries(DriverContext* context, const WCHAR* section, const WCHAR* ini) {
-  std::vector<KnownPresetEntry> current;
-  const int count = GetPresetCount(context);
+// The printer's list as it stands; false, with the read's error, when it could not be read.
+bool ReadPresetEntries(DriverContext* context, const WCHAR* section, const WCHAR* ini,
+                       std::vector<KnownPresetEntry>& current) {
+  current.clear();
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return false;
   for (int i = 0; i < count && i < kInstalledPresetLimit; ++i) {
     KnownPresetEntry entry{};
     WCHAR key[kPresetKeyChars];
     MakePresetKey(key, i, PRESET_KEY_FILE);
-    ReadIniString(section, key, u"", entry.filePath, 260, ini);
+    if (!ReadIniStringChecked(section, key, u"", entry.filePath, 260, ini)) return false;
     MakePresetKey(key, i, PRESET_KEY_NAME);
-    ReadIniString(section, key, u"", entry.name, 513, ini);
+    if (!ReadIniStringChecked(section, key, u"", entry.name, 513, ini)) return false;
     MakePresetKey(key, i, PRESET_KEY_COMMENT);
-    ReadIniString(section, key, u"", entry.comment, 513, ini);
+    if (!ReadIniStringChecked(section, key, u"", entry.comment, 513, ini)) return false;
     current.push_back(entry);
   }
-  return current;
+  return true;
 }
 
 bool SameEntries(const std::vector<KnownPresetEntry>& a, const std::vector<KnownPresetEntry>& b) {
@@ -345,7 +348,7 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
     std::vector<KnownPresetEntry> current;
     {
       DriverMutexLock lock(context);
-      current = ReadPresetEntries(context, section, ini);
+      if (!ReadPresetEntries(context, section, ini, current)) return -1;
       // Which presets stay.
       std::vector<KnownPresetEntry> kept;
       bool dropped = false;

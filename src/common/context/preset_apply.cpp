@@ -381,8 +381,9 @@ bool CanReadExistingFile(const WCHAR* path) {
 
 BOOL RewritePresetFiles(DriverContext* context) {
   if (!context || !context->work || !context->settings) return TRUE;
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return FALSE;
   PushSettingsSnapshot(context);
-  const int count = GetPresetCount(context);
   bool whole = true;
   DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < count && i < kMaxPresets; ++i) {

@@ -140,8 +140,9 @@ class StagedPackage {
     const DWORD rootChars = GetSettingsRoot(settingsRoot_, MAX_PATH, context);
     if (!rootChars || rootChars >= MAX_PATH || !JoinPath(packageRoot_, MAX_PATH, settingsRoot_, u"kova"))
       settingsRoot_[0] = packageRoot_[0] = 0;
-    madeSettingsRoot_ = settingsRoot_[0] && GetFileAttributesW(settingsRoot_) == INVALID_FILE_ATTRIBUTES;
-    madePackageRoot_ = packageRoot_[0] && GetFileAttributesW(packageRoot_) == INVALID_FILE_ATTRIBUTES;
+    // Only a folder found not there is one this save makes (and removes again on a failure).
+    madeSettingsRoot_ = settingsRoot_[0] && LookAtFile(settingsRoot_, nullptr) == ReadAnswer::kNotThere;
+    madePackageRoot_ = packageRoot_[0] && LookAtFile(packageRoot_, nullptr) == ReadAnswer::kNotThere;
     SetLastError(ERROR_SUCCESS);
     if (!MakePackageFileName(userFile, final_, context))
       return Fail(GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE);
@@ -206,9 +207,13 @@ class StagedPackage {
 // back (or remove it again when it was new).
 class Previous {
  public:
+  // False, with the look's or the copy's error, when the file's state cannot be kept: a look
+  // that failed is not a file that is not there (its put-back would delete it).
   bool Keep(const WCHAR* path) {
     path_ = path;
-    existed_ = GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    const ReadAnswer look = LookAtFile(path, nullptr);
+    if (look == ReadAnswer::kFailed) return false;
+    existed_ = look == ReadAnswer::kValue;
     return !existed_ || copy_.Begin(path);
   }
   void PutBack() {
@@ -285,8 +290,10 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
   if (listed && ReadPackageFileNames(list, replaced, 1, context) != 1) replaced[0][0] = 0;
   if (listed && !package.Commit()) return 0;
   if (!user.Commit()) return 0;
+  // A list that is not there needs no removal; one whose look failed is not taken for gone.
+  const ReadAnswer listLook = listed ? ReadAnswer::kValue : LookAtFile(list, nullptr);
   const bool listDone = listed ? staged.Commit()
-                               : (GetFileAttributesW(list) == INVALID_FILE_ATTRIBUTES || DeleteFileW(list));
+                               : listLook == ReadAnswer::kNotThere || (listLook == ReadAnswer::kValue && DeleteFileW(list));
   if (!listDone || (hasText && !text.Commit())) {
     const DWORD error = GetLastError();
     if (listDone) previousList.PutBack();
@@ -315,9 +322,14 @@ int SaveSettingsWithPackage(HANDLE printer, const WCHAR* path, DriverContext* co
   DriverMutexLock lock(context);
   // The name was free when the person chose it; a save that took it since is not replaced
   // unasked. The look is made here, under the mutex, where no other save can make the file.
-  if (!replaceAgreed && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return kSaveFileAppeared;
+  // A look that failed fails the save with its error: it is not a name that is free.
+  if (!replaceAgreed) {
+    const ReadAnswer look = LookAtFile(path, nullptr);
+    if (look == ReadAnswer::kFailed) return 0;
+    if (look == ReadAnswer::kValue) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return kSaveFileAppeared;
+    }
   }
   return SaveLocked(printer, path, context);
 }

@@ -65,7 +65,10 @@ int SaveStamp(DriverContext* context, int n) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const int count = GetStampCount(context);
+  // A count that could not be read writes nothing: taken as 0 it would drop every stamp
+  // after this one from the list.
+  int count = 0;
+  if (n != kSpareStampIndex && !ReadStampCountChecked(context, &count)) return 0;
   const bool raised = n != kSpareStampIndex && n >= count;
   if (raised && !SetStampCount(context, n + 1)) return 0;
   SetFieldValueById(context, fid::kdmWmID, static_cast<DWORD>(n));
@@ -79,11 +82,14 @@ int SaveStamp(DriverContext* context, int n) {
   SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
   return 0;
 }
+}
 
-void DeleteStamp(DriverContext* context, int n) {
-  if (!context || !context->work) return;
-  const int count = GetStampCount(context);
-  if (n < 0 || n >= count) return;
+BOOL DeleteStamp(DriverContext* context, int n) {
+  if (!context || !context->work) return FALSE;
+  // A count that could not be read moves no entry: the list stays as it is.
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return FALSE;
+  if (n < 0 || n >= count) return TRUE;
   PushSettingsSnapshot(context);
   SetStampCount(context, 0);
   for (int b = n + 1; b < count; ++b) {
@@ -94,6 +100,7 @@ void DeleteStamp(DriverContext* context, int n) {
   // The former last entry's section stays in the file, beyond the count.
   SetStampCount(context, count - 1);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  return TRUE;
 }
 
 void RewriteAllStamps(DriverContext* context) {

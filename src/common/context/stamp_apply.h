@@ -10,11 +10,13 @@
 int ApplyStamp(DriverContext* context, int n);
 // kdmWmID := n and the context into entry n; an index at or beyond the count (other than
 // the spare slot) raises the count to n + 1. 1 when every write was done, else 0 with the
-// failing write's error and the count as it was.
+// failing call's error and the count as it was (nothing is written when the count could not
+// be read).
 int SaveStamp(DriverContext* context, int n);
 // Removes entry n of the list, moving the later entries down by one; the context's
-// settings are unchanged. An index outside the list changes nothing.
-void DeleteStamp(DriverContext* context, int n);
+// settings are unchanged. An index outside the list changes nothing; FALSE, with the read's
+// error and nothing changed, when the count could not be read.
+BOOL DeleteStamp(DriverContext* context, int n);
 // Every entry rewritten in the current format; the context's settings are unchanged.
 void RewriteAllStamps(DriverContext* context);
 // When stamps are on and kdmWmKind is one of its allowed values, ApplyStamp(kdmWmID).

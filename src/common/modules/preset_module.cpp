@@ -193,12 +193,13 @@ PresetsShownBySlot* ShownBySlot(DriverContext* context, WORD page, WORD control,
 }  // namespace
 
 int FindPresetByName(DriverContext* context, const WCHAR* name, int preferred) {
-  const int count = GetPresetCount(context);
+  const WCHAR *ini, *section;
+  if (!UserListLocation(context, ini, section)) return -1;  // no list: no entry
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return kPresetListUnread;
   int first = -1;
-  WCHAR entry[kCompareChars];
-  for (int i = 0; i < count; ++i) {
-    ReadPresetText(context, i, PRESET_KEY_NAME, entry, kCompareChars);
-    if (!WideEquals(entry, name)) continue;
+  for (int i = 0; i < list.get()->count; ++i) {
+    if (!WideEquals(list.get()->entries[i].text[PRESET_KEY_NAME], name)) continue;
     if (i == preferred) return i;
     if (first < 0) first = i;
   }
@@ -206,15 +207,14 @@ int FindPresetByName(DriverContext* context, const WCHAR* name, int preferred) {
 }
 
 int FindDuplicatePresetName(DriverContext* context) {
-  const int count = GetPresetCount(context);
-  WCHAR a[kCompareChars], b[kCompareChars];
-  for (int i = 0; i < count; ++i) {
-    ReadPresetText(context, i, PRESET_KEY_NAME, a, kCompareChars);
-    for (int j = i + 1; j < count; ++j) {
-      ReadPresetText(context, j, PRESET_KEY_NAME, b, kCompareChars);
-      if (WideEquals(a, b)) return j;
-    }
-  }
+  const WCHAR *ini, *section;
+  if (!UserListLocation(context, ini, section)) return -1;  // no list: no entry
+  ListCopy list;
+  if (!ReadPresetList(context, list.get())) return kPresetListUnread;
+  const PresetListCopy& copy = *list.get();
+  for (int i = 0; i < copy.count; ++i)
+    for (int j = i + 1; j < copy.count; ++j)
+      if (WideEquals(copy.entries[i].text[PRESET_KEY_NAME], copy.entries[j].text[PRESET_KEY_NAME])) return j;
   return -1;
 }
 
@@ -405,14 +405,18 @@ std::int32_t PresetModuleEvent(DriverContext* context, DWORD event, void* block,
       id != kPresetMoveNextButton && id != kPresetSaveButton)
     return 0;
   const auto r = static_cast<std::int16_t>(ReadFieldRawById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST));
-  const int c = GetPresetCount(context);
-  bool grey = false;
-  switch (id) {
-    case kPresetMoveBackButton: grey = !(1 < r && r < c); break;
-    case kPresetMoveNextButton: grey = !(0 < r && r < c - 1); break;
-    case kPresetDeleteButton: grey = !(0 < r && r < c); break;
-    case kPresetLoadButton: grey = c > 15; break;
-    default: grey = r < 0; break;
+  int c = 0;
+  // A list whose count could not be read offers no change of it.
+  const bool counted = ReadPresetCount(context, &c) != FALSE;
+  bool grey = !counted;
+  if (counted) {
+    switch (id) {
+      case kPresetMoveBackButton: grey = !(1 < r && r < c); break;
+      case kPresetMoveNextButton: grey = !(0 < r && r < c - 1); break;
+      case kPresetDeleteButton: grey = !(0 < r && r < c); break;
+      case kPresetLoadButton: grey = c > 15; break;
+      default: grey = r < 0; break;
+    }
   }
   AnswerGreyState(b, grey);
   return 1;

@@ -14,10 +14,13 @@
 struct DriverContext;
 
 // The entry whose name equals name exactly: preferred when it matches, else the first
-// match; -1 when none does.
+// match; -1 when none does; kPresetListUnread, with the read's error as the last error,
+// when the list could not be read.
 int FindPresetByName(DriverContext* context, const WCHAR* name, int preferred);
-// The first later entry j whose name repeats an earlier entry's name; -1 when none.
+// The first later entry j whose name repeats an earlier entry's name; -1 when none;
+// kPresetListUnread when the list could not be read.
 int FindDuplicatePresetName(DriverContext* context);
+constexpr int kPresetListUnread = -2;
 // Characters of a preset's name or comment with its NUL.
 constexpr int kPresetTextChars = 1025;
 // What tells an entry of the list from the others while other sheets and processes change

@@ -116,10 +116,12 @@ bool FileIdentity(const WCHAR* path, BY_HANDLE_FILE_INFORMATION* info) {
   return known != 0;
 }
 
-bool IsListedFile(const WCHAR* ini, const WCHAR* section, const WCHAR* key, const WCHAR* path) {
+// 1 when the key names the file, 0 when not, -1 (the read's error the last error) when the
+// key could not be read.
+int IsListedFile(const WCHAR* ini, const WCHAR* section, const WCHAR* key, const WCHAR* path) {
   WCHAR file[MAX_PATH + 1] = {};
-  ReadIniString(section, key, u"", file, MAX_PATH + 1, ini);
-  return file[0] && IsSameFile(file, path);
+  if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini)) return -1;
+  return file[0] && IsSameFile(file, path) ? 1 : 0;
 }
 
 }  // namespace
@@ -197,13 +199,15 @@ int IsStoredPresetFile(DriverContext* context, const WCHAR* path) {
   const WCHAR* section = GetPrinterSectionName(context);
   if (!ini || !ini[0] || !section) return 0;
   WCHAR key[kPresetKeyChars];
-  for (int n = 0, count = GetPresetCount(context); n < count; ++n) {
+  int presets = 0, qualities = 0;
+  if (!ReadPresetCount(context, &presets) || !ReadQualityCount(context, &qualities)) return -1;
+  for (int n = 0; n < presets; ++n) {
     MakePresetKey(key, n, PRESET_KEY_FILE);
-    if (IsListedFile(ini, section, key, path)) return 1;
+    if (const int listed = IsListedFile(ini, section, key, path)) return listed;
   }
-  for (int n = 0, count = GetQualityCount(context); n < count; ++n) {
+  for (int n = 0; n < qualities; ++n) {
     MakeQualityKey(key, n);
-    if (IsListedFile(ini, section, key, path)) return 1;
+    if (const int listed = IsListedFile(ini, section, key, path)) return listed;
   }
   return 0;
 }

@@ -40,6 +40,7 @@ bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR*
 // Whether two names name one file: the same full path (letters compared without case) or,
 // for files that exist, the same file identity.
 bool IsSameFile(const WCHAR* a, const WCHAR* b);
-// 1 when the path is the settings file of a preset or of a user quality entry. Nothing is
-// written to any file to find out.
+// 1 when the path is the settings file of a preset or of a user quality entry; -1, with the
+// read's error as the last error, when the lists could not be read. Nothing is written to
+// any file to find out.
 int IsStoredPresetFile(DriverContext* context, const WCHAR* path);

@@ -5,6 +5,7 @@
 
 #include "base/driver_context.h"
 #include "base/export_guard.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -226,7 +227,13 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   int blanks = 0;
   for (const WCHAR* c = text; *c; ++c) blanks += *c == u' ';
   if ((flags & kOpenFlag) && blanks > 0) {
-    if (GetPresetCount(context) + blanks > kMostPresetsOpened) {
+    int count = 0;
+    if (!ReadPresetCount(context, &count)) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : kNoErrorText, dialog);
+      return false;
+    }
+    if (count + blanks > kMostPresetsOpened) {
       Warn(context, dialog, kMsgTooManyPresets);
       return false;
     }
@@ -317,7 +324,15 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         return false;
       }
     }
-    const bool there = FileExists(path);
+    // Whether the save replaces a file decides the question: a look that failed says why and
+    // keeps the dialog, never taken for a free name.
+    const ReadAnswer look = LookAtFile(path, nullptr);
+    if (look == ReadAnswer::kFailed) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+      return false;
+    }
+    const bool there = look == ReadAnswer::kValue;
     if (there && !ReplaceConfirmed(context, dialog)) return false;
     sheet.fileCommand = kFileSaveButton;
     sheet.fileReplaceAgreed = there;
@@ -392,7 +407,16 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
       if (!IsSettingFileWritable(context, path)) return refuse(kMsgReadOnlyFile);
       if (button == kFileSaveButton && !ReplaceConfirmed(context, dialog)) return refuse(0);
       sheet.fileReplaceAgreed = button == kFileSaveButton;
-      if (button == kFileDeleteButton && IsStoredPresetFile(context, path)) return refuse(kMsgPresetFile);
+      if (button == kFileDeleteButton) {
+        // A list that could not be read may name the file: it is not deleted.
+        const int stored = IsStoredPresetFile(context, path);
+        if (stored < 0) {
+          const DWORD error = GetLastError();
+          ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+          return refuse(0);
+        }
+        if (stored) return refuse(kMsgPresetFile);
+      }
     }
   }
   if (button == kFileDeleteButton) {

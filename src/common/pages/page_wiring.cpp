@@ -213,7 +213,10 @@ void ReinitPresetNameControls(DriverContext* context, PageRecord*) {
     const bool list = pair->controlId == kMaintenanceList || pair->controlId == kPresetIconList;
     if (list && control->field) {
       const DWORD value = GetControlFieldValue(context, control);
-      if (value >= kFirstPreset && static_cast<int>(value - kFirstPreset) >= GetPresetCount(context))
+      // A value past the list goes back to the first preset; a list that could not be read
+      // changes no value.
+      int count = 0;
+      if (value >= kFirstPreset && ReadPresetCount(context, &count) && static_cast<int>(value - kFirstPreset) >= count)
         SetControlFieldValue(context, control, kFirstPreset);
     }
     InitControl(context, page, control);

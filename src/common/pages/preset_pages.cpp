@@ -547,8 +547,14 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   WCHAR name[kTextChars] = {};
   GetControlFieldString(context, kPresetNameEdit, name, kTextChars);
   const int current = PresetIndex(context);
-  const int count = GetPresetCount(context);
-  int i = FindPresetByName(context, name, current);
+  int count = 0;
+  int i = ReadPresetCount(context, &count) ? FindPresetByName(context, name, current) : kPresetListUnread;
+  if (i == kPresetListUnread) {
+    // A list that could not be read decides nothing: the person is told why and the dialog stays.
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    return 1;
+  }
   WORD refusal = 0;
   // A preset without a name could be told apart from no other.
   if (!name[0]) {
@@ -657,7 +663,12 @@ bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error, 
 bool ChosenEntry(DriverContext* context, PageRecord* page, int n, PresetEntryMark* mark) {
   const int shown = ShownPresetCount(context);
   if (shown >= 0) return n < shown && ShownPresetMark(context, n, mark);
-  if (n >= GetPresetCount(context)) return false;
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) {
+    ShowNotStored(context, page, GetLastError());
+    return false;
+  }
+  if (n >= count) return false;
   if (MarkPresetEntry(context, n, mark)) return true;
   ShowNotStored(context, page, GetLastError());
   return false;
@@ -750,7 +761,13 @@ std::vector<std::u16string> ChosenFiles(DriverContext* context) {
 }
 
 void Load(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
-  if (GetPresetCount(context) >= kMaxPresets) return;
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) {
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    return;
+  }
+  if (count >= kMaxPresets) return;
   // The file dialog leaves its result only when it was confirmed.
   context->work->sheet.lastFileName[0] = 0;
   DispatchControlCommand(context, page, button, wParam, lParam);
@@ -859,8 +876,10 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
     DWORD error = ERROR_SUCCESS;
     {
       DriverMutexLock lock(context);
-      const int count = GetPresetCount(context);
-      if (count >= kMaxPresets) {
+      int count = 0;
+      if (!ReadPresetCount(context, &count)) {
+        error = GetLastError();
+      } else if (count >= kMaxPresets) {
         full = true;
       } else {
         SetLastError(0);
@@ -898,7 +917,8 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
     if (message != PAGEMSG_PRESET_SELECT) return 0;
     // A stale index (the list changed since it was posted) is ignored.
     const auto n = static_cast<std::int64_t>(wParam);
-    if (n < 0 || n >= GetPresetCount(context)) return 1;
+    int count = 0;
+    if (n < 0 || !ReadPresetCount(context, &count) || n >= count) return 1;
     ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
     if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
     ControlRecord* list = FindControlById(context, page, kMaintenanceList);

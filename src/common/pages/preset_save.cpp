@@ -1,6 +1,7 @@
 #include "pages/preset_save.h"
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/staged_file.h"
 #include "base/system_error_text.h"
 #include "base/wide_text.h"
@@ -51,14 +52,15 @@ struct PresetSave {
   DWORD error = 0;
 };
 
-// Whether an entry of the list names the file.
+// Whether an entry of the list names the file; a list that could not be read may name it.
 bool ListNamesFile(DriverContext* context, const WCHAR* file) {
-  const int count = GetPresetCount(context);
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return true;
   for (int i = 0; i < count; ++i) {
     WCHAR key[kPresetKeyChars];
     MakePresetKey(key, i, PRESET_KEY_FILE);
     WCHAR listed[MAX_PATH + 1] = {};
-    ReadUserListValue(context, key, listed, MAX_PATH + 1);
+    if (!ReadUserListValueChecked(context, key, listed, MAX_PATH + 1)) return true;
     if (WideEquals(listed, file)) return true;
   }
   return false;
@@ -75,16 +77,22 @@ PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
     return result;
   }
   WCHAR file[MAX_PATH + 1] = {};
+  SetLastError(ERROR_SUCCESS);
   MakeNewUserSettingFileName(context, file);
   if (!file[0]) {
-    result.error = ERROR_CANNOT_MAKE;
+    result.error = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
     return result;
   }
   WCHAR name[kPresetTextChars], comment[kPresetTextChars];
   PresetFieldText(context, fid::wdmPresetName, name);
   PresetFieldText(context, fid::wdmPresetComment, comment);
   StagedFile previous;
-  const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+  const ReadAnswer look = LookAtFile(file, nullptr);
+  if (look == ReadAnswer::kFailed) {
+    result.error = GetLastError();
+    return result;
+  }
+  const bool existed = look == ReadAnswer::kValue;
   if (existed && !previous.Begin(file)) {
     result.error = GetLastError();
     return result;
@@ -117,8 +125,10 @@ PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
   if (!AppendPreset(context, file, name, comment)) {
     const DWORD error = GetLastError();
     SetFieldValueById(context, fid::kdmPresetNo, selected);
-    if (GetPresetCount(context) >= kMaxPresets) result.listFull = true;
-    else if (error) result.error = error;
+    int count = 0;
+    if (error) result.error = error;
+    else if (!ReadPresetCount(context, &count)) result.error = GetLastError();
+    else if (count >= kMaxPresets) result.listFull = true;
     else result.cannotSave = true;
     return result;
   }
@@ -156,7 +166,12 @@ PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
 // written, so its file (the package's copy) keeps its name.
 PresetSave SaveChosenPresetLocked(DriverContext* context) {
   DriverMutexLock lock(context);
-  const int count = GetPresetCount(context);
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) {
+    PresetSave result;
+    result.error = GetLastError();
+    return result;
+  }
   const DWORD selected = GetFieldValueById(context, fid::kdmPresetNo);
   // A selection that names no preset of the list (the list is shorter) saves as a new one.
   const bool listed = selected > kPresetValueNone && static_cast<int>(selected - kPresetValueBase) < count;
@@ -165,6 +180,11 @@ PresetSave SaveChosenPresetLocked(DriverContext* context) {
   PresetFieldText(context, fid::wdmPresetName, name);
   if (name[0]) {
     const int found = FindPresetByName(context, name, current);
+    if (found == kPresetListUnread) {
+      PresetSave result;
+      result.error = GetLastError();
+      return result;
+    }
     if (found >= 0 && found != current) {
       PresetSave result;
       result.taken = found;

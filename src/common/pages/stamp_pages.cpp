@@ -112,6 +112,15 @@ std::u16string StampName(DriverContext* context) {
   return name;
 }
 
+// The list's count for an action that changes it: false, with the person told why, when it
+// could not be read.
+bool ReadStampCountOrSay(DriverContext* context, PageRecord* page, int* count) {
+  if (ReadStampCountChecked(context, count)) return true;
+  const DWORD error = GetLastError();
+  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+  return false;
+}
+
 void FillStampList(DriverContext* context, HWND combo) {
   if (SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) {
     const int n = GetStampCount(context);
@@ -186,7 +195,11 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
 
 void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   HWND combo = PageControlWindow(context, page, kStampCombo);
-  if (!combo || GetStampCount(context) >= kMaxStamps) return;
+  if (!combo) return;
+  // The room for a new stamp, and its place after the dialog, are read from the list; a read
+  // that failed says why and adds nothing.
+  int stored = 0;
+  if (!ReadStampCountOrSay(context, page, &stored) || stored >= kMaxStamps) return;
   const auto before = static_cast<int>(ReadFieldRawById(context, fid::kdmWmID));
   if (kind.kind == 1) WriteFieldRawById(context, fid::wdmWorkFuncValidDefaultStamp, 0);
   SetChangeFlags(context, kFlagDefaults | kind.defaultId);
@@ -195,7 +208,8 @@ void NewStamp(DriverContext* context, PageRecord* page, const StampKind& kind) {
   WCHAR name[kNameChars] = {};
   GetControlFieldString(context, kind.nameId, name, kNameChars);
   // The new stamp follows the stored ones, whatever the combo holds.
-  const int at = GetStampCount(context);
+  int at = 0;
+  if (!ReadStampCountOrSay(context, page, &at)) return;
   if (SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name)) < 0) return;
   KeepConfirmedStamp(context, page, combo, at, before);
 }
@@ -209,7 +223,8 @@ void EditStamp(DriverContext* context, PageRecord* page) {
   SetChangeFlags(context, kFlagTitle | kind->titleId);
   if (ShowPage(context, SHOWPAGE_SUBDIALOG, kind->dialog, page->window) != IDOK) return;
   const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-  if (sel < 0 || sel >= GetStampCount(context)) return;
+  int count = 0;
+  if (!ReadStampCountOrSay(context, page, &count) || sel < 0 || sel >= count) return;
   WCHAR name[kNameChars] = {};
   GetControlFieldString(context, kind->nameId, name, kNameChars);
   SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(sel), 0);
@@ -221,7 +236,8 @@ void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
   HWND combo = PageControlWindow(context, page, kStampCombo);
   if (!combo) return;
   const auto sel = static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-  if (sel >= GetStampCount(context)) return;
+  int count = 0;
+  if (!ReadStampCountOrSay(context, page, &count) || sel >= count) return;
   if (sel < kFixedStamps) {
     ShowModuleWarning(context, kMsgFixedStamp, false);
     return;
@@ -229,11 +245,18 @@ void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
   ControlRecord* overlay = FindControlById(context, page, kOverlayButton);
   const bool overlayHidden = !overlay || ControlHidden(overlay);
   if (ShowModuleWarning(context, overlayHidden ? kMsgDeleteStampNoOverlay : kMsgDeleteStamp, true) != IDOK) return;
+  if (!DeleteStamp(context, sel)) {
+    // Nothing was deleted: the person is told why and the list shows what it holds.
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    return;
+  }
   SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(sel), 0);
-  DeleteStamp(context, sel);
   Renumber(combo);
   auto index = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
-  if (index < 0 || index >= GetStampCount(context)) index = 0;
+  // The delete is stored: a list whose count cannot be read now selects the first stamp.
+  if (!ReadStampCountChecked(context, &count)) count = 0;
+  if (index < 0 || index >= count) index = 0;
   ApplyStamp(context, index);
   WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(index));
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);

@@ -45,7 +45,10 @@ BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* na
   // The count read and the entry written are one step, as every change of the list.
   DriverMutexLock lock(context);
   // The list's count as every reader of the list sees it; a full list takes no more.
-  const int n = GetPresetCount(context);
+  // A count that could not be read fails the append with the read's error: taken as 0 it
+  // would cut the list to the new entry.
+  int n = 0;
+  if (!ReadPresetCount(context, &n)) return FALSE;
   if (n >= kMaxPresets) return FALSE;
   char key[32];
   WCHAR wideKey[40];

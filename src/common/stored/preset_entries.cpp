@@ -69,14 +69,16 @@ int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* na
                         DriverContext* context) {
   if (!context || !context->work || !copy || !copy[0] || !userIni || !IsDriveLetterPath(userIni)) return 0;
   if ((flags & RIP_CONDITIONS) && PathExists(copy) && !PassesConditions(copy, context)) return 0;
-  const int count = GetPresetCount(context);
+  // A list that could not be read is a failure, never a list without the entry.
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) return -1;
   if (count < 0 || count >= kInstalledPresetLimit) return 0;
   const WCHAR* section = GetPrinterSectionName(context);
   for (int i = 0; i < count; ++i) {
     WCHAR key[kPresetKeyChars];
     MakePresetKey(key, i, PRESET_KEY_FILE);
     WCHAR listed[MAX_PATH] = {};
-    ReadIniString(section, key, u"", listed, MAX_PATH, userIni);
+    if (!ReadIniStringChecked(section, key, u"", listed, MAX_PATH, userIni)) return -1;
     if (listed[0] && lstrcmpiW(listed, copy) == 0) return 0;
   }
   // A list that could not take the entry is a failure, never "not listed".
@@ -95,8 +97,10 @@ void AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* 
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   if (!ini || !IsDriveLetterPath(ini) || !section) return;
-  const int n = GetQualityCount(context);
-  // A count from the file that is negative or beyond any list names no entry.
+  // A count that could not be read adds nothing: taken as 0 it would cut the list to this
+  // entry. A count from the file that is negative or beyond any list names no entry.
+  int n = 0;
+  if (!ReadQualityCount(context, &n)) return;
   if (n < 0 || n >= 0x7FFF) return;
   WCHAR key[kListKeyChars];
   MakeQualityListKey(key, n, false);

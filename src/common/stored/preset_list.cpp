@@ -133,6 +133,14 @@ void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, D
   ReadIniString(section, key, u"", value, chars, ini);
 }
 
+BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
+  value[0] = 0;
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  if (!key || !UserListLocation(context, ini, section)) return TRUE;
+  return ReadIniStringChecked(section, key, u"", value, chars, ini);
+}
+
 void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value) {
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
@@ -141,11 +149,20 @@ void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* v
 }
 
 int GetPresetCount(DriverContext* context) {
+  int count = 0;
+  return ReadPresetCount(context, &count) ? count : 0;
+}
+
+BOOL ReadPresetCount(DriverContext* context, int* count) {
+  if (!count) return FALSE;
+  *count = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!UserListLocation(context, ini, section)) return 0;
-  const int count = ReadIniInt(section, u"Count", 0, ini);
-  return count < 0 ? 0 : count > kMaxPresets ? kMaxPresets : count;
+  if (!UserListLocation(context, ini, section)) return TRUE;
+  int stored = 0;
+  if (!ReadIniIntChecked(section, u"Count", 0, ini, &stored)) return FALSE;
+  *count = stored < 0 ? 0 : stored > kMaxPresets ? kMaxPresets : stored;
+  return TRUE;
 }
 
 void MakePresetKey(WCHAR* key, int n, int kind) {
@@ -283,7 +300,12 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
     for (std::size_t j = 0; name[j]; ++j) destination[i++] = static_cast<WCHAR>(name[j]);
     destination[i] = 0;
     WCHAR machine[8];
-    if (ReadIniString(section, u"KstMachine", u"", machine, 8, destination) == 0) return;
+    // A file that could not be read may be a preset's: no name, with the read's error.
+    if (!ReadIniStringChecked(section, u"KstMachine", u"", machine, 8, destination)) {
+      destination[0] = 0;
+      return;
+    }
+    if (machine[0] == 0) return;
   }
 }
 

@@ -26,7 +26,12 @@ constexpr int PCC_FREE = 3;
 
 // "Count" of the printer section held to 0..kMaxPresets (0 when missing or without a
 // context): a count the file holds beyond the list's limit names no further entry.
+// A count read that failed answers 0 here: what decides a write, a question or a message
+// reads the count with ReadPresetCount.
 int GetPresetCount(DriverContext* context);
+// The same count told apart from a read that failed: TRUE with it in *count (0 when the list
+// is not there); FALSE with the read's error as the last error.
+BOOL ReadPresetCount(DriverContext* context, int* count);
 // "PresetList<n>", with "Name" appended for kind 1 and "Comment" for kind 2, into key
 // (kPresetKeyChars characters).
 void MakePresetKey(WCHAR* key, int n, int kind);
@@ -34,6 +39,9 @@ void MakePresetKey(WCHAR* key, int n, int kind);
 // The value of a key of the user list's section (chars characters) into value; empty when
 // the list is out of reach.
 void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
+// The same, told apart from a read that failed: FALSE, with the value empty and the read's
+// error as the last error; TRUE otherwise (empty when the key or the list is not there).
+BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
 void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value);
 
 // Addresses of wdmPresetName and wdmPresetComment, or null.
@@ -57,7 +65,8 @@ BOOL IsPresetWritable(DriverContext* context, int n);
 // "<settings directory>\user%04d.kst" with the first number whose file has no "KstMachine"
 // in the printer section (user9999 when every number is taken), into destination
 // (261 characters). On a terminal server the user's settings directory is used unless the
-// context is installing.
+// context is installing. Empty, with the read's error as the last error, when a file on the
+// way could not be read (it may be a preset's).
 void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination);
 // Gives preset n a file of its own: a new user file when the key is empty or names a
 // per-user copy of a shipped file (an extension ending in 'r').

@@ -57,11 +57,20 @@ bool QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
 }
 
 int GetQualityCount(DriverContext* context) {
+  int count = 0;
+  return ReadQualityCount(context, &count) ? count : 0;
+}
+
+BOOL ReadQualityCount(DriverContext* context, int* count) {
+  if (!count) return FALSE;
+  *count = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!UserListLocation(context, ini, section)) return 0;
-  const int count = ReadIniInt(section, u"QualityCount", 0, ini);
-  return count < 0 ? 0 : count > kMaxQualityEntries ? kMaxQualityEntries : count;
+  if (!UserListLocation(context, ini, section)) return TRUE;
+  int stored = 0;
+  if (!ReadIniIntChecked(section, u"QualityCount", 0, ini, &stored)) return FALSE;
+  *count = stored < 0 ? 0 : stored > kMaxQualityEntries ? kMaxQualityEntries : stored;
+  return TRUE;
 }
 
 void MakeQualityKey(WCHAR* key, int n) {

@@ -16,6 +16,9 @@ constexpr int kMaxQualityEntries = 128;
 // "QualityCount" of the printer section held to 0..kMaxQualityEntries (0 when missing or
 // without a context): a count the file holds beyond the list's limit names no further entry.
 int GetQualityCount(DriverContext* context);
+// The same count told apart from a read that failed: TRUE with it in *count; FALSE with the
+// read's error as the last error.
+BOOL ReadQualityCount(DriverContext* context, int* count);
 // "QualityList<n>" into key (room for 24 characters covers every n).
 void MakeQualityKey(WCHAR* key, int n);
 

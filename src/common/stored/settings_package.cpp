@@ -222,7 +222,9 @@ bool ExportMainFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainF
     MakeFreeSizeSection(section, i, context);
     if (!CopySection(ini, section, main, section, true)) return false;
   }
-  const int stamps = GetStampCount(context);
+  // A stamp list that could not be read fails the export (never a package without stamps).
+  int stamps = 0;
+  if (!ReadStampCountChecked(context, &stamps)) return false;
   std::snprintf(narrow, sizeof narrow, "%d", stamps);
   Widen(number, narrow);
   if (!WriteKey(main, language, u"StampCount", number)) return false;
@@ -240,7 +242,7 @@ bool ExportPresetFile(const WCHAR* main, int i, DriverContext* context) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, i, PRESET_KEY_FILE);
   WCHAR presetFile[MAX_PATH] = {};
-  ReadIniString(printerSection, key, u"", presetFile, MAX_PATH, ini);
+  if (!ReadIniStringChecked(printerSection, key, u"", presetFile, MAX_PATH, ini)) return false;
   WCHAR file[MAX_PATH] = {};
   if (!presetFile[0] || !PackageFilePath(main, i, u"ksd", file)) return false;
   const WCHAR* language = ListLanguageSection(context);
@@ -249,10 +251,10 @@ bool ExportPresetFile(const WCHAR* main, int i, DriverContext* context) {
   if (!text) return false;
   bool ok = true;
   MakePresetKey(key, i, PRESET_KEY_NAME);
-  ReadIniString(printerSection, key, u"", text, kSectionChars, ini);
+  ok = ok && ReadIniStringChecked(printerSection, key, u"", text, kSectionChars, ini);
   ok = ok && WriteKey(file, language, u"setname", text);
   MakePresetKey(key, i, PRESET_KEY_COMMENT);
-  ReadIniString(printerSection, key, u"", text, kSectionChars, ini);
+  ok = ok && ReadIniStringChecked(printerSection, key, u"", text, kSectionChars, ini);
   ok = ok && WriteKey(file, language, u"setcomment", text);
   FreeMem(text);
   return ok && CopySection(presetFile, u"condition", file, u"condition", false) &&
@@ -265,7 +267,7 @@ bool ExportQualityFile(const WCHAR* mainForQualities, int i, DriverContext* cont
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, i);
   WCHAR qualityFile[MAX_PATH] = {};
-  ReadIniString(printerSection, key, u"", qualityFile, MAX_PATH, ini);
+  if (!ReadIniStringChecked(printerSection, key, u"", qualityFile, MAX_PATH, ini)) return false;
   WCHAR file[MAX_PATH] = {};
   if (!qualityFile[0] || !PackageFilePath(mainForQualities, i, u"ksq", file)) return false;
   const WCHAR* language = ListLanguageSection(context);
@@ -275,8 +277,8 @@ bool ExportQualityFile(const WCHAR* mainForQualities, int i, DriverContext* cont
   Append(nameKey, kListKeyChars + 8, key);
   Append(nameKey, kListKeyChars + 8, u"Name");
   WCHAR name[MAX_PATH] = {};
-  ReadIniString(printerSection, nameKey, u"", name, MAX_PATH, ini);
-  return WriteKey(file, language, u"qualityname", name) && WritePackageKeys(file, context);
+  return ReadIniStringChecked(printerSection, nameKey, u"", name, MAX_PATH, ini) &&
+         WriteKey(file, language, u"qualityname", name) && WritePackageKeys(file, context);
 }
 
 bool ExportListFile(const WCHAR* list, const WCHAR* main, const WCHAR* mainForQualities, int presets,
@@ -448,8 +450,8 @@ int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, cons
   ForgetUnreadSettingsFile();
   if (!userFile || !userTarget || !listTarget || !mainPackage || !context || !context->work) return 0;
   if (!listedMain) listedMain = mainPackage;
-  const int presets = GetPresetCount(context);
-  const int qualities = GetQualityCount(context);
+  int presets = 0, qualities = 0;
+  if (!ReadPresetCount(context, &presets) || !ReadQualityCount(context, &qualities)) return 0;
   if (presets < 0 || presets > kMaxPresets || qualities < 0 || qualities > kMostPackageFiles) return 0;
   WCHAR main[MAX_PATH] = {};
   WCHAR forQualities[MAX_PATH] = {};

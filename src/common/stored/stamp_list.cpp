@@ -37,6 +37,19 @@ int GetStampCount(DriverContext* context) {
   return ReadStampCount(GetUserIniPath(context), ListLanguageSection(context));
 }
 
+BOOL ReadStampCountChecked(DriverContext* context, int* count) {
+  if (!count) return FALSE;
+  *count = 0;
+  if (!context || !context->work) return TRUE;
+  const WCHAR* file = GetUserIniPath(context);
+  const WCHAR* section = ListLanguageSection(context);
+  if (!file || !file[0] || !section) return TRUE;
+  int stored = 0;
+  if (!ReadIniIntChecked(section, kStampCountKey, 0, file, &stored)) return FALSE;
+  *count = HoldCount(stored);
+  return TRUE;
+}
+
 int GetSharedStampCount(DriverContext* context) {
   if (!context || !context->work) return 0;
   return ReadStampCount(GetSecondIniPath(context), ListLanguageSection(context));

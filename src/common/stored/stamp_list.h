@@ -19,6 +19,9 @@ bool IsStampIndex(int n);
 int GetStampCount(DriverContext* context);
 int GetSharedStampCount(DriverContext* context);
 int ReadStampCount(const WCHAR* file, const WCHAR* section);
+// GetStampCount told apart from a read that failed: TRUE with the count in *count; FALSE
+// with the read's error as the last error.
+BOOL ReadStampCountChecked(DriverContext* context, int* count);
 // Writes "StampCount" (held within 0 to kMaxStampCount) as decimal text; FALSE with the
 // write's error when it was not written.
 BOOL SetStampCount(DriverContext* context, int n);

@@ -22,13 +22,21 @@ const char* HoldFile() {
 }
 
 std::atomic<bool> g_held{false};
+std::atomic<plat::TestStepWatcher> g_watcher{nullptr};
+
+bool HoldArmed() { return StepNamed() && HoldFile() && !g_held.load(std::memory_order_relaxed); }
 
 }  // namespace
 
-bool Armed() { return StepNamed() && HoldFile() && !g_held.load(std::memory_order_relaxed); }
+bool Armed() { return g_watcher.load(std::memory_order_relaxed) || HoldArmed(); }
 
 void HoldAtStep(const std::string& step) {
-  if (!Armed() || step != StepNamed() || g_held.exchange(true)) return;
+  if (const plat::TestStepWatcher watcher = g_watcher.load(std::memory_order_relaxed)) watcher(step.c_str());
+  HoldHere(step);
+}
+
+void HoldHere(const std::string& step) {
+  if (!HoldArmed() || step != StepNamed() || g_held.exchange(true)) return;
   const std::string text = step + "\n" + std::to_string(::getpid()) + "\n";
   // Written whole under another name first, so that the test never reads half of it.
   const std::string file = HoldFile();
@@ -49,7 +57,9 @@ void HoldAtStep(const std::string& step) {
 namespace plat {
 
 void HoldAtTestStep(const char* step) {
-  if (step && holds::Armed()) holds::HoldAtStep(step);
+  if (step && holds::Armed()) holds::HoldHere(step);
 }
+
+void WatchTestSteps(TestStepWatcher watcher) { holds::g_watcher.store(watcher, std::memory_order_relaxed); }
 
 }  // namespace plat

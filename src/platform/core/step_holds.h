@@ -12,16 +12,21 @@
 //   "locked spooler store", "locked attributes", "locked hive NAME" (HKEY_LOCAL_MACHINE,
 //   HKEY_USERS), "locked ini NAME" (the INI file's name)  the first time the process took
 //                    that store lock (store_locks.h), while it holds it
+//   "file look NAME" a look at the attributes of a file of that name (GetFileAttributesW), in
+//                    whatever folder
 #pragma once
 
 #include <string>
 
 namespace plat::holds {
 
-// Whether a platform step is to be held in this process (a cheap test, so that the name of
-// a step is formed only when it is).
+// Whether a platform step is to be held or watched in this process (a cheap test, so that
+// the name of a step is formed only when it is).
 bool Armed();
-// Holds the process here when `step` is the step named (once in a process).
+// Tells the watcher (WatchTestSteps) of the platform step, then holds the process here when
+// `step` is the step named (once in a process).
 void HoldAtStep(const std::string& step);
+// The hold alone, for a step of the host's (the watcher is not told of it).
+void HoldHere(const std::string& step);
 
 }  // namespace plat::holds

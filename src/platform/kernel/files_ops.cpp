@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/absent_paths.h"
+#include "../core/step_holds.h"
 #include "../core/store_changes.h"
 #include "core/written_files.h"
 #include "kernel/attributes.h"
@@ -391,6 +392,13 @@ using namespace plat;
 
 KOVA_EXPORT DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   try {
+    // A test's hold (or watch) at a look at a file of that name, in whatever folder.
+    if (plat::holds::Armed() && lpFileName) {
+      const std::u16string_view name = plat::View(lpFileName);
+      const std::size_t cut = name.find_last_of(u"\\/:");
+      plat::holds::HoldAtStep("file look " +
+                              plat::ToUtf8(std::u16string(cut == name.npos ? name : name.substr(cut + 1))));
+    }
     std::string host;
     struct stat st;
     bool found = false;

@@ -277,11 +277,18 @@ std::vector<std::u16string> SplitList(const WCHAR* list) {
 
 KOVA_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
   try {
-    if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
+    if (!lpAppName || !lpKeyName) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return static_cast<UINT>(nDefault);
+    }
     Answer a = QueryString(lpAppName, lpKeyName, u"", lpFileName);
+    // As the string read tells it: the key found, or not there (the default); a read that
+    // failed answers the default too, with its own error.
+    SetLastError(a.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     if (!a.found || a.items.empty() || a.items[0].empty()) return static_cast<UINT>(nDefault);
     return ParseProfileInt(a.items[0]);
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return static_cast<UINT>(nDefault);
   }
 }
@@ -291,6 +298,7 @@ KOVA_EXPORT UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT n
     auto app = FromAnsi(lpAppName), key = FromAnsi(lpKeyName), file = FromAnsi(lpFileName);
     return GetPrivateProfileIntW(Ptr(app), Ptr(key), nDefault, Ptr(file));
   } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return static_cast<UINT>(nDefault);
   }
 }

@@ -16,6 +16,7 @@
 #include "win/files.h"
 #include "win/msgbox.h"
 #include "win/resources.h"
+#include "win/systext.h"
 
 namespace plat::ui {
 namespace {
@@ -53,14 +54,37 @@ std::vector<std::pair<std::u16string, std::u16string>> FilterPairs(LPCWSTR filte
   return out;
 }
 
-bool IsFolder(const std::u16string& path) {
+// What a look at a name found: a folder, a file, nothing, or no answer (the look itself
+// failed, its error the last error): a failed look is never taken for a name that is free.
+enum class Found { kFolder, kFile, kNothing, kFailed };
+
+Found LookAt(const std::u16string& path) {
   const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) ? Found::kFolder : Found::kFile;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return Found::kNothing;
+    default:
+      return Found::kFailed;
+  }
 }
 
-bool IsFile(const std::u16string& path) {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+// A look that failed: the person is told why (the name and the system's text of the error)
+// and the dialog stays.
+void TellLookFailed(HWND owner, const std::u16string& path, const WCHAR* title) {
+  const DWORD error = GetLastError();
+  WCHAR text[512] = {};
+  if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512,
+                      nullptr))
+    text[0] = 0;
+  MessageBoxW(owner, (path + u"\r\n" + (text[0] ? std::u16string(text) : u"The file could not be looked at."))
+                         .c_str(),
+              title, MB_ICONWARNING | MB_OK);
 }
 
 std::u16string Join(const std::u16string& folder, const std::u16string& name) { return JoinPath(folder, name); }
@@ -172,7 +196,12 @@ bool AcceptSeveral(HWND dlg, FileDialog& d, const std::vector<std::u16string>& t
       return false;
     }
     const std::u16string name = WithDefaultExtension(d, t);
-    if ((ofn.Flags & OFN_FILEMUSTEXIST) && !IsFile(Join(d.folder, name))) {
+    const Found found = (ofn.Flags & OFN_FILEMUSTEXIST) ? LookAt(Join(d.folder, name)) : Found::kFile;
+    if (found == Found::kFailed) {
+      TellLookFailed(dlg, Join(d.folder, name), ofn.lpstrTitle);
+      return false;
+    }
+    if (found != Found::kFile) {
       MessageBoxW(dlg, (Join(d.folder, name) + u"\r\nFile not found.").c_str(), ofn.lpstrTitle, MB_ICONWARNING | MB_OK);
       return false;
     }
@@ -220,7 +249,12 @@ bool Accept(HWND dlg, FileDialog& d) {
     return false;
   }
   std::u16string path = IsAbsolute(name) ? (name[0] == u'\\' ? d.folder.substr(0, 2) + name : name) : Join(d.folder, name);
-  if (IsFolder(path)) {
+  const Found atPath = LookAt(path);
+  if (atPath == Found::kFailed) {
+    TellLookFailed(dlg, path, ofn.lpstrTitle);
+    return false;
+  }
+  if (atPath == Found::kFolder) {
     d.folder = path;
     while (d.folder.size() > 3 && d.folder.back() == u'\\') d.folder.pop_back();
     SetDlgItemTextW(dlg, edt1, d.pattern.c_str());
@@ -233,15 +267,30 @@ bool Accept(HWND dlg, FileDialog& d) {
   const std::u16string folder = slash == std::u16string::npos ? d.folder : path.substr(0, std::max<std::size_t>(slash, 2));
   const std::u16string folderCheck = slash == 2 ? path.substr(0, 3) : folder;
   HWND owner = dlg;
-  if ((ofn.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(folderCheck)) {
-    MessageBoxW(owner, (path + u"\r\nThe path does not exist.").c_str(), ofn.lpstrTitle, MB_ICONWARNING | MB_OK);
+  if (ofn.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) {
+    const Found folderFound = LookAt(folderCheck);
+    if (folderFound == Found::kFailed) {
+      TellLookFailed(owner, folderCheck, ofn.lpstrTitle);
+      return false;
+    }
+    if (folderFound != Found::kFolder) {
+      MessageBoxW(owner, (path + u"\r\nThe path does not exist.").c_str(), ofn.lpstrTitle, MB_ICONWARNING | MB_OK);
+      return false;
+    }
+  }
+  // The name as it is now (the default extension added): the file it names, if any.
+  const Found named = (ofn.Flags & OFN_FILEMUSTEXIST) || (d.save && (ofn.Flags & OFN_OVERWRITEPROMPT))
+                          ? LookAt(path)
+                          : Found::kNothing;
+  if (named == Found::kFailed) {
+    TellLookFailed(owner, path, ofn.lpstrTitle);
     return false;
   }
-  if ((ofn.Flags & OFN_FILEMUSTEXIST) && !IsFile(path)) {
+  if ((ofn.Flags & OFN_FILEMUSTEXIST) && named != Found::kFile) {
     MessageBoxW(owner, (path + u"\r\nFile not found.").c_str(), ofn.lpstrTitle, MB_ICONWARNING | MB_OK);
     return false;
   }
-  if (d.save && (ofn.Flags & OFN_OVERWRITEPROMPT) && IsFile(path)) {
+  if (d.save && (ofn.Flags & OFN_OVERWRITEPROMPT) && named == Found::kFile) {
     if (MessageBoxW(owner, (path + u" already exists.\r\nDo you want to replace it?").c_str(), ofn.lpstrTitle,
                     MB_ICONWARNING | MB_YESNO) != IDYES)
       return false;

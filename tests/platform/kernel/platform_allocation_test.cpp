@@ -316,6 +316,13 @@ TEST_F(PlatformAllocation, EveryExportAnswersItsAnswerOrItsFailure) {
          if (n == 0 && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return std::nullopt;
          return wide(text);
        }},
+      {"GetPrivateProfileIntW",
+       [&]() -> Answer {
+         SetLastError(ERROR_SUCCESS);
+         const UINT n = GetPrivateProfileIntW(u"Setup", u"Warm", 0, u"C:\\drv\\kova.ini");
+         if (n == 0 && GetLastError() == ERROR_NOT_ENOUGH_MEMORY) return std::nullopt;
+         return number(n);
+       }},
       {"RegOpenKeyExW",
        [&]() -> Answer {
          HKEY opened = nullptr;

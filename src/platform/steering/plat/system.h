@@ -79,6 +79,11 @@ void SweepLeftovers();
 // writes the hold file and waits, at most ten minutes, until the test removes it; once in a
 // process. The host's steps and the platform's are held through this one call.
 void HoldAtTestStep(const char* step);
+// A test's watch of the platform's own steps (those a test may hold at: "ini read NAME",
+// "file dialog answered", ...): the watcher is told of each, on the thread that passes it,
+// from now on (null: none). The tests' allocation-failure build arms its failures there.
+using TestStepWatcher = void (*)(const char* step);
+void WatchTestSteps(TestStepWatcher watcher);
 
 // The machine's settings. A root keeps them in its store (store/machine/settings.ini):
 // SetSystemRoot takes them from there, or the defaults when the root has none, and every

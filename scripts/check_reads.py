@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The reads of stored state go through their checked home.
+
+A read whose answer decides a write, a question or a message must tell a read that failed
+from a value that is not there: the profile reads (GetPrivateProfileIntW, ReadIniInt, ...),
+the looks at a file's attributes (GetFileAttributesW), the registry and printer-data reads
+and the list counts built on them answer a default for both. Their checked forms are the
+home: ReadIniIntChecked and ReadIniStringChecked (src/common/base/ini_files.*), LookAtFile
+(base/file_ops.*), ReadPrinterDataChecked and ReadHklmValueChecked (base/printer_data_read.*),
+ReadPresetCount, ReadQualityCount and ReadStampCountChecked (src/common/stored/).
+
+This check reads every source of the driver and the host (src/common, src/code32,
+tools/drvhost) and fails listing each call of an unchecked read outside the home's files and
+outside the list of the calls that keep one (scripts/unchecked_reads.txt: one call site a
+line, `file | function | read | why a default is meant there`). A call is found by the
+function it is made in, not by its line, so that edits elsewhere in a file leave the list
+standing; the list's entries that match no call any more are named too (not a failure).
+
+Usage: check_reads.py [ROOT] [--list FILE]
+  ROOT: the project folder; by default this script's parent
+  FILE: the list of calls that keep an unchecked read (by default ROOT/scripts/unchecked_reads.txt)
+"""
+import argparse
+import os
+import re
+import sys
+
+# The reads that answer a default for a read that failed as for a value that is not there.
+UNCHECKED = (
+    'GetPrivateProfileIntW', 'GetPrivateProfileIntA', 'GetPrivateProfileStringW', 'GetPrivateProfileStringA',
+    'GetPrivateProfileSectionW', 'ReadIniInt', 'ReadIniString',
+    'GetFileAttributesW', 'GetFileAttributesA',
+    'RegQueryValueExW', 'RegQueryValueExA', 'GetPrinterDataW', 'GetPrinterDataExW',
+    'GetPrinterDataValue', 'ReadHklmValue', 'ReadDriverRegistryValue',
+    'GetPresetCount', 'GetQualityCount', 'GetStampCount', 'GetSharedStampCount', 'ReadStampCount',
+)
+# The folders whose code is the driver's and the host's.
+SCANNED = ('src/common', 'src/code32', 'tools/drvhost')
+# The home: the files that make the checked forms out of the unchecked reads.
+HOME = (
+    'src/common/base/ini_files.cpp',
+    'src/common/base/file_ops.cpp',
+    'src/common/base/printer_data_read.cpp',
+)
+SOURCE_ENDINGS = ('.cpp', '.h', '.inc')
+CALL = re.compile(r'\b(' + '|'.join(UNCHECKED) + r')\s*\(')
+# What may stand before a function's name where it is declared or defined: its type alone.
+DECLARATION_PREFIX = re.compile(r'^\s*(?:(?:inline|static|constexpr|extern|KOVA_EXPORT|WINAPI|const|unsigned)\s+)*'
+                                r'[A-Za-z_][\w:<>]*[\s*&]+(?:WINAPI\s+)?$')
+NOT_A_TYPE = {'return', 'else', 'case', 'throw', 'co_return', 'do', 'goto'}
+# The opening of a function's body: its name, its parameters, qualifiers, then a brace.
+FUNCTION_OPENING = re.compile(r'(~?[A-Za-z_][\w]*(?:::~?[A-Za-z_]\w*)*)\s*\(([^;{}()]|\([^;{}()]*\))*\)\s*'
+                              r'(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->\s*[\w:<>*&\s]+?)?\s*'
+                              r'(?::[^;{}]*?)?\{')
+KEYWORDS = {'if', 'for', 'while', 'switch', 'catch', 'return', 'sizeof', 'alignof', 'decltype', 'static_assert',
+            'defined', 'noexcept', 'requires'}
+
+
+# A comment, a raw string, a string or a character literal, as the compiler reads them.
+LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+                     re.DOTALL)
+
+
+def strip(text):
+    """The text with its comments and the insides of its string and character literals
+    blanked (lengths and lines kept), so that neither a mention nor a brace inside one counts."""
+    def blank(match):
+        inside = re.sub(r'[^\n]', ' ', match.group(0))
+        if match.group(0)[0] in '"\'R':
+            return match.group(0)[0] + inside[1:-1] + match.group(0)[-1]
+        return inside
+    return LITERAL.sub(blank, text)
+
+
+def functions(code):
+    """(start, end, name) of each function body of the (stripped) code."""
+    closing, open_at = {}, []
+    for i, c in enumerate(code):
+        if c == '{':
+            open_at.append(i)
+        elif c == '}' and open_at:
+            closing[open_at.pop()] = i
+    found = []
+    for match in FUNCTION_OPENING.finditer(code):
+        name = match.group(1)
+        if name.split('::')[-1] in KEYWORDS:
+            continue
+        opening = match.end() - 1
+        found.append((opening, closing.get(opening, len(code)), name))
+    return found
+
+
+def enclosing(bodies, position):
+    """The name of the innermost function whose body holds the position ('' outside any)."""
+    best = None
+    for start, end, name in bodies:
+        if start < position <= end and (best is None or start > best[0]):
+            best = (start, name)
+    return best[1] if best else '-'
+
+
+def calls(root):
+    """(file, function, read, line) of each call of an unchecked read outside the home."""
+    found = []
+    for top in SCANNED:
+        for directory, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(directory, name)
+                relative = os.path.relpath(path, root).replace(os.sep, '/')
+                if relative in HOME:
+                    continue
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    code = strip(f.read())
+                bodies = None
+                for match in CALL.finditer(code):
+                    line_start = code.rfind('\n', 0, match.start()) + 1
+                    before = code[line_start:match.start()]
+                    words = before.split()
+                    if DECLARATION_PREFIX.match(before) and not (words and words[0] in NOT_A_TYPE):
+                        continue  # a declaration or definition of the read, not a call
+                    if bodies is None:
+                        bodies = functions(code)
+                    found.append((relative, enclosing(bodies, match.start()), match.group(1),
+                                  code.count('\n', 0, match.start()) + 1))
+    return found
+
+
+def read_list(path):
+    """{(file, function, read): why} of the list, and the problems of its lines."""
+    entries, problems = {}, []
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            text = line.strip()
+            if not text or text.startswith('#'):
+                continue
+            parts = [p.strip() for p in text.split('|')]
+            if len(parts) != 4 or not all(parts[:3]) or not parts[3]:
+                problems.append(f'{path}:{number}: not "file | function | read | why": {text}')
+                continue
+            if parts[2] not in UNCHECKED:
+                problems.append(f'{path}:{number}: {parts[2]} is not an unchecked read this check knows')
+                continue
+            entries[(parts[0], parts[1], parts[2])] = parts[3]
+    return entries, problems
+
+
+def check(root, list_path):
+    entries, problems = read_list(list_path)
+    used = set()
+    for file, function, read, line in calls(root):
+        key = (file, function, read)
+        if key in entries:
+            used.add(key)
+            continue
+        where = f'in {function}' if function != '-' else 'outside any function'
+        problems.append(f'{file}:{line}: {read} {where} is an unchecked read: use its checked form '
+                        f'(see scripts/check_reads.py), or list it in {os.path.relpath(list_path, root)} '
+                        f'as "{file} | {function} | {read} | <why a default is meant there>"')
+    stale = [f'{file} | {function} | {read}' for (file, function, read) in sorted(set(entries) - used)]
+    return problems, stale
+
+
+def main():
+    parser = argparse.ArgumentParser(description='The reads of stored state go through their checked home.')
+    parser.add_argument('root', nargs='?', default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="the project folder (by default this script's parent)")
+    parser.add_argument('--list', help='the list of calls that keep an unchecked read')
+    arguments = parser.parse_args()
+    list_path = arguments.list or os.path.join(arguments.root, 'scripts', 'unchecked_reads.txt')
+    problems, stale = check(arguments.root, list_path)
+    for entry in stale:
+        print(f'reads: listed, but no such call any more (remove it from the list): {entry}', file=sys.stderr)
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        print(f'reads: {len(problems)} problem(s); a read whose answer decides a write, a question or a message '
+              'tells a read that failed from a value that is not there', file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
