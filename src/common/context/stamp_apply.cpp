@@ -82,7 +82,6 @@ int SaveStamp(DriverContext* context, int n) {
   SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
   return 0;
 }
-}
 
 BOOL DeleteStamp(DriverContext* context, int n) {
   if (!context || !context->work) return FALSE;
