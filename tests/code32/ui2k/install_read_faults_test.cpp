@@ -12,6 +12,7 @@
 #include "base/printer_paths.h"
 #include "context/context_create.h"
 #include "first_run_defaults.h"
+#include "model_ini_copy.h"
 #include "panelis_fixture.h"
 #include "plat/system.h"
 #include "stored/paths_and_names.h"
@@ -63,7 +64,9 @@ TEST_F(InstallReadFaults, AReadThatFailsWritesNothingAndFailsTheRoad) {
   WCHAR fennic[261] = {};
   MakeSettingsPath(fennic, 261, u"Fennic.ini", context_);
   const std::u16string userIni = GetUserIniPath(context_);
-  ASSERT_TRUE(fennic[0] && !userIni.empty());
+  WCHAR printerIni[MAX_PATH + 1] = {};
+  GetIniPathInSettingsDirFor(printerIni, 0, 0, printer_, nullptr);
+  ASSERT_TRUE(fennic[0] && !userIni.empty() && printerIni[0]);
   std::string stamp = "[Stamp0" + lang + "]\r\n";
   for (const char* key : {"kdmWmKind=1", "wdmWmOpaque=0", "wdmWmUnit=0", "wdmWmDensity=0", "wdmWmEffect=0",
                           "wdmWmPosi=0", "wdmWmPosiTile=0", "wdmWmPage=0", "wdmWmStartPage=0", "wdmWmEndPage=0",
@@ -88,6 +91,10 @@ TEST_F(InstallReadFaults, AReadThatFailsWritesNothingAndFailsTheRoad) {
       // it from the package's over the user's stamps.
       {"the list repair", userIni, "[" + lang + "]\r\nStampCount=1\r\n" + stamp,
        [&] { return RepairUserLists(context_) != 0; }, true},
+      // The printer's lists of this settings series: a version that failed to read must not be
+      // taken for another series, which copies the package's lists over the printer's.
+      {"the model INI copy", printerIni, "[" + lang + "]\r\nKstVersion=322\r\nStampCount=1\r\n" + stamp,
+       [&] { return CopyModelIniToPrinterIni(printer_, kModelIniFull, context_, nullptr, nullptr) == 1; }, true},
   };
   root_.WriteFile(u"C:\\drv\\Dorvale2.ini", "[" + lang + "]\r\nStampCount=1\r\n[Stamp0" + lang +
                                                 "]\r\nkdmWmKind=1\r\nwdmWmChar=SHARED\r\nwdmWmCharName=SHARED\r\n");
