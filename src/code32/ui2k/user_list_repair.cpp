@@ -50,6 +50,18 @@ Found FreeSizesBroken(DriverContext* context, const WCHAR* ini) {
   return Found::kSound;
 }
 
+// The free-size count of the second model INI: the whole list or none, as the list is kept;
+// false with the read's error.
+bool ReadSharedFreeSizeCount(DriverContext* context, int* count) {
+  *count = 0;
+  const WCHAR* file = GetSecondIniPath(context);
+  if (!file || !file[0]) return true;
+  INT stored = 0;
+  if (!ReadIniIntChecked(ListLanguageSection(context), u"FreeSizeCount", 0, file, &stored)) return false;
+  *count = stored == kFreeSizeEntries ? kFreeSizeEntries : 0;
+  return true;
+}
+
 // The stamp count of the second model INI, held as the list's counts are; false with the
 // read's error.
 bool ReadSharedStampCount(DriverContext* context, int* count) {
@@ -113,8 +125,10 @@ int RepairUserLists(DriverContext* context) {
   const Found freeSizes = FreeSizesBroken(context, ini);
   if (freeSizes == Found::kFailed) return 0;
   if (freeSizes == Found::kBroken) {
+    int shared = 0;
+    if (!ReadSharedFreeSizeCount(context, &shared)) return 0;
     const int pushed = PushSettingsSnapshot(context);
-    SetFreeSizeCount(context, GetSharedFreeSizeCount(context));
+    SetFreeSizeCount(context, shared);
     const int count = GetFreeSizeCount(context);
     for (int i = 0; i < count; ++i) {
       ClearFreeSize(context, i);
