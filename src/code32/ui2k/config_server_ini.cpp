@@ -59,21 +59,25 @@ const WCHAR* ListEntryName(const WCHAR* path, DWORD length) {
 }
 
 // The key's value from one INI section into another, when the source has it (and, with
-// skipEmpty, when it is not empty).
-void CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* from, const WCHAR* to,
+// skipEmpty, when it is not empty). False, with the read's error, when the source could not
+// be read (nothing is written then).
+bool CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* from, const WCHAR* to,
              bool skipEmpty = false) {
-  if (!key || !key[0]) return;
+  if (!key || !key[0]) return true;
   std::vector<WCHAR> value(kValueChars, 0);
   static constexpr WCHAR kMissing[] = u"\x1F";
-  ReadIniString(fromSection, key, kMissing, value.data(), kValueChars, from);
-  if (WideEquals(value.data(), kMissing) || (skipEmpty && !value[0])) return;
+  if (!ReadIniStringChecked(fromSection, key, kMissing, value.data(), kValueChars, from)) return false;
+  if (WideEquals(value.data(), kMissing) || (skipEmpty && !value[0])) return true;
   WriteIniString(toSection, key, value.data(), to);
+  return true;
 }
 
-// A count key, held to 0..limit, written as decimal; the held count.
+// A count key, held to 0..limit, written as decimal; the held count. -1, with the read's
+// error and nothing written, when the source could not be read.
 int CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, int limit, const WCHAR* from,
               const WCHAR* to) {
-  const INT raw = ReadIniInt(fromSection, key, 0, from);
+  INT raw = 0;
+  if (!ReadIniIntChecked(fromSection, key, 0, from, &raw)) return -1;
   const int count = raw < 0 ? 0 : (raw > limit ? limit : raw);
   WCHAR digits[12] = {};
   int n = count, d = 0;
@@ -87,10 +91,12 @@ int CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key
   return count;
 }
 
-void CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vector<WORD>& ids, const WCHAR* from,
+bool CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vector<WORD>& ids, const WCHAR* from,
                    const WCHAR* to) {
-  CopyKey(section, section, u"KstVersion", from, to, true);
-  for (WORD id : ids) CopyKey(section, section, GetFieldName(context, id), from, to);
+  if (!CopyKey(section, section, u"KstVersion", from, to, true)) return false;
+  for (WORD id : ids)
+    if (!CopyKey(section, section, GetFieldName(context, id), from, to)) return false;
+  return true;
 }
 
 // The INI files the driver keeps in a settings folder (the per-printer INIs, Fennic.ini,
@@ -106,31 +112,36 @@ bool IsDriverIniName(const WCHAR* name) {
 // part is not a plain file name or does not fit, a name of one of the driver's INI files,
 // and a file that exists there and is neither this entry's own file nor new in this merge
 // (another printer's preset, a package, any file the driver keeps there). taken holds the
-// paths this merge already gave out, so that two entries never share one file.
-bool RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* folder,
-                     const WCHAR* from, const WCHAR* to, std::vector<std::u16string>& taken) {
+// paths this merge already gave out, so that two entries never share one file. kFailed,
+// with the read's error and nothing written, when either INI could not be read.
+enum class Rewrite { kDone, kSkipped, kFailed };
+Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* folder,
+                        const WCHAR* from, const WCHAR* to, std::vector<std::u16string>& taken) {
   WCHAR path[MAX_PATH] = {};
-  const WCHAR* name = ListEntryName(path, ReadIniString(fromSection, key, u"", path, MAX_PATH, from));
+  if (!ReadIniStringChecked(fromSection, key, u"", path, MAX_PATH, from)) return Rewrite::kFailed;
+  const WCHAR* name = ListEntryName(path, static_cast<DWORD>(WideLength(path)));
   WCHAR rewritten[MAX_PATH] = {};
-  if (!name || IsDriverIniName(name) || !JoinPath(rewritten, MAX_PATH, folder, name)) return false;
+  if (!name || IsDriverIniName(name) || !JoinPath(rewritten, MAX_PATH, folder, name)) return Rewrite::kSkipped;
   for (const std::u16string& other : taken)
-    if (EqualNoCase(other.c_str(), rewritten)) return false;
+    if (EqualNoCase(other.c_str(), rewritten)) return Rewrite::kSkipped;
   if (PathExists(rewritten)) {
     WCHAR own[MAX_PATH] = {};
-    ReadIniString(toSection, key, u"", own, MAX_PATH, to);
-    if (!EqualNoCase(own, rewritten)) return false;
+    if (!ReadIniStringChecked(toSection, key, u"", own, MAX_PATH, to)) return Rewrite::kFailed;
+    if (!EqualNoCase(own, rewritten)) return Rewrite::kSkipped;
   }
   taken.emplace_back(rewritten);
   WriteIniString(toSection, key, rewritten, to);
-  return true;
+  return Rewrite::kDone;
 }
 
 // The fetched copy of an entry's file in the server folder: the folder + the file part of
-// the entry's path in the user's INI; false when there is none.
-bool FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
+// the entry's path in the user's INI; kNotThere when there is none, kFailed with the read's
+// error when the INI could not be read.
+ReadAnswer FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
   WCHAR path[MAX_PATH] = {};
-  const WCHAR* name = ListEntryName(path, ReadIniString(section, key, u"", path, MAX_PATH, ini));
-  return name && JoinPath(out, MAX_PATH, folder, name) && PathExists(out);
+  if (!ReadIniStringChecked(section, key, u"", path, MAX_PATH, ini)) return ReadAnswer::kFailed;
+  const WCHAR* name = ListEntryName(path, static_cast<DWORD>(WideLength(path)));
+  return name && JoinPath(out, MAX_PATH, folder, name) && PathExists(out) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
 // Each fetched file of a list loaded under the server printer's name and saved as the
@@ -150,7 +161,12 @@ bool StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const
     else
       MakeQualityKey(key, i);
     WCHAR fetched[MAX_PATH] = {};
-    if (!FetchedEntryFile(section, key, folder, ini, fetched)) continue;
+    const ReadAnswer look = FetchedEntryFile(section, key, folder, ini, fetched);
+    if (look == ReadAnswer::kFailed && whole) {
+      whole = false;
+      error = GetLastError();
+    }
+    if (look != ReadAnswer::kValue) continue;
     int loaded = 0;
     {
       ScopedDisplayName server(context, serverPrinter);
@@ -171,10 +187,15 @@ void WriteMarker(HANDLE printer, const char16_t* name, DWORD value) {
   SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
 }
 
-// The printer-data marker, or 0 when absent.
-DWORD ReadMarker(HANDLE printer, const char16_t* name) {
-  DWORD value = 0;
-  return GetPrinterDataValue(printer, &value, sizeof value, name, 0) ? value : 0;
+// The printer-data marker into *value (0 when absent); false, with the read's error, when it
+// could not be read.
+bool ReadMarker(HANDLE printer, const char16_t* name, DWORD* value) {
+  *value = 0;
+  DWORD stored = 0;
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, name, &stored, sizeof stored, nullptr, nullptr);
+  if (answer == ReadAnswer::kFailed) return false;
+  if (answer == ReadAnswer::kValue) *value = stored;
+  return true;
 }
 
 }  // namespace
@@ -199,14 +220,16 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   // Free sizes and stamps of the language section.
   const WCHAR* language = GetLanguageCodeCopy(context);
   const int freeSizes = CopyCount(language, language, u"FreeSizeCount", kFreeSizeEntries, serverIni, userIni);
+  if (freeSizes < 0) return 0;
   const std::vector<WORD> freeSizeIds = {fid::wdmFreeSizeName, fid::wdmFreeSizeWidth, fid::wdmFreeSizeLength,
                                          fid::wdmFreeSizeTray, fid::wdmFreeSizeOrient};
   for (int n = 0; n < freeSizes; ++n) {
     WCHAR section[kListSectionChars] = {};
     MakeFreeSizeSection(section, n, context);
-    CopyFieldKeys(context, section, freeSizeIds, serverIni, userIni);
+    if (!CopyFieldKeys(context, section, freeSizeIds, serverIni, userIni)) return 0;
   }
   const int stamps = CopyCount(language, language, u"StampCount", kMaxStampCount, serverIni, userIni);
+  if (stamps < 0) return 0;
   std::vector<WORD> stampIds = {fid::kdmWmKind};
   for (WORD id = fid::wdmWmOpaque; id <= fid::wdmWmAngle; ++id) stampIds.push_back(id);
   stampIds.push_back(fid::kdmWmID);
@@ -217,36 +240,42 @@ int MergeServerUserLists(DriverContext* context, const WCHAR* serverPrinter, con
   for (int n = 0; n < stamps; ++n) {
     WCHAR section[kListSectionChars] = {};
     MakeStampSection(section, n, context);
-    CopyFieldKeys(context, section, stampIds, serverIni, userIni);
+    if (!CopyFieldKeys(context, section, stampIds, serverIni, userIni)) return 0;
   }
 
   // The preset and quality lists of the server printer into the printer's own section.
   const WCHAR* own = GetPrinterSectionName(context);
   const int presets = CopyCount(serverPrinter, own, u"Count", kMaxPresets, serverIni, userIni);
+  if (presets < 0) return 0;
   std::vector<bool> presetsMerged(static_cast<std::size_t>(presets), false);
   std::vector<std::u16string> taken;
   for (int i = 0; i < presets; ++i) {
     WCHAR key[kPresetKeyChars] = {};
     MakePresetKey(key, i, PRESET_KEY_FILE);
-    if (!RewriteListPath(serverPrinter, own, key, userFolder, serverIni, userIni, taken)) continue;
+    const Rewrite rewrite = RewriteListPath(serverPrinter, own, key, userFolder, serverIni, userIni, taken);
+    if (rewrite == Rewrite::kFailed) return 0;
+    if (rewrite == Rewrite::kSkipped) continue;
     presetsMerged[static_cast<std::size_t>(i)] = true;
     MakePresetKey(key, i, PRESET_KEY_NAME);
-    CopyKey(serverPrinter, own, key, serverIni, userIni);
+    if (!CopyKey(serverPrinter, own, key, serverIni, userIni)) return 0;
     MakePresetKey(key, i, PRESET_KEY_COMMENT);
-    CopyKey(serverPrinter, own, key, serverIni, userIni);
+    if (!CopyKey(serverPrinter, own, key, serverIni, userIni)) return 0;
   }
   const int qualities = CopyCount(serverPrinter, own, u"QualityCount", kMaxQualityEntries, serverIni, userIni);
+  if (qualities < 0) return 0;
   std::vector<bool> qualitiesMerged(static_cast<std::size_t>(qualities), false);
   for (int i = 0; i < qualities; ++i) {
     WCHAR key[kListKeyChars] = {};
     MakeQualityKey(key, i);
-    if (!RewriteListPath(serverPrinter, own, key, userFolder, serverIni, userIni, taken)) continue;
+    const Rewrite rewrite = RewriteListPath(serverPrinter, own, key, userFolder, serverIni, userIni, taken);
+    if (rewrite == Rewrite::kFailed) return 0;
+    if (rewrite == Rewrite::kSkipped) continue;
     qualitiesMerged[static_cast<std::size_t>(i)] = true;
     WCHAR nameKey[kListKeyChars + 4] = {};
     CopyWide(nameKey, kListKeyChars + 4, key);
     const std::size_t n = WideLength(nameKey);
     CopyWide(nameKey + n, kListKeyChars + 4 - n, u"Name");
-    CopyKey(serverPrinter, own, nameKey, serverIni, userIni);
+    if (!CopyKey(serverPrinter, own, nameKey, serverIni, userIni)) return 0;
   }
 
   // The fetched files become the user's entries; the settings are put back afterwards. A
@@ -281,14 +310,21 @@ int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerIn
   if (!current) return 0;
   WCHAR serverIni[MAX_PATH] = {};
   if (!GetServerFolderIni(context, serverIni, MAX_PATH)) return 0;
-  const INT flag = ReadIniInt(kZeviveSection, kZeviveFlag, 0, serverIni);
-  if (ReadMarker(printer, u"ZeviveConnection") != 1) {
+  // A flag or marker that could not be read decides nothing: no marker is written from it.
+  INT flag = 0;
+  DWORD connection = 0;
+  if (!ReadIniIntChecked(kZeviveSection, kZeviveFlag, 0, serverIni, &flag) ||
+      !ReadMarker(printer, u"ZeviveConnection", &connection))
+    return 0;
+  if (connection != 1) {
     if (flag == 0) return 0;
     WriteMarker(printer, u"ZeviveConnection", 1);
     WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag));
     if (flag != 1) return 0;
   }
-  if (ReadMarker(printer, u"ZeviveIni") == 0 && flag != 0) WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag));
+  DWORD iniMarker = 0;
+  if (!ReadMarker(printer, u"ZeviveIni", &iniMarker)) return 0;
+  if (iniMarker == 0 && flag != 0) WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag));
   if (flag != 1) return 0;
   WCHAR serverPrinter[MAX_PATH] = {};
   if (!GetServerPrinterName(context, serverPrinter, MAX_PATH) ||

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
@@ -149,7 +150,9 @@ int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer,
   }
   installing.Set();
   const bool connection = InfoHasServerName(records.printer);
-  if (connection || (IsBatchInstallDone(printer) && HasPrinterDevmode(records.printer))) {
+  const int batchDone = connection ? 0 : IsBatchInstallDone(printer);
+  if (batchDone < 0) return 0;  // not known whether the printer was set up: nothing is built or written
+  if (connection || (batchDone == 1 && HasPrinterDevmode(records.printer))) {
     RoadContext context(
         CreateContextWithFlags(printer, printer, 0, 0x1B00, 0x80000000u, records.printer, records.driver));
     if (!context) return 0;
@@ -212,9 +215,12 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
   records.Fetch(printer);
 
   WCHAR ini[MAX_PATH + 1] = {};
-  if (GetIniPathInSettingsDirFor(ini, 0, 0, printer, records.printer) != 0 && ini[0] &&
-      GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES)
-    return 1;  // a printer this driver never set up: the conversion is all
+  if (GetIniPathInSettingsDirFor(ini, 0, 0, printer, records.printer) != 0 && ini[0]) {
+    DWORD attributes = 0;
+    const ReadAnswer look = LookAtFile(ini, &attributes);
+    if (look == ReadAnswer::kNotThere) return 1;  // a printer this driver never set up: the conversion is all
+    if (look == ReadAnswer::kFailed) return 0;    // not known whether it was set up: nothing is upgraded
+  }
 
   installing.Set();
   RoadContext held(CreateContextWithFlags(printer, printer, 0, 0x300, 0x80000000u, records.printer, records.driver));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/file_names.h"
+#include "base/file_ops.h"
+#include "base/ini_files.h"
 #include "base/made_on_first_use.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
@@ -182,14 +184,17 @@ int StripCsrSectionsTelling(const WCHAR* file, bool* dropped) {
 // changed and no marker written.
 int StripIniAndCompanions(const WCHAR* ini, const WCHAR* directory, int mark, bool* clean) {
   *clean = false;
-  const DWORD iniAttributes = GetFileAttributesW(ini);
-  const DWORD dirAttributes = GetFileAttributesW(directory);
-  if (iniAttributes == INVALID_FILE_ATTRIBUTES || dirAttributes == INVALID_FILE_ATTRIBUTES ||
-      !(dirAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return 1;
   // A file that cannot be read or rewritten stops the work without failing the caller: the
   // leftovers belong to other queues, the old file stays whole, and the marker stays unset,
-  // so a later call tries again.
+  // so a later call tries again. A look that failed is such a file, not one that is not there.
+  DWORD iniAttributes = 0, dirAttributes = 0;
+  const ReadAnswer iniLook = LookAtFile(ini, &iniAttributes);
+  if (iniLook == ReadAnswer::kFailed) return 0;
+  const ReadAnswer dirLook =
+      iniLook == ReadAnswer::kValue ? LookAtFile(directory, &dirAttributes) : ReadAnswer::kNotThere;
+  if (dirLook == ReadAnswer::kFailed) return 0;
+  if (iniLook != ReadAnswer::kValue || dirLook != ReadAnswer::kValue || !(dirAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return 1;
   bool dropped = false;
   if (!StripCsrSectionsTelling(ini, &dropped)) return 0;
 
@@ -222,11 +227,15 @@ bool IniAndDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kin
          KindDirectory(printer, printerInfo, kind, directory);
 }
 
-// NeedsCsrIniCorrection on a known INI path.
+// NeedsCsrIniCorrection on a known INI path; 1 also when the INI or its marker could not be
+// read (not known, so neither "nothing to do" nor a strip).
 int NeedsCorrection(const WCHAR* ini) {
-  if (GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES) return 0;
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(ini, &attributes);
+  if (look == ReadAnswer::kNotThere) return 0;
+  if (look == ReadAnswer::kFailed) return 1;
   WCHAR done[8] = {};
-  GetPrivateProfileStringW(u"COMMON", u"CSRIniCorrectDone", u"", done, 8, ini);
+  if (!ReadIniStringChecked(u"COMMON", u"CSRIniCorrectDone", u"", done, 8, ini)) return 1;
   return done[0] ? 0 : 2;
 }
 
@@ -341,7 +350,10 @@ int CorrectCsrIniSections(HANDLE printer, const PRINTER_INFO_2W* printerInfo, in
   bool unchanged = false;
   {
     DriverMutexLock lock(nullptr);
-    if (NeedsCorrection(ini) != 2) {
+    const int needs = NeedsCorrection(ini);
+    if (needs == 1) {
+      result = 0;  // the INI could not be read: not known to be clean, not stripped
+    } else if (needs != 2) {
       unchanged = marked = true;
     } else if (!haveDirectory || StripIniAndCompanions(ini, directory, 1, &unchanged) != 0) {
       result = 0;

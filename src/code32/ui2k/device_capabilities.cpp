@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/driver_context.h"
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -103,7 +104,10 @@ DWORD ReadPrintRatePpm(HANDLE printer) {
   }
   if (!section[0]) GetModelNameForPrinter(printer, section);
   if (!section[0]) return 0;
-  return GetPrivateProfileIntW(section, u"PPM", 0, ini);
+  // A rate that could not be read is not told as "unknown" (0): the query fails with the read's error.
+  INT ppm = 0;
+  if (!ReadIniIntChecked(section, u"PPM", 0, ini, &ppm)) return kFailed;
+  return static_cast<DWORD>(ppm);
 }
 
 DWORD GetColorDeviceCapability(HANDLE printer) {

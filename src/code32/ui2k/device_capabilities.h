@@ -18,7 +18,8 @@ DWORD GetContextCapability(HANDLE printer, WORD capability, LPWSTR output, const
 // 1 when the "Duplex" printer data is non-zero, or zero with the duplex lock bit set; 0
 // when zero otherwise; -1 when it cannot be read.
 DWORD GetDuplexCapability(HANDLE printer);
-// "PPM" of the driver's section in the second model INI; 0 when missing.
+// "PPM" of the driver's section in the second model INI; 0 when missing; -1, with the read's
+// error, when the INI could not be read.
 DWORD ReadPrintRatePpm(HANDLE printer);
 // 1 for a colour device by the stored device-mode and the colour lock, 0 for monochrome,
 // -1 without a stored device-mode. Only the bytes the stored device-mode declares

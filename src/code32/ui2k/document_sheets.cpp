@@ -101,20 +101,27 @@ void FreeSnapshotBuffer(DriverContext* context) {
 }
 
 // The first-run keys of Fennic.ini for this printer.
-void ApplyFirstRunKeys(DriverContext* context) {
+// False, with the read's error and nothing applied or written, when Fennic.ini could not be
+// read: the sheet does not open on settings that are not the printer's.
+bool ApplyFirstRunKeys(DriverContext* context) {
   WCHAR path[261] = {};
   MakeSettingsPath(path, 261, u"Fennic.ini", context);
-  if (!path[0] || !PathExists(path)) return;
+  if (!path[0] || !PathExists(path)) return true;
   const WCHAR* section = GetPrinterDisplayName(context);
-  if (!section) return;
-  const INT done = ReadIniInt(section, u"KovaInstDone", -1, path);
+  if (!section) return true;
+  INT done = -1;
+  if (!ReadIniIntChecked(section, u"KovaInstDone", -1, path, &done)) return false;
   switch (done & 0xFF) {
-    case 1:
-      WriteFieldRawById(context, fid::kdmLanguageID,
-                        static_cast<DWORD>(ReadIniInt(section, u"DispLang", 0, path) & 0xFF));
-      break;
-    case 0: LoadInstallDefaults(section, context); break;
-    default: break;
+    case 1: {
+      INT language = 0;
+      if (!ReadIniIntChecked(section, u"DispLang", 0, path, &language)) return false;
+      WriteFieldRawById(context, fid::kdmLanguageID, static_cast<DWORD>(language & 0xFF));
+      return true;
+    }
+    case 0:
+      return LoadInstallDefaults(section, context);
+    default:
+      return true;
   }
 }
 
@@ -170,7 +177,12 @@ DriverContext* BuildDocumentContext(const DOCUMENTPROPERTYHEADER* header, EntryF
     ReleaseContext(context, CTXR_CACHE);
     return nullptr;
   }
-  ApplyFirstRunKeys(context);
+  if (!ApplyFirstRunKeys(context)) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_CACHE);
+    SetLastError(error);
+    return nullptr;
+  }
   SetStateByte(context, fid::KPD_kdmTSE, IsTerminalServerFor(context->hPrinter, frame.driverInfo()) ? 1 : 0);
   SetStateByte(context, fid::KPD_kdmAdmin, IsUserAdminIfNeeded(context) ? 1 : 0);
   DWORD mergeFlags = kMergeDocument;

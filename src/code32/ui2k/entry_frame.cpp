@@ -45,11 +45,12 @@ BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID) {
 int LacksSpoolerPrinterName(HANDLE printer) {
   if (!printer || !IsNt6OrLater()) return 0;
   // Only whether the value exists matters: its size is asked for, so that a name of any
-  // length is found.
+  // length is found. Only a value that is not there leads to the clean-up: a read that
+  // failed removes nothing (a later entry looks again).
   DWORD type = 0;
   DWORD needed = 0;
   const DWORD rc = GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type, nullptr, 0, &needed);
-  return rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA ? 0 : 1;
+  return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND ? 1 : 0;
 }
 
 int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {

@@ -15,8 +15,9 @@ HINSTANCE GetPanelisModule();
 BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 // 1 on Windows Vista and later when the printer has no "DsSpooler" "printerName" value;
-// 0 otherwise and for a null handle. The value's size is asked for, so a long name counts
-// as present.
+// 0 otherwise, for a null handle and when the value could not be read (a failed read is
+// not taken for a missing name). The value's size is asked for, so a long name counts as
+// present.
 int LacksSpoolerPrinterName(HANDLE printer);
 // 1 on Windows Vista and later when the record's printer name begins with "\\CSR|"
 // (case-insensitive). Without a record the printer's own is fetched and freed; 0 for a

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "base/file_ops.h"
 #include "base/settings_dirs.h"
 #include "outside/job_control_abi.h"
 #include "outside/job_control_binder.h"
@@ -261,13 +262,12 @@ bool EventStoredState::Take(HANDLE printer) {
   buffer[0] = 0;
   add(GetUserDataDir(buffer, MAX_PATH, printer), buffer);
   for (Root& root : roots_) {
-    // A look that failed is not a missing root: the put-back would remove the whole of it.
-    if (GetFileAttributesW(root.folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      root.existed = true;
-    } else {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-    }
+    // A root whose look failed is not taken for one that was not there (which the put-back
+    // would remove): the taking fails with the look's error.
+    DWORD attributes = 0;
+    const ReadAnswer look = LookAtFile(root.folder.c_str(), &attributes);
+    if (look == ReadAnswer::kFailed) return false;
+    root.existed = look == ReadAnswer::kValue;
     if (root.existed && !TakeFolder(root.folder, 0)) return false;
   }
   taken_ = true;
@@ -280,9 +280,10 @@ bool EventStoredState::TakeFile(const WCHAR* path) {
   if (std::any_of(files_.begin(), files_.end(), [&](const File& f) { return f.path == name; }) ||
       std::find(absent_.begin(), absent_.end(), name) != absent_.end())
     return true;
-  if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(name.c_str(), &attributes);
+  if (look == ReadAnswer::kFailed) return false;
+  if (look == ReadAnswer::kNotThere) {
     absent_.push_back(std::move(name));
     return true;
   }

@@ -39,15 +39,27 @@ int ReadFirstRunKeys(const WCHAR* section, DriverContext* context) {
   if (!section || !context || !context->work) return 0;
   WCHAR ini[MAX_PATH + 1];
   if (!FirstRunIni(context, ini) || !PathExists(ini)) return 0;
-  if (ReadIniInt(section, u"KovaInstDone", kNotRead, ini) != 0) return 0;
-  if (ReadIniInt(section, u"DispLang", kNotRead, ini) == kNotRead) return 0;
+  // Every key is read before anything is kept: a key that could not be read leaves the work
+  // area and the INI as they were.
+  INT done = 0, language = 0, codeUse = 0, codeFixed = 0, paper = 0, unit = 0;
+  if (!ReadIniIntChecked(section, u"KovaInstDone", kNotRead, ini, &done)) return -1;
+  if (done != 0) return 0;
+  if (!ReadIniIntChecked(section, u"DispLang", kNotRead, ini, &language)) return -1;
+  if (language == kNotRead) return 0;
+  WCHAR code[kUserCodeChars] = {};
+  if (!ReadIniIntChecked(section, u"UserCode", 0, ini, &codeUse) ||
+      !ReadIniIntChecked(section, u"UserCodeFIX", 0, ini, &codeFixed) ||
+      !ReadIniStringChecked(section, u"UserCodeString", u"", code, kUserCodeChars, ini) ||
+      !ReadIniIntChecked(section, u"DefPaper", 9, ini, &paper) ||
+      !ReadIniIntChecked(section, u"DefUnit", 0, ini, &unit))
+    return -1;
   WorkArea* work = context->work;
-  work->userCodeUse = static_cast<BYTE>(ReadIniInt(section, u"UserCode", 0, ini));
-  work->userCodeFixed = static_cast<BYTE>(ReadIniInt(section, u"UserCodeFIX", 0, ini));
-  ReadIniString(section, u"UserCodeString", u"", work->userCode, kUserCodeChars, ini);
-  work->defaultLanguage = static_cast<WORD>(ReadIniInt(section, u"DispLang", 0, ini));
-  work->defaultPaper = static_cast<WORD>(ReadIniInt(section, u"DefPaper", 9, ini));
-  work->defaultUnit = static_cast<WORD>(ReadIniInt(section, u"DefUnit", 0, ini));
+  work->userCodeUse = static_cast<BYTE>(codeUse);
+  work->userCodeFixed = static_cast<BYTE>(codeFixed);
+  for (DWORD i = 0; i < kUserCodeChars; ++i) work->userCode[i] = code[i];
+  work->defaultLanguage = static_cast<WORD>(language);
+  work->defaultPaper = static_cast<WORD>(paper);
+  work->defaultUnit = static_cast<WORD>(unit);
   WriteIniString(section, u"KovaInstDone", u"1", ini);
   return 1;
 }
@@ -64,12 +76,14 @@ void SetFirstRunLocaleDefaults(const WCHAR*, DriverContext* context) {
   work->localeCountry = static_cast<WORD>(letter ? country : 0);
 }
 
-void LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
-  if (!section || !context || !context->work) return;
+bool LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
+  if (!section || !context || !context->work) return true;
   WorkArea* work = context->work;
   WCHAR ini[MAX_PATH + 1];
   const bool haveIni = FirstRunIni(context, ini);
-  if (ReadFirstRunKeys(section, context)) {
+  const int read = ReadFirstRunKeys(section, context);
+  if (read < 0) return false;
+  if (read) {
     WriteFieldRawById(context, fid::kdmLogCodeUse, work->userCodeUse);
     SetCode(context, fid::kdmLogCode, work->userCode);
     SetStateByte(context, fid::KPD_kdmUserCodeFIX, work->userCodeFixed);
@@ -107,6 +121,7 @@ void LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
   WriteFieldRawById(context, fid::kdmLocaleID, work->localeCountry);
   WriteFieldRawById(context, fid::kdmDspUnit, work->defaultUnit);
   WriteFieldRawById(context, fid::dmPaperSize, work->defaultPaper);
+  return true;
 }
 
 void SaveUserCodeFirstRunKeys(const WCHAR* section, int mode, DriverContext* context) {

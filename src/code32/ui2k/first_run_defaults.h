@@ -9,10 +9,12 @@ struct DriverContext;
 
 // The first-run keys when present and not yet applied, else the locale defaults; then the
 // help file's language and the product's paper default; the result goes to kdmLanguageID,
-// kdmDspLanguageID, kdmLocaleID, kdmDspUnit and dmPaperSize.
-void LoadInstallDefaults(const WCHAR* section, DriverContext* context);
+// kdmDspLanguageID, kdmLocaleID, kdmDspUnit and dmPaperSize. False, with the read's error
+// and nothing written or applied, when Fennic.ini could not be read.
+bool LoadInstallDefaults(const WCHAR* section, DriverContext* context);
 // Fennic.ini exists, "KovaInstDone" reads 0 and "DispLang" is present: the keys go to the
-// work area and "KovaInstDone" := "1". 1 when they were read.
+// work area and "KovaInstDone" := "1". 1 when they were read; -1, with the read's error and
+// nothing kept or written, when the INI could not be read.
 int ReadFirstRunKeys(const WCHAR* section, DriverContext* context);
 // The display language of the user's locale (the help file's when the language table lacks
 // it), and paper, unit and country code from the locale's country.

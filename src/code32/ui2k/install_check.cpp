@@ -1,5 +1,6 @@
 #include "install_check.h"
 
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
@@ -79,9 +80,12 @@ int RunUserCopies(HANDLE printer, int state, const PRINTER_INFO_2W* pi, const DR
 int CheckConnection(HANDLE printer, const PRINTER_INFO_2W* pi, const DRIVER_INFO_3W* di) {
   IniPlace common(printer, pi, 0);
   if (!common.ok) return 1;
-  if (ReadIniInt(common.section, u"BatchInstallDone", 0, common.ini) != 0) {
+  // A key that could not be read decides no install: the check fails with the read's error.
+  INT batchDone = 0;
+  if (!ReadIniIntChecked(common.section, u"BatchInstallDone", 0, common.ini, &batchDone)) return 0;
+  if (batchDone != 0) {
     WCHAR version[64] = {};
-    ReadIniString(common.section, u"DrvInstVersion", u"", version, 64, common.ini);
+    if (!ReadIniStringChecked(common.section, u"DrvInstVersion", u"", version, 64, common.ini)) return 0;
     if (!SameTextNoCase(version, ProductVersionText())) {
       // Runs outside the driver mutex, by whichever user opened the connection: the
       // context takes the mutex itself and skips the administrator test.
@@ -127,18 +131,28 @@ int GetInstallTimeState(HANDLE printer, int* state, const PRINTER_INFO_2W* print
   IniPlace common(printer, printerInfo, 0);
   FreeMem(owned);
   if (!common.ok) return 0;
-  if (!user.ok || GetFileAttributesW(user.ini) == INVALID_FILE_ATTRIBUTES) {
+  // A look or a time stamp that could not be read is no state: 0 with the read's error, so
+  // that no copy is made over the user's files from it.
+  DWORD attributes = 0;
+  const ReadAnswer look = user.ok ? LookAtFile(user.ini, &attributes) : ReadAnswer::kNotThere;
+  if (look == ReadAnswer::kFailed) return 0;
+  if (look == ReadAnswer::kNotThere) {
     *state = 1;
     return 1;
   }
   WCHAR userTime[64] = {}, first[64] = {}, commonTime[64] = {};
+  bool read = false;
+  DWORD error = ERROR_SUCCESS;
   {
     DriverMutexLock lock(nullptr);
-    ReadIniString(user.section, u"DrvInstTime", u"", userTime, 64, user.ini);
-    if (common.ok) {
-      ReadIniString(common.section, u"DrvFirstInstTime", u"", first, 64, common.ini);
-      ReadIniString(common.section, u"DrvInstTime", u"", commonTime, 64, common.ini);
-    }
+    read = ReadIniStringChecked(user.section, u"DrvInstTime", u"", userTime, 64, user.ini) &&
+           ReadIniStringChecked(common.section, u"DrvFirstInstTime", u"", first, 64, common.ini) &&
+           ReadIniStringChecked(common.section, u"DrvInstTime", u"", commonTime, 64, common.ini);
+    if (!read) error = GetLastError();
+  }
+  if (!read) {
+    SetLastError(error);
+    return 0;
   }
   if (!userTime[0] || CompareStamps(userTime, first) < 0) {
     *state = 1;
@@ -157,11 +171,13 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
   const WCHAR* ini = iniPath ? iniPath : place.ini;
   const WCHAR* section = sectionName ? sectionName : place.section;
   if (!ini[0] || !section[0]) return 0;
-  const int stored = ReadIniInt(section, u"KstVersion", 0xFFFF, ini);
+  // A version that could not be read decides no install nor a stamp: 0 with the read's error.
+  INT stored = 0;
+  if (!ReadIniIntChecked(section, u"KstVersion", 0xFFFF, ini, &stored)) return 0;
   const int compare = stored == 0xFFFF ? 2 : CompareVersions(static_cast<DWORD>(stored), kSettingsVersion);
   if (compare == 0) {
     WCHAR version[64] = {};
-    ReadIniString(section, u"DrvInstVersion", u"", version, 64, ini);
+    if (!ReadIniStringChecked(section, u"DrvInstVersion", u"", version, 64, ini)) return 0;
     if (SameTextNoCase(version, ProductVersionText())) return 1;
   }
   if (compare == 2 && !InitializePrinterSettings(printer, nullptr, kInitConnection, printerInfo, driverInfo)) return 0;

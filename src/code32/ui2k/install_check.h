@@ -14,7 +14,8 @@ int CheckPendingInstallWork(HANDLE printer, DWORD checkFlags, const PRINTER_INFO
                             const DRIVER_INFO_3W* driverInfo);
 
 // The user's install state: 0 up to date, 1 no copy or one older than the first install,
-// 2 the common install is newer, 3 the same with "AdminChange" set. 1 when computed.
+// 2 the common install is newer, 3 the same with "AdminChange" set. 1 when computed; 0, with
+// the read's error, when the user's INI or a time stamp could not be read.
 int GetInstallTimeState(HANDLE printer, int* state, const PRINTER_INFO_2W* printerInfo);
 // A connection with a client directory: refreshed by its settings version. 1 or 0.
 int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* sectionName,

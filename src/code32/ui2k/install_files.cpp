@@ -68,9 +68,11 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
   WCHAR key[64];
   ListKey(key, listKey, 0, nullptr);
   WCHAR combined[MAX_PATH + 1] = {};
-  ReadIniString(language, key, u"", combined, MAX_PATH, package);
+  // A list that could not be read is not an empty one: the expansion fails with its error.
+  if (!ReadIniStringChecked(language, key, u"", combined, MAX_PATH, package)) return false;
   if (!combined[0] || !ExpandSettingFileMacros(combined, MAX_PATH, context)) return true;
-  const int n = ReadIniInt(language, count, 0, package);
+  INT n = 0;
+  if (!ReadIniIntChecked(language, count, 0, package, &n)) return false;
   // The list is read at once; it ends with its last key, whatever count it claims.
   WCHAR prefix[64];
   int at = 0;
@@ -134,7 +136,8 @@ int ExpandDefaultSettingFiles(DriverContext* context) {
 
 int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext* context) {
   if (!iniPath || !section) return 0;
-  const int count = ReadIniInt(section, u"NumInstallfiles", 0xFFFF, iniPath);
+  INT count = 0;
+  if (!ReadIniIntChecked(section, u"NumInstallfiles", 0xFFFF, iniPath, &count)) return 0;
   if (count == 0xFFFF || count <= 0) return 1;
   FirstFailure result;
   const IniNumberedList list(iniPath, section, u"Installfiles");
@@ -162,7 +165,8 @@ int InstallPackageFiles(DriverContext* context, DWORD flags) {
   if (PackageIniPath(context, ini)) {
     result.Take(InstallListedFiles(ini, language, context) != 0);
     WCHAR package[MAX_PATH + 1] = {};
-    ReadIniString(language, u"DefaultKst", u"", package, MAX_PATH, ini);
+    if (!result.Take(ReadIniStringChecked(language, u"DefaultKst", u"", package, MAX_PATH, ini) != FALSE))
+      package[0] = 0;
     if (package[0]) {
       ResolveDriverRelativePath(package, MAX_PATH, context);
       SyncFile(package, FindFileName(package), 2, context);

@@ -73,9 +73,10 @@ bool Same(const WCHAR* a, const WCHAR* b) {
   return *a == *b;
 }
 
-// A key's value; "*" when the key is missing.
-void ReadKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars) {
-  ReadIniString(section, key, kUnset, value, chars, ini);
+// A key's value; "*" when the key is missing. False, with the value empty and the read's
+// error, when the INI could not be read (an empty value is not "*": no caller may take it).
+bool ReadKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars) {
+  return ReadIniStringChecked(section, key, kUnset, value, chars, ini) != FALSE;
 }
 
 bool IsSet(const WCHAR* value) { return !Same(value, kUnset); }
@@ -128,9 +129,12 @@ void ExpandSystemPrefix(WCHAR* path, DWORD chars, bool withRoot) {
   if (withRoot && wl > 0) expand(u"%SYSTEMROOT%", windows, wl);
 }
 
-bool IsDirectory(const WCHAR* path) {
-  const DWORD a = GetFileAttributesW(path);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+// kValue for a directory, kNotThere for anything else, kFailed when the look failed.
+ReadAnswer LookAtDirectory(const WCHAR* path) {
+  DWORD a = 0;
+  const ReadAnswer look = LookAtFile(path, &a);
+  if (look != ReadAnswer::kValue) return look;
+  return (a & FILE_ATTRIBUTE_DIRECTORY) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
 void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int keepTime) {
@@ -141,12 +145,11 @@ void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int kee
 }
 
 // Reads a batch key and removes it from the section (the INI's write time kept when told);
-// false, with nothing removed, when the key is not there ("*"). A secret is overwritten
-// with a blank before it is removed.
+// false, with nothing removed, when the key is not there ("*") or could not be read (it is
+// taken by a later run). A secret is overwritten with a blank before it is removed.
 bool TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars, int keepTime = 0,
              bool secret = false) {
-  ReadKey(ini, section, key, value, chars);
-  if (!IsSet(value)) return false;
+  if (!ReadKey(ini, section, key, value, chars) || !IsSet(value)) return false;
   if (secret) WriteIniString(section, key, u" ", ini);
   DeleteKey(ini, section, key, keepTime);
   return true;
@@ -177,10 +180,11 @@ BYTE BatchAuthenticationBits() { return g_batchAuthentication; }
 
 BOOL HasNoBatchKeys(const WCHAR* iniPath, const WCHAR* section) {
   if (!iniPath || !section) return TRUE;
+  // A key that could not be read may be there: the roads that take the keys read each one
+  // again and write nothing from a read that failed.
   for (const WCHAR* key : kBatchKeys) {
     WCHAR value[kValueChars];
-    ReadKey(iniPath, section, key, value, kValueChars);
-    if (IsSet(value)) return FALSE;
+    if (!ReadKey(iniPath, section, key, value, kValueChars) || IsSet(value)) return FALSE;
   }
   return TRUE;
 }
@@ -246,7 +250,12 @@ DWORD BatchKeysFingerprint(HANDLE printer, const PRINTER_INFO_2W* printerInfo, c
     add(ini);
     for (const WCHAR* key : kBatchKeys) {
       WCHAR value[kValueChars];
-      ReadKey(ini, name, key, value, kValueChars);
+      // A key that could not be read counts as another batch's: the attempt stays due.
+      if (!ReadKey(ini, name, key, value, kValueChars)) {
+        any = true;
+        add(u"\x1F");
+        continue;
+      }
       if (!IsSet(value)) continue;
       any = true;
       add(key);
@@ -263,7 +272,11 @@ BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const
   if (!IsBatchInstallPending(printer, printerInfo, driverInfo) && !IsDriverIniBatchPending(section, printer))
     return FALSE;
   DWORD tried = 0;
-  if (!GetPrinterDataValue(printer, &tried, sizeof tried, kBatchTriedValue, 0)) return TRUE;
+  // A record that could not be read is not "never tried": no batch is applied again over the
+  // settings from it (a later run asks again).
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, kBatchTriedValue, &tried, sizeof tried, nullptr, nullptr);
+  if (answer == ReadAnswer::kFailed) return FALSE;
+  if (answer == ReadAnswer::kNotThere) return TRUE;
   return tried != BatchKeysFingerprint(printer, printerInfo, section) ? TRUE : FALSE;
 }
 
@@ -276,12 +289,14 @@ void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, cons
   SetPrinterDataBinary(printer, &left, sizeof left, kBatchTriedValue, 0);
 }
 
-BOOL HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
-  if (!IsBatchInstallPending(printer, printerInfo, driverInfo)) return FALSE;
+int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
+  if (!IsBatchInstallPending(printer, printerInfo, driverInfo)) return 0;
   WCHAR section[kSectionNameChars], ini[kValueChars];
   SystemIniPlace(printer, printerInfo, section, ini);
+  // The section's key names, cut to the buffer: any at all is an answer.
   WCHAR text[4] = {};
-  return GetPrivateProfileSectionW(section, text, 4, ini) > 0 ? TRUE : FALSE;
+  if (!ReadIniStringChecked(section, nullptr, u"", text, 4, ini)) return -1;
+  return text[0] ? 1 : 0;
 }
 
 BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value) {
@@ -295,13 +310,16 @@ void MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value,
   if (alsoPrinterData && context) WriteBatchInstallDoneValue(context->hPrinter, value ? 1u : 0u);
 }
 
-BOOL ReadBatchInstallDoneValue(HANDLE printer, DWORD* value) {
-  if (!value) return FALSE;
+ReadAnswer ReadBatchInstallDoneValue(HANDLE printer, DWORD* value) {
+  if (!value) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ReadAnswer::kFailed;
+  }
   *value = 0;
   DWORD word = 0;
-  if (!GetPrinterDataValue(printer, &word, sizeof word, u"BatchInstallDone", 0)) return FALSE;
-  *value = word;
-  return TRUE;
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, u"BatchInstallDone", &word, sizeof word, nullptr, nullptr);
+  if (answer == ReadAnswer::kValue) *value = word;
+  return answer;
 }
 
 BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value) {
@@ -315,12 +333,19 @@ void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPa
   WCHAR directory[kValueChars];
   // A missing key leaves the settings root where it is: the value is machine-wide and other
   // printers' settings live there. Only a key that names a directory, or an empty key, sets it.
-  if (TakeKey(iniPath, section, u"KOVADirectory", directory, kValueChars, keepTime)) {
+  // The key is used up once read, also when it names no directory; a look at its directory
+  // that failed leaves it for a later run.
+  if (ReadKey(iniPath, section, u"KOVADirectory", directory, kValueChars) && IsSet(directory)) {
+    ReadAnswer look = ReadAnswer::kNotThere;
+    if (directory[0]) {
+      ExpandSystemPrefix(directory, kValueChars, true);
+      look = LookAtDirectory(directory);
+    }
+    if (look != ReadAnswer::kFailed) DeleteKey(iniPath, section, u"KOVADirectory", keepTime);
     if (!directory[0]) {
       WriteDriverValue(u"_KOVADirectory", u"");
     } else {
-      ExpandSystemPrefix(directory, kValueChars, true);
-      if (IsDirectory(directory)) {
+      if (look == ReadAnswer::kValue) {
         DWORD n = static_cast<DWORD>(WideLength(directory));
         if (n > 0 && directory[n - 1] != u'\\' && n + 1 < kValueChars) {
           directory[n++] = u'\\';
@@ -342,12 +367,17 @@ void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverConte
   if (!iniPath || !section || !context || !PathExists(iniPath)) return;
   DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars], all[16];
-  ReadKey(iniPath, section, u"SpoolDirectory", directory, kValueChars);
-  ReadKey(iniPath, section, u"SpoolDirectoryAll", all, 16);
+  // Keys that could not be read, or a directory whose look failed, set nothing and stay for a
+  // later run.
+  if (!ReadKey(iniPath, section, u"SpoolDirectory", directory, kValueChars) ||
+      !ReadKey(iniPath, section, u"SpoolDirectoryAll", all, 16))
+    return;
   const bool forAll = lstrcmpiW(all, u"ON") == 0;
   if (IsSet(directory)) {
     ExpandSystemPrefix(directory, kValueChars, false);
-    if (IsDirectory(directory) && WideLength(directory) < 239) {
+    const ReadAnswer look = LookAtDirectory(directory);
+    if (look == ReadAnswer::kFailed) return;
+    if (look == ReadAnswer::kValue && WideLength(directory) < 239) {
       if (forAll) {
         WriteDriverValue(u"SpoolDirectory", directory);
       } else {
@@ -448,8 +478,10 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
 
 int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
   if (!package || !section || !context || !context->work) return 0;
+  // A count that could not be read fails before the list is cleared.
+  INT count = 0;
+  if (!ReadIniIntChecked(section, u"NumDefqualityfiles", 0, package, &count)) return 0;
   if (flags & 1) ClearQualityList(context);
-  const int count = ReadIniInt(section, u"NumDefqualityfiles", 0, package);
   if (count <= 0) return 1;
   const WCHAR* userIni = GetUserIniPath(context);
   if (!userIni || !userIni[0] || userIni[1] != u':') return 0;
@@ -516,11 +548,12 @@ bool LoadBatchList(const WCHAR* package, const char* prefix, const WCHAR* countK
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* language = ListLanguageSection(context);
   WCHAR count[16];
-  ReadKey(package, language, countKey, count, 16);
+  INT n = 0;
+  if (!ReadKey(package, language, countKey, count, 16)) return false;
   if (!IsSet(count)) return true;
+  if (!ReadIniIntChecked(language, countKey, 0, package, &n)) return false;
   WriteIniString(language, countKey, count, ini);
   bool ok = true;
-  const int n = ReadIniInt(language, countKey, 0, package);
   for (int i = 0; i < n && i < 1000; ++i) {
     WCHAR section[kListSectionChars];
     MakeListSection(section, prefix, i, context);
@@ -555,11 +588,12 @@ void EndBatchInstall(const WCHAR* ini, const WCHAR* section, const WCHAR* packag
   MarkBatchInstallDone(GetUserIniPath(context), section, done, true, context);
 }
 
-// The section's "DefaultKst" key is there (with any value, an empty one included).
-bool NamesPackage(const WCHAR* ini, const WCHAR* section) {
+// The section's "DefaultKst" key is there (with any value, an empty one included): kValue,
+// kNotThere, or kFailed with the read's error.
+ReadAnswer NamesPackage(const WCHAR* ini, const WCHAR* section) {
   WCHAR value[kValueChars];
-  ReadKey(ini, section, u"DefaultKst", value, kValueChars);
-  return IsSet(value);
+  if (!ReadKey(ini, section, u"DefaultKst", value, kValueChars)) return ReadAnswer::kFailed;
+  return IsSet(value) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
 struct RememberedIdentity {
@@ -586,14 +620,25 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   const bool keys = !HasNoBatchKeys(ini, section);
   const bool terminal = IsTerminalServerCached(context->hPrinter) != FALSE;
   bool pending = keys;
-  if (!pending && perUser && terminal) pending = ReadIniInt(section, u"BatchInstallDone", 0, ini) != 0;
+  if (!pending && perUser && terminal) {
+    // A record that could not be read runs no batch and records none.
+    INT done = 0;
+    if (!ReadIniIntChecked(section, u"BatchInstallDone", 0, ini, &done)) return 0;
+    pending = done != 0;
+  }
   if (!pending) return 0;
 
   // Without batch keys the run is a terminal-server user's and takes the package the
   // printer's batch left in the per-printer INI.
   WCHAR package[MAX_PATH + 1] = {};
-  const bool named = keys ? NamesPackage(ini, section)
-                          : Resolved(ReadPrinterDefaultKst(package, context), package, context);
+  bool named = false;
+  if (keys) {
+    const ReadAnswer names = NamesPackage(ini, section);
+    if (names == ReadAnswer::kFailed) return 0;
+    named = names == ReadAnswer::kValue;
+  } else {
+    named = Resolved(ReadPrinterDefaultKst(package, context), package, context);
+  }
   if (keys) Resolved(ReadSystemIniDefaultKst(package, context), package, context);
   int result = 0;
   if (!package[0] || !IsUsableSettingsFile(package)) {
@@ -619,10 +664,14 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
         result = LoadBatchFreeSizes(package, context) && LoadBatchStamps(package, context) ? 1 : 0;
         DWORD mask = 14494;
         WCHAR code[9] = {};
-        ReadKey(ini, section, u"SetUserCode", code, 9);
         WCHAR packaged[9] = {};
-        ReadIniString(GetLanguageSectionName(context), u"kdmUserCode", u"", packaged, 9, package);
-        const bool userCode = !IsSet(code) && AllDigits(packaged);
+        // A user code key that could not be read fixes no user code, and the batch is not
+        // recorded as gone through.
+        const bool codeRead =
+            ReadKey(ini, section, u"SetUserCode", code, 9) &&
+            ReadIniStringChecked(GetLanguageSectionName(context), u"kdmUserCode", u"", packaged, 9, package);
+        if (!codeRead) result = 0;
+        const bool userCode = codeRead && !IsSet(code) && AllDigits(packaged);
         if (userCode) {
           SetStateByte(context, fid::KPD_kdmUserCodeFIX, 1);
           mask |= 1;
@@ -697,7 +746,8 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
   // taken so and stays to tell which package failed.
   if (ini[0] && section && PathExists(ini)) {
     WCHAR done[16];
-    ReadKey(ini, section, u"BatchInstallDone", done, 16);
+    // A record that could not be read is not removed: the call fails with the read's error.
+    if (!ReadKey(ini, section, u"BatchInstallDone", done, 16)) return 0;
     if (!Same(done, u"0")) {
       WriteIniString(section, u"DefaultKstName", nullptr, ini);
       WriteIniString(section, u"BatchInstallDone", nullptr, ini);

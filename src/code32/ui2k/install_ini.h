@@ -4,6 +4,7 @@
 // second model INI of the driver package. Each key is removed once it has been applied.
 #pragma once
 
+#include "base/read_answer.h"
 #include "win/spool.h"
 #include "win/types.h"
 
@@ -27,18 +28,19 @@ BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const
 // After a run of the pending batch: the keys it left are recorded as attempted (printer data
 // "BatchKeysTried"; removed when none is left).
 void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section);
-// As IsBatchInstallPending, and the printer's section is not empty.
-BOOL HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo,
-                                const DRIVER_INFO_3W* driverInfo);
+// As IsBatchInstallPending, and the printer's section has a key: 1, else 0; -1, with the
+// read's error, when the system install INI could not be read.
+int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
 
 // "BatchInstallDone" := value in the INI's section; with alsoPrinterData also the printer
 // data value of that name (4 bytes).
 BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value);
 void MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
                           DriverContext* context);
-// The printer data "BatchInstallDone" (4 bytes): read into value (0 when it cannot be read,
-// FALSE then) and written.
-BOOL ReadBatchInstallDoneValue(HANDLE printer, DWORD* value);
+// The printer data "BatchInstallDone" (4 bytes): read into value (kValue; 0 and kNotThere
+// when the printer has none; 0 and kFailed, with the read's error, when it could not be
+// read) and written.
+ReadAnswer ReadBatchInstallDoneValue(HANDLE printer, DWORD* value);
 BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value);
 
 // "KOVADirectory" into the driver's registry value "_KOVADirectory" and, for a printer

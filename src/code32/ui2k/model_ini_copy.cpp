@@ -36,28 +36,33 @@ static_assert(sizeof kStampKeys / sizeof kStampKeys[0] == 27, "27 stamp keys");
 constexpr const WCHAR* kModelSectionKeys[] = {u"KstVersion", u"bIsBIDISupportForKOVAModel",
                                               u"bIsBIDISupportForKOVAFont", u"bIsBIDISupportForKOVA"};
 
-// Copies one key when the source has it; returns whether it had.
-bool CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
-             const WCHAR* key, bool onlyNonEmpty = false) {
+// Copies one key when the source has it: 1 when it had, 0 when not; -1, with the read's
+// error and nothing written, when the source could not be read.
+int CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
+            const WCHAR* key, bool onlyNonEmpty = false) {
   WCHAR value[kValueChars] = {};
-  ReadIniString(sourceSection, key, kNoValue, value, kValueChars, source);
-  if (value[0] == kNoValue[0] && !value[1]) return false;
-  if (onlyNonEmpty && !value[0]) return false;
+  if (!ReadIniStringChecked(sourceSection, key, kNoValue, value, kValueChars, source)) return -1;
+  if (value[0] == kNoValue[0] && !value[1]) return 0;
+  if (onlyNonEmpty && !value[0]) return 0;
   WriteIniString(targetSection, key, value, target);
-  return true;
+  return 1;
 }
 
-void CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
+// False, with the read's error, when the source could not be read: the copy stops there.
+bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
                      const WCHAR* const* keys, int keyCount, DriverContext* context) {
   const WCHAR* language = ListLanguageSection(context);
-  CopyKey(source, language, target, language, countKey);
-  const int count = ReadIniInt(language, countKey, 0, source);
+  INT count = 0;
+  if (!ReadIniIntChecked(language, countKey, 0, source, &count)) return false;
+  if (CopyKey(source, language, target, language, countKey) < 0) return false;
   for (int i = 0; i < count && i < 1000; ++i) {
     WCHAR section[kListSectionChars];
     MakeListSection(section, prefix, i, context);
-    CopyKey(source, section, target, section, u"KstVersion", true);
-    for (int k = 0; k < keyCount; ++k) CopyKey(source, section, target, section, keys[k]);
+    if (CopyKey(source, section, target, section, u"KstVersion", true) < 0) return false;
+    for (int k = 0; k < keyCount; ++k)
+      if (CopyKey(source, section, target, section, keys[k]) < 0) return false;
   }
+  return true;
 }
 
 void SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
@@ -74,16 +79,22 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   const WCHAR* language = GetLanguageSectionName(context);
   if (mode == kModelIniFull) {
     int absent = 0;
-    if (!PathExists(target) || IsSettingsVersionOtherSeries(target, source, &absent, context)) {
-      CopyListEntries(source, target, "FreeSize", u"FreeSizeCount", kFreeSizeKeys, 5, context);
-      CopyListEntries(source, target, "Stamp", u"StampCount", kStampKeys, 27, context);
+    // A version that could not be read is not another series: the printer's lists are not
+    // replaced from it.
+    const int other = PathExists(target) ? IsSettingsVersionOtherSeries(target, source, &absent, context) : 1;
+    if (other < 0) return 0;
+    if (other) {
+      if (!CopyListEntries(source, target, "FreeSize", u"FreeSizeCount", kFreeSizeKeys, 5, context) ||
+          !CopyListEntries(source, target, "Stamp", u"StampCount", kStampKeys, 27, context))
+        return 0;
       SendIniCopyEvent(context, source, target, 0);
-      for (const WCHAR* key : kModelSectionKeys) CopyKey(source, language, target, language, key);
+      for (const WCHAR* key : kModelSectionKeys)
+        if (CopyKey(source, language, target, language, key) < 0) return 0;
     } else {
       SendIniCopyEvent(context, source, target, 1);
     }
-  } else {
-    CopyKey(source, language, target, language, u"KstVersion");
+  } else if (CopyKey(source, language, target, language, u"KstVersion") < 0) {
+    return 0;
   }
   CopyPrinterInformation(source, target);
   // The free sizes of the package's default settings file.
@@ -95,7 +106,11 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
         WCHAR section[kListSectionChars];
         MakeListSection(section, "FreeSize", i, context);
         bool any = false;
-        for (const WCHAR* key : kFreeSizeKeys) any = CopyKey(package, section, target, section, key) || any;
+        for (const WCHAR* key : kFreeSizeKeys) {
+          const int copied = CopyKey(package, section, target, section, key);
+          if (copied < 0) return 0;
+          any = copied > 0 || any;
+        }
         if (!any) break;
       }
     }
@@ -109,7 +124,8 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
 
 int IsSettingsVersionOtherSeries(const WCHAR* iniPath, const WCHAR*, int* absent, DriverContext* context) {
   if (absent) *absent = 0;
-  const int version = ReadIniInt(GetLanguageSectionName(context), u"KstVersion", -1, iniPath);
+  INT version = -1;
+  if (!ReadIniIntChecked(GetLanguageSectionName(context), u"KstVersion", -1, iniPath, &version)) return -1;
   if (version < 0) {
     if (absent) *absent = 1;
     return 1;
@@ -126,7 +142,9 @@ int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int ini
     WCHAR second[MAX_PATH] = {};
     GetSecondIniPathForPrinter(printer, second);
     WCHAR done[16] = {};
-    if (second[0]) ReadIniString(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"", done, 16, second);
+    if (second[0] &&
+        !ReadIniStringChecked(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"", done, 16, second))
+      return 0;
     if (mode == kModelIniVersionOnly && done[0]) return 1;
     // The mutex is held: the context takes none of its own.
     context = own = CreateContextWithFlags(printer, printer, 0, 0x101, 0x80000000u, printerInfo, driverInfo);

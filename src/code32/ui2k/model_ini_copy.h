@@ -26,5 +26,6 @@ int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int ini
 int CopyModelIniToPrinterIni(HANDLE printer, int mode, DriverContext* context, const PRINTER_INFO_2W* printerInfo,
                              const DRIVER_INFO_3W* driverInfo);
 // 1 when the INI's "KstVersion" of the language section is absent (absent := 1) or of
-// another hundreds series than the product's settings version.
+// another hundreds series than the product's settings version; -1, with the read's error,
+// when the INI could not be read.
 int IsSettingsVersionOtherSeries(const WCHAR* iniPath, const WCHAR* sourcePath, int* absent, DriverContext* context);

@@ -217,12 +217,18 @@ BOOL OnInitializePrinter(LPCWSTR name) {
   EventStoredState stored;
   if (!stored.Take(printer)) return FALSE;
   InstallInProgressScope installing;
-  if (!IsBatchInstallDone(printer)) {
+  // A record that could not be read sets nothing up over the printer: the event fails with
+  // the read's error (the printer put back as it was).
+  const int batchDone = IsBatchInstallDone(printer);
+  if (batchDone < 0) return FALSE;
+  if (!batchDone) {
+    const int batchSettings = IsNt5OrLater() ? HasBatchSettingsForPrinter(printer, records.printer, records.driver) : 0;
+    if (batchSettings < 0) return FALSE;
     if (!IsNt5OrLater()) {
       if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;
       installing.Clear();
       if (!StampInstallTime(printer, 1, 0, records.printer, records.driver)) result = FALSE;
-    } else if (!HasBatchSettingsForPrinter(printer, records.printer, records.driver)) {
+    } else if (!batchSettings) {
       {
         DriverMutexLock lock(nullptr);
         if (!InitializePrinterSettings(printer, nullptr, kInitCreated, records.printer, records.driver)) result = FALSE;

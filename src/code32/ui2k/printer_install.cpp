@@ -6,6 +6,7 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
@@ -52,8 +53,8 @@
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
 #include "user_list_repair.h"
-#include "win/files.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/kernel.h"
 
 namespace {
@@ -90,9 +91,10 @@ void InstallSectionName(const PRINTER_INFO_2W* printerInfo, WCHAR* section) {
   SanitizeIniSection(section);
 }
 
-BOOL IsBatchInstallDone(HANDLE printer) {
+int IsBatchInstallDone(HANDLE printer) {
   DWORD value = 0;
-  return ReadBatchInstallDoneValue(printer, &value) && value != 0 ? TRUE : FALSE;
+  if (ReadBatchInstallDoneValue(printer, &value) == ReadAnswer::kFailed) return -1;
+  return value != 0 ? 1 : 0;
 }
 
 BOOL HasPrinterDevmode(const PRINTER_INFO_2W* printerInfo) {
@@ -257,15 +259,25 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   SaveDeviceSettings(printer, context, 2, DSS_CUSTOM_FUNCS_ONLY);
   if (IsNt5OrLater() &&
       (GetFieldValueById(context, fid::wdmCustomFunc1) != 0 || GetFieldValueById(context, fid::kdmHidden2Func7) != 0)) {
-    // A printer whose settings live in a directory of their own leaves the default root.
+    // A printer whose settings live in a directory of their own leaves the default root. A
+    // read or look that failed removes nothing: the install fails with its error.
     WCHAR directory[MAX_PATH + 1] = {};
     bool elsewhere = false;
     if (connection && !perUser) {
-      elsewhere = GetPrinterDataValue(printer, directory, sizeof directory - sizeof(WCHAR), kSettingsRootClientValue, 0) &&
-                  directory[0] && GetFileAttributesW(directory) != INVALID_FILE_ATTRIBUTES;
+      const ReadAnswer value = ReadPrinterDataChecked(printer, kSettingsRootClientValue, directory,
+                                                      sizeof directory - sizeof(WCHAR), nullptr, nullptr);
+      if (value == ReadAnswer::kFailed) return 0;
+      if (value == ReadAnswer::kValue && directory[0]) {
+        DWORD attributes = 0;
+        const ReadAnswer look = LookAtFile(directory, &attributes);
+        if (look == ReadAnswer::kFailed) return 0;
+        elsewhere = look == ReadAnswer::kValue;
+      }
     } else if (type == kInitNewLocal) {
-      elsewhere = ReadHklmValue(u"SOFTWARE\\VANTE\\KovaDrv", kSettingsRootRegistryValue, directory,
-                                sizeof directory - sizeof(WCHAR), 0) != FALSE;
+      const ReadAnswer value = ReadHklmValueChecked(u"SOFTWARE\\VANTE\\KovaDrv", kSettingsRootRegistryValue, directory,
+                                                    sizeof directory - sizeof(WCHAR), nullptr, nullptr);
+      if (value == ReadAnswer::kFailed) return 0;
+      elsewhere = value == ReadAnswer::kValue;
     }
     if (elsewhere) RemoveSettingsRoot(printer);
   }
@@ -273,7 +285,7 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   RunExpandFiles(context);
   SetStateByte(context, fid::KPD_kdmOSKind, IsNt5OrLater() ? 2 : 1);
   if (local) StoreHelpFileName(context);
-  if (section[0]) LoadInstallDefaults(section, context);
+  if (section[0] && !LoadInstallDefaults(section, context)) return 0;  // its error is the failing read's
   CopyModelIniToPrinterIni(printer, kModelIniFull, context, printerInfo, driverInfo);
   if (local) {
     StorePrinterNameValue(printer, printerInfo);

@@ -33,8 +33,9 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
 int StampInstallTime(HANDLE printer, int stampKind, int iniKind, const PRINTER_INFO_2W* printerInfo,
                      const DRIVER_INFO_3W* driverInfo);
 
-// The printer data "BatchInstallDone" reads non-zero.
-BOOL IsBatchInstallDone(HANDLE printer);
+// The printer data "BatchInstallDone" reads non-zero: 1, else 0 (also when there is none);
+// -1, with the read's error, when it could not be read.
+int IsBatchInstallDone(HANDLE printer);
 // The spooler holds a device-mode for the printer.
 BOOL HasPrinterDevmode(const PRINTER_INFO_2W* printerInfo);
 

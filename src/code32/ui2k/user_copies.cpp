@@ -38,16 +38,18 @@ constexpr DWORD kSectionLimit = 61440;
 constexpr int kMostEntries = 0x7FFF;
 
 // Calls visit(index, file key, file) for each entry of one list of the common INI that
-// names a file; false when a visit answered false.
+// names a file; false when a visit answered false, and, with the read's error and no visit
+// after it, when the list could not be read.
 template <typename Visit>
 bool ForEachListedFile(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, Visit visit) {
-  const int count = ReadIniInt(places.section, countKey, 0, places.commonIni);
+  INT count = 0;
+  if (!ReadIniIntChecked(places.section, countKey, 0, places.commonIni, &count)) return false;
   bool ok = true;
   for (int i = 0; i < count && i < kMostEntries; ++i) {
     WCHAR key[64];
     ListKey(key, prefix, i, nullptr);
     WCHAR file[MAX_PATH + 1] = {};
-    ReadIniString(places.section, key, u"", file, MAX_PATH, places.commonIni);
+    if (!ReadIniStringChecked(places.section, key, u"", file, MAX_PATH, places.commonIni)) return false;
     if (file[0]) ok = visit(i, key, file) && ok;
   }
   return ok;
@@ -64,10 +66,12 @@ bool CopyListedFiles(const UserCopyPlaces& places, const WCHAR* countKey, const 
   });
 }
 
-void CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to) {
+// False, with the read's error and nothing written, when the source could not be read.
+bool CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to) {
   WCHAR value[1025] = {};
-  ReadIniString(section, key, u"", value, 1025, from);
+  if (!ReadIniStringChecked(section, key, u"", value, 1025, from)) return false;
   WriteIniString(section, key, value, to);
+  return true;
 }
 
 // One settings file of a list moved into the user's data directory: the entry rewritten
@@ -90,13 +94,13 @@ bool MoveListedFile(const UserCopyPlaces& places, const WCHAR* oldPath, const WC
 // moved whole.
 bool MoveBatchList(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, bool withConditions,
                    std::initializer_list<const WCHAR*> texts) {
-  CopyKey(places.section, countKey, places.commonIni, places.userIni);
+  if (!CopyKey(places.section, countKey, places.commonIni, places.userIni)) return false;
   return ForEachListedFile(places, countKey, prefix, [&](int i, const WCHAR* key, const WCHAR* file) {
-    const bool moved = MoveListedFile(places, file, key, withConditions);
+    bool moved = MoveListedFile(places, file, key, withConditions);
     for (const WCHAR* text : texts) {
       WCHAR textKey[64];
       ListKey(textKey, prefix, i, text);
-      CopyKey(places.section, textKey, places.commonIni, places.userIni);
+      moved = CopyKey(places.section, textKey, places.commonIni, places.userIni) && moved;
     }
     return moved;
   });
@@ -141,11 +145,19 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
   if (state != 1 && state != 3) {
     UserCopyPlaces places(printer, printerInfo);
     const WCHAR* language = GetLanguageSectionName(context);
-    int user = 0xFFFF, common = 0xFFFF;
+    INT user = 0xFFFF, common = 0xFFFF;
+    bool read = true;
+    DWORD error = ERROR_SUCCESS;
     if (places.ok) {
       DriverMutexLock hold(nullptr);
-      user = ReadIniInt(language, u"KstVersion", 0xFFFF, places.userIni);
-      common = ReadIniInt(language, u"KstVersion", 0xFFFF, places.commonIni);
+      read = ReadIniIntChecked(language, u"KstVersion", 0xFFFF, places.userIni, &user) &&
+             ReadIniIntChecked(language, u"KstVersion", 0xFFFF, places.commonIni, &common);
+      if (!read) error = GetLastError();
+    }
+    // A version that could not be read refreshes nothing: the refresh fails with its error.
+    if (!read) {
+      SetLastError(error);
+      return 0;
     }
     if (user == 0xFFFF || common == 0xFFFF) return 1;
     compare = CompareVersions(static_cast<DWORD>(user), static_cast<DWORD>(common));
@@ -189,12 +201,13 @@ int CopyBatchDefaultsToUser(HANDLE printer, const PRINTER_INFO_2W* printerInfo, 
   if (!places.ok) return 1;
   DriverMutexLock hold(nullptr);
   WCHAR defaultKst[MAX_PATH + 1] = {};
-  ReadIniString(places.section, u"DefaultKst", u"", defaultKst, MAX_PATH, places.commonIni);
+  // A key that could not be read copies nothing: the copy fails with the read's error.
+  if (!ReadIniStringChecked(places.section, u"DefaultKst", u"", defaultKst, MAX_PATH, places.commonIni)) return 1;
   if (!defaultKst[0]) return 0;
   if (!CreateFoldersFor(places.userIni)) return 1;
   bool ok = WriteIniString(places.section, u"DefaultKst", defaultKst, places.userIni) != FALSE;
   WCHAR batch[MAX_PATH + 1] = {};
-  ReadIniString(places.section, u"BatchInstKst", u"", batch, MAX_PATH, places.commonIni);
+  if (!ReadIniStringChecked(places.section, u"BatchInstKst", u"", batch, MAX_PATH, places.commonIni)) return 1;
   if (!batch[0]) return ok ? 0 : 1;
   ok = WriteIniString(places.section, u"BatchInstKst", batch, places.userIni) && ok;
   // The mutex is held: the context takes none of its own.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "base/file_times.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
@@ -65,8 +66,9 @@ bool CreateFoldersFor(const WCHAR* path) {
       if (!keep) break;
     }
   }
-  const DWORD a = GetFileAttributesW(folder);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  // A look that failed fails as a missing folder does, with its own error.
+  DWORD a = 0;
+  return LookAtFile(folder, &a) == ReadAnswer::kValue && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void ListKey(WCHAR* key, const char* prefix, int n, const WCHAR* suffix) {

@@ -23,10 +23,12 @@ constexpr DWORD kSectionLimit = 61440;
 constexpr int kMostEntries = 0x7FFF;
 constexpr WCHAR kDone[] = u"1";
 
-bool HasKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
+// 1 when the key is there, 0 when not; -1, with the read's error, when the INI could not be
+// read.
+int HasKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
   WCHAR value[8] = {};
-  ReadIniString(section, key, u"\x01", value, 8, ini);
-  return !(value[0] == 1 && value[1] == 0);
+  if (!ReadIniStringChecked(section, key, u"\x01", value, 8, ini)) return -1;
+  return value[0] == 1 && value[1] == 0 ? 0 : 1;
 }
 
 // The entry of one list whose file lies in fromFolder rewritten to the same name in the
@@ -35,8 +37,7 @@ bool HasKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key) {
 int MoveEntry(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* key, const WCHAR* fromFolder,
               const WCHAR* toFolder, bool withConditions) {
   WCHAR file[MAX_PATH + 1] = {};
-  ReadIniString(places.section, key, u"", file, MAX_PATH, ini);
-  if (!file[0]) return -1;
+  if (!ReadIniStringChecked(places.section, key, u"", file, MAX_PATH, ini) || !file[0]) return -1;
   WCHAR folder[MAX_PATH + 1];
   FolderOf(file, folder);
   if (!folder[0]) return -1;
@@ -56,7 +57,8 @@ int MoveEntry(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* key, 
 // no name). Without nameCheck a refused entry is left as it is and nothing is copied.
 bool MoveList(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* countKey, const char* prefix,
               const WCHAR* fromFolder, const WCHAR* toFolder, bool withConditions, bool nameCheck) {
-  const int count = ReadIniInt(places.section, countKey, 0, ini);
+  INT count = 0;
+  if (!ReadIniIntChecked(places.section, countKey, 0, ini, &count)) return false;
   for (int i = 0; i < count && i < kMostEntries; ++i) {
     WCHAR key[64];
     ListKey(key, prefix, i, nullptr);
@@ -66,8 +68,7 @@ bool MoveList(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* count
     if (moved && nameCheck) {
       ListKey(key, prefix, i, u"Name");
       WCHAR name[8] = {};
-      ReadIniString(places.section, key, u"", name, 8, places.userIni);
-      if (!name[0]) return false;
+      if (!ReadIniStringChecked(places.section, key, u"", name, 8, places.userIni) || !name[0]) return false;
     }
   }
   return true;
@@ -76,7 +77,8 @@ bool MoveList(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* count
 // "<prefix><n><language>" sections of the old INI, count from its language section.
 bool CopyLanguageList(const WCHAR* old, const WCHAR* ini, const WCHAR* language, const char* prefix,
                       const WCHAR* countKey) {
-  const int count = ReadIniInt(language, countKey, 0, old);
+  INT count = 0;
+  if (!ReadIniIntChecked(language, countKey, 0, old, &count)) return false;
   bool ok = true;
   for (int i = 0; i < count && i < 1000; ++i) {
     WCHAR section[80];
@@ -90,13 +92,14 @@ bool CopyLanguageList(const WCHAR* old, const WCHAR* ini, const WCHAR* language,
 // name is the part after its last '%' and must be a plain file name.
 bool CopyNamedFiles(const WCHAR* settingsFile, const WCHAR* section, const WCHAR* countKey, const char* prefix,
                     const WCHAR* oldFolder, const WCHAR* newFolder) {
-  const int count = ReadIniInt(section, countKey, 0, settingsFile);
+  INT count = 0;
+  if (!ReadIniIntChecked(section, countKey, 0, settingsFile, &count)) return false;
   bool ok = true;
   for (int i = 1; i <= count && i <= kMostEntries; ++i) {
     WCHAR key[64];
     ListKey(key, prefix, i, nullptr);
     WCHAR value[MAX_PATH + 1] = {};
-    ReadIniString(section, key, u"", value, MAX_PATH, settingsFile);
+    if (!ReadIniStringChecked(section, key, u"", value, MAX_PATH, settingsFile)) return false;
     bool macro = false;
     const WCHAR* name = value;
     for (const WCHAR* p = value; *p; ++p) {
@@ -127,8 +130,14 @@ int NeedsTsIniCorrection(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   UserCopyPlaces places(printer, printerInfo);
   if (!places.ok) return 1;
   if (!PathExists(places.userIni)) return 3;
-  if (HasKey(places.userIni, places.section, u"TSIniCorrectDone")) return 0;
-  return HasKey(places.userIni, places.section, u"Count") ? 2 : 3;
+  // An INI that could not be read is neither corrected nor to be copied whole: 1, with the
+  // read's error.
+  const int done = HasKey(places.userIni, places.section, u"TSIniCorrectDone");
+  if (done < 0) return 1;
+  if (done) return 0;
+  const int count = HasKey(places.userIni, places.section, u"Count");
+  if (count < 0) return 1;
+  return count ? 2 : 3;
 }
 
 int CorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
@@ -153,8 +162,13 @@ int CorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   for (int i = 0; code && code[i] && i < 31; ++i) language[i] = code[i];
   ReleaseContext(context, CTXR_CACHE);
   if (!language[0]) return 0;
-  const bool printerDone = ReadIniInt(places.section, u"LocalLowCorrectDone", 0, places.userIni) != 0;
-  const bool languageDone = ReadIniInt(language, u"LocalLowCorrectDone", 0, places.userIni) != 0;
+  // A marker that could not be read moves nothing: 0 with the read's error.
+  INT printerMark = 0, languageMark = 0;
+  if (!ReadIniIntChecked(places.section, u"LocalLowCorrectDone", 0, places.userIni, &printerMark) ||
+      !ReadIniIntChecked(language, u"LocalLowCorrectDone", 0, places.userIni, &languageMark))
+    return 0;
+  const bool printerDone = printerMark != 0;
+  const bool languageDone = languageMark != 0;
   if (printerDone && languageDone) return 1;
   WCHAR low[MAX_PATH + 1] = {};
   if (!GetLocalAppDataLowDir(low, MAX_PATH) || !low[0]) return 1;
@@ -172,7 +186,10 @@ int CorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
     ok = MoveList(places, places.userIni, u"QualityCount", "QualityList", oldFolder, newFolder, false, false) && ok;
     for (const WCHAR* key : {u"DrvDefJobMergePath", u"DrvDefPreviewPath"}) {
       WCHAR path[MAX_PATH + 1] = {};
-      ReadIniString(places.section, key, u"", path, MAX_PATH, places.userIni);
+      if (!ReadIniStringChecked(places.section, key, u"", path, MAX_PATH, places.userIni)) {
+        ok = false;
+        continue;
+      }
       WCHAR folder[MAX_PATH + 1];
       FolderOf(path, folder);
       WCHAR rebased[MAX_PATH + 1];
@@ -191,7 +208,7 @@ int CorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
     ok = CopyLanguageList(old, places.userIni, language, "FreeSize", u"FreeSizeCount") && ok;
     ok = CopyLanguageList(old, places.userIni, language, "ColorMatching", u"CmmCount") && ok;
     WCHAR defaultKst[MAX_PATH + 1] = {};
-    ReadIniString(places.section, u"DefaultKst", u"", defaultKst, MAX_PATH, places.userIni);
+    if (!ReadIniStringChecked(places.section, u"DefaultKst", u"", defaultKst, MAX_PATH, places.userIni)) ok = false;
     if (defaultKst[0]) {
       ok = CopyNamedFiles(defaultKst, language, u"NumDeficonfiles", "Deficonfiles", oldFolder, newFolder) && ok;
       ok = CopyNamedFiles(defaultKst, language, u"NumDefqualityfiles", "Defqualityfiles", oldFolder, newFolder) && ok;

@@ -6,5 +6,6 @@
 
 struct DriverContext;
 
-// 1 (the lists are whole afterwards, or could not be read).
+// 1 when the lists are whole afterwards (or there is no per-printer INI); 0, with the read's
+// error and nothing repaired, when a list, its count or a shared stamp could not be read.
 int RepairUserLists(DriverContext* context);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -17,6 +19,7 @@
 #include "outside/bidi_cache.h"
 #include "outside/config_connector.h"
 #include "outside/config_connector_abi.h"
+#include "plat/system.h"
 #include "plat/users.h"
 #include "stored/paths_and_names.h"
 #include "terminal_server_fixture.h"
@@ -293,6 +296,65 @@ TEST_F(ConfigServerIni, MarkersFollowTheServerFolder) {
     EXPECT_EQ(Marker(u"ZeviveConnection"), c.connection);
     EXPECT_EQ(Marker(u"ZeviveIni"), c.ini);
   }
+}
+
+// The server's lists with each read of the server folder INI failing in turn (the platform's
+// own allocation failing inside it): a read that failed is never merged as an empty list or a
+// zero count. The merge fails with the read's error and stays to be done.
+std::optional<FailPlatformAllocation> g_failing;
+std::string g_step;
+int g_failingRead = 0;
+int g_reads = 0;
+
+void FailInTheRead(const char* step) {
+  if (g_step != step || ++g_reads != g_failingRead) return;
+  g_failing.emplace(1);
+}
+
+TEST_F(ConfigServerIni, AServerReadThatFailsIsNotMergedAndLeavesTheMergeToBeDone) {
+  plat::AsUser as(u"Anna");
+  ASSERT_TRUE(as.ok());
+  Prepare(kServerLists);
+  const std::u16string user = GetUserIniPath(ctx_user_);
+  const std::u16string name = serverIni_.substr(serverIni_.rfind(u'\\') + 1);
+  // The server folder INI bears the user INI's name: the reads of both fail in turn.
+  g_step = "ini read " + std::string(name.begin(), name.end());
+  int failed = 0;
+  for (g_failingRead = 1;; ++g_failingRead) {
+    SCOPED_TRACE("read " + std::to_string(g_failingRead));
+    root_.WriteFile(serverIni_, kServerLists);
+    DeleteFileW(user.c_str());
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveConnection"));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveIni"));
+    g_reads = 0;
+    plat::WatchTestSteps(&FailInTheRead);
+    SetLastError(ERROR_SUCCESS);
+    const int answer = SyncConfigServerIni(ctx_user_, nullptr, nullptr);
+    const DWORD error = GetLastError();
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
+    if (g_reads < g_failingRead) break;
+    if (!fired) continue;
+    // A merge that answers success never carries a count taken from a read that failed: the
+    // server's (held to its bounds) or none. One that failed is done again, whole.
+    const std::u16string count = Read(user, u"Shared Printer", u"Count");
+    const std::u16string freeSizes = Read(user, u"us", u"FreeSizeCount");
+    if (answer != 0) {
+      EXPECT_TRUE(count == u"<none>" || count == u"16") << U8(count);
+      EXPECT_TRUE(freeSizes == u"<none>" || freeSizes == u"10") << U8(freeSizes);
+    } else {
+      EXPECT_EQ(Read(serverIni_, u"zevive", u"ZeviveFlg"), u"1") << "a merge that failed is to be done again";
+      if (error == static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) ++failed;
+    }
+  }
+  EXPECT_GT(failed, 2) << "fewer failed reads failed the merge";
+  root_.WriteFile(serverIni_, kServerLists);
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveConnection"));
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ZeviveIni"));
+  EXPECT_EQ(SyncConfigServerIni(ctx_user_, nullptr, nullptr), 1);
+  EXPECT_EQ(Read(user, u"Shared Printer", u"Count"), u"16");
+  EXPECT_EQ(Read(user, u"us", u"FreeSizeCount"), u"10");
 }
 
 }  // namespace config_server_ini_test

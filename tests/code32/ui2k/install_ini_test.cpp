@@ -232,7 +232,7 @@ TEST_F(BatchInstallTest, UserCodeKeysAreAppliedOnlyWhenTheyAreDigits) {
 TEST_F(BatchInstallTest, ASpoolDirectoryAloneIsNoBatchInstall) {
   HANDLE printer = Install(u"Other Printer");
   EXPECT_FALSE(IsBatchInstallPending(printer, nullptr, nullptr));
-  EXPECT_FALSE(HasBatchSettingsForPrinter(printer, nullptr, nullptr));
+  EXPECT_EQ(HasBatchSettingsForPrinter(printer, nullptr, nullptr), 0);
 }
 
 TEST_F(BatchInstallTest, TheDriverPackageIniCanHoldABatchInstallToo) {
@@ -267,21 +267,21 @@ TEST_F(BatchInstallTest, TheDriverPackageIniCanHoldABatchInstallToo) {
 TEST_F(BatchInstallTest, TheBatchInstallDoneValueOfThePrinter) {
   HANDLE printer = Install(u"Done Printer");
   DWORD value = 7;
-  EXPECT_FALSE(ReadBatchInstallDoneValue(printer, &value)) << "a new printer has none";
+  EXPECT_EQ(ReadBatchInstallDoneValue(printer, &value), ReadAnswer::kNotThere) << "a new printer has none";
   EXPECT_EQ(value, 0u);
-  EXPECT_FALSE(IsBatchInstallDone(printer));
+  EXPECT_EQ(IsBatchInstallDone(printer), 0);
   struct Case {
     DWORD written;
-    BOOL done;
-  } cases[] = {{1, TRUE}, {0, FALSE}, {5, TRUE}};
+    int done;
+  } cases[] = {{1, 1}, {0, 0}, {5, 1}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteBatchInstallDoneValue(printer, c.written));
     value = 7;
-    EXPECT_TRUE(ReadBatchInstallDoneValue(printer, &value));
+    EXPECT_EQ(ReadBatchInstallDoneValue(printer, &value), ReadAnswer::kValue);
     EXPECT_EQ(value, c.written);
     EXPECT_EQ(IsBatchInstallDone(printer), c.done) << c.written;
   }
-  EXPECT_FALSE(ReadBatchInstallDoneValue(printer, nullptr));
+  EXPECT_EQ(ReadBatchInstallDoneValue(printer, nullptr), ReadAnswer::kFailed);
 }
 
 // Batch keys a run cannot use up keep a batch pending; the conversion attempts that batch

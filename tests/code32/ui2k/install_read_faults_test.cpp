@@ -1,0 +1,140 @@
+// Roads of the install that write stored settings, with a read of the INI they decide from
+// failing (the platform's own allocation failing inside it): each fails with the read's error
+// and leaves the files as they were, never taking the failed read for a key that is not there.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "allocation_faults.h"
+#include "base/printer_paths.h"
+#include "context/context_create.h"
+#include "first_run_defaults.h"
+#include "model_ini_copy.h"
+#include "panelis_fixture.h"
+#include "plat/system.h"
+#include "stored/paths_and_names.h"
+#include "user_list_repair.h"
+#include "win/errors.h"
+#include "win/files.h"
+
+namespace kovatest {
+namespace {
+
+// The platform's first allocation after the `g_failingRead`-th look at the INI named
+// `g_step` began fails: an allocation inside that read.
+std::optional<FailPlatformAllocation> g_failing;
+std::string g_step;
+int g_failingRead = 0;
+int g_reads = 0;
+
+void FailInTheRead(const char* step) {
+  if (g_step != step || ++g_reads != g_failingRead) return;
+  g_failing.emplace(1);
+}
+
+class InstallReadFaults : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    printer_ = Install(u"Read Faults");
+    context_ = Create(printer_);
+    ASSERT_NE(context_, nullptr);
+  }
+  void TearDown() override {
+    plat::WatchTestSteps(nullptr);
+    g_failing.reset();
+    ReleaseContext(context_, CTXR_DESTROY);
+    SamplePrinterTest::TearDown();
+  }
+  std::u16string Folder(const std::u16string& path) { return path.substr(0, path.rfind(u'\\')); }
+  std::string FileName(const std::u16string& path) {
+    const std::u16string name = path.substr(path.rfind(u'\\') + 1);
+    return std::string(name.begin(), name.end());
+  }
+  HANDLE printer_ = nullptr;
+  DriverContext* context_ = nullptr;
+};
+
+TEST_F(InstallReadFaults, AReadThatFailsWritesNothingAndFailsTheRoad) {
+  const std::u16string l16 = GetLanguageSectionName(context_);
+  const std::string lang(l16.begin(), l16.end());
+  WCHAR fennic[261] = {};
+  MakeSettingsPath(fennic, 261, u"Fennic.ini", context_);
+  const std::u16string userIni = GetUserIniPath(context_);
+  WCHAR printerIni[MAX_PATH + 1] = {};
+  GetIniPathInSettingsDirFor(printerIni, 0, 0, printer_, nullptr);
+  ASSERT_TRUE(fennic[0] && !userIni.empty() && printerIni[0]);
+  std::string stamp = "[Stamp0" + lang + "]\r\n";
+  for (const char* key : {"kdmWmKind=1", "wdmWmOpaque=0", "wdmWmUnit=0", "wdmWmDensity=0", "wdmWmEffect=0",
+                          "wdmWmPosi=0", "wdmWmPosiTile=0", "wdmWmPage=0", "wdmWmStartPage=0", "wdmWmEndPage=0",
+                          "wdmWmAngle=0", "kdmWmID=0", "wdmWmFontName=A", "wdmWmFontPoint=0", "wdmWmColor=0",
+                          "wdmWmColorR=0", "wdmWmColorG=0", "wdmWmColorB=0", "wdmWmFontStyle=0",
+                          "wdmWmFontScale=0", "wdmWmFont=0", "wdmWMFuncSelectOrder=0", "wdmWmChar=MINE",
+                          "wdmWmCharName=MINE"})
+    stamp += std::string(key) + "\r\n";
+  struct Road {
+    const char* what;
+    std::u16string file;     // the INI whose reads fail, and which must stay as it was
+    std::string text;        // its content
+    std::function<bool()> call;  // true when the road answered success
+    bool settled;  // the text is first brought to what a sound run stores (which it then keeps)
+  };
+  const Road roads[] = {
+      // Not yet applied installer values: a failed read must not be taken for "none", which
+      // writes the locale defaults over them.
+      {"the first-run defaults", fennic, "[First Run]\r\nKovaInstDone=0\r\nDispLang=1\r\nUserCode=1\r\n",
+       [&] { return LoadInstallDefaults(u"First Run", context_); }, false},
+      // A whole stamp list: a failed read must not be taken for a broken list, which rebuilds
+      // it from the package's over the user's stamps.
+      {"the list repair", userIni, "[" + lang + "]\r\nStampCount=1\r\n" + stamp,
+       [&] { return RepairUserLists(context_) != 0; }, true},
+      // The printer's lists of this settings series: a version that failed to read must not be
+      // taken for another series, which copies the package's lists over the printer's.
+      {"the model INI copy", printerIni, "[" + lang + "]\r\nKstVersion=322\r\nStampCount=1\r\n" + stamp,
+       [&] { return CopyModelIniToPrinterIni(printer_, kModelIniFull, context_, nullptr, nullptr) == 1; }, true},
+  };
+  root_.WriteFile(u"C:\\drv\\Dorvale2.ini", "[" + lang + "]\r\nStampCount=1\r\n[Stamp0" + lang +
+                                                "]\r\nkdmWmKind=1\r\nwdmWmChar=SHARED\r\nwdmWmCharName=SHARED\r\n");
+  for (const Road& road : roads) {
+    CreateDirectoryW(Folder(road.file).c_str(), nullptr);
+    std::string text = road.text;
+    if (road.settled) {
+      root_.WriteFile(road.file, text);
+      ASSERT_TRUE(road.call()) << road.what;
+      text = root_.ReadFile(road.file);
+      ASSERT_NE(text.find("wdmWmChar=MINE"), std::string::npos) << road.what;
+    }
+    g_step = "ini read " + FileName(road.file);
+    // Each read of the file the road makes, failing in turn, until the road makes no more.
+    int refused = 0;
+    for (g_failingRead = 1;; ++g_failingRead) {
+      SCOPED_TRACE(std::string(road.what) + ", read " + std::to_string(g_failingRead));
+      root_.WriteFile(road.file, text);
+      g_reads = 0;
+      plat::WatchTestSteps(&FailInTheRead);
+      SetLastError(ERROR_SUCCESS);
+      const bool answered = road.call();
+      const DWORD error = GetLastError();
+      plat::WatchTestSteps(nullptr);
+      const bool fired = g_failing && g_failing->Fired();
+      g_failing.reset();
+      if (g_reads < g_failingRead) break;
+      if (!fired) continue;  // the read made no allocation of its own after the step
+      EXPECT_EQ(root_.ReadFile(road.file), text) << "written from a read that failed";
+      if (!answered) {
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        ++refused;
+      }
+      // A road may still go through when the failed read was one whose default is meant
+      // (its answer decides nothing written); the files above tell.
+    }
+    EXPECT_GT(g_failingRead, 1) << road.what << ": the road never read the file";
+    EXPECT_GT(refused, 0) << road.what << ": no failed read failed the road";
+  }
+}
+
+}  // namespace
+}  // namespace kovatest
