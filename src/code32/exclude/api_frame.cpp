@@ -8,6 +8,7 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "base/driver_context.h"
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
@@ -148,7 +149,8 @@ void ReserveQualityEntry(DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   WCHAR value[262] = {};
-  GetPrivateProfileStringW(section, u"QualityList0", u"", value, 260, ini);
+  // Nothing is reserved from an entry 0 that could not be read.
+  if (!ReadIniStringChecked(section, u"QualityList0", u"", value, 260, ini)) return;
   int dot = -1;
   int length = 0;
   for (; value[length]; ++length)

@@ -199,7 +199,9 @@ std::int32_t SetStamp(DriverContext* context, const void* record) {
   if (At(record, kOnOff) == 0) return Write(context, fid::kdmFuncSelectWaterMark, 0), 1;
   const DWORD number = At(record, 4);
   if (number == kSpareStampIndex) {
-    if (!HasWatermarkText(context)) return -1;
+    const int hasText = HasWatermarkText(context);
+    if (hasText < 0) return SetApiError(context, API_INTERNAL), -1;
+    if (!hasText) return -1;
     Write(context, fid::kdmWmID, kSpareStampIndex);
   } else {
     const int listed = CapabilityListHolds(context, 32, number);

@@ -7,6 +7,7 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "base/driver_context.h"
+#include "base/ini_files.h"
 #include "base/system_checks.h"
 #include "context/field_value_checks.h"
 #include "context/stamp_apply.h"
@@ -124,7 +125,9 @@ std::int32_t SetStamp(DriverContext* context, void* record) {
     if (text && angle != 0 && position != 0 && position != 64) return -1;
   }
   if (image || overlay) {
-    if (path.empty() || !IsUsableFilePath(context, stamp, path.c_str())) return Refuse(context, API_FILE_UNUSABLE);
+    const int usable = path.empty() ? 0 : IsUsableFilePath(context, stamp, path.c_str());
+    if (usable < 0) return Refuse(context, API_INTERNAL);
+    if (!usable) return Refuse(context, API_FILE_UNUSABLE);
   }
   if (pattern && path.size() > 32) return -1;
   if (patternText) {
@@ -184,7 +187,9 @@ std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
   const DWORD kind = callerKind == 0 || callerKind > 3 ? 3 : callerKind;
   const std::int32_t size = RecordSizeOfKind(16, kind, 372);
   if (!record) return size;
-  if (!HasWatermarkText(context)) return Refuse(context, API_NO_WATERMARK_TEXT);
+  const int hasText = HasWatermarkText(context);
+  if (hasText < 0) return Refuse(context, API_INTERNAL);
+  if (!hasText) return Refuse(context, API_NO_WATERMARK_TEXT);
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
   WriteFieldAnsi(context, fid::wdmWmChar, "");
   WriteFieldAnsi(context, fid::wdmWmImage, "");
@@ -579,6 +584,6 @@ int HasWatermarkText(DriverContext* context) {
   const WCHAR* key = GetFieldName(context, fid::kdmWmKind);
   WCHAR value[8] = {};
   if (!key || !section[0]) return 0;
-  GetPrivateProfileStringW(section, key, u"", value, 8, GetUserIniPath(context));
+  if (!ReadIniStringChecked(section, key, u"", value, 8, GetUserIniPath(context))) return -1;
   return value[0] ? 1 : 0;
 }

@@ -14,5 +14,6 @@ std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYT
 std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD kind);
 
 // 1 when the spare stamp entry (kSpareStampIndex), the one the settings API sets, has a
-// stamp-kind key set in the per-printer INI.
+// stamp-kind key set in the per-printer INI; -1, with the read's error as the last error, when
+// the INI could not be read.
 int HasWatermarkText(DriverContext* context);
