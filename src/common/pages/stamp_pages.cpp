@@ -142,7 +142,8 @@ void FillStampList(DriverContext* context, ControlRecord* control) {
 
 void StampChosen(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
-  if (sel < 0 || sel >= GetStampCount(context)) return;
+  int count = 0;
+  if (sel < 0 || !ReadStampCountOrSay(context, page, &count) || sel >= count) return;
   ApplyStamp(context, sel);
   if (SettingField* field = GetControlField(context, control)) WriteFieldRaw(context, field, static_cast<DWORD>(sel));
   else WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
@@ -263,7 +264,8 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
       if (checked) {
         HWND combo = PageControlWindow(context, page, kStampCombo);
         const auto sel = combo ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
-        if (sel >= 0 && sel < GetStampCount(context)) {
+        int count = 0;
+        if (sel >= 0 && ReadStampCountOrSay(context, page, &count) && sel < count) {
           ApplyStamp(context, sel);
           WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(sel));
         }
@@ -274,7 +276,8 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
     case kEditPageDefaultButton: {
       DispatchControlCommand(context, page, control, wParam, lParam);
       const auto index = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
-      if (index >= 0 && index < GetStampCount(context)) ApplyStamp(context, index);
+      int count = 0;
+      if (index >= 0 && ReadStampCountOrSay(context, page, &count) && index < count) ApplyStamp(context, index);
       return 1;
     }
     case kCharStampButton:
