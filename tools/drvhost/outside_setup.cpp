@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/ini_files.h"
 #include "commands.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -60,10 +61,12 @@ int ReadKeyValueLines(const fs::path& file, const std::string& what, KeyValueLin
 
 bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
                          const char* what, const std::string& root, std::string& error) {
-  // A section that is not there is no failure to remove.
+  // A section that is not there is no failure to remove; one that could not be read is not
+  // taken for one that is not there (its old keys would stay beside the new ones).
   std::vector<WCHAR> keys(4);
-  const bool there = GetPrivateProfileStringW(printer.c_str(), nullptr, u"", keys.data(), 4, ini.c_str()) > 0;
-  bool ok = WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, ini.c_str()) || !there;
+  bool ok = ReadIniStringChecked(printer.c_str(), nullptr, u"", keys.data(), 4, ini.c_str());
+  const bool there = ok && keys[0] != 0;
+  ok = ok && (WritePrivateProfileStringW(printer.c_str(), nullptr, nullptr, ini.c_str()) || !there);
   for (std::size_t i = 0; ok && i < lines.size(); ++i)
     ok = WritePrivateProfileStringW(printer.c_str(), lines[i].first.c_str(), lines[i].second.c_str(), ini.c_str());
   if (ok) return true;

@@ -311,8 +311,12 @@ std::int32_t WatermarkKinds(DriverContext* context, Values& out) {
 
 std::int32_t WatermarkNumbers(DriverContext* context, Values& out) {
   if (AnswerCapabilityNumber(context, 31, nullptr) == 0) return 0;
+  int n = 0;
+  if (!ReadStampCountChecked(context, &n)) {
+    SetApiError(context, API_INTERNAL);
+    return kNoList;
+  }
   if (!PushSettingsSnapshot(context)) return kNoList;  // nothing changed
-  const int n = GetStampCount(context);
   out.push_back(256);
   for (int k = 0; k < n && k < 256; ++k) {
     // A stamp that could not be read is no entry of the list: the list fails.
@@ -329,7 +333,11 @@ std::int32_t WatermarkNumbers(DriverContext* context, Values& out) {
 std::int32_t UserPrintMacros(DriverContext* context, Values& out) {
   out.push_back(160);
   if (!IsFieldOptionOffered(context, fid::kdmUserPrintMacro)) return 1;
-  const int count = GetQualityCount(context);
+  int count = 0;
+  if (!ReadQualityCount(context, &count)) {
+    SetApiError(context, API_INTERNAL);
+    return kNoList;
+  }
   const int n = count < 0 ? 0 : (count > kMaxQualityEntries ? kMaxQualityEntries : count);
   if (!PushSettingsSnapshot(context)) return kNoList;  // nothing changed
   for (int k = 0; k < n; ++k) {
@@ -429,8 +437,12 @@ std::int32_t AppendEnabledNames(DriverContext* context, WORD field, int width, i
 
 std::int32_t WatermarkNames(DriverContext* context, Slots& out) {
   if (AnswerCapabilityNumber(context, 31, nullptr) == 0) return 0;
+  int n = 0;
+  if (!ReadStampCountChecked(context, &n)) {
+    SetApiError(context, API_INTERNAL);
+    return kNoList;
+  }
   if (!PushSettingsSnapshot(context)) return kNoList;  // nothing changed
-  const int n = GetStampCount(context);
   out.assign(64, 0);  // the first slot empty
   for (int k = 0; k < n && k < 256; ++k) {
     if (ApplyStamp(context, k) != 1) {
@@ -457,7 +469,10 @@ std::int32_t PresetNames(DriverContext* context, Slots& out) {
     WCHAR key[kPresetKeyChars] = {};
     MakePresetKey(key, i, PRESET_KEY_NAME);
     WCHAR name[261] = {};
-    ReadIniString(section, key, u"", name, 260, file);
+    if (!ReadIniStringChecked(section, key, u"", name, 260, file)) {
+      SetApiError(context, API_INTERNAL);
+      return kNoList;
+    }
     const std::size_t at = out.size();
     out.resize(at + 64, 0);
     CutToSlot(name, out.data() + at, 64);

@@ -171,12 +171,13 @@ std::int32_t DoExcGetWaterMarkList(ExcBaseRecord* handle, std::int32_t kind, std
   DriverContext* context = handle->context;
   // Loading an entry changes the device-mode and the work fields of area 3: both are put
   // back afterwards.
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return -1;  // the read's error stays the last error
   BYTE* devmode = SnapshotDevmode(context);
   if (!devmode) return -1;
   BYTE* work = SnapshotWorkFields(context);
   PjlText text;
   bool failed = false;
-  const int count = GetStampCount(context);
   for (int n = 0; n < count && !failed; ++n) {
     // A watermark that could not be read fails the list rather than leave it out.
     if (ApplyStamp(context, n) != 1) {

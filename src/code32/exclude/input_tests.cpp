@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "api_printer.h"
+#include "base/file_ops.h"
 #include "base/path_forms.h"
+#include "base/read_answer.h"
 #include "context/locale_text.h"
 #include "fields/wide_to_ansi.h"
 #include "win/errors.h"
@@ -93,8 +95,10 @@ int IsUsableFilePath(DriverContext*, DWORD kind, const char* path) {
     CloseHandle(file);
     return 1;
   }
-  const DWORD attributes = GetFileAttributesW(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(wide, &attributes);
+  if (look == ReadAnswer::kFailed) return -1;
+  if (look == ReadAnswer::kNotThere || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
   std::size_t nameStart = 0;
   long dot = -1;
   SplitName(path, &nameStart, &dot);
@@ -140,8 +144,13 @@ int WithPathPresent(const char* path, Take take) {
   WCHAR wide[MAX_PATH + 1] = {};
   AnsiToWide(path, wide, MAX_PATH + 1);
   if (!wide[0]) return 0;
-  if (GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) return take(wide);
-  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  // A look that failed is not "no file": a file of the path made for the test would replace
+  // (and then remove) one that is there. The file made is a new one for the same reason.
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(wide, &attributes);
+  if (look == ReadAnswer::kFailed) return 0;
+  if (look == ReadAnswer::kValue) return take(wide);
+  HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
   WCHAR folder[MAX_PATH + 1] = {};
   bool madeFolder = false;
   if (file == INVALID_HANDLE_VALUE) {
@@ -153,7 +162,7 @@ int WithPathPresent(const char* path, Take take) {
     if (cut <= 0) return 0;
     std::memcpy(folder, wide, sizeof(WCHAR) * static_cast<std::size_t>(cut));
     madeFolder = CreateDirectoryW(folder, nullptr) != 0;
-    file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       if (madeFolder) RemoveDirectoryW(folder);
       return 0;

@@ -14,7 +14,8 @@ struct DriverContext;
 int IsFileNameText(const char* text, int allowBackslash);
 // [X:]folders\name.kpo with a non-empty name, every part a file-name text.
 int IsOverlayFileName(const char* path);
-// kind 2: absolute and opens as a bitmap; kind 3: absolute, existing, ".kpo"; else 0.
+// kind 2: absolute and opens as a bitmap; kind 3: absolute, existing, ".kpo"; else 0; -1
+// when the look at the kind 3 file failed (its error the last error).
 int IsUsableFilePath(DriverContext* context, DWORD kind, const char* path);
 // 1 when a TrueType family of that face name is installed (vertical '@' faces not counted).
 int IsFontInstalled(DriverContext* context, const char* faceName);

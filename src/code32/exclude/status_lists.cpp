@@ -7,9 +7,12 @@
 #include "api_frame.h"
 #include "api_printer.h"
 #include "base/driver_context.h"
+#include "base/file_ops.h"
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "base/read_answer.h"
 #include "context/chapter_entries.h"
 #include "context/control_ids.h"
 #include "context/module_loading.h"
@@ -64,8 +67,9 @@ DWORD ChapterCount(DriverContext* context) { return Raw(context, fid::wdmChapter
 
 // A settings file path of the caller's record, wide: empty when the slot holds no NUL, the
 // path is not absolute (drive letter, colon and backslash, or two backslashes) or names no
-// file.
-std::u16string UsableSettingsFile(const void* record) {
+// file. *lookFailed tells a look at the file that failed (its error the last error).
+std::u16string UsableSettingsFile(const void* record, bool* lookFailed) {
+  *lookFailed = false;
   std::string path;
   if (!ReadSlotText(record, kPathSlot, kPathBytes, &path)) return {};
   WCHAR wide[kPathBytes + 1] = {};
@@ -74,19 +78,23 @@ std::u16string UsableSettingsFile(const void* record) {
                      wide[1] == u':' && wide[2] == u'\\';
   const bool share = wide[0] == u'\\' && wide[1] == u'\\';
   if (!drive && !share) return {};
-  const DWORD attributes = GetFileAttributesW(wide);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(wide, &attributes);
+  *lookFailed = look == ReadAnswer::kFailed;
+  if (look != ReadAnswer::kValue || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   return wide;
 }
 
 // A name and a comment of the file (or the per-printer INI) into the record, ANSI, the
-// comment's "\n" sequences as line breaks.
-void PutNameAndComment(void* record, const WCHAR* file, const WCHAR* section, const WCHAR* nameKey,
+// comment's "\n" sequences as line breaks. False, with the record unchanged and the read's
+// error the last error, when the file could not be read.
+bool PutNameAndComment(void* record, const WCHAR* file, const WCHAR* section, const WCHAR* nameKey,
                        const WCHAR* commentKey) {
   WCHAR name[37] = {};
   WCHAR comment[513] = {};
-  GetPrivateProfileStringW(section, nameKey, u"", name, 37, file);
-  GetPrivateProfileStringW(section, commentKey, u"", comment, 513, file);
+  if (!ReadIniStringChecked(section, nameKey, u"", name, 37, file) ||
+      !ReadIniStringChecked(section, commentKey, u"", comment, 513, file))
+    return false;
   char ansi[kCommentBytes * 2] = {};
   WideToAnsiText(name, ansi, static_cast<int>(kNameBytes));
   PutSlotText(record, kNameSlot, kNameBytes, ansi);
@@ -104,12 +112,15 @@ void PutNameAndComment(void* record, const WCHAR* file, const WCHAR* section, co
   std::memset(ansi, 0, sizeof ansi);
   WideToAnsiText(lines, ansi, static_cast<int>(kCommentBytes));
   PutSlotText(record, kCommentSlot, kCommentBytes, ansi);
+  return true;
 }
 
 std::int32_t LoadFileItem(DriverContext* context, const void* record) {
   const DWORD method = Raw(context, fid::kdmPrnMethod);
   if (method == 3 || method == 5 || method == 7) return -1;
-  const std::u16string path = UsableSettingsFile(record);
+  bool lookFailed = false;
+  const std::u16string path = UsableSettingsFile(record, &lookFailed);
+  if (lookFailed) return Refuse(context, API_INTERNAL);
   if (path.empty()) return Refuse(context, API_FILE_UNUSABLE);
   if (AnyLockBitSet(context)) {
     const WCHAR* name = GetPrinterDisplayName(context);
@@ -136,14 +147,17 @@ std::int32_t LoadFileItem(DriverContext* context, const void* record) {
 
 std::int32_t ReadFileItem(DriverContext* context, void* record) {
   if (!record) return kListRecordSize;
-  const std::u16string path = UsableSettingsFile(record);
+  bool lookFailed = false;
+  const std::u16string path = UsableSettingsFile(record, &lookFailed);
+  if (lookFailed) return Refuse(context, API_INTERNAL);
   if (path.empty()) return Refuse(context, API_FILE_UNUSABLE);
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
   LoadSettingsFile(context->hPrinter, path.c_str(), 0x8000, context);
   const bool refused = GetSettingsFileStatus(context) != SFS_OK;
   PopSettingsSnapshot(context, 1);
   if (refused) return Refuse(context, API_SETTINGS_FILE_REFUSED);
-  PutNameAndComment(record, path.c_str(), GetPrinterDisplayName(context), u"wdmPresetName", u"wdmPresetComment");
+  if (!PutNameAndComment(record, path.c_str(), GetPrinterDisplayName(context), u"wdmPresetName", u"wdmPresetComment"))
+    return Refuse(context, API_INTERNAL);
   return kListRecordSize;
 }
 
@@ -176,7 +190,8 @@ std::int32_t ReadPresetItem(DriverContext* context, void* record, DWORD callerKi
   WCHAR commentKey[kPresetKeyChars] = {};
   MakePresetKey(nameKey, static_cast<int>(number - 1), 1);
   MakePresetKey(commentKey, static_cast<int>(number - 1), 2);
-  PutNameAndComment(record, GetUserIniPath(context), GetPrinterDisplayName(context), nameKey, commentKey);
+  if (!PutNameAndComment(record, GetUserIniPath(context), GetPrinterDisplayName(context), nameKey, commentKey))
+    return Refuse(context, API_INTERNAL);
   return kListRecordSize;
 }
 
@@ -306,15 +321,16 @@ std::int32_t GetChapters(DriverContext* context, void* record, DWORD callerKind)
   if (number != 0) {
     ChapterListRequest request{};
     request.words[0] = number - 1;
-    ChapterListService(context, 5, &request);
+    if (!ChapterListService(context, 5, &request)) return Refuse(context, API_INTERNAL);
     for (DWORD i = 0; i < 4; ++i) Put(record, 20 + 4 * i, request.words[1 + i]);
     if (kind >= 2) Put(record, 36, request.words[5]);
   }
   return size;
 }
 
-// Operation 5: entry `index` as the per-printer INI holds it.
-void ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
+// Operation 5: entry `index` as the per-printer INI holds it; false, with the read's error the
+// last error, when the INI could not be read.
+bool ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
   const WCHAR* file = GetUserIniPath(context);
   const WCHAR* section = GetPrinterDisplayName(context);
   auto key = [index](const char* name) {
@@ -324,14 +340,19 @@ void ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
     for (const char* p = text; *p; ++p) wide += static_cast<char16_t>(*p);
     return wide;
   };
-  out[0] = GetPrivateProfileIntW(section, key("wdmChapterPage").c_str(), 0, file);
-  out[1] = GetPrivateProfileIntW(section, key("wdmChapterKind").c_str(), 0, file);
-  out[2] = GetPrivateProfileIntW(section, key("wdmChapterTray").c_str(), 0, file);
-  out[3] = GetPrivateProfileIntW(section, key("wdmChapterPrint").c_str(), 0, file);
-  out[4] = out[0];
-  if (out[1] != 3) return;
+  const char* const names[] = {"wdmChapterPage", "wdmChapterKind", "wdmChapterTray", "wdmChapterPrint"};
+  DWORD read[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    INT value = 0;
+    if (!ReadIniIntChecked(section, key(names[i]).c_str(), 0, file, &value)) return false;
+    read[i] = static_cast<DWORD>(value);
+  }
   WCHAR range[17] = {};
-  GetPrivateProfileStringW(section, key("wdmChapterPageRange").c_str(), u"", range, 17, file);
+  if (read[1] == 3 && !ReadIniStringChecked(section, key("wdmChapterPageRange").c_str(), u"", range, 17, file))
+    return false;
+  for (int i = 0; i < 4; ++i) out[i] = read[i];
+  out[4] = out[0];
+  if (out[1] != 3) return true;
   const WCHAR* number = range;
   for (const WCHAR* p = range; *p; ++p)
     if (*p == u'-') number = p + 1;
@@ -339,6 +360,7 @@ void ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
   for (const WCHAR* p = number; *p >= u'0' && *p <= u'9' && last <= kMaxPage; ++p) last = last * 10 + (*p - u'0');
   // A stored range past the last chapter page names no page.
   out[4] = last <= kMaxPage ? last : 0;
+  return true;
 }
 
 }  // namespace
@@ -390,8 +412,7 @@ int ChapterListService(DriverContext* context, DWORD operation, ChapterListReque
       words[0] = 0;
       return 1;
     case 5:
-      ReadStoredEntry(context, words[0], words + 1);
-      return 1;
+      return ReadStoredEntry(context, words[0], words + 1) ? 1 : 0;
     case 6:
       words[2] = static_cast<DWORD>(CompareChapterLists(context, request->listA, request->listB));
       return 1;

@@ -38,7 +38,8 @@ struct ChapterListRequest {
   const ChapterEntry* listA;
   const ChapterEntry* listB;
 };
-// 1 for operations 0 to 6, 0 for any other (and for a null context or request).
+// 1 for operations 0 to 6, 0 for any other (and for a null context or request) and for an
+// operation 5 whose INI could not be read (the read's error the last error).
 int ChapterListService(DriverContext* context, DWORD operation, ChapterListRequest* request);
 
 // Merges the zero-ended page list (texts: 16 characters per page, the range text of a page

@@ -125,7 +125,9 @@ std::int32_t SetStamp(DriverContext* context, void* record) {
     if (text && angle != 0 && position != 0 && position != 64) return -1;
   }
   if (image || overlay) {
-    if (path.empty() || !IsUsableFilePath(context, stamp, path.c_str())) return Refuse(context, API_FILE_UNUSABLE);
+    const int usable = path.empty() ? 0 : IsUsableFilePath(context, stamp, path.c_str());
+    if (usable < 0) return Refuse(context, API_INTERNAL);
+    if (!usable) return Refuse(context, API_FILE_UNUSABLE);
   }
   if (pattern && path.size() > 32) return -1;
   if (patternText) {

@@ -60,16 +60,19 @@ void FreeJobName(RenderDevice* device) {
   device->jobNameLength = 0;
 }
 
-// The stored print method of the per-printer settings INI differs from the context's.
-bool PrintMethodChanged(RenderDevice* device) {
+// 1 when the stored print method of the per-printer settings INI differs from the context's;
+// -1, with the read's error the last error, when the INI could not be read.
+int PrintMethodChanged(RenderDevice* device) {
   DriverContext* context = device->context;
   SettingField* field = nullptr;
   const DWORD method = ReadFieldRawById(context, fid::kdmPrnMethod, &field);
-  if (!field || !field->key) return false;
+  if (!field || !field->key) return 0;
   const WCHAR* section = GetPrinterDisplayName(context);
   const WCHAR* file = GetUserIniPath(context);
-  if (!section || !file || !file[0]) return false;
-  return static_cast<DWORD>(ReadIniInt(section, field->key, 0, file)) != method;
+  if (!section || !file || !file[0]) return 0;
+  INT stored = 0;
+  if (!ReadIniIntChecked(section, field->key, 0, file, &stored)) return -1;
+  return static_cast<DWORD>(stored) != method ? 1 : 0;
 }
 
 void ReadJobName(RenderDevice* device, LPWSTR documentName) {
@@ -155,7 +158,11 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   device->apiUseFlag = Field(device, fid::kdmAPIUseFlag);
   device->settingsRecordWanted = SettingsRecordWanted(device->context);
   if (device->apiUseFlag || device->settingsRecordWanted) device->stretchImage = 0;
-  if (PrintMethodChanged(device) && !MergeDevmode(device->context, nullptr, kMergeFlagsJob)) return FALSE;
+  // A stored method that could not be read fails the document with the read's error: the job
+  // is not printed by a method that may not be the one the person chose.
+  const int methodChanged = PrintMethodChanged(device);
+  if (methodChanged < 0) return FALSE;
+  if (methodChanged && !MergeDevmode(device->context, nullptr, kMergeFlagsJob)) return FALSE;
 
   const bool carried = (device->jobFlags & JOB_CARRIED_OVER) != 0;
   if (!carried) {

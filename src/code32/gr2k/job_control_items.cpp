@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/read_answer.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
 #include "context/units.h"
@@ -186,10 +187,12 @@ DWORD ConvertAuthenticationPassword(HANDLE printer, char* text, const JobControl
   text[0] = 0;
   if (!conversion) return 0;
   DWORD secure = 0;
-  const DWORD mode = GetPrinterDataValue(printer, &secure, sizeof secure, u"AuthenticationSecureMode", 0) &&
-                             (secure & 1)
-                         ? 2
-                         : 4;
+  // A secure mode that could not be read converts nothing: the password is not sent in the
+  // weaker form for a printer that may ask the secure one.
+  const ReadAnswer secureRead =
+      ReadPrinterDataChecked(printer, u"AuthenticationSecureMode", &secure, sizeof secure, nullptr, nullptr);
+  if (secureRead == ReadAnswer::kFailed) return static_cast<DWORD>(-1);
+  const DWORD mode = secureRead == ReadAnswer::kValue && (secure & 1) ? 2 : 4;
   WCHAR user[129] = {};
   WCHAR key[129] = {};
   JobControlTextPair pair{user, key};

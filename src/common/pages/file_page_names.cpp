@@ -170,15 +170,12 @@ bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR*
   if (!section) return false;
   const int most = MAX_PATH + 1;
   const DWORD chars = static_cast<DWORD>(outChars < most ? outChars : most);
-  SetLastError(ERROR_SUCCESS);
-  ReadIniString(section, key, u"", out, chars, ini);
-  const DWORD error = GetLastError();
-  if (out[0]) return true;
-  // An INI, section or key that is not there remembers nothing; any other answer is a read
-  // that failed.
-  if (failure && error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-    *failure = error;
-  return false;
+  // An INI, section or key that is not there remembers nothing; a read that failed is told.
+  if (!ReadIniStringChecked(section, key, u"", out, chars, ini)) {
+    if (failure) *failure = GetLastError();
+    return false;
+  }
+  return out[0] != 0;
 }
 
 bool IsSameFile(const WCHAR* a, const WCHAR* b) {

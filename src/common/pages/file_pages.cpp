@@ -171,7 +171,11 @@ void CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
 // Loads the file into a snapshot of the settings and puts them back; true when it loaded
 // without a settings-file error. A snapshot that cannot be taken refuses the file. Only the
 // single name of the open page (mode 0x20004) is saved again under this printer's name.
-bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path, DWORD mode) {
+void FailFileDialog(DriverContext* context, HWND dialog, DWORD error);
+
+// The file's own preset name and comment that could not be read save nothing: the dialog
+// fails with the read's error.
+bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path, DWORD mode, HWND dialog) {
   if (!PushSettingsSnapshot(context)) return false;
   WorkArea* work = context->work;
   work->settingsFileStatus = 0;
@@ -185,8 +189,14 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path,
       for (WORD id : {fid::wdmPresetName, fid::wdmPresetComment}) {
         SettingField* field = FindFieldById(context, id);
         WCHAR text[kFileDialogChars] = {};
-        if (field && field->side && field->side->name)
-          ReadIniString(GetPrinterSectionName(context), field->side->name, u"", text, kFileDialogChars, path);
+        if (field && field->side && field->side->name &&
+            !ReadIniStringChecked(GetPrinterSectionName(context), field->side->name, u"", text, kFileDialogChars,
+                                  path)) {
+          const DWORD error = GetLastError();
+          PopSettingsSnapshot(context, 1);
+          FailFileDialog(context, dialog, error);
+          return false;
+        }
         if (field) SetFieldString(context, field, text);
       }
       SaveSettingsFile(context->hPrinter, path, kTestLoadMode, context);
@@ -252,7 +262,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         Warn(context, dialog, kMsgBadName);
         return false;
       }
-      if (!TestLoad(context, page, path, kTryLoadMode)) return false;
+      if (!TestLoad(context, page, path, kTryLoadMode, dialog)) return false;
     }
     sheet.sheetResult = 1;
     return true;
@@ -344,7 +354,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
     SendMessageW(dialog, WM_COMMAND, kFileSaveButton, 0);
     return false;
   } else if (sheet.fileCommand != kFileSaveButton) {
-    if (!TestLoad(context, page, path, kTestLoadMode)) return false;
+    if (!TestLoad(context, page, path, kTestLoadMode, dialog)) return false;
   }
   sheet.sheetResult = 1;
   FinishWith(dialog, path);
@@ -573,15 +583,25 @@ bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
   if (flags & kFolderFlag) {
     WriteFieldRawById(context, fid::wdmSpoolDirectoryAll, 0);
     WCHAR folder[kFileDialogChars] = {};
-    if (!ReadDriverRegistryValue(u"SpoolDirectory", folder, sizeof folder - sizeof(WCHAR))) {
+    // A folder that is not there is stored empty; one that could not be read fails the page
+    // with the read's error (the stored folder is not emptied for it).
+    const ReadAnswer shared = ReadHklmValueChecked(kDriverRegistryKey, u"SpoolDirectory", folder,
+                                                   sizeof folder - sizeof(WCHAR), nullptr, nullptr);
+    if (shared == ReadAnswer::kFailed) return false;
+    if (shared == ReadAnswer::kNotThere) {
       folder[0] = 0;
       WriteDriverRegistryValue(u"SpoolDirectory", u"", sizeof(WCHAR));
     }
     if (folder[0]) {
       WriteFieldRawById(context, fid::wdmSpoolDirectoryAll, 1);
-    } else if (!GetPrinterDataValue(context->hPrinter, folder, sizeof folder - sizeof(WCHAR), u"SpoolDirectory", 0)) {
-      folder[0] = 0;
-      SetPrinterDataString(context->hPrinter, u"", sizeof(WCHAR), u"SpoolDirectory", 0);
+    } else {
+      const ReadAnswer own = ReadPrinterDataChecked(context->hPrinter, u"SpoolDirectory", folder,
+                                                    sizeof folder - sizeof(WCHAR), nullptr, nullptr);
+      if (own == ReadAnswer::kFailed) return false;
+      if (own == ReadAnswer::kNotThere) {
+        folder[0] = 0;
+        SetPrinterDataString(context->hPrinter, u"", sizeof(WCHAR), u"SpoolDirectory", 0);
+      }
     }
     folder[kFileDialogChars - 1] = 0;
     if (!folder[0]) WindowsTemp(folder, kFileDialogChars);

@@ -161,29 +161,32 @@ void CopyStorage(SettingField* to, const SettingField* from, bool withType) {
   if (withType) to->type = from->type;
 }
 
-// The preset name and comment of the selected preset, from the per-printer INI.
-void LoadPresetNameCache(DriverContext* context) {
+// The preset name and comment of the selected preset, from the per-printer INI. False, with
+// neither changed and the read's error the last error, when the INI could not be read (a later
+// save would store them empty).
+bool LoadPresetNameCache(DriverContext* context) {
   // The field holds the preset's index; its value (through the preset map) is 119 + n.
   const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - 119;
-  if (n < 0 || n > 15) return;
+  if (n < 0 || n > 15) return true;
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
-  if (!ini || !section) return;
+  if (!ini || !section) return true;
   struct Target {
     int kind;
     BYTE* (*address)(DriverContext*);
     int size;
   };
   const Target targets[] = {{1, &GetPresetNameField, 37}, {2, &GetPresetCommentField, 513}};
-  for (const Target& t : targets) {
-    BYTE* at = t.address(context);
-    if (!at) continue;
+  WCHAR texts[2][1025] = {};
+  for (int i = 0; i < 2; ++i) {
     WCHAR key[kPresetKeyChars];
-    MakePresetKey(key, n, t.kind);
-    WCHAR text[1025] = {};
-    ReadIniString(section, key, u"", text, 1025, ini);
-    WideToAnsi(reinterpret_cast<char*>(at), text, t.size);
+    MakePresetKey(key, n, targets[i].kind);
+    if (!ReadIniStringChecked(section, key, u"", texts[i], 1025, ini)) return false;
   }
+  for (int i = 0; i < 2; ++i) {
+    if (BYTE* at = targets[i].address(context)) WideToAnsi(reinterpret_cast<char*>(at), texts[i], targets[i].size);
+  }
+  return true;
 }
 
 }  // namespace
@@ -285,14 +288,16 @@ bool BindPageControls(DriverContext* context, PageRecord* page) {
   work->buttonFaceColour = GetSysColor(COLOR_BTNFACE);
   if (!work->faceBrush) work->faceBrush = CreateSolidBrush(work->buttonFaceColour);
   if (!work->whiteBrush) work->whiteBrush = CreateSolidBrush(0xFFFFFF);
-  // 8. The preset name cache.
-  LoadPresetNameCache(context);
-  // 9. The stamp.
+  // 8. The preset name cache; 9. the stamp. Neither is taken from a read that failed: the
+  // binding fails with its error.
+  if (!LoadPresetNameCache(context)) return false;
+  int stampCount = 0;
+  if (!ReadStampCountChecked(context, &stampCount)) return false;
   SettingField* wmOn = nullptr;
   SettingField* wmId = nullptr;
   const DWORD on = ReadFieldRawById(context, fid::kdmFuncSelectWaterMark, &wmOn);
   const DWORD id = ReadFieldRawById(context, fid::kdmWmID, &wmId);
-  if (on == 0 || static_cast<int>(id) >= GetStampCount(context)) {
+  if (on == 0 || static_cast<int>(id) >= stampCount) {
     if (wmOn) WriteFieldRaw(context, wmOn, 0);
     if (wmId) WriteFieldRaw(context, wmId, 0);
   } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
@@ -316,8 +317,15 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
         usable = OpenBitmapFile(path, &file) != 0;
         if (usable && file) CloseHandle(file);
       } else {
-        const DWORD attributes = path[0] ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
-        usable = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        DWORD attributes = 0;
+        const ReadAnswer look = path[0] ? LookAtFile(path, &attributes) : ReadAnswer::kNotThere;
+        if (look == ReadAnswer::kFailed) {
+          // A look that failed is not an unusable file: the box says why, the page stays.
+          ShowSystemErrorText(context, GetLastError(), page->window);
+          sheet.sheetResult = 0;
+          return 0;
+        }
+        usable = look == ReadAnswer::kValue && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                  HasFilterExtension(page, path);
       }
       if (usable) return 1;

@@ -57,7 +57,12 @@ enum RefreshSteps : unsigned { kAnnounce = 1, kStore = 2 };
 // the failing write's error and the printer data put back.
 int WriteRefreshMark(DriverContext* context, const WCHAR* section, const WCHAR* ini) {
   DWORD before = 0;
-  const bool had = GetPrinterDataValue(context->hPrinter, &before, sizeof before, u"PresetRefresh", 0) != FALSE;
+  // What is put back on a failure is known before anything is written: a read that failed
+  // writes nothing (it would delete a mark that is there).
+  const ReadAnswer read = ReadPrinterDataChecked(context->hPrinter, u"PresetRefresh", &before, sizeof before, nullptr,
+                                                 nullptr);
+  if (read == ReadAnswer::kFailed) return 0;
+  const bool had = read == ReadAnswer::kValue;
   const DWORD one = 1;
   if (!SetPrinterDataBinary(context->hPrinter, &one, sizeof one, u"PresetRefresh", 0)) return 0;
   if (WriteIniString(section, u"PresetRefresh", u"1", ini)) return 1;
@@ -77,10 +82,14 @@ int Refresh(DriverContext* context, int kind, unsigned steps, bool* due = nullpt
   // presets to refresh.
   if (!ini || !IsDriveLetterPath(ini) || !PathExists(ini)) return 1;
   const WCHAR* section = GetPrinterSectionName(context);
-  const INT done = ReadIniInt(section, u"PackInstallDone", 0, ini);
+  // Marks that could not be read refresh nothing: 0 with the read's error.
+  INT done = 0;
+  INT refreshed = 0;
+  if (!ReadIniIntChecked(section, u"PackInstallDone", 0, ini, &done)) return 0;
   if (kind == 2 && done == 1) return 1;
   if (kind == 0 && (GetStateByte(context, 710) == 1 || done == 1)) kind = 1;
-  if (ReadIniInt(section, u"PresetRefresh", 0, ini) != 0) return 1;
+  if (!ReadIniIntChecked(section, u"PresetRefresh", 0, ini, &refreshed)) return 0;
+  if (refreshed != 0) return 1;
   const bool terminal = IsTerminalServer(context->hPrinter) != 0;
   if (kind == 0 && !terminal) {
     ShowInformationMessage(context, MSG_PRESETS_REFRESHED);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
@@ -383,7 +385,12 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
   if (!Confirmed(ShowPage(context, SHOWPAGE_GROUP_10, kEditPage, page->window))) {
     const bool on = ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0;
     const DWORD stamp = ReadFieldRawById(context, fid::kdmWmID);
-    if (on && stamp < static_cast<DWORD>(GetStampCount(context))) {
+    // A stamp list that could not be read turns no stamp off: the box says why.
+    int stamps = 0;
+    if (!ReadStampCountChecked(context, &stamps)) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    } else if (on && stamp < static_cast<DWORD>(stamps)) {
       const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
       if (kind >= 1 && kind <= 3) {
         ApplyStamp(context, static_cast<int>(stamp));
@@ -728,9 +735,12 @@ std::u16string NameFromFile(DriverContext* context, const std::u16string& path, 
   return name.empty() ? cut(file) : name;
 }
 
-bool FileExists(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+// kValue for a file, kNotThere for none (or a folder), kFailed for a look that failed (its
+// error the last error).
+ReadAnswer LookAtChosenFile(const std::u16string& path) {
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(path.c_str(), &attributes);
+  return look == ReadAnswer::kValue && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ReadAnswer::kNotThere : look;
 }
 
 // The files the last file dialog chose: one full name, or (names separated by blanks after
@@ -863,11 +873,18 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
   const WCHAR* section = GetPrinterSectionName(context);
   bool full = false;
   for (const std::u16string& path : files) {
-    if (path.size() >= static_cast<std::size_t>(MAX_PATH) || !FileExists(path)) continue;
+    if (path.size() >= static_cast<std::size_t>(MAX_PATH)) continue;
+    const ReadAnswer look = LookAtChosenFile(path);
+    if (look == ReadAnswer::kNotThere) continue;
+    // A file that could not be looked at or read adds no entry (nor one named without its
+    // own name): the box says why, and no more are taken.
     WCHAR stored[kTextChars] = {}, comment[kTextChars] = {};
-    if (section) {
-      GetPrivateProfileStringW(section, u"wdmPresetName", u"", stored, kTextChars, path.c_str());
-      GetPrivateProfileStringW(section, u"wdmPresetComment", u"", comment, kTextChars, path.c_str());
+    if (look == ReadAnswer::kFailed ||
+        (section && (!ReadIniStringChecked(section, u"wdmPresetName", u"", stored, kTextChars, path.c_str()) ||
+                     !ReadIniStringChecked(section, u"wdmPresetComment", u"", comment, kTextChars, path.c_str())))) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+      break;
     }
     const std::u16string name = NameFromFile(context, path, stored);
     // The room looked for and the entry added are one step, as every change of the list; the

@@ -7,10 +7,12 @@
 #include <string_view>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/field_value_checks.h"
@@ -231,23 +233,26 @@ bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, Setti
 }
 
 // A key of the printer section; an empty value, as the install writes when the model names
-// none, is no value and takes the default as a missing key does.
-void MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallback, WCHAR* out, DWORD chars) {
+// none, is no value and takes the default as a missing key does. False, with the read's
+// error the last error, when the INI could not be read.
+bool MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallback, WCHAR* out, DWORD chars) {
   out[0] = 0;
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
-  if (ini && section) ReadIniString(section, key, fallback, out, chars, ini);
+  if (ini && section && !ReadIniStringChecked(section, key, fallback, out, chars, ini)) return false;
   if (!out[0]) CopyWide(out, chars, fallback);
+  return true;
 }
 
 // The merge folder: "DrvDefJobMergePath" of the printer section (see ResolveMergeFolder).
-void MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
+bool MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
   WCHAR stored[kTextChars] = {};
-  MergeSetting(context, u"DrvDefJobMergePath", u"<OS>\\Temp\\Kmp", stored, kTextChars);
+  if (!MergeSetting(context, u"DrvDefJobMergePath", u"<OS>\\Temp\\Kmp", stored, kTextChars)) return false;
   WCHAR windows[MAX_PATH] = {};
   const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) windows[0] = 0;
   ResolveMergeFolder(stored, windows, out, chars);
+  return true;
 }
 
 // The first character of the name that a file name cannot hold, or 0.
@@ -292,6 +297,7 @@ void TypedMergeName(DriverContext* context, PageRecord* page, SettingField* fiel
 // extension).
 struct MergeNameCheck {
   WORD message = 0;
+  DWORD failure = ERROR_SUCCESS;  // a read or look that failed: its error, and no message
   std::u16string character;
   WORD longest = 0;
 };
@@ -320,8 +326,10 @@ MergeNameCheck CheckMergeName(DriverContext* context, const WCHAR* name, const S
     }
   }
   WCHAR folder[kTextChars] = {}, ext[64] = {};
-  MergeFolder(context, folder, kTextChars);
-  MergeSetting(context, u"DrvDefJobMergeFileExt", u"kmp", ext, 64);
+  if (!MergeFolder(context, folder, kTextChars) || !MergeSetting(context, u"DrvDefJobMergeFileExt", u"kmp", ext, 64)) {
+    check.failure = GetLastError();
+    return check;
+  }
   const std::size_t around = WideLength(folder) + 1 + 1 + WideLength(ext);
   if (around + WideLength(name) >= MAX_PATH) {
     check.message = kMergeNameTooLong;
@@ -333,7 +341,11 @@ MergeNameCheck CheckMergeName(DriverContext* context, const WCHAR* name, const S
   JoinWide(path, MAX_PATH, part, name);
   JoinWide(part, MAX_PATH, path, u".");
   JoinWide(path, MAX_PATH, part, ext);
-  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) check.message = kMergeFileExists;
+  // A look that failed is not a free name: the merge would replace a file that is there.
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(path, &attributes);
+  if (look == ReadAnswer::kFailed) check.failure = GetLastError();
+  else if (look == ReadAnswer::kValue) check.message = kMergeFileExists;
   return check;
 }
 
@@ -385,6 +397,11 @@ std::int32_t PrintTypeOk(DriverContext* context, PageRecord* page) {
       return 1;
     }
     const MergeNameCheck check = CheckMergeName(context, name.c_str(), field);
+    if (check.failure != ERROR_SUCCESS) {
+      ShowSystemErrorText(context, check.failure, page->window);
+      Focus(page, kPrintTypeMergeEdit);
+      return 1;
+    }
     if (check.message) {
       ShowMergeNameRefused(context, check);
       Focus(page, kPrintTypeMergeEdit);

@@ -22,6 +22,7 @@
 #include "modules/module_ui.h"
 #include "modules/summary_module.h"
 #include "pages/control_kinds.h"
+#include "pages/page_failure.h"
 #include "pages/page_refresh.h"
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
@@ -80,7 +81,9 @@ std::u16string NupText(DriverContext* context) {
 }
 
 // The selected preset's name and comment into their fields (empty without a selected one).
-void LoadPresetTexts(DriverContext* context) {
+// The selected preset's name and comment into their fields. False, with neither changed and
+// the read's error the last error, when the INI could not be read.
+bool LoadPresetTexts(DriverContext* context) {
   // The field holds the preset's number (-1 for none).
   const int n = static_cast<int>(static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmPresetNo)));
   const WCHAR* ini = GetUserIniPath(context);
@@ -89,17 +92,17 @@ void LoadPresetTexts(DriverContext* context) {
     int kind;
     WORD field;
   } texts[] = {{1, fid::wdmPresetName}, {2, fid::wdmPresetComment}};
-  for (const auto& t : texts) {
-    SettingField* field = FindFieldById(context, t.field);
-    if (!field) continue;
-    WCHAR text[1025] = {};
+  WCHAR read[2][1025] = {};
+  for (int i = 0; i < 2; ++i) {
     if (n >= 0 && n <= 15 && ini && section) {
       WCHAR key[kPresetKeyChars];
-      MakePresetKey(key, n, t.kind);
-      ReadIniString(section, key, u"", text, 1025, ini);
+      MakePresetKey(key, n, texts[i].kind);
+      if (!ReadIniStringChecked(section, key, u"", read[i], 1025, ini)) return false;
     }
-    SetFieldString(context, field, text);
   }
+  for (int i = 0; i < 2; ++i)
+    if (SettingField* field = FindFieldById(context, texts[i].field)) SetFieldString(context, field, read[i]);
+  return true;
 }
 
 void ShowLockTexts(DriverContext* context, PageRecord* page) {
@@ -125,7 +128,12 @@ std::int32_t LockPageMessage(DriverContext* context, PageRecord* page, ControlRe
   if (!control) {
     if (message == WM_INITDIALOG) {
       // The controls have no windows yet: the texts go to the page's children.
-      LoadPresetTexts(context);
+      // Texts that could not be read end the sheet with the read's error (the lock commit
+      // would store them empty).
+      if (!LoadPresetTexts(context)) {
+        EndPageOnFailure(context, page->window, GetLastError());
+        return 0;
+      }
       ShowLockTexts(context, page);
       // The two choices show the lock bits as stored (their rows carry no field to show).
       const struct {

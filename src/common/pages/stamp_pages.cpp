@@ -159,7 +159,8 @@ bool LoadChosenStamp(DriverContext* context, PageRecord* page, int n) {
 
 void StampChosen(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
-  if (sel < 0 || sel >= GetStampCount(context)) return;
+  int count = 0;
+  if (sel < 0 || !ReadStampCountOrSay(context, page, &count) || sel >= count) return;
   if (!LoadChosenStamp(context, page, sel)) {
     // The list shows the stamp that is still the current one.
     SendMessageW(control->window, CB_SETCURSEL, ReadFieldRawById(context, fid::kdmWmID), 0);
@@ -293,7 +294,8 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
       if (checked) {
         HWND combo = PageControlWindow(context, page, kStampCombo);
         const auto sel = combo ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
-        if (sel >= 0 && sel < GetStampCount(context)) {
+        int count = 0;
+        if (sel >= 0 && ReadStampCountOrSay(context, page, &count) && sel < count) {
           // A stamp that could not be read is not switched on.
           if (!LoadChosenStamp(context, page, sel)) {
             SendMessageW(control->window, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -308,7 +310,8 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
     case kEditPageDefaultButton: {
       DispatchControlCommand(context, page, control, wParam, lParam);
       const auto index = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
-      if (index >= 0 && index < GetStampCount(context)) ApplyStamp(context, index);
+      int count = 0;
+      if (index >= 0 && ReadStampCountOrSay(context, page, &count) && index < count) ApplyStamp(context, index);
       return 1;
     }
     case kCharStampButton:

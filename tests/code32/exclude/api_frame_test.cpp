@@ -6,6 +6,10 @@
 #include <fstream>
 
 #include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "allocation_faults.h"
 #include "api_frame.h"
@@ -14,12 +18,15 @@
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
 #include "constrix_fixture.h"
+#include "field_ids.h"
+#include "fields/field_table.h"
 #include "fields/product_record.h"
 #include "plat/system.h"
 #include "status_item_ids.h"
 #include "stored/paths_and_names.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "stored/stamp_list.h"
 #include "win/lowmem.h"
 #include "win/profile.h"
 
@@ -599,6 +606,72 @@ TEST_F(ApiFrame, RecordsStillHandedOutGoWithTheModuleState) {
   EXPECT_FALSE(IsCapabilityRecord(first));
   EXPECT_FALSE(IsCapabilityRecord(second));
   EXPECT_FALSE(IsLowMemoryBlock(part, 1));
+}
+
+// The enable's reads of the printer's INI, counted (g_reads, by the file's name) and the
+// g_failingRead-th one failing: the platform's first allocation inside it fails.
+std::string g_readFile;
+int g_reads = 0;
+int g_failingRead = 0;
+std::optional<FailPlatformAllocation> g_failingAlloc;
+void CountAndFailReads(const char* step) {
+  if (std::string(step) != "ini read " + g_readFile) return;
+  if (++g_reads == g_failingRead && !g_failingAlloc) g_failingAlloc.emplace(1);
+}
+
+std::string HostBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The entries an enable reserves are not made again from a read that failed: with each of
+// the enable's last reads of the printer's INI failing (where it looks at what it reserved),
+// the INI stays as a sound enable leaves it; the reserved stamp is not made again from entry 0
+// over its own.
+TEST_F(ApiFrame, TheEnablesReservedEntriesAreNotRemadeFromAReadThatFailed) {
+  InstallApiPrinter();
+  WriteApiVersion(16);
+  root_.WriteFile(u"C:\\_kova\\Dorvale.ini", "[Api Sample]\r\nQualityList0=quality0.kst\r\n");
+  DriverContext* first = DoEnable(kPrinter);
+  ASSERT_NE(first, nullptr);
+  const std::u16string ini = GetUserIniPath(first);
+  WCHAR section[64] = {};
+  MakeStampSection(section, kSpareStampIndex, first);
+  const WCHAR* kindKey = GetFieldName(first, fid::kdmWmKind);
+  ASSERT_NE(kindKey, nullptr);
+  // The reserved stamp holds its own kind, not entry 0's.
+  ASSERT_TRUE(WritePrivateProfileStringW(section, kindKey, u"2", ini.c_str()));
+  EXPECT_EQ(DoDisable(first), 1);
+  const std::string host = root_.HostPath(ini);
+  g_readFile = host.substr(host.find_last_of('/') + 1);
+  const std::string start = HostBytes(host);
+  // A sound enable: its reads counted; it leaves the INI as it was.
+  g_reads = 0;
+  g_failingRead = 0;
+  plat::WatchTestSteps(&CountAndFailReads);
+  DriverContext* sound = DoEnable(kPrinter);
+  plat::WatchTestSteps(nullptr);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(DoDisable(sound), 1);
+  const int reads = g_reads;
+  ASSERT_GT(reads, 4);
+  ASSERT_EQ(HostBytes(host), start);
+  for (int k = reads; k > reads - 6; --k) {
+    SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
+    g_reads = 0;
+    g_failingRead = k;
+    g_failingAlloc.reset();
+    plat::WatchTestSteps(&CountAndFailReads);
+    DriverContext* handle = DoEnable(kPrinter);
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failingAlloc && g_failingAlloc->Fired();
+    g_failingAlloc.reset();
+    EXPECT_TRUE(fired);
+    if (handle) EXPECT_EQ(DoDisable(handle), 1);
+    EXPECT_EQ(HostBytes(host), start);
+  }
 }
 
 }  // namespace

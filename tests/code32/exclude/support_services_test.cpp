@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "api_printer.h"
 #include "api_tables.h"
 #include "build_paths.h"
@@ -167,6 +172,51 @@ TEST_F(ApiSupport, FullPathOfAFileWhoseFolderIsMissingLeavesNothingBehind) {
     EXPECT_EQ(make("C:\\work\\a\\b\\c.kpo", out), 0);
     EXPECT_EQ(GetFileAttributesW(u"C:\\work\\a"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(make(nullptr, out), 0);
+  }
+}
+
+std::string FileBytes(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return in ? bytes.str() : std::string("(none)");
+}
+
+// The platform's first allocation inside the look at a file named g_lookedAt fails.
+std::optional<FailPlatformAllocation> g_failingLook;
+std::string g_lookedAt;
+void FailInTheLook(const char* step) {
+  if (std::string(step) == "file look " + g_lookedAt && !g_failingLook) g_failingLook.emplace(1);
+}
+
+// A look at the file that failed is not "no file": the file is neither replaced by one made
+// for the test (and then removed) nor judged unusable; the call fails.
+TEST_F(ApiSupport, AFileWhoseLookFailsIsNeitherReplacedNorJudged) {
+  struct Row {
+    const char* name;
+    std::function<int()> call;
+    int failed;
+  };
+  const char* path = "C:\\work\\keep.kpo";
+  char out[MAX_PATH] = {};
+  const Row rows[] = {
+      {"full path", [&] { return MakeFullPathForApi(path, out); }, 0},
+      {"short path", [&] { return MakeShortPathForApi(path, out); }, 0},
+      {"usable overlay", [&] { return IsUsableFilePath(nullptr, 3, path); }, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    root_.WriteFile(u"C:\\work\\keep.kpo", "mine");
+    g_lookedAt = "keep.kpo";
+    g_failingLook.reset();
+    plat::WatchTestSteps(&FailInTheLook);
+    const int answer = row.call();
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failingLook && g_failingLook->Fired();
+    g_failingLook.reset();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(answer, row.failed);
+    EXPECT_EQ(FileBytes(root_.HostPath(u"C:\\work\\keep.kpo")), "mine");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "fields/product_record.h"
 #include "model/model_load.h"
 #include "model/model_name_lookup.h"
+#include "plat/system.h"
 #include "pages/preset_pack_refresh.h"
 #include "stored/custom_media_guard.h"
 #include "stored/list_sections.h"
@@ -622,6 +624,63 @@ TEST_F(SettingImport, APresetRefreshFailingPartWayLeavesTheListUnmarked) {
     EXPECT_FALSE(marked());
   }
   EXPECT_GT(failed, 0);
+}
+
+// The printer INI's reads counted by its file name, the g_failingIniRead-th one failing: the
+// platform's first allocation inside it fails.
+std::string g_iniName;
+int g_iniReads = 0;
+int g_failingIniRead = 0;
+std::optional<FailPlatformAllocation> g_failingIniAlloc;
+void FailTheIniRead(const char* step) {
+  if (std::string(step) != "ini read " + g_iniName) return;
+  if (++g_iniReads == g_failingIniRead && !g_failingIniAlloc) g_failingIniAlloc.emplace(1);
+}
+
+// A refresh whose marks (the package installed, the presets refreshed) cannot be read
+// refreshes nothing: it answers the read's error and the presets listed stay as they are.
+TEST_F(SettingImport, APresetRefreshWhoseMarksCannotBeReadChangesNothing) {
+  Start();
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::u16string package = settingsDir_ + u"\\refresh.ksb";
+  Put(settingsDir_ + u"\\pack.ksd", language_, u"setname", u"Packed");
+  Put(package, language_, u"NumDeficonfiles", u"1");
+  Put(package, language_, u"Deficonfiles1", u"%sysdir%pack.ksd");
+  Put(ini, section_, u"DefaultKst", package.c_str());
+  Put(ini, section_, u"PackInstallDone", u"0");
+  Put(ini, section_, u"PresetRefresh", u"1");
+  Put(ini, section_, u"PresetList0", u"C:\\Users\\me\\mine.kst");
+  Put(ini, section_, u"PresetList0Name", u"Mine");
+  Put(ini, section_, u"Count", u"1");
+  const std::string before = root_.ReadFile(ini);
+  const std::string host = root_.HostPath(ini);
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  struct Case {
+    const char* name;
+    int kind;
+    int failingRead;
+  };
+  const Case cases[] = {{"the install mark, the device sheet's refresh", 1, 1},
+                        {"the refresh mark, the device sheet's refresh", 1, 2},
+                        {"the install mark, the refresh after an install", 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.WriteFile(ini, before);
+    g_iniReads = 0;
+    g_failingIniRead = c.failingRead;
+    g_failingIniAlloc.reset();
+    SetLastError(0);
+    plat::WatchTestSteps(&FailTheIniRead);
+    const int answer = RefreshPresetsAfterPackInstall(ctx_, c.kind);
+    const DWORD error = GetLastError();
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failingIniAlloc && g_failingIniAlloc->Fired();
+    g_failingIniAlloc.reset();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(root_.ReadFile(ini), before);
+  }
 }
 
 TEST_F(SettingImport, AcceptanceTestLeavesTheSettingsAsTheyWere) {

@@ -412,6 +412,28 @@ TEST_F(FileDialogTest, TheFolderChooserStoresTheTempFolderAsEmpty) {
   EXPECT_EQ(std::u16string(stored), u"");
 }
 
+// A folder the chooser cannot read (longer than it takes) is not taken for one that is not
+// there: the stored folder is not emptied, and the box says why.
+TEST_F(FileDialogTest, TheFolderChooserKeepsAFolderItCannotRead) {
+  DriverContext* context = Start();
+  ASSERT_NE(context, nullptr);
+  const std::u16string folder = u"C:\\" + std::u16string(1100, u'f');
+  const DWORD bytes = static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR));
+  ASSERT_EQ(SetPrinterDataW(context->hPrinter, const_cast<WCHAR*>(u"SpoolDirectory"), REG_SZ,
+                            reinterpret_cast<BYTE*>(const_cast<char16_t*>(folder.c_str())), bytes),
+            ERROR_SUCCESS);
+  plat::ui::ClearMessageBoxes();
+  EXPECT_EQ(ShowPage(context, 4, 4015, nullptr), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"More data is available.\r\n"});
+  std::u16string stored(folder.size() + 8, u'x');
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(context->hPrinter, const_cast<WCHAR*>(u"SpoolDirectory"), &type,
+                            reinterpret_cast<BYTE*>(stored.data()), static_cast<DWORD>(stored.size() * sizeof(WCHAR)),
+                            &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(stored.c_str()), folder);
+}
+
 // Several names are each tried as a preset (loaded and put back) and never written: a file
 // that cannot be loaded as a preset of this printer keeps the dialog open.
 TEST_F(FileDialogTest, OpeningSeveralFilesLeavesRoomForTheirPresets) {

@@ -4,7 +4,11 @@
 // free sizes push their snapshot (event 26), after the controls were bound.
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
+#include "allocation_faults.h"
+#include "base/printer_paths.h"
 #include "context/extension_modules.h"
 #include "context/free_size_load_save.h"
 #include "fields/change_flags.h"
@@ -13,6 +17,8 @@
 #include "model/module_event_ids.h"
 #include "page_engine_fixture.h"
 #include "pages/library_start.h"
+#include "plat/system.h"
+#include "stored/stamp_list.h"
 #include "stored/whole_file_reads.h"
 
 namespace kovatest {
@@ -104,6 +110,63 @@ TEST_F(PageBindingFailure, FreeSizesThatCouldNotBeReadAreNeverBound) {
   EXPECT_TRUE(BindPageControls(context, nullptr));
   EXPECT_EQ(context->work->sheet.bound, 1);
   EXPECT_NE(context->work->freeSizes[kFreeSizeEntries - 1].width, 0u);
+}
+
+// The per-printer INI's reads counted by its file name, the g_failingRead-th one failing:
+// the platform's first allocation inside it fails.
+std::string g_iniName;
+int g_reads = 0;
+int g_failingRead = 0;
+std::optional<FailPlatformAllocation> g_failing;
+void FailTheRead(const char* step) {
+  if (std::string(step) != "ini read " + g_iniName) return;
+  if (++g_reads == g_failingRead && !g_failing) g_failing.emplace(1);
+}
+
+// A binding whose stamp list cannot be read does not turn the chosen stamp off (a save from
+// its sheet would store it off): with each of the binding's reads of the per-printer INI
+// failing, the binding fails with the read's error, or binds as a sound one does.
+TEST_F(PageBindingFailure, TheChosenStampIsNotTurnedOffByAListThatCouldNotBeRead) {
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+  DriverContext* context = Create(Install(u"Bind Printer"));
+  ASSERT_NE(context, nullptr);
+  contexts_.push_back(context);
+  SetStampCount(context, 1);
+  const std::string host = root_.HostPath(GetUserIniPath(context));
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  const auto bind = [&](int failing, DWORD* error) {
+    WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 1);
+    WriteFieldRawById(context, fid::kdmWmID, 0);
+    context->work->sheet.bound = 0;
+    g_reads = 0;
+    g_failingRead = failing;
+    g_failing.reset();
+    SetLastError(0);
+    plat::WatchTestSteps(&FailTheRead);
+    const bool bound = BindPageControls(context, nullptr);
+    *error = GetLastError();
+    plat::WatchTestSteps(nullptr);
+    return bound;
+  };
+  DWORD error = 0;
+  ASSERT_TRUE(bind(0, &error));
+  ASSERT_EQ(ReadFieldRawById(context, fid::kdmFuncSelectWaterMark), 1u);
+  const int reads = g_reads;
+  ASSERT_GT(reads, 0);
+  for (int k = 1; k <= reads; ++k) {
+    SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
+    const bool bound = bind(k, &error);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
+    if (!fired) continue;
+    if (!bound) {
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      EXPECT_EQ(context->work->sheet.bound, 0);
+      continue;
+    }
+    EXPECT_EQ(ReadFieldRawById(context, fid::kdmFuncSelectWaterMark), 1u);
+  }
 }
 
 }  // namespace

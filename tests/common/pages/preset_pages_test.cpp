@@ -3,9 +3,11 @@
 // page's double click and menu, and the preset combos keyed by index.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
@@ -304,6 +306,54 @@ TEST_F(PresetPages, LoadedFilesBecomePresets) {
   WCHAR comment[1025] = {};
   ReadPresetListText(ctx_, 1, 2, comment);
   EXPECT_EQ(std::u16string(comment), u"typed");
+}
+
+// The g_failingStep's g_failingAt-th passing fails the platform's first allocation in it.
+std::string g_failingStep;
+int g_passed = 0;
+int g_failingAt = 0;
+std::optional<FailPlatformAllocation> g_failing;
+void FailAtTheStep(const char* step) {
+  if (std::string(step) == g_failingStep && ++g_passed == g_failingAt && !g_failing) g_failing.emplace(1);
+}
+
+// A chosen file whose look or whose name or comment cannot be read adds no entry (none named
+// after the file in place of its own name): the box says why.
+TEST_F(PresetPages, AFileThatCannotBeReadAddsNoPreset) {
+  StorePresets(1);
+  const std::u16string named = u"C:\\_kova\\named.kst";
+  ASSERT_TRUE(CopyFileW(File(0).c_str(), named.c_str(), FALSE));
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"wdmPresetName", u"Named", named.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"wdmPresetComment", u"typed", named.c_str()));
+  struct Case {
+    const char* step;
+    int at;
+  };
+  const Case cases[] = {{"file look named.kst", 1}, {"ini read named.kst", 1}, {"ini read named.kst", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.at));
+    WritePrivateProfileStringW(section_.c_str(), nullptr, nullptr, ini_.c_str());
+    StorePresets(1);
+    PageRecord* page = Open(kMaintenancePage);
+    HWND list = MaintenanceList(page);
+    plat::ui::ClearMessageBoxes();
+    std::copy(named.begin(), named.end(), ctx_->work->sheet.lastFileName);
+    ctx_->work->sheet.lastFileName[named.size()] = 0;
+    ctx_->work->sheet.lastFileNameOffset = 9;
+    g_failingStep = c.step;
+    g_passed = 0;
+    g_failingAt = c.at;
+    g_failing.reset();
+    plat::WatchTestSteps(&FailAtTheStep);
+    LoadChosenPresets(ctx_, page);
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(GetPresetCount(ctx_), 1);
+    EXPECT_EQ(Boxes().size(), 1u);
+    DestroyWindow(list);
+  }
 }
 
 // 0x8004 re-selects a preset with a warning; an index the list no longer has is ignored.
