@@ -387,7 +387,11 @@ BOOL RemoveSettingsRoot(HANDLE printer) {
   if ((name[0] == u'.' && name[1] == 0) || (name[0] == u'.' && name[1] == u'.' && name[2] == 0)) return FALSE;
   WCHAR folder[MAX_PATH];
   if (!GetDefaultSettingsRoot(folder, MAX_PATH) || !AppendComponent(folder, MAX_PATH, name)) return FALSE;
-  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return TRUE;
+  // A look that failed is not a folder that is gone: nothing is removed, and the look's
+  // error is the answer's.
+  const ReadAnswer look = LookAtFile(folder, nullptr);
+  if (look == ReadAnswer::kNotThere) return TRUE;
+  if (look == ReadAnswer::kFailed) return FALSE;
   if (!DeleteDirectoryContents(folder)) return FALSE;
   return RemoveDirectoryW(folder);
 }
@@ -486,9 +490,12 @@ void CreateBidiCacheIni(DriverContext* context) {
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return;
   PSECURITY_DESCRIPTOR descriptor = BuildEveryoneDescriptor();
   if (!descriptor) return;
-  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+  // A cache whose look failed may be there: it is neither made anew (over its keys) nor
+  // given the rights.
+  const ReadAnswer look = LookAtFile(path, nullptr);
+  if (look == ReadAnswer::kValue) {
     SetFileSecurityW(path, DACL_SECURITY_INFORMATION, descriptor);
-  } else {
+  } else if (look == ReadAnswer::kNotThere) {
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
     HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
