@@ -70,10 +70,18 @@ bool IsConnectionFor(DriverContext* context, const PRINTER_INFO_2W* info) {
 // Steps 2 and 3 of the settings root: the registry value, else the default root.
 DWORD RegistryOrDefaultRoot(WCHAR* buffer, DWORD size) {
   buffer[0] = 0;
-  if (ReadDriverRegistryValue(kSettingsRootRegistryValue, buffer, size * sizeof(WCHAR))) {
+  const ReadAnswer configured =
+      ReadHklmValueChecked(kDriverRegistryKey, kSettingsRootRegistryValue, buffer, size * sizeof(WCHAR), nullptr, nullptr);
+  if (configured == ReadAnswer::kValue) {
     buffer[size - 1] = 0;
     if (buffer[0]) return static_cast<DWORD>(WideLength(buffer));
+  } else if (configured == ReadAnswer::kFailed && GetLastError() != ERROR_MORE_DATA) {
+    // A root that could not be read is not the default one: what would be stored there
+    // belongs elsewhere. (A value too long for a path is no root and leaves the default.)
+    buffer[0] = 0;
+    return 0;
   }
+  buffer[0] = 0;
   return GetDefaultSettingsRoot(buffer, size);
 }
 
