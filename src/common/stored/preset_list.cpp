@@ -26,6 +26,7 @@
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/files.h"
 
 namespace {
