@@ -124,6 +124,28 @@ BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* d
   return FALSE;
 }
 
+BOOL ReadIniSectionChecked(const WCHAR* section, WCHAR* buffer, DWORD size, const WCHAR* file, DWORD* chars) {
+  if (chars) *chars = 0;
+  if (!buffer || size < 2 || !chars) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  buffer[0] = 0;
+  buffer[1] = 0;
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetPrivateProfileSectionW(section, buffer, size, file);
+  const DWORD error = GetLastError();
+  if (n > 0 || error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      error == ERROR_MORE_DATA) {
+    *chars = n;
+    return TRUE;
+  }
+  buffer[0] = 0;
+  buffer[1] = 0;
+  SetLastError(error);
+  return FALSE;
+}
+
 BOOL ReadIniIntChecked(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file, INT* value) {
   WCHAR text[32];
   if (!value || !ReadIniStringChecked(section, key, u"", text, 32, file)) return FALSE;

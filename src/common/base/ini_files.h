@@ -23,6 +23,11 @@ DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 // could not be read.
 BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
                           DWORD size, const WCHAR* file);
+// A whole section's lines ("key=value", each ended by a NUL, the list by a second) the same
+// way: TRUE with the characters read in *chars (0 for a section or file that is not there);
+// FALSE, with the buffer empty and the read's error, when the file could not be read.
+// The section's name is taken as given.
+BOOL ReadIniSectionChecked(const WCHAR* section, WCHAR* buffer, DWORD size, const WCHAR* file, DWORD* chars);
 // ReadIniInt the same way: TRUE with the number (the default for a key that is not there or
 // empty) in *value; FALSE with the read's error.
 BOOL ReadIniIntChecked(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file, INT* value);

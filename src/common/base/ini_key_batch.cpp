@@ -1,5 +1,6 @@
 #include "base/ini_key_batch.h"
 
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "win/errors.h"
 #include "win/files.h"
@@ -52,9 +53,15 @@ BOOL IniKeyBatch::Commit() {
   BOOL result = FALSE;
   DWORD error = noSection_ ? ERROR_INVALID_PARAMETER : error_;
   try {
+    ReadAnswer look = ReadAnswer::kValue;
+    if (!error && !changes_.empty() && OnlyRemovals()) {
+      look = LookAtFile(file_, nullptr);
+      // A look that failed is not a file that is not there: the keys may still be in it.
+      if (look == ReadAnswer::kFailed) error = GetLastError();
+    }
     if (error) {
       result = FALSE;
-    } else if (changes_.empty() || (OnlyRemovals() && GetFileAttributesW(file_) == INVALID_FILE_ATTRIBUTES)) {
+    } else if (changes_.empty() || look == ReadAnswer::kNotThere) {
       // Nothing to write: no key, or only keys to remove from a file that is not there.
       result = TRUE;
     } else {

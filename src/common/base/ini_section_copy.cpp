@@ -1,5 +1,6 @@
 #include "base/ini_section_copy.h"
 
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "win/profile.h"
 
@@ -11,9 +12,12 @@ int CopyIniSection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR*
   const DWORD size = limit + 2;
   auto* text = static_cast<WCHAR*>(AllocMem((size + 2) * sizeof(WCHAR)));
   if (!text) return kSectionFailed;
-  const DWORD n = GetPrivateProfileSectionW(sourceSection, text, size, source);
+  DWORD n = 0;
   int result = kSectionCopied;
-  if (n == 0) {
+  if (!ReadIniSectionChecked(sourceSection, text, size, source, &n)) {
+    // A section that could not be read is not one that is not there.
+    result = kSectionFailed;
+  } else if (n == 0) {
     result = kSectionAbsent;
   } else if (n >= limit) {
     result = kSectionTooLarge;

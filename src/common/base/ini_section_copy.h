@@ -9,7 +9,7 @@
 constexpr int kSectionCopied = 1;
 constexpr int kSectionAbsent = 0;     // the source has no such section, or it is empty
 constexpr int kSectionTooLarge = -1;  // more than limit - 1 characters: nothing written
-constexpr int kSectionFailed = -2;    // no memory, or the write failed
+constexpr int kSectionFailed = -2;    // no memory, the read or the write failed
 
 // Reads the source section (at most limit - 1 characters of key lines) and replaces the
 // target section with it.

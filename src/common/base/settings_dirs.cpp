@@ -70,10 +70,18 @@ bool IsConnectionFor(DriverContext* context, const PRINTER_INFO_2W* info) {
 // Steps 2 and 3 of the settings root: the registry value, else the default root.
 DWORD RegistryOrDefaultRoot(WCHAR* buffer, DWORD size) {
   buffer[0] = 0;
-  if (ReadDriverRegistryValue(kSettingsRootRegistryValue, buffer, size * sizeof(WCHAR))) {
+  const ReadAnswer configured =
+      ReadHklmValueChecked(kDriverRegistryKey, kSettingsRootRegistryValue, buffer, size * sizeof(WCHAR), nullptr, nullptr);
+  if (configured == ReadAnswer::kValue) {
     buffer[size - 1] = 0;
     if (buffer[0]) return static_cast<DWORD>(WideLength(buffer));
+  } else if (configured == ReadAnswer::kFailed && GetLastError() != ERROR_MORE_DATA) {
+    // A root that could not be read is not the default one: what would be stored there
+    // belongs elsewhere. (A value too long for a path is no root and leaves the default.)
+    buffer[0] = 0;
+    return 0;
   }
+  buffer[0] = 0;
   return GetDefaultSettingsRoot(buffer, size);
 }
 
@@ -387,7 +395,11 @@ BOOL RemoveSettingsRoot(HANDLE printer) {
   if ((name[0] == u'.' && name[1] == 0) || (name[0] == u'.' && name[1] == u'.' && name[2] == 0)) return FALSE;
   WCHAR folder[MAX_PATH];
   if (!GetDefaultSettingsRoot(folder, MAX_PATH) || !AppendComponent(folder, MAX_PATH, name)) return FALSE;
-  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return TRUE;
+  // A look that failed is not a folder that is gone: nothing is removed, and the look's
+  // error is the answer's.
+  const ReadAnswer look = LookAtFile(folder, nullptr);
+  if (look == ReadAnswer::kNotThere) return TRUE;
+  if (look == ReadAnswer::kFailed) return FALSE;
   if (!DeleteDirectoryContents(folder)) return FALSE;
   return RemoveDirectoryW(folder);
 }
@@ -486,9 +498,12 @@ void CreateBidiCacheIni(DriverContext* context) {
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return;
   PSECURITY_DESCRIPTOR descriptor = BuildEveryoneDescriptor();
   if (!descriptor) return;
-  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+  // A cache whose look failed may be there: it is neither made anew (over its keys) nor
+  // given the rights.
+  const ReadAnswer look = LookAtFile(path, nullptr);
+  if (look == ReadAnswer::kValue) {
     SetFileSecurityW(path, DACL_SECURITY_INFORMATION, descriptor);
-  } else {
+  } else if (look == ReadAnswer::kNotThere) {
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
     HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

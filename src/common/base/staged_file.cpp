@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -17,13 +18,10 @@ LONG g_serial = 0;
 // as no bytes. False with the last error set.
 bool ReadAllBytes(const WCHAR* path, std::string& bytes, DWORD* attributes, bool read) {
   bytes.clear();
-  *attributes = GetFileAttributesW(path);
-  if (*attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return true;
-    SetLastError(error);
-    return false;
-  }
+  // A file that is not there reads as no bytes; a look that failed fails with its error.
+  const ReadAnswer look = LookAtFile(path, attributes);
+  if (look == ReadAnswer::kNotThere) return true;
+  if (look == ReadAnswer::kFailed) return false;
   if (*attributes & FILE_ATTRIBUTE_DIRECTORY) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;

@@ -414,7 +414,14 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
       if (!ReplaceExtension(path, kLongestFilePath + 1, page)) return refuse(kMsgBadName);
     }
     if (!(flags & kOverlayFileFlag)) {
-      if (!IsSettingFileWritable(context, path)) return refuse(kMsgReadOnlyFile);
+      if (!IsSettingFileWritable(context, path)) {
+        // A mark that could not be read is told with its error, not as a read-only file.
+        if (const DWORD error = GetLastError()) {
+          ShowSystemErrorText(context, error, dialog, path);
+          return refuse(0);
+        }
+        return refuse(kMsgReadOnlyFile);
+      }
       if (button == kFileSaveButton && !ReplaceConfirmed(context, dialog)) return refuse(0);
       sheet.fileReplaceAgreed = button == kFileSaveButton;
       if (button == kFileDeleteButton) {

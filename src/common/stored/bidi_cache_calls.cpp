@@ -46,10 +46,13 @@ bool ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
 // REG_BINARY.
 BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value) {
   if (!printer) return FALSE;
-  DWORD type = 0, needed = 0;
+  DWORD type = 0;
   BYTE stored[8] = {};
-  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, stored, sizeof stored, &needed);
-  if (rc == ERROR_SUCCESS && type == REG_DWORD)
+  const ReadAnswer storedAs = ReadPrinterDataChecked(printer, name, stored, sizeof stored, &type, nullptr);
+  // The type of a value whose read failed is not known: nothing is written (a value longer
+  // than a flag is no DWORD and is written over as a new flag).
+  if (storedAs == ReadAnswer::kFailed && GetLastError() != ERROR_MORE_DATA) return FALSE;
+  if (storedAs == ReadAnswer::kValue && type == REG_DWORD)
     return SetPrinterDataTyped(printer, &value, sizeof value, REG_DWORD, name, 0);
   return SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
 }

@@ -27,6 +27,7 @@
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
 #include "stored/whole_file_reads.h"
+#include "win/errors.h"
 #include "win/files.h"
 
 namespace {
@@ -269,7 +270,12 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode) 
 
 BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file) {
   if (!context || !context->work || !file) return TRUE;
-  return ReadIniInt(GetPrinterSectionName(context), u"Readonly", 0, file) == 1 ? FALSE : TRUE;
+  // A file whose mark could not be read is never taken for a writable one: FALSE, with the
+  // read's error as the last error (callers refuse to write it).
+  INT readonly = 0;
+  if (!ReadIniIntChecked(GetPrinterSectionName(context), u"Readonly", 0, file, &readonly)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return readonly == 1 ? FALSE : TRUE;
 }
 
 BOOL IsPresetWritable(DriverContext* context, int n) {

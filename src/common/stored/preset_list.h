@@ -57,7 +57,8 @@ BYTE* GetPresetCommentField(DriverContext* context);
 // mode, an empty slot or a list or file that cannot be read answers 0.
 int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode);
 
-// True unless the file's printer section has "Readonly" = 1.
+// True unless the file's printer section has "Readonly" = 1. FALSE also when that mark could
+// not be read, with the read's error as the last error (0 for a file marked read-only).
 BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file);
 // For n in 0-15 whether preset n's file is writable; FALSE for other n.
 BOOL IsPresetWritable(DriverContext* context, int n);

@@ -96,7 +96,8 @@ BOOL StoreDriverEDFileName(DriverContext* context) {
   WCHAR* text = context->work->scratchText;
   text[0] = 0;
   const WCHAR* ini = GetSecondIniPath(context);
-  if (ini && ini[0]) ReadIniString(u"DriversFileName", u"DriverEDFileName", u"", text, 26, ini);
+  // A name that could not be read is not stored as no name.
+  if (ini && ini[0] && !ReadIniStringChecked(u"DriversFileName", u"DriverEDFileName", u"", text, 26, ini)) return FALSE;
   const BOOL found = text[0] != 0;
   const BOOL written = SetPrinterDataText(PrinterOf(context), text, u"DriverEDFileName");
   return found && written ? TRUE : FALSE;
@@ -183,14 +184,19 @@ BOOL WriteDriverRegistryValue(const WCHAR* valueName, const WCHAR* text, DWORD s
 
 BOOL EnsureLogSettings(DriverContext*) {
   WCHAR directory[MAX_PATH] = {};
-  if (!ReadHklmValue(kPrintLogKey, u"LogFileDirectory", directory, sizeof directory - sizeof(WCHAR), 0) ||
-      !directory[0]) {
+  // A value whose read failed is not replaced by the default: the answer is the read's error.
+  const ReadAnswer folder =
+      ReadHklmValueChecked(kPrintLogKey, u"LogFileDirectory", directory, sizeof directory - sizeof(WCHAR), nullptr, nullptr);
+  if (folder == ReadAnswer::kFailed) return FALSE;
+  if (folder == ReadAnswer::kNotThere || !directory[0]) {
     WCHAR path[MAX_PATH] = {};
     MakeWindowsPath(path, MAX_PATH, u"temp\\PrintLog");
     if (path[0]) WriteHklmValue(kPrintLogKey, u"LogFileDirectory", path, (WideLength(path) + 1) * sizeof(WCHAR), REG_SZ, 0);
   }
   DWORD size = 0;
-  if (!ReadHklmValue(kPrintLogKey, u"MaxLogFileSize", &size, sizeof size, 0)) {
+  const ReadAnswer limit = ReadHklmValueChecked(kPrintLogKey, u"MaxLogFileSize", &size, sizeof size, nullptr, nullptr);
+  if (limit == ReadAnswer::kFailed) return FALSE;
+  if (limit == ReadAnswer::kNotThere) {
     const DWORD defaultSize = 64;
     WriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &defaultSize, sizeof defaultSize, REG_DWORD, 0);
   }

@@ -82,12 +82,14 @@ constexpr ChapterLimitKey kChapterLimitKeys[] = {{u"ChapterMax", fid::wdmChapter
 // A limit the package gives goes to the printer's section and to the context, whose device
 // settings are saved next (they would write back what the context held); a limit it does not
 // give stays as the printer has it.
-void CopyChapterLimits(DriverContext* context, const WCHAR* source, const WCHAR* modelSection, IniKeyBatch& batch) {
+// False, with the read's error, when the model INI could not be read: nothing is taken.
+bool CopyChapterLimits(DriverContext* context, const WCHAR* source, const WCHAR* modelSection, IniKeyBatch& batch) {
   for (const ChapterLimitKey& key : kChapterLimitKeys) {
     WCHAR text[kValueChars] = {};
-    ReadIniString(modelSection, key.name, u"", text, kValueChars, source);
+    if (!ReadIniStringChecked(modelSection, key.name, u"", text, kValueChars, source)) return false;
     if (!text[0]) continue;
-    const INT value = ReadIniInt(modelSection, key.name, 0, source);
+    INT value = 0;
+    if (!ReadIniIntChecked(modelSection, key.name, 0, source, &value)) return false;
     if (value < 0 || value > 0xFFFF) continue;
     WCHAR number[8] = {};
     int n = 0;
@@ -97,6 +99,7 @@ void CopyChapterLimits(DriverContext* context, const WCHAR* source, const WCHAR*
     batch.Add(key.name, number);
     WriteFieldRawById(context, key.field, static_cast<DWORD>(value));
   }
+  return true;
 }
 
 }  // namespace
@@ -121,18 +124,23 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
       WCHAR sourceKey[64];
       SourceKeyName(key.name, sourceKey, 64);
       WCHAR text[kValueChars] = {};
-      ReadIniString(modelSection, sourceKey, u"", text, kValueChars, source);
+      // A key the model INI could not be read for is not an empty one: nothing is written.
+      if (!ReadIniStringChecked(modelSection, sourceKey, u"", text, kValueChars, source)) return 0;
       // Mode 2 only clears what the model INI leaves empty; a key it fills stays as the
       // printer has it.
       if (mode == 0 || !text[0]) batch.Add(key.name, text);
     } else if (key.kind == 2) {
       DWORD refresh = 0;
-      const bool set = mode == 2 || (GetPrinterDataValue(context->hPrinter, &refresh, sizeof refresh, key.name, 0) &&
-                                     refresh != 0);
+      ReadAnswer stored = ReadAnswer::kNotThere;
+      if (mode != 2) {
+        stored = ReadPrinterDataChecked(context->hPrinter, key.name, &refresh, sizeof refresh, nullptr, nullptr);
+        if (stored == ReadAnswer::kFailed) return 0;
+      }
+      const bool set = mode == 2 || (stored == ReadAnswer::kValue && refresh != 0);
       batch.Add(key.name, set ? u"1" : u"0");
     }
   }
-  if (mode == 0) CopyChapterLimits(context, source, modelSection, batch);
+  if (mode == 0 && !CopyChapterLimits(context, source, modelSection, batch)) return 0;
   if (!batch.Commit()) return 0;
   return SaveDeviceSettingsBoth(context->hPrinter, context);
 }

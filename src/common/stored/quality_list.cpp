@@ -95,7 +95,8 @@ void LoadQualityName(DriverContext* context, const WCHAR* key) {
 }
 
 bool CopyQualityEntryFile(DriverContext* context, int n) {
-  if (n < 0 || n >= GetQualityCount(context)) return false;
+  int count = 0;
+  if (n < 0 || !ReadQualityCount(context, &count) || n >= count) return false;
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
   WCHAR file[MAX_PATH + 1];

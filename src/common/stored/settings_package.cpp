@@ -116,9 +116,12 @@ bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* t
                  bool mustExist) {
   auto* text = static_cast<WCHAR*>(AllocMem((kSectionChars + 2) * sizeof(WCHAR)));
   if (!text) return false;
-  const DWORD n = GetPrivateProfileSectionW(sourceSection, text, kSectionChars, source);
+  DWORD n = 0;
   bool ok = true;
-  if (n == 0) {
+  if (!ReadIniSectionChecked(sourceSection, text, kSectionChars, source, &n)) {
+    // A section that could not be read is not one that is not there, needed or not.
+    ok = false;
+  } else if (n == 0) {
     ok = !mustExist;
     if (!ok) {
       const DWORD why = GetLastError();
@@ -536,7 +539,8 @@ int DeletePackage(const WCHAR* userFile, DriverContext* context) {
 BOOL CopyPrinterInformation(const WCHAR* source, const WCHAR* target) {
   if (!source || !target) return FALSE;
   WCHAR value[1025] = {};
-  ReadIniString(u"PrinterInformation", u"VANTEINFO", u"", value, 1025, source);
+  // A value that could not be read is not copied as an empty one.
+  if (!ReadIniStringChecked(u"PrinterInformation", u"VANTEINFO", u"", value, 1025, source)) return FALSE;
   return WriteIniString(u"PrinterInformation", u"VANTEINFO", value, target);
 }
 

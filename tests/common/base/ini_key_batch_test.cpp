@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "allocation_faults.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
+#include "base/ini_section_copy.h"
 #include "plat/system.h"
 #include "test_root.h"
 #include "win/errors.h"
@@ -249,6 +251,70 @@ TEST(IniKeyBatch, RemovingKeysOfAMissingFileWritesNothing) {
   ASSERT_TRUE(batch.Add(u"a", nullptr));
   EXPECT_TRUE(batch.Commit());
   EXPECT_FALSE(Exists(root, kBatched));
+}
+
+// A look at the file or a read of a section that fails inside the system is a failure with
+// its own error, never a file or section that is not there: removals are not skipped as
+// done, a section is not deleted as absent.
+constexpr char kSource[] = "[Old]\r\nA=1\r\nB=2\r\n";
+constexpr char kTarget[] = "[New]\r\nKeep=1\r\n[s]\r\na=1\r\nb=2\r\n";
+
+// Each call with every allocation of the platform's failing in turn: it answers as the
+// sound call does and leaves the sound files, or fails with the system's error and leaves
+// the files as they were.
+TEST(FailedLooksAndReads, AreFailuresWithTheirErrorAndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<bool()> call;
+  };
+  const Case cases[] = {
+      {"keys removed from a file there",
+       [] {
+         IniKeyBatch batch(u"C:\\t.ini", u"s");
+         return batch.Add(u"a", nullptr) && batch.Add(u"b", nullptr) && batch.Commit() != FALSE;
+       }},
+      {"a section copied over one there",
+       [] {
+         // The source's section is there: a read that failed never answers it absent.
+         const int copied = CopyIniSection(u"C:\\s.ini", u"Old", u"C:\\t.ini", u"New", 1000);
+         EXPECT_NE(copied, kSectionAbsent);
+         return copied == kSectionCopied;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempRoot root;
+    root.WriteFile(u"C:\\s.ini", kSource);
+    root.WriteFile(u"C:\\t.ini", kTarget);
+    long total = 0;
+    {
+      FailPlatformAllocation count(0);
+      ASSERT_TRUE(c.call());
+      total = count.Counted();
+    }
+    const std::string sound = root.ReadFile(u"C:\\t.ini");
+    ASSERT_NE(sound, kTarget);
+    ASSERT_GT(total, 0);
+    int failed = 0;
+    for (long k = 1; k <= total; ++k) {
+      SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+      root.WriteFile(u"C:\\t.ini", kTarget);
+      SetLastError(ERROR_SUCCESS);
+      bool answer = false;
+      {
+        FailPlatformAllocation failing(k);
+        answer = c.call();
+      }
+      if (answer) {
+        EXPECT_EQ(root.ReadFile(u"C:\\t.ini"), sound);
+      } else {
+        ++failed;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(root.ReadFile(u"C:\\t.ini"), kTarget);
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/settings_dirs.h"
@@ -16,7 +17,9 @@
 #include "plat/builtin_modules.h"
 #include "plat/security.h"
 #include "stored/printer_data.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/registry.h"
 #include "win/security.h"
 
@@ -234,6 +237,38 @@ TEST_F(Stores, SettingsRootOverrides) {
   WCHAR small[8] = u"x";
   EXPECT_EQ(ResolvePrinterDataPathByHandle(h2, kSettingsRootClientValue, small, 8), 0);
   EXPECT_EQ(ResolvePrinterDataPathByHandle(h2, kSettingsRootClientValue, out, MAX_PATH), 1);
+}
+
+// A configured root whose read fails is not the default root: the answer is 0 with the
+// read's error, never a root where what is stored would not be found again.
+TEST_F(Stores, ASettingsRootThatCannotBeReadIsNoRoot) {
+  HANDLE local = Install(u"L1");
+  WriteDriverRegistryValue(kSettingsRootRegistryValue, u"E:\\Drv", 14);
+  WCHAR out[MAX_PATH];
+  long total = 0;
+  {
+    kovatest::FailPlatformAllocation count(0);
+    ASSERT_EQ(GetSettingsRootForPrinter(out, MAX_PATH, local), 6u);
+    total = count.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    out[0] = 0;
+    DWORD chars = 0;
+    {
+      kovatest::FailPlatformAllocation failing(k);
+      chars = GetSettingsRootForPrinter(out, MAX_PATH, local);
+    }
+    if (chars == 0) {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    } else {
+      EXPECT_EQ(Str(out), u"E:\\Drv");
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(Stores, ProfileDirectoryAndItsFallback) {

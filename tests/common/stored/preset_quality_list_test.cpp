@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -28,6 +29,7 @@
 #include "warning_boxes.h"
 #include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -578,6 +580,36 @@ TEST_F(PresetQualityList, WritableUnlessReadonlyIsOne) {
   EXPECT_FALSE(IsSettingFileWritable(ctx_, kPresetFile));
   EXPECT_FALSE(IsPresetWritable(ctx_, 0));
   EXPECT_FALSE(IsPresetWritable(ctx_, 16));
+}
+
+// A mark that could not be read is never a writable file: the answer is FALSE with the
+// read's error, so that nothing is written over a file that may be marked read-only.
+TEST_F(PresetQualityList, AReadonlyMarkThatCannotBeReadIsNotWritable) {
+  SetKey(u"PresetList0", kPresetFile);
+  SavePresetByIndex(ctx_, 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"Readonly", u"0", kPresetFile));
+  long total = 0;
+  {
+    FailPlatformAllocation count(0);
+    ASSERT_TRUE(IsSettingFileWritable(ctx_, kPresetFile));
+    total = count.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    SetLastError(ERROR_SUCCESS);
+    BOOL writable = TRUE;
+    {
+      FailPlatformAllocation failing(k);
+      writable = IsSettingFileWritable(ctx_, kPresetFile);
+    }
+    if (!writable) {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(PresetQualityList, NewUserFileNameSkipsTakenNumbers) {

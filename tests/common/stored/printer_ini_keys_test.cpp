@@ -15,7 +15,9 @@
 #include "fields/field_access.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_ini_keys.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 
 namespace kovatest {
 namespace printer_ini_keys_test {
@@ -164,6 +166,50 @@ TEST_F(PrinterIniKeysTest, AFailedWriteOfTheKeysAnswersFailure) {
         EXPECT_EQ(root_.ReadFile(ini_), sound);
       } else {
         ++failed;
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
+// A read of the model INI or of the printer's data that fails inside the system is not an
+// empty value: the keys are not written from it, and the copy fails with the read's error.
+TEST_F(PrinterIniKeysTest, AReadThatFailsWritesNothing) {
+  SecondIni("MergeKey=K1\r\nDrvDefJobMergePath2k=C:\\merge\r\nChapterMax=7\r\n");
+  const std::string start = "[Keys Printer]\r\nMergeKey=mine\r\nDefaultKst=D\r\n";
+  for (const int mode : {0, 2}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    // A first copy takes the package's chapter limits into the context; the runs compared
+    // start from there.
+    ASSERT_EQ(CopyPrinterIniKeys(context_, mode, nullptr), 1);
+    root_.WriteFile(ini_, start);
+    long total = 0;
+    {
+      FailPlatformAllocation count(0);
+      ASSERT_EQ(CopyPrinterIniKeys(context_, mode, nullptr), 1);
+      total = count.Counted();
+    }
+    const std::string sound = root_.ReadFile(ini_);
+    ASSERT_NE(sound, start);
+    ASSERT_GT(total, 0);
+    int failed = 0;
+    // The reads come before the one write, within the call's first quarter of allocations:
+    // each of the first ones, then some spread over that quarter.
+    for (const long k : AllocationsToFail(total / 4, 40, 16)) {
+      SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+      root_.WriteFile(ini_, start);
+      SetLastError(ERROR_SUCCESS);
+      int copied = 0;
+      {
+        FailPlatformAllocation failing(k);
+        copied = CopyPrinterIniKeys(context_, mode, nullptr);
+      }
+      if (copied) {
+        EXPECT_EQ(root_.ReadFile(ini_), sound);
+      } else {
+        ++failed;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(root_.ReadFile(ini_), start);
       }
     }
     EXPECT_GT(failed, 0);
