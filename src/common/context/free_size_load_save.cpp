@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
@@ -96,8 +97,10 @@ bool ReadFreeSize(DriverContext* context, int n) {
   const WCHAR* ini = UserIni(context);
   // An entry that is not stored (no section, no key, no INI yet) reads as empty; an INI that
   // is there but cannot be read (no memory, a read that fails) fails the read.
+  // A look at the INI that fails is no proof that it is not there: the read fails then too.
+  DWORD attributes = 0;
   if (!LoadListSection(context, ini, section, SFT_FREESIZE) && ini && ini[0] &&
-      GetSettingsFileStatus(context) == SFS_UNREADABLE && GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) {
+      GetSettingsFileStatus(context) == SFS_UNREADABLE && LookAtFile(ini, &attributes) != ReadAnswer::kNotThere) {
     const DWORD error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
     ++t_failedReads;
     t_lastReadError = error;

@@ -36,7 +36,9 @@ constexpr int kMaxStamps = 32;
 std::int32_t StampModuleItem(DriverContext* context, WORD number, void*) {
   if (number != BIF_SAVE_CURRENT_STAMP || !context) return 0;
   const DWORD index = ReadFieldRawById(context, fid::kdmWmID);
-  const int count = GetStampCount(context);
+  // A list whose count could not be read saves nothing and says so with the read's error.
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return 0;
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) && count > 0 && index < static_cast<DWORD>(count))
     SaveStamp(context, static_cast<int>(index));
   return 1;
