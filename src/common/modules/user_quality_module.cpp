@@ -66,7 +66,9 @@ void RecheckProfileValues(DriverContext* context) {
   ApplyQualityByIndex(context, entry);
   for (int k = 0; k < 4; ++k) stored[k] = ReadFieldRawById(context, kMatchingFields[k]);
   PopSettingsSnapshot(context, 1);
-  const int count = GetProfileCount(context);
+  // A count that could not be read puts back no value: none is taken for past the list.
+  int count = 0;
+  if (!ReadProfileCount(context, &count)) return;
   for (int k = 0; k < 4; ++k)
     if (before[k] >= kFirstProfileValue && before[k] - kFirstProfileValue >= static_cast<DWORD>(count))
       WriteFieldRawById(context, kMatchingFields[k], stored[k]);
