@@ -35,8 +35,12 @@ int LoadBidiCacheFile(const WCHAR* path, DriverContext* context) {
   if (!context || !path || !path[0] || !PathExists(path)) return 0;
   const int result = LoadSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
   const WCHAR* section = Section(context);
-  if (section && section[0])
-    SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(ReadIniInt(section, kBidiFuncKey, 0, path)));
+  if (section && section[0]) {
+    // A flag that could not be read keeps the one the context has and fails the load.
+    INT func = 0;
+    if (!ReadIniIntChecked(section, kBidiFuncKey, 0, path, &func)) return 0;
+    SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(func));
+  }
   return result;
 }
 

@@ -84,8 +84,8 @@ int InitUserLists(HANDLE printer, DriverContext* context) {
   if (!IsPrinterConnection(context)) SaveDeviceSettingsWithModelFonts(printer, context);
   take(CopyPrinterIniKeys(context, 2, nullptr) != 0);
   take(RewritePresetFiles(context) != FALSE);
-  RefreshQualityEntries(context);
-  RewriteAllStamps(context);
+  take(RefreshQualityEntries(context));
+  take(RewriteAllStamps(context));
   take(RewriteAllFreeSizes(context));
   if (whole) return 1;
   SetLastError(error ? error : ERROR_WRITE_FAULT);

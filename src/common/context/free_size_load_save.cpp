@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
@@ -96,13 +97,19 @@ bool ReadFreeSize(DriverContext* context, int n) {
   const WCHAR* ini = UserIni(context);
   // An entry that is not stored (no section, no key, no INI yet) reads as empty; an INI that
   // is there but cannot be read (no memory, a read that fails) fails the read.
+  // A look at the INI that fails is no proof that it is not there: the read fails then too,
+  // with the load's own error.
   if (!LoadListSection(context, ini, section, SFT_FREESIZE) && ini && ini[0] &&
-      GetSettingsFileStatus(context) == SFS_UNREADABLE && GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
-    ++t_failedReads;
-    t_lastReadError = error;
-    SetLastError(error);
-    return false;
+      GetSettingsFileStatus(context) == SFS_UNREADABLE) {
+    DWORD error = GetLastError();
+    DWORD attributes = 0;
+    if (LookAtFile(ini, &attributes) != ReadAnswer::kNotThere) {
+      if (!error) error = ERROR_READ_FAULT;
+      ++t_failedReads;
+      t_lastReadError = error;
+      SetLastError(error);
+      return false;
+    }
   }
   CopyFreeSizeToListFields(context, section);
   return true;

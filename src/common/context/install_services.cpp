@@ -18,6 +18,7 @@
 #include "stored/printer_ini_keys.h"
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 
 const WCHAR* GetSystemKovaIniName() { return u"KOVA.ini"; }
@@ -48,8 +49,11 @@ BOOL SetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName, int value) {
 
 BOOL HasClientName(HANDLE printer) {
   WCHAR name[261] = {};
-  if (!GetPrinterDataValue(printer, name, 520, u"ClientName", 0)) return FALSE;
-  return name[0] ? TRUE : FALSE;
+  // A name that could not be read answers TRUE: a printer that cannot be told from a
+  // client's is not handled as renamed (that handling moves its settings).
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, u"ClientName", name, 520, nullptr, nullptr);
+  if (answer == ReadAnswer::kFailed) return GetLastError() == ERROR_MORE_DATA ? FALSE : TRUE;
+  return answer == ReadAnswer::kValue && name[0] ? TRUE : FALSE;
 }
 
 WCHAR* ResolveDriverRelativePath(WCHAR* path, DWORD capacity, DriverContext* context) {

@@ -17,7 +17,9 @@ BOOL GetSystemKovaIniPathInto(WCHAR* buffer, DWORD size);
 const WCHAR* GetBatchInstallDoneSection();
 BOOL GetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName);
 BOOL SetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName, int value);
-// 1 when the printer data "ClientName" can be read (at most 520 bytes) and is not empty.
+// 1 when the printer data "ClientName" can be read (at most 520 bytes) and is not empty, and
+// when the read failed (not one longer than 520 bytes): such a printer is not taken for a
+// renamed one.
 BOOL HasClientName(HANDLE printer);
 
 // A drive path stays; any other is replaced by the driver directory joined with it when

@@ -69,14 +69,20 @@ bool IsKnown(const WCHAR* file, int count, const KnownPresetEntry* known) {
 }
 
 // The copy's header is exactly this product's: version, machine and language.
-bool HasExactHeader(const WCHAR* file, DriverContext* context) {
+// Whether the file's header is this printer's exactly, in *exact; false when the header
+// could not be read (its error the last error): a copy that could not be read is not taken
+// for a stale one to import over.
+bool HasExactHeader(const WCHAR* file, DriverContext* context, bool* exact) {
   const WCHAR* section = GetPrinterSectionName(context);
-  const INT version = ReadIniInt(section, u"KstVersion", 0xFFFF, file);
-  const INT machine = ReadIniInt(section, u"KstMachine", 0xFFFF, file);
-  const INT language = ReadIniInt(section, u"KstLanguage", 0xFFFF, file);
-  return context->product && static_cast<DWORD>(version) == context->product->settingsFileVersion &&
+  INT version = 0, machine = 0, language = 0;
+  if (!ReadIniIntChecked(section, u"KstVersion", 0xFFFF, file, &version) ||
+      !ReadIniIntChecked(section, u"KstMachine", 0xFFFF, file, &machine) ||
+      !ReadIniIntChecked(section, u"KstLanguage", 0xFFFF, file, &language))
+    return false;
+  *exact = context->product && static_cast<DWORD>(version) == context->product->settingsFileVersion &&
          static_cast<DWORD>(machine) == context->product->machineId &&
          static_cast<DWORD>(language) == ReadFieldRawById(context, fid::kdmLanguageID);
+  return true;
 }
 
 // A shipped preset that applies here. The model test keeps the refresh of InstallDefaultPresets
@@ -173,7 +179,10 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     return -1;
   int n = 0;
   if (!ReadPresetCount(context, &n)) return -1;
-  int count = ReadIniInt(section, u"NumDeficonfiles", kNoCount, installIni);
+  // A list that could not be read fails the registration with its error, not a success
+  // that registered nothing.
+  int count = kNoCount;
+  if (!ReadIniIntChecked(section, u"NumDeficonfiles", kNoCount, installIni, &count)) return -1;
   if (count == kNoCount || count <= 0) return 1;
   if (count > kMostFiles) count = kMostFiles;
   const WCHAR* userIni = GetUserIniPath(context);
@@ -225,8 +234,9 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
           if (registered < 0) return -1;
           if (registered == 1) {
             ++n;
-            if ((!PathExists(copy) || !HasExactHeader(copy, context)) && !ImportSettingFile(copy, file, SFT_PRESET, context))
-              return -1;
+            bool exact = false;
+            if (PathExists(copy) && !HasExactHeader(copy, context, &exact)) return -1;
+            if (!exact && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
           }
         }
       } else if (IsSettingFileEnabled(file, context)) {
@@ -325,7 +335,10 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   WCHAR package[MAX_PATH] = {};
   if (!ReadPrinterDefaultKst(package, context) || !IsUsableSettingsFile(package)) return 0;
   const WCHAR* list = ListLanguageSection(context);
-  const int files = ReadIniInt(list, u"NumDeficonfiles", kNoCount, package);
+  // A package whose list could not be read is not one without a list: the refresh fails with
+  // the read's error.
+  int files = kNoCount;
+  if (!ReadIniIntChecked(list, u"NumDeficonfiles", kNoCount, package, &files)) return -1;
   if (files == kNoCount || files <= 0) return 0;
   std::vector<std::u16string> shipped;
   const IniNumberedList entries(package, list, u"Deficonfiles");

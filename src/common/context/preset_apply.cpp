@@ -6,6 +6,7 @@
 #include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/printer_paths.h"
@@ -58,10 +59,13 @@ void LoadNameAndComment(DriverContext* context, const WCHAR* key) {
   }
 }
 
-// Keeps the stamp selection only when it names an entry of the stamp list.
+// Keeps the stamp selection only when it names an entry of the stamp list. A list whose
+// count could not be read leaves the selection as the preset has it: it is not dropped for a
+// list taken for empty.
 void CheckStampSelection(DriverContext* context) {
   const DWORD stamp = ReadFieldRawById(context, fid::kdmWmID);
-  const int count = GetStampCount(context);
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return;
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) != 0 && count > 0 &&
       stamp < static_cast<DWORD>(count)) {
     const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
@@ -257,24 +261,29 @@ void ApplyPresetByIndex(DriverContext* context, int n) {
   ApplyPresetByKey(context, key);
 }
 
-void ApplyShippedPreset(DriverContext* context, int n) {
-  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
+bool ApplyShippedPreset(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0 || n >= kMaxPresets) return true;
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR file[MAX_PATH + 1];
   ReadUserListValue(context, key, file, MAX_PATH + 1);
   SetSettingsFileStatus(context, SFS_OK);
-  if (!file[0]) return;
+  if (!file[0]) return true;
   // The file's own name, then its extension replaced by "ksd".
   const WCHAR* name = nullptr;
   const std::size_t stem = FileStemWithDot(file, &name);
-  if (stem == 0) return;
+  if (stem == 0) return true;
   WCHAR companion[kCompanionChars];
   const DWORD dirChars = GetSettingsDir(companion, kCompanionChars, context);
-  if (dirChars == 0 || dirChars >= kCompanionChars) return;
-  if (!AppendStemAndExtension(companion, kCompanionChars, name, stem, u"ksd")) return;
-  if (GetFileAttributesW(companion) == INVALID_FILE_ATTRIBUTES) return;
-  if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
+  if (dirChars == 0 || dirChars >= kCompanionChars) return true;
+  if (!AppendStemAndExtension(companion, kCompanionChars, name, stem, u"ksd")) return true;
+  // A look that failed is not a companion that is not there: the preset is not taken
+  // without its shipped values.
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(companion, &attributes);
+  if (look == ReadAnswer::kFailed) return false;
+  if (look == ReadAnswer::kNotThere) return true;
+  if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return true;
 
   WorkArea* work = context->work;
   WCHAR saved[MAX_PATH + 1];
@@ -289,6 +298,7 @@ void ApplyShippedPreset(DriverContext* context, int n) {
   LoadNameAndComment(context, key);
   FinishPresetApply(context, key);
   NotifyModules(context, MODEV_REVALIDATE, nullptr);
+  return true;
 }
 
 BOOL SavePresetByKey(DriverContext* context, const WCHAR* key) {
@@ -399,10 +409,20 @@ BOOL RewritePresetFiles(DriverContext* context) {
         whole = false;
         continue;
       }
-      ReadIniString(GetPrinterSectionName(context), u"Readonly", u"", readonly, kReadonlyChars, file);
+      // A mark that could not be read would be lost by the rewrite: the preset is left as it
+      // is and the rewrite answers the read's error.
+      if (!ReadIniStringChecked(GetPrinterSectionName(context), u"Readonly", u"", readonly, kReadonlyChars, file)) {
+        if (whole) error = GetLastError();
+        whole = false;
+        continue;
+      }
       remembered = readonly[0] != 0;
     }
-    ApplyShippedPreset(context, i);
+    if (!ApplyShippedPreset(context, i)) {
+      if (whole) error = GetLastError();
+      whole = false;
+      continue;
+    }
     ApplyPresetByIndex(context, i);
     // A preset the apply dropped from the list (its file missing or refused) has no file to
     // rewrite.

@@ -30,8 +30,9 @@ void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* nam
 // API then does nothing).
 void ApplyPresetByIndex(DriverContext* context, int n);
 // Preset n's shipped values (the "ksd" companion of its file in the settings directory,
-// language section) into the context.
-void ApplyShippedPreset(DriverContext* context, int n);
+// language section) into the context. False, with the error of the look at the companion,
+// when it could not be told whether the companion is there.
+bool ApplyShippedPreset(DriverContext* context, int n);
 
 // The context's name and comment into the preset's keys (one write of the list), then the
 // context into the preset's file; frees the cache. FALSE when the list could not be read or

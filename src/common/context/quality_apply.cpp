@@ -81,14 +81,16 @@ void LoadShippedQualityValues(DriverContext* context, int n) {
   LoadQualityName(context, key);
 }
 
-void RefreshQualityEntries(DriverContext* context) {
-  if (!context || !context->work || !context->settings) return;
+bool RefreshQualityEntries(DriverContext* context) {
+  if (!context || !context->work || !context->settings) return true;
+  int count = 0;
+  if (!ReadQualityCount(context, &count)) return false;
   PushSettingsSnapshot(context);
-  const int count = GetQualityCount(context);
   for (int i = 0; i < count; ++i) {
     LoadShippedQualityValues(context, i);
     ApplyQualityByIndex(context, i);
     SaveQualityEntry(context, i);
   }
   PopSettingsSnapshot(context, 1);
+  return true;
 }

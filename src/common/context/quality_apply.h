@@ -21,5 +21,6 @@ BOOL SaveQualityFileByIndex(DriverContext* context, int n);
 void LoadShippedQualityValues(DriverContext* context, int n);
 
 // Completes every entry's file from its shipped values and rewrites it; the context's
-// settings are restored afterwards.
-void RefreshQualityEntries(DriverContext* context);
+// settings are restored afterwards. False, with the read's error and nothing rewritten,
+// when the list's count could not be read.
+bool RefreshQualityEntries(DriverContext* context);

@@ -70,12 +70,19 @@ int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, Dri
     SetLastError(error ? error : ERROR_READ_FAULT);
     return 0;
   }
+  // The source's read-only mark is read before anything is saved: a mark that could not be
+  // read fails the import with its error, and the target is not saved without it.
+  WCHAR readonly[16] = {};
+  if (!ReadIniStringChecked(ListLanguageSection(context), kReadonlyKey, u"", readonly, 16, source)) {
+    const DWORD readError = GetLastError();
+    PopSettingsSnapshot(context, 1);
+    SetLastError(readError);
+    return 0;
+  }
   const int result = SaveSettingsFile(context->hPrinter, target, flags | SFT_IMPORT, context);
   // A save that failed answers with its own error (a full or read-only disk), not with what
-  // the reads after it leave.
+  // the writes after it leave.
   const DWORD error = GetLastError();
-  WCHAR readonly[16] = {};
-  ReadIniString(ListLanguageSection(context), kReadonlyKey, u"", readonly, 16, source);
   if (readonly[0]) WriteIniString(GetPrinterSectionName(context), kReadonlyKey, readonly, target);
   PopSettingsSnapshot(context, 1);
   if (!result) SetLastError(error ? error : ERROR_WRITE_FAULT);

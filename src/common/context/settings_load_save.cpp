@@ -7,6 +7,7 @@
 #include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
+#include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -150,8 +151,9 @@ bool CustomMediaApplies(DriverContext* context, DWORD flags) {
          ReadFieldRawById(context, fid::kdmHidden2Func21) == 0;
 }
 
-// Follow-up of a plain load whose status is not 3 (steps in the order of the load).
-void BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind, bool redirected,
+// Follow-up of a plain load whose status is not 3 (steps in the order of the load). Answers
+// ERROR_SUCCESS, or the error of a read that failed (the step it decided is not taken).
+DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind, bool redirected,
                  const WCHAR* realName) {
   WorkArea* work = context->work;
   for (WORD i = 0; i < 16; ++i) WriteFieldRawById(context, static_cast<WORD>(fid::wdmSpecial1 + i), special[i]);
@@ -172,8 +174,13 @@ void BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[
     WriteFreeSizeSection(context, i);
   }
   std::int32_t stamp = GetWatermarkIdIfEnabled(context);
-  if (stamp != -1) {
-    const std::int32_t count = GetStampCount(context);
+  // A stamp list whose count could not be read gets no stamp saved into it: a count taken
+  // for 0 would save the settings' stamp over the first one.
+  DWORD failedRead = ERROR_SUCCESS;
+  int count = 0;
+  if (stamp != -1 && !ReadStampCountChecked(context, &count)) {
+    failedRead = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+  } else if (stamp != -1) {
     if (stamp >= count) {
       stamp = count;
       WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(count));
@@ -225,6 +232,7 @@ void BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[
   SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
   (void)printer;
+  return failedRead;
 }
 
 }  // namespace
@@ -244,7 +252,14 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
     const bool plain = IsPlainLoad(flags);
     bool redirected = false;
     if (plain || (flags & SFT_PRESETSAVE)) {
-      GetPrivateProfileStringW(names.model, u"KstVersion", u"*", names.probe, kNameChars - 1, path);
+      // A file that could not be read is not loaded under the wrong section: the load fails
+      // as unreadable, with the read's error.
+      if (!ReadIniStringChecked(names.model, u"KstVersion", u"*", names.probe, kNameChars - 1, path)) {
+        const DWORD error = GetLastError();
+        SetSettingsFileStatus(context, SFS_UNREADABLE);
+        SetLastError(error);
+        return 0;
+      }
       if (!(names.probe[0] == u'*' && names.probe[1] == 0)) {
         CopyWide(work->printerName, kNameChars, names.model);
         redirected = true;
@@ -275,9 +290,14 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
         result = 1;
       }
     }
+    DWORD failedRead = ERROR_SUCCESS;
     if (plain && status != SFS_LOCKED_VALUE_DIFFERS)
-      BringInStep(printer, context, special, osKind, redirected, names.saved);
+      failedRead = BringInStep(printer, context, special, osKind, redirected, names.saved);
     SetSettingsFileStatus(context, status);
+    if (failedRead != ERROR_SUCCESS) {
+      result = 0;
+      SetLastError(failedRead);
+    }
   }
   return result;
 }

@@ -102,15 +102,17 @@ BOOL DeleteStamp(DriverContext* context, int n) {
   return TRUE;
 }
 
-void RewriteAllStamps(DriverContext* context) {
-  if (!context || !context->work) return;
-  const int count = GetStampCount(context);
+bool RewriteAllStamps(DriverContext* context) {
+  if (!context || !context->work) return true;
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return false;
   PushSettingsSnapshot(context);
   for (int i = 0; i < count; ++i) {
     ApplyStamp(context, i);
     SaveStamp(context, i);
   }
   PopSettingsSnapshot(context, 1);
+  return true;
 }
 
 void ApplyCurrentStamp(DriverContext* context) {

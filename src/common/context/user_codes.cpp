@@ -48,10 +48,31 @@ bool UserCodeIniPlaceOf(DriverContext* context, UserCodeIniPlace* place) {
   return place->file[0] != 0 && place->section && place->section[0] != 0;
 }
 
-void ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file) {
-  GetPrivateProfileStringW(section, key, u"", out, chars, file);
+bool ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file) {
+  // The section is the display name as the writes beside this read use it (unsanitized), so
+  // the read tells a failure from a missing key itself, as the checked INI reads do.
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetPrivateProfileStringW(section, key, u"", out, chars, file);
+  const DWORD error = GetLastError();
   out[chars - 1] = 0;
+  if (n > 0 || error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+      error == ERROR_MORE_DATA)
+    return true;
+  out[0] = 0;
+  SetLastError(error);
+  return false;
 }
+
+namespace {
+
+// The number a profile read of the text answers: its leading decimal digits, 0 for none.
+DWORD LeadingNumber(const WCHAR* text) {
+  DWORD value = 0;
+  for (; *text >= u'0' && *text <= u'9'; ++text) value = value * 10 + static_cast<DWORD>(*text - u'0');
+  return value;
+}
+
+}  // namespace
 
 void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
   WritePrivateProfileStringW(section, key, value, file);
@@ -78,12 +99,15 @@ int LoadUserCodeFromIni(DriverContext* context) {
   WCHAR code[kUserCodeFieldChars] = {};
   WCHAR recent[kUserCodeFieldChars] = {};
   DWORD useValue = 0;
+  // A file that could not be read is neither reset nor taken for empty codes: the load fails
+  // with the read's error and writes nothing.
   if (PathExists(place.file)) {
-    ReadUserCodeText(place.section, u"UserCode", use, 16, place.file);
-    ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file);
+    if (!ReadUserCodeText(place.section, u"UserCode", use, 16, place.file) ||
+        !ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file))
+      return 0;
     if (use[0] != 0) {
-      useValue = GetPrivateProfileIntW(place.section, u"UserCode", 0, place.file);
-      ReadUserCodeText(place.section, u"UserCodeString", code, kUserCodeFieldChars, place.file);
+      useValue = LeadingNumber(use);
+      if (!ReadUserCodeText(place.section, u"UserCodeString", code, kUserCodeFieldChars, place.file)) return 0;
     } else {
       std::memcpy(code, recent, sizeof code);
       WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
@@ -94,7 +118,9 @@ int LoadUserCodeFromIni(DriverContext* context) {
     WriteUserCodeText(place.section, u"UserCodeString", u"", place.file);
     WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file);
   }
-  const UINT fixed = GetPrivateProfileIntW(place.section, u"UserCodeFIX", 0, place.file);
+  WCHAR fixedText[16] = {};
+  if (!ReadUserCodeText(place.section, u"UserCodeFIX", fixedText, 16, place.file)) return 0;
+  const DWORD fixed = LeadingNumber(fixedText);
   WriteFieldRawById(context, fid::kdmLogCodeUse, useValue);
   SetUserCodeField(context, fid::kdmLogCode, code);
   SetUserCodeField(context, fid::kdmDllLogCode, code);

@@ -29,8 +29,9 @@ struct UserCodeIniPlace {
 };
 // False when the path or the printer's display name cannot be had.
 bool UserCodeIniPlaceOf(DriverContext* context, UserCodeIniPlace* place);
-// The key's value (chars characters, always terminated), "" when missing.
-void ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file);
+// The key's value (chars characters, always terminated), "" when missing. False, with the
+// read's own error as the last error and out empty, when the file could not be read.
+bool ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file);
 void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 // A code field (kUserCodeFieldChars characters) of the context, set or read.
 void SetUserCodeField(DriverContext* context, WORD field, const WCHAR* code);

@@ -117,22 +117,29 @@ int LoadChapterList(DriverContext* context, const WCHAR* file, DWORD flags) {
   const WCHAR* section = SectionFor(context, flags);
   // The walk ends at the array the list really has, whatever the maximum says now.
   const int max = ChapterMaxOf(context) < capacity ? ChapterMaxOf(context) : capacity;
+  // The entries are read into a copy and taken only when every read answered: an entry that
+  // could not be read is not taken for an empty one (a later save would store it so), and
+  // the list stays as it was.
+  std::vector<ChapterEntry> read(static_cast<std::size_t>(max > 0 ? max : 0));
   WCHAR key[40];
   for (int i = 0; i < max; ++i) {
-    ChapterEntry& e = list[i];
+    ChapterEntry& e = read[static_cast<std::size_t>(i)];
     std::memset(&e, 0, sizeof e);
     if (i >= count) continue;
-    ChapterKey(key, "wdmChapterPage", i);
-    e.pageNumber = static_cast<WORD>(ReadIniInt(section, key, 0, file));
-    ChapterKey(key, "wdmChapterKind", i);
-    e.kind = static_cast<BYTE>(ReadIniInt(section, key, 0, file));
-    ChapterKey(key, "wdmChapterTray", i);
-    e.trayValue = static_cast<WORD>(ReadIniInt(section, key, 0, file));
-    ChapterKey(key, "wdmChapterPrint", i);
-    e.mode = static_cast<BYTE>(ReadIniInt(section, key, 0, file));
+    INT number[4] = {};
+    const char* const names[4] = {"wdmChapterPage", "wdmChapterKind", "wdmChapterTray", "wdmChapterPrint"};
+    for (int k = 0; k < 4; ++k) {
+      ChapterKey(key, names[k], i);
+      if (!ReadIniIntChecked(section, key, 0, file, &number[k])) return 0;
+    }
+    e.pageNumber = static_cast<WORD>(number[0]);
+    e.kind = static_cast<BYTE>(number[1]);
+    e.trayValue = static_cast<WORD>(number[2]);
+    e.mode = static_cast<BYTE>(number[3]);
     ChapterKey(key, "wdmChapterPageRange", i);
-    ReadIniString(section, key, u"", e.rangeText, kTextChars, file);
+    if (!ReadIniStringChecked(section, key, u"", e.rangeText, kTextChars, file)) return 0;
   }
+  for (int i = 0; i < max; ++i) list[i] = read[static_cast<std::size_t>(i)];
   if (count > max) WriteFieldRawById(context, fid::wdmChapterNum, static_cast<DWORD>(max));
   return static_cast<int>(ReadFieldRawById(context, fid::wdmChapterNum));
 }

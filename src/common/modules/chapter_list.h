@@ -7,7 +7,8 @@
 int ChapterTrayMaxOf(DriverContext* context);
 
 // Reads the list from file (null: the per-printer INI); flag 8 reads the language section.
-// Nothing while wdmChapterNum is 0. Answers wdmChapterNum.
+// Nothing while wdmChapterNum is 0. Answers wdmChapterNum; 0, with the read's error and the
+// list as it was, when an entry could not be read.
 int LoadChapterList(DriverContext* context, const WCHAR* file, DWORD flags);
 // Writes the valid entries into file (null: the per-printer INI), printer section; the first
 // empty entry ends the list and sets wdmChapterNum.

@@ -1,5 +1,7 @@
 #include "modules/profile_list.h"
 
+#include <vector>
+
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "base/page_records.h"
@@ -47,6 +49,14 @@ void ProfileSection(DriverContext* context, int i, WCHAR* section) {
   JoinWide(section, 64, number, LanguageOf(context));
 }
 
+// The count key told apart from a read that failed (false, its error the last error).
+bool ReadCountKeyChecked(DriverContext* context, const WCHAR* key, int fallback, int* value) {
+  const WCHAR* ini = IniOf(context);
+  *value = fallback;
+  if (!ini) return true;
+  return ReadIniIntChecked(LanguageOf(context), key, fallback, ini, value) != FALSE;
+}
+
 int ReadCountKey(DriverContext* context, const WCHAR* key, int fallback) {
   const WCHAR* ini = IniOf(context);
   if (!ini) return fallback;
@@ -59,6 +69,20 @@ void WriteShown(DriverContext* context, const WCHAR* name, const WCHAR* path) {
 }
 
 }  // namespace
+
+bool ReadProfileCount(DriverContext* context, int* count) {
+  int n = 0;
+  if (!ReadCountKeyChecked(context, u"CmmCount", 0, &n)) return false;
+  *count = n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n);
+  return true;
+}
+
+bool ReadProfileMax(DriverContext* context, int* max) {
+  int n = 0;
+  if (!ReadCountKeyChecked(context, u"CmmMax", kMaxProfiles, &n)) return false;
+  *max = n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n);
+  return true;
+}
 
 int GetProfileCount(DriverContext* context) {
   const int n = ReadCountKey(context, u"CmmCount", 0);
@@ -108,11 +132,29 @@ void StoreProfile(DriverContext* context, int i) {
 }
 
 bool DeleteProfile(DriverContext* context, int i) {
-  const int n = GetProfileCount(context);
+  const WCHAR* ini = IniOf(context);
+  int n = 0;
+  if (!ini || !ReadProfileCount(context, &n)) return false;
   // -1 (no profile selected) and indexes past the list name nothing to delete.
-  if (!IniOf(context) || i < 0 || i >= n) return false;
+  if (i < 0 || i >= n) return false;
+  // Every profile that moves down is read before the first is written: a profile that could
+  // not be read is not moved as an empty one, and nothing is changed.
+  struct Moved {
+    WCHAR name[kProfileTextChars];
+    WCHAR path[kProfileTextChars];
+  };
+  std::vector<Moved> moved(static_cast<std::size_t>(n - i - 1));
+  for (int j = i + 1; j < n; ++j) {
+    WCHAR section[64];
+    ProfileSection(context, j, section);
+    Moved& m = moved[static_cast<std::size_t>(j - i - 1)];
+    if (!ReadIniStringChecked(section, u"kdmColorMatchingMode", u"", m.name, kProfileTextChars, ini) ||
+        !ReadIniStringChecked(section, u"wdmColorProfilePath", u"", m.path, kProfileTextChars, ini))
+      return false;
+  }
   for (int j = i; j + 1 < n; ++j) {
-    ShowProfile(context, j + 1);
+    const Moved& m = moved[static_cast<std::size_t>(j - i)];
+    WriteShown(context, m.name, m.path);
     StoreProfile(context, j);
   }
   SetProfileCount(context, n - 1);

@@ -25,11 +25,16 @@ int GetProfileMax(DriverContext* context);
 
 // Name and path of profile i into the shown texts (empty for i < 0; i >= "CmmCount" shows
 // profile 0).
+// "CmmCount" and "CmmMax" (each held to 0..the most profiles) told apart from a read that
+// failed: false with the read's error. What a profile is added or removed by reads them so.
+bool ReadProfileCount(DriverContext* context, int* count);
+bool ReadProfileMax(DriverContext* context, int* max);
 void ShowProfile(DriverContext* context, int i);
 void ShowProfileInControls(DriverContext* context, int i);
 // The shown texts as profile i, for 0 <= i < "CmmCount".
 void StoreProfile(DriverContext* context, int i);
-// Removes profile i (0 <= i < "CmmCount"): later profiles move down; false for any other i.
+// Removes profile i (0 <= i < "CmmCount"): later profiles move down; false for any other i,
+// and false with the read's error, nothing changed, when the list could not be read.
 bool DeleteProfile(DriverContext* context, int i);
 
 int ProfileIndexOfValue(DriverContext* context, DWORD value);

@@ -99,8 +99,11 @@ void ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section,
   if (!name || !name[0]) return;
   WCHAR lockKey[80], own[kValueChars], saved[kValueChars], text[kValueChars];
   LockKeyOf(name, lockKey);
-  ReadIniString(section, name, kMissing, own, kValueChars, file);
-  ReadIniString(section, lockKey, kMissing, saved, kValueChars, file);
+  // A value that could not be read is not taken for a missing one: the field is left as the
+  // file has it (a saved value taken for missing would be written over).
+  if (!ReadIniStringChecked(section, name, kMissing, own, kValueChars, file) ||
+      !ReadIniStringChecked(section, lockKey, kMissing, saved, kValueChars, file))
+    return;
   FormatWide(text, kValueChars, "%ld", static_cast<long>(static_cast<std::int32_t>(lockedValue)));
   if (locked) {
     if (!Has(saved)) {
@@ -124,7 +127,8 @@ bool ListFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
   const WCHAR* section = GetPrinterSectionName(context);
   file[0] = 0;
   if (!ini || !ini[0] || !section) return false;
-  ReadIniString(section, key, u"", file, 261, ini);
+  // An entry that could not be read names no file to change.
+  if (!ReadIniStringChecked(section, key, u"", file, 261, ini)) return false;
   return file[0] != 0;
 }
 
@@ -144,7 +148,10 @@ void ApplyLocksToPresets(DriverContext* context) {
 }
 
 void ApplyLocksToQualityPresets(DriverContext* context) {
-  const int count = GetQualityCount(context);
+  // A list or an entry that could not be read changes no entry: which keys are forced
+  // depends on every entry.
+  int count = 0;
+  if (!ReadQualityCount(context, &count)) return;
   const WCHAR* section = GetPrinterDisplayName(context);
   const bool locked = ReadFieldRawById(context, fid::kdmLock000InfoBitResolution) != 0;
   const DWORD code = ReadFieldRawById(context, fid::kdmLockDstResolutionBoth);
@@ -156,7 +163,7 @@ void ApplyLocksToQualityPresets(DriverContext* context) {
     WCHAR key[kListKeyChars], file[261], value[kValueChars];
     MakeQualityKey(key, i);
     if (!ListFile(context, key, file)) continue;
-    ReadIniString(section, both, kMissing, value, kValueChars, file);
+    if (!ReadIniStringChecked(section, both, kMissing, value, kValueChars, file)) return;
     allHaveBoth = Has(value);
   }
   for (int i = 0; i < count; ++i) {
@@ -222,7 +229,11 @@ bool MakeStampLockSection(DriverContext* context, int n, WCHAR* out) {
 // could not be read is never copied (the copy would hold what the read left), and a copy that
 // could not be written ends the walk: the box says what was not stored and why.
 void SaveStampLockCopies(DriverContext* context) {
-  const int count = GetStampCount(context);
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) {
+    ShowModuleStoreFailure(context, GetLastError(), GetUserIniPath(context));
+    return;
+  }
   const int pushed = PushSettingsSnapshot(context);
   DWORD error = ERROR_SUCCESS;
   for (int n = 0; n < count && error == ERROR_SUCCESS; ++n) {
@@ -243,7 +254,8 @@ void SaveStampLockCopies(DriverContext* context) {
 void DropStampLockCopies(DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   if (!ini || !ini[0]) return;
-  const int count = GetStampCount(context);
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) return;
   for (int n = 0; n < count; ++n) {
     WCHAR lock[kListSectionChars];
     if (MakeStampLockSection(context, n, lock)) WriteIniString(lock, nullptr, nullptr, ini);
@@ -331,7 +343,9 @@ std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* b
       if (!path || !code || !ReadFieldRawById(context, fid::kdmLock000InfoBitResolution)) return 1;
       WCHAR qualities[261];
       if (!QualityPackagePath(path, qualities, 261)) return 1;
-      const int count = GetQualityCount(context);
+      // A list whose count could not be read fails the event with the read's error.
+      int count = 0;
+      if (!ReadQualityCount(context, &count)) return 0;
       for (int i = 0; i < count; ++i) {
         WCHAR file[261];
         if (!MakeCompanionName(qualities, i, u"ksq", file, 261)) break;

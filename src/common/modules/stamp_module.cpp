@@ -39,8 +39,13 @@ constexpr int kMaxStamps = 32;
 std::int32_t StampModuleItem(DriverContext* context, WORD number, void*) {
   if (number != BIF_SAVE_CURRENT_STAMP || !context) return 0;
   const DWORD index = ReadFieldRawById(context, fid::kdmWmID);
-  const int count = GetStampCount(context);
-  // A stamp that could not be stored is said; the item is done all the same.
+  // A list whose count could not be read saves nothing and says so with the read's error; a
+  // stamp that could not be stored is said too; the item is done all the same.
+  int count = 0;
+  if (!ReadStampCountChecked(context, &count)) {
+    ShowModuleStoreFailure(context, GetLastError(), GetUserIniPath(context));
+    return 0;
+  }
   if (ReadFieldRawById(context, fid::kdmFuncSelectWaterMark) && count > 0 && index < static_cast<DWORD>(count) &&
       SaveStamp(context, static_cast<int>(index)) != 1)
     ShowModuleStoreFailure(context, GetLastError(), GetUserIniPath(context));

@@ -66,7 +66,9 @@ void RecheckProfileValues(DriverContext* context) {
   ApplyQualityByIndex(context, entry);
   for (int k = 0; k < 4; ++k) stored[k] = ReadFieldRawById(context, kMatchingFields[k]);
   PopSettingsSnapshot(context, 1);
-  const int count = GetProfileCount(context);
+  // A count that could not be read puts back no value: none is taken for past the list.
+  int count = 0;
+  if (!ReadProfileCount(context, &count)) return;
   for (int k = 0; k < 4; ++k)
     if (before[k] >= kFirstProfileValue && before[k] - kFirstProfileValue >= static_cast<DWORD>(count))
       WriteFieldRawById(context, kMatchingFields[k], stored[k]);
@@ -77,16 +79,24 @@ std::int32_t CopyInstallKeys(DriverContext* context, const IniCopyEventBlock* b)
   if (!b || !b->source || !b->destination || !code || !code[0]) return 0;
   // Only the keys the source has are copied: a missing limit written as 0 would refuse
   // every profile added afterwards.
+  // A key that could not be read is not written as 0: the copy stops with the read's error.
   for (const WCHAR* key : {u"CmmMax", u"CmmDefault"}) {
     WCHAR value[16];
-    if (ReadIniString(code, key, kMissingKey, value, 16, b->source) == 0 || WideEquals(value, kMissingKey)) continue;
+    if (!ReadIniStringChecked(code, key, kMissingKey, value, 16, b->source)) return 0;
+    if (value[0] == 0 || WideEquals(value, kMissingKey)) continue;
+    INT number = 0;
+    if (!ReadIniIntChecked(code, key, 0, b->source, &number)) return 0;
     WCHAR text[16];
-    FormatWide(text, 16, "%d", ReadIniInt(code, key, 0, b->source));
+    FormatWide(text, 16, "%d", number);
     WriteIniString(code, key, text, b->destination);
   }
-  if (!b->keepCount || ReadIniInt(code, u"CmmCount", -1, b->destination) < 0) {
+  INT count = -1;
+  if (b->keepCount && !ReadIniIntChecked(code, u"CmmCount", -1, b->destination, &count)) return 0;
+  if (!b->keepCount || count < 0) {
+    INT number = 0;
+    if (!ReadIniIntChecked(code, u"CmmDefault", 0, b->source, &number)) return 0;
     WCHAR text[16];
-    FormatWide(text, 16, "%d", ReadIniInt(code, u"CmmDefault", 0, b->source));
+    FormatWide(text, 16, "%d", number);
     WriteIniString(code, u"CmmCount", text, b->destination);
   }
   return 1;

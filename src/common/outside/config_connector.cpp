@@ -27,6 +27,7 @@
 #include "stored/preset_list.h"
 #include "stored/printer_data.h"
 #include "stored/quality_list.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/loader.h"
@@ -132,9 +133,16 @@ bool AskServerType(ConfigServerSession* s, const WCHAR* printer) {
   return s->type == kServerTypeFetch || s->type == kServerTypeDevmode;
 }
 
-DWORD ReadDword(HANDLE printer, const char16_t* name) {
-  DWORD value = 0;
-  return printer && GetPrinterDataValue(printer, &value, sizeof value, name, 0) ? value : 0;
+// The value, 0 when it is not there; false when it could not be read (its error the last
+// error).
+bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
+  *value = 0;
+  if (!printer) return true;
+  DWORD read = 0;
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, name, &read, sizeof read, nullptr, nullptr);
+  if (answer == ReadAnswer::kFailed) return false;
+  if (answer == ReadAnswer::kValue) *value = read;
+  return true;
 }
 
 }  // namespace
@@ -152,7 +160,10 @@ int IsConnectorAvailableFor(DriverContext* context, const DRIVER_INFO_3W* driver
 
 int GetConfigConnectorState(DriverContext* context) {
   if (!IsConnectorAvailable(context)) return 0;
-  return ReadDword(context->hPrinter, u"ZeviveConnection") == 1 ? 1 : 2;
+  // A mark that could not be read starts no fetch that would write over the printer's data.
+  DWORD connection = 0;
+  if (!ReadDword(context->hPrinter, u"ZeviveConnection", &connection)) return 0;
+  return connection == 1 ? 1 : 2;
 }
 
 int CheckConfigServer(DriverContext* context) {
@@ -359,7 +370,10 @@ bool CreateServerFolder(DriverContext* context, WCHAR* folder, DWORD capacity) {
 // The fetched files of a list ("Count"/PresetList<n> or "QualityCount"/QualityList<n>) of
 // the server printer's section of the server folder INI, each to the local folder.
 bool CopyServerList(ConfigServerSession* s, const WCHAR* serverIni, const WCHAR* local, bool presets) {
-  const INT raw = ReadIniInt(s->serverPrinter, presets ? u"Count" : u"QualityCount", 0, serverIni);
+  // A count or an entry that could not be read fails the copy: the list is not taken for
+  // shorter than it is.
+  INT raw = 0;
+  if (!ReadIniIntChecked(s->serverPrinter, presets ? u"Count" : u"QualityCount", 0, serverIni, &raw)) return false;
   const INT limit = presets ? kMaxPresets : kMaxQualityEntries;
   const INT count = raw < 0 ? 0 : (raw > limit ? limit : raw);
   for (INT i = 0; i < count; ++i) {
@@ -369,7 +383,8 @@ bool CopyServerList(ConfigServerSession* s, const WCHAR* serverIni, const WCHAR*
     else
       MakeQualityKey(key, i);
     WCHAR source[MAX_PATH] = {};
-    const DWORD length = ReadIniString(s->serverPrinter, key, u"", source, MAX_PATH, serverIni);
+    if (!ReadIniStringChecked(s->serverPrinter, key, u"", source, MAX_PATH, serverIni)) return false;
+    const DWORD length = static_cast<DWORD>(std::char_traits<WCHAR>::length(source));
     const WCHAR* name = FilePart(source);
     if (!name[0]) return false;
     // The file keeps its name in the printer's folder: a name that is not a plain file name,
@@ -401,17 +416,23 @@ struct FormerValue {
   std::vector<BYTE> bytes;
 };
 
-FormerValue ReadFormerValue(HANDLE printer, const std::u16string& name) {
-  FormerValue former;
-  former.name = name;
+// The value as it is, or not there; the read's error when it could not be read (a value
+// that could not be read is not taken for one to delete on a put-back).
+DWORD ReadFormerValue(HANDLE printer, const std::u16string& name, FormerValue* former) {
+  former->name = name;
   DWORD needed = 0;
   BYTE probe = 0;
-  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &former.type, &probe, 0, &needed);
-  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return former;
-  former.bytes.resize(needed);
-  former.present = needed == 0 || GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &former.type,
-                                                  former.bytes.data(), needed, &needed) == ERROR_SUCCESS;
-  return former;
+  const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &former->type, &probe, 0, &needed);
+  if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return ERROR_SUCCESS;
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return rc;
+  former->bytes.resize(needed);
+  if (needed != 0) {
+    const DWORD read = GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &former->type,
+                                       former->bytes.data(), needed, &needed);
+    if (read != ERROR_SUCCESS) return read;
+  }
+  former->present = true;
+  return ERROR_SUCCESS;
 }
 
 // The end of a fetch. Success: the held values are written to printer data and the presets
@@ -430,9 +451,11 @@ bool EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, 
   }
   std::vector<FormerValue> written;
   for (const ConfigServerSession::HeldValue& value : s->held) {
-    written.push_back(ReadFormerValue(context->hPrinter, value.name));
-    const DWORD rc = SetPrinterDataW(context->hPrinter, const_cast<LPWSTR>(value.name.c_str()), value.type,
-                                     const_cast<BYTE*>(value.bytes.data()), static_cast<DWORD>(value.bytes.size()));
+    written.emplace_back();
+    DWORD rc = ReadFormerValue(context->hPrinter, value.name, &written.back());
+    if (rc == ERROR_SUCCESS)
+      rc = SetPrinterDataW(context->hPrinter, const_cast<LPWSTR>(value.name.c_str()), value.type,
+                           const_cast<BYTE*>(value.bytes.data()), static_cast<DWORD>(value.bytes.size()));
     if (rc == ERROR_SUCCESS) continue;
     written.pop_back();
     for (auto former = written.rbegin(); former != written.rend(); ++former) {
@@ -588,7 +611,10 @@ BOOL CopyServerPrinterFiles(ConfigServerSession* s, DriverContext* context) {
 
 int ApplyServerBidiCache(const WCHAR* path, const WCHAR* serverPrinter, DriverContext* context) {
   if (!path || !serverPrinter || !context || !context->work) return 1;
-  if (ReadIniInt(serverPrinter, u"BidiFlag", 7, path) == 7) {
+  // A flag that could not be read neither clears the printer's cache nor loads over it.
+  INT flag = 7;
+  if (!ReadIniIntChecked(serverPrinter, u"BidiFlag", 7, path, &flag)) return 0;
+  if (flag == 7) {
     ClearBidiCacheIni(context);
     return 1;
   }

@@ -30,12 +30,21 @@
 
 int LoadLocalUserCode(DriverContext* context) {
   if (!context || !context->work || IsPrinterConnection(context)) return 0;
+  // A value that could not be read fails the load with the read's error: the job gets no code
+  // taken from a default or from the other place. A value too long for its slot reads as
+  // before, as not there.
+  auto read = [&](const WCHAR* name, void* buffer, DWORD size, bool* got) {
+    const ReadAnswer answer = ReadPrinterDataChecked(context->hPrinter, name, buffer, size, nullptr, nullptr);
+    *got = answer == ReadAnswer::kValue;
+    return answer != ReadAnswer::kFailed || GetLastError() == ERROR_MORE_DATA;
+  };
   BYTE serverUse = 0;
-  if (GetPrinterDataValue(context->hPrinter, &serverUse, 1, u"ServerUse", 0) && serverUse != 0) {
+  bool got = false;
+  if (!read(u"ServerUse", &serverUse, 1, &got)) return 0;
+  if (got && serverUse != 0) {
     BYTE use = 0;
     char code[kUserCodeFieldChars + 1] = {};
-    GetPrinterDataValue(context->hPrinter, &use, 1, u"UserCodeUse", 0);
-    GetPrinterDataValue(context->hPrinter, code, kUserCodeFieldChars, u"UserCode", 0);
+    if (!read(u"UserCodeUse", &use, 1, &got) || !read(u"UserCode", code, kUserCodeFieldChars, &got)) return 0;
     code[kUserCodeFieldChars - 1] = 0;  // the stored bytes end inside the slot
     WCHAR wide[kUserCodeFieldChars] = {};
     AnsiToWide(wide, code, kUserCodeFieldChars);
@@ -44,8 +53,7 @@ int LoadLocalUserCode(DriverContext* context) {
     SetUserCodeField(context, fid::kdmLogCode, wide);
     return 1;
   }
-  LoadUserCodeFromIni(context);
-  return 1;
+  return LoadUserCodeFromIni(context);
 }
 
 void InitUserCodeKeys(DriverContext* context) {
@@ -82,8 +90,10 @@ void InitUserCodeKeys(DriverContext* context) {
   }
   WCHAR printerCode[kUserCodeFieldChars] = {};
   WCHAR recent[kUserCodeFieldChars] = {};
-  ReadUserCodeText(place.section, u"UserCodeString", printerCode, kUserCodeFieldChars, place.file);
-  ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file);
+  // Codes that could not be read are not reset: nothing is written from them.
+  if (!ReadUserCodeText(place.section, u"UserCodeString", printerCode, kUserCodeFieldChars, place.file) ||
+      !ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file))
+    return;
   if (printerCode[0] == 0) {
     if (recent[0] == 0) {
       resetAll();

@@ -121,8 +121,11 @@ bool UserMacroSelected(DriverContext* context, int* entry) {
 }
 
 void AddProfile(DriverContext* context) {
-  const int n = GetProfileCount(context);
-  if (n >= GetProfileMax(context)) {
+  // A list whose count could not be read gets no profile: the new one would be stored over
+  // the first.
+  int n = 0, max = 0;
+  if (!ReadProfileCount(context, &n) || !ReadProfileMax(context, &max)) return;
+  if (n >= max) {
     if (CurrentDeliverable() == Deliverable::Interface) ShowModuleWarning(context, 10079, false);
     return;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/settings_field.h"
 #include "context/chapter_entries.h"
 #include "context/module_chapter_services.h"
@@ -24,6 +25,7 @@
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
 #include "win/profile.h"
 
 namespace chapter_list_test {
@@ -151,6 +153,28 @@ TEST_F(ChapterList, StoredAndLoadedThroughTheDeviceSettingsEvents) {
   // With no chapter the list is left as it is.
   Set(fid::wdmChapterNum, 0);
   EXPECT_EQ(LoadChapterList(ctx_, nullptr, 0), 0);
+}
+
+// A list whose INI cannot be read (the platform out of memory at the first read) is never
+// loaded as empty entries a later save would store: the load answers 0 with the read's error
+// and the list stays as it was.
+TEST_F(ChapterList, AListThatCouldNotBeReadStaysAsItWas) {
+  EXPECT_EQ(Merge(u"3,8-9", 3), 0);
+  DeviceWalkEvent walk{3, DSL_INI_MODE};
+  NotifyModules(ctx_, MODEV_DEVICE_SAVED, &walk);
+  const std::u16string ini = GetUserIniPath(ctx_);
+  int loaded = -1;
+  DWORD error = 0;
+  {
+    kovatest::FailPlatformAllocation failing(1);
+    loaded = LoadChapterList(ctx_, ini.c_str(), 0);
+    error = GetLastError();
+    ASSERT_TRUE(failing.Fired());
+  }
+  EXPECT_EQ(loaded, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(Pages(), (std::vector<int>{3, 8}));
+  EXPECT_EQ(std::u16string(GetChapterEntry(ctx_, 1)->rangeText), u"8-9");
 }
 
 TEST_F(ChapterList, AMaximumThatGrowsGetsALargerListAndKeepsTheEntries) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "context/module_events.h"
 #include "field_ids.h"
@@ -121,6 +122,35 @@ TEST_F(Profiles, ModelIniCopyTakesOnlyTheKeysTheSourceHas) {
   // With the source's limit missing a profile is still taken.
   Add(u"A");
   EXPECT_EQ(GetProfileCount(ctx_), 1);
+}
+
+// A model INI that cannot be read (the platform out of memory at the first read) gives the
+// destination no key: its profile count is not set from a default taken for the source's.
+TEST_F(Profiles, ModelIniCopyOfASourceThatCouldNotBeReadWritesNothing) {
+  const WCHAR* ini = GetUserIniPath(ctx_);
+  const WCHAR* code = GetLanguageCodeOfSetting(ctx_);
+  ASSERT_NE(code, nullptr);
+  const std::u16string source = u"C:\\_kova\\model_copy.ini";
+  WritePrivateProfileStringW(code, u"CmmMax", u"3", source.c_str());
+  WritePrivateProfileStringW(code, u"CmmDefault", u"2", source.c_str());
+  WritePrivateProfileStringW(code, u"CmmMax", u"7", ini);
+  WritePrivateProfileStringW(code, u"CmmDefault", u"5", ini);
+  WritePrivateProfileStringW(code, u"CmmCount", u"4", ini);
+  IniCopyEventBlock block{source.c_str(), ini, 0};
+  {
+    kovatest::FailPlatformAllocation failing(1);
+    NotifyModules(ctx_, MODEV_INI_COPY, &block);
+    ASSERT_TRUE(failing.Fired());
+  }
+  struct Kept {
+    const char16_t* key;
+    const char16_t* value;
+  };
+  for (const Kept& k : {Kept{u"CmmMax", u"7"}, Kept{u"CmmDefault", u"5"}, Kept{u"CmmCount", u"4"}}) {
+    WCHAR value[16] = {};
+    GetPrivateProfileStringW(code, k.key, u"", value, 16, ini);
+    EXPECT_EQ(std::u16string(value), std::u16string(k.value));
+  }
 }
 
 TEST_F(Profiles, JudgeItemsAndTheIccHeader) {
