@@ -160,8 +160,10 @@ bool LoadChosenStamp(DriverContext* context, PageRecord* page, int n) {
 void StampChosen(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
   const auto sel = static_cast<int>(SendMessageW(control->window, CB_GETCURSEL, 0, 0));
   int count = 0;
-  if (sel < 0 || !ReadStampCountOrSay(context, page, &count) || sel >= count) return;
-  if (!LoadChosenStamp(context, page, sel)) {
+  if (sel < 0) return;
+  const bool counted = ReadStampCountOrSay(context, page, &count);
+  if (counted && sel >= count) return;
+  if (!counted || !LoadChosenStamp(context, page, sel)) {
     // The list shows the stamp that is still the current one.
     SendMessageW(control->window, CB_SETCURSEL, ReadFieldRawById(context, fid::kdmWmID), 0);
     return;
@@ -295,7 +297,13 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
         HWND combo = PageControlWindow(context, page, kStampCombo);
         const auto sel = combo ? static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)) : -1;
         int count = 0;
-        if (sel >= 0 && ReadStampCountOrSay(context, page, &count) && sel < count) {
+        const bool counted = sel < 0 || ReadStampCountOrSay(context, page, &count);
+        if (!counted) {
+          // A list that could not be read switches no stamp on.
+          SendMessageW(control->window, BM_SETCHECK, BST_UNCHECKED, 0);
+          return 1;
+        }
+        if (sel >= 0 && sel < count) {
           // A stamp that could not be read is not switched on.
           if (!LoadChosenStamp(context, page, sel)) {
             SendMessageW(control->window, BM_SETCHECK, BST_UNCHECKED, 0);
