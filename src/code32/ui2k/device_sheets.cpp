@@ -55,30 +55,6 @@ void UpdateDirectoryService(HANDLE printer) {
   SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0);
 }
 
-// False, with the read's error and nothing applied or written, when Fennic.ini could not be
-// read: the sheet does not open on settings that are not the printer's.
-bool ApplyFirstRunKeys(DriverContext* context) {
-  WCHAR path[261] = {};
-  MakeSettingsPath(path, 261, u"Fennic.ini", context);
-  if (!path[0] || !PathExists(path)) return true;
-  const WCHAR* section = GetPrinterDisplayName(context);
-  if (!section) return true;
-  INT done = -1;
-  if (!ReadIniIntChecked(section, u"KovaInstDone", -1, path, &done)) return false;
-  switch (done & 0xFF) {
-    case 1: {
-      INT language = 0;
-      if (!ReadIniIntChecked(section, u"DispLang", 0, path, &language)) return false;
-      WriteFieldRawById(context, fid::kdmLanguageID, static_cast<DWORD>(language & 0xFF));
-      return true;
-    }
-    case 0:
-      return LoadInstallDefaults(section, context);
-    default:
-      return true;
-  }
-}
-
 // Whether the device sheet refreshes the presets after a driver package install: it may
 // write and two-way communication is off.
 bool PresetRefreshAsked(DriverContext* context) {

@@ -151,3 +151,24 @@ void SaveFirstRunKeys(const WCHAR* section, DriverContext* context) {
   WriteIniString(section, u"KovaInstDone", u"0", ini);
   ReadFirstRunKeys(section, context);
 }
+
+bool ApplyFirstRunKeys(DriverContext* context) {
+  WCHAR path[MAX_PATH + 1] = {};
+  if (!FirstRunIni(context, path) || !PathExists(path)) return true;
+  const WCHAR* section = GetPrinterDisplayName(context);
+  if (!section) return true;
+  INT done = -1;
+  if (!ReadIniIntChecked(section, u"KovaInstDone", -1, path, &done)) return false;
+  switch (done & 0xFF) {
+    case 1: {
+      INT language = 0;
+      if (!ReadIniIntChecked(section, u"DispLang", 0, path, &language)) return false;
+      WriteFieldRawById(context, fid::kdmLanguageID, static_cast<DWORD>(language & 0xFF));
+      return true;
+    }
+    case 0:
+      return LoadInstallDefaults(section, context);
+    default:
+      return true;
+  }
+}
