@@ -201,9 +201,13 @@ TEST_F(RegistryTest, CreateOpenAndNames) {
   // Bad input.
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\SOFTWARE", 0, KEY_READ, &c), static_cast<LONG>(ERROR_BAD_PATHNAME));
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\\\VANTE", 0, KEY_READ, &c), static_cast<LONG>(ERROR_BAD_PATHNAME));
-  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(0x1234), u"x", 0, KEY_READ, &c), static_cast<LONG>(ERROR_INVALID_HANDLE));
+  // A key handle that was closed (a made-up number could be a live handle of the process).
+  HKEY closed = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &closed), 0);
+  ASSERT_EQ(RegCloseKey(closed), 0);
+  EXPECT_EQ(RegOpenKeyExW(closed, u"x", 0, KEY_READ, &c), static_cast<LONG>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"x", 0, KEY_READ, nullptr), static_cast<LONG>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(0x1234)), static_cast<LONG>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(RegCloseKey(closed), static_cast<LONG>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), 0);
   // RegOpenKeyW with no subkey answers the key given.
   EXPECT_EQ(RegOpenKeyW(a, nullptr, &c), 0);
