@@ -669,7 +669,9 @@ TEST_F(ApiFrame, TheEnablesReservedEntriesAreNotRemadeFromAReadThatFailed) {
     const bool fired = g_failingAlloc && g_failingAlloc->Fired();
     g_failingAlloc.reset();
     EXPECT_TRUE(fired);
-    if (handle) EXPECT_EQ(DoDisable(handle), 1);
+    if (handle) {
+      EXPECT_EQ(DoDisable(handle), 1);
+    }
     EXPECT_EQ(HostBytes(host), start);
   }
 }
