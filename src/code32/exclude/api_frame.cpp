@@ -214,8 +214,8 @@ void PutQualityKeysBack(DriverContext* context, const QualityKeysBefore& before)
 // Watermark entry 256 is the API's own: made from entry 0 without text when it has none.
 // False, with the error of the read or write that failed, when it is not there afterwards.
 bool ReserveWatermarkEntry(DriverContext* context) {
-  bool hasText = false;
-  if (!LookForWatermarkText(context, &hasText)) return false;
+  const int hasText = HasWatermarkText(context);
+  if (hasText < 0) return false;
   if (hasText) return true;
   if (!PushSettingsSnapshot(context)) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -199,8 +199,8 @@ std::int32_t SetStamp(DriverContext* context, const void* record) {
   if (At(record, kOnOff) == 0) return Write(context, fid::kdmFuncSelectWaterMark, 0), 1;
   const DWORD number = At(record, 4);
   if (number == kSpareStampIndex) {
-    bool hasText = false;
-    if (!LookForWatermarkText(context, &hasText)) return SetApiError(context, API_INTERNAL), -1;
+    const int hasText = HasWatermarkText(context);
+    if (hasText < 0) return SetApiError(context, API_INTERNAL), -1;
     if (!hasText) return -1;
     Write(context, fid::kdmWmID, kSpareStampIndex);
   } else {

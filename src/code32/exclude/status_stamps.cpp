@@ -188,8 +188,8 @@ std::int32_t GetStamp(DriverContext* context, void* record, DWORD callerKind) {
   const DWORD kind = callerKind == 0 || callerKind > 3 ? 3 : callerKind;
   const std::int32_t size = RecordSizeOfKind(16, kind, 372);
   if (!record) return size;
-  bool hasText = false;
-  if (!LookForWatermarkText(context, &hasText)) return Refuse(context, API_INTERNAL);
+  const int hasText = HasWatermarkText(context);
+  if (hasText < 0) return Refuse(context, API_INTERNAL);
   if (!hasText) return Refuse(context, API_NO_WATERMARK_TEXT);
   if (!PushSettingsSnapshot(context)) return Refuse(context, API_INTERNAL);
   WriteFieldAnsi(context, fid::wdmWmChar, "");
@@ -582,16 +582,13 @@ std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD 
   }
 }
 
-BOOL LookForWatermarkText(DriverContext* context, bool* has) {
-  if (!has) return FALSE;
-  *has = false;
-  if (!context) return TRUE;
+int HasWatermarkText(DriverContext* context) {
+  if (!context) return 0;
   WCHAR section[kListSectionChars] = {};
   MakeStampSection(section, kSpareStampIndex, context);
   const WCHAR* key = GetFieldName(context, fid::kdmWmKind);
   WCHAR value[8] = {};
-  if (!key || !section[0]) return TRUE;
-  if (!ReadIniStringChecked(section, key, u"", value, 8, GetUserIniPath(context))) return FALSE;
-  *has = value[0] != 0;
-  return TRUE;
+  if (!key || !section[0]) return 0;
+  if (!ReadIniStringChecked(section, key, u"", value, 8, GetUserIniPath(context))) return -1;
+  return value[0] ? 1 : 0;
 }

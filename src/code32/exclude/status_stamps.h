@@ -13,7 +13,7 @@ std::int32_t SetStampItem(DriverContext* context, DWORD id, void* record, BYTE* 
 std::int32_t VerifyStampItem(DriverContext* context, DWORD id, void* record, BYTE* changed, std::int32_t mode);
 std::int32_t GetStampItem(DriverContext* context, DWORD id, void* record, DWORD kind);
 
-// Whether the spare stamp entry (kSpareStampIndex), the one the settings API sets, has a
-// stamp-kind key set in the per-printer INI: TRUE with the answer in *has, FALSE with the
-// read's error when the INI could not be read (never taken for "no text").
-BOOL LookForWatermarkText(DriverContext* context, bool* has);
+// 1 when the spare stamp entry (kSpareStampIndex), the one the settings API sets, has a
+// stamp-kind key set in the per-printer INI, 0 when not; -1, with the read's error as the last
+// error, when the INI could not be read (never taken for "no text").
+int HasWatermarkText(DriverContext* context);

@@ -131,9 +131,7 @@ TEST_F(StatusStamps, StampChecks) {
       EXPECT_EQ(Chapters(handle), chapters);
       EXPECT_EQ(StampSection(handle), stamp);
     } else {
-      bool hasText = false;
-      EXPECT_TRUE(LookForWatermarkText(handle, &hasText));
-      EXPECT_TRUE(hasText);
+      EXPECT_EQ(HasWatermarkText(handle), 1);
     }
     DoDisable(handle);
   }
