@@ -255,13 +255,8 @@ bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, b
 // False, the person told, with the reason as the last error, when they could not be handed
 // or stored: none of them is stored then.
 bool HandItemsToJobControl(DriverContext* context) {
-  DWORD result = 0;
-  DWORD why = ERROR_SUCCESS;
-  const auto note = [&](DWORD answer) {
-    if (result != 0 || answer == 0) return;
-    result = answer;
-    why = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-  };
+  JobControlRefusal refusal;
+  const auto note = [&](DWORD answer) { refusal.Note(answer); };
   JobControlItemsOpen open(context);
   if (!JobControlAbsent(open.Opened())) note(open.Opened());
   note(JobControlWrite(context, 158));
@@ -275,11 +270,11 @@ bool HandItemsToJobControl(DriverContext* context) {
     note(JobControlWrite(context, 4096));
   }
   JobControlRead(context, 1);
-  if (result != 0) JobControlDropWritten(context);
+  if (refusal.Refused()) JobControlDropWritten(context);
   note(open.Close());
-  if (result == 0) return true;
-  ShowJobItemsNotStored(context, nullptr, why);
-  SetLastError(why);
+  if (!refusal.Refused()) return true;
+  ShowJobItemsNotStored(context, nullptr, refusal.why);
+  SetLastError(refusal.why);
   return false;
 }
 

@@ -492,6 +492,12 @@ DWORD JobControlStoreMask(DriverContext* context, DWORD mask) {
   return result;
 }
 
+void JobControlRefusal::Note(DWORD stepAnswer) {
+  if (answer != 0 || stepAnswer == 0) return;
+  answer = stepAnswer;
+  why = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+}
+
 bool JobControlAbsent(DWORD answer) {
   switch (answer) {
     case ERROR_FILE_NOT_FOUND:

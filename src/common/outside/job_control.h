@@ -3,6 +3,7 @@
 #pragma once
 
 #include "stored/job_control_events.h"
+#include "win/errors.h"
 
 // The dispatcher; the wrappers below call it only while the job-control switch is on.
 DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask);
@@ -31,6 +32,14 @@ DWORD JobControlStoreMask(DriverContext* context, DWORD mask);
 // no job control: no library, no version it offers, items never prepared. Any other answer
 // is a failure (no memory, a store that cannot be read): items handed then are not stored.
 bool JobControlAbsent(DWORD answer);
+// The first failing answer of the steps that hand items to the library, with its reason (the
+// last error as that step left it, else ERROR_WRITE_FAULT); later answers are not kept.
+struct JobControlRefusal {
+  DWORD answer = 0;
+  DWORD why = ERROR_SUCCESS;
+  void Note(DWORD stepAnswer);
+  bool Refused() const { return answer != 0; }
+};
 // While the items are open: what was written through the handle is handed back as the
 // library holds it stored, so that the last close stores nothing of it (a sheet that failed
 // keeps the items as they were). 0, or the answer that left an item not handed back.

@@ -75,22 +75,17 @@ int ApplyDeviceSettings(DriverContext* context) {
   // library did not take, a store that failed; not a printer without job control) fail the
   // apply with the reason, and the person is told: nothing of them is stored, and the next
   // jobs keep the earlier ones.
-  DWORD result = 0;
-  DWORD why = ERROR_SUCCESS;
-  const auto note = [&](DWORD answer) {
-    if (result != 0 || answer == 0) return;
-    result = answer;
-    why = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-  };
+  JobControlRefusal refusal;
+  const auto note = [&](DWORD answer) { refusal.Note(answer); };
   const DWORD opened = JobControlOpen(context);
   if (!JobControlAbsent(opened)) note(opened);
   note(JobControlWrite(context, kDocumentItems));
   JobControlRead(context, 1);
-  if (result != 0) JobControlDropWritten(context);
+  if (refusal.Refused()) JobControlDropWritten(context);
   note(JobControlClose(context));
-  if (result != 0) {
-    ShowJobItemsNotStored(context, nullptr, why);
-    SetLastError(why);
+  if (refusal.Refused()) {
+    ShowJobItemsNotStored(context, nullptr, refusal.why);
+    SetLastError(refusal.why);
     return -1;
   }
   return FinishDevmode(context, 4);
