@@ -172,48 +172,38 @@ TEST_F(DrvhostJobItemsStoreTest, ADiskThatRefusesTheItemsIsSaidOnEveryRoad) {
 }
 
 // Allocations failing through the store of the items (the platform's, counted from the
-// button that stores them): each run either stores the typed items or says that it did not
-// and leaves the store and the settings as they were; some run of each sweep says it.
+// library's write of its store after the button that stores them, so that the same points
+// fall inside the write in every build): each run either stores the typed items or says that
+// it did not and leaves the store and the settings as they were; some run of each sweep says
+// it.
 TEST_F(DrvhostJobItemsStoreTest, AllocationsFailingThroughTheStoreAreSaid) {
   ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
   const fs::path base = dir_ / "base";
   ASSERT_EQ(CopySystemRoot(root_, base), "");
-  // The OK stores the items last, as the sheet ends: the sweep runs over the last
-  // allocations of its button. Apply stores them before it saves the settings; the OK after
-  // it stores them again (the same items, with the authentication texts that do not count
-  // emptied) as the sheet ends.
+  // The OK stores the items as the sheet ends. Apply stores them before it saves the
+  // settings; the OK after it stores them again (the same items, with the authentication
+  // texts that do not count emptied) as the sheet ends.
   const struct Sweep {
     const Road& road;
-    const char* action;  // the sheet's action that stores the items
-    bool fromEnd;        // first and last counted back from the end of the run
-    long first, last, stride;
-    bool applied;        // Apply stored the typed items before the action
+    const char* steps;  // the sheet's action that stores the items, then the store's write
+    bool applied;       // Apply stored the typed items before the action
   } sweeps[] = {
-      {kRoads[0], "sheet action 6", true, 70, 25, 15, false},
-      {kRoads[1], "sheet action 6", false, 1040, 1112, 18, false},
-      {kRoads[2], "sheet action 7", true, 115, 25, 30, true},
+      {kRoads[0], "sheet action 6 > ini write Jobcora32.ini", false},
+      {kRoads[1], "sheet action 6 > ini write Jobcora32.ini", false},
+      {kRoads[2], "sheet action 7 > ini write Jobcora32.ini", true},
   };
   for (const Sweep& sweep : sweeps) {
     SCOPED_TRACE(sweep.road.name);
-    const auto run = [&](long k) {
-      fs::remove_all(root_);
-      EXPECT_EQ(CopySystemRoot(base, root_), "");
-      return RunFaultHost(Args(sweep.road),
-                          {"KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" + std::to_string(k),
-                           std::string("KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=") + sweep.action},
-                          dir_);
-    };
-    long first = sweep.first, last = sweep.last;
-    if (sweep.fromEnd) {
-      const FaultRun counted = run(0);
-      ASSERT_EQ(counted.exitCode, 0) << counted.out << counted.err;
-      first = counted.counted - sweep.first;
-      last = counted.counted - sweep.last;
-    }
     int said = 0;
-    for (long k = first; k <= last; k += sweep.stride) {
+    for (long k = 1; k <= 25; k += 4) {
       SCOPED_TRACE("allocation " + std::to_string(k));
-      const FaultRun r = run(k);
+      fs::remove_all(root_);
+      ASSERT_EQ(CopySystemRoot(base, root_), "");
+      const FaultRun r = RunFaultHost(Args(sweep.road),
+                                      {"KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" + std::to_string(k),
+                                       std::string("KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=") + sweep.steps},
+                                      dir_);
+      ASSERT_EQ(r.passes, 1) << "the store of the items was not written once after its button: " << r.out << r.err;
       const std::string items = Slurp(Windows() / "Jobcora32.ini");
       const bool typed = items.find("Item4=T004200300032") != std::string::npos;  // the user id B02
       if (r.out.find("sheet: OK") != std::string::npos) {
@@ -225,7 +215,7 @@ TEST_F(DrvhostJobItemsStoreTest, AllocationsFailingThroughTheStoreAreSaid) {
       if (sweep.applied) {
         // What Apply stored stays; the OK's store that failed was said.
         EXPECT_TRUE(typed || !told) << items;
-      } else if (told || &sweep.road == &kRoads[0]) {
+      } else {
         // The OK stores nothing when the sheet fails, whatever failed.
         EXPECT_EQ(items, items_) << r.out << r.err;
         EXPECT_EQ(Slurp(Settings()), settings_);
