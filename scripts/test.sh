@@ -35,11 +35,15 @@ case "${1:-}" in
     exit 2 ;;
 esac
 ./scripts/setup.sh
+# The interpreter itself, asked once: a launcher on the PATH (a version manager's shim) costs
+# a second or more at every start.
+python=$(python3 -c 'import sys; print(sys.executable)')
+[ -x "$python" ] || python=python3
 # The floors of the common code: a folder of src/common includes only folders below it.
-python3 scripts/check_floors.py
+"$python" scripts/check_floors.py
 # The reads of stored state whose answer decides a write, a question or a message are checked
 # ones (or listed with why their default is meant: scripts/unchecked_reads.txt).
-python3 scripts/check_reads.py
+"$python" scripts/check_reads.py
 jobs=${KOVA_TEST_JOBS:-$(nproc)}
 [ "$preset" != asan ] || export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:thread_local_quarantine_size_kb=512}
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
@@ -69,4 +73,4 @@ printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \
      --gtest_output="json:${log%.log}.json" >"$log" 2>&1; echo $? >"${log%.log}.status"' _
 # The summary: each program's cases run, passed, skipped and failed, counted from the report
 # each of its processes wrote (--gtest_output=json), then every process that failed with why.
-python3 scripts/test_summary.py "${programs[@]}"
+"$python" scripts/test_summary.py "${programs[@]}"
