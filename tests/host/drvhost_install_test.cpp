@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "interrupted_run.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -259,9 +260,7 @@ TEST_F(DrvhostTest, TheJobControlLibraryGoesIntoTheSystemFolder) {
 // root goes, a new printer is not left half made, a replaced printer is put back with its
 // stored settings.
 TEST_F(DrvhostTest, AnInterruptedInstallIsUndone) {
-  const std::string interrupted =
-      "python3 -c " + Quote("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT}); "
-                            "os.kill(os.getpid(), signal.SIGINT); os.execv(sys.argv[1], sys.argv[1:])");
+  const std::string interrupted = kovatest::InterruptPending();
   const std::string root = (dir_ / "root").string();
   const std::string fresh = (dir_ / "fresh").string();
   ASSERT_EQ(Host({"install", root, "P", kSamples}).exitCode, 0);

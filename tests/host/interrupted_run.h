@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "build_paths.h"
 #include "host_fixture.h"
 
 namespace kovatest {
 
 // The prefix of a HostTest::Host call that runs the command so.
 inline std::string InterruptPending() {
-  return "python3 -c " + Quote("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT}); "
+  return Quote(PythonInterpreter()) + " -c " + Quote("import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT}); "
                                "os.kill(os.getpid(), signal.SIGINT); os.execv(sys.argv[1], sys.argv[1:])");
 }
 

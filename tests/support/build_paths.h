@@ -12,6 +12,10 @@ namespace kovatest {
 // The project's source folder (the clone), without a trailing slash.
 const std::string& SourceDir();
 
+// The Python interpreter the build found (the program itself, never a launcher on the PATH
+// that costs a second at each start).
+const std::string& PythonInterpreter();
+
 // The file a build target makes (a library, a plug-in double, a program), by the target's
 // name: BuiltFile("Rendara"), BuiltFile("OutputDoubleNoStart"). A target this build does
 // not have throws std::out_of_range, naming it.
