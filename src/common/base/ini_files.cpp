@@ -112,11 +112,10 @@ BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* d
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);
-  const DWORD n = GetPrivateProfileStringW(name.Get(), key, defaultValue, buffer, size, file);
+  GetPrivateProfileStringW(name.Get(), key, defaultValue, buffer, size, file);
   const DWORD error = GetLastError();
   // A value, the default of a key or file that is not there, and a value cut to the buffer
   // are answers; any other error is a read that failed, also when the default was copied.
-  (void)n;
   if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
       error == ERROR_MORE_DATA)
     return TRUE;

@@ -262,8 +262,7 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       // for one the package lacks, nor a copy for one to make anew.
       bool shipped = false;
       const bool inPlace = IsDriverFileInPlace(file, driverName, driverFiles);
-      const ReadAnswer oneFile =
-          !inPlace && lstrcmpiW(file, copy) == 0 ? files.Look(copy) : ReadAnswer::kNotThere;
+      const ReadAnswer oneFile = !inPlace && lstrcmpiW(file, copy) == 0 ? files.Look(copy) : ReadAnswer::kNotThere;
       if (oneFile == ReadAnswer::kFailed) return -1;
       if (inPlace) {
         const ReadAnswer look = files.Look(file);  // the driver directory's own: nothing to bring in line

@@ -164,7 +164,8 @@ Answer QueryString(const WCHAR* app, const WCHAR* key, const WCHAR* def, const W
 }
 
 // The last error of a read: found, a file that could not be read (its own error), or
-// nothing there. Set after the answer is copied, so that a cut default does not hide it.
+// nothing there. A read that failed sets its error again once the default is copied, so
+// that a default cut to the buffer (ERROR_MORE_DATA) does not hide it.
 DWORD ReadError(bool found, DWORD failure) {
   if (found) return ERROR_SUCCESS;
   return failure ? failure : ERROR_FILE_NOT_FOUND;
@@ -320,7 +321,8 @@ KOVA_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
     if (!lpReturnedString || nSize == 0) return 0;
     Answer a = QueryString(lpAppName, lpKeyName, lpDefault, lpFileName);
     SetLastError(ReadError(a.found, a.failure));
-    const DWORD n = a.isList ? CopyList(a.items, lpReturnedString, nSize, 0) : CopyValue(a.items[0], lpReturnedString, nSize, 0);
+    const DWORD n =
+        a.isList ? CopyList(a.items, lpReturnedString, nSize, 0) : CopyValue(a.items[0], lpReturnedString, nSize, 0);
     if (a.failure) SetLastError(a.failure);
     return n;
   } catch (...) {
@@ -340,7 +342,8 @@ KOVA_EXPORT DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, L
     SetLastError(ReadError(a.found, a.failure));
     std::vector<std::string> items;
     for (const auto& item : a.items) items.push_back(plat::WideToAnsi(item, cp));
-    const DWORD n = a.isList ? CopyList(items, lpReturnedString, nSize, cp) : CopyValue(items[0], lpReturnedString, nSize, cp);
+    const DWORD n =
+        a.isList ? CopyList(items, lpReturnedString, nSize, cp) : CopyValue(items[0], lpReturnedString, nSize, cp);
     if (a.failure) SetLastError(a.failure);
     return n;
   } catch (...) {

@@ -63,9 +63,12 @@ DWORD ErrnoToWin(int e) {
 DWORD ReadErrorOf(int e) {
   switch (e) {
     case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_READ_FAULT;
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_READ_FAULT;
   }
 }
 
@@ -507,8 +510,8 @@ DWORD ResolveIniPathAndStat(const WCHAR* name, std::string& host, StatProbe& pro
   return MapPathAndStat(full.c_str(), host, probe);
 }
 
-std::shared_ptr<const Document> ReadDocument(const std::string& host, const struct stat* st, bool* found,
-                                             bool* missing, DWORD* failure) {
+std::shared_ptr<const Document> ReadDocument(const std::string& host, const struct stat* st, bool* found, bool* missing,
+                                             DWORD* failure) {
   if (found) *found = false;
   if (missing) *missing = false;
   if (failure) *failure = 0;

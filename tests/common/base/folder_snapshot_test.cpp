@@ -86,10 +86,11 @@ TEST(FolderSnapshot, AListingThatFailsClosesItsHandleAndPassesTheFailureOn) {
   for (long k = 1; k <= total; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
     FolderSnapshot snapshot;
-    const int answer =
-        CallWithAllocationFailing(k, [&] { return static_cast<int>(snapshot.Look(u"C:\\pkg\\fileh.ksr")); }, -1);
+    const int answer = CallWithAllocationFailing(
+        k, [&] { return static_cast<int>(snapshot.Look(u"C:\\pkg\\fileh.ksr")); }, -1);
     if (answer == -1) ++passedOn;
-    else EXPECT_EQ(answer, static_cast<int>(ReadAnswer::kValue));
+    else
+      EXPECT_EQ(answer, static_cast<int>(ReadAnswer::kValue));
     EXPECT_EQ(plat::OpenHandleCount(), handles) << "the find handle is left open";
     // A later look of the same snapshot answers as the disk does.
     EXPECT_EQ(snapshot.Look(u"C:\\pkg\\fileb.ksr"), ReadAnswer::kValue);
