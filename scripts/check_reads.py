@@ -3,7 +3,7 @@
 
 A read whose answer decides a write, a question or a message must tell a read that failed
 from a value that is not there: the profile reads (GetPrivateProfileIntW, ReadIniInt, ...),
-the looks at a file's attributes (GetFileAttributesW), the registry and printer-data reads
+the looks at a file (GetFileAttributesW, PathExists, FileExists), the registry and printer-data reads
 and the list counts built on them answer a default for both. Their checked forms are the
 home: ReadIniIntChecked and ReadIniStringChecked (src/common/base/ini_files.*), LookAtFile
 (base/file_ops.*), ReadPrinterDataChecked and ReadHklmValueChecked (base/printer_data_read.*),
@@ -29,7 +29,7 @@ import sys
 UNCHECKED = (
     'GetPrivateProfileIntW', 'GetPrivateProfileIntA', 'GetPrivateProfileStringW', 'GetPrivateProfileStringA',
     'GetPrivateProfileSectionW', 'ReadIniInt', 'ReadIniString',
-    'GetFileAttributesW', 'GetFileAttributesA',
+    'GetFileAttributesW', 'GetFileAttributesA', 'PathExists', 'FileExists',
     'RegQueryValueExW', 'RegQueryValueExA', 'GetPrinterDataW', 'GetPrinterDataExW',
     'GetPrinterDataValue', 'ReadHklmValue', 'ReadDriverRegistryValue',
     'GetPresetCount', 'GetQualityCount', 'GetStampCount', 'GetSharedStampCount', 'ReadStampCount',

@@ -124,7 +124,9 @@ Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const 
   if (!name || IsDriverIniName(name) || !JoinPath(rewritten, MAX_PATH, folder, name)) return Rewrite::kSkipped;
   for (const std::u16string& other : taken)
     if (EqualNoCase(other.c_str(), rewritten)) return Rewrite::kSkipped;
-  if (PathExists(rewritten)) {
+  const ReadAnswer look = LookAtFile(rewritten, nullptr);
+  if (look == ReadAnswer::kFailed) return Rewrite::kFailed;
+  if (look == ReadAnswer::kValue) {
     WCHAR own[MAX_PATH] = {};
     if (!ReadIniStringChecked(toSection, key, u"", own, MAX_PATH, to)) return Rewrite::kFailed;
     if (!EqualNoCase(own, rewritten)) return Rewrite::kSkipped;
@@ -136,12 +138,13 @@ Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const 
 
 // The fetched copy of an entry's file in the server folder: the folder + the file part of
 // the entry's path in the user's INI; kNotThere when there is none, kFailed with the read's
-// error when the INI could not be read.
+// error when the INI could not be read or the file's look failed.
 ReadAnswer FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
   WCHAR path[MAX_PATH] = {};
   if (!ReadIniStringChecked(section, key, u"", path, MAX_PATH, ini)) return ReadAnswer::kFailed;
   const WCHAR* name = ListEntryName(path, static_cast<DWORD>(WideLength(path)));
-  return name && JoinPath(out, MAX_PATH, folder, name) && PathExists(out) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
+  if (!name || !JoinPath(out, MAX_PATH, folder, name)) return ReadAnswer::kNotThere;
+  return LookAtFile(out, nullptr);
 }
 
 // Each fetched file of a list loaded under the server printer's name and saved as the

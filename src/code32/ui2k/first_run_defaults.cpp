@@ -38,7 +38,11 @@ bool IsCountryWithLetter(DWORD country) { return country == 1 || country == 2 ||
 int ReadFirstRunKeys(const WCHAR* section, DriverContext* context) {
   if (!section || !context || !context->work) return 0;
   WCHAR ini[MAX_PATH + 1];
-  if (!FirstRunIni(context, ini) || !PathExists(ini)) return 0;
+  if (!FirstRunIni(context, ini)) return 0;
+  // An INI whose look failed is not one that is not there: -1 with the look's error.
+  const ReadAnswer look = LookAtFile(ini, nullptr);
+  if (look == ReadAnswer::kFailed) return -1;
+  if (look == ReadAnswer::kNotThere) return 0;
   // Every key is read before anything is kept: a key that could not be read leaves the work
   // area and the INI as they were.
   INT done = 0, language = 0, codeUse = 0, codeFixed = 0, paper = 0, unit = 0;
@@ -154,7 +158,11 @@ void SaveFirstRunKeys(const WCHAR* section, DriverContext* context) {
 
 bool ApplyFirstRunKeys(DriverContext* context) {
   WCHAR path[MAX_PATH + 1] = {};
-  if (!FirstRunIni(context, path) || !PathExists(path)) return true;
+  if (!FirstRunIni(context, path)) return true;
+  // An INI whose look failed is not one that is not there: false with the look's error.
+  const ReadAnswer look = LookAtFile(path, nullptr);
+  if (look == ReadAnswer::kFailed) return false;
+  if (look == ReadAnswer::kNotThere) return true;
   const WCHAR* section = GetPrinterDisplayName(context);
   if (!section) return true;
   INT done = -1;

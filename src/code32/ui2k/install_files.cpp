@@ -86,7 +86,12 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
   for (int i = 1; i <= n && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR target[MAX_PATH + 1] = {};
     list.Get(static_cast<DWORD>(i), target, MAX_PATH);
-    if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context) || !files.Exists(target)) continue;
+    if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context)) continue;
+    // A file whose look failed is not taken for one the package lacks: the expansion fails
+    // with the look's error (the other files are still expanded).
+    const ReadAnswer look = files.Look(target);
+    if (look == ReadAnswer::kFailed) result.Take(false);
+    if (look != ReadAnswer::kValue) continue;
     files.Forget(target);
     if (withConditions) {
       result.Take(CopyFromCombined(combined, target, u"condition"));
@@ -126,7 +131,9 @@ int ExpandDefaultSettingFiles(DriverContext* context) {
   WCHAR package[MAX_PATH + 1] = {};
   if (!ReadInstallDefaultKst(package, context)) return 1;
   ResolveDriverRelativePath(package, MAX_PATH, context);
-  if (!PathExists(package)) return 1;
+  const ReadAnswer look = LookAtFile(package, nullptr);
+  if (look == ReadAnswer::kFailed) return 0;
+  if (look == ReadAnswer::kNotThere) return 1;
   const WCHAR* language = GetLanguageSectionName(context);
   FirstFailure result;
   result.Take(ExpandList(package, language, "Deficonfiles", u"NumDeficonfiles", true, context));
@@ -149,7 +156,7 @@ int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext
     if (SyncFile(file, FindFileName(file), 2, context)) continue;
     // A file the copy did not replace may be there already; the copy's error is the answer.
     const DWORD error = GetLastError();
-    const bool there = PathExists(file);
+    const bool there = LookAtFile(file, nullptr) == ReadAnswer::kValue;
     SetLastError(error);
     result.Take(there);
   }
@@ -184,7 +191,13 @@ int InstallPackageFiles(DriverContext* context, DWORD flags) {
       WCHAR shipped[MAX_PATH + 1] = {}, system[MAX_PATH + 1] = {};
       JoinPath(shipped, MAX_PATH, GetDriverDirectory(context), companion);
       MakeSystemPath(system, MAX_PATH, companion);
-      if (PathExists(shipped) && !PathExists(system)) {
+      // A look that failed fails the install with its own error.
+      const ReadAnswer shippedLook = LookAtFile(shipped, nullptr);
+      const ReadAnswer systemLook =
+          shippedLook == ReadAnswer::kValue ? LookAtFile(system, nullptr) : ReadAnswer::kNotThere;
+      if (shippedLook == ReadAnswer::kFailed || systemLook == ReadAnswer::kFailed) {
+        result.Take(false);
+      } else if (shippedLook == ReadAnswer::kValue && systemLook == ReadAnswer::kNotThere) {
         SetLastError(error);
         result.Take(false);
       }

@@ -191,9 +191,11 @@ BOOL HasNoBatchKeys(const WCHAR* iniPath, const WCHAR* section) {
 
 namespace {
 
-// The INI exists and the section (not empty) has batch keys.
+// The INI exists and the section (not empty) has batch keys. An INI whose look failed, as
+// keys that could not be read, keeps the batch pending: a later run looks again.
 bool HasBatchKeysIn(const WCHAR* ini, const WCHAR* section) {
-  return section && section[0] && ini && ini[0] && PathExists(ini) && !HasNoBatchKeys(ini, section);
+  return section && section[0] && ini && ini[0] && LookAtFile(ini, nullptr) != ReadAnswer::kNotThere &&
+         !HasNoBatchKeys(ini, section);
 }
 
 // The printer's section name (its record fetched when not given), in kSectionNameChars
@@ -328,7 +330,8 @@ BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value) {
 
 void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
                         const PRINTER_INFO_2W* printerInfo, int keepTime) {
-  if (!section || !iniPath || !PathExists(iniPath)) return;
+  // An INI whose look failed sets nothing and keeps its keys for a later run.
+  if (!section || !iniPath || LookAtFile(iniPath, nullptr) != ReadAnswer::kValue) return;
   DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars];
   // A missing key leaves the settings root where it is: the value is machine-wide and other
@@ -364,7 +367,8 @@ void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPa
 }
 
 void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime) {
-  if (!iniPath || !section || !context || !PathExists(iniPath)) return;
+  // An INI whose look failed sets nothing and keeps its keys for a later run.
+  if (!iniPath || !section || !context || LookAtFile(iniPath, nullptr) != ReadAnswer::kValue) return;
   DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars], all[16];
   // Keys that could not be read, or a directory whose look failed, set nothing and stay for a
@@ -496,7 +500,12 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   for (int i = 1; i <= count && i <= last && i < 0xFFFF; ++i) {
     WCHAR source[MAX_PATH + 1] = {};
     list.Get(static_cast<DWORD>(i), source, MAX_PATH);
-    if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context) || !files.Exists(source)) continue;
+    if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context)) continue;
+    // A shipped file whose look failed is not one the package lacks: the install is not
+    // marked done, and a later run looks again.
+    const ReadAnswer shipped = files.Look(source);
+    if (shipped == ReadAnswer::kFailed) ok = 0;
+    if (shipped != ReadAnswer::kValue) continue;
     WCHAR copy[MAX_PATH + 1] = {};
     if (!MakeUserKsrPath(copy, source, MAX_PATH, context) || !copy[0]) {
       ok = 0;
@@ -515,8 +524,16 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
       // folder of Windows 9x), the shipped file and the printer's copy are one file: the
       // printer's quality in it stays, as every printer's copy does elsewhere. Only a
       // missing one is brought from the driver directory.
-      if (lstrcmpiW(source, copy) != 0 || !PathExists(copy)) SyncFile(source, FindFileName(source), 2, context);
-      if (!PathExists(copy)) {
+      // A copy whose look failed is neither brought nor imported over: the install fails.
+      const bool oneFile = lstrcmpiW(source, copy) == 0;
+      ReadAnswer copyLook = oneFile ? LookAtFile(copy, nullptr) : ReadAnswer::kNotThere;
+      if (copyLook != ReadAnswer::kFailed) {
+        if (copyLook == ReadAnswer::kNotThere) SyncFile(source, FindFileName(source), 2, context);
+        copyLook = LookAtFile(copy, nullptr);
+      }
+      if (copyLook == ReadAnswer::kFailed) {
+        ok = 0;
+      } else if (copyLook == ReadAnswer::kNotThere) {
         if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
       } else if (!(flags & 0x1000) && !HasSettingFileVersion(copy, context)) {
         if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
@@ -616,7 +633,8 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   WCHAR ini[kValueChars] = {};
   GetSystemKovaIniPathInto(ini, kValueChars);
   const WCHAR* section = GetPrinterSectionName(context);
-  if (!ini[0] || !section || !section[0] || !PathExists(ini)) return 0;
+  // An INI whose look failed runs no batch: 0 with the look's error.
+  if (!ini[0] || !section || !section[0] || LookAtFile(ini, nullptr) != ReadAnswer::kValue) return 0;
   const bool keys = !HasNoBatchKeys(ini, section);
   const bool terminal = IsTerminalServerCached(context->hPrinter) != FALSE;
   bool pending = keys;
@@ -701,7 +719,8 @@ int ApplySystemIniDefaults(DriverContext* context) {
   WCHAR ini[kValueChars] = {};
   GetSystemKovaIniPathInto(ini, kValueChars);
   const WCHAR* section = GetPrinterSectionName(context);
-  if (!ini[0] || !section || !section[0] || !PathExists(ini)) return 0;
+  // An INI whose look failed applies nothing: 0 with the look's error.
+  if (!ini[0] || !section || !section[0] || LookAtFile(ini, nullptr) != ReadAnswer::kValue) return 0;
   int result = 1;
   if (!HasNoBatchKeys(ini, section)) {
     WCHAR package[MAX_PATH + 1] = {};
@@ -744,7 +763,9 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
   // The system install INI's record of a batch goes, so that no later run takes the
   // printer's batch for one still to apply; the record of a failed batch (0) is never
   // taken so and stays to tell which package failed.
-  if (ini[0] && section && PathExists(ini)) {
+  const ReadAnswer iniLook = ini[0] && section ? LookAtFile(ini, nullptr) : ReadAnswer::kNotThere;
+  if (iniLook == ReadAnswer::kFailed) return 0;
+  if (iniLook == ReadAnswer::kValue) {
     WCHAR done[16];
     // A record that could not be read is not removed: the call fails with the read's error.
     if (!ReadKey(ini, section, u"BatchInstallDone", done, 16)) return 0;

@@ -80,8 +80,11 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   if (mode == kModelIniFull) {
     int absent = 0;
     // A version that could not be read is not another series: the printer's lists are not
-    // replaced from it.
-    const int other = PathExists(target) ? IsSettingsVersionOtherSeries(target, source, &absent, context) : 1;
+    // replaced from it (nor from a target whose look failed).
+    const ReadAnswer targetLook = LookAtFile(target, nullptr);
+    if (targetLook == ReadAnswer::kFailed) return 0;
+    const int other =
+        targetLook == ReadAnswer::kValue ? IsSettingsVersionOtherSeries(target, source, &absent, context) : 1;
     if (other < 0) return 0;
     if (other) {
       if (!CopyListEntries(source, target, "FreeSize", u"FreeSizeCount", kFreeSizeKeys, 5, context) ||
@@ -101,7 +104,9 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   WCHAR package[MAX_PATH + 1] = {};
   if (ReadInstallDefaultKst(package, context)) {
     ResolveDriverRelativePath(package, MAX_PATH, context);
-    if (PathExists(package)) {
+    const ReadAnswer packageLook = LookAtFile(package, nullptr);
+    if (packageLook == ReadAnswer::kFailed) return 0;
+    if (packageLook == ReadAnswer::kValue) {
       for (int i = 0; i < 1000; ++i) {
         WCHAR section[kListSectionChars];
         MakeListSection(section, "FreeSize", i, context);
@@ -115,8 +120,12 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
       }
     }
   }
-  // The package is marked as installed; its write time stays what the package made it.
-  if (PathExists(source)) WriteIniKeepTime(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"1", source, 0);
+  // The package is marked as installed; its write time stays what the package made it. A
+  // package whose look failed is not marked (nor made anew by the mark): the copy fails.
+  const ReadAnswer sourceLook = LookAtFile(source, nullptr);
+  if (sourceLook == ReadAnswer::kFailed) return 0;
+  if (sourceLook == ReadAnswer::kValue)
+    WriteIniKeepTime(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"1", source, 0);
   return 1;
 }
 

@@ -62,7 +62,9 @@ bool CopyListedFiles(const UserCopyPlaces& places, const WCHAR* countKey, const 
     WCHAR source[MAX_PATH + 1] = {};
     WCHAR target[MAX_PATH + 1] = {};
     if (!ChangeExtension(source, file, extension) || !PlaceInDirectory(target, places.userDir, source)) return false;
-    return !PathExists(source) || CopyFileIfDifferent(target, source, 2);
+    // A source that is not there is not copied; one whose look failed fails the copy.
+    const ReadAnswer look = LookAtFile(source, nullptr);
+    return look == ReadAnswer::kNotThere || (look == ReadAnswer::kValue && CopyFileIfDifferent(target, source, 2));
   });
 }
 

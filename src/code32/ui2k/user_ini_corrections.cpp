@@ -118,7 +118,9 @@ bool CopyNamedFiles(const WCHAR* settingsFile, const WCHAR* section, const WCHAR
       ok = false;
       continue;
     }
-    if (PathExists(from) && !CopyFileW(from, to, FALSE)) ok = false;
+    // A file whose look failed is a copy that failed, not a file that is not there.
+    const ReadAnswer look = LookAtFile(from, nullptr);
+    if (look == ReadAnswer::kFailed || (look == ReadAnswer::kValue && !CopyFileW(from, to, FALSE))) ok = false;
   }
   return ok;
 }
@@ -129,7 +131,9 @@ int NeedsTsIniCorrection(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   if (!printerInfo) return 0;
   UserCopyPlaces places(printer, printerInfo);
   if (!places.ok) return 1;
-  if (!PathExists(places.userIni)) return 3;
+  const ReadAnswer look = LookAtFile(places.userIni, nullptr);
+  if (look == ReadAnswer::kFailed) return 1;
+  if (look == ReadAnswer::kNotThere) return 3;
   // An INI that could not be read is neither corrected nor to be copied whole: 1, with the
   // read's error.
   const int done = HasKey(places.userIni, places.section, u"TSIniCorrectDone");

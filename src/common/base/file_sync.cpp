@@ -17,16 +17,21 @@ bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; 
 
 bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
-// The rule the five synchronising operations share.
+// The rule the five synchronising operations share. A look at either file that failed fails
+// the operation with the look's error: a target is neither taken for in place nor replaced
+// on it.
 BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
   if (IsEmpty(source) || IsEmpty(target)) return FALSE;
   if (EqualNoCase(source, target)) return TRUE;
+  const ReadAnswer sourceLook = LookAtFile(source, nullptr);
+  if (sourceLook != ReadAnswer::kValue) return FALSE;
   if (mode == kCopyWhenMissing) {
-    if (!PathExists(source)) return FALSE;
-    if (PathExists(target)) return TRUE;
+    const ReadAnswer targetLook = LookAtFile(target, nullptr);
+    if (targetLook == ReadAnswer::kFailed) return FALSE;
+    if (targetLook == ReadAnswer::kValue) return TRUE;
     return CopyFileNormal(source, target, FALSE);
   }
-  if (PathExists(source) && !CompareFileTimes(source, target, timeMode)) {
+  if (!CompareFileTimes(source, target, timeMode)) {
     DeleteFileForce(target);
     return CopyFileNormal(source, target, FALSE);
   }
@@ -114,8 +119,8 @@ BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode) {
   if (SyncPaths(source, target, mode, kTimesEqual)) return TRUE;
   // Unlike the other synchronising operations, a target already up to date is success:
   // the install callers ask whether the file is in place, not whether it was copied.
-  return mode != kCopyWhenMissing && PathExists(source) && PathExists(target) &&
-                 CompareFileTimes(source, target, kTimesEqual)
+  return mode != kCopyWhenMissing && LookAtFile(source, nullptr) == ReadAnswer::kValue &&
+                 LookAtFile(target, nullptr) == ReadAnswer::kValue && CompareFileTimes(source, target, kTimesEqual)
              ? TRUE
              : FALSE;
 }

@@ -83,20 +83,20 @@ bool FolderSnapshot::List(const std::u16string& folder, Folder& into) {
   return into.listed;
 }
 
-BOOL FolderSnapshot::Exists(const WCHAR* path) {
-  if (!path) return FALSE;
+ReadAnswer FolderSnapshot::Look(const WCHAR* path) {
+  if (!path) return ReadAnswer::kNotThere;
   std::u16string folder, name;
   if (onDisk_ || !SplitPlain(path, folder, name) || (!forgotten_.empty() && forgotten_.count(folder + name)))
-    return PathExists(path);
+    return LookAtFile(path, nullptr);
   auto found = folders_.find(folder);
   if (found == folders_.end()) {
     found = folders_.emplace(folder, Folder{}).first;
     // A listing that ends with an exception is left unlisted (its names are looked up on
     // disk) and the exception goes on to the caller: no answer is made up for it.
-    if (!List(folder, found->second)) return PathExists(path);
+    if (!List(folder, found->second)) return LookAtFile(path, nullptr);
   }
-  if (!found->second.listed) return PathExists(path);
-  return found->second.names.count(name) ? TRUE : FALSE;
+  if (!found->second.listed) return LookAtFile(path, nullptr);
+  return found->second.names.count(name) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
 void FolderSnapshot::Forget(const WCHAR* path) {

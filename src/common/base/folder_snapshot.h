@@ -7,17 +7,19 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/read_answer.h"
 #include "win/types.h"
 
 class FolderSnapshot {
  public:
-  // As PathExists, answered from one listing of the path's folder, taken the first time the
+  // As LookAtFile (the file there, not there, or a look that failed with its error as the
+  // last error), answered from one listing of the path's folder, taken the first time the
   // folder is asked about. Names compare without regard to the case of ASCII letters, as the
   // file layer compares them. A path the listing cannot answer exactly (not "X:\..." plain
   // ASCII names, "." or ".." parts, names ending in a dot or space, too long) and a path
   // given to Forget are looked up on disk. A listing that runs out of memory throws to the
   // caller (the folder is then looked up on disk the next time).
-  BOOL Exists(const WCHAR* path);
+  ReadAnswer Look(const WCHAR* path);
   // The step wrote, copied or deleted this path: it is looked up on disk from now on. A path
   // the snapshot cannot place drops every listing.
   void Forget(const WCHAR* path);

@@ -112,11 +112,11 @@ BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* d
     return FALSE;
   }
   SetLastError(ERROR_SUCCESS);
-  const DWORD n = GetPrivateProfileStringW(name.Get(), key, defaultValue, buffer, size, file);
+  GetPrivateProfileStringW(name.Get(), key, defaultValue, buffer, size, file);
   const DWORD error = GetLastError();
   // A value, the default of a key or file that is not there, and a value cut to the buffer
-  // are answers; an empty answer with any other error is a read that failed.
-  if (n > 0 || error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+  // are answers; any other error is a read that failed, also when the default was copied.
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
       error == ERROR_MORE_DATA)
     return TRUE;
   buffer[0] = 0;
@@ -135,7 +135,7 @@ BOOL ReadIniSectionChecked(const WCHAR* section, WCHAR* buffer, DWORD size, cons
   SetLastError(ERROR_SUCCESS);
   const DWORD n = GetPrivateProfileSectionW(section, buffer, size, file);
   const DWORD error = GetLastError();
-  if (n > 0 || error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
       error == ERROR_MORE_DATA) {
     *chars = n;
     return TRUE;

@@ -31,8 +31,9 @@ const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(cont
 
 int LoadBidiCacheFile(const WCHAR* path, DriverContext* context) {
   // A cache that does not exist holds no answers: the load reads nothing (and the settings
-  // file's read would create the file empty and answer as if it had loaded it).
-  if (!context || !path || !path[0] || !PathExists(path)) return 0;
+  // file's read would create the file empty and answer as if it had loaded it). A cache whose
+  // look failed loads nothing either: 0 with the look's error.
+  if (!context || !path || !path[0] || LookAtFile(path, nullptr) != ReadAnswer::kValue) return 0;
   const int result = LoadSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
   const WCHAR* section = Section(context);
   if (section && section[0]) {

@@ -139,9 +139,12 @@ class KeptIni {
   KeptIni(const KeptIni&) = delete;
   KeptIni& operator=(const KeptIni&) = delete;
 
-  // False with the failing call's error when the bytes cannot be kept.
+  // False with the failing call's error when the bytes cannot be kept (a look at the file
+  // that failed too: a file there is never deleted as one that was not).
   bool Begin() {
-    existed_ = PathExists(ini_) != FALSE;
+    const ReadAnswer look = LookAtFile(ini_, nullptr);
+    if (look == ReadAnswer::kFailed) return false;
+    existed_ = look == ReadAnswer::kValue;
     if (existed_ && !copy_.Begin(ini_)) return false;
     begun_ = true;
     return true;
@@ -235,7 +238,9 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
           if (registered == 1) {
             ++n;
             bool exact = false;
-            if (PathExists(copy) && !HasExactHeader(copy, context, &exact)) return -1;
+            const ReadAnswer copyLook = LookAtFile(copy, nullptr);
+            if (copyLook == ReadAnswer::kFailed) return -1;
+            if (copyLook == ReadAnswer::kValue && !HasExactHeader(copy, context, &exact)) return -1;
             if (!exact && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
           }
         }
@@ -253,29 +258,42 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
         GetDriverFileDirectory(driverFiles, context);
         driverFilesRead = true;
       }
+      // A look that failed fails the registration with its error: a shipped file is not taken
+      // for one the package lacks, nor a copy for one to make anew.
       bool shipped = false;
-      if (IsDriverFileInPlace(file, driverName, driverFiles)) {
-        shipped = files.Exists(file);  // the file is the driver directory's own: nothing to bring in line
-      } else if (lstrcmpiW(file, copy) == 0 && files.Exists(copy)) {
+      const bool inPlace = IsDriverFileInPlace(file, driverName, driverFiles);
+      const ReadAnswer oneFile = !inPlace && lstrcmpiW(file, copy) == 0 ? files.Look(copy) : ReadAnswer::kNotThere;
+      if (oneFile == ReadAnswer::kFailed) return -1;
+      if (inPlace) {
+        const ReadAnswer look = files.Look(file);  // the driver directory's own: nothing to bring in line
+        if (look == ReadAnswer::kFailed) return -1;
+        shipped = look == ReadAnswer::kValue;
+      } else if (oneFile == ReadAnswer::kValue) {
         // Where the settings folder is the folder the shipped files are brought to (the
         // system folder of Windows 9x), the shipped file and the printer's copy are one
         // file: the driver directory's file is imported into it, as into any copy, and never
         // copied over it, so that the printer's presets survive.
         WCHAR source[MAX_PATH] = {};
-        if (!(flags & RIP_KEEP_COPIES) && driverFiles[0] && JoinPath(source, driverFiles, driverName) &&
-            PathExists(source) && !ImportSettingFile(copy, source, SFT_PRESET, context))
-          return -1;
+        if (!(flags & RIP_KEEP_COPIES) && driverFiles[0] && JoinPath(source, driverFiles, driverName)) {
+          const ReadAnswer look = LookAtFile(source, nullptr);
+          if (look == ReadAnswer::kFailed) return -1;
+          if (look == ReadAnswer::kValue && !ImportSettingFile(copy, source, SFT_PRESET, context)) return -1;
+        }
       } else {
         if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
         files.Forget(file);
-        shipped = PathExists(file);
+        const ReadAnswer look = LookAtFile(file, nullptr);
+        if (look == ReadAnswer::kFailed) return -1;
+        shipped = look == ReadAnswer::kValue;
       }
       // A missing user copy is made now, whatever the caller: the registration that follows
       // lists the copy, and a listed preset without its file could not be applied. A file the
       // package does not hold gives nothing to copy or import.
       if (shipped) {
         files.Forget(copy);
-        if (PathExists(copy)) {
+        const ReadAnswer copyLook = LookAtFile(copy, nullptr);
+        if (copyLook == ReadAnswer::kFailed) return -1;
+        if (copyLook == ReadAnswer::kValue) {
           if (!(flags & RIP_KEEP_COPIES) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
         } else {
           // A copy the disk refused fails with the copy's own error (full, read-only), not
@@ -346,7 +364,12 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   for (int c = 1; c <= files && c <= kMostFiles; ++c) {
     WCHAR file[MAX_PATH] = {};
     entries.Get(static_cast<DWORD>(c), file, MAX_PATH);
-    if (!file[0] || !ExpandAndCheckSettingFile(file, MAX_PATH, context) || !folder.Exists(file)) return 0;
+    if (!file[0] || !ExpandAndCheckSettingFile(file, MAX_PATH, context)) return 0;
+    // A shipped file whose look failed fails the refresh with its error; one that is not
+    // there changes nothing.
+    const ReadAnswer look = folder.Look(file);
+    if (look == ReadAnswer::kFailed) return -1;
+    if (look == ReadAnswer::kNotThere) return 0;
     shipped.emplace_back(file);
   }
 
@@ -371,8 +394,11 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
           if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
             keep = IsSettingFileEnabled(source, context) && EvaluateSettingFileConditions(source, context) &&
                    IsSettingFileForThisModel(source, context);
-        } else if (HasExtension(entry.filePath, nullptr) && PathExists(entry.filePath)) {
-          keep = IsSettingsFileAcceptable(entry.filePath, context);
+        } else if (HasExtension(entry.filePath, nullptr)) {
+          // A preset whose file's look failed is not judged (nor dropped): the refresh fails.
+          const ReadAnswer look = LookAtFile(entry.filePath, nullptr);
+          if (look == ReadAnswer::kFailed) return -1;
+          if (look == ReadAnswer::kValue) keep = IsSettingsFileAcceptable(entry.filePath, context);
         }
         if (keep) {
           kept.push_back(entry);

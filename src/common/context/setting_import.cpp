@@ -56,8 +56,9 @@ bool ReplaceSection(const WCHAR* target, const WCHAR* source, const WCHAR* secti
 }  // namespace
 
 int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* context) {
-  if (!context || !context->work || !context->settings || !target || !target[0] || !source || !PathExists(source))
-    return 0;
+  if (!context || !context->work || !context->settings || !target || !target[0] || !source) return 0;
+  // A source that is not there, or whose look failed, imports nothing: 0 with the look's error.
+  if (LookAtFile(source, nullptr) != ReadAnswer::kValue) return 0;
   if (!ReplaceSection(target, source, kConditionSection) || !ReplaceSection(target, source, kDisableSection))
     return 0;
   PushSettingsSnapshot(context);

@@ -101,7 +101,9 @@ int LoadUserCodeFromIni(DriverContext* context) {
   DWORD useValue = 0;
   // A file that could not be read is neither reset nor taken for empty codes: the load fails
   // with the read's error and writes nothing.
-  if (PathExists(place.file)) {
+  const ReadAnswer file = LookAtFile(place.file, nullptr);
+  if (file == ReadAnswer::kFailed) return 0;
+  if (file == ReadAnswer::kValue) {
     if (!ReadUserCodeText(place.section, u"UserCode", use, 16, place.file) ||
         !ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file))
       return 0;

@@ -84,7 +84,10 @@ void InitUserCodeKeys(DriverContext* context) {
     if (code[0] != 0) WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file);
     return;
   }
-  if (!PathExists(place.file)) {
+  // A file that is not there has its codes reset; one whose look failed is left as it is.
+  const ReadAnswer file = LookAtFile(place.file, nullptr);
+  if (file == ReadAnswer::kFailed) return;
+  if (file == ReadAnswer::kNotThere) {
     resetAll();
     return;
   }
@@ -107,7 +110,9 @@ void InitUserCodeKeys(DriverContext* context) {
     return;
   }
   const WCHAR* installIni = GetSystemKovaIniPath(context);
-  if (installIni && PathExists(installIni) && context->work->userCodeInstalled) return;
+  // An install INI whose look failed keeps the codes too: nothing is written from it.
+  if (installIni && LookAtFile(installIni, nullptr) != ReadAnswer::kNotThere && context->work->userCodeInstalled)
+    return;
   WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
   WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
   SetUserCodeField(context, fid::kdmLogCode, printerCode);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -133,6 +134,13 @@ bool FileExists(const WCHAR* path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
+}
+
+ReadAnswer LookForFile(const WCHAR* path) {
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(path, &attributes);
+  if (look == ReadAnswer::kValue && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return ReadAnswer::kNotThere;
+  return look;
 }
 
 const WCHAR* GetRememberedPathKey(const PageRecord* page) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "base/read_answer.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -24,8 +25,12 @@ const WCHAR* GetFileFilterPattern(const PageRecord* page);
 // letters are compared without case. A name shorter than four characters has no such end.
 bool HasFilterExtension(const PageRecord* page, const WCHAR* name);
 
-// Whether the file opens for reading.
+// Whether the file opens for reading (a file that cannot be opened answers false, as one
+// that is not there: LookForFile tells them apart).
 bool FileExists(const WCHAR* path);
+// Whether a file of that name is there: kValue for a file, kNotThere when nothing (or a
+// folder) has the name, kFailed when the look itself failed (its error the last error).
+ReadAnswer LookForFile(const WCHAR* path);
 // The per-printer INI key under which the page keeps the folder of its last file, or null
 // for a page that keeps none.
 const WCHAR* GetRememberedPathKey(const PageRecord* page);

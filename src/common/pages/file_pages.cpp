@@ -299,7 +299,15 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
     Warn(context, dialog, kMsgBadName);
     return false;
   }
-  const bool exists = FileExists(path);
+  // Whether the named file is there decides the questions and refusals below: a look that
+  // failed says why and keeps the dialog, never taken for a free name.
+  const ReadAnswer named = LookForFile(path);
+  if (named == ReadAnswer::kFailed) {
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+    return false;
+  }
+  const bool exists = named == ReadAnswer::kValue;
   const bool ownExtension = HasFilterExtension(page, path);
   if (flags & 0x400) {
     HANDLE file = nullptr;
@@ -316,7 +324,14 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
         return false;
       }
     }
-    if (FileExists(path) && !ReplaceConfirmed(context, dialog)) return false;
+    // The extension may have changed the name: the file of the new name is looked at again.
+    const ReadAnswer replaced = LookForFile(path);
+    if (replaced == ReadAnswer::kFailed) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+      return false;
+    }
+    if (replaced == ReadAnswer::kValue && !ReplaceConfirmed(context, dialog)) return false;
   } else if (flags & kOverlayRefFlag) {
     if (!exists) {
       Warn(context, dialog, kMsgNotUsable);
@@ -397,7 +412,15 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
     return;
   }
   const bool ownExtension = HasFilterExtension(page, path);
-  if (!FileExists(path)) {
+  // A look that failed refuses with its error: neither "no file" nor a replace without the
+  // question.
+  const ReadAnswer named = LookForFile(path);
+  if (named == ReadAnswer::kFailed) {
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+    return refuse(0);
+  }
+  if (named == ReadAnswer::kNotThere) {
     if (button == kFileDeleteButton) return refuse(kMsgNoFileToDelete);
     if (button == kFileLoadButton) {
       // The text names the file, as it does when a file of another model is loaded.
@@ -574,7 +597,9 @@ bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
   CopyText(block->file, kFileDialogChars, fromField ? initial : pattern);
   // 3. The initial folder.
   bool folderSet = false;
-  if (fromField && ((flags & kOverlayFileFlag) || FileExists(initial))) {
+  // The dialog opens in the folder of the field's file; a file whose look failed opens it in
+  // the default folder, as one that is not there (only where the dialog opens is chosen).
+  if (fromField && ((flags & kOverlayFileFlag) || LookForFile(initial) == ReadAnswer::kValue)) {
     FolderOfPath(initial, block->folder, kFileDialogChars);
     folderSet = block->folder[0] != 0;
   } else if (!fromField) {

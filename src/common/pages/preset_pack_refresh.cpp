@@ -79,8 +79,11 @@ int Refresh(DriverContext* context, int kind, unsigned steps, bool* due = nullpt
   if (!context || !context->work) return 1;
   const WCHAR* ini = GetUserIniPath(context);
   // A printer whose per-user INI was never made (its initialisation did not run) has no
-  // presets to refresh.
-  if (!ini || !IsDriveLetterPath(ini) || !PathExists(ini)) return 1;
+  // presets to refresh; an INI whose look failed refreshes nothing: 0 with the look's error.
+  if (!ini || !IsDriveLetterPath(ini)) return 1;
+  const ReadAnswer look = LookAtFile(ini, nullptr);
+  if (look == ReadAnswer::kFailed) return 0;
+  if (look == ReadAnswer::kNotThere) return 1;
   const WCHAR* section = GetPrinterSectionName(context);
   // Marks that could not be read refresh nothing: 0 with the read's error.
   INT done = 0;

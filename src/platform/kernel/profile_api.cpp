@@ -25,6 +25,7 @@ using plat::profile::Document;
 struct Answer {
   bool isList = false;
   bool found = false;  // the file held what was asked for
+  DWORD failure = 0;   // the file is there but could not be read: the error the read fails with
   std::vector<std::u16string> items;
 };
 
@@ -77,7 +78,10 @@ bool IsDrivePath(std::u16string_view name) {
   return name.size() >= 3 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/');
 }
 
-std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, bool again = false) {
+// *failure gets the error of a file that is there but could not be read (held by an open
+// that does not share reading, refused, a read that failed), 0 otherwise.
+std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, DWORD* failure, bool again = false) {
+  *failure = 0;
   HoldAtIniStep("ini read", file);
   const plat::disk::CallScope oneLook;
   const UINT cp = plat::ResolveCodePage(0);
@@ -123,19 +127,19 @@ std::shared_ptr<const Document> LoadFile(const WCHAR* file, bool* found, bool ag
     return EmptyDocument();
   }
   bool missing = false;
-  auto doc = plat::profile::ReadDocument(host, probe.found ? &probe.st : nullptr, found, &missing);
+  auto doc = plat::profile::ReadDocument(host, probe.found ? &probe.st : nullptr, found, &missing, failure);
   plat::changes::Kept kept = plat::changes::Kept::No;
   if (missing) kept = plat::absent::Note(key, before, host);
   if (*found) kept = plat::profile::RememberDocument(key, cp, marks, doc, host);
-  if (kept == plat::changes::Kept::LookAgain && !again) return LoadFile(file, found, true);
+  if (kept == plat::changes::Kept::LookAgain && !again) return LoadFile(file, found, failure, true);
   return doc;
 }
 
 Answer QueryString(const WCHAR* app, const WCHAR* key, const WCHAR* def, const WCHAR* file) {
   bool fileFound = false;
-  std::shared_ptr<const Document> file_ = LoadFile(file, &fileFound);
-  const Document& doc = *file_;
   Answer a;
+  std::shared_ptr<const Document> file_ = LoadFile(file, &fileFound, &a.failure);
+  const Document& doc = *file_;
   if (!app) {
     a.isList = true;
     a.found = fileFound;
@@ -157,6 +161,14 @@ Answer QueryString(const WCHAR* app, const WCHAR* key, const WCHAR* def, const W
   }
   a.items.push_back(DefaultText(def));
   return a;
+}
+
+// The last error of a read: found, a file that could not be read (its own error), or
+// nothing there. A read that failed sets its error again once the default is copied, so
+// that a default cut to the buffer (ERROR_MORE_DATA) does not hide it.
+DWORD ReadError(bool found, DWORD failure) {
+  if (found) return ERROR_SUCCESS;
+  return failure ? failure : ERROR_FILE_NOT_FOUND;
 }
 
 // Longest prefix of at most n units that does not split a double-byte character.
@@ -284,7 +296,7 @@ KOVA_EXPORT UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT
     Answer a = QueryString(lpAppName, lpKeyName, u"", lpFileName);
     // As the string read tells it: the key found, or not there (the default); a read that
     // failed answers the default too, with its own error.
-    SetLastError(a.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    SetLastError(ReadError(a.found, a.failure));
     if (!a.found || a.items.empty() || a.items[0].empty()) return static_cast<UINT>(nDefault);
     return ParseProfileInt(a.items[0]);
   } catch (...) {
@@ -308,9 +320,11 @@ KOVA_EXPORT DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
   try {
     if (!lpReturnedString || nSize == 0) return 0;
     Answer a = QueryString(lpAppName, lpKeyName, lpDefault, lpFileName);
-    SetLastError(a.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-    if (a.isList) return CopyList(a.items, lpReturnedString, nSize, 0);
-    return CopyValue(a.items[0], lpReturnedString, nSize, 0);
+    SetLastError(ReadError(a.found, a.failure));
+    const DWORD n =
+        a.isList ? CopyList(a.items, lpReturnedString, nSize, 0) : CopyValue(a.items[0], lpReturnedString, nSize, 0);
+    if (a.failure) SetLastError(a.failure);
+    return n;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     if (lpReturnedString && nSize) lpReturnedString[0] = 0;
@@ -325,11 +339,13 @@ KOVA_EXPORT DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, L
     UINT cp = plat::ResolveCodePage(0);
     auto app = FromAnsi(lpAppName), key = FromAnsi(lpKeyName), def = FromAnsi(lpDefault), file = FromAnsi(lpFileName);
     Answer a = QueryString(Ptr(app), Ptr(key), Ptr(def), Ptr(file));
-    SetLastError(a.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    SetLastError(ReadError(a.found, a.failure));
     std::vector<std::string> items;
     for (const auto& item : a.items) items.push_back(plat::WideToAnsi(item, cp));
-    if (a.isList) return CopyList(items, lpReturnedString, nSize, cp);
-    return CopyValue(items[0], lpReturnedString, nSize, cp);
+    const DWORD n =
+        a.isList ? CopyList(items, lpReturnedString, nSize, cp) : CopyValue(items[0], lpReturnedString, nSize, cp);
+    if (a.failure) SetLastError(a.failure);
+    return n;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     if (lpReturnedString && nSize) lpReturnedString[0] = 0;
@@ -377,11 +393,14 @@ KOVA_EXPORT DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturned
       return CopyList(std::vector<std::u16string>{}, lpReturnedString, nSize, 0);
     }
     bool found = false;
-    std::shared_ptr<const Document> file = LoadFile(lpFileName, &found);
+    DWORD failure = 0;
+    std::shared_ptr<const Document> file = LoadFile(lpFileName, &found, &failure);
     const Document& doc = *file;
     std::u16string_view section = plat::View(lpAppName);
-    SetLastError(found && doc.HasSection(section) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-    return CopyList(doc.SectionLines(section), lpReturnedString, nSize, 0);
+    SetLastError(ReadError(found && doc.HasSection(section), failure));
+    const DWORD n = CopyList(doc.SectionLines(section), lpReturnedString, nSize, 0);
+    if (failure) SetLastError(failure);
+    return n;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     if (lpReturnedString && nSize) lpReturnedString[0] = 0;
@@ -398,13 +417,16 @@ KOVA_EXPORT DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedSt
     std::vector<std::string> items;
     if (app) {
       bool found = false;
-      std::shared_ptr<const Document> loaded = LoadFile(Ptr(file), &found);
+      DWORD failure = 0;
+      std::shared_ptr<const Document> loaded = LoadFile(Ptr(file), &found, &failure);
       const Document& doc = *loaded;
       for (const auto& line : doc.SectionLines(*app)) items.push_back(plat::WideToAnsi(line, cp));
-      SetLastError(found && doc.HasSection(*app) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-    } else {
-      SetLastError(ERROR_INVALID_PARAMETER);
+      SetLastError(ReadError(found && doc.HasSection(*app), failure));
+      const DWORD n = CopyList(items, lpReturnedString, nSize, cp);
+      if (failure) SetLastError(failure);
+      return n;
     }
+    SetLastError(ERROR_INVALID_PARAMETER);
     return CopyList(items, lpReturnedString, nSize, cp);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -59,6 +59,19 @@ DWORD ErrnoToWin(int e) {
   }
 }
 
+// errno of a failed read of a file that is there as a Windows error code.
+DWORD ReadErrorOf(int e) {
+  switch (e) {
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_READ_FAULT;
+  }
+}
+
 std::string LockPathFor(const std::string& host) {
   // One lock file per INI file, kept in the platform's store so that no extra file shows up
   // beside the INI file.
@@ -139,13 +152,23 @@ struct timespec CoarseNow() {
 }
 
 // Reads a whole file; `id` gets the identity of what was read. `missing`, when given, is
-// set when the file or one of its folders does not exist.
-bool ReadAll(const std::string& host, std::string& bytes, Identity* id, bool* missing = nullptr) {
+// set when the file or one of its folders does not exist; `failure`, when given, gets the
+// error of a file that is there but could not be read (0 otherwise: read, missing, or not a
+// file).
+bool ReadAll(const std::string& host, std::string& bytes, Identity* id, bool* missing = nullptr,
+             DWORD* failure = nullptr) {
+  if (failure) *failure = 0;
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (missing) *missing = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (failure && errno != ENOENT && errno != ENOTDIR) *failure = errno == EISDIR ? 0 : ReadErrorOf(errno);
+    return false;
+  }
   struct stat s {};
-  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_size > kMaxFileSize) {
+  const bool stated = ::fstat(fd, &s) == 0;
+  if (!stated || !S_ISREG(s.st_mode) || s.st_size > kMaxFileSize) {
+    if (failure && !stated) *failure = ReadErrorOf(errno);
+    if (failure && stated && S_ISREG(s.st_mode)) *failure = ERROR_FILE_TOO_LARGE;
     ::close(fd);
     return false;
   }
@@ -160,7 +183,13 @@ bool ReadAll(const std::string& host, std::string& bytes, Identity* id, bool* mi
   while (got < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      // A read that stopped on an error is not the end of the file.
+      if (failure) *failure = ReadErrorOf(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
@@ -481,15 +510,20 @@ DWORD ResolveIniPathAndStat(const WCHAR* name, std::string& host, StatProbe& pro
   return MapPathAndStat(full.c_str(), host, probe);
 }
 
-std::shared_ptr<const Document> ReadDocument(const std::string& host, const struct stat* st, bool* found,
-                                             bool* missing) {
+std::shared_ptr<const Document> ReadDocument(const std::string& host, const struct stat* st, bool* found, bool* missing,
+                                             DWORD* failure) {
   if (found) *found = false;
   if (missing) *missing = false;
+  if (failure) *failure = 0;
   const UINT cp = ResolveCodePage(0);
   if (st) {
-    if (!S_ISREG(st->st_mode) || st->st_size > kMaxFileSize) return std::make_shared<const Document>();
+    if (!S_ISREG(st->st_mode) || st->st_size > kMaxFileSize) {
+      if (failure && S_ISREG(st->st_mode)) *failure = ERROR_FILE_TOO_LARGE;
+      return std::make_shared<const Document>();
+    }
     if (const DWORD rc = CheckShareOfMomentaryUse(st->st_dev, st->st_ino, false); rc != ERROR_SUCCESS) {
       written::NoteHostFailure(host, rc);
+      if (failure) *failure = rc;
       return std::make_shared<const Document>();
     }
     if (auto doc = Cache().FindVersion(host, cp, IdentityOf(*st))) {
@@ -500,9 +534,10 @@ std::shared_ptr<const Document> ReadDocument(const std::string& host, const stru
   const struct timespec before = CoarseNow();
   std::string bytes;
   Identity id;
-  if (!ReadAll(host, bytes, &id, missing)) return std::make_shared<const Document>();
+  if (!ReadAll(host, bytes, &id, missing, failure)) return std::make_shared<const Document>();
   if (const DWORD rc = st ? ERROR_SUCCESS : CheckShareOfMomentaryUse(id.dev, id.ino, false); rc != ERROR_SUCCESS) {
     written::NoteHostFailure(host, rc);
+    if (failure) *failure = rc;
     return std::make_shared<const Document>();
   }
   if (found) *found = true;

@@ -23,12 +23,14 @@ DWORD ResolveIniPathAndStat(const WCHAR* name, std::string& host, StatProbe& pro
 
 // The document of a file; a missing or unreadable file is an empty document (*found false;
 // *missing, when given, tells a file or folder that does not exist from one that could not
-// be read). st, when given, is a stat of the path taken just now: when it shows the version
+// be read; *failure, when given, holds the error of a file that is there but could not be
+// read: held by an open that does not share reading, refused, too large, a read that
+// failed). st, when given, is a stat of the path taken just now: when it shows the version
 // this process read or wrote last, and that version is settled, the kept document answers
 // without reading the file. Otherwise the file is read, and its parse reused while its
 // bytes stay the same.
 std::shared_ptr<const Document> ReadDocument(const std::string& host, const struct stat* st, bool* found,
-                                             bool* missing = nullptr);
+                                             bool* missing = nullptr, DWORD* failure = nullptr);
 
 // The file's name went (a delete or a move of it): its writer lock's file goes too, once no
 // writer holds it and while no file has the name.

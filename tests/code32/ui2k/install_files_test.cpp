@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "allocation_faults.h"
+#include "base/ini_files.h"
+#include "base/ini_list.h"
 #include "base/printer_paths.h"
 #include "context/context_create.h"
 #include "install_files.h"
@@ -43,6 +46,47 @@ TEST_F(InstallFilesTest, AListedFileThatCannotBePlacedFailsWithItsOwnError) {
   listing("C:\\placed\\extra.dat");
   EXPECT_EQ(InstallPackageFiles(context, 0), 1);
   EXPECT_EQ(root_.ReadFile(u"C:\\placed\\extra.dat"), "extra");
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// A listed file in neither the driver folder nor its place fails the install, with each
+// allocation of the platform's failing in turn from the point the list has been read: a
+// copy or a look at the place that failed is never taken for the file being there.
+TEST_F(InstallFilesTest, AListedFileThatIsNowhereFailsWhateverLookFails) {
+  HANDLE printer = Install(u"Nowhere Printer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const std::u16string language = GetLanguageSectionName(context);
+  CreateDirectoryW(u"C:\\placed", nullptr);
+  root_.WriteFile(u"C:\\drv\\Dorvale2.ini",
+                  "[" + U8(language) + "]\r\nNumInstallfiles=1\r\nInstallfiles1=C:\\placed\\gone.dat\r\n");
+  const WCHAR* ini = u"C:\\drv\\Dorvale2.ini";
+  long total = 0;
+  {
+    FailPlatformAllocation count(0);
+    ASSERT_EQ(InstallListedFiles(ini, language.c_str(), context), 0);
+    total = count.Counted();
+  }
+  // The allocations of reading the count and the list, as the install reads them.
+  long listed = 0;
+  {
+    FailPlatformAllocation count(0);
+    INT n = 0;
+    ASSERT_TRUE(ReadIniIntChecked(language.c_str(), u"NumInstallfiles", 0xFFFF, ini, &n));
+    const IniNumberedList list(ini, language.c_str(), u"Installfiles");
+    ASSERT_EQ(list.Last(), 1u);
+    listed = count.Counted();
+  }
+  ASSERT_GT(total, listed);
+  for (long k = listed + 1; k <= total; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    int answer = -1;
+    {
+      FailPlatformAllocation failing(k);
+      answer = InstallListedFiles(ini, language.c_str(), context);
+    }
+    EXPECT_EQ(answer, 0);
+  }
   ReleaseContext(context, CTXR_DESTROY);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
@@ -185,6 +186,39 @@ TEST_F(FileOps, CopyFileIfDifferent) {
   EXPECT_FALSE(CopyFileIfDifferent(u"t\\f.dat", u"C:\\s\\f.dat", 2));
   EXPECT_FALSE(CopyFileIfDifferent(u"", u"C:\\s\\f.dat", 2));
   EXPECT_TRUE(CopyFileIfDifferent(u"C:\\S\\F.DAT", u"C:\\s\\f.dat", 2));
+}
+
+// A copy of a missing file with each allocation of the platform's failing in turn: it
+// copies, as the sound call does, or fails with the system's error; a target whose look
+// failed is never answered as in place.
+TEST_F(FileOps, ACopyWhenMissingWithALookThatFailsIsNeverInPlace) {
+  Write(u"C:\\s\\f.dat", "new");
+  Write(u"C:\\t\\other.dat", "");  // the target's folder
+  long total = 0;
+  {
+    kovatest::FailPlatformAllocation count(0);
+    ASSERT_TRUE(CopyFileIfDifferent(u"C:\\t\\f.dat", u"C:\\s\\f.dat", kCopyWhenMissing));
+    total = count.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    DeleteFileW(u"C:\\t\\f.dat");
+    SetLastError(ERROR_SUCCESS);
+    BOOL answer = FALSE;
+    {
+      kovatest::FailPlatformAllocation failing(k);
+      answer = CopyFileIfDifferent(u"C:\\t\\f.dat", u"C:\\s\\f.dat", kCopyWhenMissing);
+    }
+    if (answer) {
+      EXPECT_TRUE(Exists(u"C:\\t\\f.dat")) << "answered in place without the file";
+    } else {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(FileOps, SyncFileBetweenDirsCopiesOnlyANewerSource) {

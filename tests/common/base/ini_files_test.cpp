@@ -6,6 +6,7 @@
 #include "base/ini_files.h"
 #include "plat/system.h"
 #include "test_root.h"
+#include "win/errors.h"
 #include "win/files.h"
 
 namespace {
@@ -82,6 +83,35 @@ TEST_F(IniFiles, ReadTruncatesToTheBuffer) {
   WCHAR buffer[5];
   EXPECT_EQ(ReadIniString(u"S", u"Long", u"", buffer, 5, kIni), 4u);
   EXPECT_EQ(std::u16string(buffer), u"abcd");
+}
+
+// The checked reads of a file another program holds without sharing reading fail with the
+// system's error: none takes the file for one without the key, whatever default it gives.
+TEST_F(IniFiles, CheckedReadsOfAFileHeldUnsharedFail) {
+  ASSERT_TRUE(WriteIniString(u"Printer", u"Count", u"2", kIni));
+  HANDLE held = CreateFileW(kIni, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  WCHAR text[16] = {};
+  SetLastError(0);
+  EXPECT_FALSE(ReadIniStringChecked(u"Printer", u"Count", u"5", text, 16, kIni));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(std::u16string(text), u"");
+  INT value = -1;
+  SetLastError(0);
+  EXPECT_FALSE(ReadIniIntChecked(u"Printer", u"Count", 5, kIni, &value));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  WCHAR lines[64] = {};
+  DWORD chars = 9;
+  SetLastError(0);
+  EXPECT_FALSE(ReadIniSectionChecked(u"Printer", lines, 64, kIni, &chars));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(chars, 0u);
+  CloseHandle(held);
+  // Let go: the value, and a key that is not there answers its default.
+  ASSERT_TRUE(ReadIniIntChecked(u"Printer", u"Count", 5, kIni, &value));
+  EXPECT_EQ(value, 2);
+  ASSERT_TRUE(ReadIniStringChecked(u"Printer", u"Other", u"5", text, 16, kIni));
+  EXPECT_EQ(std::u16string(text), u"5");
 }
 
 TEST_F(IniFiles, WriteKeepTimePutsTheOldTimeBack) {

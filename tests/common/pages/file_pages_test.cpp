@@ -602,6 +602,27 @@ TEST_F(FileDialogTest, TheReferencePagesCheckTheChosenFile) {
   }
 }
 
+// A file another program holds without sharing is there all the same: the overlay save asks
+// before it names it, and Cancel keeps the dialog open.
+TEST_F(FileDialogTest, TheOverlaySaveAsksBeforeNamingAFileAnotherProgramHolds) {
+  root_.WriteFile(u"C:\\Users\\me\\form.kpo", "overlay");
+  DriverContext* context = Bound(u"Overlay Printer");
+  ASSERT_NE(context, nullptr);
+  ini_ = GetUserIniPath(context);
+  HANDLE held = CreateFileW(u"C:\\Users\\me\\form.kpo", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  plat::ui::ClearMessageBoxes();
+  plat::ui::QueueMessageBoxAnswer(IDCANCEL);
+  plat::ui::QueueFileDialogPath(u"C:\\Users\\me\\form.kpo");
+  bool open = false;
+  CancelStillOpen(&open);
+  EXPECT_EQ(ShowPage(context, 4, 4007, nullptr), 0);
+  CloseHandle(held);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{kReplace});
+  EXPECT_EQ(Bytes(u"C:\\Users\\me\\form.kpo"), "overlay");
+}
+
 // Opening a settings file test-loads it inside a settings snapshot; when no further snapshot
 // can be taken the file is refused and the dialog stays open, and no snapshot is popped
 // that the test-load did not push.

@@ -207,6 +207,53 @@ TEST_F(ProfileTest, ReadOnlyFileIsNotWritten) {
   EXPECT_EQ(FileText(), kSample);
 }
 
+// A file another open holds without sharing reading is a file that could not be read, not
+// one without the key: every read answers its default with ERROR_SHARING_VIOLATION, also a
+// read whose answer this process remembers from before the open, and a default cut to the
+// buffer.
+TEST_F(ProfileTest, AReadOfAFileHeldUnsharedFailsWithTheSharingError) {
+  struct Case {
+    const char* what;
+    bool readBefore;  // the file was read (and its document remembered) before the open
+  };
+  for (const Case& c : {Case{"first read", false}, Case{"remembered before", true}}) {
+    SCOPED_TRACE(c.what);
+    WCHAR buf[64];
+    char narrow[64];
+    if (c.readBefore) {
+      ASSERT_EQ(GetPrivateProfileIntW(u"General", u"Count", 0, kIni), 42u);
+    }
+    HANDLE h = CreateFileW(kIni, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileIntW(u"General", u"Count", 7, kIni), 7u);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileStringW(u"General", u"Count", u"dflt", buf, 64, kIni), 4u);
+    EXPECT_EQ(std::u16string(buf), u"dflt");
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileStringW(u"General", u"Count", u"a long default", buf, 4, kIni), 3u);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileStringA("General", "Count", "d", narrow, 64, "C:\\cfg\\test.ini"), 1u);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileSectionW(u"General", buf, 64, kIni), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileSectionA("General", narrow, 64, "C:\\cfg\\test.ini"), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+    // Let go, the file reads again; a file that is not there is still only not there.
+    SetLastError(0);
+    EXPECT_EQ(GetPrivateProfileIntW(u"General", u"Count", 0, kIni), 42u);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(GetPrivateProfileIntW(u"General", u"Count", 3, u"C:\\cfg\\absent.ini"), 3u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  }
+}
+
 TEST_F(ProfileTest, WindowsAttributesAreHonouredAndKept) {
   ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   SetLastError(0);
