@@ -187,8 +187,8 @@ int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer,
     if (ConvertDevmodeCore(name, reinterpret_cast<DEVMODEW*>(server.data()),
                            reinterpret_cast<DEVMODEW*>(context->settings), &size, CDM_CONVERT) == CONVERT_DONE) {
       UpgradeDevmodeIfOlder(server.data(), context.get());
-      MergeDevmode(context.get(), nullptr, 0x4000008);
-      written = output.Write(context->settings, context.get());
+      // A merge that failed (a locked value that could not be read) hands nothing on.
+      written = MergeDevmode(context.get(), nullptr, 0x4000008) && output.Write(context->settings, context.get());
     }
   }
   context.Release();
@@ -272,8 +272,8 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
       SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
       UpgradeDevmodeIfOlder(reinterpret_cast<const BYTE*>(input), context);
       QueryPrintNotification(context, 1);
-      MergeDevmode(context, nullptr, 0x4000008);
-      if (!InitUserLists(printer, context) || !output.Write(context->settings, context)) {
+      if (!MergeDevmode(context, nullptr, 0x4000008) || !InitUserLists(printer, context) ||
+          !output.Write(context->settings, context)) {
         status = 0;
       } else {
         // The merge cleared DM_SCALE; a device-mode that named its scale still names it, one

@@ -58,10 +58,14 @@ constexpr BYTE kLockDuplex = 0x20;
 constexpr int kMediaNameChars = 64;
 constexpr int kTrayCount = 32;
 
-BYTE LockByte(HANDLE printer, WORD id) {
-  BYTE bits = 0;
-  if (!ReadLockInfoBits(printer, &bits, id)) bits = 0;
-  return bits;
+// The lock byte into *bits (0 when the printer has none); false, with the read's error,
+// when it could not be read: the locks are then not known, and the query fails rather than
+// answer as for a printer without them.
+bool LockByte(HANDLE printer, WORD id, BYTE* bits) {
+  *bits = 0;
+  if (ReadLockInfoBits(printer, bits, id) >= 0) return true;
+  *bits = 0;
+  return false;
 }
 
 // The printer's stored device-mode in a zeroed buffer of the driver's size: only the bytes
@@ -90,7 +94,9 @@ DWORD GetDuplexCapability(HANDLE printer) {
   // The key of kdmSourceOptionTypeDuplex (10014).
   if (!GetPrinterDataValue(printer, &value, sizeof(value), u"Duplex", 0)) return kFailed;
   if (value != 0) return 1;
-  return (LockByte(printer, fid::kdmLock000InfoBitDefault) & kLockDuplex) ? 1 : 0;
+  BYTE locks = 0;
+  if (!LockByte(printer, fid::kdmLock000InfoBitDefault, &locks)) return kFailed;
+  return (locks & kLockDuplex) ? 1 : 0;
 }
 
 DWORD ReadPrintRatePpm(HANDLE printer) {
@@ -113,7 +119,9 @@ DWORD ReadPrintRatePpm(HANDLE printer) {
 DWORD GetColorDeviceCapability(HANDLE printer) {
   BYTE devmode[kWholeSize];
   if (!StoredDevmode(printer, devmode)) return kFailed;
-  return static_cast<DWORD>(IsColorDevice(LockByte(printer, fid::kdmLock001InfoBitColor), devmode));
+  BYTE locks = 0;
+  if (!LockByte(printer, fid::kdmLock001InfoBitColor, &locks)) return kFailed;
+  return static_cast<DWORD>(IsColorDevice(locks, devmode));
 }
 
 DWORD ListNupValues(HANDLE printer, BYTE lockByte, DWORD* output) {
@@ -290,8 +298,11 @@ DWORD DoDeviceCapabilities(HANDLE printer, LPCWSTR, WORD capability, LPWSTR outp
       return PRINTRATEUNIT_PPM;
     case DC_COLORDEVICE:
       return GetColorDeviceCapability(printer);
-    case DC_NUP:
-      return ListNupValues(printer, LockByte(printer, fid::kdmLock000InfoBitDefault), reinterpret_cast<DWORD*>(output));
+    case DC_NUP: {
+      BYTE locks = 0;
+      if (!LockByte(printer, fid::kdmLock000InfoBitDefault, &locks)) return kFailed;
+      return ListNupValues(printer, locks, reinterpret_cast<DWORD*>(output));
+    }
     default:  // DC_MANUFACTURER, DC_MODEL, DC_PRINTERMEM, 0 and 34 and above
       return kFailed;
   }

@@ -124,7 +124,9 @@ void TellOfKeptRefresh(DriverContext* context) {
 // False with the failing step's error.
 bool StoreAcceptedDeviceSheet(DriverContext* context) {
   EventStoredState stored;
-  const bool installSection = IsSaveDeviceSetupEnabled(context) != FALSE;
+  const int saveSetup = IsSaveDeviceSetupEnabled(context);
+  if (saveSetup < 0) return false;  // its error is the failing read's
+  const bool installSection = saveSetup == 1;
   if (!TakeSheetStores(stored, context, installSection)) return false;
   ExchangeNetworkKey(context);
   // The derived fields completed and the device settings saved; only then are the preset

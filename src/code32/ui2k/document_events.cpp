@@ -43,8 +43,11 @@ void RunDocumentFrame(HANDLE printer, HDC dc, bool startDoc) {
   if (startDoc) {
     SendStringsToRenderer(printer, dc);
     if (!IsPrnMethodDirect(printer) && ReadApiUseFlag(printer) == 0) {
+      // A mode whose read failed is not taken for "no authentication": the event has no
+      // failure road, so the document is authenticated as for a printer that asks for it.
       DWORD mode = 0;
-      if (ReadAuthenticationMode(printer, &mode) && mode != 0) RunJobControlForDocument(printer);
+      const int read = ReadAuthenticationMode(printer, &mode);
+      if (read < 0 || (read == 1 && mode != 0)) RunJobControlForDocument(printer);
     }
   }
   frame.End();

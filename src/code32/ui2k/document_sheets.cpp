@@ -287,8 +287,10 @@ bool TakeOkStores(DriverContext* context) {
     delete earlier;
   }
   sheet.okStores = nullptr;
+  const int saveSetup = IsSaveDeviceSetupEnabled(context);
+  if (saveSetup < 0) return false;  // its error is the failing read's
   auto before = std::make_unique<EventStoredState>();
-  if (!TakeSheetStores(*before, context, IsSaveDeviceSetupEnabled(context) != FALSE)) {
+  if (!TakeSheetStores(*before, context, saveSetup == 1)) {
     before->Keep();
     return false;
   }
@@ -304,9 +306,11 @@ bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   const TwoWay twoWay = TwoWayState(context);
   *result = 0;
   if (sheet.accepted == 1) {
+    const int saveSetup = IsSaveDeviceSetupEnabled(context);
+    if (saveSetup < 0) return false;  // its error is the failing read's
     if (!HandItemsToJobControl(context)) return false;
     if (!StoreDocumentSettings(context, (context->work->docPropMode & (DM_UPDATE | DM_COPY)) != 0,
-                               !twoWay.extended && twoWay.flag, IsSaveDeviceSetupEnabled(context) != FALSE))
+                               !twoWay.extended && twoWay.flag, saveSetup == 1))
       return false;
     *result = 1;
   } else if (sheet.applied && IsNt5OrLater()) {

@@ -134,18 +134,24 @@ int StampInstallTime(HANDLE printer, int stampKind, int iniKind, const PRINTER_I
 
 namespace {
 
-// The lock bytes of a printer connection into their fields, then the lock data.
-void LoadConnectionLocks(HANDLE printer, DriverContext* context) {
+// The lock bytes of a printer connection into their fields, then the lock data and the
+// modules' locks of the qualities and presets. False, with the read's error, when a lock
+// byte or value could not be read: the locks are then not known, and nothing is locked or
+// written from them.
+bool LoadConnectionLocks(HANDLE printer, DriverContext* context) {
   for (WORD first : {fid::kdmLock000InfoBitDefault, fid::kdmLock001InfoBitColor}) {
     BYTE bits = 0;
-    if (!ReadLockInfoBits(printer, &bits, first)) continue;
+    const int read = ReadLockInfoBits(printer, &bits, first);
+    if (read < 0) return false;
+    if (read == 0) continue;
     for (WORD bit = 0; bit < 8; ++bit) WriteFieldRawById(context, static_cast<WORD>(first + bit), (bits >> bit) & 1u);
   }
   if (SettingField* both = FindFieldById(context, fid::kdmLockDstResolutionBoth))
     ReadFieldByNameFromPrinterData(printer, context, both);
-  LoadLockData(printer, context);
+  if (LoadLockData(printer, context) < 0) return false;
   NotifyModules(context, MODEV_LOCK_QUALITIES, nullptr);
   NotifyModules(context, MODEV_LOCK_PRESETS, nullptr);
+  return true;
 }
 
 // The package files, the batch or system install INI settings, user codes and the install
@@ -318,6 +324,8 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
     else if (connection && !checkedConnection && GetConfigConnectorState(context) == 1)
       CheckConfigServer(context);
   }
-  if (connection && !perUser && InfoHasServerName(context->work->printerInfo)) LoadConnectionLocks(printer, context);
+  // Its error is the failing read's.
+  if (connection && !perUser && InfoHasServerName(context->work->printerInfo) && !LoadConnectionLocks(printer, context))
+    return 0;
   return 1;
 }

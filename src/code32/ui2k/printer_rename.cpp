@@ -46,7 +46,10 @@ int HandlePrinterNameChange(DriverContext* context) {
   int result = 0;
   DriverMutexLock lock(nullptr);
   WCHAR old[261] = {};
-  const bool known = ReadPrinterNameValue(printer, old, context) && old[0];
+  // A recorded name whose read failed moves nothing: the next call looks again.
+  const int read = ReadPrinterNameValue(printer, old, context);
+  if (read < 0) return 0;
+  const bool known = read == 1 && old[0];
   if (!known || !SameNoCase(old, name)) {
     const DWORD kind = context->work->kind;
     context->work->kind = kind | CTXK_INSTALLING;

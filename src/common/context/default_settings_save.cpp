@@ -46,9 +46,16 @@ int SaveDefaultSettings(DriverContext* context) {
   std::memcpy(saved, context->settings, size);
   if (!ReadDefaultSection(context)) {
     // Without stored locked defaults the current settings stand in for them rather than an
-    // empty buffer.
-    if (context->work->lockDefaults && LoadLockDefaultData(context->hPrinter, context))
-      std::memcpy(context->settings, context->work->lockDefaults, size);
+    // empty buffer; locked defaults whose read failed are not written over: nothing is saved,
+    // the answer is 0 with the read's error.
+    const int locked = context->work->lockDefaults ? LoadLockDefaultData(context->hPrinter, context) : 0;
+    if (locked < 0) {
+      const DWORD error = GetLastError();
+      FreeMem(saved);
+      SetLastError(error);
+      return 0;
+    }
+    if (locked == 1) std::memcpy(context->settings, context->work->lockDefaults, size);
     for (int i = 0; i < context->fields.count; ++i) {
       const WORD id = context->fields.records[i].id;
       if (InRange(id, fid::kdmMachineID, fid::kdmFoldingProgramType) ||

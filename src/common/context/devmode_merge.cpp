@@ -52,6 +52,7 @@
 #include "stored/scaled_number_text.h"
 #include "stored/user_units.h"
 #include "stored/version_compare.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 
 namespace {
@@ -231,12 +232,17 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   }
   if (IsBuildFeatureEnabled(8) && (flags & MERGE_TOOLBAR_CHECK_BITS)) CheckToolbarPlugin(context);
   if ((flags & MERGE_PRINTER_DATA_BITS) && !(settingsApi && IsWin9x())) {
+    // A locked value whose read failed is not known: the merge fails with the read's error
+    // rather than go on with the setting as if it were not locked.
+    if (LoadLockData(context->hPrinter, context) < 0) {
+      const DWORD error = GetLastError();
+      FreeMem(copy);
+      SetLastError(error);
+      return 0;
+    }
     if (IsPrinterConnection(context)) {
-      LoadLockData(context->hPrinter, context);
       NotifyModules(context, MODEV_LOCK_QUALITIES, nullptr);
       NotifyModules(context, MODEV_LOCK_PRESETS, nullptr);
-    } else {
-      LoadLockData(context->hPrinter, context);
     }
   }
 

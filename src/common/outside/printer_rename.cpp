@@ -21,6 +21,10 @@ BOOL IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* info) {
   if (HasClientName(printer) || (GetConfigServerType(printer, info->pPrinterName, &serverType) && serverType == 17))
     return FALSE;
   WCHAR recorded[261] = {};
-  if (!ReadPrinterNameValueInto(printer, recorded)) return TRUE;
+  // A name whose read failed is not taken for a rename: nothing is moved from it, and a
+  // later entry looks again.
+  const int read = ReadPrinterNameValueInto(printer, recorded);
+  if (read < 0) return FALSE;
+  if (read == 0) return TRUE;
   return HasText(recorded) && lstrcmpiW(recorded, info->pPrinterName) == 0 ? FALSE : TRUE;
 }

@@ -13,6 +13,7 @@
 #include "fields/help_file_name.h"
 #include "stored/field_value_or_string.h"
 #include "stored/printer_data.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -80,19 +81,37 @@ int SaveCustomMedia(HANDLE printer, DriverContext* context) {
              : 0;
 }
 
+namespace {
+
+// A value of the list read checked: kValue, kNotThere (also for a value longer than the
+// buffer: not a list of this shape), or kFailed with the read's error.
+ReadAnswer ReadListValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size) {
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, name, buffer, size, nullptr, nullptr);
+  if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
+  return answer;
+}
+
+}  // namespace
+
 int LoadCustomMedia(HANDLE printer, DriverContext* context) {
   if (!context || !context->settings) return 0;
-  ResetCustomMediaFeatures(context);
+  // Both values are read before a row is touched: a read that failed leaves the rows as they
+  // were (never the reset rows, which a later save would store over the printer's list).
   WORD count = 0;
-  if (!GetPrinterDataValue(printer, &count, sizeof count, u"CustomMediaDataNum", 0) || count == 0) return 0;
+  const ReadAnswer counted = ReadListValue(printer, u"CustomMediaDataNum", &count, sizeof count);
+  if (counted == ReadAnswer::kFailed) return -1;
   const int capacity = RecordCount(context);
-  if (capacity == 0) return 0;
-  // A stored list shorter than the buffer leaves the rest of it zero.
   std::vector<CustomMediaRecord> records(static_cast<std::size_t>(capacity));
-  std::memset(records.data(), 0, records.size() * sizeof(CustomMediaRecord));
-  if (!GetPrinterDataValue(printer, records.data(), static_cast<DWORD>(capacity) * sizeof(CustomMediaRecord),
-                           u"CustomMediaData", 0))
-    return 0;
+  ReadAnswer listed = ReadAnswer::kNotThere;
+  if (counted == ReadAnswer::kValue && count != 0 && capacity != 0) {
+    // A stored list shorter than the buffer leaves the rest of it zero.
+    std::memset(records.data(), 0, records.size() * sizeof(CustomMediaRecord));
+    listed = ReadListValue(printer, u"CustomMediaData", records.data(),
+                           static_cast<DWORD>(capacity) * sizeof(CustomMediaRecord));
+    if (listed == ReadAnswer::kFailed) return -1;
+  }
+  ResetCustomMediaFeatures(context);
+  if (listed != ReadAnswer::kValue) return 0;
   WriteFieldRawById(context, fid::wdmCustomMediaDataNum, count);
   const int apply = std::min<int>(count, capacity);
   for (int n = 1; n <= apply; ++n) {

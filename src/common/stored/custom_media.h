@@ -27,5 +27,7 @@ WORD CustomMediaCharSetField(int n);
 void ResetCustomMediaFeatures(DriverContext* context);
 // The rows to printer data; 1 done, 0 on failure.
 int SaveCustomMedia(HANDLE printer, DriverContext* context);
-// Resets the rows, then applies the stored list; 1 when a list was read.
+// Resets the rows, then applies the stored list; 1 when a list was read, 0 when there is
+// none (the rows reset); -1, with the read's error, when a read of the list failed: the rows
+// are then left as they were, and the caller is to store nothing from them.
 int LoadCustomMedia(HANDLE printer, DriverContext* context);

@@ -29,33 +29,52 @@ bool WriteRaw(HANDLE printer, DriverContext* context, WORD id, const WCHAR* name
   return SetPrinterDataBinary(printer, &value, sizeof value, name, 0) != FALSE;
 }
 
-// The 4-byte value into the field; false when it cannot be read.
-bool ReadRaw(HANDLE printer, DriverContext* context, const WCHAR* name, std::initializer_list<WORD> ids) {
-  DWORD value = 0;
-  if (!GetPrinterDataValue(printer, &value, sizeof value, name, 0)) return false;
-  for (WORD id : ids) WriteFieldRawById(context, id, value);
-  return true;
+// A value of printer data read checked: a value longer than its buffer is one of another
+// shape, answered as a value that is not there (ERROR_MORE_DATA); any other failure is the
+// read's own, its error the last error.
+ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, name, buffer, size, nullptr, got);
+  if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
+  return answer;
 }
+
+// The 4-byte value into the fields; the fields stay as they were when it is not there or its
+// read failed.
+ReadAnswer ReadRaw(HANDLE printer, DriverContext* context, const WCHAR* name, std::initializer_list<WORD> ids) {
+  DWORD value = 0;
+  const ReadAnswer answer = ReadValue(printer, name, &value, sizeof value, nullptr);
+  if (answer != ReadAnswer::kValue) return answer;
+  for (WORD id : ids) WriteFieldRawById(context, id, value);
+  return answer;
+}
+
+// LoadLockData's answer for a lock value read: 0 when it is not there, -1 when its read failed.
+int Stopped(ReadAnswer answer) { return answer == ReadAnswer::kFailed ? -1 : 0; }
 
 }  // namespace
 
 int LoadLockData(HANDLE printer, DriverContext* context) {
   if (!context || !context->settings) return 0;
-  if (IsTrayLocked(context) && !ReadRaw(printer, context, u"LockTrayData", {fid::dmDefaultSource})) return 0;
-  if (IsMediaLocked(context) && !ReadRaw(printer, context, u"LockMediaData", {fid::kdmMediaType})) return 0;
-  if (IsPrintTypeLocked(context) &&
-      !ReadRaw(printer, context, u"LockPrnMethodData", {fid::kdmPrnMethod, fid::kdmLockPrnMethod}))
-    return 0;
-  if (IsColorLocked(context) && !ReadRaw(printer, context, u"LockColorData", {fid::dmColor})) return 0;
-  if (IsNupLocked(context)) {
-    WriteFieldRawById(context, fid::kdmFuncSelectNup, 1);
-    if (!ReadRaw(printer, context, u"LockNUPPOSTKindData", {fid::kdmNUPPOSTKind}) ||
-        !ReadRaw(printer, context, u"LockNUPTypeData", {fid::kdmNUPType}))
-      return 0;
-  }
-  if (IsDuplexLocked(context)) {
-    WriteFieldRawById(context, fid::kdmFuncSelectDuplex, 1);
-    if (!ReadRaw(printer, context, u"LockDuplexTypeData", {fid::kdmDuplexType})) return 0;
+  struct Value {
+    BOOL (*locked)(DriverContext*);
+    const WCHAR* name;
+    std::initializer_list<WORD> ids;
+    WORD switchOn;  // a function switch set on before the value, or 0
+  };
+  const Value values[] = {
+      {IsTrayLocked, u"LockTrayData", {fid::dmDefaultSource}, 0},
+      {IsMediaLocked, u"LockMediaData", {fid::kdmMediaType}, 0},
+      {IsPrintTypeLocked, u"LockPrnMethodData", {fid::kdmPrnMethod, fid::kdmLockPrnMethod}, 0},
+      {IsColorLocked, u"LockColorData", {fid::dmColor}, 0},
+      {IsNupLocked, u"LockNUPPOSTKindData", {fid::kdmNUPPOSTKind}, fid::kdmFuncSelectNup},
+      {IsNupLocked, u"LockNUPTypeData", {fid::kdmNUPType}, 0},
+      {IsDuplexLocked, u"LockDuplexTypeData", {fid::kdmDuplexType}, fid::kdmFuncSelectDuplex},
+  };
+  for (const Value& v : values) {
+    if (!v.locked(context)) continue;
+    if (v.switchOn) WriteFieldRawById(context, v.switchOn, 1);
+    const ReadAnswer answer = ReadRaw(printer, context, v.name, v.ids);
+    if (answer != ReadAnswer::kValue) return Stopped(answer);
   }
   if (IsResolutionLocked(context)) {
     const DWORD code = ReadFieldRawById(context, fid::kdmLockDstResolutionBoth);
@@ -95,11 +114,10 @@ int LoadLockDefaultData(HANDLE printer, DriverContext* context) {
   if (!context || !context->work || !context->work->lockDefaults) return 0;
   const DWORD size = GetSettingsBufferSize();
   std::vector<BYTE> data(size);
-  DWORD type = 0, got = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"LockDefaultData"), &type, data.data(), size, &got) !=
-          ERROR_SUCCESS ||
-      got != size)
-    return 0;
+  DWORD got = 0;
+  const ReadAnswer answer = ReadValue(printer, u"LockDefaultData", data.data(), size, &got);
+  if (answer != ReadAnswer::kValue) return Stopped(answer);
+  if (got != size) return 0;
   // Handles of another process mean nothing here.
   ClearFieldHandlesInBuffer(data.data());
   std::copy(data.begin(), data.end(), context->work->lockDefaults);
@@ -120,10 +138,18 @@ int ReadLockInfoBits(HANDLE printer, BYTE* destination, WORD id) {
                       : id == fid::kdmLock001InfoBitColor ? u"kdmLock001InfoBit"
                                                           : nullptr;
   if (!name) return 0;
-  return GetPrinterDataValue(printer, destination, 1, name, 0) ? 1 : 0;
+  BYTE bits = 0;
+  const ReadAnswer answer = ReadValue(printer, name, &bits, 1, nullptr);
+  if (answer != ReadAnswer::kValue) return Stopped(answer);
+  *destination = bits;
+  return 1;
 }
 
 int ReadAuthenticationMode(HANDLE printer, DWORD* destination) {
   if (!destination) return 0;
-  return GetPrinterDataValue(printer, destination, sizeof(DWORD), u"AuthenticationMode", 0) ? 1 : 0;
+  DWORD mode = 0;
+  const ReadAnswer answer = ReadValue(printer, u"AuthenticationMode", &mode, sizeof mode, nullptr);
+  if (answer != ReadAnswer::kValue) return Stopped(answer);
+  *destination = mode;
+  return 1;
 }

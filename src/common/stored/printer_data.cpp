@@ -20,6 +20,7 @@
 #include "stored/device_settings.h"
 #include "stored/machine_hive_watch.h"
 #include "stored/paths_and_names.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 
@@ -124,19 +125,26 @@ BOOL StorePrinterNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   return ok;
 }
 
-BOOL ReadPrinterNameValue(HANDLE printer, WCHAR* buffer, DriverContext* context) {
+int ReadPrinterNameValue(HANDLE printer, WCHAR* buffer, DriverContext* context) {
   if (!buffer) {
-    if (!context || !context->work) return FALSE;
+    if (!context || !context->work) return 0;
     buffer = context->work->printerName;
   }
   return ReadPrinterNameValueInto(printer, buffer);
 }
 
-BOOL ReadPrinterNameValueInto(HANDLE printer, WCHAR* buffer) {
-  if (!buffer) return FALSE;
-  const BOOL ok = GetPrinterDataValue(printer, buffer, 522, u"KOVAPrinterName", 0);
-  buffer[260] = 0;
-  return ok;
+int ReadPrinterNameValueInto(HANDLE printer, WCHAR* buffer) {
+  if (!buffer) return 0;
+  WCHAR name[261] = {};
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, u"KOVAPrinterName", name, sizeof name, nullptr, nullptr);
+  if (answer == ReadAnswer::kValue) {
+    name[260] = 0;
+    std::memcpy(buffer, name, sizeof name);
+    return 1;
+  }
+  // A value longer than a name is not one this driver recorded: as one not there.
+  if (answer == ReadAnswer::kFailed && GetLastError() != ERROR_MORE_DATA) return -1;
+  return 0;
 }
 
 BOOL StoreDriverNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
@@ -203,11 +211,15 @@ BOOL EnsureLogSettings(DriverContext*) {
   return TRUE;
 }
 
-BOOL IsSaveDeviceSetupEnabled(DriverContext*) {
+int IsSaveDeviceSetupEnabled(DriverContext*) {
   BYTE value[520] = {};
-  if (!ReadHklmValue(u"Software\\VANTE\\KovaDrvCustomSetup", u"SaveDeviceSetup", value, sizeof value, 0))
-    return FALSE;
-  return value[0] == 1 && value[1] == 0 ? TRUE : FALSE;
+  const ReadAnswer answer =
+      ReadHklmValueChecked(u"Software\\VANTE\\KovaDrvCustomSetup", u"SaveDeviceSetup", value, sizeof value, nullptr,
+                           nullptr);
+  if (answer == ReadAnswer::kValue) return value[0] == 1 && value[1] == 0 ? 1 : 0;
+  // A value longer than the buffer is text, never the switch.
+  if (answer == ReadAnswer::kFailed && GetLastError() != ERROR_MORE_DATA) return -1;
+  return 0;
 }
 
 namespace {

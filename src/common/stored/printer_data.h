@@ -24,9 +24,12 @@ BOOL StoreHelpFileName(DriverContext* context);
 BOOL GetDriverFileName(const WCHAR* modelName, WCHAR* buffer, DWORD size, DriverContext* context);
 
 BOOL StorePrinterNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
-// Into the buffer (261 characters) or, when null, into the context's printerName.
-BOOL ReadPrinterNameValue(HANDLE printer, WCHAR* buffer, DriverContext* context);
-BOOL ReadPrinterNameValueInto(HANDLE printer, WCHAR* buffer);
+// "KOVAPrinterName" into the buffer (261 characters) or, when null, into the context's
+// printerName: 1; 0 without a buffer or when the value is not there (or longer than a
+// name); -1, with the read's error, when the read failed: the name last recorded is then
+// not known, and nothing may be moved or written as if the printer had been renamed.
+int ReadPrinterNameValue(HANDLE printer, WCHAR* buffer, DriverContext* context);
+int ReadPrinterNameValueInto(HANDLE printer, WCHAR* buffer);
 BOOL StoreDriverNameValue(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
 BOOL SetPermissionValue(HANDLE printer, const void* data, DWORD size);
 BOOL StoreLogFileName(int write, DriverContext* context);
@@ -37,7 +40,11 @@ BOOL WriteHklmValue(const WCHAR* key, const WCHAR* valueName, const void* data, 
 
 BOOL WriteDriverRegistryValue(const WCHAR* valueName, const WCHAR* text, DWORD size);
 BOOL EnsureLogSettings(DriverContext* context);
-BOOL IsSaveDeviceSetupEnabled(DriverContext* context);
+// 1 when the "SaveDeviceSetup" value under HKLM "Software\VANTE\KovaDrvCustomSetup" is a
+// REG_DWORD 1 (its first 16 bits 1); 0 when it is anything else or not there; -1, with the
+// read's error, when the read failed: whether the sheets' stores write the install settings
+// section is then not known, and they fail rather than leave it out.
+int IsSaveDeviceSetupEnabled(DriverContext* context);
 // Whether the suite tool of the kind (2 the job folder, 8 the preview) is installed: its
 // install mark in the machine's hive is nonzero. The marks read are kept while nothing is
 // written to the hive. FALSE for any other kind.

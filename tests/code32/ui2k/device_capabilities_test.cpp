@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "device_capabilities.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "panelis_fixture.h"
+#include "process_probes.h"
 #include "stored/paths_and_names.h"
+#include "win/errors.h"
 #include "win/printer_interface.h"
 
 namespace kovatest {
@@ -193,6 +196,32 @@ TEST_F(DeviceCapabilities, NupValuesFollowTheLock) {
   HANDLE bare = InstallWith(u"Locked Bare", {ByteValue(u"kdmLock000InfoBit", 0x08)});
   DWORD out[8] = {};
   EXPECT_EQ(Ask(bare, DC_NUP, out), 0u);
+}
+
+// A lock byte whose read failed (another process changed the printer, and the platform ran
+// out of memory loading it again) is not read as "no lock": the N-up query fails with the
+// read's error instead of listing every kind of a printer locked to one.
+TEST_F(DeviceCapabilities, NupValuesFailWhenTheLockCannotBeRead) {
+  std::vector<BYTE> devmode = SampleDevmode();
+  devmode[446] = 0;
+  HANDLE printer = InstallWith(u"Lock Unread", {ByteValue(u"kdmLock000InfoBit", 0x08)}, devmode);
+  ASSERT_EQ(Ask(printer, DC_NUP), 2u);
+  ASSERT_EQ(InChild([&] {
+              BYTE b = 1;
+              return SetPrinterDataW(printer, const_cast<LPWSTR>(u"ChangedElsewhere"), REG_BINARY, &b, 1) ==
+                     ERROR_SUCCESS;
+            }),
+            0);
+  DWORD answer = 0;
+  SetLastError(ERROR_SUCCESS);
+  {
+    FailPlatformAllocation failing(1);
+    answer = Ask(printer, DC_NUP);
+    ASSERT_TRUE(failing.Fired());
+  }
+  EXPECT_EQ(answer, kFailed);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(Ask(printer, DC_NUP), 2u);
 }
 
 TEST_F(DeviceCapabilities, ColourDeviceReadsOnlyTheStoredDevmodesOwnBytes) {

@@ -10,10 +10,12 @@
 #include "allocation_faults.h"
 #include "base/settings_field.h"
 #include "context/chapter_entries.h"
+#include "context/extension_modules.h"
 #include "context/module_chapter_services.h"
 #include "context/module_events.h"
 #include "context/snapshot_release.h"
 #include "field_ids.h"
+#include "field_fixture.h"
 #include "fields/dictionary_pages.h"
 #include "fields/field_table.h"
 #include "model/module_dispatch.h"
@@ -30,6 +32,7 @@
 
 namespace chapter_list_test {
 
+using kovatest::FieldContext;
 using kovatest::ModulesTest;
 
 struct ParseCase {

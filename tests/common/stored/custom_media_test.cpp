@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "context_fixture.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "process_probes.h"
 #include "stored/custom_media.h"
 #include "win/errors.h"
 #include "win/registry.h"
@@ -106,6 +108,34 @@ TEST_F(CustomMedia, MissingOrZeroCountLeavesTheResetRows) {
   EXPECT_EQ(Name(1), "");
   EXPECT_EQ(LoadCustomMedia(printer_, nullptr), 0);
   EXPECT_EQ(SaveCustomMedia(printer_, nullptr), 0);
+}
+
+// A list whose read fails (another process changed the printer, and the platform ran out of
+// memory loading it again) is not read as "no list": the load answers -1 with the read's
+// error and leaves the rows as they were, never reset for a later save to store.
+TEST_F(CustomMedia, AListThatCannotBeReadLeavesTheRowsAsTheyWere) {
+  WriteFieldRawById(ctx_, fid::wdmCustomMediaMaxNum, 4);
+  PutList(2, {Media(5, 128, "Thick"), Media(6, 0, "Thin")});
+  ASSERT_EQ(LoadCustomMedia(printer_, ctx_), 1);
+  ASSERT_EQ(InChild([&] {
+              BYTE b = 1;
+              return SetPrinterDataW(printer_, const_cast<LPWSTR>(u"ChangedElsewhere"), REG_BINARY, &b, 1) ==
+                     ERROR_SUCCESS;
+            }),
+            0);
+  int answer = 0;
+  SetLastError(ERROR_SUCCESS);
+  {
+    FailPlatformAllocation failing(1);
+    answer = LoadCustomMedia(printer_, ctx_);
+    ASSERT_TRUE(failing.Fired());
+  }
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(Raw(fid::wdmCustomMediaDataNum), 2u);
+  EXPECT_EQ(Raw(CustomMediaQualityField(1)), 5u);
+  EXPECT_EQ(Name(1), "Thick");
+  EXPECT_EQ(Name(2), "Thin");
 }
 
 }  // namespace

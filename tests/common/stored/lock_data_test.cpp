@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
+#include "context/default_settings_save.h"
+#include "context/devmode_merge.h"
 #include "context_fixture.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
+#include "process_probes.h"
+#include "stored/default_section.h"
 #include "stored/lock_data.h"
+#include "stored/merge_flags.h"
 #include "win/errors.h"
 #include "win/registry.h"
 #include "win/spool.h"
@@ -40,6 +48,16 @@ class LockData : public ContextTest {
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_BINARY, const_cast<BYTE*>(bytes.data()),
                               static_cast<DWORD>(bytes.size())),
               static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  // Another process changes a value of the printer's data: the next read here loads the
+  // printer anew, and that load's allocations are the platform's own to fail.
+  void ChangedElsewhere() {
+    ASSERT_EQ(InChild([&] {
+                BYTE b = 1;
+                return SetPrinterDataW(printer_, const_cast<LPWSTR>(u"ChangedElsewhere"), REG_BINARY, &b, 1) ==
+                       ERROR_SUCCESS;
+              }),
+              0);
   }
   DWORD DataWord(const char16_t* name) {
     const auto b = Data(name);
@@ -148,6 +166,97 @@ TEST_F(LockData, LoadStopsAtTheFirstMissingValue) {
   WriteFieldRawById(ctx_, 10425, 1);
   WriteFieldRawById(ctx_, fid::kdmLockDstResolutionBoth, 0xFFFF);
   EXPECT_EQ(LoadLockData(printer_, ctx_), 0);
+}
+
+// A lock read that failed (the platform out of memory in it) is never taken for a lock,
+// byte or copy that is not there: each read answers -1 with the read's error and leaves what
+// it reads into as it was; a value that is not there still answers 0.
+TEST_F(LockData, AReadThatFailsIsToldFromAValueNotThere) {
+  for (WORD id = 10419; id <= 10426; ++id) WriteFieldRawById(ctx_, id, 0);
+  WriteFieldRawById(ctx_, 10419, 1);  // tray locked
+  WriteFieldRawById(ctx_, 13, 3);
+  const DWORD size = GetSettingsBufferSize();
+  ASSERT_NE(ctx_->work->lockDefaults, nullptr);
+  std::memset(ctx_->work->lockDefaults, 0x22, size);
+  BYTE bits = 0xEE;
+  DWORD mode = 7;
+  struct Case {
+    const char* what;
+    const char16_t* value;
+    std::vector<BYTE> stored;
+    std::function<int()> read;
+    std::function<bool()> untouched;
+  } cases[] = {
+      {"lock value", u"LockTrayData", {7, 0, 0, 0}, [&] { return LoadLockData(printer_, ctx_); },
+       [&] { return ReadFieldRawById(ctx_, 13) == 3u; }},
+      {"locked defaults", u"LockDefaultData", std::vector<BYTE>(size, 0x11),
+       [&] { return LoadLockDefaultData(printer_, ctx_); },
+       [&] { return ctx_->work->lockDefaults[0] == 0x22 && ctx_->work->lockDefaults[size - 1] == 0x22; }},
+      {"lock byte", u"kdmLock000InfoBit", {0x02}, [&] { return ReadLockInfoBits(printer_, &bits, 10418); },
+       [&] { return bits == 0xEE; }},
+      {"authentication mode", u"AuthenticationMode", {1, 0, 0, 0},
+       [&] { return ReadAuthenticationMode(printer_, &mode); }, [&] { return mode == 7u; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(c.value));
+    EXPECT_EQ(c.read(), 0);  // not there
+    EXPECT_TRUE(c.untouched());
+    Put(c.value, c.stored);
+    ChangedElsewhere();
+    int answer = 0;
+    SetLastError(ERROR_SUCCESS);
+    {
+      FailPlatformAllocation failing(1);
+      answer = c.read();
+      ASSERT_TRUE(failing.Fired());
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_TRUE(c.untouched());
+    EXPECT_EQ(c.read(), 1);
+  }
+}
+
+// The device sheet's merge with the media type locked, its printer-data reads failing (a
+// handle the platform does not know: ERROR_INVALID_HANDLE): the merge fails with the read's
+// error rather than answer success with the person's own media type standing.
+TEST_F(LockData, AMergeFailsWhenALockedValueCannotBeRead) {
+  constexpr DWORD kDeviceMerge = MERGE_IN_BUFFER | 0x2 | 0x4000000;
+  for (WORD id = 10419; id <= 10426; ++id) WriteFieldRawById(ctx_, id, 0);
+  WriteFieldRawById(ctx_, 10420, 1);  // media locked
+  Put(u"LockMediaData", {7, 0, 0, 0});
+  WriteFieldRawById(ctx_, 54, 3);
+  HANDLE own = ctx_->hPrinter;
+  ctx_->hPrinter = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5EAD0001));
+  SetLastError(ERROR_SUCCESS);
+  const int merged = MergeDevmode(ctx_, nullptr, kDeviceMerge);
+  const DWORD error = GetLastError();
+  ctx_->hPrinter = own;
+  EXPECT_EQ(merged, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(ReadFieldRawById(ctx_, 54), 3u);
+  // With the printer's own handle the locked value is taken.
+  ASSERT_EQ(MergeDevmode(ctx_, nullptr, kDeviceMerge), 1);
+  EXPECT_EQ(ReadFieldRawById(ctx_, 54), 7u);
+}
+
+// The default-settings save of a printer without a default section takes the stored locked
+// defaults; when their read fails (ERROR_INVALID_HANDLE) nothing is saved from the current
+// settings in their place: the save answers 0 with the read's error and writes no section.
+TEST_F(LockData, ADefaultSaveWritesNothingWhenTheLockedDefaultsCannotBeRead) {
+  Put(u"LockDefaultData", std::vector<BYTE>(GetSettingsBufferSize(), 0));
+  ASSERT_NE(ctx_->work->lockDefaults, nullptr);
+  ASSERT_EQ(ReadDefaultSection(ctx_), 0) << "a new printer has no default section";
+  HANDLE own = ctx_->hPrinter;
+  ctx_->hPrinter = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5EAD0001));
+  SetLastError(ERROR_SUCCESS);
+  const int saved = SaveDefaultSettings(ctx_);
+  const DWORD error = GetLastError();
+  ctx_->hPrinter = own;
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(ReadDefaultSection(ctx_), 0);
 }
 
 }  // namespace
