@@ -518,8 +518,10 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
       if (lstrcmpiW(source, copy) != 0 || !PathExists(copy)) SyncFile(source, FindFileName(source), 2, context);
       if (!PathExists(copy)) {
         if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
-      } else if (!(flags & 0x1000) && !HasSettingFileVersion(copy, context)) {
-        if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
+      } else if (!(flags & 0x1000)) {
+        // A copy whose version could not be read is not imported over, nor counted done.
+        const int version = HasSettingFileVersion(copy, context);
+        if (version < 0 || (!version && !ImportSettingFile(copy, source, 0, context))) ok = 0;
       }
     }
     if (flags & 0x20) DeleteFileForce(copy);
