@@ -865,7 +865,12 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         ReinitPaperSizeChoices(context);
         break;
       case kFileDeleteButton:
-        if (DeleteFileW(path)) DeletePackage(path, context);
+        // The file is gone; a package whose list could not be read stays, and the person is
+        // told why.
+        if (DeleteFileW(path) && !DeletePackage(path, context)) {
+          const DWORD error = GetLastError();
+          ShowSystemErrorText(context, error ? error : kNoErrorText, parent, path);
+        }
         break;
       default: break;
     }
