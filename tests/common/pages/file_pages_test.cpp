@@ -596,6 +596,46 @@ TEST_F(FileDialogTest, LoadingAMissingFileNamesIt) {
   EXPECT_EQ(context->work->sheet.fileCommand, 0);
 }
 
+// A settings file whose reads fail is told as a file that could not be read, with the file and
+// the system's reason, at each of its reads: never as a file of another printer. Read whole, a
+// file without this printer's settings is refused as one.
+TEST_F(FileDialogTest, LoadingAFileThatCannotBeReadSaysWhy) {
+  DriverContext* context = Start();
+  ASSERT_NE(context, nullptr);
+  const std::u16string file = u"C:\\Users\\me\\other.kst";
+  root_.WriteFile(file, "[Another Printer]\r\nKstVersion=322\r\n");
+  auto load = [&](int failingRead, int* seen) {
+    plat::ui::ClearMessageBoxes();
+    bool open = false;
+    plat::ui::QueueStep([&] {
+      HWND dialog = plat::ui::ActiveModal();
+      ASSERT_NE(dialog, nullptr);
+      SetDlgItemTextW(dialog, 1152, file.c_str());
+      SendMessageW(dialog, WM_COMMAND, 5002, 0);
+    });
+    CancelStillOpen(&open);
+    {
+      FailAtStep failing("ini read other.kst", failingRead);
+      ShowPage(context, 4, 4002, nullptr);
+      *seen = failing.Seen();
+      EXPECT_EQ(failing.Fired(), failingRead > 0);
+    }
+    EXPECT_TRUE(open);
+  };
+  int reads = 0;
+  load(0, &reads);
+  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"The settings file " + file + u" cannot be loaded."});
+  ASSERT_GT(reads, 1);
+  for (int k = 1; k <= reads; ++k) {
+    SCOPED_TRACE("read " + std::to_string(k));
+    int seen = 0;
+    load(k, &seen);
+    const std::vector<std::u16string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(file + u"\r\n\r\n", 0), 0u) << U8(boxes[0]);
+  }
+}
+
 std::string BitmapBytes() {
   std::string bytes(58, '\0');
   bytes[0] = 'B';
