@@ -543,9 +543,13 @@ int DeletePackage(const WCHAR* userFile, DriverContext* context) {
   auto* names = static_cast<WCHAR(*)[MAX_PATH]>(AllocMem(sizeof(WCHAR[MAX_PATH])));
   if (!names) return 0;
   const int listed = ReadPackageFileNames(list, names, 1, context);
+  const DWORD error = GetLastError();
   if (listed == 1) RemoveDirectoryTree(names[0]);
   FreeMem(names);
-  if (listed < 0) return 0;
+  if (listed < 0) {
+    SetLastError(error);
+    return 0;
+  }
   DeleteFileForce(list);
   return 1;
 }
