@@ -302,6 +302,7 @@ DWORD ReadFieldFromBuffer(DriverContext*, const SettingField* descriptor, BYTE* 
 int SettingsFileRespectsLocks(DriverContext* context, const WCHAR* file, const WCHAR* section, DWORD) {
   constexpr WORD kLocked[] = {13, 54, 56, 91, 209, 58, 15, 152, 38, 39};
   for (WORD id : kLocked)
-    if (!CheckLockedFeatureValue(context, file, section, GetFieldName(context, id), id)) return 0;
+    if (const int holds = CheckLockedFeatureValue(context, file, section, GetFieldName(context, id), id); holds != 1)
+      return holds;
   return 1;
 }

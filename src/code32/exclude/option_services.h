@@ -49,4 +49,6 @@ int WriteActionField(DriverContext* context, SettingField* descriptor, DWORD val
 // The field's raw value in another settings buffer (by that buffer's own area offsets); 0
 // when it lies outside.
 DWORD ReadFieldFromBuffer(DriverContext* context, const SettingField* descriptor, BYTE* buffer);
+// 1 when the file's values of the locked fields agree with the settings (CheckLockedFeatureValue),
+// 0 at the first that does not; -1, with the read's error, when one could not be read.
 int SettingsFileRespectsLocks(DriverContext* context, const WCHAR* file, const WCHAR* section, DWORD flags);

@@ -124,7 +124,15 @@ std::int32_t LoadFileItem(DriverContext* context, const void* record) {
   if (path.empty()) return Refuse(context, API_FILE_UNUSABLE);
   if (AnyLockBitSet(context)) {
     const WCHAR* name = GetPrinterDisplayName(context);
-    if (!SettingsFileRespectsLocks(context, path.c_str(), name ? name : u"", 0)) return -1;
+    const int respects = SettingsFileRespectsLocks(context, path.c_str(), name ? name : u"", 0);
+    if (respects < 0) {
+      // A file whose values could not be read is not one that breaks a lock.
+      const DWORD why = GetLastError();
+      Refuse(context, API_INTERNAL);
+      SetLastError(why);
+      return -1;
+    }
+    if (!respects) return -1;
   }
   if (context->work) context->work->chapterDataLoaded = 1;
   // A file missing some keys loads what it holds; only its status tells a refused file.

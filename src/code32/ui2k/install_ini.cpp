@@ -535,8 +535,10 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
         ok = 0;
       } else if (copyLook == ReadAnswer::kNotThere) {
         if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
-      } else if (!(flags & 0x1000) && !HasSettingFileVersion(copy, context)) {
-        if (!ImportSettingFile(copy, source, 0, context)) ok = 0;
+      } else if (!(flags & 0x1000)) {
+        // A copy whose version could not be read is not imported over, nor counted done.
+        const int version = HasSettingFileVersion(copy, context);
+        if (version < 0 || (!version && !ImportSettingFile(copy, source, 0, context))) ok = 0;
       }
     }
     if (flags & 0x20) DeleteFileForce(copy);

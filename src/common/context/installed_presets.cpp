@@ -85,13 +85,6 @@ bool HasExactHeader(const WCHAR* file, DriverContext* context, bool* exact) {
   return true;
 }
 
-// A shipped preset that applies here. The model test keeps the refresh of InstallDefaultPresets
-// from adding back at once a preset it has just dropped as not for this model.
-bool PassesConditions(const WCHAR* file, DriverContext* context) {
-  return IsSettingFileEnabled(file, context) && EvaluateSettingFileConditions(file, context) &&
-         IsSettingFileForThisModel(file, context) && IsFileStampFreeUnderTintBlock(file, context);
-}
-
 constexpr DWORD MSG_PRESETS_DROPPED = 10017;
 
 constexpr DWORD kRefreshFlags = RIP_REGISTER | RIP_CONDITIONS | RIP_ADD;
@@ -222,7 +215,12 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       WCHAR name[kTitleChars] = {}, comment[kTitleChars] = {};
       ReadPresetTitle(file, ListLanguageSection(context), name, comment);
       if (flags & RIP_CONDITIONS) {
-        if (PassesConditions(file, context)) {
+        // The model test keeps the refresh of InstallDefaultPresets from adding back at once a
+        // preset it has just dropped as not for this model. A file whose checks could not be
+        // read fails the registration with the read's error.
+        const int applies = SettingFileAppliesHere(file, context, true);
+        if (applies < 0) return -1;
+        if (applies) {
           int registered = 0;
           if (flags & RIP_INSTALL) {
             if (n + 1 > kInstalledPresetLimit) break;
@@ -244,7 +242,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
             if (!exact && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
           }
         }
-      } else if (IsSettingFileEnabled(file, context)) {
+      } else if (const int enabled = IsSettingFileEnabled(file, context)) {
+        if (enabled < 0) return -1;
         if (n + 1 > kInstalledPresetLimit) break;
         const int registered = RegisterPresetEntry(userIni, copy, name, comment, 0, context);
         if (registered < 0) return -1;
@@ -299,7 +298,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
           // A copy the disk refused fails with the copy's own error (full, read-only), not
           // with the missing file a later read of it would name.
           if (!CopyFileNormal(file, copy, TRUE)) return -1;
-          if (!HasSettingFileVersion(copy, context) && !ImportSettingFile(copy, file, SFT_PRESET, context)) return -1;
+          const int version = HasSettingFileVersion(copy, context);
+          if (version < 0 || (!version && !ImportSettingFile(copy, file, SFT_PRESET, context))) return -1;
         }
       }
       result = 1;
@@ -391,9 +391,13 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
       for (const KnownPresetEntry& entry : current) {
         bool keep = true;
         if (HasExtension(entry.filePath, u"ksr")) {
-          if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped))
-            keep = IsSettingFileEnabled(source, context) && EvaluateSettingFileConditions(source, context) &&
-                   IsSettingFileForThisModel(source, context);
+          if (const WCHAR* source = MatchingShippedFile(entry.filePath, shipped)) {
+            // A shipped file whose checks could not be read drops nothing: the refresh fails
+            // with the read's error.
+            const int applies = SettingFileAppliesHere(source, context, false);
+            if (applies < 0) return -1;
+            keep = applies == 1;
+          }
         } else if (HasExtension(entry.filePath, nullptr)) {
           // A preset whose file's look failed is not judged (nor dropped): the refresh fails.
           const ReadAnswer look = LookAtFile(entry.filePath, nullptr);

@@ -285,9 +285,12 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
   if (!previousUser.Keep(path) || !previousList.Keep(list)) return 0;
   // The package the list names now belongs to the settings this save replaces: it goes once
   // the save is whole, so that a file has one package folder. Only a package folder under
-  // the settings root is taken (ReadPackageFileNames refuses any other).
+  // the settings root is taken (ReadPackageFileNames refuses any other). A list that could not
+  // be read fails the save before its commits: its package would stay, named by nothing.
   WCHAR replaced[1][MAX_PATH] = {};
-  if (listed && ReadPackageFileNames(list, replaced, 1, context) != 1) replaced[0][0] = 0;
+  const int replacedNames = listed ? ReadPackageFileNames(list, replaced, 1, context) : 0;
+  if (replacedNames < 0) return 0;
+  if (replacedNames != 1) replaced[0][0] = 0;
   if (listed && !package.Commit()) return 0;
   if (!user.Commit()) return 0;
   // A list that is not there needs no removal; one whose look failed is not taken for gone.

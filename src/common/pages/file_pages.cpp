@@ -180,6 +180,13 @@ bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path,
   WorkArea* work = context->work;
   work->settingsFileStatus = 0;
   LoadSettingsFile(context->hPrinter, path, mode, context);
+  // A file that could not be read is told as such, with the system's reason and the file.
+  if (work->settingsFileStatus == SFS_UNREADABLE) {
+    const DWORD error = GetLastError();
+    PopSettingsSnapshot(context, 1);
+    ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+    return false;
+  }
   if (mode == kTestLoadMode && page && page->pageId == kFileOpenPage && work->settingsFileStatus == 0) {
     const WCHAR* display = GetPrinterDisplayName(context);
     const WCHAR* model = GetModelName(context);
@@ -890,7 +897,12 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         ReinitPaperSizeChoices(context);
         break;
       case kFileDeleteButton:
-        if (DeleteFileW(path)) DeletePackage(path, context);
+        // The file is gone; a package whose list could not be read stays, and the person is
+        // told why.
+        if (DeleteFileW(path) && !DeletePackage(path, context)) {
+          const DWORD error = GetLastError();
+          ShowSystemErrorText(context, error ? error : kNoErrorText, parent, path);
+        }
         break;
       default: break;
     }

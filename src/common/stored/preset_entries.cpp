@@ -48,13 +48,6 @@ void Widen(WCHAR* out, const char* text) {
   out[i] = 0;
 }
 
-// A shipped preset that applies here. The model test keeps the refresh of InstallDefaultPresets
-// from adding back at once a preset it has just dropped as not for this model.
-bool PassesConditions(const WCHAR* file, DriverContext* context) {
-  return IsSettingFileEnabled(file, context) && EvaluateSettingFileConditions(file, context) &&
-         IsSettingFileForThisModel(file, context) && IsFileStampFreeUnderTintBlock(file, context);
-}
-
 }  // namespace
 
 void ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
@@ -68,7 +61,12 @@ void ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR
 int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* name, const WCHAR* comment, DWORD flags,
                         DriverContext* context) {
   if (!context || !context->work || !copy || !copy[0] || !userIni || !IsDriveLetterPath(userIni)) return 0;
-  if ((flags & RIP_CONDITIONS) && PathExists(copy) && !PassesConditions(copy, context)) return 0;
+  // A copy whose checks could not be read is not registered, nor taken for one that does not
+  // apply: the registration fails with the read's error.
+  if ((flags & RIP_CONDITIONS) && PathExists(copy)) {
+    const int applies = SettingFileAppliesHere(copy, context, true);
+    if (applies <= 0) return applies;
+  }
   // A list that could not be read is a failure, never a list without the entry.
   int count = 0;
   if (!ReadPresetCount(context, &count)) return -1;

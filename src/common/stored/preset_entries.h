@@ -33,8 +33,8 @@ static_assert(sizeof(KnownPresetEntry) == 1547 * sizeof(WCHAR), "a known preset 
 // Appends a preset whose file is the user copy; an empty name becomes "NoName". With
 // RIP_CONDITIONS a disabled file, one whose conditions fail, one not for this model or one
 // that fails the tint rule is skipped, and a copy the list already names is never listed
-// twice. 1 when appended, 0 when not to be listed, -1 (with the failing write's error) when
-// the list could not take it.
+// twice. 1 when appended, 0 when not to be listed, -1 (with the failing call's error) when
+// the list could not take it or the copy's checks or the list could not be read.
 int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* name, const WCHAR* comment, DWORD flags,
                         DriverContext* context);
 // "setname" and "setcomment" of the file's section (260 characters each).

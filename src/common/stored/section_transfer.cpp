@@ -131,14 +131,28 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
   }
   char* textBuffer = save ? buffers.sectionText : nullptr;
 
-  if (!CheckSettingsFileHeader(path, section, flags, !(flags & SFT_QUIET), context, memorySection, textBuffer,
-                               &cursor, true)) {
+  // A header or a locked value that could not be read leaves the file unread, with the read's
+  // error: neither a file of another printer nor one that breaks a lock.
+  auto unreadable = [&] {
+    const DWORD error = GetLastError();
+    SetSettingsFileStatus(context, SFS_UNREADABLE);
+    SetLastError(error);
+    return FALSE;
+  };
+  const int header = CheckSettingsFileHeader(path, section, flags, !(flags & SFT_QUIET), context, memorySection,
+                                             textBuffer, &cursor, true);
+  if (header < 0) return unreadable();
+  if (header == 0) {
     SetSettingsFileStatus(context, SFS_HEADER_MISMATCH);
     return TRUE;
   }
-  if (flags == SFT_LOAD && AnyLockBitSet(context) && !CheckLockedFeatureValues(context, path, section, flags)) {
-    SetSettingsFileStatus(context, SFS_LOCKED_VALUE_DIFFERS);
-    return FALSE;
+  if (flags == SFT_LOAD && AnyLockBitSet(context)) {
+    const int locks = CheckLockedFeatureValues(context, path, section, flags);
+    if (locks < 0) return unreadable();
+    if (locks == 0) {
+      SetSettingsFileStatus(context, SFS_LOCKED_VALUE_DIFFERS);
+      return FALSE;
+    }
   }
 
   BOOL result = TRUE;

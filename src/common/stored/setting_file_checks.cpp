@@ -110,17 +110,18 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-BOOL HasSettingFileVersion(const WCHAR* file, DriverContext* context) {
-  if (!context || !context->work || !file || !file[0]) return FALSE;
+int HasSettingFileVersion(const WCHAR* file, DriverContext* context) {
+  if (!context || !context->work || !file || !file[0]) return 0;
   WCHAR value[16] = {};
-  ReadIniString(GetPrinterSectionName(context), u"KstVersion", u"", value, 16, file);
-  return value[0] ? TRUE : FALSE;
+  if (!ReadIniStringChecked(GetPrinterSectionName(context), u"KstVersion", u"", value, 16, file)) return -1;
+  return value[0] ? 1 : 0;
 }
 
-BOOL IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key) {
-  if (!file || !section || !key) return FALSE;
-  const INT value = ReadIniInt(section, key, 0x7FFF, file);
-  return value != 0x7FFF && value != 0 ? TRUE : FALSE;
+int IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key) {
+  if (!file || !section || !key) return 0;
+  INT value = 0x7FFF;
+  if (!ReadIniIntChecked(section, key, 0x7FFF, file, &value)) return -1;
+  return value != 0x7FFF && value != 0 ? 1 : 0;
 }
 
 BOOL ExpandPathMacros(WCHAR* path, DWORD capacity, int mode, DriverContext* context) {
@@ -273,7 +274,7 @@ int EvaluateConditionExpression(const char* text, bool carried, ConditionTokenVa
   return result ? 1 : 0;
 }
 
-bool EvaluateConditionGroups(const WCHAR* file, ConditionTokenValueFn value, void* data) {
+int EvaluateConditionGroups(const WCHAR* file, ConditionTokenValueFn value, void* data) {
   bool result = true;
   for (int a = 0; a <= 9 && result; ++a) {
     for (int b = 0; b <= 9; ++b) {
@@ -284,32 +285,35 @@ bool EvaluateConditionGroups(const WCHAR* file, ConditionTokenValueFn value, voi
       for (; narrow[i]; ++i) key[i] = static_cast<WCHAR>(narrow[i]);
       key[i] = 0;
       WCHAR wide[kConditionTextChars] = {};
-      ReadIniString(kConditionSection, key, u"", wide, kConditionTextChars - 1, file);
+      // A condition that could not be read is not one that is not there.
+      if (!ReadIniStringChecked(kConditionSection, key, u"", wide, kConditionTextChars - 1, file)) return -1;
       if (!wide[0]) break;
       char text[kConditionTextChars * 2] = {};
       WideToAnsi(text, wide, static_cast<int>(sizeof text));
       const int held = EvaluateConditionExpression(text, result, value, data);
-      if (held < 0) return false;
+      if (held < 0) return 0;
       result = held == 1;
       if (result) break;
     }
   }
-  return result;
+  return result ? 1 : 0;
 }
 
-BOOL EvaluateSettingFileConditions(const WCHAR* file, DriverContext* context) {
-  if (!context || !file) return FALSE;
+int EvaluateSettingFileConditions(const WCHAR* file, DriverContext* context) {
+  if (!context || !file) return 0;
   const ControlNameEntry* entry = FindFeatureByName("KPD_ConditionOption");
-  if (!entry) return TRUE;
+  if (!entry) return 1;
   const ImageRef option = FindOptionByItemId(entry->itemId, context);
-  if (!option) return TRUE;
+  if (!option) return 1;
   ModelConditions conditions{context, option};
-  return EvaluateConditionGroups(file, ModelTokenValue, &conditions) ? TRUE : FALSE;
+  return EvaluateConditionGroups(file, ModelTokenValue, &conditions);
 }
 
-BOOL IsSettingFileEnabled(const WCHAR* file, DriverContext* context) {
-  if (!context || !context->work || !file) return FALSE;
-  return ReadIniInt(kDisableSection, GetModelName(context), 0, file) != 0 ? FALSE : TRUE;
+int IsSettingFileEnabled(const WCHAR* file, DriverContext* context) {
+  if (!context || !context->work || !file) return 0;
+  INT disabled = 0;
+  if (!ReadIniIntChecked(kDisableSection, GetModelName(context), 0, file, &disabled)) return -1;
+  return disabled != 0 ? 0 : 1;
 }
 
 BOOL IsSettingFileForThisModel(const WCHAR* file, DriverContext* context) {
@@ -329,13 +333,21 @@ BOOL IsSettingFileForThisModel(const WCHAR* file, DriverContext* context) {
   return i == length && !model[i] ? TRUE : FALSE;
 }
 
-BOOL IsFileStampFreeUnderTintBlock(const WCHAR* file, DriverContext* context) {
-  if (!context || !context->work || !file) return FALSE;
-  if (ReadFieldRawById(context, fid::kdmFunc2SelectTintBlockUI) == 0) return TRUE;
+int IsFileStampFreeUnderTintBlock(const WCHAR* file, DriverContext* context) {
+  if (!context || !context->work || !file) return 0;
+  if (ReadFieldRawById(context, fid::kdmFunc2SelectTintBlockUI) == 0) return 1;
   bool known = false;
   const WCHAR* section = SettingsSectionOf(file, context, &known);
-  if (!known) return FALSE;
+  if (!known) return 0;
   WCHAR value[16] = {};
-  ReadIniString(section, u"kdmFuncSelectWaterMark", u"", value, 16, file);
-  return !value[0] || (value[0] == u'0' && value[1] == 0) ? TRUE : FALSE;
+  if (!ReadIniStringChecked(section, u"kdmFuncSelectWaterMark", u"", value, 16, file)) return -1;
+  return !value[0] || (value[0] == u'0' && value[1] == 0) ? 1 : 0;
+}
+
+int SettingFileAppliesHere(const WCHAR* file, DriverContext* context, bool stampRule) {
+  int holds = IsSettingFileEnabled(file, context);
+  if (holds == 1) holds = EvaluateSettingFileConditions(file, context);
+  if (holds == 1) holds = IsSettingFileForThisModel(file, context) ? 1 : 0;
+  if (holds == 1 && stampRule) holds = IsFileStampFreeUnderTintBlock(file, context);
+  return holds;
 }

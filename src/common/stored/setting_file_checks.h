@@ -11,10 +11,14 @@ struct DriverContext;
 // longer than its key.
 constexpr int kConditionTextChars = 260;
 
-// True when the file's printer section holds "KstVersion".
-BOOL HasSettingFileVersion(const WCHAR* file, DriverContext* context);
-// True when the integer key is present and not 0.
-BOOL IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
+// The reads of a file's checks below answer 1 or 0, or -1 with the read's own error as the
+// last error when the file could not be read: a check that could not be made is neither
+// passed nor failed.
+
+// 1 when the file's printer section holds "KstVersion", 0 when not, -1 when unread.
+int HasSettingFileVersion(const WCHAR* file, DriverContext* context);
+// 1 when the integer key is present and not 0, 0 when not, -1 when unread.
+int IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
 
 // Expands the macro prefix of a shipped name in place ("X:" kept; "%windir%", "%sysdir%",
 // "..\", ".\", anything else relative). Mode 1 (settings files) takes the printer driver
@@ -50,18 +54,26 @@ using ConditionTokenValueFn = int (*)(const char* token, void* data);
 // long (the file then does not apply).
 int EvaluateConditionExpression(const char* text, bool carried, ConditionTokenValueFn value, void* data);
 // The groups of [condition] ("ConditionOption<a>_<b>", a and b 0-9): the keys of one group
-// are alternatives, every group must hold. True when the file applies.
-bool EvaluateConditionGroups(const WCHAR* file, ConditionTokenValueFn value, void* data);
+// are alternatives, every group must hold. 1 when the file applies, 0 when not, -1 when a
+// key could not be read.
+int EvaluateConditionGroups(const WCHAR* file, ConditionTokenValueFn value, void* data);
 // The groups against the model's "KPD_ConditionOption" option: a token names one of its
 // values and holds when the rules disable that value. A model without the option, or a
 // file without [condition], applies; a token that names no value disables the file.
-BOOL EvaluateSettingFileConditions(const WCHAR* file, DriverContext* context);
+// 1, 0, or -1 when unread.
+int EvaluateSettingFileConditions(const WCHAR* file, DriverContext* context);
 
-// False when [disable] holds a non-zero value under the context's model name.
-BOOL IsSettingFileEnabled(const WCHAR* file, DriverContext* context);
+// 0 when [disable] holds a non-zero value under the context's model name, 1 when not, -1
+// when unread.
+int IsSettingFileEnabled(const WCHAR* file, DriverContext* context);
 // With the tint-block page off (kdmFunc2SelectTintBlockUI 0) every file; with it on only a
 // file whose name without folder and extension is the context's model name (any case).
 BOOL IsSettingFileForThisModel(const WCHAR* file, DriverContext* context);
 // With the tint-block page on (kdmFunc2SelectTintBlockUI), only "ksr" and "ksd" files
-// whose settings leave kdmFuncSelectWaterMark 0 or absent pass; otherwise every file.
-BOOL IsFileStampFreeUnderTintBlock(const WCHAR* file, DriverContext* context);
+// whose settings leave kdmFuncSelectWaterMark 0 or absent pass (1); otherwise every file.
+// -1 when unread.
+int IsFileStampFreeUnderTintBlock(const WCHAR* file, DriverContext* context);
+// A shipped file that applies to this printer: enabled, its conditions hold, for this
+// model and, with stampRule, free of a stamp under the tint-block page; the checks in that
+// order, the first that does not pass answering (0, or -1 when unread).
+int SettingFileAppliesHere(const WCHAR* file, DriverContext* context, bool stampRule);

@@ -48,11 +48,15 @@ DWORD ParseDecimal(const WCHAR* text) {
   return negative ? 0u - value : value;
 }
 
-DWORD ReadHeaderValue(const WCHAR* key, const WCHAR* path, const WCHAR* section, const char* memorySection,
-                      LONG* cursor) {
-  const INT value = memorySection ? ReadIniIntFromMemory(key, kUnsetHeaderValue, memorySection, cursor)
-                                  : ReadIniInt(section, key, kUnsetHeaderValue, path);
-  return static_cast<DWORD>(value);
+// A header key from the memory section, or from the file when there is none; false, with the
+// read's error, when the file could not be read (never taken for a key that is not there).
+bool ReadHeaderValue(const WCHAR* key, const WCHAR* path, const WCHAR* section, const char* memorySection,
+                     LONG* cursor, DWORD* value) {
+  INT read = kUnsetHeaderValue;
+  if (memorySection) read = ReadIniIntFromMemory(key, kUnsetHeaderValue, memorySection, cursor);
+  else if (!ReadIniIntChecked(section, key, kUnsetHeaderValue, path, &read)) return false;
+  *value = static_cast<DWORD>(read);
+  return true;
 }
 
 // Runs the device-mode conversion when the file's settings version is an older one of the
@@ -113,21 +117,24 @@ BOOL WriteSettingsFileHeader(const WCHAR* path, char* textBuffer, DriverContext*
   return all;
 }
 
-BOOL CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags, bool showWarning,
-                             DriverContext* context, const char* memorySection, char* textBuffer, LONG* cursor,
-                             bool allowSameSeries) {
-  if (!context || !context->product) return FALSE;
+int CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags, bool showWarning,
+                            DriverContext* context, const char* memorySection, char* textBuffer, LONG* cursor,
+                            bool allowSameSeries) {
+  if (!context || !context->product) return 0;
   const DWORD noFullHeader = SFT_STAMP | SFT_FREESIZE | SFT_CURFREESIZE | SFT_TEXTFILE;
   const bool load = flags & SFT_LOAD;
   const bool import = flags & SFT_IMPORT;
   if (!(flags & noFullHeader)) {
     if (import || !load) {
       if (!load) WriteSettingsFileHeader(path, textBuffer, context, section, cursor, false);
-      return TRUE;
+      return 1;
     }
-    const DWORD version = ReadHeaderValue(kKeyVersion, path, section, memorySection, cursor);
-    const DWORD machine = ReadHeaderValue(kKeyMachine, path, section, memorySection, cursor);
-    const DWORD language = ReadHeaderValue(kKeyLanguage, path, section, memorySection, cursor);
+    // A header that could not be read is not one that does not match.
+    DWORD version = kUnsetHeaderValue, machine = kUnsetHeaderValue, language = kUnsetHeaderValue;
+    if (!ReadHeaderValue(kKeyVersion, path, section, memorySection, cursor, &version) ||
+        !ReadHeaderValue(kKeyMachine, path, section, memorySection, cursor, &machine) ||
+        !ReadHeaderValue(kKeyLanguage, path, section, memorySection, cursor, &language))
+      return -1;
     const DWORD own = context->product->settingsFileVersion;
     const bool versionOk = allowSameSeries ? IsSameVersionSeries(version, own) : version == own;
     const bool fails = version == kUnsetHeaderValue || machine == kUnsetHeaderValue ||
@@ -137,24 +144,27 @@ BOOL CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flag
       // The settings API never shows the warning.
       if (showWarning && !(flags & SFT_QUALITY) && !IsSettingsApiBuild())
         ShowWarningWithText(context, nullptr, MSG_SETTINGS_HEADER_MISMATCH, path);
-      return FALSE;
+      return 0;
     }
     UpgradeFromFileVersion(context, version);
-    return TRUE;
+    return 1;
   }
   if (flags & (SFT_STAMP | SFT_FREESIZE)) {
     if (load && !import) {
-      UpgradeFromFileVersion(context, ReadHeaderValue(kKeyVersion, path, section, memorySection, cursor));
+      // An unread version is not loaded unconverted.
+      DWORD version = kUnsetHeaderValue;
+      if (!ReadHeaderValue(kKeyVersion, path, section, memorySection, cursor, &version)) return -1;
+      UpgradeFromFileVersion(context, version);
     } else if (!load) {
       WriteSettingsFileHeader(path, textBuffer, context, section, cursor, true);
     }
-    return TRUE;
+    return 1;
   }
-  return TRUE;
+  return 1;
 }
 
-BOOL CheckLockedFeatureValue(DriverContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
-                             WORD fieldId) {
+int CheckLockedFeatureValue(DriverContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
+                            WORD fieldId) {
   bool locked = false;
   switch (fieldId) {
     case fid::dmDefaultSource: locked = IsTrayLocked(context); break;
@@ -168,33 +178,37 @@ BOOL CheckLockedFeatureValue(DriverContext* context, const WCHAR* path, const WC
     case fid::kdmDstResolutionH: locked = IsResolutionLocked(context); break;
     case fid::kdmDstResolutionBoth:
       if (IsResolutionLocked(context)) {
-        if (CheckFeature38Lock(context) < 0) return FALSE;
+        if (CheckFeature38Lock(context) < 0) return 0;
         locked = true;
       }
       break;
     default: break;
   }
-  if (!locked) return TRUE;
-  if (!key || !key[0]) return FALSE;
+  if (!locked) return 1;
+  if (!key || !key[0]) return 0;
   WCHAR text[16] = {};
-  if (ReadIniString(section, key, u"", text, 16, path) == 0 || !text[0]) return FALSE;
+  // A value that could not be read is not one that differs.
+  if (!ReadIniStringChecked(section, key, u"", text, 16, path)) return -1;
+  if (!text[0]) return 0;
   const DWORD value = ParseDecimal(text);
-  if (fieldId == fid::kdmNUPPOSTKind && IsNupAllLocked(context)) return value >= 1 && value <= 4;
-  return value == ReadFieldRawById(context, fieldId);
+  if (fieldId == fid::kdmNUPPOSTKind && IsNupAllLocked(context)) return value >= 1 && value <= 4 ? 1 : 0;
+  return value == ReadFieldRawById(context, fieldId) ? 1 : 0;
 }
 
-BOOL CheckLockedFeatureValues(DriverContext* context, const WCHAR* path, const WCHAR* section, DWORD) {
+int CheckLockedFeatureValues(DriverContext* context, const WCHAR* path, const WCHAR* section, DWORD) {
   static constexpr WORD kLockedFields[] = {fid::dmDefaultSource,  fid::kdmMediaType,         fid::kdmFuncSelectNup,
                                            fid::kdmNUPPOSTKind,   fid::kdmPrnMethod,         fid::kdmFuncSelectDuplex,
                                            fid::dmColor,          fid::kdmDstResolutionBoth, fid::kdmDstResolutionW,
                                            fid::kdmDstResolutionH};
   for (WORD id : kLockedFields) {
-    if (!CheckLockedFeatureValue(context, path, section, GetFieldName(context, id), id)) {
+    const int holds = CheckLockedFeatureValue(context, path, section, GetFieldName(context, id), id);
+    if (holds < 0) return -1;
+    if (!holds) {
       ShowWarningWithText(context, nullptr, MSG_SETTINGS_LOCKED_VALUE, path);
-      return FALSE;
+      return 0;
     }
   }
-  return TRUE;
+  return 1;
 }
 
 DWORD SplitLinesToMultiString(WCHAR* text, DWORD length) {

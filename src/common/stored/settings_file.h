@@ -74,18 +74,20 @@ BOOL WriteSettingsFileHeader(const WCHAR* path, char* textBuffer, DriverContext*
 // older version of the same series then has the device-mode conversion steps run on the
 // settings. Saves: writes the header into textBuffer (with the write offset) or the file.
 // Stamp and free-size transfers use "KstVersion" only; current-free-size and text-file
-// transfers have no header.
-BOOL CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags, bool showWarning,
-                             DriverContext* context, const char* memorySection, char* textBuffer, LONG* cursor,
-                             bool allowSameSeries);
+// transfers have no header. 1 or 0; -1, with no warning and the read's error as the last
+// error, when a load's header could not be read from the file.
+int CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags, bool showWarning,
+                            DriverContext* context, const char* memorySection, char* textBuffer, LONG* cursor,
+                            bool allowSameSeries);
 
 // The lock check of a plain load: for fields 13, 54, 56, 91, 209, 58, 15, 152, 38 and 39
 // in that order, a locked field's value in the file must be there and equal the current
 // one (N-up kind: 1 to 4 while all N-up kinds are locked). The first failure warns with
-// the file path and answers 0.
-BOOL CheckLockedFeatureValues(DriverContext* context, const WCHAR* path, const WCHAR* section, DWORD flags);
-BOOL CheckLockedFeatureValue(DriverContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
-                             WORD fieldId);
+// the file path and answers 0. A value that could not be read answers -1 with the read's
+// error as the last error, without the warning (it is not a value that differs).
+int CheckLockedFeatureValues(DriverContext* context, const WCHAR* path, const WCHAR* section, DWORD flags);
+int CheckLockedFeatureValue(DriverContext* context, const WCHAR* path, const WCHAR* section, const WCHAR* key,
+                            WORD fieldId);
 
 // Turns section text into the NUL-separated list of WritePrivateProfileSectionW in place:
 // each run of CR and LF characters becomes one NUL (so no empty entry ends the list early).

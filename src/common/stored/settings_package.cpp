@@ -128,8 +128,11 @@ bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* t
       const std::size_t chars = WideLength(source);
       if (chars < MAX_PATH) std::memcpy(t_unreadFile, source, (chars + 1) * sizeof(WCHAR));
       // The reader answers "file not found" for a section it did not find in a file it read.
-      t_unreadSectionOnly = why == ERROR_FILE_NOT_FOUND && PathExists(source);
-      SetLastError(why);
+      // A look at the file that failed tells its own error, never "not there" or "there".
+      const ReadAnswer look = why == ERROR_FILE_NOT_FOUND ? LookAtFile(source, nullptr) : ReadAnswer::kNotThere;
+      const DWORD lookError = GetLastError();
+      t_unreadSectionOnly = look == ReadAnswer::kValue;
+      SetLastError(look == ReadAnswer::kFailed ? lookError : why);
     }
   } else if (n >= kSectionChars - 2) {
     ok = false;  // a section that does not fit would be copied cut
@@ -486,7 +489,8 @@ int ReadPackageFileNames(const WCHAR* listFile, WCHAR (*names)[MAX_PATH], int co
   if (!listFile || !names || count <= 0) return 0;
   WCHAR root[MAX_PATH] = {};
   if (!PackageRoot(context, root)) return 0;
-  ReadIniString(kPackageSection, u"DefaultKst", u"", names[0], MAX_PATH, listFile);
+  // A list that could not be read names nothing to keep or remove: the read's error.
+  if (!ReadIniStringChecked(kPackageSection, u"DefaultKst", u"", names[0], MAX_PATH, listFile)) return -1;
   if (!IsOneLevelName(Below(names[0], root), 1)) {
     names[0][0] = 0;
     return 0;
@@ -501,7 +505,10 @@ int ReadPackageFileNames(const WCHAR* listFile, WCHAR (*names)[MAX_PATH], int co
     WCHAR key[32];
     Widen(key, narrow);
     WCHAR name[MAX_PATH] = {};
-    ReadIniString(kPackageSection, key, u"", name, MAX_PATH, listFile);
+    if (!ReadIniStringChecked(kPackageSection, key, u"", name, MAX_PATH, listFile)) {
+      for (int i = 0; i < stored; ++i) names[i][0] = 0;
+      return -1;
+    }
     if (!name[0]) break;
     if (!IsOneLevelName(Below(name, directory), 0)) continue;
     std::memcpy(names[stored++], name, sizeof name);
@@ -527,11 +534,22 @@ BOOL RemoveDirectoryTree(const WCHAR* path) {
 int DeletePackage(const WCHAR* userFile, DriverContext* context) {
   if (!userFile) return 0;
   WCHAR list[MAX_PATH] = {};
-  if (!ChangeExtension(list, userFile, u"lst") || !PathExists(list)) return 1;
+  if (!ChangeExtension(list, userFile, u"lst")) return 1;
+  // A list whose look or read failed stays, still naming its package, which a later save to
+  // the name removes: the delete answers the failing call's error.
+  const ReadAnswer look = LookAtFile(list, nullptr);
+  if (look == ReadAnswer::kNotThere) return 1;
+  if (look == ReadAnswer::kFailed) return 0;
   auto* names = static_cast<WCHAR(*)[MAX_PATH]>(AllocMem(sizeof(WCHAR[MAX_PATH])));
   if (!names) return 0;
-  if (ReadPackageFileNames(list, names, 1, context) == 1) RemoveDirectoryTree(names[0]);
+  const int listed = ReadPackageFileNames(list, names, 1, context);
+  const DWORD error = GetLastError();
+  if (listed == 1) RemoveDirectoryTree(names[0]);
   FreeMem(names);
+  if (listed < 0) {
+    SetLastError(error);
+    return 0;
+  }
   DeleteFileForce(list);
   return 1;
 }

@@ -51,14 +51,16 @@ void ForgetUnreadSettingsFile();
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under
 // "<settings root>\kova" (or climbs with "..") removes nothing but the list file. 1, or 0
-// when no buffer can be had.
+// with the failing call's error when no buffer can be had or the list could not be looked
+// at or read (the list then stays).
 int DeletePackage(const WCHAR* userFile, DriverContext* context);
 // Every file of the path's directory, then the directory; the result of the last step.
 BOOL RemoveDirectoryTree(const WCHAR* path);
 // The names a list file gives: "DefaultKst" first, kept only when it lies directly in a
 // package directory under "<settings root>\kova", then each "OtherFiles<n>" that lies
 // directly in that same directory (no "..", no other folder). Answers how many were stored
-// into names (count entries of MAX_PATH characters); 0 when "DefaultKst" is refused.
+// into names (count entries of MAX_PATH characters); 0 when "DefaultKst" is refused; -1,
+// with the read's error and no name, when the list could not be read.
 int ReadPackageFileNames(const WCHAR* listFile, WCHAR (*names)[MAX_PATH], int count, DriverContext* context);
 
 // "VANTEINFO" of [PrinterInformation] from the source into the target.

@@ -8,6 +8,7 @@
 
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "failing_step.h"
 #include "context/preset_apply.h"
 #include "context/settings_load_save.h"
 #include "job_control_double_log.h"
@@ -263,6 +264,32 @@ TEST_F(StatusLists, ASettingsFileWhoseJobItemsAreNotStoredIsRefused) {
   DoDisable(handle);
   ProcCast<JobControlDoubleResetProc>(GetProcAddress(library, "JobControlDoubleReset"))();
   FreeLibrary(library);
+}
+
+// A settings file whose locked value could not be read is not one that breaks the lock: the
+// load fails as an internal failure with the read's error, the settings as they were.
+TEST_F(StatusLists, ASettingsFileWhoseLockedValueCannotBeReadIsAnInternalFailure) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  WriteFieldRawById(handle, fid::dmCopies, 7);
+  ASSERT_EQ(SaveSettingsFile(handle->hPrinter, u"C:\\seven.kst", 0, handle), 1);
+  WriteFieldRawById(handle, fid::dmCopies, 2);
+  WriteFieldRawById(handle, 10419, 1);  // the tray lock
+  std::vector<BYTE> record(824, 0);
+  const char path[] = "C:\\seven.kst";
+  std::memcpy(record.data() + 4, path, sizeof path);
+  std::int32_t answer = 0;
+  bool fired = false;
+  {
+    FailAtStep failing("ini read seven.kst");
+    answer = DoSetStatus(handle, STI_SETTINGS_FILE, record.data(), nullptr, 0);
+    fired = failing.Fired();
+  }
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(DoGetLastError(handle), 100);
+  EXPECT_EQ(ReadFieldRawById(handle, fid::dmCopies), 2u);
+  DoDisable(handle);
 }
 
 // A preset is applied by its 1-based number within the saved presets; kind 1 has no layout.

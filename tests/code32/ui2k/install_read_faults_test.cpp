@@ -10,8 +10,10 @@
 
 #include "allocation_faults.h"
 #include "base/printer_paths.h"
+#include "base/settings_dirs.h"
 #include "context/context_create.h"
 #include "first_run_defaults.h"
+#include "install_ini.h"
 #include "model_ini_copy.h"
 #include "panelis_fixture.h"
 #include "plat/system.h"
@@ -82,6 +84,14 @@ TEST_F(InstallReadFaults, AReadThatFailsWritesNothingAndFailsTheRoad) {
     std::function<bool()> call;  // true when the road answered success
     bool settled;  // the text is first brought to what a sound run stores (which it then keeps)
   };
+  // A printer's quality copy beside the shipped quality file it was made from.
+  WCHAR settingsDir[MAX_PATH] = {};
+  ASSERT_GT(GetSettingsDir(settingsDir, MAX_PATH, context_), 0u);
+  CreateDirectoryW(settingsDir, nullptr);
+  const std::u16string qualities = u"C:\\drv\\qualities.ksb";
+  root_.WriteFile(qualities, "[" + lang + "]\r\nNumDefqualityfiles=1\r\nDefqualityfiles1=%sysdir%fine.ksq\r\n");
+  root_.WriteFile(std::u16string(settingsDir) + u"\\fine.ksq", "[" + lang + "]\r\nqualityname=Fine\r\ndmCopies=1\r\n");
+  const std::u16string printerSection = GetPrinterSectionName(context_);
   const Road roads[] = {
       // Not yet applied installer values: a failed read must not be taken for "none", which
       // writes the locale defaults over them.
@@ -95,6 +105,11 @@ TEST_F(InstallReadFaults, AReadThatFailsWritesNothingAndFailsTheRoad) {
       // taken for another series, which copies the package's lists over the printer's.
       {"the model INI copy", printerIni, "[" + lang + "]\r\nKstVersion=322\r\nStampCount=1\r\n" + stamp,
        [&] { return CopyModelIniToPrinterIni(printer_, kModelIniFull, context_, nullptr, nullptr) == 1; }, true},
+      // The printer's quality copy: a version that failed to read must not be taken for a copy
+      // without one, which imports the shipped file over the printer's quality.
+      {"the quality copies", std::u16string(settingsDir) + u"\\fine.ksr",
+       "[" + U8(printerSection) + "]\r\nKstVersion=322\r\ndmCopies=7\r\n",
+       [&] { return InstallDefaultQualities(qualities.c_str(), l16.c_str(), 2 | 0x100, context_) == 1; }, false},
   };
   root_.WriteFile(u"C:\\drv\\Dorvale2.ini", "[" + lang + "]\r\nStampCount=1\r\n[Stamp0" + lang +
                                                 "]\r\nkdmWmKind=1\r\nwdmWmChar=SHARED\r\nwdmWmCharName=SHARED\r\n");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "context/setting_import.h"
 #include "context/settings_load_save.h"
 #include "context_fixture.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -680,6 +682,106 @@ TEST_F(SettingImport, APresetRefreshWhoseMarksCannotBeReadChangesNothing) {
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(root_.ReadFile(ini), before);
+  }
+}
+
+// A check of a file that could not be read is neither passed nor failed: each answers -1 with
+// the read's error, never the answer of a key that is not there.
+TEST_F(SettingImport, EachCheckOfAFileThatCannotBeReadAnswersTheReadsError) {
+  Start();
+  const std::u16string model = GetModelName(ctx_);
+  const std::u16string file = u"C:\\Users\\me\\checked.ksr";
+  Put(file, section_, u"KstVersion", u"1");
+  Put(file, section_, u"kdmFuncSelectWaterMark", u"1");
+  Put(file, u"disable", model.c_str(), u"1");
+  Put(file, u"condition", u"ConditionOption0_0", u"F");
+  Put(file, u"Keys", u"Set", u"1");
+  WriteFieldRawById(ctx_, fid::kdmFunc2SelectTintBlockUI, 1);
+  Tokens tokens;
+  const struct {
+    const char* what;
+    std::function<int()> check;
+    int sound;
+  } cases[] = {
+      {"the version", [&] { return HasSettingFileVersion(file.c_str(), ctx_); }, 1},
+      {"a key", [&] { return IsIniKeySet(file.c_str(), u"Keys", u"Set"); }, 1},
+      {"the disable key", [&] { return IsSettingFileEnabled(file.c_str(), ctx_); }, 0},
+      {"the stamp under the tint-block page", [&] { return IsFileStampFreeUnderTintBlock(file.c_str(), ctx_); }, 0},
+      {"the conditions", [&] { return EvaluateConditionGroups(file.c_str(), Tokens::Value, &tokens); }, 0},
+      {"whether it applies", [&] { return SettingFileAppliesHere(file.c_str(), ctx_, true); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.check(), c.sound);
+    Put(file, u"Keys", u"Touched", u"1");  // the file's next read goes to the file
+    SetLastError(0);
+    int answer = 0;
+    bool fired = false;
+    {
+      FailAtStep failing("ini read checked.ksr");
+      answer = c.check();
+      fired = failing.Fired();
+    }
+    const DWORD error = GetLastError();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+}
+
+// A shipped preset whose [disable] key or stamp setting could not be read is not registered
+// as one that applies: the registration fails with the read's error, the printer's list and
+// the install's mark as they were.
+TEST_F(SettingImport, AShippedPresetWhoseChecksCannotBeReadIsNotRegistered) {
+  Start();
+  const std::u16string model = GetModelName(ctx_);
+  // Under the tint-block page only a file named for the model is for this printer.
+  const std::u16string name = model + u".ksd";
+  const std::u16string install = u"C:\\Users\\me\\checks.ini";
+  const std::u16string shipped = settingsDir_ + u"\\" + name;
+  const std::u16string ini = GetUserIniPath(ctx_);
+  Put(install, u"P", u"NumDeficonfiles", u"1");
+  Put(install, u"P", u"Deficonfiles1", (u"%sysdir%" + name).c_str());
+  Put(ini, section_, u"Count", u"0");
+  WriteFieldRawById(ctx_, fid::kdmFunc2SelectTintBlockUI, 1);
+  // The shipped file's reads in order: its name and comment, its [disable] key, its stamp.
+  const struct {
+    const char* what;
+    const char16_t* disabled;
+    const char16_t* stamp;
+    int read;
+  } cases[] = {{"its [disable] key", u"1", u"0", 3}, {"its stamp setting", u"0", u"1", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(shipped, language_, u"setname", u"Checked");
+    Put(shipped, u"disable", model.c_str(), c.disabled);
+    Put(shipped, language_, u"kdmFuncSelectWaterMark", c.stamp);
+    // Read once before, so that the file's reads below are one step each.
+    ASSERT_EQ(Get(shipped, language_, u"setname"), u"Checked");
+    const std::string iniBefore = root_.ReadFile(ini), installBefore = root_.ReadFile(install);
+    SetLastError(0);
+    int answer = 0;
+    bool fired = false;
+    {
+      FailAtStep failing("ini read " + U8(name), c.read);
+      answer = RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER | RIP_CONDITIONS | RIP_INSTALL, ctx_, 0,
+                                        nullptr);
+      fired = failing.Fired();
+    }
+    const DWORD error = GetLastError();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(root_.ReadFile(ini), iniBefore);
+    EXPECT_EQ(root_.ReadFile(install), installBefore);
+    // Read whole, the same file is passed over as one that does not apply, and the install
+    // is marked done.
+    EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER | RIP_CONDITIONS | RIP_INSTALL, ctx_, 0,
+                                       nullptr),
+              1);
+    EXPECT_EQ(GetPresetCount(ctx_), 0);
+    EXPECT_EQ(Get(install, u"P", u"DrvInstPresetDone"), u"1");
+    Put(install, u"P", u"DrvInstPresetDone", nullptr);
   }
 }
 

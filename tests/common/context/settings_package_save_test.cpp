@@ -22,6 +22,7 @@
 #include "pages/page_opening.h"
 #include "plat/system.h"
 #include "allocation_faults.h"
+#include "failing_step.h"
 #include "small_file_system.h"
 #include "stored/free_size_list.h"
 #include "stored/list_sections.h"
@@ -291,6 +292,42 @@ TEST_F(SettingsPackageSaveTest, ASaveReplacesAFileOnlyWhenAgreedAndLeavesItOnePa
   EXPECT_EQ(KeyValue(root_.ReadFile(file), "dmCopies"), "4");
   const std::string listedFolder = root_.HostPath(listed.substr(0, listed.rfind(u'\\')));
   EXPECT_EQ(Folders(packages), std::set<std::string>{listedFolder});
+}
+
+// A save over a file whose list could not be read fails whole with the read's error: the
+// package that list names is not left behind unnamed, and nothing of the save is stored.
+TEST_F(SettingsPackageSaveTest, ASaveOverAFileWhoseListCannotBeReadStoresNothing) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  const std::u16string file = u"C:\\Users\\me\\one.kst";
+  const std::string packages = Packages(context);
+  WriteFieldRawById(context, fid::dmCopies, 3);
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, false), 1);
+  const auto files = FolderFiles(root_.HostPath(u"C:\\"));
+  const auto folders = Folders(root_.HostPath(u"C:\\"));
+  SetDecemberTime(14, 1, 2, 3);  // the next package's name is not the first one's
+  WriteFieldRawById(context, fid::dmCopies, 4);
+  ASSERT_FALSE(ListedPackage(file).empty());  // read once before: the save's read is one step
+  SetLastError(0);
+  int saved = 0;
+  bool fired = false;
+  {
+    FailAtStep failing("ini read one.lst");
+    saved = SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true);
+    fired = failing.Fired();
+  }
+  const DWORD error = GetLastError();
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  const auto after = FolderFiles(root_.HostPath(u"C:\\"));
+  EXPECT_TRUE(after == files) << Differences(files, after);
+  EXPECT_EQ(Folders(root_.HostPath(u"C:\\")), folders);
+  // Read whole, the save replaces the file and leaves it one package.
+  ASSERT_EQ(SaveSettingsWithPackage(context->hPrinter, file.c_str(), context, true), 1);
+  const std::u16string listed = ListedPackage(file);
+  EXPECT_EQ(KeyValue(root_.ReadFile(listed), "dmCopies"), "4");
+  EXPECT_EQ(Folders(packages), std::set<std::string>{root_.HostPath(listed.substr(0, listed.rfind(u'\\')))});
 }
 
 // Two saves within one second, of two files of one name in two folders, make two package

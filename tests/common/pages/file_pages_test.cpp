@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/printer_paths.h"
+#include "base/settings_dirs.h"
+#include "failing_step.h"
 #include "context/free_size_load_save.h"
 #include "context/settings_load_save.h"
 #include "context/snapshot_release.h"
@@ -537,6 +539,44 @@ TEST_F(FileDialogTest, ASaveLeavesNoHalfPackageAndADeleteRemovesTheFile) {
   EXPECT_NE(GetFileAttributesW(u"C:\\Users\\me\\keep.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A delete whose list could not be read takes the file and leaves its list and package (a
+// later save to the name replaces both); the person is told why, after the question.
+TEST_F(FileDialogTest, ADeleteWhoseListCannotBeReadSaysWhyAndLeavesThePackage) {
+  DriverContext* context = Start();
+  ASSERT_NE(context, nullptr);
+  WCHAR settingsRoot[MAX_PATH] = {};
+  ASSERT_GT(GetSettingsRoot(settingsRoot, MAX_PATH, context), 0u);
+  const std::u16string main = std::u16string(settingsRoot) + u"\\kova\\20261214010203gone\\K0000001.ksb";
+  const std::u16string file = u"C:\\Users\\me\\gone.kst", list = u"C:\\Users\\me\\gone.lst";
+  root_.WriteFile(main, "");
+  ASSERT_EQ(SaveSettingsFile(context->hPrinter, file.c_str(), 0, context), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"ScenarioInstallData", u"DefaultKst", main.c_str(), list.c_str()));
+  const std::string listed = root_.ReadFile(list);
+  plat::ui::ClearMessageBoxes();
+  plat::ui::QueueMessageBoxAnswer(IDOK);
+  plat::ui::QueueStep([&] {
+    HWND dialog = plat::ui::ActiveModal();
+    ASSERT_NE(dialog, nullptr);
+    SetDlgItemTextW(dialog, 1152, file.c_str());
+    SendMessageW(dialog, WM_COMMAND, 5003, 0);
+  });
+  bool fired = false;
+  {
+    FailAtStep failing("ini read gone.lst");
+    ShowPage(context, 4, 4002, nullptr);
+    fired = failing.Fired();
+  }
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(plat::ui::PendingSteps(), 0u);
+  const std::vector<std::u16string> boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], u"Delete the file?");
+  EXPECT_EQ(boxes[1].rfind(file + u"\r\n\r\n", 0), 0u);
+  EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(root_.ReadFile(list), listed);
+  EXPECT_NE(GetFileAttributesW(main.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // Loading a file that is not there names the file in the warning and leaves the dialog open.
 TEST_F(FileDialogTest, LoadingAMissingFileNamesIt) {
   DriverContext* context = Start();
@@ -554,6 +594,46 @@ TEST_F(FileDialogTest, LoadingAMissingFileNamesIt) {
   EXPECT_TRUE(open);
   EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"The settings file C:\\Users\\me\\gone.kst cannot be loaded."});
   EXPECT_EQ(context->work->sheet.fileCommand, 0);
+}
+
+// A settings file whose reads fail is told as a file that could not be read, with the file and
+// the system's reason, at each of its reads: never as a file of another printer. Read whole, a
+// file without this printer's settings is refused as one.
+TEST_F(FileDialogTest, LoadingAFileThatCannotBeReadSaysWhy) {
+  DriverContext* context = Start();
+  ASSERT_NE(context, nullptr);
+  const std::u16string file = u"C:\\Users\\me\\other.kst";
+  root_.WriteFile(file, "[Another Printer]\r\nKstVersion=322\r\n");
+  auto load = [&](int failingRead, int* seen) {
+    plat::ui::ClearMessageBoxes();
+    bool open = false;
+    plat::ui::QueueStep([&] {
+      HWND dialog = plat::ui::ActiveModal();
+      ASSERT_NE(dialog, nullptr);
+      SetDlgItemTextW(dialog, 1152, file.c_str());
+      SendMessageW(dialog, WM_COMMAND, 5002, 0);
+    });
+    CancelStillOpen(&open);
+    {
+      FailAtStep failing("ini read other.kst", failingRead);
+      ShowPage(context, 4, 4002, nullptr);
+      *seen = failing.Seen();
+      EXPECT_EQ(failing.Fired(), failingRead > 0);
+    }
+    EXPECT_TRUE(open);
+  };
+  int reads = 0;
+  load(0, &reads);
+  EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"The settings file " + file + u" cannot be loaded."});
+  ASSERT_GT(reads, 1);
+  for (int k = 1; k <= reads; ++k) {
+    SCOPED_TRACE("read " + std::to_string(k));
+    int seen = 0;
+    load(k, &seen);
+    const std::vector<std::u16string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(file + u"\r\n\r\n", 0), 0u) << U8(boxes[0]);
+  }
 }
 
 std::string BitmapBytes() {

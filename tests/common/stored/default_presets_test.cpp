@@ -7,6 +7,7 @@
 #include "base/settings_dirs.h"
 #include "context/installed_presets.h"
 #include "context_fixture.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "model/model_name_lookup.h"
@@ -18,6 +19,8 @@
 #include "stored/preset_list.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -169,6 +172,35 @@ TEST_F(DefaultPresets, UnusablePackageLeavesTheListAsItWas) {
     }
     EXPECT_EQ(InstallDefaultPresets(ctx_, IDP_ASK), 0);
     EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"first.ksr", u"second.ksr"}));
+    EXPECT_EQ(Warnings10017(), 0);
+  }
+}
+
+// A listed preset whose shipped file's [disable] key could not be read is not judged: the
+// refresh drops nothing, asks nothing and fails with the read's error, the list as it was.
+TEST_F(DefaultPresets, APresetWhoseShippedFileCannotBeReadIsNotDropped) {
+  for (const DWORD flags : {DWORD{0}, DWORD{IDP_ASK}}) {
+    SCOPED_TRACE(flags);
+    TearDown();
+    SetUp();
+    const std::u16string second = settingsDir_ + u"\\second.ksd";
+    Put(second, u"disable", GetModelName(ctx_), u"1");
+    // Read once before, so that the refresh's first read of it is one step.
+    ASSERT_EQ(GetPrivateProfileIntW(u"disable", GetModelName(ctx_), 0, second.c_str()), 1u);
+    const std::string before = root_.ReadFile(ini_);
+    SetLastError(0);
+    int answer = 0;
+    bool fired = false;
+    {
+      FailAtStep failing("ini read second.ksd");
+      answer = InstallDefaultPresets(ctx_, flags);
+      fired = failing.Fired();
+    }
+    const DWORD error = GetLastError();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(root_.ReadFile(ini_), before);
     EXPECT_EQ(Warnings10017(), 0);
   }
 }

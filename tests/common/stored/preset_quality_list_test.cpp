@@ -15,6 +15,7 @@
 #include "context/settings_load_save.h"
 #include "context_fixture.h"
 #include "driver_mutex_owner.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
@@ -569,6 +570,38 @@ TEST_F(PresetQualityList, APresetFileHeldWithoutSharingStaysListedAndServesOnceF
       EXPECT_EQ(plat::ui::MessageBoxes().size(), shown);
     }
   }
+}
+
+// A preset file whose header could not be read is no file of another printer: it stays listed,
+// the settings stay as they were, and the box tells the read's failure with the file. Read
+// whole, the same file (it holds no section of this printer) is dropped with the warning.
+TEST_F(PresetQualityList, APresetFileWhoseHeaderCannotBeReadStaysListed) {
+  SettingField* field = MarkedNumberField(1);
+  ASSERT_NE(field, nullptr);
+  SetKey(u"PresetList0", u"C:\\Users\\me\\preset0.kst");
+  WriteFieldRaw(ctx_, field, 2);
+  SavePresetByIndex(ctx_, 0);
+  SetKey(u"PresetList4", kPresetFile);
+  root_.WriteFile(kPresetFile, "[Another Printer]\r\nKstVersion=322\r\n");
+  UseWarningStrings(root_, ctx_);
+  WriteFieldRaw(ctx_, field, 1);
+  bool fired = false;
+  {
+    FailAtStep failing("ini read preset3.kst");
+    ApplyPresetByIndex(ctx_, 4);
+    fired = failing.Fired();
+  }
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(Key(u"PresetList4"), kPresetFile);
+  EXPECT_EQ(ReadFieldRaw(ctx_, field), 1u);
+  EXPECT_TRUE(PresetFileUnread(ctx_));
+  ASSERT_EQ(plat::ui::MessageBoxes().size(), 1u);
+  EXPECT_EQ(plat::ui::MessageBoxes().back().text.rfind(std::u16string(kPresetFile) + u"\r\n\r\n", 0), 0u);
+  plat::ui::ClearMessageBoxes();
+  ApplyPresetByIndex(ctx_, 4);
+  EXPECT_EQ(Key(u"PresetList4"), u"");
+  EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+  EXPECT_EQ(LastWarning(true), MSG_SETTINGS_HEADER_MISMATCH);
 }
 
 TEST_F(PresetQualityList, WritableUnlessReadonlyIsOne) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ini_files.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/field_access.h"
@@ -18,6 +19,8 @@
 #include "stored/settings_file.h"
 #include "test_root.h"
 #include "warning_boxes.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 #include "win/spool.h"
 
@@ -216,6 +219,53 @@ TEST_F(SectionTransfer, LockedValuesMustMatchOnAPlainLoad) {
   TransferSettingsSection(nullptr, kFile, SFT_LOAD, ctx());
   EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_OK);
   EXPECT_EQ(m_.Raw(fid::dmDefaultSource), 260u);
+}
+
+// A header or a locked value that could not be read leaves the file unread with the read's
+// error: it is neither a file of another printer nor one whose locked setting differs, and no
+// warning says so. Read whole, the same files are refused (or loaded) as before.
+TEST_F(SectionTransfer, AHeaderOrLockedValueThatCannotBeReadLeavesTheFileUnread) {
+  const struct {
+    const char* what;
+    std::string text;  // the file
+    DWORD flags;
+    DWORD trayLock;
+    std::int32_t sound;  // the status of the load read whole
+    DWORD soundWarning;
+  } cases[] = {
+      {"the header of a file without the printer's section", "[Other]\r\nKstVersion=322\r\n", SFT_LOAD, 0,
+       SFS_HEADER_MISMATCH, 10023},
+      {"the version of a stamp file without the printer's section", "[Other]\r\nKstVersion=322\r\n",
+       SFT_LOAD | SFT_STAMP, 0, SFS_OK, 0},
+      {"a locked value", "[" + U8(kSection) + "]\r\nKstVersion=322\r\nKstMachine=90\r\nKstLanguage=1\r\n"
+       "dmCopies=7\r\ndmDefaultSource=7\r\n", SFT_LOAD, 1, SFS_OK, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_.SetRaw(10419, c.trayLock);
+    m_.SetRaw(fid::dmDefaultSource, 7);
+    m_.SetRaw(fid::dmCopies, 1);
+    root_.WriteFile(kFile, c.text);
+    SetLastError(0);
+    BOOL loaded = TRUE;
+    bool fired = false;
+    {
+      FailAtStep failing("ini read mine.kst");
+      loaded = TransferSettingsSection(nullptr, kFile, c.flags, ctx());
+      fired = failing.Fired();
+    }
+    const DWORD error = GetLastError();
+    ASSERT_TRUE(fired);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_UNREADABLE);
+    EXPECT_EQ(LastWarning(true), 0u);
+    EXPECT_EQ(m_.Raw(fid::dmCopies), 1u);
+    TransferSettingsSection(nullptr, kFile, c.flags, ctx());
+    EXPECT_EQ(GetSettingsFileStatus(ctx()), c.sound);
+    EXPECT_EQ(LastWarning(true), c.soundWarning);
+  }
+  m_.SetRaw(10419, 0);
 }
 
 TEST_F(SectionTransfer, NupKindUnderTheAllKindsLockTakesOneToFour) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "context/settings_load_save.h"
 #include "context/stamp_apply.h"
 #include "context_fixture.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -31,7 +33,9 @@
 #include "stored/settings_file.h"
 #include "stored/settings_package.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -270,6 +274,92 @@ TEST_F(SettingsPackage, AHostileListFileDeletesNothingOutsideItsPackage) {
   for (const std::u16string& victim : victims) EXPECT_TRUE(Exists(victim));
   // Without a list file nothing happens.
   EXPECT_EQ(DeletePackage(u"C:\\Users\\me\\none.kst", ctx_), 1);
+}
+
+// A list file that could not be read, or looked at, names nothing: its names answer -1 with
+// the read's error, and the delete of its user's file removes neither the list nor the package
+// it names (a later save to the name replaces both), answering the failing call's error.
+TEST_F(SettingsPackage, AListThatCannotBeReadOrLookedAtRemovesNothing) {
+  const std::u16string kova = settingsRoot_ + u"\\kova";
+  const std::u16string main = kova + u"\\pkg\\K0000001.ksb";
+  root_.WriteFile(main, "");
+  const std::u16string list = u"C:\\Users\\me\\held.lst";
+  Put(list, u"ScenarioInstallData", u"DefaultKst", main.c_str());
+  Put(list, u"ScenarioInstallData", u"OtherFiles1", (kova + u"\\pkg\\K0000000.ksd").c_str());
+  const std::string before = root_.ReadFile(list);
+  auto names = [&] {
+    WCHAR read[4][MAX_PATH] = {};
+    const int n = ReadPackageFileNames(list.c_str(), read, 4, ctx_);
+    for (const auto& name : read) EXPECT_EQ(name[0], 0);
+    return n;
+  };
+  auto remove = [&] { return DeletePackage(u"C:\\Users\\me\\held.kst", ctx_); };
+  const struct {
+    const char* what;
+    const char* step;
+    int nth;
+    std::function<int()> call;
+    int answer;
+  } cases[] = {
+      {"the names' package", "ini read held.lst", 1, names, -1},
+      {"the names' other files", "ini read held.lst", 2, names, -1},
+      {"the delete's read", "ini read held.lst", 1, remove, 0},
+      {"the delete's look", "file look held.lst", 1, remove, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Read once before, so that the reads below are one step each.
+    ASSERT_EQ(Get(list, u"ScenarioInstallData", u"DefaultKst"), main);
+    SetLastError(0);
+    int answer = 0;
+    bool fired = false;
+    {
+      FailAtStep failing(c.step, c.nth);
+      answer = c.call();
+      fired = failing.Fired();
+    }
+    const DWORD error = GetLastError();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(root_.ReadFile(list), before);
+    EXPECT_TRUE(Exists(main));
+  }
+  // Read whole, the delete removes both.
+  EXPECT_EQ(remove(), 1);
+  EXPECT_FALSE(Exists(list));
+  EXPECT_FALSE(Exists(main));
+}
+
+// A preset file that holds none of the printer's settings fails the export naming it; whether
+// it is there is looked at, and a look that failed is told with its own error, never taken for
+// a file that is there (whose message would call it a file of another printer).
+TEST_F(SettingsPackage, AnExportTellsAFailedLookAtAPresetFileByItsError) {
+  const std::u16string other = u"C:\\Users\\me\\other.kst";
+  Put(other, u"Another Printer", u"KstVersion", u"322");
+  Put(ini_, section_, u"PresetList0", other.c_str());
+  Put(ini_, section_, u"Count", u"1");
+  for (int i = 0; i < kFreeSizeEntries; ++i) WriteFreeSizeSection(ctx_, i);
+  const std::u16string user = u"C:\\Users\\me\\mine.kst";
+  WCHAR main[MAX_PATH] = {};
+  ASSERT_EQ(MakePackageFileName(user.c_str(), main, ctx_), 1);
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the look failing" : "the look made");
+    SetLastError(0);
+    int exported = 1;
+    bool fired = false;
+    {
+      FailAtStep look("file look other.kst", failing ? 1 : 0);
+      exported = ExportSettingsPackage(user.c_str(), main, ctx_);
+      fired = look.Fired();
+    }
+    const DWORD error = GetLastError();
+    EXPECT_EQ(fired, failing);
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(std::u16string(UnreadSettingsFile()), other);
+    EXPECT_EQ(UnreadSettingsSectionOnly(), !failing);
+    EXPECT_EQ(error, failing ? static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY) : static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  }
 }
 
 TEST_F(SettingsPackage, DefaultSectionIsMadeFromTheSettingsAndReadBack) {
