@@ -10,6 +10,7 @@
 #include "allocation_faults.h"
 #include "base/settings_field.h"
 #include "context/chapter_entries.h"
+#include "context/extension_modules.h"
 #include "context/module_chapter_services.h"
 #include "context/module_events.h"
 #include "context/snapshot_release.h"
@@ -30,6 +31,7 @@
 
 namespace chapter_list_test {
 
+using kovatest::FieldContext;
 using kovatest::ModulesTest;
 
 struct ParseCase {
