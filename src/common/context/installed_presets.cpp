@@ -217,7 +217,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     if (reg || (flags & RIP_DELETE_COPY)) files.Forget(copy);
     if (reg) {
       WCHAR name[kTitleChars] = {}, comment[kTitleChars] = {};
-      ReadPresetTitle(file, ListLanguageSection(context), name, comment);
+      // A title that could not be read is never listed as "NoName".
+      if (!ReadPresetTitle(file, ListLanguageSection(context), name, comment)) return -1;
       if (flags & RIP_CONDITIONS) {
         if (PassesConditions(file, context)) {
           int registered = 0;
