@@ -8,6 +8,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "context/settings_load_save.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -24,6 +25,8 @@
 #include "win/kernel.h"
 
 namespace {
+
+constexpr DWORD kNameChars = 1025;
 
 // The name into wdmUserSetName.
 void SetEntryName(DriverContext* context, const WCHAR* name) {
@@ -56,13 +59,31 @@ BOOL SaveQualityByKey(DriverContext* context, const WCHAR* key) {
   WCHAR file[MAX_PATH + 1];
   const ReadAnswer entry = QualityEntryFile(context, key, file);
   if (entry != ReadAnswer::kValue) return entry == ReadAnswer::kFailed ? FALSE : TRUE;
-  if (!SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context)) return FALSE;
+  // The name key as it is and as it becomes: written before the file, and put back when the
+  // file could not be saved, so that a save that fails leaves the entry as it was.
   WCHAR nameKey[kListKeyChars];
+  WCHAR name[kNameChars] = {};
+  WCHAR old[kNameChars] = {};
+  static constexpr WCHAR kNoName[] = u"\x01";
+  const WCHAR* section = GetPrinterSectionName(context);
+  const WCHAR* ini = GetUserIniPath(context);
   SettingField* field = FindFieldById(context, fid::wdmUserSetName);
-  if (!field || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name")) return TRUE;
-  WCHAR name[kQualityNameChars] = {};
-  if (!GetFieldString(context, field, name, kQualityNameChars)) return TRUE;
-  return WriteIniString(GetPrinterSectionName(context), nameKey, name, GetUserIniPath(context));
+  const bool named = field && AppendKeySuffix(nameKey, kListKeyChars, key, u"Name") &&
+                     GetFieldString(context, field, name, kNameChars);
+  if (named) {
+    if (!ReadIniStringChecked(section, nameKey, kNoName, old, kNameChars, ini)) return FALSE;
+    SetLastError(ERROR_SUCCESS);
+    if (!WriteIniString(section, nameKey, name, ini)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context)) return TRUE;
+  const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  if (named) WriteIniString(section, nameKey, WideEquals(old, kNoName) ? nullptr : old, ini);
+  SetLastError(error);
+  return FALSE;
 }
 
 BOOL SaveQualityEntry(DriverContext* context, int n) {

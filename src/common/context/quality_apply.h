@@ -9,10 +9,9 @@
 bool ApplyQualityByKey(DriverContext* context, const WCHAR* key);
 bool ApplyQualityByIndex(DriverContext* context, int n);
 
-// The context's quality fields into the entry's file, then wdmUserSetName into its name key;
-// an entry without a file is nothing to do. FALSE, with the failing call's error and nothing
-// written, when the entry's file could not be read, or when the file or the name could not
-// be written.
+// The context's quality fields into the entry's file, and wdmUserSetName into its name key.
+// TRUE when both were stored (or the key names no file); FALSE with the failing call's error,
+// the name key put back as it was (nothing written when the entry's file could not be read).
 BOOL SaveQualityByKey(DriverContext* context, const WCHAR* key);
 // Entry n by its key; the settings API writes entry n's file only (SaveQualityFileByIndex).
 BOOL SaveQualityEntry(DriverContext* context, int n);
