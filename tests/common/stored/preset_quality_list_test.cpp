@@ -779,10 +779,11 @@ TEST_F(PresetQualityList, ChapterLimitsThatCannotBeReadLeaveTheFieldsAsTheyWere)
   }
 }
 
-// A refresh of the quality entries with each read of the list failing in turn: it rewrites
-// every entry as the sound refresh does, or fails with the read's error with the entry, its
-// name and the context's settings as they were; an entry whose file or name could not be read
-// is never stored under an empty name or from the entry before it.
+// A refresh of the quality entries with each read of the list, and each look for an entry's
+// shipped values, failing in turn: it rewrites every entry as the sound refresh does, or
+// fails with the read's error with the names and the context's settings as they were; an
+// entry whose file, shipped values or name could not be read is never stored under an empty
+// name or from the entry before it.
 TEST_F(PresetQualityList, AQualityRefreshWhoseListCannotBeReadStoresNoEntryFromIt) {
   SettingField* field = MarkedNumberField(2);
   ASSERT_NE(field, nullptr);
@@ -811,44 +812,49 @@ TEST_F(PresetQualityList, AQualityRefreshWhoseListCannotBeReadStoresNoEntryFromI
     SetText(fid::wdmUserSetName, u"current");
   };
   restore();
-  const std::string step = IniReadStep(ini_);
-  ASSERT_FALSE(WithStepFailing(step, 0, [&] { ASSERT_TRUE(RefreshQualityEntries(ctx_)); }));
-  const int reads = g_passes;
+  ASSERT_TRUE(RefreshQualityEntries(ctx_));
   const std::string iniSound = root_.ReadFile(ini_);
   const std::string firstSound = root_.ReadFile(kQualityFile);
   const std::string secondSound = root_.ReadFile(second);
   ASSERT_NE(firstSound, "");
-  ASSERT_GT(reads, 0);
-  int failed = 0;
-  for (int at = 1; at <= reads; ++at) {
-    SCOPED_TRACE("list read " + std::to_string(at) + " of " + std::to_string(reads));
+  // The list's reads, and the looks for the entries' shipped values.
+  for (const std::string& step : {IniReadStep(ini_), std::string("file look quality0.ksq"),
+                                  std::string("file look quality1.ksq")}) {
     restore();
-    bool refreshed = false;
-    DWORD error = 0;
-    SetLastError(ERROR_SUCCESS);
-    // A read the memo answers makes no allocation of its own to fail: that run is a sound one.
-    WithStepFailing(step, at, [&] {
-      refreshed = RefreshQualityEntries(ctx_);
-      error = GetLastError();
-    });
-    EXPECT_EQ(ReadFieldRaw(ctx_, field), 1u);
-    EXPECT_EQ(Text(fid::wdmUserSetName), u"current");
-    EXPECT_EQ(Key(u"QualityList0Name"), u"Mine");
-    EXPECT_EQ(Key(u"QualityList1Name"), u"Other");
-    if (refreshed) {
-      EXPECT_EQ(root_.ReadFile(ini_), iniSound);
-      EXPECT_EQ(root_.ReadFile(kQualityFile), firstSound);
-      EXPECT_EQ(root_.ReadFile(second), secondSound);
-      continue;
+    ASSERT_FALSE(WithStepFailing(step, 0, [&] { ASSERT_TRUE(RefreshQualityEntries(ctx_)); }));
+    const int reads = g_passes;
+    ASSERT_GT(reads, 0) << step;
+    int failed = 0;
+    for (int at = 1; at <= reads; ++at) {
+      SCOPED_TRACE(step + " #" + std::to_string(at) + " of " + std::to_string(reads));
+      restore();
+      bool refreshed = false;
+      DWORD error = 0;
+      SetLastError(ERROR_SUCCESS);
+      // A read the memo answers makes no allocation of its own to fail: that run is a sound one.
+      WithStepFailing(step, at, [&] {
+        refreshed = RefreshQualityEntries(ctx_);
+        error = GetLastError();
+      });
+      EXPECT_EQ(ReadFieldRaw(ctx_, field), 1u);
+      EXPECT_EQ(Text(fid::wdmUserSetName), u"current");
+      EXPECT_EQ(Key(u"QualityList0Name"), u"Mine");
+      EXPECT_EQ(Key(u"QualityList1Name"), u"Other");
+      if (refreshed) {
+        EXPECT_EQ(root_.ReadFile(ini_), iniSound);
+        EXPECT_EQ(root_.ReadFile(kQualityFile), firstSound);
+        EXPECT_EQ(root_.ReadFile(second), secondSound);
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      for (const std::u16string& file : {std::u16string(kQualityFile), second}) {
+        const std::string now = root_.ReadFile(file);
+        EXPECT_TRUE(now == "" || now == (file == second ? secondSound : firstSound)) << now;
+      }
     }
-    ++failed;
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-    for (const std::u16string& file : {std::u16string(kQualityFile), second}) {
-      const std::string now = root_.ReadFile(file);
-      EXPECT_TRUE(now == "" || now == (file == second ? secondSound : firstSound)) << now;
-    }
+    EXPECT_GT(failed, 0) << step;
   }
-  EXPECT_GT(failed, 0);
 }
 
 TEST_F(PresetQualityList, SettingsApiSavesTheQualityFileWithoutItsName) {
