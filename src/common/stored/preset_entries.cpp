@@ -62,10 +62,7 @@ BOOL ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR
   if (comment) comment[0] = 0;
   if (!file || !section) return TRUE;
   // A title that could not be read is never an empty one: it would be listed as "NoName".
-  if (name && !ReadIniStringChecked(section, u"setname", u"", name, kTitleChars, file)) {
-    if (comment) comment[0] = 0;
-    return FALSE;
-  }
+  if (name && !ReadIniStringChecked(section, u"setname", u"", name, kTitleChars, file)) return FALSE;
   if (comment && !ReadIniStringChecked(section, u"setcomment", u"", comment, kTitleChars, file)) {
     if (name) name[0] = 0;
     return FALSE;
