@@ -515,8 +515,8 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
     files.Forget(copy);
     if (flags & 1) {
       WCHAR name[kValueChars] = {};
-      ReadQualityName(source, section, name);
-      RegisterQualityFile(context, copy, name);
+      // A name that could not be read is never listed as an empty one.
+      if (!ReadQualityName(source, section, name) || !RegisterQualityFile(context, copy, name)) ok = 0;
       if ((flags & 0x10) && !ImportSettingFile(copy, source, 0, context)) ok = 0;
     }
     if (flags & 2) {

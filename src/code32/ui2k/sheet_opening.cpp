@@ -56,7 +56,8 @@ bool TakeSheetStores(EventStoredState& stored, DriverContext* context, bool inst
   const WCHAR* ini = GetUserIniPath(context);
   if (ini && IsDriveLetterPath(ini) && !stored.TakeFile(ini)) return false;
   WCHAR file[MAX_PATH] = {};
-  if (GetSettingsTextFilePath(context, file) && !stored.TakeFile(file)) return false;
+  const ReadAnswer text = GetSettingsTextFilePath(context, file);
+  if (text == ReadAnswer::kFailed || (text == ReadAnswer::kValue && !stored.TakeFile(file))) return false;
   file[0] = 0;
   if (GetBidiCachePath(context, file, MAX_PATH) && file[0] && !stored.TakeFile(file)) return false;
   if (installSection) {

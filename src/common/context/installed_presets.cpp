@@ -213,7 +213,8 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
     if (reg || (flags & RIP_DELETE_COPY)) files.Forget(copy);
     if (reg) {
       WCHAR name[kTitleChars] = {}, comment[kTitleChars] = {};
-      ReadPresetTitle(file, ListLanguageSection(context), name, comment);
+      // A title that could not be read is never listed as "NoName".
+      if (!ReadPresetTitle(file, ListLanguageSection(context), name, comment)) return -1;
       if (flags & RIP_CONDITIONS) {
         // The model test keeps the refresh of InstallDefaultPresets from adding back at once a
         // preset it has just dropped as not for this model. A file whose checks could not be

@@ -8,6 +8,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "context/settings_load_save.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -19,6 +20,7 @@
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 
@@ -26,59 +28,92 @@ namespace {
 
 constexpr DWORD kNameChars = 1025;
 
+// The name into wdmUserSetName.
+void SetEntryName(DriverContext* context, const WCHAR* name) {
+  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
+  if (field) SetFieldString(context, field, name);
+}
+
 }  // namespace
 
-void ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
+bool ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
   WCHAR file[MAX_PATH + 1];
-  if (!QualityEntryFile(context, key, file)) return;
+  const ReadAnswer entry = QualityEntryFile(context, key, file);
+  if (entry != ReadAnswer::kValue) return entry != ReadAnswer::kFailed;
+  // The name is read before anything is loaded: an entry whose name could not be read is not
+  // applied at all, so that no other entry's name (nor an empty one) is saved as its name.
+  WCHAR name[kQualityNameChars];
+  if (!ReadQualityEntryName(context, key, name)) return false;
   LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
-  LoadQualityName(context, key);
+  SetEntryName(context, name);
+  return true;
 }
 
-void ApplyQualityByIndex(DriverContext* context, int n) {
+bool ApplyQualityByIndex(DriverContext* context, int n) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  ApplyQualityByKey(context, key);
+  return ApplyQualityByKey(context, key);
 }
 
-void SaveQualityByKey(DriverContext* context, const WCHAR* key) {
+BOOL SaveQualityByKey(DriverContext* context, const WCHAR* key) {
   WCHAR file[MAX_PATH + 1];
-  if (!QualityEntryFile(context, key, file)) return;
-  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+  const ReadAnswer entry = QualityEntryFile(context, key, file);
+  if (entry != ReadAnswer::kValue) return entry == ReadAnswer::kFailed ? FALSE : TRUE;
+  // The name key as it is and as it becomes: written before the file, and put back when the
+  // file could not be saved, so that a save that fails leaves the entry as it was.
   WCHAR nameKey[kListKeyChars];
-  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
-  if (!field || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name")) return;
   WCHAR name[kNameChars] = {};
-  if (!GetFieldString(context, field, name, kNameChars)) return;
-  WriteIniString(GetPrinterSectionName(context), nameKey, name, GetUserIniPath(context));
+  WCHAR old[kNameChars] = {};
+  static constexpr WCHAR kNoName[] = u"\x01";
+  const WCHAR* section = GetPrinterSectionName(context);
+  const WCHAR* ini = GetUserIniPath(context);
+  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
+  const bool named = field && AppendKeySuffix(nameKey, kListKeyChars, key, u"Name") &&
+                     GetFieldString(context, field, name, kNameChars);
+  if (named) {
+    if (!ReadIniStringChecked(section, nameKey, kNoName, old, kNameChars, ini)) return FALSE;
+    SetLastError(ERROR_SUCCESS);
+    if (!WriteIniString(section, nameKey, name, ini)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context)) return TRUE;
+  const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  if (named) WriteIniString(section, nameKey, WideEquals(old, kNoName) ? nullptr : old, ini);
+  SetLastError(error);
+  return FALSE;
 }
 
-void SaveQualityEntry(DriverContext* context, int n) {
+BOOL SaveQualityEntry(DriverContext* context, int n) {
   // The settings API writes the entry's file only, not its name key.
-  if (IsSettingsApiBuild()) {
-    SaveQualityFileByIndex(context, n);
-    return;
-  }
+  if (IsSettingsApiBuild()) return SaveQualityFileByIndex(context, n);
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  SaveQualityByKey(context, key);
+  return SaveQualityByKey(context, key);
 }
 
 BOOL SaveQualityFileByIndex(DriverContext* context, int n) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
   WCHAR file[MAX_PATH + 1];
-  if (!QualityEntryFile(context, key, file)) return TRUE;
+  const ReadAnswer entry = QualityEntryFile(context, key, file);
+  if (entry != ReadAnswer::kValue) return entry == ReadAnswer::kFailed ? FALSE : TRUE;
   return SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context) ? TRUE : FALSE;
 }
 
-void LoadShippedQualityValues(DriverContext* context, int n) {
+bool LoadShippedQualityValues(DriverContext* context, int n) {
   WCHAR companion[MAX_PATH + 1];
-  if (!QualityShippedCompanion(context, n, companion)) return;
-  LoadSettingsFile(context->hPrinter, companion, SFT_QUALITY | SFT_IMPORT, context);
+  const ReadAnswer found = QualityShippedCompanion(context, n, companion);
+  if (found != ReadAnswer::kValue) return found != ReadAnswer::kFailed;
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  LoadQualityName(context, key);
+  WCHAR name[kQualityNameChars];
+  if (!ReadQualityEntryName(context, key, name)) return false;
+  LoadSettingsFile(context->hPrinter, companion, SFT_QUALITY | SFT_IMPORT, context);
+  SetEntryName(context, name);
+  return true;
 }
 
 bool RefreshQualityEntries(DriverContext* context) {
@@ -86,11 +121,18 @@ bool RefreshQualityEntries(DriverContext* context) {
   int count = 0;
   if (!ReadQualityCount(context, &count)) return false;
   PushSettingsSnapshot(context);
+  // An entry whose list entry, shipped values or name could not be read is not rewritten (it
+  // would be stored from the entry before it); the others still are, and the first failure
+  // is the answer.
+  bool refreshed = true;
+  DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < count; ++i) {
-    LoadShippedQualityValues(context, i);
-    ApplyQualityByIndex(context, i);
-    SaveQualityEntry(context, i);
+    if (LoadShippedQualityValues(context, i) && ApplyQualityByIndex(context, i) && SaveQualityEntry(context, i))
+      continue;
+    if (refreshed) error = GetLastError();
+    refreshed = false;
   }
   PopSettingsSnapshot(context, 1);
-  return true;
+  if (!refreshed) SetLastError(error);
+  return refreshed;
 }

@@ -235,7 +235,10 @@ int SaveLocked(HANDLE printer, const WCHAR* path, DriverContext* context) {
     return 0;
   }
   WCHAR textFile[MAX_PATH] = {};
-  const bool hasText = GetSettingsTextFilePath(context, textFile);
+  // A settings folder that could not be looked at fails the save: its text file is not left out.
+  const ReadAnswer textLook = GetSettingsTextFilePath(context, textFile);
+  if (textLook == ReadAnswer::kFailed) return 0;
+  const bool hasText = textLook == ReadAnswer::kValue;
   // What an interrupted save left staged goes first: with the mutex held nothing else is
   // staging in these folders.
   if (context->work->useMutex) {

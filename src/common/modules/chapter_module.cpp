@@ -112,9 +112,12 @@ std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer,
                          ? LoadDeviceSettingsOfFields(context->hPrinter, context, 3, DSL_INI_MODE,
                                                       kFirstChapterField, kLastChapterField)
                          : LoadDeviceSettingsKind(context->hPrinter, context, 3, DSL_INI_MODE);
-  ReadChapterLimits(context);
+  // Limits that could not be read leave the fields as they were and the load not done: a
+  // later query reads them again.
+  const BOOL limits = ReadChapterLimits(context);
+  if (!limits) work->chapterDataLoaded = 0;
   SendModuleEvent11(context);
-  if (answer) *answer = result;
+  if (answer) *answer = limits ? result : 0;
   return 1;
 }
 

@@ -50,22 +50,32 @@ void Widen(WCHAR* out, const char* text) {
 
 }  // namespace
 
-void ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
+BOOL ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
   if (name) name[0] = 0;
   if (comment) comment[0] = 0;
-  if (!file || !section) return;
-  if (name) ReadIniString(section, u"setname", u"", name, kTitleChars, file);
-  if (comment) ReadIniString(section, u"setcomment", u"", comment, kTitleChars, file);
+  if (!file || !section) return TRUE;
+  // A title that could not be read is never an empty one: it would be listed as "NoName".
+  if (name && !ReadIniStringChecked(section, u"setname", u"", name, kTitleChars, file)) return FALSE;
+  if (comment && !ReadIniStringChecked(section, u"setcomment", u"", comment, kTitleChars, file)) {
+    if (name) name[0] = 0;
+    return FALSE;
+  }
+  return TRUE;
 }
 
 int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* name, const WCHAR* comment, DWORD flags,
                         DriverContext* context) {
   if (!context || !context->work || !copy || !copy[0] || !userIni || !IsDriveLetterPath(userIni)) return 0;
-  // A copy whose checks could not be read is not registered, nor taken for one that does not
-  // apply: the registration fails with the read's error.
-  if ((flags & RIP_CONDITIONS) && PathExists(copy)) {
-    const int applies = SettingFileAppliesHere(copy, context, true);
-    if (applies <= 0) return applies;
+  if (flags & RIP_CONDITIONS) {
+    // A copy whose look failed is neither tested nor listed untested, and one whose checks
+    // could not be read is not taken for one that does not apply: the registration fails
+    // with the failing call's error.
+    const ReadAnswer look = LookAtFile(copy, nullptr);
+    if (look == ReadAnswer::kFailed) return -1;
+    if (look == ReadAnswer::kValue) {
+      const int applies = SettingFileAppliesHere(copy, context, true);
+      if (applies <= 0) return applies;
+    }
   }
   // A list that could not be read is a failure, never a list without the entry.
   int count = 0;
@@ -90,32 +100,35 @@ void MakeQualityListKey(WCHAR* buffer, int n, bool withName) {
   Widen(buffer, narrow);
 }
 
-void AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name) {
-  if (!context || !context->work) return;
+BOOL AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name) {
+  if (!context || !context->work) return TRUE;
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
-  if (!ini || !IsDriveLetterPath(ini) || !section) return;
+  if (!ini || !IsDriveLetterPath(ini) || !section) return TRUE;
   // A count that could not be read adds nothing: taken as 0 it would cut the list to this
   // entry. A count from the file that is negative or beyond any list names no entry.
   int n = 0;
-  if (!ReadQualityCount(context, &n)) return;
-  if (n < 0 || n >= 0x7FFF) return;
+  if (!ReadQualityCount(context, &n)) return FALSE;
+  if (n < 0 || n >= 0x7FFF) return TRUE;
+  // The entry's keys first, the count that takes them in last: a write that fails leaves the
+  // list as it was (keys past its count name nothing).
   WCHAR key[kListKeyChars];
   MakeQualityListKey(key, n, false);
-  WriteIniString(section, key, file ? file : u"", ini);
+  if (!WriteIniString(section, key, file ? file : u"", ini)) return FALSE;
   MakeQualityListKey(key, n, true);
-  WriteIniString(section, key, name ? name : u"", ini);
-  WriteIniInt(section, u"QualityCount", n + 1, ini);
+  if (!WriteIniString(section, key, name ? name : u"", ini)) return FALSE;
+  return WriteIniInt(section, u"QualityCount", n + 1, ini);
 }
 
-void RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name) {
-  AppendQualityEntry(context, file, name ? name : u"NoName");
+BOOL RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name) {
+  return AppendQualityEntry(context, file, name ? name : u"NoName");
 }
 
-void ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name) {
-  if (!name) return;
+BOOL ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name) {
+  if (!name) return TRUE;
   name[0] = 0;
-  if (file && section) ReadIniString(section, u"qualityname", u"", name, kTitleChars, file);
+  if (!file || !section) return TRUE;
+  return ReadIniStringChecked(section, u"qualityname", u"", name, kTitleChars, file);
 }
 
 void ClearQualityList(DriverContext* context) {

@@ -34,18 +34,23 @@ static_assert(sizeof(KnownPresetEntry) == 1547 * sizeof(WCHAR), "a known preset 
 // RIP_CONDITIONS a disabled file, one whose conditions fail, one not for this model or one
 // that fails the tint rule is skipped, and a copy the list already names is never listed
 // twice. 1 when appended, 0 when not to be listed, -1 (with the failing call's error) when
-// the list could not take it or the copy's checks or the list could not be read.
+// the list could not take it, or the list, the copy or the copy's checks could not be read.
 int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* name, const WCHAR* comment, DWORD flags,
                         DriverContext* context);
-// "setname" and "setcomment" of the file's section (260 characters each).
-void ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment);
+// "setname" and "setcomment" of the file's section (260 characters each; empty when not
+// there). FALSE, with both empty and the read's error, when the file could not be read.
+BOOL ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment);
 
 // Qualities: "QualityList<n>" (with "Name"), appending an entry, its shipped name and
-// emptying the list.
+// emptying the list. The appends answer FALSE, with the failing call's error, when the list's
+// count could not be read or the entry could not be written (the count then stays); a count
+// outside the list's range adds nothing.
 void MakeQualityListKey(WCHAR* buffer, int n, bool withName);
-void AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name);
-void RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name);
-void ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name);
+BOOL AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name);
+BOOL RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name);
+// "qualityname" of the file's section (260 characters; empty when not there). FALSE, with it
+// empty and the read's error, when the file could not be read.
+BOOL ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name);
 void ClearQualityList(DriverContext* context);
 
 // Flag of InstallDefaultPresets: ask (OK/Cancel) before presets are dropped.

@@ -328,11 +328,18 @@ void EnsurePresetFileName(DriverContext* context, int n) {
   if (file[0]) WriteUserListValue(context, key, file);
 }
 
-void ReadChapterLimits(DriverContext* context) {
+BOOL ReadChapterLimits(DriverContext* context) {
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!UserListLocation(context, ini, section) || !context->settings) return;
-  WriteFieldRawById(context, fid::wdmChapterMax, static_cast<DWORD>(ReadIniInt(section, u"ChapterMax", 0, ini)));
-  WriteFieldRawById(context, fid::wdmChapterTrayMax,
-                    static_cast<DWORD>(ReadIniInt(section, u"ChapterTrayMax", 0, ini)));
+  if (!UserListLocation(context, ini, section) || !context->settings) return TRUE;
+  // Both are read before either is taken: a limit that could not be read is never a limit of
+  // 0, which the next save of the device settings would store over the printer's own.
+  INT most = 0;
+  INT trays = 0;
+  if (!ReadIniIntChecked(section, u"ChapterMax", 0, ini, &most) ||
+      !ReadIniIntChecked(section, u"ChapterTrayMax", 0, ini, &trays))
+    return FALSE;
+  WriteFieldRawById(context, fid::wdmChapterMax, static_cast<DWORD>(most));
+  WriteFieldRawById(context, fid::wdmChapterTrayMax, static_cast<DWORD>(trays));
+  return TRUE;
 }

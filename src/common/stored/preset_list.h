@@ -74,4 +74,5 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination);
 void EnsurePresetFileName(DriverContext* context, int n);
 
 // wdmChapterMax and wdmChapterTrayMax from their keys in the printer section (default 0).
-void ReadChapterLimits(DriverContext* context);
+// FALSE, with the read's error and both fields as they were, when the file could not be read.
+BOOL ReadChapterLimits(DriverContext* context);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/memory.h"
@@ -77,29 +78,31 @@ bool HasName(const SettingField* field) { return field && field->side && field->
 // The redirect of the calling thread's save, if any.
 thread_local const SettingsTextFileRedirect* t_redirect = nullptr;
 
-// The settings text file of the settings directory (or the copy a save stages it in);
-// false when the path cannot be built.
-bool TextFilePath(DriverContext* context, WCHAR* path) {
+// The settings text file of the settings directory (or the copy a save stages it in), as
+// GetSettingsTextFilePath answers; kNotThere when the path cannot be built.
+ReadAnswer TextFilePath(DriverContext* context, WCHAR* path) {
   if (t_redirect && t_redirect->Context() == context && t_redirect->Path()) {
     const WCHAR* staged = t_redirect->Path();
     const std::size_t chars = WideLength(staged);
-    if (chars + 1 > MAX_PATH) return false;
+    if (chars + 1 > MAX_PATH) return ReadAnswer::kNotThere;
     std::memcpy(path, staged, (chars + 1) * sizeof(WCHAR));
-    return true;
+    return ReadAnswer::kValue;
   }
   return GetSettingsTextFilePath(context, path);
 }
 
 }  // namespace
 
-bool GetSettingsTextFilePath(DriverContext* context, WCHAR* path) {
+ReadAnswer GetSettingsTextFilePath(DriverContext* context, WCHAR* path) {
   path[0] = 0;
   WCHAR directory[MAX_PATH] = {};
-  if (!GetSettingsDir(directory, MAX_PATH, context) || !directory[0]) return false;
-  // Without its folder there is no text file to keep.
-  const DWORD attributes = GetFileAttributesW(directory);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  return JoinPath(path, MAX_PATH, directory, kSettingsTextFileName) != 0;
+  if (!GetSettingsDir(directory, MAX_PATH, context) || !directory[0]) return ReadAnswer::kNotThere;
+  // Without its folder there is no text file to keep; a look that failed is not "no folder".
+  DWORD attributes = 0;
+  const ReadAnswer look = LookAtFile(directory, &attributes);
+  if (look != ReadAnswer::kValue) return look;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ReadAnswer::kNotThere;
+  return JoinPath(path, MAX_PATH, directory, kSettingsTextFileName) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
 SettingsTextFileRedirect::SettingsTextFileRedirect(DriverContext* context, const WCHAR* path)
@@ -192,7 +195,9 @@ BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context) {
   flags |= SFT_SAVE;
   WCHAR textFile[MAX_PATH] = {};
   if (flags & SFT_TEXTFILE) {
-    if (!TextFilePath(context, textFile)) return TRUE;  // no settings directory: nothing to write
+    const ReadAnswer text = TextFilePath(context, textFile);
+    if (text == ReadAnswer::kFailed) return FALSE;
+    if (text == ReadAnswer::kNotThere) return TRUE;  // no settings directory: nothing to write
     path = textFile;
   }
   const BOOL prn = TransferPrnFields(path, flags, context, kPrnSectionName, kPrnFirst, kPrnLast);
@@ -207,7 +212,13 @@ int GetInstallSettingsFilePath(DriverContext* context, WCHAR* path) {
   if (!name) return -1;
   WCHAR language[kSectionNameChars] = {};
   ChooseTransferSection(context, SFT_TEXTFILE | SFT_LOAD, language);
-  ReadIniString(language, u"DefaultKst", u"", name, MAX_PATH, GetSecondIniPath(context));
+  // A name that could not be read is a failure, never a model that names no file.
+  if (!ReadIniStringChecked(language, u"DefaultKst", u"", name, MAX_PATH, GetSecondIniPath(context))) {
+    const DWORD error = GetLastError();
+    FreeMem(name);
+    SetLastError(error);
+    return -1;
+  }
   if (name[0]) {
     if (IsDriveLetterPath(name))
       std::memcpy(path, name, MAX_PATH * sizeof(WCHAR));
@@ -242,7 +253,7 @@ BOOL SaveKsdSection(HANDLE printer, const WCHAR* path, DWORD flags, DriverContex
   (void)path;
   if (!context || !context->work) return FALSE;
   WCHAR textFile[MAX_PATH] = {};
-  if (!TextFilePath(context, textFile)) return FALSE;
+  if (TextFilePath(context, textFile) != ReadAnswer::kValue) return FALSE;
   WorkArea* work = context->work;
   const bool plain = (flags & ~(SFT_SAVE | SFT_QUIET)) == 0;
   WCHAR* kept = nullptr;

@@ -4,6 +4,7 @@
 // "KOVAKsdSection" of the settings text file. All go key by key through the profile API.
 #pragma once
 
+#include "base/read_answer.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -28,8 +29,8 @@ BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, c
 // Ids 10001-10434 and 1453-1543 in "KOVAPrnSection" (a text-file load: the language
 // section). A text-file save writes into Fennict.txt of the settings directory instead of
 // the path (nothing, and 1, when that path cannot be built or its folder does not exist:
-// there is no text file to keep).
-// A save answers 0 with the failing call's error when its keys could not be written.
+// there is no text file to keep; 0 with the look's error when the folder could not be looked
+// at). A save answers 0 with the failing call's error when its keys could not be written.
 BOOL LoadPrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 
@@ -40,12 +41,13 @@ BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 // error).
 BOOL WriteInstallSettingsSection(DriverContext* context);
 // That file's path into path (MAX_PATH characters): 1, 0 when the model names none, -1
-// without memory.
+// without memory or when the model INI could not be read (the read's error).
 int GetInstallSettingsFilePath(DriverContext* context, WCHAR* path);
 
 // The settings text file (Fennict.txt of the settings directory) into path (MAX_PATH
-// characters); false when its path cannot be built or its folder does not exist.
-bool GetSettingsTextFilePath(DriverContext* context, WCHAR* path);
+// characters): kValue; kNotThere when its path cannot be built or its folder does not
+// exist; kFailed, with the look's error, when the folder could not be looked at.
+ReadAnswer GetSettingsTextFilePath(DriverContext* context, WCHAR* path);
 
 // While one is alive on a thread, the settings text file of its context is the file at path
 // for that thread's transfers: a save writes the text file into a staged copy and puts the

@@ -5,6 +5,7 @@
 
 #include "base/driver_context.h"
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -22,38 +23,30 @@
 #include "win/files.h"
 #include "win/kernel.h"
 
-namespace {
-
-constexpr DWORD kNameChars = 1025;
-
-}  // namespace
-
-// The entry file named by the key; false when the context or the value is missing.
-bool QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
+ReadAnswer QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return false;
-  file[0] = 0;
-  ReadIniString(section, key, u"", file, MAX_PATH + 1, ini);
-  return file[0] != 0;
+  if (file) file[0] = 0;
+  if (!file || !key || !UserListLocation(context, ini, section)) return ReadAnswer::kNotThere;
+  if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini)) return ReadAnswer::kFailed;
+  return file[0] ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
-// Entry n's shipped companion into companion (MAX_PATH + 1 characters); false when the entry
-// has no file, its name has no extension, the path does not fit or the file is missing.
-bool QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
+ReadAnswer QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion) {
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
   WCHAR file[MAX_PATH + 1];
-  if (!QualityEntryFile(context, key, file)) return false;
+  const ReadAnswer entry = QualityEntryFile(context, key, file);
+  if (entry != ReadAnswer::kValue) return entry;
   const WCHAR* name = nullptr;
   const std::size_t stem = FileStemWithDot(file, &name);
-  if (stem == 0) return false;
+  if (stem == 0) return ReadAnswer::kNotThere;
   const bool perUser = IsTerminalServer(context->hPrinter) && !(context->work->kind & CTXK_INSTALLING);
   const DWORD chars = perUser ? GetUserSettingsDir(companion, MAX_PATH + 1, context)
                               : GetSettingsDir(companion, MAX_PATH + 1, context);
-  if (chars == 0 || chars >= MAX_PATH + 1) return false;
-  if (!AppendStemAndExtension(companion, MAX_PATH + 1, name, stem, u"ksq")) return false;
-  return GetFileAttributesW(companion) != INVALID_FILE_ATTRIBUTES;
+  if (chars == 0 || chars >= MAX_PATH + 1) return ReadAnswer::kNotThere;
+  if (!AppendStemAndExtension(companion, MAX_PATH + 1, name, stem, u"ksq")) return ReadAnswer::kNotThere;
+  return LookAtFile(companion, nullptr);
 }
 
 int GetQualityCount(DriverContext* context) {
@@ -82,16 +75,25 @@ void MakeQualityKey(WCHAR* key, int n) {
   key[i] = 0;
 }
 
-void LoadQualityName(DriverContext* context, const WCHAR* key) {
+BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name) {
+  if (name) name[0] = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
   WCHAR nameKey[kListKeyChars];
-  if (!key || !UserListLocation(context, ini, section) || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name"))
-    return;
-  WCHAR name[kNameChars] = {};
-  ReadIniString(section, nameKey, u"", name, kNameChars, ini);
+  if (!name || !key || !UserListLocation(context, ini, section) ||
+      !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name"))
+    return TRUE;
+  return ReadIniStringChecked(section, nameKey, u"", name, kQualityNameChars, ini);
+}
+
+BOOL LoadQualityName(DriverContext* context, const WCHAR* key) {
+  WCHAR name[kQualityNameChars] = {};
+  // A name that could not be read leaves the field as it was: an empty one would be stored
+  // as the entry's name by the next save of it.
+  if (!ReadQualityEntryName(context, key, name)) return FALSE;
   SettingField* field = FindFieldById(context, fid::wdmUserSetName);
   if (field) SetFieldString(context, field, name);
+  return TRUE;
 }
 
 bool CopyQualityEntryFile(DriverContext* context, int n) {
@@ -101,18 +103,22 @@ bool CopyQualityEntryFile(DriverContext* context, int n) {
   MakeQualityKey(key, n);
   WCHAR file[MAX_PATH + 1];
   WCHAR copy[MAX_PATH + 1] = {};
-  if (!QualityEntryFile(context, key, file) || !MakeUserCopyPath(file, copy, context)) return false;
+  if (QualityEntryFile(context, key, file) != ReadAnswer::kValue || !MakeUserCopyPath(file, copy, context))
+    return false;
   if (lstrcmpiW(file, copy) == 0) return true;  // the entry's file is its user copy
   return CopyFileW(file, copy, FALSE) != FALSE;
 }
 
-void LoadShippedQualityName(DriverContext* context, int n) {
+BOOL LoadShippedQualityName(DriverContext* context, int n) {
   WCHAR companion[MAX_PATH + 1];
-  if (!QualityShippedCompanion(context, n, companion)) return;
+  const ReadAnswer found = QualityShippedCompanion(context, n, companion);
+  if (found != ReadAnswer::kValue) return found == ReadAnswer::kFailed ? FALSE : TRUE;
   const WCHAR* language = GetLanguageCode(context);
-  if (!language) return;
-  WCHAR name[kNameChars] = {};
-  ReadIniString(language, u"qualityname", u"", name, kNameChars, companion);
+  if (!language) return TRUE;
+  WCHAR name[kQualityNameChars] = {};
+  // A name that could not be read leaves the field as it was.
+  if (!ReadIniStringChecked(language, u"qualityname", u"", name, kQualityNameChars, companion)) return FALSE;
   SettingField* field = FindFieldById(context, fid::wdmUserSetName);
   if (field) SetFieldString(context, field, name);
+  return TRUE;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -683,6 +684,68 @@ TEST_F(SettingsPackageSaveTest, AFailedAllocationOfTheFolderLookupNeverStoresEls
   }
   EXPECT_GT(failed, 0);
   PutBackFolder(drive, before, foldersBefore);
+}
+
+// The save's look at the settings folder of the settings text file failing at each of its
+// passings: the save stores what the sound save stores, or nothing, with the look's error in
+// a box; a look that failed never leaves the text file out of a save that answers success.
+std::string g_lookedStep;
+int g_looks = 0;
+int g_failingLook = 0;
+std::optional<FailPlatformAllocation> g_failingLookAlloc;
+void FailTheLook(const char* step) {
+  if (g_lookedStep != step) return;
+  if (++g_looks == g_failingLook && !g_failingLookAlloc) g_failingLookAlloc.emplace(1);
+}
+
+TEST_F(SettingsPackageSaveTest, ASaveWhoseSettingsFolderLookFailsSavesWholeOrSaysWhy) {
+  DriverContext* context = Saving();
+  ASSERT_NE(context, nullptr);
+  SetDecemberTime(12, 12, 0, 0);
+  const std::u16string ini = GetUserIniPath(context);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"KstSavePath", u"C:\\Users\\me", ini.c_str()));
+  WCHAR settings[MAX_PATH] = {};
+  ASSERT_GT(GetSettingsDir(settings, MAX_PATH, context), 0u);
+  const std::u16string folder = settings;
+  g_lookedStep = "file look " + U8(folder.substr(folder.find_last_of(u'\\') + 1));
+  const std::string drive = root_.HostPath(u"C:\\");
+  WriteFieldRawById(context, fid::dmCopies, 5);
+  const auto before = FolderFiles(drive);
+  const auto foldersBefore = Folders(drive);
+  g_looks = 0;
+  g_failingLook = 0;
+  plat::WatchTestSteps(&FailTheLook);
+  ASSERT_EQ(SaveThroughThePage(context, u"fresh", false), "");
+  plat::WatchTestSteps(nullptr);
+  const int looks = g_looks;
+  const auto sound = FolderFiles(drive);
+  ASSERT_GT(looks, 0);
+  ASSERT_TRUE(sound.count("Users/me/fresh.kst"));
+  const std::string noMemory = SystemText(ERROR_NOT_ENOUGH_MEMORY);
+  int failed = 0;
+  for (int at = 1; at <= looks; ++at) {
+    SCOPED_TRACE("look " + std::to_string(at) + " of " + std::to_string(looks));
+    PutBackFolder(drive, before, foldersBefore);
+    g_looks = 0;
+    g_failingLook = at;
+    g_failingLookAlloc.reset();
+    plat::WatchTestSteps(&FailTheLook);
+    const std::string boxes = SaveThroughThePage(context, u"fresh", false);
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failingLookAlloc && g_failingLookAlloc->Fired();
+    g_failingLookAlloc.reset();
+    const auto after = FolderFiles(drive);
+    if (!fired || boxes.empty()) {
+      EXPECT_EQ(boxes, "");
+      EXPECT_TRUE(after == sound) << Differences(sound, after);
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(boxes, noMemory);
+    EXPECT_TRUE(after == before) << Differences(before, after);
+    EXPECT_EQ(Folders(drive), foldersBefore);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "allocation_faults.h"
@@ -21,6 +22,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "plat/mutex_waits.h"
+#include "plat/system.h"
 #include "stored/custom_media_guard.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
@@ -758,6 +760,134 @@ TEST_F(PresetQualityList, ChapterLimitsComeFromThePrinterSection) {
   ReadChapterLimits(ctx_);
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmChapterMax), 40u);
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmChapterTrayMax), 6u);
+}
+
+// The platform's first allocation inside the g_failingAt-th passing of g_failingStep fails;
+// g_passes counts the passings (with g_failingAt 0 none fails).
+std::string g_failingStep;
+int g_passes = 0;
+int g_failingAt = 0;
+std::optional<FailPlatformAllocation> g_failingRead;
+void FailAtTheStep(const char* step) {
+  if (g_failingStep != step) return;
+  if (++g_passes == g_failingAt && !g_failingRead) g_failingRead.emplace(1);
+}
+// The call with the at-th passing of the step failing (0: none), watched; whether it failed.
+bool WithStepFailing(const std::string& step, int at, const std::function<void()>& call) {
+  g_failingStep = step;
+  g_passes = 0;
+  g_failingAt = at;
+  g_failingRead.reset();
+  plat::WatchTestSteps(&FailAtTheStep);
+  call();
+  plat::WatchTestSteps(nullptr);
+  const bool fired = g_failingRead && g_failingRead->Fired();
+  g_failingRead.reset();
+  return fired;
+}
+// The step of a read of the INI file at path.
+std::string IniReadStep(const std::u16string& path) {
+  const std::u16string name = path.substr(path.find_last_of(u'\\') + 1);
+  return "ini read " + std::string(name.begin(), name.end());
+}
+
+// Limits that cannot be read leave the fields as they were: a limit of 0 taken for them would
+// be stored over the printer's own by the next save of the device settings.
+TEST_F(PresetQualityList, ChapterLimitsThatCannotBeReadLeaveTheFieldsAsTheyWere) {
+  SetKey(u"ChapterMax", u"40");
+  SetKey(u"ChapterTrayMax", u"6");
+  for (int at : {1, 2}) {
+    SCOPED_TRACE("read " + std::to_string(at));
+    WriteFieldRawById(ctx_, fid::wdmChapterMax, 7);
+    WriteFieldRawById(ctx_, fid::wdmChapterTrayMax, 3);
+    SetLastError(ERROR_SUCCESS);
+    DWORD error = 0;
+    ASSERT_TRUE(WithStepFailing(IniReadStep(ini_), at, [&] {
+      ReadChapterLimits(ctx_);
+      error = GetLastError();
+    }));
+    EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmChapterMax), 7u);
+    EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmChapterTrayMax), 3u);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+}
+
+// A refresh of the quality entries with each read of the list, and each look for an entry's
+// shipped values, failing in turn: it rewrites every entry as the sound refresh does, or
+// fails with the read's error with the names and the context's settings as they were; an
+// entry whose file, shipped values or name could not be read is never stored under an empty
+// name or from the entry before it.
+TEST_F(PresetQualityList, AQualityRefreshWhoseListCannotBeReadStoresNoEntryFromIt) {
+  SettingField* field = MarkedNumberField(2);
+  ASSERT_NE(field, nullptr);
+  WCHAR dir[261] = {};
+  ASSERT_GT(GetSettingsDir(dir, 261, ctx_), 0u);
+  const std::u16string second = u"C:\\Users\\me\\quality1.kst";
+  const std::u16string language = GetLanguageCode(ctx_);
+  for (const char* stem : {"quality0", "quality1"}) {
+    const std::u16string companion = std::u16string(dir) + u"\\" + std::u16string(stem, stem + 8) + u".ksq";
+    root_.WriteFile(companion, "");
+    ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), field->side->name, u"2", companion.c_str()));
+  }
+  SetKey(u"QualityCount", u"2");
+  SetKey(u"QualityList0", kQualityFile);
+  SetKey(u"QualityList0Name", u"Mine");
+  SetKey(u"QualityList1", second.c_str());
+  SetKey(u"QualityList1Name", u"Other");
+  root_.WriteFile(kQualityFile, "");
+  root_.WriteFile(second, "");
+  const std::string iniBefore = root_.ReadFile(ini_);
+  const auto restore = [&] {
+    root_.WriteFile(ini_, iniBefore);
+    root_.WriteFile(kQualityFile, "");
+    root_.WriteFile(second, "");
+    WriteFieldRaw(ctx_, field, 1);
+    SetText(fid::wdmUserSetName, u"current");
+  };
+  restore();
+  ASSERT_TRUE(RefreshQualityEntries(ctx_));
+  const std::string iniSound = root_.ReadFile(ini_);
+  const std::string firstSound = root_.ReadFile(kQualityFile);
+  const std::string secondSound = root_.ReadFile(second);
+  ASSERT_NE(firstSound, "");
+  // The list's reads, and the looks for the entries' shipped values.
+  for (const std::string& step : {IniReadStep(ini_), std::string("file look quality0.ksq"),
+                                  std::string("file look quality1.ksq")}) {
+    restore();
+    ASSERT_FALSE(WithStepFailing(step, 0, [&] { ASSERT_TRUE(RefreshQualityEntries(ctx_)); }));
+    const int reads = g_passes;
+    ASSERT_GT(reads, 0) << step;
+    int failed = 0;
+    for (int at = 1; at <= reads; ++at) {
+      SCOPED_TRACE(step + " #" + std::to_string(at) + " of " + std::to_string(reads));
+      restore();
+      bool refreshed = false;
+      DWORD error = 0;
+      SetLastError(ERROR_SUCCESS);
+      // A read the memo answers makes no allocation of its own to fail: that run is a sound one.
+      WithStepFailing(step, at, [&] {
+        refreshed = RefreshQualityEntries(ctx_);
+        error = GetLastError();
+      });
+      EXPECT_EQ(ReadFieldRaw(ctx_, field), 1u);
+      EXPECT_EQ(Text(fid::wdmUserSetName), u"current");
+      EXPECT_EQ(Key(u"QualityList0Name"), u"Mine");
+      EXPECT_EQ(Key(u"QualityList1Name"), u"Other");
+      if (refreshed) {
+        EXPECT_EQ(root_.ReadFile(ini_), iniSound);
+        EXPECT_EQ(root_.ReadFile(kQualityFile), firstSound);
+        EXPECT_EQ(root_.ReadFile(second), secondSound);
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      for (const std::u16string& file : {std::u16string(kQualityFile), second}) {
+        const std::string now = root_.ReadFile(file);
+        EXPECT_TRUE(now == "" || now == (file == second ? secondSound : firstSound)) << now;
+      }
+    }
+    EXPECT_GT(failed, 0) << step;
+  }
 }
 
 TEST_F(PresetQualityList, SettingsApiSavesTheQualityFileWithoutItsName) {
