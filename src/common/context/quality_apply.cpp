@@ -8,6 +8,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/system_checks.h"
+#include "base/wide_text.h"
 #include "context/settings_load_save.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -19,6 +20,7 @@
 #include "stored/setting_file_checks.h"
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 
@@ -41,27 +43,42 @@ void ApplyQualityByIndex(DriverContext* context, int n) {
   ApplyQualityByKey(context, key);
 }
 
-void SaveQualityByKey(DriverContext* context, const WCHAR* key) {
+BOOL SaveQualityByKey(DriverContext* context, const WCHAR* key) {
   WCHAR file[MAX_PATH + 1];
-  if (!QualityEntryFile(context, key, file)) return;
-  SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+  if (!QualityEntryFile(context, key, file)) return TRUE;
+  // The name key as it is and as it becomes: written before the file, and put back when the
+  // file could not be saved, so that a save that fails leaves the entry as it was.
   WCHAR nameKey[kListKeyChars];
-  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
-  if (!field || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name")) return;
   WCHAR name[kNameChars] = {};
-  if (!GetFieldString(context, field, name, kNameChars)) return;
-  WriteIniString(GetPrinterSectionName(context), nameKey, name, GetUserIniPath(context));
+  WCHAR old[kNameChars] = {};
+  static constexpr WCHAR kNoName[] = u"\x01";
+  const WCHAR* section = GetPrinterSectionName(context);
+  const WCHAR* ini = GetUserIniPath(context);
+  SettingField* field = FindFieldById(context, fid::wdmUserSetName);
+  const bool named = field && AppendKeySuffix(nameKey, kListKeyChars, key, u"Name") &&
+                     GetFieldString(context, field, name, kNameChars);
+  if (named) {
+    if (!ReadIniStringChecked(section, nameKey, kNoName, old, kNameChars, ini)) return FALSE;
+    SetLastError(ERROR_SUCCESS);
+    if (!WriteIniString(section, nameKey, name, ini)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context)) return TRUE;
+  const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  if (named) WriteIniString(section, nameKey, WideEquals(old, kNoName) ? nullptr : old, ini);
+  SetLastError(error);
+  return FALSE;
 }
 
-void SaveQualityEntry(DriverContext* context, int n) {
+BOOL SaveQualityEntry(DriverContext* context, int n) {
   // The settings API writes the entry's file only, not its name key.
-  if (IsSettingsApiBuild()) {
-    SaveQualityFileByIndex(context, n);
-    return;
-  }
+  if (IsSettingsApiBuild()) return SaveQualityFileByIndex(context, n);
   WCHAR key[kListKeyChars];
   MakeQualityKey(key, n);
-  SaveQualityByKey(context, key);
+  return SaveQualityByKey(context, key);
 }
 
 BOOL SaveQualityFileByIndex(DriverContext* context, int n) {

@@ -7,10 +7,12 @@
 void ApplyQualityByKey(DriverContext* context, const WCHAR* key);
 void ApplyQualityByIndex(DriverContext* context, int n);
 
-// The context's quality fields into the entry's file, then wdmUserSetName into its name key.
-void SaveQualityByKey(DriverContext* context, const WCHAR* key);
+// The context's quality fields into the entry's file, and wdmUserSetName into its name key.
+// TRUE when both were stored (or the key names no file); FALSE with the failing call's error,
+// the name key put back as it was.
+BOOL SaveQualityByKey(DriverContext* context, const WCHAR* key);
 // Entry n by its key; the settings API writes entry n's file only (SaveQualityFileByIndex).
-void SaveQualityEntry(DriverContext* context, int n);
+BOOL SaveQualityEntry(DriverContext* context, int n);
 // The context's quality fields into entry n's file, leaving its name. FALSE, with the
 // save's error, when the file could not be saved (an entry without a file is nothing to do).
 BOOL SaveQualityFileByIndex(DriverContext* context, int n);

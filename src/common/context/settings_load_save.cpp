@@ -12,6 +12,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/staged_file.h"
+#include "base/system_error_text.h"
 #include "base/wide_text.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"
@@ -42,6 +43,7 @@
 #include "stored/job_control_events.h"
 #include "stored/merge_flags.h"
 #include "stored/paper_map.h"
+#include "stored/paths_and_names.h"
 #include "stored/prn_section.h"
 #include "stored/quality_list.h"
 #include "stored/section_transfer.h"
@@ -151,11 +153,27 @@ bool CustomMediaApplies(DriverContext* context, DWORD flags) {
          ReadFieldRawById(context, fid::kdmHidden2Func21) == 0;
 }
 
-// Follow-up of a plain load whose status is not 3 (steps in the order of the load). Answers
-// ERROR_SUCCESS, or the error of a read that failed (the step it decided is not taken).
-DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind, bool redirected,
-                 const WCHAR* realName) {
+// What the follow-up of a load could not do: the first read or write that failed, its error,
+// and the file a write could not store into (null for a read).
+struct BringInFailure {
+  DWORD error = ERROR_SUCCESS;
+  const WCHAR* notStoredIn = nullptr;
+  bool failed() const { return error != ERROR_SUCCESS; }
+  void Note(DWORD otherwise, const WCHAR* file) {
+    if (failed()) return;
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : otherwise;
+    notStoredIn = file;
+  }
+};
+
+// Follow-up of a plain load whose status is not 3 (steps in the order of the load). After
+// the first read or write of the stored lists that failed no later one is made: the failure
+// answers the load (the step a failed read decided is not taken).
+BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind,
+                           bool redirected, const WCHAR* realName) {
   WorkArea* work = context->work;
+  BringInFailure failure;
+  const WCHAR* ini = GetUserIniPath(context);
   for (WORD i = 0; i < 16; ++i) WriteFieldRawById(context, static_cast<WORD>(fid::wdmSpecial1 + i), special[i]);
 
   // A file that carries no size for its free-size paper leaves the printer's entry as it
@@ -163,7 +181,7 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
   const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
   if (IsFreeSizePaper(outPaper) && HasFreeSize(context, fid::wdmFreeSizeWidth)) {
     const int i = FreeSizeIndexFromPaperId(outPaper, context);
-    WriteFreeSizeSection(context, i);
+    if (!WriteFreeSizeSection(context, i)) failure.Note(ERROR_WRITE_FAULT, ini);
     FeaturesToFreeSizeRecord(context, i);
   }
   const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
@@ -171,21 +189,21 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
     const int i = FreeSizeIndexFromPaperId(paper, context);
     CurrentToFreeSizeRecord(context, i);
     FreeSizeRecordToFeatures(context, i);
-    WriteFreeSizeSection(context, i);
+    if (!failure.failed() && !WriteFreeSizeSection(context, i)) failure.Note(ERROR_WRITE_FAULT, ini);
   }
-  std::int32_t stamp = GetWatermarkIdIfEnabled(context);
+  std::int32_t stamp = failure.failed() ? -1 : GetWatermarkIdIfEnabled(context);
   // A stamp list whose count could not be read gets no stamp saved into it: a count taken
   // for 0 would save the settings' stamp over the first one.
-  DWORD failedRead = ERROR_SUCCESS;
   int count = 0;
   if (stamp != -1 && !ReadStampCountChecked(context, &count)) {
-    failedRead = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    failure.Note(ERROR_READ_FAULT, nullptr);
   } else if (stamp != -1) {
     if (stamp >= count) {
       stamp = count;
       WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(count));
     }
-    SaveStamp(context, stamp);
+    SetLastError(ERROR_SUCCESS);
+    if (SaveStamp(context, stamp) != 1) failure.Note(ERROR_WRITE_FAULT, ini);
   }
   if (osKind == 0 || osKind == 1) {
     WriteFieldRawById(context, fid::dmICMMethod, 1);
@@ -201,12 +219,13 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
   WriteFieldRawById(context, fid::dmFields, fields);
   SetStateByte(context, 707, osKind);
 
-  const std::int32_t quality = GetUserMacroIndex(context);
+  const std::int32_t quality = failure.failed() ? -1 : GetUserMacroIndex(context);
   if (quality != -1) {
     WCHAR current[kNameChars];
     CopyWide(current, kNameChars, work->printerName);
     if (redirected) CopyWide(work->printerName, kNameChars, realName);
-    SaveQualityEntry(context, quality);
+    SetLastError(ERROR_SUCCESS);
+    if (!SaveQualityEntry(context, quality)) failure.Note(ERROR_WRITE_FAULT, nullptr);
     CopyWide(work->printerName, kNameChars, current);
   }
   WriteFieldRawById(context, fid::kdmPresetNo, 255);
@@ -232,7 +251,7 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
   SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
   (void)printer;
-  return failedRead;
+  return failure;
 }
 
 }  // namespace
@@ -290,13 +309,17 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
         result = 1;
       }
     }
-    DWORD failedRead = ERROR_SUCCESS;
+    BringInFailure failure;
     if (plain && status != SFS_LOCKED_VALUE_DIFFERS)
-      failedRead = BringInStep(printer, context, special, osKind, redirected, names.saved);
+      failure = BringInStep(printer, context, special, osKind, redirected, names.saved);
     SetSettingsFileStatus(context, status);
-    if (failedRead != ERROR_SUCCESS) {
+    if (failure.failed()) {
+      // What the load could not store is said (a quiet load leaves that to its caller); the
+      // load fails with the failing call's error.
+      if (!(flags & SFT_QUIET) && CurrentDeliverable() == Deliverable::Interface)
+        ShowSystemErrorText(context, failure.error, nullptr, failure.notStoredIn);
       result = 0;
-      SetLastError(failedRead);
+      SetLastError(failure.error);
     }
   }
   return result;
