@@ -249,8 +249,12 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
       break;
     }
     case BIF_SAVE_USER_MACRO_QUALITY: {
+      // An entry that could not be stored is said; its name is as it was.
       int entry = 0;
-      if (UserMacroSelected(context, &entry)) SaveQualityEntry(context, entry);
+      if (UserMacroSelected(context, &entry) && !SaveQualityEntry(context, entry)) {
+        const DWORD error = GetLastError();
+        ShowModuleStoreFailure(context, error, nullptr);
+      }
       break;
     }
     default: return 0;
