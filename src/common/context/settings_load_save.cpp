@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -41,6 +43,7 @@
 #include "stored/devmode_version_tag.h"
 #include "stored/free_size_list.h"
 #include "stored/job_control_events.h"
+#include "stored/list_sections.h"
 #include "stored/merge_flags.h"
 #include "stored/paper_map.h"
 #include "stored/paths_and_names.h"
@@ -166,14 +169,98 @@ struct BringInFailure {
   }
 };
 
+// The sections and keys of the per-printer INI a load's follow-up writes, read as they were
+// before it writes them: when a later step fails they are put back, last first, so that a load
+// that fails leaves the lists as they were. One that cannot be read first is not written.
+class KeptLists {
+ public:
+  explicit KeptLists(const WCHAR* ini) : ini_(ini) {}
+  KeptLists(const KeptLists&) = delete;
+  KeptLists& operator=(const KeptLists&) = delete;
+
+  // A whole section; false with the read's error.
+  bool KeepSection(const WCHAR* section) {
+    try {
+      Kept kept;
+      kept.section = section;
+      std::vector<WCHAR> lines(kSectionChars, 0);
+      DWORD chars = 0;
+      if (!ReadIniSectionChecked(section, lines.data(), kSectionChars, ini_, &chars)) return false;
+      // A section too long to be read whole is not written: it could not be put back.
+      if (chars + 2 >= kSectionChars) {
+        SetLastError(ERROR_MORE_DATA);
+        return false;
+      }
+      kept.present = chars > 0;
+      kept.text.assign(lines.data(), chars + 1);
+      kept_.push_back(std::move(kept));
+      return true;
+    } catch (...) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+  // One key; false with the read's error.
+  bool KeepKey(const WCHAR* section, const WCHAR* key) {
+    try {
+      Kept kept;
+      kept.section = section;
+      kept.key = key;
+      WCHAR value[kValueChars] = {};
+      if (!ReadIniStringChecked(section, key, kMissing, value, kValueChars, ini_)) return false;
+      kept.present = !WideEquals(value, kMissing);
+      kept.text = value;
+      kept_.push_back(std::move(kept));
+      return true;
+    } catch (...) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+  // Everything kept written back as it was, last first; the last error stays the failure's.
+  void PutBack() {
+    const DWORD error = GetLastError();
+    for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
+      if (!k->key.empty())
+        WriteIniString(k->section.c_str(), k->key.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
+      else
+        WritePrivateProfileSectionW(k->section.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
+    }
+    kept_.clear();
+    SetLastError(error);
+  }
+
+ private:
+  static constexpr DWORD kSectionChars = 32768;
+  static constexpr DWORD kValueChars = 64;
+  static constexpr WCHAR kMissing[] = u"\x01";
+  struct Kept {
+    std::u16string section;
+    std::u16string key;   // empty for a whole section
+    std::u16string text;  // the section's lines (each ended by a NUL), or the key's value
+    bool present = false;
+  };
+  const WCHAR* ini_;
+  std::vector<Kept> kept_;
+};
+
 // Follow-up of a plain load whose status is not 3 (steps in the order of the load). After
-// the first read or write of the stored lists that failed no later one is made: the failure
-// answers the load (the step a failed read decided is not taken).
+// the first read or write of the stored lists that failed no later one is made, and what the
+// earlier steps wrote is put back: the failure answers the load (the step a failed read
+// decided is not taken).
 BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind,
                            bool redirected, const WCHAR* realName) {
   WorkArea* work = context->work;
   BringInFailure failure;
   const WCHAR* ini = GetUserIniPath(context);
+  KeptLists kept(ini);
+  // A free size's entry is written once its section as it was is kept.
+  auto storeFreeSize = [&](int i) {
+    WCHAR section[kListSectionChars];
+    MakeFreeSizeSection(section, i, context);
+    if (!kept.KeepSection(section)) failure.Note(ERROR_READ_FAULT, nullptr);
+    else if (!WriteFreeSizeSection(context, i)) failure.Note(ERROR_WRITE_FAULT, ini);
+  };
   for (WORD i = 0; i < 16; ++i) WriteFieldRawById(context, static_cast<WORD>(fid::wdmSpecial1 + i), special[i]);
 
   // A file that carries no size for its free-size paper leaves the printer's entry as it
@@ -181,7 +268,7 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
   const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
   if (IsFreeSizePaper(outPaper) && HasFreeSize(context, fid::wdmFreeSizeWidth)) {
     const int i = FreeSizeIndexFromPaperId(outPaper, context);
-    if (!WriteFreeSizeSection(context, i)) failure.Note(ERROR_WRITE_FAULT, ini);
+    storeFreeSize(i);
     FeaturesToFreeSizeRecord(context, i);
   }
   const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
@@ -189,7 +276,7 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
     const int i = FreeSizeIndexFromPaperId(paper, context);
     CurrentToFreeSizeRecord(context, i);
     FreeSizeRecordToFeatures(context, i);
-    if (!failure.failed() && !WriteFreeSizeSection(context, i)) failure.Note(ERROR_WRITE_FAULT, ini);
+    if (!failure.failed()) storeFreeSize(i);
   }
   std::int32_t stamp = failure.failed() ? -1 : GetWatermarkIdIfEnabled(context);
   // A stamp list whose count could not be read gets no stamp saved into it: a count taken
@@ -202,8 +289,14 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
       stamp = count;
       WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(count));
     }
-    SetLastError(ERROR_SUCCESS);
-    if (SaveStamp(context, stamp) != 1) failure.Note(ERROR_WRITE_FAULT, ini);
+    WCHAR section[kListSectionChars];
+    MakeStampSection(section, stamp, context);
+    if (!kept.KeepSection(section) || !kept.KeepKey(ListLanguageSection(context), u"StampCount")) {
+      failure.Note(ERROR_READ_FAULT, nullptr);
+    } else {
+      SetLastError(ERROR_SUCCESS);
+      if (SaveStamp(context, stamp) != 1) failure.Note(ERROR_WRITE_FAULT, ini);
+    }
   }
   if (osKind == 0 || osKind == 1) {
     WriteFieldRawById(context, fid::dmICMMethod, 1);
@@ -228,6 +321,7 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
     if (!SaveQualityEntry(context, quality)) failure.Note(ERROR_WRITE_FAULT, nullptr);
     CopyWide(work->printerName, kNameChars, current);
   }
+  if (failure.failed()) kept.PutBack();
   WriteFieldRawById(context, fid::kdmPresetNo, 255);
   const bool uiModeChange = ReadFieldRawById(context, fid::kdmUIModeChange) == 1;
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 0);

@@ -28,6 +28,8 @@
 #include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "stored/custom_media_guard.h"
+#include "stored/free_size_list.h"
+#include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
@@ -197,6 +199,34 @@ TEST_F(SettingsLoadSave, ALoadThatCannotStoreWhatItBringsInFailsAndSaysSo) {
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(plat::ui::MessageBoxes().empty());
     c.set(false);
+  }
+  // With the three together (the quality's file made by the loads above) and only the
+  // quality's file read-only, the free size and the stamp stored before it are put back: the
+  // INI is as it was.
+  {
+    SCOPED_TRACE("all three, the quality's file read-only");
+    for (const Case& c : cases) c.set(true);
+    SetFieldValueById(ctx_, fid::kdmUserPrintMacro, 135);
+    ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+    for (const Case& c : cases) c.set(false);
+    // The stored entries changed since the file was saved: the load writes the file's over them.
+    WCHAR freeSize[kListSectionChars], stamp[kListSectionChars];
+    MakeFreeSizeSection(freeSize, 4, ctx_);
+    MakeStampSection(stamp, 0, ctx_);
+    ASSERT_TRUE(WritePrivateProfileStringW(freeSize, u"wdmFreeSizeWidth", u"6000", ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(stamp, u"wdmWmChar", u"LATER", ini.c_str()));
+    const std::string before = root_.ReadFile(ini);
+    const std::u16string quality = u"C:\\_kova\\q0.kst";
+    ASSERT_TRUE(SetFileAttributesW(quality.c_str(), FILE_ATTRIBUTE_READONLY));
+    plat::ui::ClearMessageBoxes();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadSettingsFile(printer_, kFile, 0, ctx_), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesW(quality.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(root_.ReadFile(ini), before);
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    plat::ui::ClearMessageBoxes();
+    for (const Case& c : cases) c.set(false);
   }
   plat::ui::ClearMessageBoxes();
 }
