@@ -198,7 +198,7 @@ bool StoreProfile(DriverContext* context, int i) {
   const WCHAR* ini = ListIniOf(context);
   int n = 0;
   if (!ini || !ReadProfileCount(context, &n)) return false;
-  if (i < 0 || i >= n) return true;
+  if (i >= n) return true;
   return WriteProfileKeys(context, ini, i, context->work->profileName, context->work->profilePath);
 }
 
