@@ -15,6 +15,7 @@
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/module_hooks.h"
+#include "context/page_flags.h"
 #include "context/rule_apply.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -23,6 +24,8 @@
 #include "fields/languages.h"
 #include "model/capability_conditions.h"
 #include "model/model_image_build.h"
+#include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "model_test_util.h"
@@ -187,9 +190,9 @@ TEST_F(UserQualityPages, ProfileEditsAreWhatAddingStores) {
   EXPECT_EQ(GetChangeFlags(ctx_) & 0x10000000u, 0u);
 }
 
-// The selected user quality saved by built-in 325: its file and its name key are stored (no
-// box), or, when either cannot be (the per-printer INI or the entry's file read-only), both
-// are as they were and a box says so.
+// The selected user quality saved by built-in 325, and by a cancelled page of the user-quality
+// group (event 34): its file and its name key are stored (no box), or, when either cannot be
+// (the per-printer INI or the entry's file read-only), both are as they were and a box says so.
 TEST_F(UserQualityPages, AQualityEntryThatCannotBeStoredIsSaidAndLeftAsItWas) {
   const std::u16string file = u"C:\\_kova\\q0.kst";
   Key(section_, u"QualityList0", file);
@@ -198,15 +201,29 @@ TEST_F(UserQualityPages, AQualityEntryThatCannotBeStoredIsSaidAndLeftAsItWas) {
   Set(fid::kdmUseUserMacro, 1);
   Set(fid::kdmUserPrintMacro, 32);
   SetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), u"Mine");
+  PageRecord* cancelled = Open(4010);
+  ASSERT_NE(cancelled, nullptr);
+  cancelled->flags |= PGF_GROUP_20;  // a page of the user-quality group
   const std::string ini = root_.ReadFile(ini_), entry = root_.ReadFile(file);
-  const std::u16string* const readOnlyFiles[] = {&ini_, &file, nullptr};
-  for (const std::u16string* readOnly : readOnlyFiles) {
+  struct Case {
+    bool byPage;
+    const std::u16string* readOnly;
+  } const cases[] = {{false, &ini_}, {false, &file}, {false, nullptr},
+                     {true, &ini_},  {true, &file},  {true, nullptr}};
+  for (const Case& c : cases) {
+    const bool byPage = c.byPage;
+    const std::u16string* readOnly = c.readOnly;
     SCOPED_TRACE(readOnly ? std::string(readOnly->begin(), readOnly->end()) : "nothing read-only");
+    SCOPED_TRACE(byPage ? "a cancelled page" : "built-in 325");
+    Key(section_, u"QualityList0Name", u"Old");
     if (readOnly) {
       ASSERT_TRUE(SetFileAttributesW(readOnly->c_str(), FILE_ATTRIBUTE_READONLY));
     }
     plat::ui::ClearMessageBoxes();
-    EXPECT_EQ(UserQualityModuleItem(ctx_, BIF_SAVE_USER_MACRO_QUALITY, nullptr), 1);
+    if (byPage)
+      NotifyModules(ctx_, MODEV_PAGE_CANCELLED, cancelled);
+    else
+      EXPECT_EQ(UserQualityModuleItem(ctx_, BIF_SAVE_USER_MACRO_QUALITY, nullptr), 1);
     if (readOnly) {
       ASSERT_TRUE(SetFileAttributesW(readOnly->c_str(), FILE_ATTRIBUTE_NORMAL));
       EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
