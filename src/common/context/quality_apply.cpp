@@ -103,11 +103,17 @@ bool RefreshQualityEntries(DriverContext* context) {
   int count = 0;
   if (!ReadQualityCount(context, &count)) return false;
   PushSettingsSnapshot(context);
+  // An entry that could not be stored fails the refresh with its error; the entries after it
+  // are still refreshed.
+  DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < count; ++i) {
     LoadShippedQualityValues(context, i);
     ApplyQualityByIndex(context, i);
-    SaveQualityEntry(context, i);
+    SetLastError(ERROR_SUCCESS);
+    if (!SaveQualityEntry(context, i) && error == ERROR_SUCCESS)
+      error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
   PopSettingsSnapshot(context, 1);
-  return true;
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
 }

@@ -24,5 +24,6 @@ void LoadShippedQualityValues(DriverContext* context, int n);
 
 // Completes every entry's file from its shipped values and rewrites it; the context's
 // settings are restored afterwards. False, with the read's error and nothing rewritten,
-// when the list's count could not be read.
+// when the list's count could not be read; false with the first failing write's error when
+// an entry could not be stored (the entries after it are still rewritten).
 bool RefreshQualityEntries(DriverContext* context);
