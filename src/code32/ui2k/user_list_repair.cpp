@@ -128,13 +128,20 @@ int RepairUserLists(DriverContext* context) {
     int shared = 0;
     if (!ReadSharedFreeSizeCount(context, &shared)) return 0;
     const int pushed = PushSettingsSnapshot(context);
-    SetFreeSizeCount(context, shared);
+    // A count or an entry that could not be written fails the repair with the write's error,
+    // as for the stamps below: the list is still broken then, and the next repair finds it so.
+    bool written = SetFreeSizeCount(context, shared);
     const int count = GetFreeSizeCount(context);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; written && i < count; ++i) {
       ClearFreeSize(context, i);
-      WriteFreeSizeSection(context, i);
+      written = WriteFreeSizeSection(context, i);
     }
+    const DWORD error = GetLastError();
     if (pushed) PopSettingsSnapshot(context, 1);
+    if (!written) {
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+      return 0;
+    }
   }
   const Found stamps = StampsBroken(context, ini);
   if (stamps == Found::kFailed) return 0;

@@ -127,9 +127,10 @@ bool RefreshQualityEntries(DriverContext* context) {
   bool refreshed = true;
   DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < count; ++i) {
+    SetLastError(ERROR_SUCCESS);
     if (LoadShippedQualityValues(context, i) && ApplyQualityByIndex(context, i) && SaveQualityEntry(context, i))
       continue;
-    if (refreshed) error = GetLastError();
+    if (refreshed) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
     refreshed = false;
   }
   PopSettingsSnapshot(context, 1);

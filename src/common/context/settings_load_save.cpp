@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -12,6 +14,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/staged_file.h"
+#include "base/system_error_text.h"
 #include "base/wide_text.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"
@@ -40,8 +43,10 @@
 #include "stored/devmode_version_tag.h"
 #include "stored/free_size_list.h"
 #include "stored/job_control_events.h"
+#include "stored/list_sections.h"
 #include "stored/merge_flags.h"
 #include "stored/paper_map.h"
+#include "stored/paths_and_names.h"
 #include "stored/prn_section.h"
 #include "stored/quality_list.h"
 #include "stored/section_transfer.h"
@@ -151,11 +156,111 @@ bool CustomMediaApplies(DriverContext* context, DWORD flags) {
          ReadFieldRawById(context, fid::kdmHidden2Func21) == 0;
 }
 
-// Follow-up of a plain load whose status is not 3 (steps in the order of the load). Answers
-// ERROR_SUCCESS, or the error of a read that failed (the step it decided is not taken).
-DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind, bool redirected,
-                 const WCHAR* realName) {
+// What the follow-up of a load could not do: the first read or write that failed, its error,
+// and the file a write could not store into (null for a read).
+struct BringInFailure {
+  DWORD error = ERROR_SUCCESS;
+  const WCHAR* notStoredIn = nullptr;
+  bool failed() const { return error != ERROR_SUCCESS; }
+  void Note(DWORD otherwise, const WCHAR* file) {
+    if (failed()) return;
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : otherwise;
+    notStoredIn = file;
+  }
+};
+
+// The sections and keys of the per-printer INI a load's follow-up writes, read as they were
+// before it writes them: when a later step fails they are put back, last first, so that a load
+// that fails leaves the lists as they were. One that cannot be read first is not written.
+class KeptLists {
+ public:
+  explicit KeptLists(const WCHAR* ini) : ini_(ini) {}
+  KeptLists(const KeptLists&) = delete;
+  KeptLists& operator=(const KeptLists&) = delete;
+
+  // A whole section; false with the read's error.
+  bool KeepSection(const WCHAR* section) {
+    try {
+      Kept kept;
+      kept.section = section;
+      std::vector<WCHAR> lines(kSectionChars, 0);
+      DWORD chars = 0;
+      if (!ReadIniSectionChecked(section, lines.data(), kSectionChars, ini_, &chars)) return false;
+      // A section too long to be read whole is not written: it could not be put back.
+      if (chars + 2 >= kSectionChars) {
+        SetLastError(ERROR_MORE_DATA);
+        return false;
+      }
+      kept.present = chars > 0;
+      kept.text.assign(lines.data(), chars + 1);
+      kept_.push_back(std::move(kept));
+      return true;
+    } catch (...) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+  // One key; false with the read's error.
+  bool KeepKey(const WCHAR* section, const WCHAR* key) {
+    try {
+      Kept kept;
+      kept.section = section;
+      kept.key = key;
+      WCHAR value[kValueChars] = {};
+      if (!ReadIniStringChecked(section, key, kMissing, value, kValueChars, ini_)) return false;
+      kept.present = !WideEquals(value, kMissing);
+      kept.text = value;
+      kept_.push_back(std::move(kept));
+      return true;
+    } catch (...) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+  // Everything kept written back as it was, last first; the last error stays the failure's.
+  void PutBack() {
+    const DWORD error = GetLastError();
+    for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
+      if (!k->key.empty())
+        WriteIniString(k->section.c_str(), k->key.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
+      else
+        WritePrivateProfileSectionW(k->section.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
+    }
+    kept_.clear();
+    SetLastError(error);
+  }
+
+ private:
+  static constexpr DWORD kSectionChars = 32768;
+  static constexpr DWORD kValueChars = 64;
+  static constexpr WCHAR kMissing[] = u"\x01";
+  struct Kept {
+    std::u16string section;
+    std::u16string key;   // empty for a whole section
+    std::u16string text;  // the section's lines (each ended by a NUL), or the key's value
+    bool present = false;
+  };
+  const WCHAR* ini_;
+  std::vector<Kept> kept_;
+};
+
+// Follow-up of a plain load whose status is not 3 (steps in the order of the load). After
+// the first read or write of the stored lists that failed no later one is made, and what the
+// earlier steps wrote is put back: the failure answers the load (the step a failed read
+// decided is not taken).
+BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind,
+                           bool redirected, const WCHAR* realName) {
   WorkArea* work = context->work;
+  BringInFailure failure;
+  const WCHAR* ini = GetUserIniPath(context);
+  KeptLists kept(ini);
+  // A free size's entry is written once its section as it was is kept.
+  auto storeFreeSize = [&](int i) {
+    WCHAR section[kListSectionChars];
+    MakeFreeSizeSection(section, i, context);
+    if (!kept.KeepSection(section)) failure.Note(ERROR_READ_FAULT, nullptr);
+    else if (!WriteFreeSizeSection(context, i)) failure.Note(ERROR_WRITE_FAULT, ini);
+  };
   for (WORD i = 0; i < 16; ++i) WriteFieldRawById(context, static_cast<WORD>(fid::wdmSpecial1 + i), special[i]);
 
   // A file that carries no size for its free-size paper leaves the printer's entry as it
@@ -163,7 +268,7 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
   const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
   if (IsFreeSizePaper(outPaper) && HasFreeSize(context, fid::wdmFreeSizeWidth)) {
     const int i = FreeSizeIndexFromPaperId(outPaper, context);
-    WriteFreeSizeSection(context, i);
+    storeFreeSize(i);
     FeaturesToFreeSizeRecord(context, i);
   }
   const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
@@ -171,21 +276,27 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
     const int i = FreeSizeIndexFromPaperId(paper, context);
     CurrentToFreeSizeRecord(context, i);
     FreeSizeRecordToFeatures(context, i);
-    WriteFreeSizeSection(context, i);
+    if (!failure.failed()) storeFreeSize(i);
   }
-  std::int32_t stamp = GetWatermarkIdIfEnabled(context);
+  std::int32_t stamp = failure.failed() ? -1 : GetWatermarkIdIfEnabled(context);
   // A stamp list whose count could not be read gets no stamp saved into it: a count taken
   // for 0 would save the settings' stamp over the first one.
-  DWORD failedRead = ERROR_SUCCESS;
   int count = 0;
   if (stamp != -1 && !ReadStampCountChecked(context, &count)) {
-    failedRead = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+    failure.Note(ERROR_READ_FAULT, nullptr);
   } else if (stamp != -1) {
     if (stamp >= count) {
       stamp = count;
       WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(count));
     }
-    SaveStamp(context, stamp);
+    WCHAR section[kListSectionChars];
+    MakeStampSection(section, stamp, context);
+    if (!kept.KeepSection(section) || !kept.KeepKey(ListLanguageSection(context), u"StampCount")) {
+      failure.Note(ERROR_READ_FAULT, nullptr);
+    } else {
+      SetLastError(ERROR_SUCCESS);
+      if (SaveStamp(context, stamp) != 1) failure.Note(ERROR_WRITE_FAULT, ini);
+    }
   }
   if (osKind == 0 || osKind == 1) {
     WriteFieldRawById(context, fid::dmICMMethod, 1);
@@ -201,14 +312,16 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
   WriteFieldRawById(context, fid::dmFields, fields);
   SetStateByte(context, 707, osKind);
 
-  const std::int32_t quality = GetUserMacroIndex(context);
+  const std::int32_t quality = failure.failed() ? -1 : GetUserMacroIndex(context);
   if (quality != -1) {
     WCHAR current[kNameChars];
     CopyWide(current, kNameChars, work->printerName);
     if (redirected) CopyWide(work->printerName, kNameChars, realName);
-    SaveQualityEntry(context, quality);
+    SetLastError(ERROR_SUCCESS);
+    if (!SaveQualityEntry(context, quality)) failure.Note(ERROR_WRITE_FAULT, nullptr);
     CopyWide(work->printerName, kNameChars, current);
   }
+  if (failure.failed()) kept.PutBack();
   WriteFieldRawById(context, fid::kdmPresetNo, 255);
   const bool uiModeChange = ReadFieldRawById(context, fid::kdmUIModeChange) == 1;
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 0);
@@ -232,7 +345,7 @@ DWORD BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)
   SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
   (void)printer;
-  return failedRead;
+  return failure;
 }
 
 }  // namespace
@@ -290,13 +403,17 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
         result = 1;
       }
     }
-    DWORD failedRead = ERROR_SUCCESS;
+    BringInFailure failure;
     if (plain && status != SFS_LOCKED_VALUE_DIFFERS)
-      failedRead = BringInStep(printer, context, special, osKind, redirected, names.saved);
+      failure = BringInStep(printer, context, special, osKind, redirected, names.saved);
     SetSettingsFileStatus(context, status);
-    if (failedRead != ERROR_SUCCESS) {
+    if (failure.failed()) {
+      // What the load could not store is said (a quiet load leaves that to its caller); the
+      // load fails with the failing call's error.
+      if (!(flags & SFT_QUIET) && CurrentDeliverable() == Deliverable::Interface)
+        ShowSystemErrorText(context, failure.error, nullptr, failure.notStoredIn);
       result = 0;
-      SetLastError(failedRead);
+      SetLastError(failure.error);
     }
   }
   return result;

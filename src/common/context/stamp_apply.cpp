@@ -60,6 +60,19 @@ int ApplyStamp(DriverContext* context, int n) {
   return 0;
 }
 
+int ApplyStampWhole(DriverContext* context, int n) {
+  if (!PushSettingsSnapshot(context)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  SetLastError(ERROR_SUCCESS);
+  const bool read = ApplyStamp(context, n) == 1;
+  const DWORD error = GetLastError();
+  PopSettingsSnapshot(context, read ? 0 : 1);
+  SetLastError(read ? ERROR_SUCCESS : error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+  return read ? 1 : 0;
+}
+
 int SaveStamp(DriverContext* context, int n) {
   if (!context || !context->work || !IsStampIndex(n)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -8,6 +8,9 @@
 // error the last error, the context as far as it came), else 1: an entry that is not there
 // loads nothing and is no failure.
 int ApplyStamp(DriverContext* context, int n);
+// ApplyStamp whole or not at all: 1 with entry n in the context; 0 with the settings as they
+// were and the read's error (ERROR_NOT_ENOUGH_MEMORY when they could not be put aside).
+int ApplyStampWhole(DriverContext* context, int n);
 // kdmWmID := n and the context into entry n; an index at or beyond the count (other than
 // the spare slot) raises the count to n + 1. 1 when every write was done, else 0 with the
 // failing call's error and the count as it was (nothing is written when the count could not

@@ -4,6 +4,7 @@
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
+#include "base/ini_key_batch.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
 #include "context/control_ids.h"
@@ -23,7 +24,9 @@
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/window.h"
 
 namespace {
@@ -49,12 +52,20 @@ void ProfileSection(DriverContext* context, int i, WCHAR* section) {
   JoinWide(section, 64, number, LanguageOf(context));
 }
 
+// The per-printer INI for what changes the list: a path that could not be made is a failure
+// (null with its error), never a list without profiles.
+const WCHAR* ListIniOf(DriverContext* context) {
+  SetLastError(ERROR_SUCCESS);
+  const WCHAR* ini = IniOf(context);
+  if (!ini && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PATH_NOT_FOUND);
+  return ini;
+}
+
 // The count key told apart from a read that failed (false, its error the last error).
 bool ReadCountKeyChecked(DriverContext* context, const WCHAR* key, int fallback, int* value) {
-  const WCHAR* ini = IniOf(context);
   *value = fallback;
-  if (!ini) return true;
-  return ReadIniIntChecked(LanguageOf(context), key, fallback, ini, value) != FALSE;
+  const WCHAR* ini = ListIniOf(context);
+  return ini && ReadIniIntChecked(LanguageOf(context), key, fallback, ini, value) != FALSE;
 }
 
 int ReadCountKey(DriverContext* context, const WCHAR* key, int fallback) {
@@ -66,6 +77,69 @@ int ReadCountKey(DriverContext* context, const WCHAR* key, int fallback) {
 void WriteShown(DriverContext* context, const WCHAR* name, const WCHAR* path) {
   CopyWide(context->work->profileName, kProfileTextChars, name);
   CopyWide(context->work->profilePath, kProfileTextChars, path);
+}
+
+// What a key that is not there reads as: putting the profile back removes it again.
+constexpr WCHAR kNoProfileKey[] = u"\x01";
+
+// Profile i's section as it is stored: its two keys (kNoProfileKey for a key that is not there),
+// and whether the section has any line at all.
+struct StoredProfile {
+  WCHAR name[kProfileTextChars];
+  WCHAR path[kProfileTextChars];
+  bool section;
+};
+
+// False with the read's error when the INI could not be read.
+bool ReadStoredProfile(DriverContext* context, const WCHAR* ini, int i, StoredProfile* out) {
+  WCHAR section[64];
+  ProfileSection(context, i, section);
+  WCHAR lines[4] = {};
+  DWORD chars = 0;
+  if (!ReadIniStringChecked(section, u"kdmColorMatchingMode", kNoProfileKey, out->name, kProfileTextChars, ini) ||
+      !ReadIniStringChecked(section, u"wdmColorProfilePath", kNoProfileKey, out->path, kProfileTextChars, ini) ||
+      !ReadIniSectionChecked(section, lines, 4, ini, &chars))
+    return false;
+  out->section = chars > 0;
+  return true;
+}
+
+const WCHAR* KeyValue(const WCHAR* value) { return WideEquals(value, kNoProfileKey) ? nullptr : value; }
+
+// Profile i's two keys in one write of its section: stored whole, or the file as it was
+// (false with the write's error).
+bool WriteProfileKeys(DriverContext* context, const WCHAR* ini, int i, const WCHAR* name, const WCHAR* path) {
+  WCHAR section[64];
+  ProfileSection(context, i, section);
+  IniKeyBatch batch(ini, section);
+  batch.Add(u"kdmColorMatchingMode", name);
+  batch.Add(u"wdmColorProfilePath", path);
+  return batch.Commit() != FALSE;
+}
+
+// Profile i's section put back as it was read, after a later write of the same change failed:
+// a section that was not there is removed again. The failing write's error stays the last
+// error; a put-back that fails too leaves what it could not undo.
+void PutProfileBack(DriverContext* context, const WCHAR* ini, int i, const StoredProfile& was) {
+  const DWORD error = GetLastError();
+  if (!was.section) {
+    WCHAR section[64];
+    ProfileSection(context, i, section);
+    WriteIniString(section, nullptr, nullptr, ini);
+  } else {
+    WriteProfileKeys(context, ini, i, KeyValue(was.name), KeyValue(was.path));
+  }
+  SetLastError(error);
+}
+
+// "CmmCount" written; false with the write's error.
+bool WriteProfileCount(DriverContext* context, const WCHAR* ini, int count) {
+  WCHAR text[16];
+  FormatWide(text, 16, "%d", count);
+  SetLastError(ERROR_SUCCESS);
+  if (WriteIniString(LanguageOf(context), u"CmmCount", text, ini)) return true;
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+  return false;
 }
 
 }  // namespace
@@ -89,12 +163,9 @@ int GetProfileCount(DriverContext* context) {
   return n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n);
 }
 
-void SetProfileCount(DriverContext* context, int count) {
-  const WCHAR* ini = IniOf(context);
-  if (!ini) return;
-  WCHAR text[16];
-  FormatWide(text, 16, "%d", count);
-  WriteIniString(LanguageOf(context), u"CmmCount", text, ini);
+bool SetProfileCount(DriverContext* context, int count) {
+  const WCHAR* ini = ListIniOf(context);
+  return ini && WriteProfileCount(context, ini, count);
 }
 
 int GetProfileDefaultCount(DriverContext* context) { return ReadCountKey(context, u"CmmDefault", 4); }
@@ -122,49 +193,89 @@ void ShowProfile(DriverContext* context, int i) {
 // The shown texts belong to the context, not to a bound page, so both forms are one.
 void ShowProfileInControls(DriverContext* context, int i) { ShowProfile(context, i); }
 
-void StoreProfile(DriverContext* context, int i) {
-  const WCHAR* ini = IniOf(context);
-  if (!ini || i < 0 || i >= GetProfileCount(context)) return;
-  WCHAR section[64];
-  ProfileSection(context, i, section);
-  WriteIniString(section, u"kdmColorMatchingMode", context->work->profileName, ini);
-  WriteIniString(section, u"wdmColorProfilePath", context->work->profilePath, ini);
-}
-
-bool DeleteProfile(DriverContext* context, int i) {
-  const WCHAR* ini = IniOf(context);
+bool StoreProfile(DriverContext* context, int i) {
+  if (i < 0) return true;
+  const WCHAR* ini = ListIniOf(context);
   int n = 0;
   if (!ini || !ReadProfileCount(context, &n)) return false;
+  if (i >= n) return true;
+  return WriteProfileKeys(context, ini, i, context->work->profileName, context->work->profilePath);
+}
+
+ProfileChange AddProfile(DriverContext* context) {
+  const WCHAR* ini = ListIniOf(context);
+  if (!ini) return ProfileChange::kFailed;
+  // A list whose count could not be read gets no profile: the new one would be stored over
+  // the first.
+  int n = 0, max = 0;
+  if (!ReadProfileCount(context, &n) || !ReadProfileMax(context, &max)) return ProfileChange::kFailed;
+  if (n >= max) return ProfileChange::kFull;
+  // The entry first, the count after it: a count is never raised over an entry that was not
+  // written, and an entry whose count could not be raised is put back as it was.
+  StoredProfile was;
+  if (!ReadStoredProfile(context, ini, n, &was)) return ProfileChange::kFailed;
+  if (!WriteProfileKeys(context, ini, n, context->work->profileName, context->work->profilePath))
+    return ProfileChange::kFailed;
+  if (!WriteProfileCount(context, ini, n + 1)) {
+    PutProfileBack(context, ini, n, was);
+    return ProfileChange::kFailed;
+  }
+  return ProfileChange::kDone;
+}
+
+ProfileChange DeleteProfile(DriverContext* context, int i, int* left) {
   // -1 (no profile selected) and indexes past the list name nothing to delete.
-  if (i < 0 || i >= n) return false;
-  // Every profile that moves down is read before the first is written: a profile that could
-  // not be read is not moved as an empty one, and nothing is changed.
-  struct Moved {
-    WCHAR name[kProfileTextChars];
-    WCHAR path[kProfileTextChars];
+  if (i < 0) return ProfileChange::kNone;
+  const WCHAR* ini = ListIniOf(context);
+  int n = 0;
+  if (!ini || !ReadProfileCount(context, &n)) return ProfileChange::kFailed;
+  if (left) *left = n;
+  if (i >= n) return ProfileChange::kNone;
+  // Every profile from i on is read before the first is written: a profile that could not be
+  // read is not moved as an empty one, and what was written before a write that failed is put
+  // back from these copies.
+  std::vector<StoredProfile> stored(static_cast<std::size_t>(n - i));
+  for (int j = i; j < n; ++j)
+    if (!ReadStoredProfile(context, ini, j, &stored[static_cast<std::size_t>(j - i)])) return ProfileChange::kFailed;
+  auto putBack = [&](int written) {
+    for (int j = written - 1; j >= i; --j) PutProfileBack(context, ini, j, stored[static_cast<std::size_t>(j - i)]);
   };
-  std::vector<Moved> moved(static_cast<std::size_t>(n - i - 1));
-  for (int j = i + 1; j < n; ++j) {
-    WCHAR section[64];
-    ProfileSection(context, j, section);
-    Moved& m = moved[static_cast<std::size_t>(j - i - 1)];
-    if (!ReadIniStringChecked(section, u"kdmColorMatchingMode", u"", m.name, kProfileTextChars, ini) ||
-        !ReadIniStringChecked(section, u"wdmColorProfilePath", u"", m.path, kProfileTextChars, ini))
-      return false;
-  }
   for (int j = i; j + 1 < n; ++j) {
-    const Moved& m = moved[static_cast<std::size_t>(j - i)];
-    WriteShown(context, m.name, m.path);
-    StoreProfile(context, j);
+    const StoredProfile& next = stored[static_cast<std::size_t>(j + 1 - i)];
+    if (!WriteProfileKeys(context, ini, j, KeyValue(next.name), KeyValue(next.path))) {
+      putBack(j);
+      return ProfileChange::kFailed;
+    }
   }
-  SetProfileCount(context, n - 1);
-  return true;
+  // The last section's keys stay in the file: only the count leaves it out.
+  if (!WriteProfileCount(context, ini, n - 1)) {
+    putBack(n - 1);
+    return ProfileChange::kFailed;
+  }
+  if (left) *left = n - 1;
+  // The texts shown are those of the last profile moved, as when each is shown to be stored.
+  if (i + 1 < n) {
+    const StoredProfile& last = stored.back();
+    WriteShown(context, KeyValue(last.name) ? last.name : u"", KeyValue(last.path) ? last.path : u"");
+  }
+  return ProfileChange::kDone;
 }
 
 int ProfileIndexOfValue(DriverContext* context, DWORD value) {
   if (value < kFirstProfileValue) return -1;
   const DWORD i = value - kFirstProfileValue;
   return i < static_cast<DWORD>(GetProfileCount(context)) ? static_cast<int>(i) : -1;
+}
+
+int ProfileSlotOfValue(DWORD value) {
+  return value >= kFirstProfileValue && value - kFirstProfileValue < static_cast<DWORD>(kMaxProfiles)
+             ? static_cast<int>(value - kFirstProfileValue)
+             : -1;
+}
+
+int ProfileSlotOfField(DriverContext* context, WORD fieldId) {
+  if (!FindFieldById(context, fieldId)) return -1;
+  return ProfileSlotOfValue(ReadFieldRawById(context, fieldId));
 }
 
 int ProfileIndexOfField(DriverContext* context, WORD fieldId) {
@@ -186,6 +297,11 @@ int SelectedProfileIndex(DriverContext* context) {
   SettingField* field = ComboField(context);
   if (!field) return -1;
   return ProfileIndexOfValue(context, ReadFieldRaw(context, field));
+}
+
+int SelectedProfileSlot(DriverContext* context) {
+  SettingField* field = ComboField(context);
+  return field ? ProfileSlotOfValue(ReadFieldRaw(context, field)) : -1;
 }
 
 void SelectProfile(DriverContext* context, int i) {

@@ -17,7 +17,8 @@ constexpr DWORD kFirstProfileValue = 200;
 constexpr int kProfileTextChars = 261;
 
 int GetProfileCount(DriverContext* context);
-void SetProfileCount(DriverContext* context, int count);
+// "CmmCount" := count; false with the write's error.
+bool SetProfileCount(DriverContext* context, int count);
 // "CmmDefault", 4 when missing.
 int GetProfileDefaultCount(DriverContext* context);
 // "CmmMax", 16 when missing, never above the 16 values a colour-matching field can name.
@@ -31,16 +32,32 @@ bool ReadProfileCount(DriverContext* context, int* count);
 bool ReadProfileMax(DriverContext* context, int* max);
 void ShowProfile(DriverContext* context, int i);
 void ShowProfileInControls(DriverContext* context, int i);
-// The shown texts as profile i, for 0 <= i < "CmmCount".
-void StoreProfile(DriverContext* context, int i);
-// Removes profile i (0 <= i < "CmmCount"): later profiles move down; false for any other i,
-// and false with the read's error, nothing changed, when the list could not be read.
-bool DeleteProfile(DriverContext* context, int i);
+// The shown texts as profile i, for 0 <= i < "CmmCount", in one write: true when stored or
+// when i names no profile; false with the failing read's or write's error, the profile as it
+// was.
+bool StoreProfile(DriverContext* context, int i);
+
+// What adding or deleting a profile came to. kFailed leaves the list as it was (the last error
+// the failing read's or write's); kNone changes nothing (no per-printer INI, no such profile),
+// nor does kFull (a list already holding "CmmMax" profiles).
+enum class ProfileChange { kDone, kNone, kFull, kFailed };
+// The shown texts as a new last profile, while "CmmCount" < "CmmMax": the entry is written
+// before the count, so the count never names an entry that was not stored.
+ProfileChange AddProfile(DriverContext* context);
+// Removes profile i (0 <= i < "CmmCount"): later profiles move down, the last section's keys
+// stay in the file; kNone for any other i. *left (when given) is the count afterwards.
+ProfileChange DeleteProfile(DriverContext* context, int i, int* left = nullptr);
 
 int ProfileIndexOfValue(DriverContext* context, DWORD value);
 int ProfileIndexOfField(DriverContext* context, WORD fieldId);
 // The profile the colour-matching combo's field names; -1 without the combo.
 int SelectedProfileIndex(DriverContext* context);
+// The same by the value alone (value - 200 for the 16 values a field can name, else -1),
+// without reading the count: what stores or deletes the profile reads the count itself,
+// checked, so that a count that could not be read is a failure and not "no profile".
+int ProfileSlotOfValue(DWORD value);
+int ProfileSlotOfField(DriverContext* context, WORD fieldId);
+int SelectedProfileSlot(DriverContext* context);
 // Profile i, or for an i outside the list the colour-matching combo's first entry.
 void SelectProfile(DriverContext* context, int i);
 

@@ -302,8 +302,10 @@ bool BindPageControls(DriverContext* context, PageRecord* page) {
     if (wmId) WriteFieldRaw(context, wmId, 0);
   } else {
     const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
+    // A stamp that could not be read is never bound in part: the binding fails with the read's
+    // error and is done again whole.
     if (kind >= 1 && kind <= 3) {
-      ApplyStamp(context, static_cast<int>(id));
+      if (ApplyStamp(context, static_cast<int>(id)) != 1) return false;
       if (wmId) WriteFieldRaw(context, wmId, id);
     }
   }

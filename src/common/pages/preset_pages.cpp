@@ -392,9 +392,15 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
       ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
     } else if (on && stamp < static_cast<DWORD>(stamps)) {
       const DWORD kind = ReadFieldRawById(context, fid::kdmWmKind);
+      // A stamp that could not be read again leaves the settings as they were: the box says
+      // why.
       if (kind >= 1 && kind <= 3) {
-        ApplyStamp(context, static_cast<int>(stamp));
-        WriteFieldRawById(context, fid::kdmWmID, stamp);
+        if (ApplyStampWhole(context, static_cast<int>(stamp))) {
+          WriteFieldRawById(context, fid::kdmWmID, stamp);
+        } else {
+          const DWORD error = GetLastError();
+          ShowSystemErrorText(context, error, page->window, GetUserIniPath(context));
+        }
       }
     } else {
       WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 0);

@@ -28,6 +28,7 @@
 #include "stored/module_services.h"
 #include "stored/quality_list.h"
 #include "stored/show_page_modes.h"
+#include "win/kernel.h"
 #include "win/prsht.h"
 
 namespace {
@@ -56,8 +57,12 @@ void RegisterColorMatchingItems(DriverContext* context, PageRecord* page) {
     if (context->work->colorMatchingMask & (1u << k))
       WriteFieldRawById(context, kMatchingFields[k], context->work->colorMatchingValues[k]);
   NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
+  // An entry that could not be stored is said; it is as it was.
   const std::int32_t entry = GetUserMacroIndex(context);
-  if (entry >= 0) SaveQualityEntry(context, entry);
+  if (entry >= 0 && !SaveQualityEntry(context, entry)) {
+    const DWORD error = GetLastError();
+    ShowModuleStoreFailure(context, error, nullptr);
+  }
   NotifyModules(context, MODEV_PAGE_CONFIRMED, page);
 }
 

@@ -260,7 +260,9 @@ void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
   // The delete is stored: a list whose count cannot be read now selects the first stamp.
   if (!ReadStampCountChecked(context, &count)) count = 0;
   if (index < 0 || index >= count) index = 0;
-  ApplyStamp(context, index);
+  // A current stamp that could not be read again leaves the settings as they were, and a box
+  // says why; stamps go off all the same.
+  LoadChosenStamp(context, page, index);
   WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(index));
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   InvalidateRect(combo, nullptr, TRUE);
@@ -319,7 +321,8 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
       DispatchControlCommand(context, page, control, wParam, lParam);
       const auto index = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
       int count = 0;
-      if (index >= 0 && ReadStampCountOrSay(context, page, &count) && index < count) ApplyStamp(context, index);
+      if (index >= 0 && ReadStampCountOrSay(context, page, &count) && index < count)
+        LoadChosenStamp(context, page, index);
       return 1;
     }
     case kCharStampButton:

@@ -25,8 +25,10 @@
 #include "stored/builtin_function_ids.h"
 #include "stored/devmode_version_tag.h"
 #include "stored/module_services.h"
+#include "stored/paths_and_names.h"
 #include "stored/quality_list.h"
 #include "stored/snapshot_ring.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -120,17 +122,26 @@ bool UserMacroSelected(DriverContext* context, int* entry) {
   return true;
 }
 
-void AddProfile(DriverContext* context) {
-  // A list whose count could not be read gets no profile: the new one would be stored over
-  // the first.
-  int n = 0, max = 0;
-  if (!ReadProfileCount(context, &n) || !ReadProfileMax(context, &max)) return;
-  if (n >= max) {
-    if (CurrentDeliverable() == Deliverable::Interface) ShowModuleWarning(context, 10079, false);
-    return;
-  }
-  SetProfileCount(context, n + 1);
-  StoreProfile(context, n);
+// What the profile list could not take, said with the failing call's error (taken before the
+// INI's name is looked up).
+void SayProfilesNotStored(DriverContext* context) {
+  const DWORD error = GetLastError();
+  ShowModuleStoreFailure(context, error, GetUserIniPath(context));
+}
+
+// Adding a profile: a full list is warned of; a profile that could not be stored (nor its
+// count) is said, the list as it was.
+void AddShownProfile(DriverContext* context) {
+  const ProfileChange change = AddProfile(context);
+  if (change == ProfileChange::kFailed)
+    SayProfilesNotStored(context);
+  else if (change == ProfileChange::kFull && CurrentDeliverable() == Deliverable::Interface)
+    ShowModuleWarning(context, 10079, false);
+}
+
+// A profile store that failed is said; the profile is as it was.
+void StoreShownProfile(DriverContext* context, int i) {
+  if (!StoreProfile(context, i)) SayProfilesNotStored(context);
 }
 
 bool KdmAdjustModeAllowed(DriverContext* context) {
@@ -152,7 +163,7 @@ bool RunNumberedItem(DriverContext* context, WORD number) {
   } else if (in(BIF_SHOW_PROFILE_FIRST, BIF_SHOW_PROFILE_LAST)) {
     ShowProfileInControls(context, ProfileIndexOfField(context, kMatchingFields[number - BIF_SHOW_PROFILE_FIRST]));
   } else if (in(BIF_STORE_PROFILE_FIRST, BIF_STORE_PROFILE_LAST)) {
-    StoreProfile(context, ProfileIndexOfField(context, kMatchingFields[number - BIF_STORE_PROFILE_FIRST]));
+    StoreShownProfile(context, ProfileSlotOfField(context, kMatchingFields[number - BIF_STORE_PROFILE_FIRST]));
   } else {
     return false;
   }
@@ -186,19 +197,25 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
       BindIntent(context);
       break;
     case BIF_ADD_PROFILE:
-      AddProfile(context);
+      AddShownProfile(context);
       break;
     case BIF_DELETE_PROFILE: {
-      const int i = SelectedProfileIndex(context);
-      DeleteProfile(context, i);
-      if (i >= GetProfileCount(context)) SelectProfile(context, -1);
+      // A delete that failed changed nothing: it is said, and the selection stays.
+      const int i = SelectedProfileSlot(context);
+      int left = 0;
+      const ProfileChange change = DeleteProfile(context, i, &left);
+      if (change == ProfileChange::kFailed) {
+        SayProfilesNotStored(context);
+        break;
+      }
+      if (change == ProfileChange::kDone && i >= left) SelectProfile(context, -1);
       SaveColorMatchingState(context);
       NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
       if (pages) RefreshOpenPage(context);
       break;
     }
     case BIF_STORE_SELECTED_PROFILE:
-      StoreProfile(context, SelectedProfileIndex(context));
+      StoreShownProfile(context, SelectedProfileSlot(context));
       break;
     case BIF_STORE_SELECTED_PROFILE_REFRESH:
       CallModuleItemHooks(context, BIF_STORE_SELECTED_PROFILE);
@@ -232,8 +249,12 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
       break;
     }
     case BIF_SAVE_USER_MACRO_QUALITY: {
+      // An entry that could not be stored is said; its name is as it was.
       int entry = 0;
-      if (UserMacroSelected(context, &entry)) SaveQualityEntry(context, entry);
+      if (UserMacroSelected(context, &entry) && !SaveQualityEntry(context, entry)) {
+        const DWORD error = GetLastError();
+        ShowModuleStoreFailure(context, error, nullptr);
+      }
       break;
     }
     default: return 0;

@@ -24,6 +24,8 @@
 #include "stored/settings_file.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -185,16 +187,22 @@ int GetSharedFreeSizeCount(DriverContext* context) {
                                                                                                      : 0;
 }
 
-void SetFreeSizeCount(DriverContext* context, int n) {
+bool SetFreeSizeCount(DriverContext* context, int n) {
   const WCHAR* ini = UserIni(context);
-  if (!ini || !ini[0]) return;
+  if (!ini || !ini[0]) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
   if (n < 0) n = 0;
   if (n > kFreeSizeEntries) n = kFreeSizeEntries;
   char text[8];
   std::snprintf(text, sizeof text, "%d", n);
   WCHAR value[8] = {};
   for (int i = 0; text[i]; ++i) value[i] = static_cast<WCHAR>(text[i]);
-  WriteIniString(ListLanguageSection(context), kFreeSizeCountKey, value, ini);
+  SetLastError(ERROR_SUCCESS);
+  if (WriteIniString(ListLanguageSection(context), kFreeSizeCountKey, value, ini)) return true;
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+  return false;
 }
 
 bool GetFreeSizeEntry(DriverContext* context, int n, WCHAR* name, int nameChars, int* width, int* length,

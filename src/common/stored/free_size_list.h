@@ -35,8 +35,9 @@ void InitFreeSizeNames(DriverContext* context);
 
 // "FreeSizeCount" of the second model INI when it is exactly 10, else 0.
 int GetSharedFreeSizeCount(DriverContext* context);
-// "FreeSizeCount" of the per-printer INI (held within 0-10).
-void SetFreeSizeCount(DriverContext* context, int n);
+// "FreeSizeCount" of the per-printer INI (held within 0-10). False with the write's error, or
+// ERROR_PATH_NOT_FOUND when the INI's path could not be had.
+bool SetFreeSizeCount(DriverContext* context, int n);
 
 // Free size n (0-9) of the work area for the paper-size texts: its user name, width and
 // length, and its tray and orientation values (for the custom paper ranges). False for

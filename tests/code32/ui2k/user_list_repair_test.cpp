@@ -70,18 +70,36 @@ TEST_F(UserListRepairTest, AStampListWithoutEntriesIsRebuiltFromThePackage) {
 }
 
 // A repair whose writes fail (the per-printer INI read-only) fails with the write's error,
-// never answered as done; the list is left broken, and the next repair finds it so.
+// never answered as done; the list is left broken, and the next repair finds it so. A broken
+// stamp list, and a free-size list with an entry that lost a key (the rest of the INI whole).
 TEST_F(UserListRepairTest, ARepairThatCannotWriteFails) {
-  const std::string broken = "[" + lang_ + "]\r\nStampCount=1\r\n[Stamp0" + lang_ + "]\r\nkdmWmKind=1\r\n";
-  root_.WriteFile(ini_, broken);
-  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_READONLY));
-  SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(RepairUserLists(context_), 0);
-  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(root_.ReadFile(ini_), broken);
-  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_NORMAL));
-  EXPECT_EQ(RepairUserLists(context_), 1);
-  EXPECT_EQ(Stamp0(u"wdmWmChar"), u"SHARED");
+  const std::string brokenStamps = "[" + lang_ + "]\r\nStampCount=1\r\n[Stamp0" + lang_ + "]\r\nkdmWmKind=1\r\n";
+  const std::u16string lang16(lang_.begin(), lang_.end());
+  const std::u16string freeSize3 = u"FreeSize3" + lang16;
+  struct Case {
+    const char* what;
+    bool brokenFreeSize;
+  } const cases[] = {{"stamps", false}, {"free sizes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.WriteFile(ini_, brokenStamps);
+    if (c.brokenFreeSize) {
+      ASSERT_EQ(RepairUserLists(context_), 1);
+      ASSERT_TRUE(WriteIniString(freeSize3.c_str(), u"wdmFreeSizeTray", nullptr, ini_.c_str()));
+    }
+    const std::string broken = root_.ReadFile(ini_);
+    ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_READONLY));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(RepairUserLists(context_), 0);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(root_.ReadFile(ini_), broken);
+    ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(RepairUserLists(context_), 1);
+    EXPECT_EQ(Stamp0(u"wdmWmChar"), u"SHARED");
+    WCHAR tray[16] = {};
+    ReadIniString(freeSize3.c_str(), u"wdmFreeSizeTray", u"", tray, 16, ini_.c_str());
+    EXPECT_NE(tray[0], 0);
+  }
 }
 
 }  // namespace

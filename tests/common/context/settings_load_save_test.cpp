@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "build_paths.h"
+#include "context/free_size_load_save.h"
 #include "context/settings_load_save.h"
 #include "context/stamp_apply.h"
 #include "context_fixture.h"
@@ -24,7 +26,11 @@
 #include "model/model_name_lookup.h"
 #include "model/option_lookup.h"
 #include "plat/system.h"
+#include "plat/ui_driver.h"
 #include "stored/custom_media_guard.h"
+#include "stored/free_size_list.h"
+#include "stored/list_sections.h"
+#include "stored/paths_and_names.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
 #include "win/devmode.h"
@@ -134,6 +140,95 @@ TEST_F(SettingsLoadSave, PlainLoadKeepsTheStampSelection) {
   LoadSettingsFile(printer_, kFile, 0, ctx_);
   EXPECT_EQ(Raw(fid::kdmFuncSelectWaterMark), 1u);
   EXPECT_EQ(Raw(fid::kdmWmID), 3u);
+}
+
+// A plain load stores what it brings in: the free size of its output paper, its stamp and its
+// user quality. When the per-printer INI cannot take one (read-only) the load fails with the
+// write's error and says so in a box (naming the INI for its lists), the INI as it was; with
+// the INI writable the same load says nothing.
+TEST_F(SettingsLoadSave, ALoadThatCannotStoreWhatItBringsInFailsAndSaysSo) {
+  const std::u16string ini = GetUserIniPath(ctx_);
+  for (int i = 0; i < 10; ++i) {
+    SetFieldString(ctx_, FindFieldById(ctx_, fid::wdmFreeSizeName), u"Size");
+    SetRaw(fid::wdmFreeSizeWidth, 5000);
+    SetRaw(fid::wdmFreeSizeLength, 7000);
+    ASSERT_TRUE(WriteFreeSizeSection(ctx_, i));
+  }
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterSectionName(ctx_), u"QualityList0", u"C:\\_kova\\q0.kst",
+                                         ini.c_str()));
+  const DWORD paper = Raw(fid::kdmOutPaperSize);
+  struct Case {
+    const char* what;
+    std::function<void(bool)> set;  // the file's setting on, or back off
+    bool namesIni;
+  } const cases[] = {
+      {"the free size of the output paper", [&](bool on) { SetRaw(fid::kdmOutPaperSize, on ? 388 : paper); }, true},
+      {"the stamp",
+       [&](bool on) {
+         SetRaw(fid::kdmFuncSelectWaterMark, on ? 1 : 0);
+         SetRaw(fid::kdmWmID, 0);
+       },
+       true},
+      {"the user quality", [&](bool on) { SetRaw(fid::kdmUseUserMacro, on ? 1 : 0); }, false},
+  };
+  if (HasFatalFailure()) return;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(true);
+    if (c.what == cases[2].what) SetFieldValueById(ctx_, fid::kdmUserPrintMacro, 135);
+    ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+    c.set(false);
+    const std::string before = root_.ReadFile(ini);
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    plat::ui::ClearMessageBoxes();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadSettingsFile(printer_, kFile, 0, ctx_), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(root_.ReadFile(ini), before);
+    const auto& boxes = plat::ui::MessageBoxes();
+    EXPECT_EQ(boxes.size(), 1u);
+    if (c.namesIni && !boxes.empty()) {
+      EXPECT_EQ(boxes[0].text.rfind(ini + u"\r\n\r\n", 0), 0u);
+    }
+    // The sample's file lacks keys of its own, so a sound load's answer is its transfer's;
+    // what it brings in is stored and nothing is said.
+    plat::ui::ClearMessageBoxes();
+    SetLastError(ERROR_SUCCESS);
+    LoadSettingsFile(printer_, kFile, 0, ctx_);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+    c.set(false);
+  }
+  // With the three together (the quality's file made by the loads above) and only the
+  // quality's file read-only, the free size and the stamp stored before it are put back: the
+  // INI is as it was.
+  {
+    SCOPED_TRACE("all three, the quality's file read-only");
+    for (const Case& c : cases) c.set(true);
+    SetFieldValueById(ctx_, fid::kdmUserPrintMacro, 135);
+    ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+    for (const Case& c : cases) c.set(false);
+    // The stored entries changed since the file was saved: the load writes the file's over them.
+    WCHAR freeSize[kListSectionChars], stamp[kListSectionChars];
+    MakeFreeSizeSection(freeSize, 4, ctx_);
+    MakeStampSection(stamp, 0, ctx_);
+    ASSERT_TRUE(WritePrivateProfileStringW(freeSize, u"wdmFreeSizeWidth", u"6000", ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(stamp, u"wdmWmChar", u"LATER", ini.c_str()));
+    const std::string before = root_.ReadFile(ini);
+    const std::u16string quality = u"C:\\_kova\\q0.kst";
+    ASSERT_TRUE(SetFileAttributesW(quality.c_str(), FILE_ATTRIBUTE_READONLY));
+    plat::ui::ClearMessageBoxes();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadSettingsFile(printer_, kFile, 0, ctx_), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesW(quality.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(root_.ReadFile(ini), before);
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    plat::ui::ClearMessageBoxes();
+    for (const Case& c : cases) c.set(false);
+  }
+  plat::ui::ClearMessageBoxes();
 }
 
 TEST_F(SettingsLoadSave, OldSystemKindForcesTheColourMatchingDefaults) {

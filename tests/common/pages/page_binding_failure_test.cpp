@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "allocation_faults.h"
 #include "base/printer_paths.h"
@@ -18,6 +19,7 @@
 #include "page_engine_fixture.h"
 #include "pages/library_start.h"
 #include "plat/system.h"
+#include "context/stamp_apply.h"
 #include "stored/stamp_list.h"
 #include "stored/whole_file_reads.h"
 
@@ -167,6 +169,74 @@ TEST_F(PageBindingFailure, TheChosenStampIsNotTurnedOffByAListThatCouldNotBeRead
     }
     EXPECT_EQ(ReadFieldRawById(context, fid::kdmFuncSelectWaterMark), 1u);
   }
+}
+
+// The driver's allocations counted so far at each read of the per-printer INI.
+std::vector<long> g_readsAt;
+void NoteRead(const char* step) {
+  if (std::string(step) == "ini read " + g_iniName) g_readsAt.push_back(AllocationsCountedSoFar());
+}
+
+// A binding whose chosen stamp cannot be read is never bound with the stamp in part (a save
+// from its sheet would store what the read left): with each of the driver's allocations
+// failing over the binding's last 64 reads of the per-printer INI (the stamp's keys, one read
+// each, and the reads before them), the binding fails, or binds the stamp as a sound one does.
+TEST_F(PageBindingFailure, AChosenStampThatCouldNotBeReadIsNeverBound) {
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  root_.WriteFile(u"C:\\Users\\me\\keep.txt", "");
+  DriverContext* context = Create(Install(u"Bind Printer"));
+  ASSERT_NE(context, nullptr);
+  contexts_.push_back(context);
+  SettingField* text = FindFieldById(context, fid::wdmWmChar);
+  ASSERT_NE(text, nullptr);
+  WriteFieldRawById(context, fid::kdmWmKind, 1);
+  SetFieldString(context, text, u"STORED");
+  ASSERT_EQ(SaveStamp(context, 0), 1);
+  const std::string host = root_.HostPath(GetUserIniPath(context));
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  long total = 0;
+  const auto bind = [&](long failing) {
+    WriteFieldRawById(context, fid::kdmFuncSelectWaterMark, 1);
+    WriteFieldRawById(context, fid::kdmWmID, 0);
+    WriteFieldRawById(context, fid::kdmWmKind, 1);
+    SetFieldString(context, text, u"SHOWN");
+    context->work->sheet.bound = 0;
+    ForgetKeptFileReads();
+    g_readsAt.clear();
+    plat::WatchTestSteps(&NoteRead);
+    bool bound = false;
+    try {
+      FailAllocation armed(failing);
+      bound = BindPageControls(context, nullptr);
+      total = armed.Counted();
+    } catch (const std::bad_alloc&) {
+      bound = false;
+    }
+    plat::WatchTestSteps(nullptr);
+    return bound;
+  };
+  auto shown = [&] {
+    WCHAR value[64] = {};
+    GetFieldString(context, text, value, 64);
+    return std::u16string(value);
+  };
+  ASSERT_TRUE(bind(0));
+  ASSERT_EQ(shown(), u"STORED");
+  ASSERT_FALSE(g_readsAt.empty());
+  const long before = g_readsAt.size() > 64 ? g_readsAt[g_readsAt.size() - 64] : 0;
+  const long all = total;
+  ASSERT_GT(all, before);
+  int failed = 0;
+  for (long k = 1; k <= all - before; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(before + k) + " of " + std::to_string(all));
+    if (!bind(before + k)) {
+      ++failed;
+      EXPECT_EQ(context->work->sheet.bound, 0);
+      continue;
+    }
+    EXPECT_EQ(shown(), u"STORED");
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

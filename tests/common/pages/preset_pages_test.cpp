@@ -15,6 +15,7 @@
 #include "context/module_hooks.h"
 #include "context/page_flags.h"
 #include "context/preset_apply.h"
+#include "context/stamp_apply.h"
 #include "context_fixture.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
@@ -506,6 +507,68 @@ TEST_F(PresetPages, IconListDoubleClickAndMenu) {
     EXPECT_EQ(posted, c.posted);
   }
   EXPECT_EQ(Send(page, 2001, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(5, 5)), 0);
+}
+
+// The platform's allocations counted so far at each read of the per-printer INI in a click.
+std::string g_iniName;
+FailPlatformAllocation* g_counting = nullptr;
+std::vector<long> g_readsAt;
+void NoteRead(const char* step) {
+  if (g_counting && std::string(step) == "ini read " + g_iniName) g_readsAt.push_back(g_counting->Counted());
+}
+
+// A change that is not confirmed (here the edit sheet does not open: the fixture has none to
+// show) puts the chosen stamp back from the list. A stamp that cannot be read then
+// (one of the platform's allocations failing over the click's last reads of the per-printer
+// INI: the stamps' count and the stamp's keys) leaves the settings as they were and says why;
+// otherwise the stamp is the stored one.
+TEST_F(PresetPages, AStampThatCannotBeReadAgainAfterAChangeIsSaid) {
+  StorePresets(1);
+  SettingField* text = FindFieldById(ctx_, fid::wdmWmChar);
+  ASSERT_NE(text, nullptr);
+  WriteFieldRawById(ctx_, fid::kdmWmKind, 1);
+  SetFieldString(ctx_, text, u"STORED");
+  ASSERT_EQ(SaveStamp(ctx_, 0), 1);
+  const std::string host = root_.HostPath(ini_);
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  PageRecord* page = Open(1001);
+  Attach(page, kPresetChangeButton, u"Button", BS_PUSHBUTTON);
+  const auto shown = [&] {
+    WCHAR value[64] = {};
+    GetFieldString(ctx_, text, value, 64);
+    return std::u16string(value);
+  };
+  const auto click = [&](long failing) {
+    WriteFieldRawById(ctx_, fid::kdmFuncSelectWaterMark, 1);
+    WriteFieldRawById(ctx_, fid::kdmWmID, 0);
+    WriteFieldRawById(ctx_, fid::kdmWmKind, 1);
+    SetFieldString(ctx_, text, u"SHOWN");
+    plat::ui::ClearMessageBoxes();
+    FailPlatformAllocation armed(failing);
+    g_counting = &armed;
+    g_readsAt.clear();
+    plat::WatchTestSteps(&NoteRead);
+    Send(page, kPresetChangeButton, WM_COMMAND, MAKEWPARAM(kPresetChangeButton, BN_CLICKED));
+    plat::WatchTestSteps(nullptr);
+    g_counting = nullptr;
+    return armed.Counted();
+  };
+  const long total = click(0);
+  ASSERT_EQ(shown(), u"STORED");
+  ASSERT_TRUE(plat::ui::MessageBoxes().empty());
+  ASSERT_FALSE(g_readsAt.empty());
+  const long before = g_readsAt.size() > 40 ? g_readsAt[g_readsAt.size() - 40] : 0;
+  int said = 0;
+  for (long k : AllocationsToFail(total - before, 16, 60)) {
+    SCOPED_TRACE("allocation " + std::to_string(before + k) + " of " + std::to_string(total));
+    click(before + k);
+    const bool told = !plat::ui::MessageBoxes().empty();
+    if (told) ++said;
+    if (shown() == u"STORED") continue;
+    EXPECT_TRUE(told) << "a stamp other than the stored one, and no word";
+    EXPECT_EQ(shown(), u"SHOWN");
+  }
+  EXPECT_GT(said, 0);
 }
 
 // The preset combos list the presets by their index: no UI string names their keys.

@@ -280,6 +280,82 @@ TEST_F(StampPages, AChosenStampThatCannotBeReadChangesNothing) {
   EXPECT_GT(refused, 0);
 }
 
+// The platform's allocations counted so far at each read of the per-printer INI in a click.
+std::string g_iniName;
+FailPlatformAllocation* g_counting = nullptr;
+std::vector<long> g_readsAt;
+void NoteRead(const char* step) {
+  if (g_counting && std::string(step) == "ini read " + g_iniName) g_readsAt.push_back(g_counting->Counted());
+}
+
+// The current stamp read again, after a stored delete and after the defaults button: with one
+// of the platform's allocations failing anywhere from the click's work on the list on (after
+// the defaults; after the delete's question), the settings are those of the sound click, or a
+// box says what could not be read (or deleted); never a stamp taken in part, or not at all,
+// without a word.
+TEST_F(StampPages, AStampReadAgainThatCannotBeReadIsSaid) {
+  StoreStamps({1, 1, 1, 1, 1, 1, 1});
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::string host = root_.HostPath(ini);
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  const std::string stored = root_.ReadFile(ini);
+  PageRecord* page = Open(kEditPage);
+  HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
+  Attach(page, kStampDeleteButton, u"Button", BS_PUSHBUTTON);
+  Attach(page, kEditPageDefaultButton, u"Button", BS_PUSHBUTTON);
+  const std::vector<BYTE> start(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+  struct Case {
+    const char* what;
+    WORD button;
+    DWORD current;
+  } const cases[] = {{"delete", kStampDeleteButton, 6}, {"defaults", kEditPageDefaultButton, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool question = c.button == kStampDeleteButton;
+    const auto click = [&](long failing) {
+      root_.WriteFile(ini, stored);
+      std::memcpy(ctx_->settings, start.data(), start.size());
+      Set(fid::kdmWmID, c.current);
+      Set(fid::kdmFuncSelectWaterMark, 1);
+      SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+      Send(page, kStampCombo, WM_INITDIALOG, 0);
+      SendMessageW(combo, CB_SETCURSEL, c.current, 0);
+      plat::ui::ClearMessageBoxes();
+      if (question) plat::ui::QueueMessageBoxAnswer(IDOK);
+      FailPlatformAllocation armed(failing);
+      g_counting = &armed;
+      g_readsAt.clear();
+      plat::WatchTestSteps(&NoteRead);
+      Send(page, c.button, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED));
+      plat::WatchTestSteps(nullptr);
+      g_counting = nullptr;
+      return armed.Counted();
+    };
+    const long total = click(0);
+    // The delete's first read is the count's before its question; its work starts at the next.
+    const std::size_t first = question ? 1 : 0;
+    ASSERT_GT(g_readsAt.size(), first);
+    const long before = g_readsAt[first];
+    ASSERT_GT(total, before);
+    const std::vector<BYTE> sound(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+    ASSERT_EQ(plat::ui::MessageBoxes().size(), question ? 1u : 0u);
+    const std::u16string asked = question ? plat::ui::MessageBoxes()[0].text : u"";
+    int said = 0;
+    for (long k : AllocationsToFail(total - before, 8, 60)) {
+      SCOPED_TRACE("allocation " + std::to_string(before + k) + " of " + std::to_string(total));
+      click(before + k);
+      bool told = false;
+      for (const auto& box : plat::ui::MessageBoxes()) told = told || box.text != asked;
+      if (told) ++said;
+      if (std::memcmp(ctx_->settings, sound.data(), sound.size()) == 0) continue;
+      // A question that could not be shown asks nothing and changes nothing.
+      if (question && plat::ui::MessageBoxes().empty() && root_.ReadFile(ini) == stored) continue;
+      EXPECT_TRUE(told) << "settings other than the sound click's, and no word";
+    }
+    EXPECT_GT(said, 0);
+  }
+}
+
 // The font combos list the installed TrueType families (no vertical or raster one) and
 // select the field's face; a face not installed gives the default face, or the first
 // family, which then goes into the field; with no family the field stays as it was.

@@ -15,6 +15,7 @@
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/module_hooks.h"
+#include "context/page_flags.h"
 #include "context/rule_apply.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -23,6 +24,8 @@
 #include "fields/languages.h"
 #include "model/capability_conditions.h"
 #include "model/model_image_build.h"
+#include "model/module_dispatch.h"
+#include "model/module_event_ids.h"
 #include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "model_test_util.h"
@@ -32,11 +35,13 @@
 #include "pages/user_quality_item.h"
 #include "pages/user_quality_pages.h"
 #include "plat/ui_driver.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/paths_and_names.h"
 #include "stored/snapshot_ring.h"
 #include "stored/ui_strings.h"
 #include "tests/common/modules/modules_fixture.h"
 #include "win/controls.h"
+#include "win/files.h"
 #include "win/loader.h"
 #include "win/paint.h"
 #include "win/profile.h"
@@ -183,6 +188,53 @@ TEST_F(UserQualityPages, ProfileEditsAreWhatAddingStores) {
   EXPECT_EQ(ctx_->work->profileName[0], 0);
   EXPECT_EQ(ctx_->work->profilePath[0], 0);
   EXPECT_EQ(GetChangeFlags(ctx_) & 0x10000000u, 0u);
+}
+
+// The selected user quality saved by built-in 325, and by a cancelled page of the user-quality
+// group (event 34): its file and its name key are stored (no box), or, when either cannot be
+// (the per-printer INI or the entry's file read-only), both are as they were and a box says so.
+TEST_F(UserQualityPages, AQualityEntryThatCannotBeStoredIsSaidAndLeftAsItWas) {
+  const std::u16string file = u"C:\\_kova\\q0.kst";
+  Key(section_, u"QualityList0", file);
+  Key(section_, u"QualityList0Name", u"Old");
+  root_.WriteFile(file, "[old]\r\nkept=1\r\n");
+  Set(fid::kdmUseUserMacro, 1);
+  Set(fid::kdmUserPrintMacro, 32);
+  SetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), u"Mine");
+  PageRecord* cancelled = Open(4010);
+  ASSERT_NE(cancelled, nullptr);
+  cancelled->flags |= PGF_GROUP_20;  // a page of the user-quality group
+  const std::string ini = root_.ReadFile(ini_), entry = root_.ReadFile(file);
+  struct Case {
+    bool byPage;
+    const std::u16string* readOnly;
+  } const cases[] = {{false, &ini_}, {false, &file}, {false, nullptr},
+                     {true, &ini_},  {true, &file},  {true, nullptr}};
+  for (const Case& c : cases) {
+    const bool byPage = c.byPage;
+    const std::u16string* readOnly = c.readOnly;
+    SCOPED_TRACE(readOnly ? std::string(readOnly->begin(), readOnly->end()) : "nothing read-only");
+    SCOPED_TRACE(byPage ? "a cancelled page" : "built-in 325");
+    Key(section_, u"QualityList0Name", u"Old");
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(readOnly->c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    plat::ui::ClearMessageBoxes();
+    if (byPage)
+      NotifyModules(ctx_, MODEV_PAGE_CANCELLED, cancelled);
+    else
+      EXPECT_EQ(UserQualityModuleItem(ctx_, BIF_SAVE_USER_MACRO_QUALITY, nullptr), 1);
+    if (readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(readOnly->c_str(), FILE_ATTRIBUTE_NORMAL));
+      EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+      EXPECT_EQ(root_.ReadFile(ini_), ini);
+      EXPECT_EQ(root_.ReadFile(file), entry);
+    } else {
+      EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+      EXPECT_EQ(Ini(section_, u"QualityList0Name"), u"Mine");
+    }
+  }
+  plat::ui::ClearMessageBoxes();
 }
 
 // A profile that is no longer in the list is replaced by the combo's first entry.

@@ -17,9 +17,12 @@
 #include "modules/setting_lock_module.h"
 #include "modules/summary_module.h"
 #include "modules/tray_tables.h"
+#include "plat/ui_driver.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "tests/common/modules/modules_fixture.h"
+#include "win/files.h"
 #include "win/profile.h"
 
 namespace module_services_test {
@@ -48,14 +51,14 @@ TEST_F(Profiles, DeletionAtTheEndsAndWithoutASelection) {
   Add(u"B");
   Add(u"C");
   ASSERT_EQ(GetProfileCount(ctx_), 3);
-  EXPECT_FALSE(DeleteProfile(ctx_, -1));  // nothing selected: nothing moves
-  EXPECT_FALSE(DeleteProfile(ctx_, 3));
+  EXPECT_EQ(DeleteProfile(ctx_, -1), ProfileChange::kNone);  // nothing selected: nothing moves
+  EXPECT_EQ(DeleteProfile(ctx_, 3), ProfileChange::kNone);
   EXPECT_EQ(GetProfileCount(ctx_), 3);
-  EXPECT_TRUE(DeleteProfile(ctx_, 0));
+  EXPECT_EQ(DeleteProfile(ctx_, 0), ProfileChange::kDone);
   EXPECT_EQ(GetProfileCount(ctx_), 2);
   EXPECT_EQ(Name(0), u"B");
   EXPECT_EQ(Name(1), u"C");
-  EXPECT_TRUE(DeleteProfile(ctx_, 1));
+  EXPECT_EQ(DeleteProfile(ctx_, 1), ProfileChange::kDone);
   EXPECT_EQ(GetProfileCount(ctx_), 1);
   EXPECT_EQ(Name(0), u"B");
   // Built-in 112 with no profile selected (the combo's field names none) deletes nothing.
@@ -66,6 +69,81 @@ TEST_F(Profiles, DeletionAtTheEndsAndWithoutASelection) {
   Set(fid::kdmColorMatchingMode, 200);
   CallModuleItemHooks(ctx_, 112);
   EXPECT_EQ(GetProfileCount(ctx_), 0);
+}
+
+// Adding, storing and deleting a profile when the per-printer INI cannot take it: read-only,
+// or with one of the platform's allocations failing anywhere in the call. Each answers with
+// the file as a sound run leaves it and no box, or the file byte for byte as it was and a box
+// that names it; never a count that names an entry that was not written.
+TEST_F(Profiles, AChangeThatCannotBeStoredIsSaidAndLeavesTheListAsItWas) {
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const WCHAR* code = GetLanguageCodeOfSetting(ctx_);
+  ASSERT_TRUE(WritePrivateProfileStringW(code, u"CmmMax", u"4", ini.c_str()));
+  Add(u"A");
+  Add(u"B");
+  Add(u"C");
+  ASSERT_EQ(GetProfileCount(ctx_), 3);
+  const std::string start = root_.ReadFile(ini);
+  struct Case {
+    const char* what;
+    WORD item;
+  } const cases[] = {
+      {"add", BIF_ADD_PROFILE},
+      {"store the selected profile", BIF_STORE_SELECTED_PROFILE},
+      {"store the profile of the matching field", BIF_STORE_PROFILE_FIRST},
+      {"delete the selected profile", BIF_DELETE_PROFILE},
+  };
+  auto run = [&](WORD item) {
+    CopyWide(u"New");
+    Set(fid::kdmAdjustMode, 0);
+    Set(fid::kdmColorMatchingMode, 200);  // profile 0
+    plat::ui::ClearMessageBoxes();
+    CallModuleItemHooks(ctx_, item);
+  };
+  auto said = [&] {
+    const auto& boxes = plat::ui::MessageBoxes();
+    return boxes.size() == 1 && boxes[0].text.rfind(ini + u"\r\n\r\n", 0) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.WriteFile(ini, start);
+    long total = 0;
+    {
+      kovatest::FailPlatformAllocation count(0);
+      run(c.item);
+      total = count.Counted();
+    }
+    EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+    const std::string sound = root_.ReadFile(ini);
+    ASSERT_NE(sound, start);
+
+    root_.WriteFile(ini, start);
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    run(c.item);
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(said()) << "read-only";
+    EXPECT_EQ(root_.ReadFile(ini), start) << "read-only";
+
+    int failed = 0;
+    for (long k = 1; k <= total; ++k) {
+      SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+      root_.WriteFile(ini, start);
+      {
+        kovatest::FailPlatformAllocation failing(k);
+        run(c.item);
+      }
+      const std::string after = root_.ReadFile(ini);
+      if (after == sound) {
+        EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(after, start);
+      EXPECT_TRUE(said());
+    }
+    EXPECT_GT(failed, 0);
+  }
+  plat::ui::ClearMessageBoxes();
 }
 
 TEST_F(Profiles, TheListStopsAtItsMaximumAndTheMaximumAtSixteen) {

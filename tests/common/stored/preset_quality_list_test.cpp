@@ -213,6 +213,24 @@ TEST_F(PresetQualityList, RefreshCompletesEntriesFromTheirShippedValues) {
   EXPECT_EQ(std::u16string(value), u"2");
 }
 
+// A refresh whose entry cannot be stored (its file read-only) fails with the write's error;
+// the entry's file and name are as they were.
+TEST_F(PresetQualityList, ARefreshThatCannotStoreAnEntryFails) {
+  SetKey(u"QualityCount", u"1");
+  SetKey(u"QualityList0", kQualityFile);
+  SetKey(u"QualityList0Name", u"Mine");
+  SetText(fid::wdmUserSetName, u"current");
+  ASSERT_TRUE(RefreshQualityEntries(ctx_));
+  const std::string file = root_.ReadFile(kQualityFile);
+  ASSERT_TRUE(SetFileAttributesW(kQualityFile, FILE_ATTRIBUTE_READONLY));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(RefreshQualityEntries(ctx_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributesW(kQualityFile, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(root_.ReadFile(kQualityFile), file);
+  EXPECT_EQ(Key(u"QualityList0Name"), u"Mine");
+}
+
 TEST_F(PresetQualityList, QualityEntryWithoutFileSavesNothing) {
   SetText(fid::wdmUserSetName, u"Nameless");
   SaveQualityEntry(ctx_, 4);
