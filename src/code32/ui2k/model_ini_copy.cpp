@@ -99,7 +99,9 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   CopyPrinterInformation(source, target);
   // The free sizes of the package's default settings file.
   WCHAR package[MAX_PATH + 1] = {};
-  if (ReadInstallDefaultKst(package, context)) {
+  const ReadAnswer named = ReadInstallDefaultKst(package, context);
+  if (named == ReadAnswer::kFailed) return 0;
+  if (named == ReadAnswer::kValue) {
     ResolveDriverRelativePath(package, MAX_PATH, context);
     if (PathExists(package)) {
       for (int i = 0; i < 1000; ++i) {
