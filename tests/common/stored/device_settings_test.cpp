@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -443,51 +444,60 @@ TEST_F(DeviceSettingsStored, AReadThatFailsFailsTheLoadAndWritesNothing) {
   EXPECT_GT(failed, 0);
 }
 
+// The per-printer INI's reads counted by its file name, the g_failingRead-th one failing: the
+// platform's first allocation inside it fails.
+std::string g_iniName;
+int g_reads = 0;
+int g_failingRead = 0;
+std::optional<FailPlatformAllocation> g_failing;
+void FailTheRead(const char* step) {
+  if (std::string(step) != "ini read " + g_iniName) return;
+  if (++g_reads == g_failingRead && !g_failing) g_failing.emplace(1);
+}
+
 // The same at the context's making: a context whose stored settings could not be read is not
-// made (null with the read's error), and no later save can store its defaults. (The values
-// of printer data are compared: where the INI is, the settings folder's reads tell.)
+// made (null with the read's error), so that no road holds the model's defaults in place of
+// the printer's settings and stores them; a context that is made holds the stored values.
 TEST_F(DeviceSettingsStored, AContextWhoseSettingsCannotBeReadIsNotMade) {
-  const auto printerData = [this] {
-    const std::vector<DWORD> all = Loaded();
-    return std::vector<DWORD>(all.begin(), all.begin() + 2);
-  };
-  const std::vector<DWORD> stored = {Stored()[0], Stored()[1]};
+  const std::string host = root_.HostPath(GetUserIniPath(ctx_));
+  g_iniName = host.substr(host.find_last_of('/') + 1);
   const std::vector<std::string> store = Store();
-  long total = 0;
-  {
-    FailPlatformAllocation count(0);
-    DriverContext* sound = Create(printer_);
-    total = count.Counted();
-    ASSERT_NE(sound, nullptr);
-    std::swap(sound, ctx_);
-    EXPECT_EQ(Loaded(), Stored());
-    std::swap(sound, ctx_);
-    ReleaseContext(sound, CTXR_DESTROY);
-  }
-  ASSERT_GT(total, 0);
-  int failed = 0;
-  for (const long k : AllocationsToFail(total, 0, 64)) {
-    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+  const auto create = [&](int failing, DWORD* error) {
+    g_reads = 0;
+    g_failingRead = failing;
+    g_failing.reset();
     SetLastError(ERROR_SUCCESS);
-    // A failure thrown out of the making (an export's guard answers it) is a context not made.
-    DriverContext* made = nullptr;
-    bool thrown = false;
-    try {
-      FailPlatformAllocation failing(k);
-      made = Create(printer_);
-    } catch (const std::bad_alloc&) {
-      thrown = true;
-    }
+    plat::WatchTestSteps(&FailTheRead);
+    DriverContext* made = Create(printer_);
+    *error = GetLastError();
+    plat::WatchTestSteps(nullptr);
+    return made;
+  };
+  const auto loaded = [&](DriverContext* made) {
+    std::swap(made, ctx_);
+    const std::vector<DWORD> values = Loaded();
+    std::swap(made, ctx_);
+    return values;
+  };
+  DWORD error = 0;
+  DriverContext* sound = create(0, &error);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(loaded(sound), Stored());
+  ReleaseContext(sound, CTXR_DESTROY);
+  const int reads = g_reads;
+  ASSERT_GT(reads, 0);
+  int failed = 0;
+  for (int k = 1; k <= reads; ++k) {
+    SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
+    DriverContext* made = create(k, &error);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
     if (made) {
-      std::swap(made, ctx_);
-      EXPECT_EQ(printerData(), stored);
-      std::swap(made, ctx_);
+      EXPECT_EQ(loaded(made), Stored());
       ReleaseContext(made, CTXR_DESTROY);
-    } else {
+    } else if (fired) {
       ++failed;
-      if (!thrown) {
-        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-      }
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     }
     EXPECT_EQ(Store(), store);
   }
