@@ -129,7 +129,8 @@ bool PackageIniPath(DriverContext* context, WCHAR* path) {
 int ExpandDefaultSettingFiles(DriverContext* context) {
   if (!context || !context->work) return 0;
   WCHAR package[MAX_PATH + 1] = {};
-  if (!ReadInstallDefaultKst(package, context)) return 1;
+  const ReadAnswer named = ReadInstallDefaultKst(package, context);
+  if (named != ReadAnswer::kValue) return named == ReadAnswer::kFailed ? 0 : 1;
   ResolveDriverRelativePath(package, MAX_PATH, context);
   const ReadAnswer look = LookAtFile(package, nullptr);
   if (look == ReadAnswer::kFailed) return 0;

@@ -18,5 +18,5 @@ int InstallPackageFiles(DriverContext* context, DWORD flags);
 // directory. 1 unless a copy failed.
 int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext* context);
 // The default package's preset and quality files get their sections from the combined
-// file. 1 unless a section could not be copied whole.
+// file. 1 unless a section could not be copied whole or the package's name could not be read.
 int ExpandDefaultSettingFiles(DriverContext* context);

@@ -657,9 +657,15 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
     if (names == ReadAnswer::kFailed) return 0;
     named = names == ReadAnswer::kValue;
   } else {
-    named = Resolved(ReadPrinterDefaultKst(package, context), package, context);
+    const ReadAnswer read = ReadPrinterDefaultKst(package, context);
+    if (read == ReadAnswer::kFailed) return 0;  // a name that could not be read runs no batch and records none
+    named = Resolved(read == ReadAnswer::kValue, package, context);
   }
-  if (keys) Resolved(ReadSystemIniDefaultKst(package, context), package, context);
+  if (keys) {
+    const ReadAnswer read = ReadSystemIniDefaultKst(package, context);
+    if (read == ReadAnswer::kFailed) return 0;
+    Resolved(read == ReadAnswer::kValue, package, context);
+  }
   int result = 0;
   if (!package[0] || !IsUsableSettingsFile(package)) {
     CopyPrinterIniKeys(context, 4, nullptr);
@@ -726,7 +732,10 @@ int ApplySystemIniDefaults(DriverContext* context) {
   int result = 1;
   if (!HasNoBatchKeys(ini, section)) {
     WCHAR package[MAX_PATH + 1] = {};
-    if (Resolved(ReadSystemIniDefaultKst(package, context), package, context)) {
+    const ReadAnswer read = ReadSystemIniDefaultKst(package, context);
+    // A package name that could not be read is not used up: the batch stays for a later run.
+    if (read == ReadAnswer::kFailed) result = 0;
+    if (Resolved(read == ReadAnswer::kValue, package, context)) {
       const WCHAR* language = GetLanguageSectionName(context);
       if (RegisterInstalledPresets(package, language, RIP_REGISTER | RIP_COPY, context, 0, nullptr) <= 0 ||
           !InstallDefaultQualities(package, language, 258, context)) {
@@ -750,7 +759,9 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
   const WCHAR* section = GetPrinterSectionName(context);
   const WCHAR* language = GetLanguageSectionName(context);
   WCHAR package[MAX_PATH + 1] = {};
-  if (Resolved(ReadInstallDefaultKst(package, context), package, context) && IsSettingsPackage(package)) {
+  const ReadAnswer named = ReadInstallDefaultKst(package, context);
+  if (named == ReadAnswer::kFailed) return 0;  // the read's error
+  if (Resolved(named == ReadAnswer::kValue, package, context) && IsSettingsPackage(package)) {
     const int load = LoadSettingsPackage(package, language, flags, context);
     // A list that could not be written fails the whole call with that write's error.
     if (load < 0) return 0;

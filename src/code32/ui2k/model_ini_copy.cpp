@@ -102,7 +102,9 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   CopyPrinterInformation(source, target);
   // The free sizes of the package's default settings file.
   WCHAR package[MAX_PATH + 1] = {};
-  if (ReadInstallDefaultKst(package, context)) {
+  const ReadAnswer named = ReadInstallDefaultKst(package, context);
+  if (named == ReadAnswer::kFailed) return 0;
+  if (named == ReadAnswer::kValue) {
     ResolveDriverRelativePath(package, MAX_PATH, context);
     const ReadAnswer packageLook = LookAtFile(package, nullptr);
     if (packageLook == ReadAnswer::kFailed) return 0;

@@ -279,8 +279,14 @@ DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WO
                  !(context->settings = BuildDefaultDevmode(context, mode, info, 0))) {
         ReleaseContext(context, CTXR_DESTROY);
         context = nullptr;
+      } else if ((mode == 0 || (flags & CTXF_LOAD_DEVICE_SETTINGS)) && !LoadDeviceSettingsWithBidiCache(context)) {
+        // Stored settings that could not be read are not the printer's: a context holding
+        // them in their place would store them over the printer's own. Its error is the read's.
+        const DWORD error = GetLastError();
+        ReleaseContext(context, CTXR_DESTROY);
+        context = nullptr;
+        SetLastError(error);
       } else {
-        if (mode == 0 || (flags & CTXF_LOAD_DEVICE_SETTINGS)) LoadDeviceSettingsWithBidiCache(context);
         if (mode == 0 && IsInterfaceBuild()) ApplyInstallMark(context);
         SaveSettingsCopy(context);
       }

@@ -16,7 +16,8 @@
 struct DriverContext;
 
 // A cached context when one matches and can be refreshed, else a new one; null when
-// memory runs out or, in modes 0 to 3, when the printer has no model. The caller's
+// memory runs out or, in modes 0 to 3, when the printer has no model, or when the stored
+// device settings it loads could not be read (the read's error). The caller's
 // records stay the caller's; the context keeps copies.
 DriverContext* CreateContext(HANDLE printer, HANDLE printer2, DWORD reserved, WORD flags, DWORD kind,
                              DWORD docPropMode, const PRINTER_INFO_2W* printerInfo,

@@ -44,7 +44,16 @@ int SaveDefaultSettings(DriverContext* context) {
   auto* saved = static_cast<BYTE*>(AllocMem(size));
   if (!saved) return 0;
   std::memcpy(saved, context->settings, size);
-  if (!ReadDefaultSection(context)) {
+  const int section = ReadDefaultSection(context);
+  if (section < 0) {
+    // A default section that could not be read is not one that is missing: nothing is
+    // written over it or over the locked defaults.
+    const DWORD error = GetLastError();
+    FreeMem(saved);
+    SetLastError(error);
+    return 0;
+  }
+  if (section == 0) {
     // Without stored locked defaults the current settings stand in for them rather than an
     // empty buffer; locked defaults whose read failed are not written over: nothing is saved,
     // the answer is 0 with the read's error.

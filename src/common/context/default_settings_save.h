@@ -6,7 +6,8 @@
 
 // Brings the default section and "LockDefaultData" to the same content, preferring the
 // section; without one, the stored locked defaults are checked against the model and
-// repaired first. The context's settings are unchanged. 1, or 0 without a buffer.
+// repaired first. The context's settings are unchanged. 1, or 0 without a buffer, or 0 with
+// the read's error, nothing written, when the default section could not be read.
 int SaveDefaultSettings(DriverContext* context);
 // At install: the device settings and font lists into printer data (not for a
 // connection), the per-printer key table, then every preset, quality, stamp and free-size

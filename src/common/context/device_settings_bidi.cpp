@@ -30,7 +30,8 @@
 
 int LoadDeviceSettingsWithBidiCache(DriverContext* context) {
   if (!context) return 1;
-  LoadDeviceSettingsByKind(context->hPrinter, context, -1);
+  // Settings whose read failed are not saved back with the cache's values.
+  if (!LoadDeviceSettingsByKind(context->hPrinter, context, -1)) return 0;
   if (!context->settings || GetStateByte(context, 714) == 1 || !IsBidiCacheIniSet(context)) return 1;
   LoadBidiCacheIni(context);
   // The rendering build reads the cache only: it neither moves it into printer data nor

@@ -95,21 +95,21 @@ bool HasWork(DriverContext* context) { return context && context->work; }
 
 }  // namespace
 
-BOOL ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context) {
+ReadAnswer ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context) {
   return ReadSystemIniDefaultKstFor(destination, context, HasWork(context) ? context->work->printerInfo : nullptr);
 }
 
-BOOL ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo) {
+ReadAnswer ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo) {
   WCHAR ini[MAX_PATH + 1] = {};
   const bool ready = HasWork(context) && GetSystemKovaIniPathInto(ini, MAX_PATH + 1);
   return ReadSectionDefaultKst(destination, ini, ready ? GetPrinterSectionNameFor(context, printerInfo) : nullptr);
 }
 
-BOOL ReadInstallDefaultKst(WCHAR* destination, DriverContext* context) {
+ReadAnswer ReadInstallDefaultKst(WCHAR* destination, DriverContext* context) {
   return ReadInstallDefaultKstFor(destination, context, HasWork(context) ? context->work->driverInfo : nullptr);
 }
 
-BOOL ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo) {
+ReadAnswer ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo) {
   if (!HasWork(context)) return ReadSectionDefaultKst(destination, nullptr, nullptr);
   return ReadSectionDefaultKst(destination, GetSecondIniPathFor(context, driverInfo), context->work->languageCode);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/install_scope.h"
+#include "base/read_answer.h"
 
 // The name of the system install INI (in the system directory).
 const WCHAR* GetSystemKovaIniName();
@@ -37,15 +38,17 @@ BOOL ExpandSettingFileMacros(WCHAR* path, DWORD length, DriverContext* context);
 // settings package.
 BOOL IsSettingsPackage(const WCHAR* path);
 
-// The settings package named by "DefaultKst" into 260 characters; TRUE when one is named
-// (a value of "*" names none). Each reads its own INI:
+// The settings package named by "DefaultKst" into 260 characters (ReadSectionDefaultKst):
+// kValue when one is named; kNotThere when none is (a value of "*" names none); kFailed,
+// the destination empty, when the INI could not be read, its error the last error. Each
+// reads its own INI:
 // - ReadSystemIniDefaultKst(For): the printer's section of the system install INI;
 // - ReadInstallDefaultKst(For): the language section of the second model INI, whose path
 //   must have a drive letter (there is no value without a language code).
-BOOL ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context);
-BOOL ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo);
-BOOL ReadInstallDefaultKst(WCHAR* destination, DriverContext* context);
-BOOL ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo);
+ReadAnswer ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context);
+ReadAnswer ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo);
+ReadAnswer ReadInstallDefaultKst(WCHAR* destination, DriverContext* context);
+ReadAnswer ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo);
 
 // The printer's section of the per-printer INI has a non-empty "BatchInstKst": its settings
 // came from a batch install.

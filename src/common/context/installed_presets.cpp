@@ -24,6 +24,7 @@
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/driver_locks.h"
+#include "base/read_answer.h"
 #include "stored/default_kst.h"
 #include "stored/device_settings.h"
 #include "stored/list_sections.h"
@@ -350,9 +351,13 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   if (!ini || !IsDriveLetterPath(ini)) return 0;
   const WCHAR* section = GetPrinterSectionName(context);
 
-  // The printer's package and its shipped preset files; any one missing changes nothing.
+  // The printer's package and its shipped preset files; any one missing changes nothing, and
+  // a name or a file that could not be read or looked at fails the refresh with its error.
   WCHAR package[MAX_PATH] = {};
-  if (!ReadPrinterDefaultKst(package, context) || !IsUsableSettingsFile(package)) return 0;
+  const ReadAnswer named = ReadPrinterDefaultKst(package, context);
+  if (named != ReadAnswer::kValue) return named == ReadAnswer::kFailed ? -1 : 0;
+  const ReadAnswer usable = LookAtSettingsFile(package);
+  if (usable != ReadAnswer::kValue) return usable == ReadAnswer::kFailed ? -1 : 0;
   const WCHAR* list = ListLanguageSection(context);
   // A package whose list could not be read is not one without a list: the refresh fails with
   // the read's error.

@@ -18,6 +18,6 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
 // shipped presets not yet listed are added, never its first file. A package that is
 // missing, has no list or names a missing file gives 0 and leaves the list as it was;
 // otherwise the preset count. A write that fails answers -1 with its error and puts the
-// per-printer INI back as it was. The settings refresh calls it without IDP_ASK, the
+// per-printer INI back as it was; so does a read or a look that fails (nothing written). The settings refresh calls it without IDP_ASK, the
 // presets maintenance page's refresh button with it.
 int InstallDefaultPresets(DriverContext* context, DWORD flags);

@@ -21,22 +21,24 @@ bool HasWork(DriverContext* context) { return context && context->work; }
 
 }  // namespace
 
-// "DefaultKst" of the INI's section into 260 characters; "*" names no package. The INI's
-// path must have a drive.
-BOOL ReadSectionDefaultKst(WCHAR* destination, const WCHAR* ini, const WCHAR* section) {
-  if (!destination) return FALSE;
+ReadAnswer ReadSectionDefaultKst(WCHAR* destination, const WCHAR* ini, const WCHAR* section) {
+  if (!destination) return ReadAnswer::kNotThere;
   destination[0] = 0;
-  if (!IsDriveLetterPath(ini) || !section || !section[0]) return FALSE;
-  ReadIniString(section, u"DefaultKst", u"", destination, MAX_PATH, ini);
+  if (!IsDriveLetterPath(ini) || !section || !section[0]) return ReadAnswer::kNotThere;
+  if (!ReadIniStringChecked(section, u"DefaultKst", u"", destination, MAX_PATH, ini)) return ReadAnswer::kFailed;
   if (destination[0] == u'*' && !destination[1]) destination[0] = 0;
-  return destination[0] ? TRUE : FALSE;
+  return destination[0] ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
-BOOL IsUsableSettingsFile(const WCHAR* path) {
-  return path && path[0] && HasShortExtension(path) && PathExists(path) ? TRUE : FALSE;
+ReadAnswer LookAtSettingsFile(const WCHAR* path) {
+  if (!path || !path[0] || !HasShortExtension(path)) return ReadAnswer::kNotThere;
+  DWORD attributes = 0;
+  return LookAtFile(path, &attributes);
 }
 
-BOOL ReadPrinterDefaultKst(WCHAR* destination, DriverContext* context) {
+BOOL IsUsableSettingsFile(const WCHAR* path) { return LookAtSettingsFile(path) == ReadAnswer::kValue ? TRUE : FALSE; }
+
+ReadAnswer ReadPrinterDefaultKst(WCHAR* destination, DriverContext* context) {
   if (!HasWork(context)) return ReadSectionDefaultKst(destination, nullptr, nullptr);
   return ReadSectionDefaultKst(destination, GetUserIniPath(context), GetPrinterSectionName(context));
 }

@@ -68,7 +68,7 @@ int ReadDefaultSection(DriverContext* context) {
   WCHAR section[kNameChars];
   MakeDefaultSectionName(context, section);
   WCHAR machine[16] = {};
-  ReadIniString(section, u"kdmMachineID", u"", machine, 16, ini);
+  if (!ReadIniStringChecked(section, u"kdmMachineID", u"", machine, 16, ini)) return -1;
   if (!machine[0]) return 0;
   return TransferDefaultSection(context, SFT_LOAD) ? 1 : 0;
 }

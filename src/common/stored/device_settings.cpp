@@ -17,7 +17,9 @@
 #include "base/made_on_first_use.h"
 #include "base/ini_key_batch.h"
 #include "base/memory.h"
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
+#include "base/read_answer.h"
 #include "base/spooler_info.h"
 #include "field_ids.h"
 #include "fields/devmode_header.h"
@@ -131,11 +133,16 @@ const WCHAR* SectionOf(DriverContext* context, const SettingField* field) {
   return GetPrinterDisplayName(context);
 }
 
-DWORD ReadText(DriverContext* context, const SettingField* field, const WCHAR* path, const char* memorySection,
-               LONG* cursor, const WCHAR* defaultValue, WCHAR* buffer, WORD capacity) {
-  if (memorySection)
-    return ReadIniStringFromMemory(field->key, defaultValue, buffer, capacity, memorySection, cursor);
-  return ReadIniString(SectionOf(context, field), field->key, defaultValue, buffer, capacity, path);
+// The field's value text: from the in-memory section text, or through the profile API,
+// where a read that failed is told from a key or file that is not there (the default).
+// False with the read's error when it failed.
+bool ReadText(DriverContext* context, const SettingField* field, const WCHAR* path, const char* memorySection,
+              LONG* cursor, const WCHAR* defaultValue, WCHAR* buffer, WORD capacity) {
+  if (memorySection) {
+    ReadIniStringFromMemory(field->key, defaultValue, buffer, capacity, memorySection, cursor);
+    return true;
+  }
+  return ReadIniStringChecked(SectionOf(context, field), field->key, defaultValue, buffer, capacity, path) != FALSE;
 }
 
 // The field under its own name in the per-printer INI, for the rest of the context's life.
@@ -252,30 +259,37 @@ bool IsCustomMediaFieldId(WORD id) { return InRange(id, fid::wdmCustomMediaDataN
 
 // ---- one field ----------------------------------------------------------------------------
 
-int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
-                               void* server) {
-  if (!context || !context->work || !field) return 0;
-  if (!HasKey(field)) return 1;
+ReadAnswer ReadFeatureFromPrinterDataChecked(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
+                                             void* server) {
+  if (!context || !context->work || !field) return ReadAnswer::kNotThere;
+  if (!HasKey(field)) return ReadAnswer::kValue;
   BYTE* address = GetFieldAddress(context, field);
-  if (!address) return 0;
+  if (!address) return ReadAnswer::kNotThere;
   const DWORD code = FieldCodeOf(field->type);
   const bool bit = IsBitFieldCode(code);
   const DWORD size = bit ? 4 : FieldSizeOf(field->type);
-  if (size == 0) return 0;
+  if (size == 0) return ReadAnswer::kNotThere;
   BYTE* scratch = context->work->printerDataBuffer;
   BYTE* buffer = size <= sizeof context->work->printerDataBuffer ? scratch : static_cast<BYTE*>(AllocMem(size));
-  if (!buffer) return 0;
+  if (!buffer) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return ReadAnswer::kFailed;
+  }
   // A value shorter than the field leaves the rest of the field zero.
   std::memset(buffer, 0, size);
-  DWORD type = 0, needed = 0;
-  bool ok;
+  ReadAnswer answer;
   if (mode & DSL_FROM_SERVER) {
+    DWORD type = 0, needed = 0;
     const DWORD registryType = field->id == fid::kdmLogging ? REG_DWORD : REG_BINARY;
-    ok = ConfigServerCalls().copyPrinterData(printer, field->key, &type, buffer, size, &needed, registryType, server) != 0;
+    answer = ConfigServerCalls().copyPrinterData(printer, field->key, &type, buffer, size, &needed, registryType, server)
+                 ? ReadAnswer::kValue
+                 : ReadAnswer::kNotThere;
   } else {
-    ok = GetPrinterDataW(printer, const_cast<LPWSTR>(field->key), &type, buffer, size, &needed) == ERROR_SUCCESS;
+    answer = ReadPrinterDataChecked(printer, field->key, buffer, size, nullptr, nullptr);
+    // A value longer than the field is not the field's: it is not taken, as one not there.
+    if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) answer = ReadAnswer::kNotThere;
   }
-  if (ok) {
+  if (answer == ReadAnswer::kValue) {
     if (bit) {
       DWORD value = 0;
       std::memcpy(&value, buffer, 4);
@@ -285,8 +299,17 @@ int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingFi
       if (IsTextFieldCode(code)) TerminateText(address, size, code);
     }
   }
-  if (buffer != scratch) FreeMem(buffer);
-  return ok ? 1 : 0;
+  if (buffer != scratch) {
+    const DWORD error = GetLastError();
+    FreeMem(buffer);
+    SetLastError(error);
+  }
+  return answer;
+}
+
+int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
+                               void* server) {
+  return ReadFeatureFromPrinterDataChecked(printer, context, field, mode, server) == ReadAnswer::kValue ? 1 : 0;
 }
 
 int WriteFeatureToPrinterData(HANDLE printer, DriverContext* context, SettingField* field) {
@@ -308,39 +331,51 @@ int WriteFeatureToPrinterData(HANDLE printer, DriverContext* context, SettingFie
   return rc == ERROR_SUCCESS ? 1 : 0;
 }
 
-int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR* iniPath, const char* memorySection,
-                       LONG* cursor) {
-  if (!context || !field || !HasKey(field)) return 0;
-  if (!memorySection && !IsDrivePath(iniPath)) return 0;
+ReadAnswer ReadFeatureFromIniChecked(DriverContext* context, SettingField* field, const WCHAR* iniPath,
+                                     const char* memorySection, LONG* cursor) {
+  if (!context || !field || !HasKey(field)) return ReadAnswer::kNotThere;
+  if (!memorySection && !IsDrivePath(iniPath)) return ReadAnswer::kNotThere;
   const DWORD code = FieldCodeOf(field->type);
   const DWORD size = FieldSizeOf(field->type);
   if (IsTextFieldCode(code)) {
     const bool significant = IsEmptyValueSignificantField(field->id);
     const DWORD capacity = size + (significant ? 10 : 1);
-    if (capacity > 0xFFFF) return 0;
+    if (capacity > 0xFFFF) return ReadAnswer::kNotThere;
     WCHAR* buffer = static_cast<WCHAR*>(AllocMem(capacity * sizeof(WCHAR)));
     WCHAR* stars = significant ? static_cast<WCHAR*>(AllocMem(capacity * sizeof(WCHAR))) : nullptr;
-    int stored = 0;
-    if (buffer && (!significant || stars)) {
-      if (stars)
+    ReadAnswer answer = ReadAnswer::kNotThere;
+    DWORD error = ERROR_SUCCESS;
+    if (!buffer || (significant && !stars)) {
+      answer = ReadAnswer::kFailed;
+      error = ERROR_NOT_ENOUGH_MEMORY;
+    } else {
+      if (stars) {
         for (DWORD i = 0; i < size + 9; ++i) stars[i] = u'*';
-      const DWORD length = ReadText(context, field, iniPath, memorySection, cursor, stars ? stars : u"", buffer,
-                                    static_cast<WORD>(capacity));
-      bool take = length > 0;
-      if (significant) {
-        DWORD i = 0;
-        while (buffer[i] && buffer[i] == stars[i]) ++i;
-        take = !(buffer[i] == 0 && stars[i] == 0);  // the default came back: no key
+        stars[size + 9] = 0;
       }
-      if (take) stored = SetFieldString(context, field, buffer) != nullptr;
+      if (!ReadText(context, field, iniPath, memorySection, cursor, stars ? stars : u"", buffer,
+                    static_cast<WORD>(capacity))) {
+        answer = ReadAnswer::kFailed;
+        error = GetLastError();
+      } else {
+        bool take = buffer[0] != 0;
+        if (significant) {
+          DWORD i = 0;
+          while (buffer[i] && buffer[i] == stars[i]) ++i;
+          take = !(buffer[i] == 0 && stars[i] == 0);  // the default came back: no key
+        }
+        if (take && SetFieldString(context, field, buffer) != nullptr) answer = ReadAnswer::kValue;
+      }
     }
     FreeMem(stars);
     FreeMem(buffer);
-    return stored;
+    if (answer == ReadAnswer::kFailed) SetLastError(error ? error : ERROR_NOT_ENOUGH_MEMORY);
+    return answer;
   }
-  if (!IsNumberFieldCode(code) && !IsBitFieldCode(code)) return 0;
+  if (!IsNumberFieldCode(code) && !IsBitFieldCode(code)) return ReadAnswer::kNotThere;
   WCHAR text[kNumberChars] = {};
-  if (ReadText(context, field, iniPath, memorySection, cursor, u"", text, kNumberChars) == 0) return 0;
+  if (!ReadText(context, field, iniPath, memorySection, cursor, u"", text, kNumberChars)) return ReadAnswer::kFailed;
+  if (!text[0]) return ReadAnswer::kNotThere;
   // A value is held to the field's type; one that fails is not taken: the field takes the
   // model's default where the model describes it, else keeps its value. (Values of the
   // type are checked against the model and the value sets by the merge that follows a load.)
@@ -348,7 +383,7 @@ int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR*
   if (!ParseFieldNumber(text, code, &value)) {
     if (GetOptionForFeature(field->id, context))
       SetFieldValue(context, field, GetOptionDefaultValue(field->id, context));
-    return 0;
+    return ReadAnswer::kNotThere;
   }
   if (code == FT_S8 || code == FT_U8 || (IsBitFieldCode(code) && size == 1)) value &= 0xFFu;
   if (code == FT_S16 || code == FT_U16 || (IsBitFieldCode(code) && size == 2)) value &= 0xFFFFu;
@@ -362,7 +397,12 @@ int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR*
     if (option && !IsValueOfOption(field, field->id, ReadFieldRaw(context, field), context, option))
       SetFieldValue(context, field, GetOptionDefaultValue(field->id, context));
   }
-  return 1;
+  return ReadAnswer::kValue;
+}
+
+int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR* iniPath, const char* memorySection,
+                       LONG* cursor) {
+  return ReadFeatureFromIniChecked(context, field, iniPath, memorySection, cursor) == ReadAnswer::kValue ? 1 : 0;
 }
 
 namespace {
@@ -437,9 +477,10 @@ int WriteFeatureToStore(HANDLE printer, DriverContext* context, SettingField* fi
 
 namespace {
 
-int ReadFromStore(HANDLE printer, DriverContext* context, SettingField* field, int store) {
-  if (store == 1 || store == 3) return ReadFeatureFromIni(context, field, GetUserIniPath(context), nullptr, nullptr);
-  return ReadFeatureFromPrinterData(printer, context, field, 0, nullptr);
+ReadAnswer ReadFromStore(HANDLE printer, DriverContext* context, SettingField* field, int store) {
+  if (store == 1 || store == 3)
+    return ReadFeatureFromIniChecked(context, field, GetUserIniPath(context), nullptr, nullptr);
+  return ReadFeatureFromPrinterDataChecked(printer, context, field, 0, nullptr);
 }
 
 int WriteToStore(HANDLE printer, DriverContext* context, SettingField* field, int store) {
@@ -455,12 +496,15 @@ int LoadPackedFeature(HANDLE printer, DriverContext* context, SettingField* fiel
   if (!context || !field || !packedName) return 0;
   KeyAndType own(field);
   own.Set(packedName, typeCode);
-  if (ReadFromStore(printer, context, field, store)) return 1;
+  const ReadAnswer packed = ReadFromStore(printer, context, field, store);
+  if (packed == ReadAnswer::kValue) return 1;
+  // A packed value that could not be read is not migrated: what is stored stays.
+  if (packed == ReadAnswer::kFailed) return 0;
   // No packed value yet: the single keys of an older printer, then the packed value.
   own.Restore();
   for (DWORD id = first; id <= last; ++id) {
     SettingField* single = FindFieldById(context, static_cast<WORD>(id));
-    if (single && HasKey(single)) ReadFromStore(printer, context, single, store);
+    if (single && HasKey(single) && ReadFromStore(printer, context, single, store) == ReadAnswer::kFailed) return 0;
   }
   own.Set(packedName, typeCode);
   WriteToStore(printer, context, field, store);
@@ -494,6 +538,13 @@ struct LoadWalk {
   bool userInformation = false;
   SettingField* action = nullptr;
   bool printMethodRead = false;  // the print method or its merge file came from the INI
+  DWORD readError = ERROR_SUCCESS;  // the first read that failed, its error
+
+  // Keeps the error of the first read that failed.
+  void Take(bool done) {
+    if (!done && readError == ERROR_SUCCESS) readError = GetLastError() ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+  }
+  void Take(ReadAnswer answer) { Take(answer != ReadAnswer::kFailed); }
 };
 
 void LoadWalkField(LoadWalk& w, SettingField* field) {
@@ -522,14 +573,14 @@ void LoadWalkField(LoadWalk& w, SettingField* field) {
   if (fieldArea == 2 && field->storeKind == STORE_PRINTER_DATA) {
     if (const PackedGroup* group = LockGroupOf(id)) {
       if (id == group->first)
-        LoadPackedFeature(w.printer, context, field, 0, group->code, group->name, group->first, group->last);
+        w.Take(LoadPackedFeature(w.printer, context, field, 0, group->code, group->name, group->first, group->last) != 0);
       return;
     }
     if (w.customMedia && IsCustomMediaFieldId(id)) {
       if (id == fid::wdmCustomMediaDataNum) LoadCustomMedia(w.printer, context);
       return;
     }
-    ReadFeatureFromPrinterData(w.printer, context, field, w.mode, w.server);
+    w.Take(ReadFeatureFromPrinterDataChecked(w.printer, context, field, w.mode, w.server));
     return;
   }
   if (field->storeKind == STORE_INI && w.readIni) {
@@ -537,7 +588,7 @@ void LoadWalkField(LoadWalk& w, SettingField* field) {
       if (id == fid::kdmActionSecurity) w.action = field;
       return;
     }
-    ReadFeatureFromIni(context, field, w.iniPath, nullptr, nullptr);
+    w.Take(ReadFeatureFromIniChecked(context, field, w.iniPath, nullptr, nullptr));
     if (id == fid::kdmPrnMethod || id == fid::kdmMergeFileName) w.printMethodRead = true;
   }
 }
@@ -609,7 +660,7 @@ int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWO
   if (w.action) {
     KeyAndType own(w.action);
     own.Set(kActionName, FT_U16);
-    ReadFeatureFromIni(context, w.action, w.iniPath, nullptr, nullptr);
+    w.Take(ReadFeatureFromIniChecked(context, w.action, w.iniPath, nullptr, nullptr));
   }
   // A job merge stored without the file it merges into (as earlier versions left it) is
   // read as the model's default print method: no job is held for a merge of nothing.
@@ -617,8 +668,10 @@ int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWO
   DeviceWalkEvent done{area, mode};
   NotifyModules(context, MODEV_DEVICE_LOADED, &done);
   if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) LoadLockDefaultData(printer, context);
-  if (w.userInformation) LoadUserInformation(context);
-  return 1;
+  if (w.userInformation) w.Take(LoadUserInformation(context) != 0);
+  if (w.readError == ERROR_SUCCESS) return 1;
+  SetLastError(w.readError);
+  return 0;
 }
 
 }  // namespace
@@ -637,23 +690,30 @@ int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWO
 }
 
 int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind) {
+  // Every load of the kind is made; the answer is the first failed read's.
+  DWORD error = ERROR_SUCCESS;
+  const auto take = [&error](bool done) {
+    if (!done && error == ERROR_SUCCESS) error = GetLastError() ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+  };
   switch (kind) {
     case -1:
-      LoadDeviceSettings(printer, context, -1, 0, nullptr);
-      LoadFontLists(printer, context);
+      take(LoadDeviceSettings(printer, context, -1, 0, nullptr) != 0);
+      take(LoadFontLists(printer, context) >= 0);
       break;
     case 1:
-      LoadDeviceSettings(printer, context, 3, 0, nullptr);
-      LoadDeviceSettings(printer, context, 1, 0, nullptr);
+      take(LoadDeviceSettings(printer, context, 3, 0, nullptr) != 0);
+      take(LoadDeviceSettings(printer, context, 1, 0, nullptr) != 0);
       break;
     case 2:
-      LoadDeviceSettings(printer, context, 2, 0, nullptr);
-      LoadFontLists(printer, context);
+      take(LoadDeviceSettings(printer, context, 2, 0, nullptr) != 0);
+      take(LoadFontLists(printer, context) >= 0);
       break;
     default:
       break;
   }
-  return 1;
+  if (error == ERROR_SUCCESS) return 1;
+  SetLastError(error);
+  return 0;
 }
 
 // ---- save -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/read_answer.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -36,7 +37,10 @@ struct DeviceWalkEvent {
 
 // ---- load -------------------------------------------------------------------------------
 // Walks the field table from id 35 and reads every stored field of the area (-1 every
-// area) into the context; see the mode bits above. 1.
+// area) into the context; see the mode bits above. 1; 0 with the error of the first read
+// that failed (printer data, the INI, the user information file): the walk is made whole,
+// a field whose read failed keeps what it held, and no packed value is migrated from a read
+// that failed; a caller that would store the settings must not store them then.
 int LoadDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD mode, void* server);
 // LoadDeviceSettings without a server.
 int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWORD mode);
@@ -46,7 +50,8 @@ int LoadDeviceSettingsKind(HANDLE printer, DriverContext* context, int area, DWO
 int LoadDeviceSettingsOfFields(HANDLE printer, DriverContext* context, int area, DWORD mode, WORD firstId,
                                WORD lastId);
 // kind -1: every area and the font lists; 1: area 3 then area 1; 2: area 2 and the font
-// lists; any other kind nothing. 1.
+// lists; any other kind nothing. 1; 0 with the first failed read's error when a read failed
+// (every load of the kind is still made).
 int LoadDeviceSettingsByKind(HANDLE printer, DriverContext* context, int kind);
 
 // Frees the rows a plain walk of each area visits, made on its first use (the library's
@@ -68,16 +73,26 @@ int SaveDeviceSettingsWithModelFonts(HANDLE printer, DriverContext* context);
 
 // ---- one field ----------------------------------------------------------------------------
 // Printer data under the field's key: bit fields 4 bytes (nonzero sets the bit), numbers
-// and text their size. 1 on success and for a field without a key; 0 when the value is
-// missing or unreadable. Mode bit DSL_FROM_SERVER reads the configuration server's value.
+// and text their size. kValue when taken and for a field without a key; kNotThere when the
+// value is not there or longer than the field (the field keeps its value); kFailed when the
+// read failed, its error the last error (the field keeps its value). Mode bit
+// DSL_FROM_SERVER reads the configuration server's value (one it cannot copy is not there).
+ReadAnswer ReadFeatureFromPrinterDataChecked(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
+                                             void* server);
+// The same as 1 (kValue) or 0, for a caller that takes nothing else from the read.
 int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
                                void* server);
 // 1, or 0 when SetPrinterDataW fails; a field without an address writes nothing (1).
 int WriteFeatureToPrinterData(HANDLE printer, DriverContext* context, SettingField* field);
 // Reads one field under its key: from the in-memory section text with the shared cursor
 // when memorySection is given, else through the profile API on iniPath (a drive-letter
-// path) in the field's section or, when it has none, the printer's display name. Nonzero
-// when a value was stored.
+// path) in the field's section or, when it has none, the printer's display name. kValue
+// when a value was stored; kNotThere when the key or file is not there or its value is not
+// one the field takes; kFailed when the file could not be read, its error the last error
+// (the field keeps its value).
+ReadAnswer ReadFeatureFromIniChecked(DriverContext* context, SettingField* field, const WCHAR* iniPath,
+                                     const char* memorySection, LONG* cursor);
+// The same as 1 (kValue) or 0, for a caller that takes nothing else from the read.
 int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR* iniPath, const char* memorySection,
                        LONG* cursor);
 // Writes one field: appended to the section text at *offset when buffer is given, else
@@ -94,7 +109,8 @@ int WriteFeatureToStore(HANDLE printer, DriverContext* context, SettingField* fi
 // The packed transfers: the group's first field is read or written under the packed name
 // with the type code (u8, u16 or u32) and put back afterwards. store 1 or 3 reads the INI,
 // any other store printer data. A missing packed value is migrated from the single keys of
-// first..last and written packed.
+// first..last and written packed. The load answers 1, or 0 with the read's error when a read
+// failed (nothing is migrated or written then).
 int LoadPackedFeature(HANDLE printer, DriverContext* context, SettingField* field, int store, DWORD typeCode,
                       const WCHAR* packedName, WORD first, WORD last);
 int SavePackedFeature(HANDLE printer, DriverContext* context, SettingField* field, int store, DWORD typeCode,

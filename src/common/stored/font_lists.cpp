@@ -8,6 +8,7 @@
 #include "base/driver_context.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
+#include "base/read_answer.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_handles.h"
@@ -51,17 +52,30 @@ std::u16string ChunkName(const WCHAR* stem, int index) {
   return name;
 }
 
-// The 2-byte count value as stored; false when it is missing.
-bool ReadCount(HANDLE printer, const WCHAR* name, WORD* count) {
+// A value of printer data into the buffer: kValue with its size in *got; kNotThere for a value
+// that is not there or one longer than the buffer (no record of the driver's is that long:
+// it is not taken, as a value that is not there); kFailed with the read's error.
+ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+  *got = 0;
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, name, buffer, size, nullptr, got);
+  if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
+  return answer;
+}
+
+// The 2-byte count value as stored (0 unless kValue).
+ReadAnswer ReadCount(HANDLE printer, const WCHAR* name, WORD* count) {
   *count = 0;
-  return GetPrinterDataValue(printer, count, sizeof(WORD), name, 0) != FALSE;
+  DWORD got = 0;
+  const ReadAnswer answer = ReadValue(printer, name, count, sizeof(WORD), &got);
+  if (answer != ReadAnswer::kValue) *count = 0;
+  return answer;
 }
 
 // The count of a list to load: the stored value held to what a list can hold.
-bool ReadHeldCount(HANDLE printer, const WCHAR* name, WORD* count) {
-  const bool found = ReadCount(printer, name, count);
+ReadAnswer ReadHeldCount(HANDLE printer, const WCHAR* name, WORD* count) {
+  const ReadAnswer answer = ReadCount(printer, name, count);
   *count = static_cast<WORD>(HeldFontCount(*count));
-  return found;
+  return answer;
 }
 
 int FieldCount(DriverContext* context, WORD id) { return HeldFontCount(ReadFieldRawById(context, id)); }
@@ -93,13 +107,14 @@ bool SnapshotHolds(DriverContext* context, WORD countField, WORD listField, cons
   return std::memcmp(saved, records, bytes) == 0;
 }
 
-// The list value into block; false when it is missing, longer than the block or shorter
-// than the count says (the records past its end would not be the printer's).
-bool ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* name) {
-  DWORD type = 0, got = 0;
-  return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, static_cast<LPBYTE>(block), bytes, &got) ==
-             ERROR_SUCCESS &&
-         got == bytes;
+// The list value into block: kNotThere too when it is longer than the block or shorter than
+// the count says (the records past its end would not be the printer's); kFailed with the
+// read's error.
+ReadAnswer ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* name) {
+  DWORD got = 0;
+  const ReadAnswer answer = ReadValue(printer, name, block, bytes, &got);
+  if (answer == ReadAnswer::kValue && got != bytes) return ReadAnswer::kNotThere;
+  return answer;
 }
 
 // The list and then its count into printer data. A load takes a stored count only with a
@@ -107,21 +122,27 @@ bool ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* name) 
 // length: a list that could not be written leaves both as they were, and a count that could
 // not be written after it gets the list of the stored count put back (the next load of a
 // printer without a count stores the model's list again). False with the failing write's
-// error.
+// error, or with the read's error, before anything is written, when the stored count or
+// list to put back could not be read.
 bool StoreWholeList(HANDLE printer, const ListKind& kind, const void* records, WORD count) {
   WORD stored = 0;
-  const bool counted = ReadCount(printer, kind.countName, &stored);
+  const ReadAnswer counted = ReadCount(printer, kind.countName, &stored);
+  if (counted == ReadAnswer::kFailed) return false;
+  const bool putBack = counted == ReadAnswer::kValue && stored != count;
   std::vector<BYTE> previous;
-  if (counted && stored != count) {
+  if (putBack) {
     previous.resize(static_cast<std::size_t>(stored) * sizeof(FontListRecord));
-    if (previous.empty() || !ReadWholeList(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName))
-      previous.clear();
+    ReadAnswer read = ReadAnswer::kNotThere;
+    if (!previous.empty())
+      read = ReadWholeList(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName);
+    if (read == ReadAnswer::kFailed) return false;
+    if (read != ReadAnswer::kValue) previous.clear();
   }
   if (!SetPrinterDataBinary(printer, records, static_cast<DWORD>(count) * sizeof(FontListRecord), kind.listName, 0))
     return false;
   if (SetPrinterDataBinary(printer, &count, sizeof count, kind.countName, 0)) return true;
   const DWORD error = GetLastError();
-  if (counted && stored != count) {
+  if (putBack) {
     if (!previous.empty())
       SetPrinterDataBinary(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName, 0);
     else
@@ -131,25 +152,48 @@ bool StoreWholeList(HANDLE printer, const ListKind& kind, const void* records, W
   return false;
 }
 
+// A load's answer when a read failed: its error is the read's, and the context keeps what it held.
+constexpr int kReadFailed = -1;
+
 int LoadFontList(HANDLE printer, DriverContext* context, const ListKind& kind, int (*save)(HANDLE, DriverContext*, DWORD)) {
   if (!context || !context->settings) return 0;
-  FontBlockScope scope(context);
-  WriteFieldRawById(context, kind.countField, 0);
-  WriteFieldRawById(context, kind.listField, 0);
   WORD count = 0;
-  if (!ReadHeldCount(printer, kind.countName, &count)) {
+  ReadAnswer counted = ReadHeldCount(printer, kind.countName, &count);
+  if (counted == ReadAnswer::kFailed) return kReadFailed;
+  // The list is read whole before the context's list is let go.
+  FontBlockScope scope(context);
+  const auto drop = [&] {
+    WriteFieldRawById(context, kind.countField, 0);
+    WriteFieldRawById(context, kind.listField, 0);
+  };
+  if (counted == ReadAnswer::kNotThere) {
     // No stored list: the model's own list is stored first; a model without one (or a
     // list that could not be stored) leaves the context without a list.
-    if (save(printer, context, kFontSaveModel) == 0 || !ReadHeldCount(printer, kind.countName, &count)) return 1;
+    drop();
+    if (save(printer, context, kFontSaveModel) == 0) return 1;
+    counted = ReadHeldCount(printer, kind.countName, &count);
+    if (counted == ReadAnswer::kFailed) return kReadFailed;
+    if (counted == ReadAnswer::kNotThere) return 1;
   }
-  void* block = nullptr;
-  if (count > 0) {
-    const DWORD bytes = static_cast<DWORD>(count) * sizeof(FontListRecord);
-    block = AllocMem(bytes);
-    if (block && ReadWholeList(printer, block, bytes, kind.listName) &&
-        StoreList(context, kind.countField, kind.listField, block, count))
-      return 1;
+  if (count == 0) {
+    drop();
+    return 0;
   }
+  const DWORD bytes = static_cast<DWORD>(count) * sizeof(FontListRecord);
+  void* block = AllocMem(bytes);
+  if (!block) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return kReadFailed;
+  }
+  const ReadAnswer read = ReadWholeList(printer, block, bytes, kind.listName);
+  if (read == ReadAnswer::kFailed) {
+    const DWORD error = GetLastError();
+    FreeMem(block);
+    SetLastError(error);
+    return kReadFailed;
+  }
+  drop();
+  if (read == ReadAnswer::kValue && StoreList(context, kind.countField, kind.listField, block, count)) return 1;
   FreeMem(block);
   return 0;
 }
@@ -179,16 +223,45 @@ int SaveFontList(HANDLE printer, DriverContext* context, DWORD flags, const List
   return result;
 }
 
-// Loads count rows of the chunk values into a new block stored in 10004/10005; 1 done
-// (or a count of 0), 0 when the rows could not be read. A count past what the table can
-// hold loads the rows it can.
-int LoadTableRows(HANDLE printer, DriverContext* context, WORD stored, DWORD flags) {
-  const WORD count = static_cast<WORD>(HeldFontCount(stored));
+// The stored table's rows: kValue with a new block of the count's rows in *rows (null for a
+// count of 0) and their number in *held; kNotThere when a chunk is not there or longer than a
+// name; kFailed with the read's error. A count past what the table can hold reads the rows
+// it can.
+ReadAnswer ReadTableRows(HANDLE printer, WORD stored, DWORD flags, FontSubstitutionRecord** rows, WORD* held) {
+  *rows = nullptr;
+  *held = static_cast<WORD>(HeldFontCount(stored));
+  if (*held == 0) return ReadAnswer::kValue;
+  auto* block = static_cast<FontSubstitutionRecord*>(AllocMem(static_cast<DWORD>(*held) * sizeof(FontSubstitutionRecord)));
+  if (!block) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return ReadAnswer::kFailed;
+  }
+  const DWORD error = ReadFontTableChunks(printer, block, *held, flags);
+  if (error == ERROR_SUCCESS) {
+    *rows = block;
+    return ReadAnswer::kValue;
+  }
+  FreeMem(block);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_MORE_DATA)
+    return ReadAnswer::kNotThere;
+  SetLastError(error);
+  return ReadAnswer::kFailed;
+}
+
+// The context's table replaced by the stored one of count rows: 1 done (or a count of 0, the
+// context then without a table); 0 when a chunk is not there (the context without a table);
+// -1 when a read failed, the context's table left as it was.
+int ReplaceTable(HANDLE printer, DriverContext* context, WORD stored, DWORD flags) {
+  FontSubstitutionRecord* rows = nullptr;
+  WORD count = 0;
+  const ReadAnswer read = ReadTableRows(printer, stored, flags, &rows, &count);
+  if (read == ReadAnswer::kFailed) return kReadFailed;
+  FontBlockScope scope(context);
+  WriteFieldRawById(context, fid::kdmFontTable, 0);
+  WriteFieldRawById(context, fid::kdmFontTableNum, 0);
+  if (read == ReadAnswer::kNotThere) return 0;
   if (count == 0) return 1;
-  auto* rows = static_cast<FontSubstitutionRecord*>(AllocMem(static_cast<DWORD>(count) * sizeof(FontSubstitutionRecord)));
-  if (rows && ReadFontTableChunks(printer, rows, count, flags) == 0 &&
-      StoreList(context, fid::kdmFontTableNum, fid::kdmFontTable, rows, count))
-    return 1;
+  if (StoreList(context, fid::kdmFontTableNum, fid::kdmFontTable, rows, count)) return 1;
   FreeMem(rows);
   return 0;
 }
@@ -225,25 +298,30 @@ int LoadOptionFontList(HANDLE printer, DriverContext* context) {
 
 int LoadFontTables(HANDLE printer, DriverContext* context) {
   if (!context || !context->settings) return 0;
-  FontBlockScope scope(context);
-  WriteFieldRawById(context, fid::kdmFontTableNum, 0);
-  WriteFieldRawById(context, fid::kdmFontTable, 0);
   WORD count = 0;
-  if (!ReadCount(printer, u"FontTableNum", &count)) {
+  ReadAnswer counted = ReadCount(printer, u"FontTableNum", &count);
+  if (counted == ReadAnswer::kFailed) return kReadFailed;
+  if (counted == ReadAnswer::kNotThere) {
+    // No stored table: the model's own table is stored first; a model without one (or a
+    // table that could not be stored) leaves the context without a table.
+    {
+      FontBlockScope scope(context);
+      WriteFieldRawById(context, fid::kdmFontTableNum, 0);
+      WriteFieldRawById(context, fid::kdmFontTable, 0);
+    }
     if (SaveFontTables(printer, context, kFontSaveModel) == 0) return 1;
-    ReadCount(printer, u"FontTableNum", &count);
+    if (ReadCount(printer, u"FontTableNum", &count) == ReadAnswer::kFailed) return kReadFailed;
   }
-  return LoadTableRows(printer, context, count, 0);
+  return ReplaceTable(printer, context, count, 0);
 }
 
 int ReloadDefaultFontTables(HANDLE printer, DriverContext* context) {
   if (!context || !context->settings) return 0;
-  FontBlockScope scope(context);
-  WriteFieldRawById(context, fid::kdmFontTable, 0);
-  WriteFieldRawById(context, fid::kdmFontTableNum, 0);
   WORD count = 0;
-  if (!ReadCount(printer, kDefaultNames.count, &count)) return 1;
-  return LoadTableRows(printer, context, count, kFontSaveDefault);
+  const ReadAnswer counted = ReadCount(printer, kDefaultNames.count, &count);
+  if (counted == ReadAnswer::kFailed) return kReadFailed;
+  // Without a default table (a count not there) the context is left without a table.
+  return ReplaceTable(printer, context, count, kFontSaveDefault);
 }
 
 int SaveDeviceFontList(HANDLE printer, DriverContext* context, DWORD flags) {
@@ -312,18 +390,24 @@ DWORD ReadFontTableChunks(HANDLE printer, FontSubstitutionRecord* rows, int coun
   if (!rows) return ERROR_NOT_ENOUGH_MEMORY;
   const TableNames& names = (flags & kFontSaveDefault) ? kDefaultNames : kCurrentNames;
   DWORD error = 0;
+  bool readFailed = false;
   for (int i = 1; i <= count; ++i) {
     FontSubstitutionRecord& row = rows[i - 1];
-    DWORD type = 0, needed = 0;
     const std::u16string tt = ChunkName(names.trueType, i), dev = ChunkName(names.device, i);
-    DWORD e1 = GetPrinterDataW(printer, const_cast<LPWSTR>(tt.c_str()), &type,
-                               reinterpret_cast<LPBYTE>(row.trueTypeName), kChunkBytes, &needed);
-    DWORD e2 = GetPrinterDataW(printer, const_cast<LPWSTR>(dev.c_str()), &type,
-                               reinterpret_cast<LPBYTE>(row.deviceFontName), kChunkBytes, &needed);
-    if (e1 != ERROR_SUCCESS || e2 != ERROR_SUCCESS) {
-      error = e1 != ERROR_SUCCESS ? e1 : e2;
+    DWORD bytes = 0;
+    for (const auto& [name, chunk] : {std::pair{tt.c_str(), row.trueTypeName}, std::pair{dev.c_str(), row.deviceFontName}}) {
+      const ReadAnswer answer = ReadPrinterDataChecked(printer, name, chunk, kChunkBytes, nullptr, &bytes);
+      if (answer == ReadAnswer::kValue) continue;
+      // A read that failed is told before a chunk that is not there.
+      if (answer == ReadAnswer::kFailed && !readFailed) {
+        error = GetLastError() ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+        readFailed = error != ERROR_MORE_DATA;
+      } else if (!readFailed) {
+        error = ERROR_FILE_NOT_FOUND;
+      }
       row.trueTypeName[0] = 0;
       row.deviceFontName[0] = 0;
+      break;
     }
     // A chunk shorter than 64 bytes still ends its name.
     row.trueTypeName[31] = 0;
@@ -332,9 +416,11 @@ DWORD ReadFontTableChunks(HANDLE printer, FontSubstitutionRecord* rows, int coun
   return error;
 }
 
+// The current table's chunks up to its last stored count. Chunks past a count are never
+// read, so a count that cannot be read leaves them (a clean-up, not a value).
 void DeleteFontTableChunks(HANDLE printer) {
   WORD last = 0;
-  if (!ReadCount(printer, kCurrentNames.count, &last)) return;
+  if (ReadCount(printer, kCurrentNames.count, &last) != ReadAnswer::kValue) return;
   for (int i = 1; i <= last; ++i) {
     DeletePrinterDataW(printer, const_cast<LPWSTR>(ChunkName(kCurrentNames.trueType, i).c_str()));
     DeletePrinterDataW(printer, const_cast<LPWSTR>(ChunkName(kCurrentNames.device, i).c_str()));
@@ -357,7 +443,9 @@ int SaveModelFontLists(HANDLE printer, DriverContext* context) {
 
 int InitDefaultFontTables(HANDLE printer, DriverContext* context) {
   WORD count = 0;
-  if (ReadCount(printer, kDefaultNames.count, &count)) return 1;
+  const ReadAnswer counted = ReadCount(printer, kDefaultNames.count, &count);
+  if (counted == ReadAnswer::kValue) return 1;
+  if (counted == ReadAnswer::kFailed) return 0;
   return SaveFontTables(printer, context, kFontSaveDefault | kFontSaveModel);
 }
 
@@ -367,8 +455,12 @@ void FreeDeviceSettingsBuffers(DriverContext* context) {
 }
 
 int LoadFontLists(HANDLE printer, DriverContext* context) {
+  // A list whose read failed ends the loads: the ones after it are not stored from either.
   const int devices = LoadDeviceFontList(printer, context);
+  if (devices < 0) return devices;
   const int options = LoadOptionFontList(printer, context);
+  if (options < 0) return options;
   const int tables = LoadFontTables(printer, context);
+  if (tables < 0) return tables;
   return devices && options && tables ? 1 : 0;
 }

@@ -10,5 +10,7 @@ struct DriverContext;
 // "Common"/"SectionName" names ("User": the user's name, "Driver": the model name,
 // "Printer": the printer's display name). The file is named by "UserInfomationFile" in
 // the printer's section of the second model INI. A missing name, file or section kind
-// sets the field and every later one to 0. 1; 0 for a null context.
+// sets the field and every later one to 0. 1; 0 for a null context, and 0 with the read's
+// error, no field set, when a read of the second model INI or of the file failed (a failed
+// read is never a switch turned off).
 int LoadUserInformation(DriverContext* context);

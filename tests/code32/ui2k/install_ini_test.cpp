@@ -2,9 +2,11 @@
 // code and a user id applied to a new printer, the keys used up only when it succeeded.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -22,6 +24,8 @@
 #include "stored/paths_and_names.h"
 #include "stored/settings_file.h"
 #include "terminal_server_fixture.h"
+#include "plat/system.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/printer_interface.h"
 #include "win/profile.h"
@@ -193,6 +197,40 @@ TEST_F(BatchInstallTest, TheDefaultPackageClearsABatchRecordButNotAFailure) {
     EXPECT_EQ(Read(kSystemIni, u"Record Printer", u"BatchInstallDone"), c.doneAfter) << "record " << static_cast<char>(c.done[0]);
     EXPECT_EQ(Read(kSystemIni, u"Record Printer", u"DefaultKstName"), c.nameAfter) << "record " << static_cast<char>(c.done[0]);
   }
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// The second model INI's first read failing inside the system (its first allocation).
+std::string g_secondIni;
+std::optional<FailPlatformAllocation> g_failing;
+void FailTheFirstRead(const char* step) {
+  if (std::string(step) == "ini read " + g_secondIni && !g_failing) g_failing.emplace(1);
+}
+
+// A driver package name that could not be read is not a package that is not named: the
+// default package's call fails with the read's error, and writes nothing from it (the batch
+// record stays for a later run).
+TEST_F(BatchInstallTest, ADefaultPackageNameThatCannotBeReadFailsTheCall) {
+  HANDLE printer = Install(u"Record Printer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const std::string host = root_.HostPath(GetSecondIniPath(context));
+  g_secondIni = host.substr(host.find_last_of('/') + 1);
+  WriteIniString(u"Record Printer", u"BatchInstallDone", u"1", kSystemIni);
+  WriteIniString(u"Record Printer", u"DefaultKstName", u"C:\\pkg\\batch.ksb", kSystemIni);
+  const std::string before = root_.ReadFile(kSystemIni);
+  g_failing.reset();
+  SetLastError(ERROR_SUCCESS);
+  plat::WatchTestSteps(&FailTheFirstRead);
+  const int applied = ApplyDefaultSettingsPackage(0, kInitCreated, context);
+  const DWORD error = GetLastError();
+  plat::WatchTestSteps(nullptr);
+  const bool fired = g_failing && g_failing->Fired();
+  g_failing.reset();
+  ASSERT_TRUE(fired);
+  EXPECT_EQ(applied, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(root_.ReadFile(kSystemIni), before);
   ReleaseContext(context, CTXR_DESTROY);
 }
 

@@ -53,11 +53,11 @@ TEST_F(Services, InstallIniKeysAndPaths) {
   EXPECT_TRUE(HasClientName(h));
 
   WCHAR kst[MAX_PATH];
-  EXPECT_FALSE(ReadInstallDefaultKst(kst, ctx));  // no language code yet
+  EXPECT_EQ(ReadInstallDefaultKst(kst, ctx), ReadAnswer::kNotThere);  // no language code yet
   lstrcpynW(fc_.work().languageCode, u"us", 32);
-  EXPECT_FALSE(ReadInstallDefaultKst(kst, ctx));  // no value
+  EXPECT_EQ(ReadInstallDefaultKst(kst, ctx), ReadAnswer::kNotThere);  // no value
   root_.WriteFile(u"C:\\drv\\Dorvale2.ini", "[us]\r\nDefaultKst=C:\\kst\\default.kst\r\n");
-  EXPECT_TRUE(ReadInstallDefaultKst(kst, ctx));
+  EXPECT_EQ(ReadInstallDefaultKst(kst, ctx), ReadAnswer::kValue);
   EXPECT_EQ(Str(kst), u"C:\\kst\\default.kst");
 }
 
@@ -82,7 +82,7 @@ TEST_F(Services, EachIniNamesItsOwnPackage) {
   root_.WriteFile(u"C:\\drv\\Dorvale2.ini", "");
   lstrcpynW(fc_.work().languageCode, u"us", 32);
   const std::u16string userIni = GetUserIniPath(ctx);
-  using Reader = BOOL (*)(WCHAR*, DriverContext*);
+  using Reader = ReadAnswer (*)(WCHAR*, DriverContext*);
   struct Ini {
     const char* what;
     Reader read;
@@ -95,14 +95,14 @@ TEST_F(Services, EachIniNamesItsOwnPackage) {
   };
   struct Value {
     const char16_t* text;  // null: no key
-    BOOL named;
+    ReadAnswer named;
     const char16_t* read;
   } values[] = {
-      {u"C:\\pkg\\a.ksb", TRUE, u"C:\\pkg\\a.ksb"},
-      {u"a.ksb", TRUE, u"a.ksb"},  // resolving is the caller's
-      {u"", FALSE, u""},
-      {u"*", FALSE, u""},
-      {nullptr, FALSE, u""},
+      {u"C:\\pkg\\a.ksb", ReadAnswer::kValue, u"C:\\pkg\\a.ksb"},
+      {u"a.ksb", ReadAnswer::kValue, u"a.ksb"},  // resolving is the caller's
+      {u"", ReadAnswer::kNotThere, u""},
+      {u"*", ReadAnswer::kNotThere, u""},
+      {nullptr, ReadAnswer::kNotThere, u""},
   };
   for (const Ini& ini : inis) {
     for (const Value& v : values) {
@@ -117,21 +117,21 @@ TEST_F(Services, EachIniNamesItsOwnPackage) {
       // The others read their own INI only.
       for (const Ini& other : inis) {
         if (&other == &ini) continue;
-        EXPECT_FALSE(other.read(kst, ctx));
+        EXPECT_EQ(other.read(kst, ctx), ReadAnswer::kNotThere);
       }
     }
   }
   WCHAR kst[MAX_PATH];
   WritePrivateProfileStringW(u"P1", u"DefaultKst", u"C:\\pkg\\s.ksb", u"C:\\Windows\\system32\\KOVA.ini");
-  EXPECT_TRUE(ReadSystemIniDefaultKstFor(kst, ctx, nullptr));
+  EXPECT_EQ(ReadSystemIniDefaultKstFor(kst, ctx, nullptr), ReadAnswer::kValue);
   EXPECT_EQ(Str(kst), u"C:\\pkg\\s.ksb");
   // The second model INI is read only where its path has a drive.
   WritePrivateProfileStringW(u"us", u"DefaultKst", u"C:\\pkg\\d.ksb", u"C:\\drv\\Dorvale2.ini");
   lstrcpynW(fc_.work().secondIniPath, u"Dorvale2.ini", 261);
-  EXPECT_FALSE(ReadInstallDefaultKst(kst, ctx));
+  EXPECT_EQ(ReadInstallDefaultKst(kst, ctx), ReadAnswer::kNotThere);
   EXPECT_EQ(Str(kst), u"");
   fc_.work().secondIniPath[0] = 0;
-  EXPECT_TRUE(ReadInstallDefaultKstFor(kst, ctx, nullptr));
+  EXPECT_EQ(ReadInstallDefaultKstFor(kst, ctx, nullptr), ReadAnswer::kValue);
   EXPECT_EQ(Str(kst), u"C:\\pkg\\d.ksb");
 }
 

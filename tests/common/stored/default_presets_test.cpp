@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/installed_presets.h"
@@ -17,9 +18,10 @@
 #include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/preset_list.h"
+#include "stored/default_kst.h"
+#include "win/errors.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
-#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
@@ -203,6 +205,49 @@ TEST_F(DefaultPresets, APresetWhoseShippedFileCannotBeReadIsNotDropped) {
     EXPECT_EQ(root_.ReadFile(ini_), before);
     EXPECT_EQ(Warnings10017(), 0);
   }
+}
+
+// The printer's package name that cannot be read, or a package that cannot be looked at (a
+// failure inside the system), is not a package that is missing: the refresh fails with the
+// read's error, and the list stays as it was.
+TEST_F(DefaultPresets, APackageThatCannotBeReadFailsTheRefresh) {
+  Put(settingsDir_ + u"\\second.ksd", u"disable", GetModelName(ctx_), u"1");
+  // The refresh's allocations after it has found the per-printer INI's path (twice: before
+  // the read of the package's name too; the settings folder's reads tell that one) up to and
+  // through its look at the package: the package's name read, the package looked at. (Counted
+  // twice: the first read of the INI since it was written costs more.)
+  long path = 0, reach = 0;
+  for (int round = 0; round < 2; ++round) {
+    FailPlatformAllocation count(0);
+    for (int twice = 0; twice < 2; ++twice) {
+      GetUserIniPath(ctx_);
+      GetPrinterSectionName(ctx_);
+    }
+    path = count.Counted();
+    WCHAR package[MAX_PATH] = {};
+    ASSERT_EQ(ReadSectionDefaultKst(package, ini_.c_str(), section_.c_str()), ReadAnswer::kValue);
+    ASSERT_EQ(LookAtSettingsFile(package), ReadAnswer::kValue);
+    reach = count.Counted();
+  }
+  ASSERT_GT(reach, path);
+  int failed = 0;
+  for (long k = path + 1; k <= reach; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(reach));
+    SetLastError(ERROR_SUCCESS);
+    int answer = 0;
+    {
+      FailPlatformAllocation failing(k);
+      answer = InstallDefaultPresets(ctx_, IDP_ASK);
+    }
+    if (answer < 0) {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    EXPECT_NE(answer, 0);
+    EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"first.ksr", u"second.ksr"}));
+    EXPECT_EQ(Warnings10017(), 0);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace

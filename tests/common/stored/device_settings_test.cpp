@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "context/device_settings_bidi.h"
@@ -14,6 +16,7 @@
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "plat/paths.h"
 #include "plat/system.h"
 #include "stored/device_settings.h"
@@ -360,6 +363,146 @@ TEST_F(DeviceSettingsOldLocks, SingleLockKeysAreMigratedToThePackedValues) {
 }
 
 // ---- walks ------------------------------------------------------------------------------
+
+// Stored values of every kind the walk reads, none of them the model's default.
+class DeviceSettingsStored : public DeviceSettings {
+ protected:
+  void SetUp() override {
+    DeviceSettings::SetUp();
+    start_.assign(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+    PutData(u"Tray1Paper", {9, 0});
+    PutData(u"kdmLockInfo", {0x05, 0, 0, 0x80});
+    PutIni(u"ChapterMax", u"12");
+    PutIni(u"kdmAction", u"6");
+  }
+  // The loaded values of the stored ones.
+  std::vector<DWORD> Loaded() {
+    return {Raw(10175), Raw(fid::kdmLockInfoLockInfo), Raw(fid::wdmChapterMax), Raw(fid::kdmActionSecurity + 1)};
+  }
+  static std::vector<DWORD> Stored() { return {9, 1, 12, 1}; }
+  // What the printer has stored: its printer data and its INI.
+  std::vector<std::string> Store() {
+    std::vector<std::string> values;
+    for (const char16_t* name : {u"Tray1Paper", u"kdmLockInfo", u"kdmLock000InfoBit", u"kdmLock001InfoBit"}) {
+      const std::vector<BYTE> bytes = Data(name);
+      values.emplace_back(bytes.begin(), bytes.end());
+    }
+    values.push_back(root_.ReadFile(GetUserIniPath(ctx_)));
+    return values;
+  }
+  std::vector<BYTE> Settings() const { return {ctx_->settings, ctx_->settings + GetSettingsBufferSize()}; }
+  void PutBack(const std::vector<BYTE>& settings) { std::memcpy(ctx_->settings, settings.data(), settings.size()); }
+
+  std::vector<BYTE> start_;
+};
+
+// A read of printer data or of the INI that fails inside the system is not a value that is
+// not there: the walk answers 0 with the read's error, so that no caller stores the field's
+// default over the printer's value, and no packed value is migrated (written) from it. A
+// walk that answers 1 holds every stored value.
+TEST_F(DeviceSettingsStored, AReadThatFailsFailsTheLoadAndWritesNothing) {
+  ASSERT_NE(Loaded(), Stored());
+  ASSERT_EQ(LoadDeviceSettings(printer_, ctx_, -1, 0, nullptr), 1);
+  ASSERT_EQ(Loaded(), Stored());
+  const std::vector<BYTE> sound = Settings();
+  const std::vector<std::string> store = Store();
+  long total = 0;
+  {
+    PutBack(start_);
+    FailPlatformAllocation count(0);
+    ASSERT_EQ(LoadDeviceSettings(printer_, ctx_, -1, 0, nullptr), 1);
+    total = count.Counted();
+  }
+  // The walk first finds the per-printer INI's path; its failures are the path's, not the
+  // reads'.
+  long path = 0;
+  {
+    FailPlatformAllocation count(0);
+    GetUserIniPath(ctx_);
+    path = count.Counted();
+  }
+  ASSERT_GT(total, path);
+  int failed = 0;
+  for (const long after : AllocationsToFail(total - path, 16, 48)) {
+    const long k = path + after;
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    PutBack(start_);
+    SetLastError(ERROR_SUCCESS);
+    int answer = 0;
+    {
+      FailPlatformAllocation failing(k);
+      answer = LoadDeviceSettings(printer_, ctx_, -1, 0, nullptr);
+    }
+    if (answer) {
+      EXPECT_TRUE(Settings() == sound);
+    } else {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    EXPECT_EQ(Store(), store);
+  }
+  EXPECT_GT(failed, 0);
+}
+
+// The per-printer INI's reads counted by its file name, the g_failingRead-th one failing: the
+// platform's first allocation inside it fails.
+std::string g_iniName;
+int g_reads = 0;
+int g_failingRead = 0;
+std::optional<FailPlatformAllocation> g_failing;
+void FailTheRead(const char* step) {
+  if (std::string(step) != "ini read " + g_iniName) return;
+  if (++g_reads == g_failingRead && !g_failing) g_failing.emplace(1);
+}
+
+// The same at the context's making: a context whose stored settings could not be read is not
+// made (null with the read's error), so that no road holds the model's defaults in place of
+// the printer's settings and stores them; a context that is made holds the stored values.
+TEST_F(DeviceSettingsStored, AContextWhoseSettingsCannotBeReadIsNotMade) {
+  const std::string host = root_.HostPath(GetUserIniPath(ctx_));
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  const std::vector<std::string> store = Store();
+  const auto create = [&](int failing, DWORD* error) {
+    g_reads = 0;
+    g_failingRead = failing;
+    g_failing.reset();
+    SetLastError(ERROR_SUCCESS);
+    plat::WatchTestSteps(&FailTheRead);
+    DriverContext* made = Create(printer_);
+    *error = GetLastError();
+    plat::WatchTestSteps(nullptr);
+    return made;
+  };
+  const auto loaded = [&](DriverContext* made) {
+    std::swap(made, ctx_);
+    const std::vector<DWORD> values = Loaded();
+    std::swap(made, ctx_);
+    return values;
+  };
+  DWORD error = 0;
+  DriverContext* sound = create(0, &error);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(loaded(sound), Stored());
+  ReleaseContext(sound, CTXR_DESTROY);
+  const int reads = g_reads;
+  ASSERT_GT(reads, 0);
+  int failed = 0;
+  for (int k = 1; k <= reads; ++k) {
+    SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
+    DriverContext* made = create(k, &error);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
+    if (made) {
+      EXPECT_EQ(loaded(made), Stored());
+      ReleaseContext(made, CTXR_DESTROY);
+    } else if (fired) {
+      ++failed;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    EXPECT_EQ(Store(), store);
+  }
+  EXPECT_GT(failed, 0);
+}
 
 TEST_F(DeviceSettings, UnchangedArea2ValuesAreNotRewritten) {
   SetRaw(10175, 9);

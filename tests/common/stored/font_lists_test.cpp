@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
@@ -330,6 +331,71 @@ TEST_F(FontLists, MissingChunkEmptiesItsRowAndFailsTheTableLoad) {
   EXPECT_EQ(LoadFontTables(printer_, ctx_), 0);
   EXPECT_EQ(Raw(fid::kdmFontTableNum), 0u);
   EXPECT_EQ(Raw(fid::kdmFontTable), 0u);
+}
+
+// A read of printer data that fails inside the system is not a list that is not there: the
+// load answers -1 with the read's error, writes nothing (no model list over the printer's)
+// and leaves the context's lists as they were, so that saving them stores the printer's own.
+TEST_F(FontLists, AReadThatFailsKeepsTheListsAndWritesNothing) {
+  StoreLists();
+  PutData(u"DefFontTableNum", Count(1));
+  ASSERT_EQ(TransferFontTables(printer_, rows_.data(), 1, kFontSaveDefault), 1);
+  ASSERT_EQ(LoadFontLists(printer_, ctx_), 1);
+  const char16_t* const names[] = {u"DeviceFontNum", u"DeviceFont", u"OptionFontNum", u"OptionFont", u"FontTableNum",
+                                   u"LastFontTableNum", u"TTFontTable1", u"DevFontTable2", u"DefFontTableNum"};
+  const auto stored = [&] {
+    std::vector<std::vector<BYTE>> values;
+    for (const char16_t* name : names) values.push_back(Data(name));
+    return values;
+  };
+  const auto start = stored();
+  const auto lists = [&] {
+    return std::vector<DWORD>{Raw(fid::kdmDeviceFontNum), Raw(fid::kdmOptionFontNum), Raw(fid::kdmFontTableNum),
+                              Name(0) == u"Courier", Name(3) == u"Orator", Substitute(u"Times New Roman") == u"Prestige"};
+  };
+  const auto loaded = lists();
+  ASSERT_EQ(loaded, (std::vector<DWORD>{3, 2, 2, 1, 1, 1}));
+  const struct Load {
+    const char* what;
+    int (*load)(HANDLE, DriverContext*);
+  } loads[] = {{"the three lists", LoadFontLists}, {"the default table", ReloadDefaultFontTables}};
+  for (const Load& load : loads) {
+    SCOPED_TRACE(load.what);
+    long total = 0;
+    {
+      FailPlatformAllocation count(0);
+      ASSERT_EQ(load.load(printer_, ctx_), 1);
+      total = count.Counted();
+    }
+    ASSERT_GT(total, 0);
+    ASSERT_EQ(LoadFontLists(printer_, ctx_), 1);
+    int failed = 0;
+    for (const long k : AllocationsToFail(total, 24, 24)) {
+      SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+      SetLastError(ERROR_SUCCESS);
+      int answer = 0;
+      {
+        FailPlatformAllocation failing(k);
+        answer = load.load(printer_, ctx_);
+      }
+      if (answer < 0) {
+        ++failed;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_EQ(lists(), loaded);
+        EXPECT_EQ(stored(), start);
+        // What the context holds is what the printer has: saving it stores the same lists.
+        EXPECT_EQ(SaveFontListsIfChanged(printer_, ctx_), 1);
+        EXPECT_EQ(SaveDeviceFontList(printer_, ctx_, 0), 1);
+        EXPECT_EQ(SaveOptionFontList(printer_, ctx_, 0), 1);
+        EXPECT_EQ(SaveFontTables(printer_, ctx_, 0), 1);
+      } else {
+        EXPECT_EQ(answer, 1);
+      }
+      EXPECT_EQ(stored(), start);
+      ASSERT_EQ(LoadFontLists(printer_, ctx_), 1);
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 TEST_F(FontLists, DefaultTableReplacesTheCurrentOne) {

@@ -7,6 +7,8 @@
 
 #include "allocation_faults.h"
 #include "base/file_names.h"
+#include "base/ini_files.h"
+#include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/default_settings_save.h"
@@ -123,6 +125,17 @@ class SettingsPackage : public ContextTest {
     return nullptr;
   }
   std::vector<BYTE> Settings(DriverContext* c) { return {c->settings, c->settings + GetSettingsBufferSize()}; }
+  // The printer's stored defaults: its INI and its locked defaults in printer data.
+  std::string DefaultsStore() {
+    DWORD type = 0, needed = 0;
+    BYTE probe[1];
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(u"LockDefaultData"), &type, probe, 0, &needed);
+    std::string data(needed, '\0');
+    if (needed)
+      GetPrinterDataW(printer_, const_cast<LPWSTR>(u"LockDefaultData"), &type, reinterpret_cast<BYTE*>(data.data()),
+                      needed, &needed);
+    return root_.ReadFile(ini_) + "|" + data;
+  }
   static bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
   std::vector<DriverContext*> extra_;
@@ -385,6 +398,67 @@ TEST_F(SettingsPackage, DefaultSectionIsMadeFromTheSettingsAndReadBack) {
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::dmCopies), 2u);
   EXPECT_EQ(Get(ini_, section, u"dmCopies"), u"6");
   EXPECT_EQ(ReadFieldRawInLockDefaults(ctx_, FindFieldById(ctx_, fid::dmCopies)), 6u);
+}
+
+// A default section that cannot be read (a failure inside the system) is not one that is
+// missing: the settings are not written over it, nor over the locked defaults, and the save
+// answers 0 with the read's error.
+TEST_F(SettingsPackage, ADefaultSectionThatCannotBeReadIsNotWrittenOver) {
+  WCHAR name[261];
+  MakeDefaultSectionName(ctx_, name);
+  const std::u16string defaultSection = name;
+  WriteFieldRawById(ctx_, fid::dmCopies, 4);
+  ASSERT_EQ(SaveDefaultSettings(ctx_), 1);
+  ASSERT_TRUE(WritePrivateProfileStringW(defaultSection.c_str(), u"dmCopies", u"6", ini_.c_str()));
+  WriteFieldRawById(ctx_, fid::dmCopies, 2);
+  // A save with the section there keeps it, and gives the locked defaults its content.
+  ASSERT_EQ(SaveDefaultSettings(ctx_), 1);
+  ASSERT_EQ(Get(ini_, defaultSection, u"dmCopies"), u"6");
+  const std::string start = DefaultsStore();
+  const std::vector<BYTE> settings = Settings(ctx_);
+  // The save's allocations after it has found the INI's path (the settings folder's reads
+  // tell that one) up to and through its read of the section's machine id.
+  long path = 0, reach = 0;
+  {
+    FailPlatformAllocation count(0);
+    void* block = AllocMem(GetSettingsBufferSize());
+    FreeMem(block);
+    GetUserIniPath(ctx_);
+    path = count.Counted();
+    WCHAR machine[16];
+    ASSERT_TRUE(ReadIniStringChecked(defaultSection.c_str(), u"kdmMachineID", u"", machine, 16, ini_.c_str()));
+    ASSERT_NE(machine[0], 0);
+    reach = count.Counted();
+  }
+  ASSERT_GT(reach, path);
+  int failed = 0;
+  for (long k = path + 1; k <= reach; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(reach));
+    SetLastError(ERROR_SUCCESS);
+    int saved = 0, read = 0;
+    {
+      FailPlatformAllocation failing(k);
+      saved = SaveDefaultSettings(ctx_);
+    }
+    if (!saved) {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    EXPECT_TRUE(DefaultsStore() == start);
+    EXPECT_TRUE(Settings(ctx_) == settings);
+    SetLastError(ERROR_SUCCESS);
+    {
+      FailPlatformAllocation failing(k);
+      read = ReadDefaultSection(ctx_);
+    }
+    // A read that fails leaves the settings untouched.
+    if (read < 0) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      EXPECT_TRUE(Settings(ctx_) == settings);
+    }
+    std::memcpy(ctx_->settings, settings.data(), settings.size());
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(SettingsPackage, ModelDatabaseEntryAndPrinterInformation) {

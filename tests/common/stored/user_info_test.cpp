@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/build_switches.h"
 #include "base/printer_paths.h"
 #include "context_fixture.h"
@@ -9,6 +10,7 @@
 #include "fields/field_access.h"
 #include "stored/paths_and_names.h"
 #include "stored/user_info.h"
+#include "win/errors.h"
 #include "win/profile.h"
 
 namespace kovatest {
@@ -65,6 +67,45 @@ TEST_F(UserInformation, MissingFileOrUnknownKindClearsEverything) {
     for (int n = 1; n <= 16; ++n) EXPECT_EQ(Special(n), 0u) << n;
   }
   EXPECT_EQ(LoadUserInformation(nullptr), 0);
+}
+
+// A read of the second model INI or of the user information file that fails inside the
+// system is not a switch turned off: the load answers 0 with the read's error and sets no
+// field (the load of the settings then fails, and nothing is stored from it).
+TEST_F(UserInformation, AReadThatFailsSetsNoSwitch) {
+  root_.WriteFile(u"C:\\site\\users.ini", "");
+  Ini(GetSecondIniPath(ctx_), GetPrinterDisplayName(ctx_), u"UserInfomationFile", u"C:\\site\\users.ini");
+  Ini(u"C:\\site\\users.ini", u"Common", u"SectionName", u"Printer");
+  Ini(u"C:\\site\\users.ini", GetPrinterDisplayName(ctx_), u"Function8", u"5");
+  FillSpecials();
+  long total = 0;
+  {
+    FailPlatformAllocation count(0);
+    ASSERT_EQ(LoadUserInformation(ctx_), 1);
+    total = count.Counted();
+  }
+  ASSERT_EQ(Special(8), 5u);
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    FillSpecials();
+    SetLastError(ERROR_SUCCESS);
+    int answer = 0;
+    {
+      FailPlatformAllocation failing(k);
+      answer = LoadUserInformation(ctx_);
+    }
+    if (answer) {
+      EXPECT_EQ(Special(8), 5u);
+      EXPECT_EQ(Special(1), 0u);
+    } else {
+      ++failed;
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      for (int n = 1; n <= 16; ++n) EXPECT_EQ(Special(n), 99u) << "wdmSpecial" << n;
+    }
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace
