@@ -1,6 +1,7 @@
 // The painting objects shared by the files of src/platform/ui.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,24 @@ struct GdiObject {
   int width = 0;
   int height = 0;
   int bitCount = 32;  // what GetObjectW reports (the source DIB's depth)
-  std::vector<std::uint32_t> pixels;
+  // The pixels to write: a bitmap of one colour keeps only that colour until a pixel is
+  // written, and then has every pixel written out; it reads the same either way.
+  std::vector<std::uint32_t>& Pixels() {
+    if (oneColour_) WriteOutColour();
+    return pixels_;
+  }
+  // The pixel at index i (y * width + x), read without writing out a bitmap of one colour.
+  std::uint32_t At(std::size_t i) const { return oneColour_ ? colour_ : pixels_[i]; }
+  // Whether every pixel is p, known without looking at them (false when not known).
+  bool AllOf(std::uint32_t p) const { return oneColour_ && colour_ == p; }
+  // Every pixel set to p (kept as one colour, unless the pixels are shared with their
+  // owner through KeepPixelsWritten).
+  void FillAll(std::uint32_t p);
+  // Pixels whose address was handed out (a DIB section's): always written out.
+  void KeepPixelsWritten() {
+    Pixels();
+    pixelsShared_ = true;
+  }
   std::vector<std::uint8_t> mask;  // icons: 1 = transparent
   std::vector<RGBQUAD> colorTable;  // the source DIB's colours (8 bits or less)
   WORD resourceId = 0;              // icons and bitmaps of modules, for the paint log
@@ -31,6 +49,13 @@ struct GdiObject {
   LOGFONTW font{};
   // Palette.
   std::vector<PALETTEENTRY> entries;
+
+ private:
+  void WriteOutColour();
+  std::vector<std::uint32_t> pixels_;
+  bool oneColour_ = false;
+  bool pixelsShared_ = false;
+  std::uint32_t colour_ = 0;
 };
 
 struct DeviceContext;
