@@ -8,7 +8,9 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <mutex>
 
@@ -19,11 +21,24 @@ namespace {
 
 const char* const kFontFolders[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/"};
 
+// The advances measured: a character's advance at a face's size does not change while the
+// process lasts (faces stay open), so each is measured once. Held in place, without
+// allocating, as a table indexed by character and size; a later character of the same
+// index takes the entry over.
+struct Measured {
+  FT_Face face = nullptr;
+  FT_UInt ppem = 0;
+  char16_t c = 0;
+  LONG advance = 0;
+};
+constexpr std::size_t kMeasured = 4096;
+
 struct Faces {
   std::mutex lock;
   FT_Library library = nullptr;
   bool tried = false;
   std::map<std::string, FT_Face> open;  // by file name; null: missing
+  std::array<Measured, kMeasured> measured{};
 };
 
 Faces& faces() {
@@ -90,6 +105,16 @@ FT_Face Sized(Faces& f, const LOGFONTW& lf, LONG* ascent, LONG* descent, LONG* e
 LONG Advance(FT_Face face, char16_t c) {
   if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
   return static_cast<LONG>((face->glyph->advance.x + 32) >> 6);
+}
+
+// Advance of a face set to ppem pixels (Sized) without a transform, measured once; a
+// character that could not be loaded is tried again next time.
+LONG MeasuredAdvance(Faces& f, FT_Face face, FT_UInt ppem, char16_t c) {
+  Measured& m = f.measured[(static_cast<std::size_t>(c) * 31 + ppem) % kMeasured];
+  if (m.face == face && m.ppem == ppem && m.c == c) return m.advance;
+  if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
+  m = Measured{face, ppem, c, static_cast<LONG>((face->glyph->advance.x + 32) >> 6)};
+  return m.advance;
 }
 
 }  // namespace
@@ -173,7 +198,7 @@ bool MeasureText(const LOGFONTW& lf, std::u16string_view text, SIZE* size) {
   FT_Face face = Sized(f, lf, &ascent, &descent, &em);
   if (!face) return false;
   LONG width = 0;
-  for (char16_t c : text) width += Advance(face, c);
+  for (char16_t c : text) width += MeasuredAdvance(f, face, static_cast<FT_UInt>(em), c);
   *size = SIZE{width, ascent + descent};
   return true;
 }
