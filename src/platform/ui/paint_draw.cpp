@@ -29,7 +29,7 @@ std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
 
 void Put(GdiObject* t, int x, int y, std::uint32_t p) {
   if (!t || x < 0 || y < 0 || x >= t->width || y >= t->height) return;
-  t->Pixels()[static_cast<std::size_t>(y) * t->width + x] = p & 0x00FFFFFF;
+  t->Row(y)[x] = p & 0x00FFFFFF;
 }
 
 // A pixel drawn through a device context: nothing where its clipping keeps it out.
@@ -60,9 +60,8 @@ void Fill(HDC hdc, const RECT& r, COLORREF c) {
     t->FillAll(p);
     return;
   }
-  auto& pixels = t->Pixels();
   for (int y = top; y < bottom; ++y) {
-    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * t->width;
+    std::uint32_t* row = t->Row(y);
     std::fill(row + left, row + right, p);
   }
 }

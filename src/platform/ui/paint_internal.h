@@ -21,16 +21,23 @@ struct GdiObject {
   int width = 0;
   int height = 0;
   int bitCount = 32;  // what GetObjectW reports (the source DIB's depth)
-  // The pixels to write: a bitmap of one colour keeps only that colour until a pixel is
-  // written, and then has every pixel written out; it reads the same either way.
+  // The pixels to write. A bitmap filled with one colour keeps only that colour until a
+  // pixel is written: then the rows down to that pixel's are written out (the rows below
+  // still read as the colour), and Pixels() writes out every row. It reads the same either
+  // way.
   std::vector<std::uint32_t>& Pixels() {
-    if (oneColour_) WriteOutColour();
+    WriteRows(height);
     return pixels_;
   }
-  // The pixel at index i (y * width + x), read without writing out a bitmap of one colour.
-  std::uint32_t At(std::size_t i) const { return oneColour_ ? colour_ : pixels_[i]; }
+  // Row y (0 <= y < height) to write, the rows above it written out.
+  std::uint32_t* Row(int y) {
+    WriteRows(y + 1);
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+  }
+  // The pixel at index i (y * width + x), read without writing anything out.
+  std::uint32_t At(std::size_t i) const { return i < pixels_.size() ? pixels_[i] : colour_; }
   // Whether every pixel is p, known without looking at them (false when not known).
-  bool AllOf(std::uint32_t p) const { return oneColour_ && colour_ == p; }
+  bool AllOf(std::uint32_t p) const { return pixels_.empty() && colour_ == p; }
   // Every pixel set to p (kept as one colour, unless the pixels are shared with their
   // owner through KeepPixelsWritten).
   void FillAll(std::uint32_t p);
@@ -51,9 +58,9 @@ struct GdiObject {
   std::vector<PALETTEENTRY> entries;
 
  private:
-  void WriteOutColour();
+  void WriteRows(int rows);
+  // The rows written out, from the top; the rest are colour_.
   std::vector<std::uint32_t> pixels_;
-  bool oneColour_ = false;
   bool pixelsShared_ = false;
   std::uint32_t colour_ = 0;
 };

@@ -86,13 +86,18 @@ void GdiObject::FillAll(std::uint32_t p) {
     std::fill(pixels_.begin(), pixels_.end(), p);
     return;
   }
-  oneColour_ = true;
+  pixels_.clear();
   colour_ = p;
 }
 
-void GdiObject::WriteOutColour() {
-  oneColour_ = false;
-  pixels_.assign(static_cast<std::size_t>(width) * height, colour_);
+void GdiObject::WriteRows(int rows) {
+  const std::size_t w = static_cast<std::size_t>(std::max(0, width));
+  const std::size_t need = static_cast<std::size_t>(std::max(0, rows)) * w;
+  if (pixels_.size() >= need) return;
+  // Room for every row at once: the rows written later do not move the ones before.
+  const std::size_t all = w * static_cast<std::size_t>(std::max(0, height));
+  if (pixels_.capacity() < all) pixels_.reserve(all);
+  pixels_.resize(need, colour_);
 }
 
 HBITMAP MakeBitmap(int width, int height, std::uint32_t fill) {
