@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -390,8 +391,11 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
   if (src && !DcOf(src)) return FALSE;
   const std::uint32_t pat = ToPixel(PatternColor(dst));
   if (t && wd != 0 && hd != 0) {
-    // A copy of the source first, so that a blit within one bitmap reads what was there.
-    const GdiObject source = s ? *s : GdiObject{};
+    // A blit within one bitmap reads a copy of it made first, so that it reads what was
+    // there; another bitmap is read in place.
+    std::optional<GdiObject> copy;
+    if (s && s == t) copy.emplace(*s);
+    const GdiObject* source = copy ? &*copy : s;
     const int aw = std::abs(wd), ah = std::abs(hd);
     for (int j = 0; j < ah; ++j) {
       for (int i = 0; i < aw; ++i) {
@@ -405,7 +409,7 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
           const int sx = xs + static_cast<int>(static_cast<long long>(i) * ws / aw);
           const int sy = ys + static_cast<int>(static_cast<long long>(j) * hs / ah);
           bool inSrc = false;
-          sp = Get(&source, sx, sy, inSrc);
+          sp = Get(source, sx, sy, inSrc);
         }
         Put(dstState, t, dx, dy, Rop3(rop, pat, sp, d));
       }
