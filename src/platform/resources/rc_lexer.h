@@ -14,12 +14,13 @@ namespace plat::rc {
 
 struct Token {
   enum Kind { Ident, Number, String, Punct, End };
+  // The small members first, so that they pack together (a script makes thousands of tokens).
   Kind kind = End;
-  std::u16string text;  // identifier, punctuator, or the decoded contents of a literal
+  int line = 0;
   std::uint32_t value = 0;  // numbers
   bool isLong = false;      // number with an L suffix
   bool wide = false;        // L"..." literal
-  int line = 0;
+  std::u16string text;  // identifier, punctuator, or the decoded contents of a literal
   std::shared_ptr<const std::string> file;
 };
 

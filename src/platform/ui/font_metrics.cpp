@@ -8,7 +8,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <mutex>
 
@@ -19,11 +22,43 @@ namespace {
 
 const char* const kFontFolders[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/"};
 
+// The advances measured: a character's advance at a face's size does not change while the
+// process lasts (faces stay open), so each is measured once. Held in place, without
+// allocating, as a table indexed by character and size; a later character of the same
+// index takes the entry over.
+struct Measured {
+  FT_Face face = nullptr;
+  FT_UInt ppem = 0;
+  char16_t c = 0;
+  LONG advance = 0;
+};
+constexpr std::size_t kMeasured = 4096;
+
+// The glyphs drawn: a character's grey levels at a face's size, as RenderText draws them,
+// kept in place like the advances for glyphs of up to kGlyphSide pixels a side (larger ones
+// are drawn from the face each time).
+constexpr unsigned kGlyphSide = 32;
+constexpr std::size_t kRendered = 256;
+struct Rendered {
+  FT_Face face = nullptr;
+  FT_UInt ppem = 0;
+  char16_t c = 0;
+  bool drawn = false;  // grey levels to draw (a glyph of another form draws nothing)
+  FT_Int left = 0;
+  FT_Int top = 0;
+  unsigned rows = 0;
+  unsigned width = 0;
+  FT_Pos advance = 0;  // 26.6
+  unsigned char levels[kGlyphSide * kGlyphSide] = {};  // 0..255, rows of `width`
+};
+
 struct Faces {
   std::mutex lock;
   FT_Library library = nullptr;
   bool tried = false;
   std::map<std::string, FT_Face> open;  // by file name; null: missing
+  std::array<Measured, kMeasured> measured{};
+  std::array<Rendered, kRendered> rendered{};
 };
 
 Faces& faces() {
@@ -90,6 +125,46 @@ FT_Face Sized(Faces& f, const LOGFONTW& lf, LONG* ascent, LONG* descent, LONG* e
 LONG Advance(FT_Face face, char16_t c) {
   if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
   return static_cast<LONG>((face->glyph->advance.x + 32) >> 6);
+}
+
+// Advance of a face set to ppem pixels (Sized) without a transform, measured once; a
+// character that could not be loaded is tried again next time.
+LONG MeasuredAdvance(Faces& f, FT_Face face, FT_UInt ppem, char16_t c) {
+  Measured& m = f.measured[(static_cast<std::size_t>(c) * 31 + ppem) % kMeasured];
+  if (m.face == face && m.ppem == ppem && m.c == c) return m.advance;
+  if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
+  m = Measured{face, ppem, c, static_cast<LONG>((face->glyph->advance.x + 32) >> 6)};
+  return m.advance;
+}
+
+// The glyph of c on a face set to ppem pixels (Sized) without a transform, as drawn:
+// from the kept ones, or loaded and kept (in `scratch` when too large to keep); null when it
+// cannot be loaded.
+const Rendered* RenderedGlyph(Faces& f, FT_Face face, FT_UInt ppem, char16_t c, Rendered& scratch) {
+  Rendered& kept = f.rendered[(static_cast<std::size_t>(c) * 31 + ppem) % kRendered];
+  if (kept.face == face && kept.ppem == ppem && kept.c == c) return &kept;
+  if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) return nullptr;
+  const FT_GlyphSlot glyph = face->glyph;
+  const FT_Bitmap& bm = glyph->bitmap;
+  const bool drawn = bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.buffer;
+  const bool fits = !drawn || (bm.rows <= kGlyphSide && bm.width <= kGlyphSide && bm.num_grays == 256);
+  Rendered& r = fits ? kept : scratch;
+  r.face = face;
+  r.ppem = ppem;
+  r.c = c;
+  r.drawn = drawn;
+  r.left = glyph->bitmap_left;
+  r.top = glyph->bitmap_top;
+  r.rows = drawn ? bm.rows : 0;
+  r.width = drawn ? bm.width : 0;
+  r.advance = glyph->advance.x;
+  if (!fits) return &r;  // drawn by the caller from the face's glyph slot
+  // 256 grey levels (kept only then) are drawn as they are.
+  for (unsigned row = 0; row < r.rows; ++row) {
+    const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+    std::copy(line, line + r.width, r.levels + row * r.width);
+  }
+  return &r;
 }
 
 }  // namespace
@@ -173,7 +248,7 @@ bool MeasureText(const LOGFONTW& lf, std::u16string_view text, SIZE* size) {
   FT_Face face = Sized(f, lf, &ascent, &descent, &em);
   if (!face) return false;
   LONG width = 0;
-  for (char16_t c : text) width += Advance(face, c);
+  for (char16_t c : text) width += MeasuredAdvance(f, face, static_cast<FT_UInt>(em), c);
   *size = SIZE{width, ascent + descent};
   return true;
 }
@@ -187,20 +262,28 @@ bool RenderText(const LOGFONTW& lf, std::u16string_view text, int x, int y,
   if (!face) return false;
   const int baseline = y + static_cast<int>(ascent);
   long pen = x;
+  Rendered scratch;
   for (char16_t c : text) {
-    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-    const FT_GlyphSlot glyph = face->glyph;
-    const FT_Bitmap& bm = glyph->bitmap;
-    if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.buffer) {
+    const Rendered* glyph = RenderedGlyph(f, face, static_cast<FT_UInt>(em), c, scratch);
+    if (!glyph) continue;
+    if (glyph == &scratch && glyph->drawn) {
+      // Too large to keep: drawn from the face's glyph slot.
+      const FT_Bitmap& bm = face->glyph->bitmap;
       for (unsigned row = 0; row < bm.rows; ++row) {
         const unsigned char* line = bm.buffer + static_cast<long>(row) * bm.pitch;
         for (unsigned col = 0; col < bm.width; ++col) {
           const unsigned v = line[col] * 255u / (bm.num_grays > 1 ? bm.num_grays - 1 : 255u);
-          if (v) put(static_cast<int>(pen + glyph->bitmap_left + col), baseline - glyph->bitmap_top + static_cast<int>(row), v);
+          if (v) put(static_cast<int>(pen + glyph->left + col), baseline - glyph->top + static_cast<int>(row), v);
         }
       }
+    } else {
+      for (unsigned row = 0; row < glyph->rows; ++row)
+        for (unsigned col = 0; col < glyph->width; ++col) {
+          const unsigned v = glyph->levels[row * glyph->width + col];
+          if (v) put(static_cast<int>(pen + glyph->left + col), baseline - glyph->top + static_cast<int>(row), v);
+        }
     }
-    pen += (glyph->advance.x + 32) >> 6;
+    pen += (glyph->advance + 32) >> 6;
   }
   if (cell) *cell = SIZE{static_cast<LONG>(pen - x), ascent + descent};
   return true;

@@ -28,7 +28,7 @@ void ComposeInto(Picture& out, HWND h, int x, int y, RECT clip) {
     for (LONG px = clip.left; px < clip.right; ++px) {
       const int sx = static_cast<int>(px) - x, sy = static_cast<int>(py) - y;
       if (!s || sx >= s->width || sy >= s->height) continue;
-      out.pixels[static_cast<std::size_t>(py) * out.width + px] = s->pixels[static_cast<std::size_t>(sy) * s->width + sx];
+      out.pixels[static_cast<std::size_t>(py) * out.width + px] = s->At(static_cast<std::size_t>(sy) * s->width + sx);
     }
   // The children, first on top: drawn last. Group boxes lie under the controls they
   // frame, whatever their order.
@@ -105,7 +105,7 @@ void DrawFrameAround(Picture& out, const Window& w, int x, int y) {
       for (int px = 0; px < g->width; ++px) {
         const int ox = x - kFrame + px, oy = y - kFrame - kCaption + py;
         if (ox < 0 || oy < 0 || ox >= out.width || oy >= out.height) continue;
-        out.pixels[static_cast<std::size_t>(oy) * out.width + ox] = g->pixels[static_cast<std::size_t>(py) * g->width + px];
+        out.pixels[static_cast<std::size_t>(oy) * out.width + ox] = g->At(static_cast<std::size_t>(py) * g->width + px);
       }
   DeleteObject(bitmap);
   DeleteDC(dc);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
 
 void Put(GdiObject* t, int x, int y, std::uint32_t p) {
   if (!t || x < 0 || y < 0 || x >= t->width || y >= t->height) return;
-  t->pixels[static_cast<std::size_t>(y) * t->width + x] = p & 0x00FFFFFF;
+  t->Row(y)[x] = p & 0x00FFFFFF;
 }
 
 // A pixel drawn through a device context: nothing where its clipping keeps it out.
@@ -39,7 +40,7 @@ void Put(const DcState* dc, GdiObject* t, int x, int y, std::uint32_t p) {
 
 std::uint32_t Get(const GdiObject* t, int x, int y, bool& inside) {
   inside = t && x >= 0 && y >= 0 && x < t->width && y < t->height;
-  return inside ? t->pixels[static_cast<std::size_t>(y) * t->width + x] : 0;
+  return inside ? t->At(static_cast<std::size_t>(y) * t->width + x) : 0;
 }
 
 void Fill(HDC hdc, const RECT& r, COLORREF c) {
@@ -47,8 +48,23 @@ void Fill(HDC hdc, const RECT& r, COLORREF c) {
   if (!t) return;
   const DcState* dc = DcOf(hdc);
   const std::uint32_t p = ToPixel(c);
-  for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(t->height, r.bottom); ++y)
-    for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(t->width, r.right); ++x) Put(dc, t, x, y, p);
+  const int top = static_cast<int>(std::max<LONG>(0, r.top)), bottom = static_cast<int>(std::min<LONG>(t->height, r.bottom));
+  const int left = static_cast<int>(std::max<LONG>(0, r.left)), right = static_cast<int>(std::min<LONG>(t->width, r.right));
+  if (top >= bottom || left >= right || t->AllOf(p)) return;
+  if (dc && !dc->excluded.empty()) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) Put(dc, t, x, y, p);
+    return;
+  }
+  // Without clipping: the whole bitmap becomes one colour, or whole rows are filled.
+  if (top == 0 && left == 0 && bottom == t->height && right == t->width) {
+    t->FillAll(p);
+    return;
+  }
+  for (int y = top; y < bottom; ++y) {
+    std::uint32_t* row = t->Row(y);
+    std::fill(row + left, row + right, p);
+  }
 }
 
 std::string RectText(const RECT& r) {
@@ -375,8 +391,11 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
   if (src && !DcOf(src)) return FALSE;
   const std::uint32_t pat = ToPixel(PatternColor(dst));
   if (t && wd != 0 && hd != 0) {
-    // A copy of the source first, so that a blit within one bitmap reads what was there.
-    const GdiObject source = s ? *s : GdiObject{};
+    // A blit within one bitmap reads a copy of it made first, so that it reads what was
+    // there; another bitmap is read in place.
+    std::optional<GdiObject> copy;
+    if (s && s == t) copy.emplace(*s);
+    const GdiObject* source = copy ? &*copy : s;
     const int aw = std::abs(wd), ah = std::abs(hd);
     for (int j = 0; j < ah; ++j) {
       for (int i = 0; i < aw; ++i) {
@@ -390,7 +409,7 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
           const int sx = xs + static_cast<int>(static_cast<long long>(i) * ws / aw);
           const int sy = ys + static_cast<int>(static_cast<long long>(j) * hs / ah);
           bool inSrc = false;
-          sp = Get(&source, sx, sy, inSrc);
+          sp = Get(source, sx, sy, inSrc);
         }
         Put(dstState, t, dx, dy, Rop3(rop, pat, sp, d));
       }
@@ -524,7 +543,7 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) {
     for (int i = 0; i < g->width; ++i) {
       const std::size_t k = static_cast<std::size_t>(j) * g->width + i;
       if (!g->mask.empty() && g->mask[k]) continue;
-      Put(dc, t, x + i, y + j, g->pixels[k]);
+      Put(dc, t, x + i, y + j, g->At(k));
     }
   LogPaint(hdc, "icon " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(g->resourceId));
   return TRUE;

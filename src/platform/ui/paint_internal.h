@@ -1,6 +1,7 @@
 // The painting objects shared by the files of src/platform/ui.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +21,31 @@ struct GdiObject {
   int width = 0;
   int height = 0;
   int bitCount = 32;  // what GetObjectW reports (the source DIB's depth)
-  std::vector<std::uint32_t> pixels;
+  // The pixels to write. A bitmap filled with one colour keeps only that colour until a
+  // pixel is written: then the rows down to that pixel's are written out (the rows below
+  // still read as the colour), and Pixels() writes out every row. It reads the same either
+  // way.
+  std::vector<std::uint32_t>& Pixels() {
+    WriteRows(height);
+    return pixels_;
+  }
+  // Row y (0 <= y < height) to write, the rows above it written out.
+  std::uint32_t* Row(int y) {
+    WriteRows(y + 1);
+    return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+  }
+  // The pixel at index i (y * width + x), read without writing anything out.
+  std::uint32_t At(std::size_t i) const { return i < pixels_.size() ? pixels_[i] : colour_; }
+  // Whether every pixel is p, known without looking at them (false when not known).
+  bool AllOf(std::uint32_t p) const { return pixels_.empty() && colour_ == p; }
+  // Every pixel set to p (kept as one colour, unless the pixels are shared with their
+  // owner through KeepPixelsWritten).
+  void FillAll(std::uint32_t p);
+  // Pixels whose address was handed out (a DIB section's): always written out.
+  void KeepPixelsWritten() {
+    Pixels();
+    pixelsShared_ = true;
+  }
   std::vector<std::uint8_t> mask;  // icons: 1 = transparent
   std::vector<RGBQUAD> colorTable;  // the source DIB's colours (8 bits or less)
   WORD resourceId = 0;              // icons and bitmaps of modules, for the paint log
@@ -31,6 +56,13 @@ struct GdiObject {
   LOGFONTW font{};
   // Palette.
   std::vector<PALETTEENTRY> entries;
+
+ private:
+  void WriteRows(int rows);
+  // The rows written out, from the top; the rest are colour_.
+  std::vector<std::uint32_t> pixels_;
+  bool pixelsShared_ = false;
+  std::uint32_t colour_ = 0;
 };
 
 struct DeviceContext;

@@ -81,12 +81,31 @@ HGDIOBJ InsertGdi(GdiPtr object) {
   return reinterpret_cast<HGDIOBJ>(h);
 }
 
+void GdiObject::FillAll(std::uint32_t p) {
+  if (pixelsShared_) {
+    std::fill(pixels_.begin(), pixels_.end(), p);
+    return;
+  }
+  pixels_.clear();
+  colour_ = p;
+}
+
+void GdiObject::WriteRows(int rows) {
+  const std::size_t w = static_cast<std::size_t>(std::max(0, width));
+  const std::size_t need = static_cast<std::size_t>(std::max(0, rows)) * w;
+  if (pixels_.size() >= need) return;
+  // Room for every row at once: the rows written later do not move the ones before.
+  const std::size_t all = w * static_cast<std::size_t>(std::max(0, height));
+  if (pixels_.capacity() < all) pixels_.reserve(all);
+  pixels_.resize(need, colour_);
+}
+
 HBITMAP MakeBitmap(int width, int height, std::uint32_t fill) {
   auto g = std::make_shared<GdiObject>();
   g->kind = GdiKind::Bitmap;
   g->width = std::max(0, width);
   g->height = std::max(0, height);
-  g->pixels.assign(static_cast<std::size_t>(g->width) * g->height, fill);
+  g->FillAll(fill);
   return static_cast<HBITMAP>(InsertGdi(g));
 }
 
@@ -140,13 +159,14 @@ bool DecodeDib(const BITMAPINFOHEADER* h, const RGBQUAD* colors, std::size_t col
   out.width = h->biWidth;
   out.height = height;
   out.bitCount = bpp;
-  out.pixels.assign(static_cast<std::size_t>(out.width) * height, 0);
+  auto& pixels = out.Pixels();
+  pixels.assign(static_cast<std::size_t>(out.width) * height, 0);
   out.colorTable.assign(colors, colors + colorCount);
   auto color = [&](std::size_t i) -> std::uint32_t { return i < colorCount ? ColorOf(colors[i]) : 0; };
   auto put = [&](LONG x, LONG row, std::uint32_t p) {
     if (x < 0 || x >= out.width || row < 0 || row >= height) return;
     const LONG y = topDown ? row : height - 1 - row;
-    out.pixels[static_cast<std::size_t>(y) * out.width + x] = p;
+    pixels[static_cast<std::size_t>(y) * out.width + x] = p;
   };
   if (rle) {
     // Run-length coded rows, bottom first.
@@ -316,7 +336,7 @@ DWORD PixelAt(HWND window, int x, int y) {
   if (!w || !w->surface) return 0xFFFFFFFFu;
   auto g = FindGdi(w->surface);
   if (!g || x < 0 || y < 0 || x >= g->width || y >= g->height) return 0xFFFFFFFFu;
-  return g->pixels[static_cast<std::size_t>(y) * g->width + x];
+  return g->At(static_cast<std::size_t>(y) * g->width + x);
 }
 
 HDC CreateEscapeDC(std::function<int(int, int, const void*, int, void*)> route) {
@@ -578,11 +598,12 @@ HBITMAP WINAPI CreateBitmap(int w, int h, UINT, UINT bitCount, const void* bits)
       const int stride = ((w + 15) / 16) * 2;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-          g->pixels[static_cast<std::size_t>(y) * w + x] = ((p[y * stride + x / 8] >> (7 - x % 8)) & 1) ? 0xFFFFFF : 0;
+          g->Pixels()[static_cast<std::size_t>(y) * w + x] = ((p[y * stride + x / 8] >> (7 - x % 8)) & 1) ? 0xFFFFFF : 0;
     }
   } else if (bitCount == 32 && bits) {
-    std::memcpy(g->pixels.data(), bits, g->pixels.size() * 4);
-    for (auto& px : g->pixels) px &= 0x00FFFFFF;
+    auto& pixels = g->Pixels();
+    std::memcpy(pixels.data(), bits, pixels.size() * 4);
+    for (auto& px : pixels) px &= 0x00FFFFFF;
   }
   return b;
 }
@@ -614,7 +635,9 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT, void** bits, H
   const LONG h = bmi->bmiHeader.biHeight < 0 ? -bmi->bmiHeader.biHeight : bmi->bmiHeader.biHeight;
   HBITMAP b = MakeBitmap(bmi->bmiHeader.biWidth, h, 0);
   // The pixels are the bitmap's own, rows top first, as a top-down section keeps them.
-  if (bits) *bits = FindGdi(b)->pixels.data();
+  auto g = FindGdi(b);
+  g->KeepPixelsWritten();
+  if (bits) *bits = g->Pixels().data();
   return b;
 }
 
@@ -716,7 +739,7 @@ HICON WINAPI LoadIconW(HINSTANCE inst, LPCWSTR name) {
     icon->kind = GdiKind::Icon;
     icon->width = icon->height = 32;
     static const std::uint32_t kColors[] = {0x808080, 0xE81123, 0x0063B1, 0xFFB900, 0x0063B1, 0x808080};
-    icon->pixels.assign(32 * 32, kColors[id.id - 32512]);
+    icon->Pixels().assign(32 * 32, kColors[id.id - 32512]);
     icon->mask.assign(32 * 32, 0);
     icon->mask[0] = 1;
     icon->resourceId = id.id;
@@ -771,7 +794,7 @@ HICON WINAPI LoadIconW(HINSTANCE inst, LPCWSTR name) {
   icon->kind = GdiKind::Icon;
   const std::size_t xorSize = ((static_cast<std::size_t>(h.biBitCount) * h.biWidth + 31) / 32) * 4 * colorPart.biHeight;
   const std::size_t andStride = ((static_cast<std::size_t>(h.biWidth) + 31) / 32) * 4;
-  icon->mask.assign(icon->pixels.size(), 0);
+  icon->mask.assign(icon->Pixels().size(), 0);
   if (offset + xorSize + andStride * colorPart.biHeight <= size) {
     const BYTE* andBits = data + offset + xorSize;
     for (int row = 0; row < colorPart.biHeight; ++row)
