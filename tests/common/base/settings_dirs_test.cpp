@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "allocation_faults.h"
@@ -269,6 +270,54 @@ TEST_F(Stores, ASettingsRootThatCannotBeReadIsNoRoot) {
     }
   }
   EXPECT_GT(failed, 0);
+}
+
+// A connection's root named by printer data that could not be read is no root either: never
+// the registry's root, where a save or a load would act on another folder than the printer's.
+TEST_F(Stores, AConnectionsRootThatCannotBeReadIsNoRoot) {
+  WriteDriverRegistryValue(kSettingsRootRegistryValue, u"E:\\Drv", 14);
+  std::filesystem::create_directories(root_.HostPath(u"C:\\Drv"));
+  HANDLE h = Install(u"Conn", {plat::spooler::StringValue(kSettingsRootClientValue, u"C:\\Drv")}, u"\\\\SRV");
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(h, 2));
+  ASSERT_TRUE(info && info->pServerName);
+  const std::function<DWORD(WCHAR*)> variants[] = {
+      [&](WCHAR* out) { return GetSettingsRootForPrinterFor(out, MAX_PATH, h, info); },
+      [&](WCHAR* out) { return GetSettingsRootForPrinter(out, MAX_PATH, h); },
+      [&](WCHAR* out) {
+        DriverContext* context = Context(h);
+        context->work->connectionState = 0;  // not yet told: the record is read
+        context->work->printerInfo = nullptr;
+        return GetSettingsRoot(out, MAX_PATH, context);
+      },
+  };
+  for (const auto& root : variants) {
+    WCHAR out[MAX_PATH];
+    long total = 0;
+    {
+      kovatest::FailPlatformAllocation count(0);
+      ASSERT_EQ(root(out), 12u);
+      total = count.Counted();
+    }
+    ASSERT_GT(total, 0);
+    int failed = 0;
+    for (long k = 1; k <= total; ++k) {
+      SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+      out[0] = 0;
+      DWORD chars = 0;
+      {
+        kovatest::FailPlatformAllocation failing(k);
+        chars = root(out);
+      }
+      if (chars == 0) {
+        ++failed;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      } else {
+        EXPECT_EQ(Str(out), u"C:\\Drv\\_kova");
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
+  FreeMem(info);
 }
 
 TEST_F(Stores, ProfileDirectoryAndItsFallback) {
