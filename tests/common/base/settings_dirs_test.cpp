@@ -317,6 +317,13 @@ TEST_F(Stores, AConnectionsRootThatCannotBeReadIsNoRoot) {
     }
     EXPECT_GT(failed, 0);
   }
+  // The value itself unread (the printer's handle no longer open): no root, the read's error.
+  ASSERT_TRUE(ClosePrinter(h));
+  WCHAR out[MAX_PATH] = u"x";
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(GetSettingsRootForPrinterFor(out, MAX_PATH, h, info), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(out[0], 0);
   FreeMem(info);
 }
 
