@@ -10,6 +10,7 @@
 #include "allocation_faults.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "fields/help_file_name.h"
@@ -85,7 +86,7 @@ TEST_F(Stores, DriverFileNamesAndLogName) {
   EXPECT_TRUE(ReadHklmValue(kPrintLogKey, u"MaxLogFileSize", &size, 4, 0));
   EXPECT_EQ(size, 64u);
   EXPECT_TRUE(StoreHelpFileName(ctx));
-  EXPECT_TRUE(ReadHelpFileNameValue(text, sizeof text, ctx));
+  EXPECT_EQ(ReadHelpFileNameValue(text, sizeof text, ctx), ReadAnswer::kValue);
   EXPECT_EQ(Str(text), u"KOVAUS.HLP");
 }
 
@@ -142,6 +143,32 @@ TEST_F(Stores, CachePrinterInfoAndConnectionState) {
   HANDLE h = Install(u"Local1");
   EXPECT_TRUE(IsLocalHandle(h));
   EXPECT_FALSE(IsConnectionHandle(nullptr));
+}
+
+// A connection's name is rebuilt from its "DsSpooler" parts. Parts that could not be read
+// give no name, with the read's error: never the name as the record has it, under which the
+// settings of another section would be read and written.
+TEST_F(Stores, AConnectionsNameWhosePartsCannotBeReadIsNoName) {
+  HANDLE h = Install(u"Conn", {}, u"\\\\srv.example.com");
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(h, 2));
+  ASSERT_TRUE(info && info->pServerName);
+  WCHAR name[261] = {};
+  ASSERT_TRUE(GetPrinterNameCopyFor(h, name, 261, info));
+  EXPECT_EQ(Str(name), u"\\\\srv\\Conn");
+  DriverContext* ctx = Context(h);
+  EXPECT_EQ(Str(GetPrinterDisplayNameFor(ctx, info)), u"\\\\srv\\Conn");
+  ASSERT_TRUE(ClosePrinter(h));  // the parts can no longer be read
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(GetPrinterNameCopyFor(h, name, 261, info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  fc_.work().printerName[0] = 0;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(Str(GetPrinterDisplayNameFor(ctx, info)), u"");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(CachePrinterInfo(info, ctx));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(fc_.work().printerName[0], 0);
+  FreeMem(info);
 }
 
 TEST_F(Stores, RegistryValuesAndSwitches) {
