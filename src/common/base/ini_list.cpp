@@ -68,13 +68,9 @@ IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const 
       return;
     }
   }
-  try {
-    for (DWORD i = 0; section[i] && i < kSectionChars; ++i) section_.push_back(section[i]);
-    prefix_.assign(prefix, prefixChars);
-  } catch (...) {
-    error_ = ERROR_NOT_ENOUGH_MEMORY;
-    return;
-  }
+  // No room for the names fails the list's maker as any allocation of the driver does.
+  for (DWORD i = 0; section[i] && i < kSectionChars; ++i) section_.push_back(section[i]);
+  prefix_.assign(prefix, prefixChars);
   SanitizeIniSection(section_.data());
   whole_ = false;
   try {
