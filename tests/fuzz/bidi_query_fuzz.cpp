@@ -65,7 +65,7 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-bidistandin::Answer ReadAnswer(Reader& in, bool* present) {
+bidistandin::Answer ReadStandInAnswer(Reader& in, bool* present) {
   bidistandin::Answer a;
   const std::uint8_t bits = in.U8();
   *present = (bits & 1) != 0;
@@ -154,12 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (DWORD kind : kKinds) {
     bool present = false;
-    bidistandin::Answer a = ReadAnswer(in, &present);
+    bidistandin::Answer a = ReadStandInAnswer(in, &present);
     if (present) script.items[kind] = std::move(a);
   }
   for (DWORD item : kSubItems) {
     bool present = false;
-    bidistandin::Answer a = ReadAnswer(in, &present);
+    bidistandin::Answer a = ReadStandInAnswer(in, &present);
     if (present) script.subItems[item] = std::move(a);
   }
   bidistandin::Install(script);

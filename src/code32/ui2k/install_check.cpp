@@ -157,8 +157,11 @@ int GetInstallTimeState(HANDLE printer, int* state, const PRINTER_INFO_2W* print
   if (!userTime[0] || CompareStamps(userTime, first) < 0) {
     *state = 1;
   } else if (commonTime[0] && CompareStamps(commonTime, userTime) > 0) {
+    // A mark that could not be read decides neither copy: no state, with the read's error.
     DWORD adminChange = 0;
-    *state = GetAdminChange(printer, &adminChange) && adminChange ? 3 : 2;
+    const int changed = GetAdminChange(printer, &adminChange);
+    if (changed < 0) return 0;
+    *state = changed > 0 ? 3 : 2;
   } else {
     *state = 0;
   }

@@ -79,13 +79,14 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
   for (; listKey[at] && at < 63; ++at) prefix[at] = static_cast<WCHAR>(listKey[at]);
   prefix[at] = 0;
   const IniNumberedList list(package, language, prefix);
+  if (!list.Ok()) return false;
   const int last = static_cast<int>(list.Last());
   // The listed files are looked for in one listing of their folder.
   FolderSnapshot files;
   FirstFailure result;
   for (int i = 1; i <= n && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR target[MAX_PATH + 1] = {};
-    list.Get(static_cast<DWORD>(i), target, MAX_PATH);
+    if (!result.Take(list.Get(static_cast<DWORD>(i), target, MAX_PATH) != FALSE)) continue;
     if (!target[0] || !ExpandSettingFileMacros(target, MAX_PATH, context)) continue;
     // A file whose look failed is not taken for one the package lacks: the expansion fails
     // with the look's error (the other files are still expanded).
@@ -149,10 +150,11 @@ int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext
   if (count == 0xFFFF || count <= 0) return 1;
   FirstFailure result;
   const IniNumberedList list(iniPath, section, u"Installfiles");
+  if (!list.Ok()) return 0;
   const int last = static_cast<int>(list.Last());
   for (int i = 1; i <= count && i <= last && i <= kMostListedFiles; ++i) {
     WCHAR file[MAX_PATH + 1] = {};
-    list.Get(static_cast<DWORD>(i), file, MAX_PATH);
+    if (!result.Take(list.Get(static_cast<DWORD>(i), file, MAX_PATH) != FALSE)) continue;
     if (!file[0] || !ExpandPathMacros(file, MAX_PATH, 0, context)) continue;
     if (SyncFile(file, FindFileName(file), 2, context)) continue;
     // A file the copy did not replace may be there already; the copy's error is the answer.

@@ -485,13 +485,15 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   // A count that could not be read fails before the list is cleared.
   INT count = 0;
   if (!ReadIniIntChecked(section, u"NumDefqualityfiles", 0, package, &count)) return 0;
+  // The list is read at once, before the printer's list is cleared: one that could not be
+  // read clears nothing. It ends with its last key, whatever count it claims.
+  const IniNumberedList list(package, section, u"Defqualityfiles");
+  if (!list.Ok()) return 0;
   if (flags & 1) ClearQualityList(context);
   if (count <= 0) return 1;
   const WCHAR* userIni = GetUserIniPath(context);
   if (!userIni || !userIni[0] || userIni[1] != u':') return 0;
   int ok = 1;
-  // The list is read at once and ends with its last key, whatever count it claims.
-  const IniNumberedList list(package, section, u"Defqualityfiles");
   const int last = static_cast<int>(list.Last());
   // The listed files are looked for in one listing of their folder; what the loop writes is
   // looked up again.
@@ -499,7 +501,7 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   files.Forget(userIni);
   for (int i = 1; i <= count && i <= last && i < 0xFFFF; ++i) {
     WCHAR source[MAX_PATH + 1] = {};
-    list.Get(static_cast<DWORD>(i), source, MAX_PATH);
+    if (!list.Get(static_cast<DWORD>(i), source, MAX_PATH)) return 0;
     if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context)) continue;
     // A shipped file whose look failed is not one the package lacks: the install is not
     // marked done, and a later run looks again.

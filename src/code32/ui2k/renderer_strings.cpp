@@ -38,7 +38,9 @@ int BuildStringDllPath(HANDLE printer, WCHAR* buffer) {
   buffer[0] = 0;
   WCHAR help[MAX_PATH] = {};
   // The value is read into all but the last character, so the name always ends inside.
-  if (!ReadHelpFileNameValueOfPrinter(printer, help, sizeof(help) - sizeof(WCHAR)) || !IsBareFileName(help)) return 0;
+  if (ReadHelpFileNameValueOfPrinter(printer, help, sizeof(help) - sizeof(WCHAR)) != ReadAnswer::kValue ||
+      !IsBareFileName(help))
+    return 0;
   // The extension becomes "dll"; a name without one gets it appended.
   int length = lstrlenW(help);
   int dot = -1;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/ini_files.h"
+#include "win/errors.h"
 #include "win/files.h"
-#include "win/profile.h"
 
 namespace {
 
@@ -13,6 +13,8 @@ constexpr DWORD kFirstReadChars = 128 * 1024;
 constexpr DWORD kLastReadChars = 32 * 1024 * 1024;
 // Numbers of list entries: at most 0xFFFE, as every list of the driver counts.
 constexpr DWORD kMostEntries = 0xFFFE;
+// The longest prefix of a list's key names.
+constexpr DWORD kMostPrefixChars = 250;
 
 WCHAR Fold(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
 
@@ -55,17 +57,35 @@ DWORD FirstReadChars(const WCHAR* file) {
 
 }  // namespace
 
-IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const WCHAR* prefix)
-    : file_(file), prefix_(prefix ? prefix : u"") {
+IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const WCHAR* prefix) : file_(file) {
+  // Without a file, section or prefix the list holds nothing, and nothing is read.
+  whole_ = true;
   if (!file || !section || !prefix) return;
+  DWORD prefixChars = 0;
+  while (prefix[prefixChars]) {
+    if (++prefixChars > kMostPrefixChars) {
+      error_ = ERROR_INVALID_PARAMETER;
+      return;
+    }
+  }
+  // No room for the names fails the list's maker as any allocation of the driver does.
   for (DWORD i = 0; section[i] && i < kSectionChars; ++i) section_.push_back(section[i]);
+  prefix_.assign(prefix, prefixChars);
   SanitizeIniSection(section_.data());
+  whole_ = false;
   try {
     // Cut: read again into a larger buffer, up to the largest.
     for (DWORD size = FirstReadChars(file); size <= kLastReadChars;
          size = size < kLastReadChars && size * 4 > kLastReadChars ? kLastReadChars : size * 4) {
       std::vector<WCHAR> text(size);
-      const DWORD n = GetPrivateProfileSectionW(section_.c_str(), text.data(), size, file_);
+      DWORD n = 0;
+      // A file that could not be read is not one without the list: the list holds nothing
+      // and says so.
+      if (!ReadIniSectionChecked(section_.c_str(), text.data(), size, file_, &n)) {
+        error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+        whole_ = true;
+        return;
+      }
       if (n + 2 >= size) continue;
       for (DWORD at = 0; at < n && text[at];) {
         const std::u16string_view line(text.data() + at);
@@ -83,24 +103,40 @@ IniNumberedList::IniNumberedList(const WCHAR* file, const WCHAR* section, const 
   } catch (...) {
     values_.clear();
   }
-  // Too large to read at once: every number may be there.
+  // Too large to read at once (or no room to hold it): every number may be there, and each
+  // entry is read on its own.
   last_ = kMostEntries;
 }
 
-DWORD IniNumberedList::Get(DWORD n, WCHAR* buffer, DWORD size) const {
-  if (!buffer || size == 0) return 0;
+bool IniNumberedList::Ok() const {
+  if (error_ == 0) return true;
+  SetLastError(error_);
+  return false;
+}
+
+BOOL IniNumberedList::Get(DWORD n, WCHAR* buffer, DWORD size) const {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   buffer[0] = 0;
+  if (!Ok()) return FALSE;
   if (!whole_) {
-    if (!file_) return 0;
-    std::u16string digits;
-    for (DWORD v = n; v; v /= 10) digits.insert(digits.begin(), static_cast<WCHAR>(u'0' + v % 10));
-    const std::u16string key = prefix_ + (digits.empty() ? u"0" : digits);
-    return ReadIniString(section_.c_str(), key.c_str(), u"", buffer, size, file_);
+    // The key in a buffer of its own: the prefix (bounded above) and at most ten digits.
+    WCHAR key[kMostPrefixChars + 11];
+    DWORD at = 0;
+    for (WCHAR c : prefix_) key[at++] = c;
+    WCHAR digits[10];
+    DWORD count = 0;
+    for (DWORD v = n; v || count == 0; v /= 10) digits[count++] = static_cast<WCHAR>(u'0' + v % 10);
+    while (count) key[at++] = digits[--count];
+    key[at] = 0;
+    return ReadIniStringChecked(section_.c_str(), key, u"", buffer, size, file_);
   }
   const auto found = values_.find(n);
-  if (found == values_.end()) return 0;
+  if (found == values_.end()) return TRUE;
   DWORD length = 0;
   for (; length + 1 < size && length < found->second.size(); ++length) buffer[length] = found->second[length];
   buffer[length] = 0;
-  return length;
+  return TRUE;
 }

@@ -59,6 +59,20 @@ ReadAnswer ReadPrinterDataChecked(HANDLE printer, const WCHAR* valueName, void* 
   return answer;
 }
 
+ReadAnswer ReadPrinterDataExChecked(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, void* buffer,
+                                    DWORD size, DWORD* type, DWORD* bytes) {
+  if (!buffer || size == 0 || !keyName || !valueName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ReadAnswer::kFailed;
+  }
+  DWORD kind = 0, needed = 0;
+  const ReadAnswer answer =
+      AnswerOf(GetPrinterDataExW(printer, keyName, valueName, &kind, static_cast<LPBYTE>(buffer), size, &needed));
+  if (type) *type = kind;
+  if (bytes) *bytes = answer == ReadAnswer::kValue ? needed : 0;
+  return answer;
+}
+
 ReadAnswer ReadHklmValueChecked(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
                                 DWORD* bytes) {
   if (!buffer || size == 0) {

@@ -21,6 +21,9 @@ BOOL ReadDriverRegistryValue(const WCHAR* valueName, void* buffer, DWORD size);
 // the read failed (a buffer too small included), its error the last error.
 ReadAnswer ReadPrinterDataChecked(HANDLE printer, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
                                   DWORD* bytes);
+// The same for a value under a printer-data key of its own (GetPrinterDataExW).
+ReadAnswer ReadPrinterDataExChecked(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, void* buffer,
+                                    DWORD size, DWORD* type, DWORD* bytes);
 ReadAnswer ReadHklmValueChecked(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
                                 DWORD* bytes);
 

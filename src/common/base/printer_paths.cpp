@@ -9,6 +9,7 @@
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
 #include "base/wide_text.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 
@@ -42,15 +43,17 @@ WorkArea* WorkOf(DriverContext* context) { return context ? context->work : null
 
 }  // namespace
 
-// Reads a "DsSpooler" value of the printer (at most 260 bytes) as a terminated text.
-bool ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text) {
-  DWORD type = 0, needed = 0;
+ReadAnswer ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text) {
   text[0] = 0;
-  if (GetPrinterDataExW(printer, u"DsSpooler", name, &type, reinterpret_cast<LPBYTE>(text), 260, &needed) !=
-      ERROR_SUCCESS)
-    return false;
-  text[129] = 0;
-  return true;
+  const ReadAnswer answer = ReadPrinterDataExChecked(printer, u"DsSpooler", name, text, 260, nullptr, nullptr);
+  if (answer == ReadAnswer::kValue) {
+    text[129] = 0;
+    return answer;
+  }
+  text[0] = 0;
+  // A value too long for a name is no name, as one that is not there.
+  if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
+  return answer;
 }
 
 // "\\" a "\" b into the buffer when both are non-empty and their lengths + 3 are below
@@ -121,14 +124,19 @@ void MakeSystemPath(WCHAR* buffer, DWORD size, const WCHAR* name) {
   JoinPath(buffer, size, dir, name);
 }
 
-void NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size) {
-  if (!name || size == 0 || name[0] != u'\\' || name[1] != u'\\' || !IsNt6OrLater()) return;
+bool NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size) {
+  if (!name || size == 0 || name[0] != u'\\' || name[1] != u'\\' || !IsNt6OrLater()) return true;
   WCHAR server[131], printerName[131];
-  if (!ReadDsSpoolerValue(printer, u"shortServerName", server)) return;
-  if (!ReadDsSpoolerValue(printer, u"printerName", printerName)) return;
+  const ReadAnswer serverRead = ReadDsSpoolerValue(printer, u"shortServerName", server);
+  if (serverRead == ReadAnswer::kFailed) return false;
+  if (serverRead == ReadAnswer::kNotThere) return true;
+  const ReadAnswer printerRead = ReadDsSpoolerValue(printer, u"printerName", printerName);
+  if (printerRead == ReadAnswer::kFailed) return false;
+  if (printerRead == ReadAnswer::kNotThere) return true;
   WCHAR joined[MAX_PATH + 2];
   if (JoinServerName(joined, size < MAX_PATH + 2 ? size : MAX_PATH + 2, server, printerName))
     CopyWide(name, size, joined);
+  return true;
 }
 
 const WCHAR* GetPrinterDisplayName(DriverContext* context) { return GetPrinterDisplayNameFor(context, nullptr); }
@@ -141,8 +149,17 @@ const WCHAR* GetPrinterDisplayNameFor(DriverContext* context, const PRINTER_INFO
   if (!info) info = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
   if (info && info->pPrinterName) {
     CopyWide(work->printerName, 261, info->pPrinterName);
-    NormalisePrinterName(context->hPrinter, work->printerName, 261);
-    CachePrinterInfo(info, context);
+    if (NormalisePrinterName(context->hPrinter, work->printerName, 261)) {
+      CachePrinterInfo(info, context);
+    } else {
+      // A name whose parts could not be read is no name (the sections named by it are
+      // another printer's): none is kept, and the next ask reads again.
+      const DWORD error = GetLastError();
+      work->printerName[0] = 0;
+      FreeMem(owned);
+      SetLastError(error);
+      return work->printerName;
+    }
   }
   FreeMem(owned);
   return work->printerName;
@@ -156,7 +173,12 @@ BOOL GetPrinterNameCopyFor(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
   if (info && info->pPrinterName) {
     WCHAR name[261];
     CopyWide(name, 261, info->pPrinterName);
-    NormalisePrinterName(printer, name, 261);
+    if (!NormalisePrinterName(printer, name, 261)) {
+      const DWORD error = GetLastError();
+      FreeMem(owned);
+      SetLastError(error);
+      return FALSE;
+    }
     if (WideLength(name) + 1 <= size) {
       CopyWide(buffer, size, name);
       ok = TRUE;

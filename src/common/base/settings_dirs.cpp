@@ -47,24 +47,55 @@ bool AppendComponent(WCHAR* text, DWORD size, const WCHAR* word) {
   return true;
 }
 
-bool DirectoryExists(const WCHAR* path) {
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW(path, &data);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
-  return true;
+// Whether the path is there: 1, 0 when it is not, -1 with the look's error when the look
+// failed (which is not a path that is not there).
+int PathFound(const WCHAR* path) {
+  const ReadAnswer look = LookAtFile(path, nullptr);
+  return look == ReadAnswer::kValue ? 1 : look == ReadAnswer::kNotThere ? 0 : -1;
 }
 
 // ResolvePrinterDataPath of "%USERPROFILE%" asks for the user data directory, whose
 // profile fallback asks for the settings root again; a nested call stops there.
 thread_local int g_resolveDepth = 0;
 
+// Whether the printer is a connection, for the settings root: 1 or 0, or -1 with the read's
+// error when the printer's record could not be read (a root chosen from it would be a guess).
+// No printer (or a handle that names none) is not a connection.
+int ConnectionOfHandle(HANDLE printer) {
+  if (!printer) return 0;
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
+  if (!info) {
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_PRINTER_NAME ? 0 : -1;
+  }
+  const int connection = info->pServerName ? 1 : 0;
+  FreeMem(info);
+  return connection;
+}
+
+// The same for a context, as IsPrinterConnection keeps it; a record that could not be read
+// keeps nothing.
+int ConnectionOfContext(DriverContext* context) {
+  if (!context || !context->work) return 0;
+  if (context->work->connectionState == 0) {
+    auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
+    if (!info) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_INVALID_HANDLE && error != ERROR_INVALID_PRINTER_NAME) return -1;
+    } else {
+      CachePrinterInfo(info, context);
+      FreeMem(info);
+    }
+  }
+  return IsPrinterConnection(context) ? 1 : 0;
+}
+
 // Connection test of the "For" variants: the record's pServerName; without a record the
-// context's copy, else the context's cached answer.
-bool IsConnectionFor(DriverContext* context, const PRINTER_INFO_2W* info) {
-  if (info) return info->pServerName != nullptr;
-  if (context && context->work && context->work->printerInfo) return context->work->printerInfo->pServerName != nullptr;
-  return IsPrinterConnection(context) != FALSE;
+// context's copy, else the context's kept answer.
+int ConnectionFor(DriverContext* context, const PRINTER_INFO_2W* info) {
+  if (info) return info->pServerName ? 1 : 0;
+  if (context && context->work && context->work->printerInfo) return context->work->printerInfo->pServerName ? 1 : 0;
+  return ConnectionOfContext(context);
 }
 
 // Steps 2 and 3 of the settings root: the registry value, else the default root.
@@ -87,14 +118,23 @@ DWORD RegistryOrDefaultRoot(WCHAR* buffer, DWORD size) {
 
 // The settings root; the printer-data step uses the given record (useRecord) or the
 // handle form.
-DWORD SettingsRoot(WCHAR* buffer, DWORD size, HANDLE printer, bool connection, bool useRecord,
+// connection: 1, 0, or -1 when it could not be told (no root then: 0, the error kept).
+DWORD SettingsRoot(WCHAR* buffer, DWORD size, HANDLE printer, int connection, bool useRecord,
                    const PRINTER_INFO_2W* info) {
   if (!buffer || size == 0) return 0;
   buffer[0] = 0;
-  if (connection) {
+  if (connection < 0) return 0;
+  if (connection > 0) {
     const int found = useRecord ? ResolvePrinterDataPath(printer, kSettingsRootClientValue, buffer, size, info)
                                 : ResolvePrinterDataPathByHandle(printer, kSettingsRootClientValue, buffer, size);
     if (found == 1) return static_cast<DWORD>(WideLength(buffer));
+    // A connection's root that could not be resolved (its value unread, no room to work) is
+    // not the registry's or the default root: what would be saved or loaded there belongs to
+    // the printer's own folder. 0 with the failure's error.
+    if (found == -1) {
+      buffer[0] = 0;
+      return 0;
+    }
   }
   return RegistryOrDefaultRoot(buffer, size);
 }
@@ -215,21 +255,20 @@ DWORD GetDefaultSettingsRoot(WCHAR* buffer, DWORD size) {
 }
 
 DWORD GetSettingsRoot(WCHAR* buffer, DWORD size, DriverContext* context) {
-  return SettingsRoot(buffer, size, context ? context->hPrinter : nullptr, IsPrinterConnection(context) != FALSE,
-                      false, nullptr);
+  return SettingsRoot(buffer, size, context ? context->hPrinter : nullptr, ConnectionOfContext(context), false,
+                      nullptr);
 }
 
 DWORD GetSettingsRootFor(DriverContext* context, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* info) {
-  return SettingsRoot(buffer, size, context ? context->hPrinter : nullptr, IsConnectionFor(context, info), true,
-                      info);
+  return SettingsRoot(buffer, size, context ? context->hPrinter : nullptr, ConnectionFor(context, info), true, info);
 }
 
 DWORD GetSettingsRootForPrinter(WCHAR* buffer, DWORD size, HANDLE printer) {
-  return SettingsRoot(buffer, size, printer, IsConnectionHandle(printer) != FALSE, false, nullptr);
+  return SettingsRoot(buffer, size, printer, ConnectionOfHandle(printer), false, nullptr);
 }
 
 DWORD GetSettingsRootForPrinterFor(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info) {
-  const bool connection = info ? info->pServerName != nullptr : IsConnectionHandle(printer) != FALSE;
+  const int connection = info ? (info->pServerName ? 1 : 0) : ConnectionOfHandle(printer);
   return SettingsRoot(buffer, size, printer, connection, true, info);
 }
 
@@ -296,41 +335,58 @@ int ResolvePath(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD siz
   auto* value = static_cast<WCHAR*>(AllocMem((MAX_PATH + 1) * sizeof(WCHAR)));
   auto* path = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
   int answer = 0;
+  ReadAnswer read = ReadAnswer::kFailed;
   if (!value || !path) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     answer = -1;
-  } else if (GetPrinterDataValue(printer, value, MAX_PATH * sizeof(WCHAR), valueName, 0) &&
-             (value[MAX_PATH] = 0, value[0])) {
+  } else if ((read = ReadPrinterDataChecked(printer, valueName, value, MAX_PATH * sizeof(WCHAR), nullptr, nullptr)) ==
+             ReadAnswer::kFailed) {
+    // A value that could not be read is not a value that is not there: -1 with the read's
+    // error. (One too long for a path is no directory: 0, as one that is not there.)
+    if (GetLastError() != ERROR_MORE_DATA) answer = -1;
+  } else if (read == ReadAnswer::kValue && (value[MAX_PATH] = 0, value[0])) {
     const DWORD valueLen = static_cast<DWORD>(WideLength(value));
     constexpr WCHAR kSystemRoot[] = u"%SYSTEMROOT%";
     if (StartsWithNoCase(value, kSystemRoot)) {
       const WCHAR* rest = value + (sizeof kSystemRoot / sizeof(WCHAR) - 1);
       const UINT n = GetWindowsDirectoryW(path, MAX_PATH);
       const DWORD total = n + static_cast<DWORD>(WideLength(rest));
-      if (n > 0 && n < MAX_PATH && total + 47 < MAX_PATH) {
+      if (n == 0) {
+        answer = -1;  // the Windows directory could not be read
+      } else if (n < MAX_PATH && total + 47 < MAX_PATH) {
         std::memcpy(path + n, rest, (WideLength(rest) + 1) * sizeof(WCHAR));
-        if (DirectoryExists(path) && AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 1;
+        answer = PathFound(path);
+        if (answer == 1 && !AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 0;
       }
     } else if (StartsWithNoCase(value, u"%USERPROFILE%")) {
-      if (g_resolveDepth > 0) {
-        answer = -1;
-      } else {
+      // Asked again by the profile's fallback to the settings root: not usable there, so
+      // that the fallback takes the registry's or the default root.
+      if (g_resolveDepth == 0) {
         ++g_resolveDepth;
+        SetLastError(ERROR_SUCCESS);
         const DWORD n = useRecord ? GetUserDataDirFor(path, MAX_PATH, printer, info)
                                   : GetUserDataDir(path, MAX_PATH, printer);
         --g_resolveDepth;
-        if (n == 0) answer = -1;
-        else if (n + 41 < MAX_PATH) answer = 1;
+        if (n == 0) {
+          if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PATH_NOT_FOUND);
+          answer = -1;
+        } else if (n + 41 < MAX_PATH) {
+          answer = 1;
+        }
       }
     } else if (valueLen + 47 < MAX_PATH) {
       std::memcpy(path, value, (valueLen + 1) * sizeof(WCHAR));
-      if (DirectoryExists(path) && AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 1;
+      answer = PathFound(path);
+      if (answer == 1 && !AppendComponent(path, MAX_PATH, kSettingsDirWord)) answer = 0;
     }
     // A path that does not fit the caller's buffer is not copied, and is not reported as
     // found either.
     if (answer == 1 && !CopyIfFits(buffer, size, path)) answer = 0;
   }
+  const DWORD error = GetLastError();
   FreeMem(value);
   FreeMem(path);
+  SetLastError(error);
   return answer;
 }
 }  // namespace

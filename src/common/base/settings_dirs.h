@@ -40,8 +40,11 @@ DWORD GetUserProfileDir(WCHAR* buffer, DWORD size, HANDLE printer);
 DWORD GetUserProfileDirFor(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* printerInfo);
 DWORD GetUserProfileDirNoFallback(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* printerInfo);
 
-// A directory named by printer data: 1 found (and copied), 0 not usable, -1 when a working
-// buffer cannot be allocated or the user data directory cannot be determined.
+// A directory named by printer data: 1 found (and copied), 0 not usable (the value not there,
+// empty, too long, or naming no directory), -1 with the failure's error when the value could
+// not be read, a working buffer cannot be allocated or the user data directory cannot be
+// determined. A connection's settings root that answers -1 is no root (0 with that error),
+// never the registry's or the default root.
 int ResolvePrinterDataPath(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size,
                            const PRINTER_INFO_2W* printerInfo);
 int ResolvePrinterDataPathByHandle(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size);

@@ -89,14 +89,20 @@ void ForgetRecordSizes() {
   for (auto& hint : g_driverHints) hint.store(0, std::memory_order_relaxed);
 }
 
-void CachePrinterInfo(const PRINTER_INFO_2W* info, DriverContext* context) {
-  if (!info || !context || !context->work) return;
+BOOL CachePrinterInfo(const PRINTER_INFO_2W* info, DriverContext* context) {
+  if (!info || !context || !context->work) return TRUE;
   WorkArea* work = context->work;
   if (work->connectionState == 0) work->connectionState = info->pServerName ? 1 : 2;
-  if (!info->pPrinterName || !info->pDriverName) return;
+  if (!info->pPrinterName || !info->pDriverName) return TRUE;
+  BOOL named = TRUE;
+  DWORD error = ERROR_SUCCESS;
   if (!work->printerName[0]) {
     CopyWide(work->printerName, 261, info->pPrinterName);
-    NormalisePrinterName(context->hPrinter, work->printerName, 261);
+    if (!NormalisePrinterName(context->hPrinter, work->printerName, 261)) {
+      error = GetLastError();
+      work->printerName[0] = 0;
+      named = FALSE;
+    }
   }
   if (!work->modelName[0]) CopyWide(work->modelName, 32, info->pDriverName);
   if (!work->attributesKnown) {
@@ -104,6 +110,8 @@ void CachePrinterInfo(const PRINTER_INFO_2W* info, DriverContext* context) {
     work->attributes = info->Attributes;
   }
   if (!work->rawPrinterName[0]) CopyWide(work->rawPrinterName, 261, info->pPrinterName);
+  if (!named) SetLastError(error);
+  return named;
 }
 
 BOOL HasPrinterAttribute(DWORD mask, DriverContext* context) {

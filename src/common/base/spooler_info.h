@@ -20,7 +20,9 @@ void ForgetRecordSizes();
 struct DriverContext;
 
 // Records the facts of a PRINTER_INFO_2 in the context's work area (nothing for null).
-void CachePrinterInfo(const PRINTER_INFO_2W* printerInfo, DriverContext* context);
+// FALSE, with the read's error and no printer name kept, when the parts of a connection's
+// name could not be read (NormalisePrinterName); the other facts are kept all the same.
+BOOL CachePrinterInfo(const PRINTER_INFO_2W* printerInfo, DriverContext* context);
 // 1 when the printer's Attributes has any bit of the mask.
 BOOL HasPrinterAttribute(DWORD mask, DriverContext* context);
 BOOL IsBidiEnabled(DriverContext* context);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "base/wide_text.h"
 #include "win/errors.h"
@@ -163,12 +164,20 @@ BOOL IsUserAdminIfNeeded(const DriverContext* context) {
   return TRUE;
 }
 
-BOOL GetAdminChange(HANDLE printer, DWORD* out) {
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"AdminChange"), &type, reinterpret_cast<LPBYTE>(out), sizeof(DWORD),
-                      &needed) != ERROR_SUCCESS)
-    return FALSE;
-  return *out != 0;
+int GetAdminChange(HANDLE printer, DWORD* out) {
+  DWORD value = 0, bytes = 0;
+  switch (ReadPrinterDataChecked(printer, u"AdminChange", &value, sizeof value, nullptr, &bytes)) {
+    case ReadAnswer::kValue:
+      if (bytes != sizeof value) return 0;  // no number of four bytes: as none
+      if (out) *out = value;
+      return value != 0 ? 1 : 0;
+    case ReadAnswer::kNotThere:
+      return 0;
+    case ReadAnswer::kFailed:
+      break;
+  }
+  // A value too long for a number is none; any other failure is no answer.
+  return GetLastError() == ERROR_MORE_DATA ? 0 : -1;
 }
 
 DWORD SystemTestGeneration() { return g_systemTestGeneration.load(); }

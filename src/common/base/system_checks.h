@@ -33,9 +33,10 @@ BOOL IsUserAdmin();
 // IsUserAdmin for a null context or one that tests; 1 for a context created without the test.
 BOOL IsUserAdminIfNeeded(const DriverContext* context);
 
-// 1 when the printer data "AdminChange" (REG_DWORD) reads as nonzero; *out is written when
-// the read succeeds.
-BOOL GetAdminChange(HANDLE printer, DWORD* out);
+// 1 when the printer data "AdminChange" (REG_DWORD) reads as nonzero, 0 when it is 0 or not
+// there (or no number of four bytes); -1, with the read's error, when it could not be read.
+// *out is written when a number was read.
+int GetAdminChange(HANDLE printer, DWORD* out);
 
 // Forgets the answers kept for the process (tests steer the machine between cases).
 void ResetSystemTestCaches();

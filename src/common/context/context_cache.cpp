@@ -64,7 +64,7 @@ bool RequestPrinterName(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHA
   const bool found = info && info->pPrinterName && info->pPrinterName[0] && CopyWholeName(name, info->pPrinterName);
   FreeMem(read);
   if (!found) return false;
-  NormalisePrinterName(printer, name, kNameChars);
+  if (!NormalisePrinterName(printer, name, kNameChars)) return false;
   return name[0] != 0;
 }
 

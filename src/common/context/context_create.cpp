@@ -197,7 +197,9 @@ DriverContext* BuildContextShell(HANDLE printer, HANDLE printer2, WORD flags, DW
 
   WorkArea* work = context->work;
   bool failed = false;
-  CachePrinterInfo(printerInfo, context);
+  // A printer whose name could not be read has no context: the settings it would read and
+  // write are kept under that name. The read's error stays.
+  if (!CachePrinterInfo(printerInfo, context)) return nullptr;
   if (driverInfo) work->driverInfo = CopyDriverInfo(driverInfo, &failed);
   if (callerPrinterInfo) work->printerInfo = CopyPrinterInfo(callerPrinterInfo, &failed);
   const DWORD bufferSize = GetSettingsBufferSize();
@@ -214,7 +216,7 @@ DriverContext* BuildContextShell(HANDLE printer, HANDLE printer2, WORD flags, DW
   if (mode == 0 || mode == 1 || mode == 3) GetModelName(context);
   const SpecialModelEntry* special = FindSpecialModel(context, work->modelName);
   work->specialModelMask = special ? special->mask : 0;
-  SetContextLanguageCode(context);
+  if (!SetContextLanguageCode(context)) return nullptr;
   work->savedSettings = static_cast<BYTE*>(AllocMem(bufferSize));
   work->lockDefaults = static_cast<BYTE*>(AllocMem(bufferSize));
   if (!work->savedSettings || !work->lockDefaults) return nullptr;

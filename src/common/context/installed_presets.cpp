@@ -187,6 +187,7 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
   int result = 1;
   // The list is read at once and ends with its last key, whatever count it claims.
   const IniNumberedList list(installIni, section, u"Deficonfiles");
+  if (!list.Ok()) return -1;
   if (count > static_cast<int>(list.Last())) count = static_cast<int>(list.Last());
   // The shipped files are looked for in one listing of their folder; what the loop writes is
   // looked up again.
@@ -198,7 +199,7 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
   bool copiesRead = false, driverFilesRead = false;
   for (int c = 1; c <= count; ++c) {
     WCHAR file[MAX_PATH] = {};
-    list.Get(static_cast<DWORD>(c), file, MAX_PATH);
+    if (!list.Get(static_cast<DWORD>(c), file, MAX_PATH)) return -1;
     if (!file[0]) continue;
     // The name as listed (the driver directory's copy has this file part).
     WCHAR listedName[MAX_PATH] = {};
@@ -366,10 +367,11 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
   if (files == kNoCount || files <= 0) return 0;
   std::vector<std::u16string> shipped;
   const IniNumberedList entries(package, list, u"Deficonfiles");
+  if (!entries.Ok()) return -1;
   FolderSnapshot folder;
   for (int c = 1; c <= files && c <= kMostFiles; ++c) {
     WCHAR file[MAX_PATH] = {};
-    entries.Get(static_cast<DWORD>(c), file, MAX_PATH);
+    if (!entries.Get(static_cast<DWORD>(c), file, MAX_PATH)) return -1;
     if (!file[0] || !ExpandAndCheckSettingFile(file, MAX_PATH, context)) return 0;
     // A shipped file whose look failed fails the refresh with its error; one that is not
     // there changes nothing.

@@ -12,6 +12,7 @@
 #include "base/wide_text.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 
@@ -58,10 +59,13 @@ BOOL GetHelpFileName(const WCHAR*, WCHAR* buffer, DWORD size, DriverContext* con
   return DriverRecordFileName(context, buffer, size, true);
 }
 
-BOOL ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context) {
+ReadAnswer ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context) {
   return ReadHelpFileNameValueOfPrinter(PrinterOf(context), buffer, size);
 }
 
-BOOL ReadHelpFileNameValueOfPrinter(HANDLE printer, WCHAR* buffer, DWORD size) {
-  return GetPrinterDataValue(printer, buffer, size, u"HelpFileName", 0);
+ReadAnswer ReadHelpFileNameValueOfPrinter(HANDLE printer, WCHAR* buffer, DWORD size) {
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, u"HelpFileName", buffer, size, nullptr, nullptr);
+  if (answer == ReadAnswer::kValue) return answer;
+  if (buffer && size >= sizeof(WCHAR)) buffer[0] = 0;
+  return answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA ? ReadAnswer::kNotThere : answer;
 }

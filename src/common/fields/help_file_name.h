@@ -9,6 +9,8 @@
 BOOL DriverRecordFileName(DriverContext* context, WCHAR* buffer, DWORD size, bool help);
 
 BOOL GetHelpFileName(const WCHAR* modelName, WCHAR* buffer, DWORD size, DriverContext* context);
-// "HelpFileName" into a buffer of size bytes.
-BOOL ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context);
-BOOL ReadHelpFileNameValueOfPrinter(HANDLE printer, WCHAR* buffer, DWORD size);
+// "HelpFileName" into a buffer of size bytes: kValue; kNotThere, the text empty, when the
+// printer has none (or one too long for the buffer); kFailed, the text empty, with the
+// read's error when it could not be read.
+ReadAnswer ReadHelpFileNameValue(WCHAR* buffer, DWORD size, DriverContext* context);
+ReadAnswer ReadHelpFileNameValueOfPrinter(HANDLE printer, WCHAR* buffer, DWORD size);

@@ -123,13 +123,30 @@ const WCHAR* LanguageCodeFromDriverHelp(DriverContext* context) {
   return GetLanguageCodeById(GetLanguageIdFromDriverHelp(context));
 }
 
-WORD LanguageIdFromHelpValue(DriverContext* context) {
-  if (!context || !context->work) return kDefaultLanguageId;
+namespace {
+
+// The language of the printer's "HelpFileName" value in *id (the default without a value);
+// false, with the read's error, when the value could not be read.
+bool ReadHelpValueLanguage(DriverContext* context, WORD* id) {
+  *id = kDefaultLanguageId;
+  if (!context || !context->work) return true;
   WCHAR* text = context->work->scratchText;
   text[0] = 0;
-  if (!ReadHelpFileNameValue(text, 1025, context)) return kDefaultLanguageId;
-  text[1024] = 0;
-  return LanguageIdFromFileName(text);
+  const ReadAnswer read = ReadHelpFileNameValue(text, 1025, context);
+  if (read == ReadAnswer::kFailed) return false;
+  if (read == ReadAnswer::kValue) {
+    text[1024] = 0;
+    *id = LanguageIdFromFileName(text);
+  }
+  return true;
+}
+
+}  // namespace
+
+WORD LanguageIdFromHelpValue(DriverContext* context) {
+  WORD id = kDefaultLanguageId;
+  ReadHelpValueLanguage(context, &id);
+  return id;
 }
 
 const WCHAR* LanguageCodeFromHelpValue(DriverContext* context) {
@@ -138,7 +155,7 @@ const WCHAR* LanguageCodeFromHelpValue(DriverContext* context) {
 
 const WCHAR* LanguageCodeFromHelpValueOfPrinter(HANDLE printer) {
   WCHAR text[513] = {};
-  if (!ReadHelpFileNameValueOfPrinter(printer, text, 1025)) return kUs;
+  if (ReadHelpFileNameValueOfPrinter(printer, text, 1025) != ReadAnswer::kValue) return kUs;
   text[512] = 0;
   return LanguageCodeFromFileName(text);
 }
@@ -156,9 +173,16 @@ const WCHAR* GetLanguageCodeCopy(DriverContext* context) {
 
 const WCHAR* SetContextLanguageCode(DriverContext* context) {
   if (!context || !context->work) return kUs;
-  const WCHAR* code =
-      context->work->mode == 1 && IsInterfaceBuild() ? LanguageCodeFromDriverHelp(context)
-                                                      : LanguageCodeFromHelpValue(context);
+  const WCHAR* code = kUs;
+  if (context->work->mode == 1 && IsInterfaceBuild()) {
+    code = LanguageCodeFromDriverHelp(context);
+  } else {
+    // A value that could not be read is not a printer without one: its language names the
+    // lists the context reads and writes.
+    WORD id = kDefaultLanguageId;
+    if (!ReadHelpValueLanguage(context, &id)) return nullptr;
+    code = GetLanguageCodeById(id);
+  }
   lstrcpynW(context->work->languageCode, code, 32);
   return context->work->languageCode;
 }

@@ -42,5 +42,6 @@ const WCHAR* LanguageCodeFromHelpValueOfPrinter(HANDLE printer);
 const WCHAR* GetLanguageCodeOfSetting(DriverContext* context);
 const WCHAR* GetLanguageCodeCopy(DriverContext* context);
 // languageCode := the help file's language (creation mode 1) or the "HelpFileName"
-// value's (every other mode).
+// value's (every other mode); null, with the read's error and languageCode unchanged, when
+// that value could not be read.
 const WCHAR* SetContextLanguageCode(DriverContext* context);

@@ -108,7 +108,7 @@ WCHAR* BuildCsrPrinterName(HANDLE printer, WCHAR* buffer, DWORD size, const PRIN
         }
       WCHAR printerName[131];
       WCHAR joined[MAX_PATH + 2];
-      if (ReadDsSpoolerValue(printer, u"printerName", printerName) &&
+      if (ReadDsSpoolerValue(printer, u"printerName", printerName) == ReadAnswer::kValue &&
           JoinServerName(joined, size < MAX_PATH + 2 ? size : MAX_PATH + 2, server, printerName))
         CopyWide(buffer, size, joined);
     }
@@ -244,7 +244,7 @@ const WCHAR* GetHelpFilePath(DriverContext* context) {
   WorkArea* work = WorkOf(context);
   if (!work) return u"";
   WCHAR name[131] = {};
-  if (ReadHelpFileNameValue(name, 260, context)) {
+  if (ReadHelpFileNameValue(name, 260, context) == ReadAnswer::kValue) {
     name[129] = 0;
     JoinProductName(work->helpFilePath, 261, GetDriverDirectory(context), name);
     return work->helpFilePath;

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "allocation_faults.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
+#include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
 #include "fields/help_file_name.h"
@@ -84,7 +86,7 @@ TEST_F(Stores, DriverFileNamesAndLogName) {
   EXPECT_TRUE(ReadHklmValue(kPrintLogKey, u"MaxLogFileSize", &size, 4, 0));
   EXPECT_EQ(size, 64u);
   EXPECT_TRUE(StoreHelpFileName(ctx));
-  EXPECT_TRUE(ReadHelpFileNameValue(text, sizeof text, ctx));
+  EXPECT_EQ(ReadHelpFileNameValue(text, sizeof text, ctx), ReadAnswer::kValue);
   EXPECT_EQ(Str(text), u"KOVAUS.HLP");
 }
 
@@ -141,6 +143,32 @@ TEST_F(Stores, CachePrinterInfoAndConnectionState) {
   HANDLE h = Install(u"Local1");
   EXPECT_TRUE(IsLocalHandle(h));
   EXPECT_FALSE(IsConnectionHandle(nullptr));
+}
+
+// A connection's name is rebuilt from its "DsSpooler" parts. Parts that could not be read
+// give no name, with the read's error: never the name as the record has it, under which the
+// settings of another section would be read and written.
+TEST_F(Stores, AConnectionsNameWhosePartsCannotBeReadIsNoName) {
+  HANDLE h = Install(u"Conn", {}, u"\\\\srv.example.com");
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(h, 2));
+  ASSERT_TRUE(info && info->pServerName);
+  WCHAR name[261] = {};
+  ASSERT_TRUE(GetPrinterNameCopyFor(h, name, 261, info));
+  EXPECT_EQ(Str(name), u"\\\\srv\\Conn");
+  DriverContext* ctx = Context(h);
+  EXPECT_EQ(Str(GetPrinterDisplayNameFor(ctx, info)), u"\\\\srv\\Conn");
+  ASSERT_TRUE(ClosePrinter(h));  // the parts can no longer be read
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(GetPrinterNameCopyFor(h, name, 261, info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  fc_.work().printerName[0] = 0;
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(Str(GetPrinterDisplayNameFor(ctx, info)), u"");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(CachePrinterInfo(info, ctx));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(fc_.work().printerName[0], 0);
+  FreeMem(info);
 }
 
 TEST_F(Stores, RegistryValuesAndSwitches) {
@@ -269,6 +297,61 @@ TEST_F(Stores, ASettingsRootThatCannotBeReadIsNoRoot) {
     }
   }
   EXPECT_GT(failed, 0);
+}
+
+// A connection's root named by printer data that could not be read is no root either: never
+// the registry's root, where a save or a load would act on another folder than the printer's.
+TEST_F(Stores, AConnectionsRootThatCannotBeReadIsNoRoot) {
+  WriteDriverRegistryValue(kSettingsRootRegistryValue, u"E:\\Drv", 14);
+  std::filesystem::create_directories(root_.HostPath(u"C:\\Drv"));
+  HANDLE h = Install(u"Conn", {plat::spooler::StringValue(kSettingsRootClientValue, u"C:\\Drv")}, u"\\\\SRV");
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(h, 2));
+  ASSERT_TRUE(info && info->pServerName);
+  const std::function<DWORD(WCHAR*)> variants[] = {
+      [&](WCHAR* out) { return GetSettingsRootForPrinterFor(out, MAX_PATH, h, info); },
+      [&](WCHAR* out) { return GetSettingsRootForPrinter(out, MAX_PATH, h); },
+      [&](WCHAR* out) {
+        DriverContext* context = Context(h);
+        context->work->connectionState = 0;  // not yet told: the record is read
+        context->work->printerInfo = nullptr;
+        return GetSettingsRoot(out, MAX_PATH, context);
+      },
+  };
+  for (const auto& root : variants) {
+    WCHAR out[MAX_PATH];
+    long total = 0;
+    {
+      kovatest::FailPlatformAllocation count(0);
+      ASSERT_EQ(root(out), 12u);
+      total = count.Counted();
+    }
+    ASSERT_GT(total, 0);
+    int failed = 0;
+    for (long k = 1; k <= total; ++k) {
+      SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+      out[0] = 0;
+      DWORD chars = 0;
+      {
+        kovatest::FailPlatformAllocation failing(k);
+        chars = root(out);
+      }
+      if (chars == 0) {
+        ++failed;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      } else {
+        EXPECT_EQ(Str(out), u"C:\\Drv\\_kova");
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
+  // The value itself unread (the printer's handle no longer open): no root, the read's error.
+  ASSERT_TRUE(ClosePrinter(h));
+  WCHAR out[MAX_PATH] = u"x";
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(GetSettingsRootForPrinterFor(out, MAX_PATH, h, info), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(out[0], 0);
+  FreeMem(info);
 }
 
 TEST_F(Stores, ProfileDirectoryAndItsFallback) {

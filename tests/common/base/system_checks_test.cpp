@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "base/driver_context.h"
 #include "base/system_checks.h"
@@ -8,6 +9,7 @@
 #include "plat/spooler_setup.h"
 #include "plat/system.h"
 #include "test_root.h"
+#include "win/errors.h"
 #include "win/loader.h"
 #include "win/registry.h"
 #include "win/spool.h"
@@ -147,19 +149,29 @@ TEST_F(SystemTests, AdministratorTest) {
 TEST_F(SystemTests, AdminChange) {
   struct Case {
     std::vector<plat::spooler::DataValue> data;
-    BOOL expected;
+    bool unreadable;  // the read fails (the printer's handle is no longer open)
+    int expected;
     DWORD out;
   } cases[] = {
-      {{}, FALSE, 77},  // missing: out untouched
-      {{plat::spooler::DwordValue(u"AdminChange", 0)}, FALSE, 0},
-      {{plat::spooler::DwordValue(u"AdminChange", 5)}, TRUE, 5},
+      {{}, false, 0, 77},  // missing: out untouched
+      {{plat::spooler::DwordValue(u"AdminChange", 0)}, false, 0, 0},
+      {{plat::spooler::DwordValue(u"AdminChange", 5)}, false, 1, 5},
+      {{plat::spooler::StringValue(u"AdminChange", u"12")}, false, 0, 77},  // no number: as none
+      // A mark that could not be read is not one that is not there (which would take the
+      // user's copies for up to date with the administrator's): -1 with the read's error.
+      {{plat::spooler::DwordValue(u"AdminChange", 5)}, true, -1, 77},
   };
   for (const auto& c : cases) {
     HANDLE printer = Printer(u"P1", u"one", false, c.data);
+    if (c.unreadable) ClosePrinter(printer);
     DWORD out = 77;
+    SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(GetAdminChange(printer, &out), c.expected);
+    if (c.expected < 0) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
     EXPECT_EQ(out, c.out);
-    ClosePrinter(printer);
+    if (!c.unreadable) ClosePrinter(printer);
   }
 }
 

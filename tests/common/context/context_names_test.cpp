@@ -9,6 +9,7 @@
 #include "base/ui_string_completion.h"
 #include "context/units.h"
 #include "fields/field_access.h"
+#include "fields/help_file_name.h"
 #include "fields/languages.h"
 #include "model/paper_and_lock_bits.h"
 #include "paths_fixture.h"
@@ -17,6 +18,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
 #include "stored/ui_strings.h"
+#include "win/errors.h"
 #include "win/loader.h"
 
 namespace {
@@ -98,6 +100,29 @@ TEST_F(ContextNames, LanguageOfTheHelpFile) {
   EXPECT_EQ(Str(fc_.work().languageCode), u"fr");
   HANDLE bare = Install(u"P2");
   EXPECT_EQ(Str(LanguageCodeFromHelpValueOfPrinter(bare)), u"us");
+}
+
+// A help value that could not be read (here: the printer's handle no longer open) is not a
+// printer without one: no language for the context, with the read's error, rather than the
+// default language, whose lists the context would then read and write.
+TEST_F(ContextNames, AHelpValueThatCannotBeReadGivesNoLanguage) {
+  HANDLE h = Install(u"P1", {plat::spooler::StringValue(u"HelpFileName", u"X_cs.hlp")});
+  DriverContext* ctx = Context(h);
+  fc_.work().mode = 0;
+  WCHAR text[32] = {};
+  ASSERT_EQ(ReadHelpFileNameValueOfPrinter(h, text, sizeof text), ReadAnswer::kValue);
+  ASSERT_TRUE(ClosePrinter(h));
+  lstrcpynW(fc_.work().languageCode, u"xx", 32);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(SetContextLanguageCode(ctx), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(Str(fc_.work().languageCode), u"xx");
+  text[0] = u'?';
+  EXPECT_EQ(ReadHelpFileNameValueOfPrinter(h, text, sizeof text), ReadAnswer::kFailed);
+  EXPECT_EQ(text[0], 0);
+  // A value too long for the buffer is none, as one that is not there.
+  HANDLE longer = Install(u"P2", {plat::spooler::StringValue(u"HelpFileName", u"a_much_longer_name_cs.hlp")});
+  EXPECT_EQ(ReadHelpFileNameValueOfPrinter(longer, text, 8), ReadAnswer::kNotThere);
 }
 
 TEST_F(ContextNames, AttributesAndConnectionStateAreCached) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "model/model_name_lookup.h"
+#include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "stored/list_sections.h"
 #include "stored/module_services.h"
@@ -248,6 +250,49 @@ TEST_F(DefaultPresets, APackageThatCannotBeReadFailsTheRefresh) {
     EXPECT_EQ(Warnings10017(), 0);
   }
   EXPECT_GT(failed, 0);
+}
+
+// The platform's first allocation after the `g_failingRead`-th look at the package began
+// fails: an allocation inside that read.
+std::optional<FailPlatformAllocation> g_failing;
+int g_failingRead = 0;
+int g_reads = 0;
+
+void FailInThePackageRead(const char* step) {
+  if (std::string(step) != "ini read pack.ksb" || ++g_reads != g_failingRead) return;
+  g_failing.emplace(1);
+}
+
+// A package whose list could not be read is not one without presets: the refresh fails with
+// the read's error and the printer's list stays as it was. Each read of the package fails
+// in turn.
+TEST_F(DefaultPresets, APackageReadThatFailsFailsTheRefresh) {
+  int refused = 0;
+  for (g_failingRead = 1;; ++g_failingRead) {
+    SCOPED_TRACE("read " + std::to_string(g_failingRead) + " of the package");
+    TearDown();
+    SetUp();
+    g_reads = 0;
+    plat::WatchTestSteps(&FailInThePackageRead);
+    SetLastError(ERROR_SUCCESS);
+    const int answer = InstallDefaultPresets(ctx_, 0);
+    const DWORD error = GetLastError();
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
+    if (g_reads < g_failingRead) break;
+    if (!fired) continue;  // the read made no allocation of its own after the step
+    if (answer < 0) {
+      ++refused;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"first.ksr", u"second.ksr"}));
+    } else {
+      EXPECT_EQ(answer, 3) << "a failed read answered as a package without presets";
+      EXPECT_EQ(Listed(), (std::vector<std::u16string>{u"first.ksr", u"second.ksr", u"third.ksr"}));
+    }
+  }
+  EXPECT_GT(g_failingRead, 1) << "the refresh never read the package";
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
