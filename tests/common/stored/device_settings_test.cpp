@@ -444,15 +444,15 @@ TEST_F(DeviceSettingsStored, AReadThatFailsFailsTheLoadAndWritesNothing) {
   EXPECT_GT(failed, 0);
 }
 
-// The per-printer INI's reads counted by its file name, the g_failingRead-th one failing: the
+// The per-printer INI's reads counted by its file name, the g_contextFailingRead-th one failing: the
 // platform's first allocation inside it fails.
-std::string g_iniName;
-int g_reads = 0;
-int g_failingRead = 0;
-std::optional<FailPlatformAllocation> g_failing;
-void FailTheRead(const char* step) {
-  if (std::string(step) != "ini read " + g_iniName) return;
-  if (++g_reads == g_failingRead && !g_failing) g_failing.emplace(1);
+std::string g_contextIniName;
+int g_contextIniReads = 0;
+int g_contextFailingRead = 0;
+std::optional<FailPlatformAllocation> g_contextFailing;
+void FailTheContextIniRead(const char* step) {
+  if (std::string(step) != "ini read " + g_contextIniName) return;
+  if (++g_contextIniReads == g_contextFailingRead && !g_contextFailing) g_contextFailing.emplace(1);
 }
 
 // The same at the context's making: a context whose stored settings could not be read is not
@@ -460,14 +460,14 @@ void FailTheRead(const char* step) {
 // the printer's settings and stores them; a context that is made holds the stored values.
 TEST_F(DeviceSettingsStored, AContextWhoseSettingsCannotBeReadIsNotMade) {
   const std::string host = root_.HostPath(GetUserIniPath(ctx_));
-  g_iniName = host.substr(host.find_last_of('/') + 1);
+  g_contextIniName = host.substr(host.find_last_of('/') + 1);
   const std::vector<std::string> store = Store();
   const auto create = [&](int failing, DWORD* error) {
-    g_reads = 0;
-    g_failingRead = failing;
-    g_failing.reset();
+    g_contextIniReads = 0;
+    g_contextFailingRead = failing;
+    g_contextFailing.reset();
     SetLastError(ERROR_SUCCESS);
-    plat::WatchTestSteps(&FailTheRead);
+    plat::WatchTestSteps(&FailTheContextIniRead);
     DriverContext* made = Create(printer_);
     *error = GetLastError();
     plat::WatchTestSteps(nullptr);
@@ -484,14 +484,14 @@ TEST_F(DeviceSettingsStored, AContextWhoseSettingsCannotBeReadIsNotMade) {
   ASSERT_NE(sound, nullptr);
   EXPECT_EQ(loaded(sound), Stored());
   ReleaseContext(sound, CTXR_DESTROY);
-  const int reads = g_reads;
+  const int reads = g_contextIniReads;
   ASSERT_GT(reads, 0);
   int failed = 0;
   for (int k = 1; k <= reads; ++k) {
     SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
     DriverContext* made = create(k, &error);
-    const bool fired = g_failing && g_failing->Fired();
-    g_failing.reset();
+    const bool fired = g_contextFailing && g_contextFailing->Fired();
+    g_contextFailing.reset();
     if (made) {
       EXPECT_EQ(loaded(made), Stored());
       ReleaseContext(made, CTXR_DESTROY);
