@@ -12,5 +12,6 @@ void MakeDefaultSectionName(DriverContext* context, WCHAR* section);
 // The default section into the settings (a plain load, then the printer-side fields key by
 // key); 0 when the section lacks kdmMachineID.
 int ReadDefaultSection(DriverContext* context);
-// The settings into the default section (a plain save, then the printer-side fields); 1.
+// The settings into the default section (a plain save, then the printer-side fields); 1, or 0
+// with the error of the first write that failed (the writes after it are not made).
 int WriteDefaultSection(DriverContext* context);
