@@ -553,7 +553,12 @@ DriverContext* DoEnable(const char* printerName) {
   ResetShiftFieldsUnlessRanged(context);
   // The handle starts from its settings as the reconciliation makes them (the fields derived
   // from others filled in), so that the first change reports only what it moved.
-  if (ok) ReconcileApiDevmode(context, nullptr);
+  // Settings whose merge failed (a locked value that could not be read) are no handle's.
+  DWORD mergeError = ERROR_SUCCESS;
+  if (ok && !ReconcileApiDevmode(context, nullptr)) {
+    ok = false;
+    mergeError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+  }
   if (ok) {
     ok = MakeApiState(context) == 1;
     if (ok) {
@@ -565,7 +570,7 @@ DriverContext* DoEnable(const char* printerName) {
     }
     if (ok) QueryModulesYesNo(context);
   }
-  DWORD error = ok ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+  DWORD error = ok ? ERROR_SUCCESS : mergeError != ERROR_SUCCESS ? mergeError : ERROR_NOT_ENOUGH_MEMORY;
   if (ok) {
     SetEnvironmentStateBytes(context);
     SetOsStateBytes(context);

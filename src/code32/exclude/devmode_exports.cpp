@@ -58,6 +58,7 @@
 #include "stored/preset_entries.h"
 #include "stored/quality_list.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
 #include "win/printer_interface.h"
 #include "win/spool.h"
 
@@ -232,8 +233,8 @@ int IsHighResolutionRefused(DriverContext* context) {
   return Raw(context, fid::kdmPrinterMemory) == memory && Raw(context, fid::kdmDstResolutionBoth) == 4 ? 1 : 0;
 }
 
-void RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
-  if (!context || !context->settings) return;
+bool RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
+  if (!context || !context->settings) return true;
   std::vector<BYTE> copy;
   const DEVMODEW* source = in;
   DWORD flags = 0x2220000A;
@@ -246,7 +247,7 @@ void RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
                         source->dmPaperWidth != 0 && source->dmPaperLength != 0;
   const short width = source->dmPaperWidth;
   const short length = source->dmPaperLength;
-  MergeDevmode(context, source, flags);
+  if (!MergeDevmode(context, source, flags)) return false;
   if (keepSize) {
     auto* dm = reinterpret_cast<DEVMODEW*>(context->settings);
     dm->dmFields = (dm->dmFields | DM_PAPERWIDTH | DM_PAPERLENGTH) & ~DM_PAPERSIZE;
@@ -257,9 +258,10 @@ void RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in) {
     const ImageRef option = FindFieldOption(fid::kdmMediaType, context);
     if (option) ApplyOptionTransacts(option, context);
   }
+  return true;
 }
 
-void ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in) {
+bool ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in) {
   struct Function {
     WORD field;
     WORD sub;
@@ -284,7 +286,12 @@ void ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in) {
   // sort switch the merge takes over stays: the handle's own when the handle's settings are
   // the source, the caller's when its device-mode is; dmCollate follows it below.
   const DWORD sort = SortSwitchOfMerge(context, in);
-  RefreshPublicDevmode(context, in);
+  if (!RefreshPublicDevmode(context, in)) {
+    const DWORD error = GetLastError();
+    if (adjust) Put(context, fid::kdmAdjustMode, 1);
+    SetLastError(error);
+    return false;
+  }
   Put(context, fid::kdmFuncSelectSort, sort);
   if (adjust) Put(context, fid::kdmAdjustMode, 1);
   for (int i = 0; i < 4; ++i) {
@@ -293,6 +300,7 @@ void ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in) {
     if (option && IsItemHidden(option, 0, context)) Put(context, kFunctions[i].sub, kept[i]);
   }
   Put(context, fid::dmCollate, Raw(context, fid::kdmFuncSelectSort) != 0 ? 1 : 0);
+  return true;
 }
 
 std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* out) {
@@ -314,8 +322,9 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
   if (selected == kDevmodeDefaults) {
     SetApiError(handle, API_OK);
     const bool locked = IsDefaultLocked(handle) != 0;
+    // Locked defaults that could not be read or stored answer failure, no device-mode.
     if (locked) {
-      SaveDefaultSettings(handle);
+      refreshed = SaveDefaultSettings(handle) == 1;
     } else {
       SetDevmodeDefaults(handle);
       FixDefaultsHeader(handle);
@@ -323,12 +332,12 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
       FreeDeviceSettingsBuffers(handle);
       LoadDeviceSettingsWithBidiCache(handle);
     }
-    refreshed = ApplyExtraBits(handle, mode, selected);
-    if (!locked) {
+    refreshed = refreshed && ApplyExtraBits(handle, mode, selected);
+    if (!locked && refreshed) {
       LoadDeviceSettingsByKind(printer, handle, 1);
       ReadJobControlItemsForApi(handle, kJobItemsMask);
       SetLocaleDefaults(handle);
-      ReconcileApiDevmode(handle, nullptr);
+      refreshed = ReconcileApiDevmode(handle, nullptr);
     }
     if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else if (selected == kDevmodeRebuilt) {
@@ -343,7 +352,7 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     ReadJobControlItemsForApi(handle, kJobItemsMask);
     SetStateByte(handle, 720, IsTerminalServer(printer) ? 1 : 0);
     SetStateByte(handle, 721, IsUserAdmin() ? 1 : 0);
-    ReconcileApiDevmode(handle, nullptr);
+    refreshed = ReconcileApiDevmode(handle, nullptr) && refreshed;
     if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else if (selected == kDevmodeCurrent) {
     PrepareDevmodeForMode(handle, mode);
@@ -355,8 +364,9 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
       Put(handle, fid::kdmDstResolutionBoth, 3);
       ApplyDerivedFields(handle->settings, handle, 3);
     }
-    ReconcileApiDevmode(handle, nullptr);
-    if (Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160)
+    // Settings whose merge failed are neither stored into the quality entry nor answered.
+    refreshed = ReconcileApiDevmode(handle, nullptr) && refreshed;
+    if (refreshed && Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160)
       SaveQualityEntry(handle, kQualityEntryOfApi);
     if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else {
@@ -384,15 +394,19 @@ std::int32_t DoGetDevmodeEx(DriverContext* handle, std::int32_t mode, DEVMODEW* 
     in = UsableCallerDevmode(in, kCallerSizeNotGiven);
     if (!in) {
       SetApiError(handle, API_MISSING_INPUT);
+    } else if (!ReconcileApiDevmode(handle, in)) {
+      // A merge that failed answers no device-mode.
+      SetApiError(handle, API_INTERNAL);
     } else {
-      ReconcileApiDevmode(handle, in);
       const DWORD uiModeChange = Raw(handle, fid::kdmUIModeChange);
       PrepareDevmodeForMode(handle, kDevmodeMerge);
       ResetShiftFieldsUnlessRanged(handle);
       if (Raw(handle, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(handle);
       ReadJobControlItemsForApi(handle, kJobItemsMask);
-      ReconcileApiDevmode(handle, nullptr);
-      answer = FinishDevmode(handle, uiModeChange, out);
+      if (ReconcileApiDevmode(handle, nullptr))
+        answer = FinishDevmode(handle, uiModeChange, out);
+      else
+        SetApiError(handle, API_INTERNAL);
     }
   } else {
     SetApiError(handle, API_UNKNOWN_MODE);

@@ -187,7 +187,7 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
   SetApiError(handle, API_NOT_CHANGEABLE);
   if (row->set(handle, id, record, changed, mode) != 1) return -1;
   SetApiError(handle, remembered);
-  PropagateStatusChange(handle, row, record, changed);
+  if (!PropagateStatusChange(handle, row, record, changed)) return SetApiError(handle, API_INTERNAL), -1;
   if (changed && QueryCapability(handle, 34, nullptr) == 0) {
     ClearItemBit(changed, ChangedBitmapBytes(), STI_MARGIN_SHIFT);
   }

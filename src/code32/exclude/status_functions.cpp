@@ -490,8 +490,10 @@ int TrySetWithFunctionOn(DriverContext* context, DWORD item, WORD onOffField, WO
   if (item == 15) DeriveDuplex(context);
   ApplyFeatureTransacts(context, onOffField);
   DeriveDuplex(context);
-  RefreshPublicDevmode(context, nullptr);
-  const int answer = Raw(context, onOffField) != 0 && Acceptable(context, valueField, value) ? 1 : 0;
+  // A merge that failed accepts nothing.
+  const bool merged = RefreshPublicDevmode(context, nullptr);
+  if (!merged) SetApiError(context, API_INTERNAL);
+  const int answer = merged && Raw(context, onOffField) != 0 && Acceptable(context, valueField, value) ? 1 : 0;
   RestoreDevmodeSnapshot(context, copy, 1);
   return answer;
 }

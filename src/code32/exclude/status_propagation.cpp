@@ -27,6 +27,7 @@
 #include "stored/lock_data.h"
 #include "stored/paths_and_names.h"
 #include "win/devmode.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -328,15 +329,15 @@ void ApplyFeatureTransacts(DriverContext* context, WORD feature) {
     if (OptionFeatureId(o) == feature) ApplyOptionTransacts(o, context);
 }
 
-void PropagateStatusChange(DriverContext* context, const StatusItem* row, const void* record, BYTE* changed) {
-  if (!context || !row || !context->work || !context->work->savedSettings) return;
+bool PropagateStatusChange(DriverContext* context, const StatusItem* row, const void* record, BYTE* changed) {
+  if (!context || !row || !context->work || !context->work->savedSettings) return true;
   const bool uiModeChange = Now(context, fid::kdmUIModeChange) == 1;
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 0);
   const DWORD chapterNumber = Now(context, fid::wdmChapterNum);
   ChapterListCopy chapters{0, nullptr};
   if (!TakeChapterListCopy(context, chapterNumber + 1, &chapters)) {
     if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
-    return;
+    return true;
   }
   if (row->mainField) ApplyFeatureTransacts(context, static_cast<WORD>(row->mainField));
   ApplyItemTransacts(context, row->id, record);
@@ -362,9 +363,17 @@ void PropagateStatusChange(DriverContext* context, const StatusItem* row, const 
     WriteFieldRawById(context, fid::dmFields, (fields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~DM_PAPERSIZE);
   }
   if (GetApiVersion() < 6 && row->id == STI_CMYK_PLANES) WriteFieldRawById(context, fid::kdmUseUserMacro, 1);
-  ReconcileApiDevmode(context, nullptr);
+  // A merge that failed ends the change with its error: nothing after it is stored.
+  if (!ReconcileApiDevmode(context, nullptr)) {
+    const DWORD error = GetLastError();
+    FreeChapterListCopy(&chapters);
+    if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
+    SetLastError(error);
+    return false;
+  }
   SendModuleEvent11(context);
   if (changed) FillChanged(context, row, record, changed, &chapters, chapterNumber);
   FreeChapterListCopy(&chapters);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
+  return true;
 }

@@ -23,5 +23,6 @@ WORD FindFunctionSelectField(DWORD item, const FunctionSelectRow** row = nullptr
 // The transacts of every option of the model whose feature id is the feature.
 void ApplyFeatureTransacts(DriverContext* context, WORD feature);
 
-// Runs only while the context has its change-detection copy; changed may be null.
-void PropagateStatusChange(DriverContext* context, const StatusItem* row, const void* record, BYTE* changed);
+// Runs only while the context has its change-detection copy; changed may be null. False, with
+// the merge's error, when the settings' merge failed (the change must then fail).
+bool PropagateStatusChange(DriverContext* context, const StatusItem* row, const void* record, BYTE* changed);

@@ -154,7 +154,10 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR documentName, DWORD jobId) {
   RenderDevice* device = CheckedSurface(pso);
   if (!device) return FALSE;
   if (jobId != 0) device->jobId = jobId;
-  ApplyJobSettings(device->context, device->jobDevmode, kMergeFlagsJob, device->printer, device->jobId);
+  // A job whose settings could not be merged is not printed: the document fails with the
+  // merge's error.
+  if (!ApplyJobSettings(device->context, device->jobDevmode, kMergeFlagsJob, device->printer, device->jobId))
+    return FALSE;
   device->apiUseFlag = Field(device, fid::kdmAPIUseFlag);
   device->settingsRecordWanted = SettingsRecordWanted(device->context);
   if (device->apiUseFlag || device->settingsRecordWanted) device->stretchImage = 0;

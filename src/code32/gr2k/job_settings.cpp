@@ -67,7 +67,7 @@ int ApplyJobSettings(DriverContext* context, const DEVMODEW* jobDevmode, DWORD f
   LoadDeviceSettingsKind(printer, context, -1, 0);
   LoadDeviceSettingsKind(printer, context, 3, DSL_INI_MODE);
   if (IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
-  MergeDevmode(context, jobDevmode, flags);
+  if (!MergeDevmode(context, jobDevmode, flags)) return 0;
   ApplyJobTimeAdjustments(context);
   UpdateBiDirectState(context);
   WriteBack(context, kept);

@@ -11,7 +11,8 @@ struct DriverContext;
 
 namespace rendara {
 
-// 1.
+// 1; 0, with the merge's error, when the job's device-mode could not be merged (a locked
+// value that could not be read): the job must not start with settings the locks may not allow.
 int ApplyJobSettings(DriverContext* context, const DEVMODEW* jobDevmode, DWORD flags, HANDLE printer, DWORD jobId);
 
 }  // namespace rendara

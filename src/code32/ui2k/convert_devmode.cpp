@@ -281,7 +281,9 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
         if (output.devmode && (input->dmFields & DM_SCALE)) MarkOutputScale(context, output.devmode);
         CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
         PrepareSettingsDirs(context);
-        if (GetLockInfo(context) != 0 && IsDefaultLocked(context)) SaveDefaultSettings(context);
+        // Locked defaults that could not be stored fail the conversion with their error, the
+        // printer not stamped as upgraded.
+        if (GetLockInfo(context) != 0 && IsDefaultLocked(context) && !SaveDefaultSettings(context)) status = 0;
       }
     }
   } else if (version == 2) {

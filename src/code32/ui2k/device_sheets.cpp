@@ -45,6 +45,7 @@
 #include "stored/preset_entries.h"
 #include "stored/printer_data.h"
 #include "stored/prn_section.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -85,7 +86,19 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   }
   SetStateByte(context, fid::KPD_kdmTSE, IsTerminalServerFor(context->hPrinter, frame.driverInfo()) ? 1 : 0);
   SetStateByte(context, fid::KPD_kdmAdmin, IsUserAdminIfNeeded(context) ? 1 : 0);
-  if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 && IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
+  if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1) {
+    // A two-way cache whose flag could not be read is not taken for none: the sheet's OK
+    // clears the cache, and its answers, never loaded, would be lost. The opening fails with
+    // the read's error.
+    const int cache = BidiCacheIniState(context);
+    if (cache < 0) {
+      const DWORD error = GetLastError();
+      ReleaseContext(context, CTXR_CACHE);
+      SetLastError(error);
+      return nullptr;
+    }
+    if (cache == 1) LoadBidiCacheIni(context);
+  }
   // The modules are asked for a two-way query; the answer is not used.
   BidiQueryEventBlock bidiQuery{nullptr, 0};
   NotifyModules(context, MODEV_BIDI_QUERY, &bidiQuery);

@@ -22,6 +22,7 @@
 #include "stored/version_compare.h"
 #include "user_copies.h"
 #include "user_ini_corrections.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/kernel.h"
 
@@ -203,7 +204,13 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
       return 0;
     }
     CopyModelIniToPrinterIni(printer, 1, context, printerInfo, driverInfo);
-    if (compare == 1 && IsDefaultLocked(context)) SaveDefaultSettings(context);
+    // Locked defaults that could not be stored leave the version unstamped, as above.
+    if (compare == 1 && IsDefaultLocked(context) && !SaveDefaultSettings(context)) {
+      const DWORD error = GetLastError();
+      ReleaseContext(context, 0);
+      SetLastError(error);
+      return 0;
+    }
   }
   WriteVersionKeys(section, ini, true);
   PrepareSettingsDirs(context);

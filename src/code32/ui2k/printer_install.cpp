@@ -137,7 +137,8 @@ namespace {
 // The lock bytes of a printer connection into their fields, then the lock data and the
 // modules' locks of the qualities and presets. False, with the read's error, when a lock
 // byte or value could not be read: the locks are then not known, and nothing is locked or
-// written from them.
+// written from them; false with the error too when the locks could not be forced into the
+// lists.
 bool LoadConnectionLocks(HANDLE printer, DriverContext* context) {
   for (WORD first : {fid::kdmLock000InfoBitDefault, fid::kdmLock001InfoBitColor}) {
     BYTE bits = 0;
@@ -149,9 +150,8 @@ bool LoadConnectionLocks(HANDLE printer, DriverContext* context) {
   if (SettingField* both = FindFieldById(context, fid::kdmLockDstResolutionBoth))
     ReadFieldByNameFromPrinterData(printer, context, both);
   if (LoadLockData(printer, context) < 0) return false;
-  NotifyModules(context, MODEV_LOCK_QUALITIES, nullptr);
-  NotifyModules(context, MODEV_LOCK_PRESETS, nullptr);
-  return true;
+  return NotifyModulesChecked(context, MODEV_LOCK_QUALITIES, nullptr) &&
+         NotifyModulesChecked(context, MODEV_LOCK_PRESETS, nullptr);
 }
 
 // The package files, the batch or system install INI settings, user codes and the install

@@ -176,7 +176,8 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
       result = 0;
     } else {
       CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo);
-      if (IsDefaultLocked(context)) SaveDefaultSettings(context);
+      // Locked defaults that could not be stored fail the refresh with their error, as above.
+      if (IsDefaultLocked(context) && !SaveDefaultSettings(context)) result = 0;
     }
   } else if (compare == VERSION_TOO_OLD) {
     if (!InitializePrinterSettings(printer, nullptr, kInitUserConnection, printerInfo, driverInfo))

@@ -73,14 +73,24 @@ int SaveDefaultSettings(DriverContext* context) {
         CheckFieldValue(id, ReadFieldRawById(context, id), context);
     }
   }
+  // A write that failed ends the save with its error: the defaults were not stored. The
+  // printer's copy is the administrator's: a handle that may not change the printer leaves it
+  // as it is (refused with ERROR_ACCESS_DENIED), and the caller's own section is still stored.
+  bool stored = true;
   if (context->work->lockDefaults) {
     std::memcpy(context->work->lockDefaults, context->settings, size);
-    WriteLockDefaultData(context->hPrinter, context);
+    SetLastError(ERROR_SUCCESS);
+    stored = WriteLockDefaultData(context->hPrinter, context) == 1 || GetLastError() == ERROR_ACCESS_DENIED;
   }
-  WriteDefaultSection(context);
+  if (stored) {
+    SetLastError(ERROR_SUCCESS);
+    stored = WriteDefaultSection(context) == 1;
+  }
+  const DWORD error = stored ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
   std::memcpy(context->settings, saved, size);
   FreeMem(saved);
-  return 1;
+  if (!stored) SetLastError(error);
+  return stored ? 1 : 0;
 }
 
 int InitUserLists(HANDLE printer, DriverContext* context) {

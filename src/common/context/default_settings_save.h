@@ -6,8 +6,11 @@
 
 // Brings the default section and "LockDefaultData" to the same content, preferring the
 // section; without one, the stored locked defaults are checked against the model and
-// repaired first. The context's settings are unchanged. 1, or 0 without a buffer, or 0 with
-// the read's error, nothing written, when the default section could not be read.
+// repaired first. The context's settings are unchanged. 1; 0 without a buffer; 0 with the
+// error of a read that failed (the default section or the locked defaults: nothing written)
+// or of the first write that failed (the writes after it are not made). "LockDefaultData"
+// refused to a handle that may not change the printer (ERROR_ACCESS_DENIED) is left to the
+// administrator: the section is stored all the same.
 int SaveDefaultSettings(DriverContext* context);
 // At install: the device settings and font lists into printer data (not for a
 // connection), the per-printer key table, then every preset, quality, stamp and free-size

@@ -240,9 +240,15 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
       SetLastError(error);
       return 0;
     }
-    if (IsPrinterConnection(context)) {
-      NotifyModules(context, MODEV_LOCK_QUALITIES, nullptr);
-      NotifyModules(context, MODEV_LOCK_PRESETS, nullptr);
+    // A connection forces the locks into its own copies of the lists; locks that could not
+    // be forced fail the merge with the error (a preset applied later would carry a value
+    // the locks do not allow).
+    if (IsPrinterConnection(context) && (!NotifyModulesChecked(context, MODEV_LOCK_QUALITIES, nullptr) ||
+                                         !NotifyModulesChecked(context, MODEV_LOCK_PRESETS, nullptr))) {
+      const DWORD error = GetLastError();
+      FreeMem(copy);
+      SetLastError(error);
+      return 0;
     }
   }
 

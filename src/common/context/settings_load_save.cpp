@@ -340,7 +340,9 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
   // The settings API merges with kdmAdjustMode off and turns it on again afterwards.
   const bool adjustMode = IsSettingsApiBuild() && ReadFieldRawById(context, fid::kdmAdjustMode) == 1;
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 0);
-  MergeDevmode(context, nullptr, kMergeAfterSettingsFile);
+  // A merge that failed (a locked value that could not be read) fails the load with its error.
+  if (!MergeDevmode(context, nullptr, kMergeAfterSettingsFile) && failedRead == ERROR_SUCCESS)
+    failedRead = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 1);
   SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);

@@ -4,6 +4,7 @@
 
 #include "base/driver_context.h"
 #include "field_ids.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -46,6 +47,20 @@ void NotifyModules(DriverContext* context, DWORD event, void* block) {
     if (!m.eventHook || (filtered && PassesOver(list, takers, i))) continue;
     if (m.eventHook(context, event, block, m.privateData) != 0) return;
   }
+}
+
+bool NotifyModulesChecked(DriverContext* context, DWORD event, void* data) {
+  ModuleEventStatus status{data, ERROR_SUCCESS};
+  NotifyModules(context, event, &status);
+  if (status.error == ERROR_SUCCESS) return true;
+  SetLastError(status.error);
+  return false;
+}
+
+bool FailModuleEvent(ModuleEventStatus* status) {
+  if (status && status->error == ERROR_SUCCESS)
+    status->error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  return false;
 }
 
 void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* route) {

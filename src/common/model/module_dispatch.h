@@ -49,6 +49,20 @@ void CallModuleItemHooks(DriverContext* context, WORD number);
 // The event hooks; modules answer through the block.
 void NotifyModules(DriverContext* context, DWORD event, void* block);
 
+// The block of an event that can fail (the setting-lock events): the event's own data, and
+// the error a hook sets when it could not do the event's work (a read or a write that
+// failed); a hook keeps an error set before it.
+struct ModuleEventStatus {
+  void* data;
+  DWORD error;
+};
+// NotifyModules with a status block around data: true, or false with the error a hook set
+// as the last error.
+bool NotifyModulesChecked(DriverContext* context, DWORD event, void* data);
+// In a hook: the failure with the last error (ERROR_WRITE_FAULT for none) into the status
+// block, unless it holds one already. Answers false.
+bool FailModuleEvent(ModuleEventStatus* status);
+
 // The event hooks one event reaches, in table order, taken once for a walk that sends the
 // event many times (a device-settings walk sends one per field); NotifyRoute then asks just
 // those, as NotifyModules would. A list longer than the route holds is walked in full.

@@ -59,12 +59,13 @@ constexpr DWORD MODEV_EDIT_SUBCLASS = 55;         // ControlValueEventBlock, 120
 constexpr DWORD MODEV_DENSITY_PICTURE = 56;       // DensityPictureEventBlock
 constexpr DWORD MODEV_JOB_CONTROL_DRIVER_VERSION = 57;  // JobControlTextBlock
 constexpr DWORD MODEV_SLIDER_DIRECTION = 58;      // ControlValueEventBlock (value = answer)
-constexpr DWORD MODEV_LOCK_PRESETS = 59;          // none
-constexpr DWORD MODEV_LOCK_QUALITIES = 60;        // none
-constexpr DWORD MODEV_LOCK_STAMPS_SAVE = 61;      // none
-constexpr DWORD MODEV_LOCK_STAMPS_DROP = 62;      // none
-constexpr DWORD MODEV_PACKAGE_PRESETS = 63;       // const WCHAR* main package path: presets written
-constexpr DWORD MODEV_PACKAGE_QUALITIES = 64;     // const WCHAR* main package path: qualities written
+// 59-64 go through NotifyModulesChecked: their block is a ModuleEventStatus around the data.
+constexpr DWORD MODEV_LOCK_PRESETS = 59;          // status, no data
+constexpr DWORD MODEV_LOCK_QUALITIES = 60;        // status, no data
+constexpr DWORD MODEV_LOCK_STAMPS_SAVE = 61;      // status, no data
+constexpr DWORD MODEV_LOCK_STAMPS_DROP = 62;      // status, no data
+constexpr DWORD MODEV_PACKAGE_PRESETS = 63;       // status, const WCHAR* main package path: presets written
+constexpr DWORD MODEV_PACKAGE_QUALITIES = 64;     // status, const WCHAR* main package path: qualities written
 constexpr DWORD MODEV_BIDI_REQUERY = 65;          // i32 answer
 constexpr DWORD MODEV_HIDDEN_STATE = 66;          // PageControlEventBlock
 constexpr DWORD MODEV_USER_PICKED = 67;           // ControlRecord*

@@ -18,6 +18,7 @@
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
+#include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "model/resolution_table.h"
 #include "modules/chapter_module.h"
@@ -92,66 +93,82 @@ bool Has(const WCHAR* value) { return !WideEquals(value, kMissing); }
 void LockKeyOf(const WCHAR* name, WCHAR* key) { JoinWide(key, 80, name, u"Lock"); }
 
 // One field in one settings file: the file keeps its own value under the lock key while the
-// lock holds, and gets it back when the lock is lifted.
-void ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section, WORD field, bool locked,
-                DWORD lockedValue) {
+// lock holds, and gets it back when the lock is lifted. False, with the error in status,
+// when a read or a write failed: a value that could not be read is not taken for a missing
+// one, and the field is left as the file has it (a saved value taken for missing would be
+// written over).
+bool ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section, WORD field, bool locked,
+                DWORD lockedValue, ModuleEventStatus* status) {
   const WCHAR* name = GetFieldName(context, field);
-  if (!name || !name[0]) return;
+  if (!name || !name[0]) return true;
   WCHAR lockKey[80], own[kValueChars], saved[kValueChars], text[kValueChars];
   LockKeyOf(name, lockKey);
-  // A value that could not be read is not taken for a missing one: the field is left as the
-  // file has it (a saved value taken for missing would be written over).
   if (!ReadIniStringChecked(section, name, kMissing, own, kValueChars, file) ||
       !ReadIniStringChecked(section, lockKey, kMissing, saved, kValueChars, file))
-    return;
+    return FailModuleEvent(status);
   FormatWide(text, kValueChars, "%ld", static_cast<long>(static_cast<std::int32_t>(lockedValue)));
   if (locked) {
     if (!Has(saved)) {
-      if (!Has(own)) return;
-      WriteIniString(section, lockKey, own, file);
+      if (!Has(own)) return true;
+      if (!WriteIniString(section, lockKey, own, file)) return FailModuleEvent(status);
     } else if (!Has(own)) {
-      return;
+      return true;
     }
-    if (!WideEquals(own, text)) WriteIniString(section, name, text, file);
-    return;
+    if (!WideEquals(own, text) && !WriteIniString(section, name, text, file)) return FailModuleEvent(status);
+    return true;
   }
   // Unlocked: the file's own value comes back over the locked one, whatever the context
   // holds now.
-  if (!Has(saved)) return;
-  if (!WideEquals(saved, own)) WriteIniString(section, name, saved, file);
-  WriteIniString(section, lockKey, nullptr, file);
+  if (!Has(saved)) return true;
+  if (!WideEquals(saved, own) && !WriteIniString(section, name, saved, file)) return FailModuleEvent(status);
+  if (!WriteIniString(section, lockKey, nullptr, file)) return FailModuleEvent(status);
+  return true;
 }
 
-bool ListFile(DriverContext* context, const WCHAR* key, WCHAR* file) {
+// The file list entry key names: 1 with it in file; 0 for none; -1 when the entry could not
+// be read (its error in status).
+int ListFile(DriverContext* context, const WCHAR* key, WCHAR* file, ModuleEventStatus* status) {
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
   file[0] = 0;
-  if (!ini || !ini[0] || !section) return false;
-  // An entry that could not be read names no file to change.
-  if (!ReadIniStringChecked(section, key, u"", file, 261, ini)) return false;
-  return file[0] != 0;
+  if (!ini || !ini[0] || !section) return 0;
+  if (!ReadIniStringChecked(section, key, u"", file, 261, ini)) {
+    FailModuleEvent(status);
+    return -1;
+  }
+  return file[0] != 0 ? 1 : 0;
 }
 
-void ApplyLocksToPresets(DriverContext* context) {
-  const int count = GetPresetCount(context);
+// The locks forced into every listed preset. A list whose count could not be read forces
+// nothing and fails the event; an entry that could not be read or written fails it too, the
+// other entries still forced.
+void ApplyLocksToPresets(DriverContext* context, ModuleEventStatus* status) {
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) {
+    FailModuleEvent(status);
+    return;
+  }
   const WCHAR* section = GetPrinterDisplayName(context);
   for (int i = 0; i < count; ++i) {
     WCHAR key[kPresetKeyChars], file[261];
     MakePresetKey(key, i, PRESET_KEY_FILE);
-    if (!ListFile(context, key, file)) continue;
+    if (ListFile(context, key, file, status) != 1) continue;
     for (const LockGroup& g : kPresetGroups) {
       const bool locked = ReadFieldRawById(context, g.bit) != 0;
       for (WORD f : g.fields)
-        if (f) ForceField(context, file, section, f, locked, ReadFieldRawById(context, f));
+        if (f) ForceField(context, file, section, f, locked, ReadFieldRawById(context, f), status);
     }
   }
 }
 
-void ApplyLocksToQualityPresets(DriverContext* context) {
-  // A list or an entry that could not be read changes no entry: which keys are forced
-  // depends on every entry.
+void ApplyLocksToQualityPresets(DriverContext* context, ModuleEventStatus* status) {
+  // A list or an entry that could not be read changes no entry (which keys are forced
+  // depends on every entry) and fails the event.
   int count = 0;
-  if (!ReadQualityCount(context, &count)) return;
+  if (!ReadQualityCount(context, &count)) {
+    FailModuleEvent(status);
+    return;
+  }
   const WCHAR* section = GetPrinterDisplayName(context);
   const bool locked = ReadFieldRawById(context, fid::kdmLock000InfoBitResolution) != 0;
   const DWORD code = ReadFieldRawById(context, fid::kdmLockDstResolutionBoth);
@@ -162,23 +179,28 @@ void ApplyLocksToQualityPresets(DriverContext* context) {
   for (int i = 0; i < count && allHaveBoth; ++i) {
     WCHAR key[kListKeyChars], file[261], value[kValueChars];
     MakeQualityKey(key, i);
-    if (!ListFile(context, key, file)) continue;
-    if (!ReadIniStringChecked(section, both, kMissing, value, kValueChars, file)) return;
+    const int listed = ListFile(context, key, file, status);
+    if (listed < 0) return;
+    if (listed == 0) continue;
+    if (!ReadIniStringChecked(section, both, kMissing, value, kValueChars, file)) {
+      FailModuleEvent(status);
+      return;
+    }
     allHaveBoth = Has(value);
   }
   for (int i = 0; i < count; ++i) {
     WCHAR key[kListKeyChars], file[261];
     MakeQualityKey(key, i);
-    if (!ListFile(context, key, file)) continue;
+    if (ListFile(context, key, file, status) != 1) continue;
     if (allHaveBoth) {
-      ForceField(context, file, section, fid::kdmDstResolutionBoth, locked, code);
-      ForceField(context, file, section, fid::kdmDstResolutionW, locked, res ? res->horizontal : 0);
-      ForceField(context, file, section, fid::kdmDstResolutionH, locked, res ? res->vertical : 0);
+      ForceField(context, file, section, fid::kdmDstResolutionBoth, locked, code, status);
+      ForceField(context, file, section, fid::kdmDstResolutionW, locked, res ? res->horizontal : 0, status);
+      ForceField(context, file, section, fid::kdmDstResolutionH, locked, res ? res->vertical : 0, status);
     } else {
       ForceField(context, file, section, fid::kdmDstResolutionW, locked,
-                 ReadFieldRawById(context, fid::kdmDstResolutionW));
+                 ReadFieldRawById(context, fid::kdmDstResolutionW), status);
       ForceField(context, file, section, fid::kdmDstResolutionH, locked,
-                 ReadFieldRawById(context, fid::kdmDstResolutionH));
+                 ReadFieldRawById(context, fid::kdmDstResolutionH), status);
     }
   }
 }
@@ -227,11 +249,11 @@ bool MakeStampLockSection(DriverContext* context, int n, WCHAR* out) {
 
 // Every stored stamp saved into its lock copy, the settings restored afterwards. A stamp that
 // could not be read is never copied (the copy would hold what the read left), and a copy that
-// could not be written ends the walk: the box says what was not stored and why.
-void SaveStampLockCopies(DriverContext* context) {
+// could not be written ends the walk: the event fails with the error.
+void SaveStampLockCopies(DriverContext* context, ModuleEventStatus* status) {
   int count = 0;
   if (!ReadStampCountChecked(context, &count)) {
-    ShowModuleStoreFailure(context, GetLastError(), GetUserIniPath(context));
+    FailModuleEvent(status);
     return;
   }
   const int pushed = PushSettingsSnapshot(context);
@@ -248,17 +270,25 @@ void SaveStampLockCopies(DriverContext* context) {
     if (!copied) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
   if (pushed) PopSettingsSnapshot(context, 1);
-  if (error != ERROR_SUCCESS) ShowModuleStoreFailure(context, error, GetUserIniPath(context));
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    FailModuleEvent(status);
+  }
 }
 
-void DropStampLockCopies(DriverContext* context) {
+// The stamps' lock copies removed; a count that could not be read or a removal that failed
+// fails the event (the other copies are still removed).
+void DropStampLockCopies(DriverContext* context, ModuleEventStatus* status) {
   const WCHAR* ini = GetUserIniPath(context);
   if (!ini || !ini[0]) return;
   int count = 0;
-  if (!ReadStampCountChecked(context, &count)) return;
+  if (!ReadStampCountChecked(context, &count)) {
+    FailModuleEvent(status);
+    return;
+  }
   for (int n = 0; n < count; ++n) {
     WCHAR lock[kListSectionChars];
-    if (MakeStampLockSection(context, n, lock)) WriteIniString(lock, nullptr, nullptr, ini);
+    if (MakeStampLockSection(context, n, lock) && !WriteIniString(lock, nullptr, nullptr, ini)) FailModuleEvent(status);
   }
 }
 
@@ -296,9 +326,18 @@ std::int32_t SettingLockModuleItem(DriverContext* context, WORD number, void*) {
     return 1;
   }
   if (number == BIF_RELOAD_DEFAULTS) {
+    // Defaults whose locked values could not be read are not taken: the settings stay as
+    // they were and the person is told why.
+    const int pushed = PushSettingsSnapshot(context);
     LoadDefaultDevmodeFromPrinter(context, context->work ? context->work->printerInfo : nullptr);
     LoadDeviceSettingsByKind(context->hPrinter, context, 1);
-    MergeDevmode(context, nullptr, 0x408000Cu);
+    if (MergeDevmode(context, nullptr, 0x408000Cu)) {
+      if (pushed) PopSettingsSnapshot(context, 0);
+      return 1;
+    }
+    const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+    if (pushed) PopSettingsSnapshot(context, 1);
+    ShowModuleStoreFailure(context, error, nullptr);
     return 1;
   }
   if (number == BIF_KEEP_PRINT_METHOD) {
@@ -311,16 +350,28 @@ std::int32_t SettingLockModuleItem(DriverContext* context, WORD number, void*) {
 
 std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* block, void*) {
   if (!context) return 0;
+  // The lock and package events carry a status block (NotifyModulesChecked).
+  auto* status = static_cast<ModuleEventStatus*>(block);
   switch (event) {
-    case MODEV_LOCK_PRESETS: ApplyLocksToPresets(context); return 1;
-    case MODEV_LOCK_QUALITIES: ApplyLocksToQualityPresets(context); return 1;
-    case MODEV_LOCK_STAMPS_SAVE: SaveStampLockCopies(context); return 1;
-    case MODEV_LOCK_STAMPS_DROP: DropStampLockCopies(context); return 1;
+    case MODEV_LOCK_PRESETS:
+      ApplyLocksToPresets(context, status);
+      return 1;
+    case MODEV_LOCK_QUALITIES:
+      ApplyLocksToQualityPresets(context, status);
+      return 1;
+    case MODEV_LOCK_STAMPS_SAVE:
+      SaveStampLockCopies(context, status);
+      return 1;
+    case MODEV_LOCK_STAMPS_DROP:
+      DropStampLockCopies(context, status);
+      return 1;
     case MODEV_PACKAGE_PRESETS: {
-      const auto* path = static_cast<const WCHAR*>(block);
+      const auto* path = status ? static_cast<const WCHAR*>(status->data) : nullptr;
       const WCHAR* code = GetLanguageCodeOfSetting(context);
       if (!path || !code) return 1;
-      const int count = GetPresetCount(context);
+      // A list whose count could not be read fails the event with the read's error.
+      int count = 0;
+      if (!ReadPresetCount(context, &count)) return FailModuleEvent(status), 1;
       for (int i = 0; i < count; ++i) {
         WCHAR file[261];
         if (!MakeCompanionName(path, i, u"ksd", file, 261)) break;
@@ -331,21 +382,21 @@ std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* b
             if (!name) continue;
             WCHAR key[80];
             LockKeyOf(name, key);
-            WriteIniString(code, key, nullptr, file);
+            if (!WriteIniString(code, key, nullptr, file)) return FailModuleEvent(status), 1;
           }
         }
       }
       return 1;
     }
     case MODEV_PACKAGE_QUALITIES: {
-      const auto* path = static_cast<const WCHAR*>(block);
+      const auto* path = status ? static_cast<const WCHAR*>(status->data) : nullptr;
       const WCHAR* code = GetLanguageCodeOfSetting(context);
       if (!path || !code || !ReadFieldRawById(context, fid::kdmLock000InfoBitResolution)) return 1;
       WCHAR qualities[261];
       if (!QualityPackagePath(path, qualities, 261)) return 1;
       // A list whose count could not be read fails the event with the read's error.
       int count = 0;
-      if (!ReadQualityCount(context, &count)) return 0;
+      if (!ReadQualityCount(context, &count)) return FailModuleEvent(status), 1;
       for (int i = 0; i < count; ++i) {
         WCHAR file[261];
         if (!MakeCompanionName(qualities, i, u"ksq", file, 261)) break;
@@ -354,7 +405,7 @@ std::int32_t SettingLockModuleEvent(DriverContext* context, DWORD event, void* b
           if (!name) continue;
           WCHAR key[80];
           LockKeyOf(name, key);
-          WriteIniString(code, key, nullptr, file);
+          if (!WriteIniString(code, key, nullptr, file)) return FailModuleEvent(status), 1;
         }
       }
       return 1;

@@ -8,6 +8,7 @@
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
+#include "base/system_error_text.h"
 #include "base/wide_text.h"
 #include "context/control_ids.h"
 #include "context/device_sheet_finish.h"
@@ -55,6 +56,7 @@
 #include "stored/field_value_or_string.h"
 #include "stored/lock_data.h"
 #include "stored/paths_and_names.h"
+#include "stored/ui_strings.h"
 #include "stored/user_units.h"
 #include "win/commdlg.h"
 #include "win/controls.h"
@@ -73,6 +75,15 @@ constexpr WORD kSavePresetCommand = 11111;
 constexpr WORD kSaveIntoPresetCommand = 22222;
 constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
+// UI string: the setting locks were not all stored.
+constexpr DWORD MSG_LOCKS_NOT_STORED = 10042;
+
+// A warning box over the page: the locks were not stored, then the system's text of error.
+void ShowLocksNotStored(DriverContext* context, HWND owner, DWORD error) {
+  WCHAR lost[512];
+  const int chars = LoadUiString(context, MSG_LOCKS_NOT_STORED, lost, 512, 0);
+  ShowSystemErrorText(context, error ? error : ERROR_CAN_NOT_COMPLETE, owner, chars > 0 ? lost : nullptr);
+}
 
 bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
@@ -122,21 +133,35 @@ void FitPageControls(DriverContext* context, PageRecord* page, HWND window) {
 
 // The locks the administrator confirmed on the setting-locks page: forced into the stored
 // qualities and presets, the locked defaults kept (or the stamps' lock copies dropped), and
-// the lock values written to the printer's data.
-void CommitSettingLocks(DriverContext* context) {
-  NotifyModules(context, MODEV_LOCK_QUALITIES, nullptr);
-  NotifyModules(context, MODEV_LOCK_PRESETS, nullptr);
+// the lock values written to the printer's data. Every step is taken (a list that could not
+// take the locks does not keep the others from them); false, with the first failure's
+// error, when one of them failed.
+bool CommitSettingLocks(DriverContext* context) {
+  DWORD error = ERROR_SUCCESS;
+  const auto take = [&error](bool done) {
+    if (!done && error == ERROR_SUCCESS) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  };
+  take(NotifyModulesChecked(context, MODEV_LOCK_QUALITIES, nullptr));
+  take(NotifyModulesChecked(context, MODEV_LOCK_PRESETS, nullptr));
   if (IsDefaultLocked(context)) {
     if (context->work->lockDefaults && context->settings) {
       std::memcpy(context->work->lockDefaults, context->settings, GetSettingsBufferSize());
-      WriteLockDefaultData(context->hPrinter, context);
+      SetLastError(ERROR_SUCCESS);
+      take(WriteLockDefaultData(context->hPrinter, context) == 1);
     }
-    WriteDefaultSection(context);
-    NotifyModules(context, MODEV_LOCK_STAMPS_SAVE, nullptr);
+    SetLastError(ERROR_SUCCESS);
+    take(WriteDefaultSection(context) == 1);
+    take(NotifyModulesChecked(context, MODEV_LOCK_STAMPS_SAVE, nullptr));
   } else {
-    NotifyModules(context, MODEV_LOCK_STAMPS_DROP, nullptr);
+    take(NotifyModulesChecked(context, MODEV_LOCK_STAMPS_DROP, nullptr));
   }
-  if (!IsPrinterConnection(context)) SaveLockData(context->hPrinter, context);
+  if (!IsPrinterConnection(context)) {
+    SetLastError(ERROR_SUCCESS);
+    take(SaveLockData(context->hPrinter, context) == 1);
+  }
+  if (error == ERROR_SUCCESS) return true;
+  SetLastError(error);
+  return false;
 }
 
 // PSN_APPLY of a page; `closing`: the sheet's OK (not its Apply).
@@ -211,7 +236,16 @@ INT_PTR OnApply(DriverContext* context, PageRecord* page, HWND window, HWND shee
     ClearDirtyOptions(context);
     RefreshPage(context, page, 1);
     if (document) NotifyModules(context, MODEV_DOCUMENT_COMMIT, nullptr);
-    if (device && GetLockInfo(context) == 0 && sheet.lockCommit) CommitSettingLocks(context);
+    if (device && GetLockInfo(context) == 0 && sheet.lockCommit && !CommitSettingLocks(context)) {
+      // Locks that could not be stored fail the OK: the person is told, and the sheet ends
+      // with the failure.
+      const DWORD error = GetLastError();
+      sheet.lockCommit = 0;
+      ShowLocksNotStored(context, window, error);
+      sheet.applyInProgress = 0;
+      EndPageOnFailure(context, window, error);
+      return TRUE;
+    }
     if (device) sheet.lockCommit = 0;
   }
   sheet.applyInProgress = 0;

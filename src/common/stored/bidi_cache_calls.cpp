@@ -69,6 +69,16 @@ BOOL IsBidiCacheIniSet(DriverContext* context) {
   return v != kBidiCacheAbsent && v != 0 ? TRUE : FALSE;
 }
 
+int BidiCacheIniState(DriverContext* context) {
+  WCHAR path[MAX_PATH] = {};
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
+  const WCHAR* section = Section(context);
+  if (!section || !section[0]) return 0;
+  INT v = kBidiCacheAbsent;
+  if (!ReadIniIntChecked(section, kBidiFlagKey, kBidiCacheAbsent, path, &v)) return -1;
+  return v != kBidiCacheAbsent && v != 0 ? 1 : 0;
+}
+
 int ClearBidiCacheIni(DriverContext* context) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 1;

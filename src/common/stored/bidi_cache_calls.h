@@ -29,6 +29,9 @@ BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value);
 
 // True when the printer's section of Fennicb.ini has a nonzero "BidiFlag".
 BOOL IsBidiCacheIniSet(DriverContext* context);
+// The same flag told apart from a read that failed: 1 set, 0 not set (or no cache); -1 with
+// the read's error as the last error.
+int BidiCacheIniState(DriverContext* context);
 // Deletes the printer's section; 1.
 int ClearBidiCacheIni(DriverContext* context);
 // True when the printer data value "BidiFlag" can be read and written back unchanged.

@@ -41,8 +41,13 @@ BOOL TransferDefaultSection(DriverContext* context, DWORD direction) {
   WCHAR saved[kNameChars];
   CopyWide(saved, kNameChars, context->work->printerName);
   CopyWide(context->work->printerName, kNameChars, section);
-  TransferSettingsSection(context->hPrinter, ini, direction, context);
+  const BOOL plain = TransferSettingsSection(context->hPrinter, ini, direction, context);
   CopyWide(context->work->printerName, kNameChars, saved);
+  if (direction & SFT_SAVE) {
+    // A save stops at the first write that failed, which answers with its error.
+    return plain && TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
+           TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
+  }
   TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434);
   TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
   return TRUE;
@@ -75,6 +80,5 @@ int ReadDefaultSection(DriverContext* context) {
 
 int WriteDefaultSection(DriverContext* context) {
   if (!context || !context->work || !context->settings) return 0;
-  TransferDefaultSection(context, SFT_SAVE);
-  return 1;
+  return TransferDefaultSection(context, SFT_SAVE) ? 1 : 0;
 }

@@ -13,5 +13,6 @@ void MakeDefaultSectionName(DriverContext* context, WCHAR* section);
 // key); 0 when the section lacks kdmMachineID; -1, the settings untouched, when the INI could
 // not be read, its error the read's (a section that is there is not taken for one that is not).
 int ReadDefaultSection(DriverContext* context);
-// The settings into the default section (a plain save, then the printer-side fields); 1.
+// The settings into the default section (a plain save, then the printer-side fields); 1, or 0
+// with the error of the first write that failed (the writes after it are not made).
 int WriteDefaultSection(DriverContext* context);

@@ -46,10 +46,12 @@ BOOL WithNameAsKey(DriverContext* context, SettingField* field, Op op) {
 
 BOOL SetPrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName, DWORD) {
   if (!data || size == 0 || !valueName) return FALSE;
-  return SetPrinterDataW(printer, Mutable(valueName), type,
-                         static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS
-             ? TRUE
-             : FALSE;
+  // The call answers its error rather than set it: the caller reads it as the last error.
+  const DWORD code =
+      SetPrinterDataW(printer, Mutable(valueName), type, static_cast<LPBYTE>(const_cast<void*>(data)), size);
+  if (code == ERROR_SUCCESS) return TRUE;
+  SetLastError(code);
+  return FALSE;
 }
 
 BOOL SetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName, DWORD reserved) {

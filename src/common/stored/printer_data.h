@@ -4,6 +4,7 @@
 
 #include "base/printer_data_read.h"
 
+// The typed writes answer FALSE with the write's error as the last error.
 BOOL SetPrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName, DWORD reserved);
 BOOL SetPrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName,
                          DWORD reserved);

@@ -478,10 +478,10 @@ int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, cons
   for (int i = 0; i < presets; ++i)
     if (!ExportPresetFile(main, i, context)) return 0;
   // The modules take the main package path itself: its companions are named from it.
-  if (AnyLockBitSet(context)) NotifyModules(context, MODEV_PACKAGE_PRESETS, main);
+  if (AnyLockBitSet(context) && !NotifyModulesChecked(context, MODEV_PACKAGE_PRESETS, main)) return 0;
   for (int i = 0; i < qualities; ++i)
     if (!ExportQualityFile(forQualities, i, context)) return 0;
-  if (AnyLockBitSet(context)) NotifyModules(context, MODEV_PACKAGE_QUALITIES, main);
+  if (AnyLockBitSet(context) && !NotifyModulesChecked(context, MODEV_PACKAGE_QUALITIES, main)) return 0;
   return ExportListFile(listTarget, listed, listedForQualities, presets, qualities, context) ? 1 : 0;
 }
 

@@ -122,6 +122,23 @@ TEST_F(DevmodeExports, APresetRefreshThatCannotStoreTheListFailsTheCall) {
             size);
 }
 
+// The printer defaults asked for while the defaults are locked store the locked defaults
+// first; defaults that cannot be stored (the per-printer INI read-only) fail the call with no
+// device-mode handed out, never the settings as if they were stored. The caller who may
+// change the printer stores them.
+TEST_F(DevmodeExports, LockedDefaultsThatCannotBeStoredFailTheCall) {
+  WriteFieldRawById(handle_, fid::kdmLock000InfoBitDefault, 1);
+  const std::u16string ini = GetUserIniPath(handle_);
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::vector<BYTE> out(size, 0xEE);
+  EXPECT_EQ(DoGetDevmode(handle_, kDevmodeDefaults, reinterpret_cast<DEVMODEW*>(out.data())), -1);
+  EXPECT_EQ(DoGetLastError(handle_), API_INTERNAL);
+  EXPECT_EQ(out, std::vector<BYTE>(size, 0xEE)) << "no device-mode is handed out";
+  ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(DoGetDevmode(handle_, kDevmodeDefaults, reinterpret_cast<DEVMODEW*>(out.data())), size);
+}
+
 // The current settings' device-mode keeps a sort switched off, though the model's rule of
 // stapling switches sorting on whenever the rules are re-applied.
 TEST_F(DevmodeExports, CurrentSettingsKeepSortingOff) {

@@ -2,10 +2,12 @@
 // read between the engine's calls. Settings record, raw jobs, bands, device resets and
 // drawing calls after an output failure; GDIINFO and DEVINFO.
 #include "base/deliverable.h"
+#include "base/driver_context.h"
 #include "build_paths.h"
 #include "context/context_cache.h"
 #include "context/extension_modules.h"
 #include "ddi.h"
+#include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "in_process_job.h"
@@ -20,7 +22,9 @@
 #include "render_common.h"
 #include "render_fields.h"
 #include "win/env.h"
+#include "win/errors.h"
 #include "win/registry.h"
+#include "win/spool.h"
 
 namespace rendara::test {
 namespace {
@@ -326,6 +330,31 @@ TEST_F(InProcessJob, AfterAnOutputFailureDrawingFailsAndNothingIsWritten) {
   EXPECT_EQ(writes, 1u);  // only the one that failed
   EXPECT_NE(log.find("Close"), std::string::npos);
   EXPECT_EQ(Device()->records.outputModule, nullptr);
+}
+
+// A document whose job settings cannot be merged (the media type locked, its locked value's
+// read failing: ERROR_INVALID_HANDLE) does not start: the job is not printed with a value the
+// lock may not allow, and nothing reaches the output.
+TEST_F(InProcessJob, ADocumentWhoseLockedValueCannotBeReadDoesNotStart) {
+  ASSERT_NE(Enable(), nullptr);
+  ASSERT_TRUE(engine_->EnableSurface());
+  DWORD media = 7;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LockMediaData"), REG_BINARY, reinterpret_cast<BYTE*>(&media),
+                            sizeof media),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  BYTE bits = 0x04;  // the media type's lock (bit 0 is the defaults', bit 1 the tray's)
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"kdmLock000InfoBit"), REG_BINARY, &bits, 1),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SetField(fid::kdmLock000InfoBitMedia, 1);
+  HANDLE own = Context()->hPrinter;
+  Context()->hPrinter = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5EAD0001));
+  SetLastError(ERROR_SUCCESS);
+  const bool started = engine_->StartDoc(u"Doc", 3);
+  const DWORD error = GetLastError();
+  Context()->hPrinter = own;
+  EXPECT_FALSE(started);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(Blocks().empty());
 }
 
 TEST_F(InProcessJob, DeviceTakesTheJobDevmodeAndTheProductsOutputName) {

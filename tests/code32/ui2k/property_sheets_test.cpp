@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/bidi_cache_path.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "base/ui_string_completion.h"
@@ -23,11 +24,13 @@
 #include "plat/system.h"
 #include "printer_lifecycle.h"
 #include "sheet_entry_bodies.h"
+#include "sheet_opening.h"
 #include "stored/conversion_modes.h"
 #include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
 #include "tests/common/pages/page_engine_fixture.h"
 #include "win/compstui.h"
+#include "win/files.h"
 #include "win/msgbox.h"
 #include "win/profile.h"
 #include "win/prsht.h"
@@ -450,6 +453,83 @@ TEST_F(PropertySheetsTest, ConfirmedMediaLockReachesThePresetFiles) {
   EXPECT_EQ(std::u16string(value), std::u16string(own.begin(), own.end()));
   GetPrivateProfileStringW(section.c_str(), u"kdmMediaTypeLock", u"", value, 16, u"C:\\_kova\\locked.kst");
   EXPECT_EQ(std::u16string(value), u"77");
+}
+
+// The lock page's OK whose locked media type cannot be forced into a preset's file (the file
+// read-only): the device sheet's OK fails with the write's error, and a box says the locks
+// were not stored, with the system's reason; the file keeps its own value.
+TEST_F(PropertySheetsTest, LocksThatCannotBeStoredFailTheOkWithABox) {
+  HANDLE printer = Install(u"Lock Printer Refused");
+  const char16_t* file = u"C:\\_kova\\refused.kst";
+  std::u16string section;
+  DWORD failure = 0;
+  plat::ui::QueueStep([&] {
+    HWND page = Page();
+    DriverContext* seen = PageContext(page);
+    ASSERT_NE(seen, nullptr);
+    section = GetPrinterDisplayName(seen);
+    root_.WriteFile(file, "");
+    WritePrivateProfileStringW(section.c_str(), u"kdmMediaType", u"77", file);
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
+    const WCHAR* ini = GetUserIniPath(seen);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"Count", u"1", ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList0", file, ini);
+    WriteFieldRawById(seen, fid::kdmLock000InfoBitMedia, 1);
+    plat::ui::QueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(DispatchModuleMessage(seen, FindPageById(seen, 4031), nullptr, WM_COMMAND, IDOK, 0), 0);
+    ASSERT_EQ(seen->work->sheet.lockCommit, 1);
+    plat::ui::ClearMessageBoxes();
+    SendMessageW(plat::ui::ActiveModal(), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_OK);
+    failure = seen->work->sheet.failure;
+  });
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Lock Printer Refused");
+  DWORD result = 0;
+  RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  EXPECT_EQ(result, static_cast<DWORD>(kSheetFailedResult));
+  EXPECT_EQ(failure, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_FALSE(section.empty());
+  const auto& boxes = plat::ui::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not all stored", 0), 0u)
+      << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  WCHAR value[16] = {};
+  GetPrivateProfileStringW(section.c_str(), u"kdmMediaType", u"", value, 16, file);
+  EXPECT_EQ(std::u16string(value), u"77");
+  ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL));
+  plat::ui::ClearMessageBoxes();
+}
+
+// A device sheet whose two-way cache flag cannot be read (the cache INI held without sharing)
+// does not open: its OK would clear the cache with the answers it never loaded. The cache is
+// left as it was.
+TEST_F(PropertySheetsTest, ADeviceSheetWhoseTwoWayCacheCannotBeReadDoesNotOpen) {
+  HANDLE printer = Install(u"Cache Printer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(GetBidiCachePath(context, path, MAX_PATH));
+  const std::string section = U8(GetPrinterDisplayName(context));
+  ReleaseContext(context, CTXR_DESTROY);
+  root_.WriteFile(path, "[" + section + "]\r\nBidiFlag=1\r\n");
+  const std::string before = root_.ReadFile(path);
+  // Were the sheet to open, its OK would clear the cache.
+  plat::ui::QueueStep([&] { plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_OK); });
+  HANDLE held = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Cache Printer");
+  DWORD result = 0;
+  EXPECT_NE(RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result),
+            CPSUI_OK);
+  CloseHandle(held);
+  EXPECT_EQ(plat::ui::PendingSteps(), 1u) << "the sheet opened";
+  EXPECT_EQ(root_.ReadFile(path), before);
 }
 
 // A cancel of the device sheet drops the lock page's confirmation with it: no later apply

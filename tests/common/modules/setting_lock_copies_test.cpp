@@ -22,6 +22,7 @@
 #include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
 
@@ -73,7 +74,7 @@ TEST_F(StampLockCopies, SavedLoadedByTheBuiltInsAndDropped) {
   ASSERT_EQ(GetStampCount(ctx_), 2);
   WriteFieldRaw(ctx_, field_, 300);
   Set(fid::kdmWmID, 7);
-  NotifyModules(ctx_, MODEV_LOCK_STAMPS_SAVE, nullptr);
+  ASSERT_TRUE(NotifyModulesChecked(ctx_, MODEV_LOCK_STAMPS_SAVE, nullptr));
   // Each stored stamp has its copy under its own number; the settings are as before.
   EXPECT_EQ(ReadStamp(LockSection(0)), u"101");
   EXPECT_EQ(ReadStamp(LockSection(1)), u"102");
@@ -101,7 +102,7 @@ TEST_F(StampLockCopies, SavedLoadedByTheBuiltInsAndDropped) {
     EXPECT_EQ(Get(fid::kdmWmID), c.id);
   }
 
-  NotifyModules(ctx_, MODEV_LOCK_STAMPS_DROP, nullptr);
+  ASSERT_TRUE(NotifyModulesChecked(ctx_, MODEV_LOCK_STAMPS_DROP, nullptr));
   EXPECT_EQ(ReadStamp(LockSection(0)), u"<none>");
   EXPECT_EQ(ReadStamp(LockSection(1)), u"<none>");
   // The stamps themselves stay.
@@ -112,7 +113,8 @@ TEST_F(StampLockCopies, SavedLoadedByTheBuiltInsAndDropped) {
 
 // The current stamp saved by built-in 327 and the stamps' lock copies: what the per-printer
 // INI cannot take (read-only) is said in a box that names the file and gives the system's
-// reason; with the INI writable both are stored and nothing is said.
+// reason (the copies' event fails with that reason, and the locks page's OK says it); with
+// the INI writable both are stored and nothing is said.
 TEST_F(StampLockCopies, StampsAndCopiesNotStoredAreSaid) {
   SetDeliverable(Deliverable::Interface);
   SaveStampWith(0, 101);
@@ -124,29 +126,41 @@ TEST_F(StampLockCopies, StampsAndCopiesNotStoredAreSaid) {
   MakeStampSection(stamp, 0, ctx_);
   struct Case {
     const char* name;
-    void (*run)(DriverContext*);
+    bool (*run)(DriverContext*);
     std::u16string section;
+    bool saysItself;  // the copies' event answers its failure; the locks page's OK says it
   };
   const Case cases[] = {
-      {"the current stamp", [](DriverContext* c) { CallModuleItemHooks(c, BIF_SAVE_CURRENT_STAMP); }, stamp},
-      {"the lock copies", [](DriverContext* c) { NotifyModules(c, MODEV_LOCK_STAMPS_SAVE, nullptr); },
-       LockSection(0)},
+      {"the current stamp", [](DriverContext* c) { return CallModuleItemHooks(c, BIF_SAVE_CURRENT_STAMP), true; },
+       stamp, true},
+      {"the lock copies", [](DriverContext* c) { return NotifyModulesChecked(c, MODEV_LOCK_STAMPS_SAVE, nullptr); },
+       LockSection(0), false},
   };
   for (const Case& c : cases) {
     for (const bool readOnly : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (readOnly ? " read-only" : " writable"));
       ASSERT_TRUE(SetFileAttributesW(ini.c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL));
       plat::ui::ClearMessageBoxes();
-      c.run(ctx_);
+      SetLastError(ERROR_SUCCESS);
+      const bool answered = c.run(ctx_);
+      const DWORD error = GetLastError();
       const auto& boxes = plat::ui::MessageBoxes();
       if (!readOnly) {
+        EXPECT_TRUE(answered);
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(ReadStamp(c.section), u"300");
         continue;
       }
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text.rfind(ini + u"\r\n\r\n", 0), 0u) << std::string(boxes[0].text.begin(), boxes[0].text.end());
       EXPECT_NE(ReadStamp(c.section), u"300");
+      if (!c.saysItself) {
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_TRUE(boxes.empty());
+        continue;
+      }
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind(ini + u"\r\n\r\n", 0), 0u)
+          << std::string(boxes[0].text.begin(), boxes[0].text.end());
     }
   }
   plat::ui::ClearMessageBoxes();
@@ -175,11 +189,11 @@ TEST_F(LockCopies, QualityCompanionsLoseTheResolutionLockKeys) {
   const WCHAR* main = u"C:\\_kova\\K00000A0.kst";
 
   Set(fid::kdmLock000InfoBitResolution, 0);
-  NotifyModules(ctx_, MODEV_PACKAGE_QUALITIES, const_cast<WCHAR*>(main));
+  ASSERT_TRUE(NotifyModulesChecked(ctx_, MODEV_PACKAGE_QUALITIES, const_cast<WCHAR*>(main)));
   EXPECT_EQ(Read(code, u"kdmDstResolutionBothLock", u"C:\\_kova\\K00000B0.ksq"), u"1");
 
   Set(fid::kdmLock000InfoBitResolution, 1);
-  NotifyModules(ctx_, MODEV_PACKAGE_QUALITIES, const_cast<WCHAR*>(main));
+  ASSERT_TRUE(NotifyModulesChecked(ctx_, MODEV_PACKAGE_QUALITIES, const_cast<WCHAR*>(main)));
   for (const char16_t* file : {u"C:\\_kova\\K00000B0.ksq", u"C:\\_kova\\K00000B1.ksq"}) {
     EXPECT_EQ(Read(code, u"kdmDstResolutionBothLock", file), u"<none>");
     EXPECT_EQ(Read(code, u"kdmDstResolutionWLock", file), u"<none>");

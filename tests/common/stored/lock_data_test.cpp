@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "allocation_faults.h"
+#include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
+#include "base/printer_paths.h"
 #include "context/default_settings_save.h"
 #include "context/devmode_merge.h"
 #include "context_fixture.h"
@@ -17,11 +19,15 @@
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
+#include "model/module_dispatch.h"
+#include "plat/ui_driver.h"
 #include "process_probes.h"
+#include "stored/builtin_function_ids.h"
 #include "stored/default_section.h"
 #include "stored/lock_data.h"
 #include "stored/merge_flags.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/registry.h"
 #include "win/spool.h"
 
@@ -257,6 +263,81 @@ TEST_F(LockData, ADefaultSaveWritesNothingWhenTheLockedDefaultsCannotBeRead) {
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(ReadDefaultSection(ctx_), 0);
+}
+
+// The default-settings save whose locked defaults (printer data refused: ERROR_INVALID_HANDLE)
+// or default section (the per-printer INI read-only: ERROR_ACCESS_DENIED) cannot be written
+// answers 0 with that write's error, never success over defaults that were not stored; the
+// settings stay as they were.
+TEST_F(LockData, ADefaultSaveFailsWithTheErrorOfAWriteThatFailed) {
+  ASSERT_NE(ctx_->work->lockDefaults, nullptr);
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  ASSERT_EQ(WriteDefaultSection(ctx_), 1);
+  const WCHAR* ini = GetUserIniPath(ctx_);
+  const DWORD size = GetSettingsBufferSize();
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + size);
+  HANDLE own = ctx_->hPrinter;
+  struct Case {
+    const char* what;
+    bool refusedHandle;
+    DWORD attributes;
+    DWORD error;
+  } const cases[] = {
+      {"locked defaults", true, FILE_ATTRIBUTE_NORMAL, ERROR_INVALID_HANDLE},
+      {"default section", false, FILE_ATTRIBUTE_READONLY, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SetFileAttributesW(ini, c.attributes));
+    if (c.refusedHandle) ctx_->hPrinter = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5EAD0001));
+    SetLastError(ERROR_SUCCESS);
+    const int saved = SaveDefaultSettings(ctx_);
+    const DWORD error = GetLastError();
+    ctx_->hPrinter = own;
+    ASSERT_TRUE(SetFileAttributesW(ini, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(std::memcmp(ctx_->settings, before.data(), size), 0);
+  }
+  EXPECT_EQ(SaveDefaultSettings(ctx_), 1);
+  // A handle that may only use the printer leaves the printer's copy to the administrator
+  // and still stores the section.
+  const std::vector<BYTE> stored = Data(u"LockDefaultData");
+  ASSERT_FALSE(stored.empty());
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE user = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &user, &use));
+  ctx_->hPrinter = user;
+  WriteFieldRawById(ctx_, fid::dmCopies, 5);
+  ASSERT_TRUE(SetFileAttributesW(ini, FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(SaveDefaultSettings(ctx_), 1);
+  ctx_->hPrinter = own;
+  ClosePrinter(user);
+  EXPECT_EQ(Data(u"LockDefaultData"), stored);
+}
+
+// Built-in 323 takes the printer's defaults again through a merge; when the merge cannot read
+// a locked value (ERROR_INVALID_HANDLE) the defaults are not taken: the settings stay as they
+// were and a box says why. With the printer's own handle the locked value is taken.
+TEST_F(LockData, ReloadedDefaultsWhoseLockedValueCannotBeReadAreNotTaken) {
+  SetDeliverable(Deliverable::Interface);
+  for (WORD id = 10419; id <= 10426; ++id) WriteFieldRawById(ctx_, id, 0);
+  WriteFieldRawById(ctx_, 10420, 1);  // media locked
+  Put(u"LockMediaData", {7, 0, 0, 0});
+  WriteFieldRawById(ctx_, 54, 3);
+  const DWORD size = GetSettingsBufferSize();
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + size);
+  HANDLE own = ctx_->hPrinter;
+  ctx_->hPrinter = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x5EAD0001));
+  plat::ui::ClearMessageBoxes();
+  CallModuleItemHooks(ctx_, BIF_RELOAD_DEFAULTS);
+  ctx_->hPrinter = own;
+  EXPECT_EQ(std::memcmp(ctx_->settings, before.data(), size), 0);
+  EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+  plat::ui::ClearMessageBoxes();
+  CallModuleItemHooks(ctx_, BIF_RELOAD_DEFAULTS);
+  EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+  EXPECT_EQ(ReadFieldRawById(ctx_, 54), 7u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "context/module_events.h"
 #include "field_ids.h"
 #include "fields/languages.h"
+#include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
 #include "modules/font_lines.h"
 #include "modules/profile_list.h"
@@ -22,6 +23,7 @@
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "tests/common/modules/modules_fixture.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
 
@@ -406,6 +408,64 @@ TEST_F(Locks, UnlockingPutsBackEachFilesOwnValue) {
     NotifyModules(ctx_, c.event, nullptr);
     EXPECT_EQ(read(c.key), u"3");
     EXPECT_EQ(read((key + u"Lock").c_str()), u"<none>");
+  }
+}
+
+// A lock event fails with the error of a list that could not be read (the per-printer INI
+// held without sharing: no count is taken for none) and of a settings file that could not
+// take the locked value (read-only); neither forces anything. Let go, the event forces the
+// value and answers success.
+TEST_F(Locks, ALockEventFailsWithTheErrorOfAReadOrAWrite) {
+  struct Case {
+    const char* name;
+    DWORD event;
+    WORD bit;
+    WORD field;
+    const char16_t* key;
+  };
+  const Case cases[] = {
+      {"presets", MODEV_LOCK_PRESETS, fid::kdmLock000InfoBitMedia, fid::kdmMediaType, u"kdmMediaType"},
+      {"user qualities", MODEV_LOCK_QUALITIES, fid::kdmLock000InfoBitResolution, fid::kdmDstResolutionW,
+       u"kdmDstResolutionW"},
+  };
+  const WCHAR* ini = GetUserIniPath(ctx_);
+  const WCHAR* section = GetPrinterSectionName(ctx_);
+  const char16_t* file = u"C:\\_kova\\own.kst";
+  auto read = [&](const std::u16string& key) {
+    WCHAR v[16] = {};
+    GetPrivateProfileStringW(u"P1", key.c_str(), u"<none>", v, 16, file);
+    return std::u16string(v);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string key(c.key);
+    root_.WriteFile(file, "[P1]\r\n" + std::string(key.begin(), key.end()) + "=3\r\n");
+    ResetPresetCount(ctx_);
+    AppendPreset(ctx_, file, u"Own", u"");
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"QualityCount", u"1", ini));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"QualityList0", file, ini));
+    Set(c.field, 7);
+    Set(c.bit, 1);
+
+    HANDLE held = CreateFileW(ini, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(NotifyModulesChecked(ctx_, c.event, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(held);
+    EXPECT_EQ(read(key), u"3");
+
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_READONLY));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(NotifyModulesChecked(ctx_, c.event, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(read(key), u"3");
+    EXPECT_EQ(read(key + u"Lock"), u"<none>");
+
+    EXPECT_TRUE(NotifyModulesChecked(ctx_, c.event, nullptr));
+    EXPECT_EQ(read(key), u"7");
+    Set(c.bit, 0);
   }
 }
 
