@@ -340,9 +340,13 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
   // The settings API merges with kdmAdjustMode off and turns it on again afterwards.
   const bool adjustMode = IsSettingsApiBuild() && ReadFieldRawById(context, fid::kdmAdjustMode) == 1;
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 0);
-  // A merge that failed (a locked value that could not be read) fails the load with its error.
-  if (!MergeDevmode(context, nullptr, kMergeAfterSettingsFile) && failedRead == ERROR_SUCCESS)
-    failedRead = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+  // A merge that failed (a locked value that could not be read) fails the load with its error,
+  // and what the load brought into the lists is put back.
+  SetLastError(ERROR_SUCCESS);
+  if (!MergeDevmode(context, nullptr, kMergeAfterSettingsFile)) {
+    failure.Note(ERROR_READ_FAULT, nullptr);
+    kept.PutBack();
+  }
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 1);
   SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
