@@ -6,7 +6,10 @@
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/printer_paths.h"
+#include "base/staged_file.h"
 #include "base/wide_text.h"
+#include "win/errors.h"
+#include "win/files.h"
 #include "win/kernel.h"
 
 namespace {
@@ -17,25 +20,57 @@ bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; 
 
 bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
-// The rule the five synchronising operations share. A look at either file that failed fails
-// the operation with the look's error: a target is neither taken for in place nor replaced
-// on it.
-BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
-  if (IsEmpty(source) || IsEmpty(target)) return FALSE;
-  if (EqualNoCase(source, target)) return TRUE;
+// What a synchronising operation did.
+enum class SyncOutcome { kCopied, kInPlace, kFailed };
+
+// The target replaced by a copy of the source: the copy is made under a name of its own in
+// the target's folder and moved over the target only once it is whole, so a copy that fails
+// leaves the old target as it was. A read-only target is let go of its read-only attribute
+// only for the move, and gets it back when the move fails. False with the failing call's
+// error.
+bool ReplaceWithCopy(const WCHAR* source, const WCHAR* target, DWORD targetAttributes) {
+  const bool readOnly = (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly && !SetFileAttributesW(target, targetAttributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  StagedFile staged;
+  bool ok = staged.Begin(target, false) && CopyFileNormal(source, staged.Path(), FALSE) && staged.Commit();
+  if (!ok && readOnly) {
+    const DWORD error = GetLastError();
+    SetFileAttributesW(target, targetAttributes);
+    SetLastError(error);
+  }
+  return ok;
+}
+
+// The rule the five synchronising operations share. A look at either file that failed, or a
+// compare of their times that could not look, fails the operation with the look's error and
+// touches nothing: a target is neither taken for in place nor replaced on it.
+SyncOutcome SyncPathsOutcome(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
+  if (IsEmpty(source) || IsEmpty(target)) return SyncOutcome::kFailed;
+  if (EqualNoCase(source, target)) return SyncOutcome::kCopied;
   const ReadAnswer sourceLook = LookAtFile(source, nullptr);
-  if (sourceLook != ReadAnswer::kValue) return FALSE;
-  if (mode == kCopyWhenMissing) {
-    const ReadAnswer targetLook = LookAtFile(target, nullptr);
-    if (targetLook == ReadAnswer::kFailed) return FALSE;
-    if (targetLook == ReadAnswer::kValue) return TRUE;
-    return CopyFileNormal(source, target, FALSE);
+  if (sourceLook != ReadAnswer::kValue) return SyncOutcome::kFailed;
+  DWORD targetAttributes = 0;
+  const ReadAnswer targetLook = LookAtFile(target, &targetAttributes);
+  if (targetLook == ReadAnswer::kFailed) return SyncOutcome::kFailed;
+  if (targetLook == ReadAnswer::kNotThere)
+    return CopyFileNormal(source, target, FALSE) ? SyncOutcome::kCopied : SyncOutcome::kFailed;
+  if (mode == kCopyWhenMissing) return SyncOutcome::kInPlace;
+  bool upToDate = false;
+  const ReadAnswer compare = CompareFileTimesChecked(source, target, timeMode, &upToDate);
+  if (compare != ReadAnswer::kValue) return SyncOutcome::kFailed;
+  if (upToDate) {
+    SetLastError(ERROR_SUCCESS);
+    return SyncOutcome::kInPlace;
   }
-  if (!CompareFileTimes(source, target, timeMode)) {
-    DeleteFileForce(target);
-    return CopyFileNormal(source, target, FALSE);
-  }
-  return FALSE;
+  return ReplaceWithCopy(source, target, targetAttributes) ? SyncOutcome::kCopied : SyncOutcome::kFailed;
+}
+
+BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
+  const SyncOutcome outcome = SyncPathsOutcome(source, target, mode, timeMode);
+  // A target already in place answers 1 in copy-when-missing mode, 0 otherwise (nothing was
+  // copied; the last error is then 0, not a failure's).
+  return outcome == SyncOutcome::kCopied || (outcome == SyncOutcome::kInPlace && mode == kCopyWhenMissing) ? TRUE
+                                                                                                           : FALSE;
 }
 
 const DRIVER_INFO_3W* DriverInfoOf(const DriverContext* context) {
@@ -116,11 +151,7 @@ BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* 
 BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode) {
   if (IsEmpty(source) || IsEmpty(target)) return FALSE;
   if (!IsAbsolute(source) || !IsAbsolute(target)) return FALSE;
-  if (SyncPaths(source, target, mode, kTimesEqual)) return TRUE;
   // Unlike the other synchronising operations, a target already up to date is success:
   // the install callers ask whether the file is in place, not whether it was copied.
-  return mode != kCopyWhenMissing && LookAtFile(source, nullptr) == ReadAnswer::kValue &&
-                 LookAtFile(target, nullptr) == ReadAnswer::kValue && CompareFileTimes(source, target, kTimesEqual)
-             ? TRUE
-             : FALSE;
+  return SyncPathsOutcome(source, target, mode, kTimesEqual) != SyncOutcome::kFailed ? TRUE : FALSE;
 }
