@@ -408,7 +408,13 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
           // A preset whose file's look failed is not judged (nor dropped): the refresh fails.
           const ReadAnswer look = LookAtFile(entry.filePath, nullptr);
           if (look == ReadAnswer::kFailed) return -1;
-          if (look == ReadAnswer::kValue) keep = IsSettingsFileAcceptable(entry.filePath, context);
+          if (look == ReadAnswer::kValue) {
+            // Nor is one whose file could not be read: it is neither dropped nor kept as
+            // judged, and the refresh fails with the read's error.
+            const int acceptable = IsSettingsFileAcceptable(entry.filePath, context);
+            if (acceptable < 0) return -1;
+            keep = acceptable == 1;
+          }
         }
         if (keep) {
           kept.push_back(entry);
