@@ -20,9 +20,6 @@ bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; 
 
 bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
-// What a synchronising operation did.
-enum class SyncOutcome { kCopied, kInPlace, kFailed };
-
 // The target replaced by a copy of the source: the copy is made under a name of its own in
 // the target's folder and moved over the target only once it is whole, so a copy that fails
 // leaves the old target as it was. A read-only target is let go of its read-only attribute
@@ -48,7 +45,8 @@ SyncOutcome SyncPathsOutcome(const WCHAR* source, const WCHAR* target, DWORD mod
   if (IsEmpty(source) || IsEmpty(target)) return SyncOutcome::kFailed;
   if (EqualNoCase(source, target)) return SyncOutcome::kCopied;
   const ReadAnswer sourceLook = LookAtFile(source, nullptr);
-  if (sourceLook != ReadAnswer::kValue) return SyncOutcome::kFailed;
+  if (sourceLook == ReadAnswer::kNotThere) return SyncOutcome::kNoSource;
+  if (sourceLook == ReadAnswer::kFailed) return SyncOutcome::kFailed;
   DWORD targetAttributes = 0;
   const ReadAnswer targetLook = LookAtFile(target, &targetAttributes);
   if (targetLook == ReadAnswer::kFailed) return SyncOutcome::kFailed;
@@ -65,14 +63,6 @@ SyncOutcome SyncPathsOutcome(const WCHAR* source, const WCHAR* target, DWORD mod
   return ReplaceWithCopy(source, target, targetAttributes) ? SyncOutcome::kCopied : SyncOutcome::kFailed;
 }
 
-BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
-  const SyncOutcome outcome = SyncPathsOutcome(source, target, mode, timeMode);
-  // A target already in place answers 1 in copy-when-missing mode, 0 otherwise (nothing was
-  // copied; the last error is then 0, not a failure's).
-  return outcome == SyncOutcome::kCopied || (outcome == SyncOutcome::kInPlace && mode == kCopyWhenMissing) ? TRUE
-                                                                                                           : FALSE;
-}
-
 const DRIVER_INFO_3W* DriverInfoOf(const DriverContext* context) {
   return context && context->work ? context->work->driverInfo : nullptr;
 }
@@ -86,27 +76,48 @@ void DriverSidePath(WCHAR* buffer, const WCHAR* name, const DriverContext* conte
   MakeDriverPathFor(buffer, MAX_PATH, name, PrinterOf(context), DriverInfoOf(context));
 }
 
-BOOL SyncToTarget(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context, DWORD timeMode) {
-  if (IsEmpty(target)) return FALSE;
-  if (!IsAbsolute(target)) return SyncWithDriverFile(target, driverName, mode, context);
+// A driver-directory name's copy in the system directory.
+SyncOutcome SyncSystemCopy(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context) {
+  if (IsEmpty(name)) return SyncOutcome::kFailed;
+  WCHAR source[MAX_PATH];
+  WCHAR target[MAX_PATH];
+  DriverSidePath(source, driverName ? driverName : name, context);
+  MakeSystemPath(target, MAX_PATH, name);
+  return SyncPathsOutcome(source, target, mode, kFirstNotLater);
+}
+
+SyncOutcome SyncToTarget(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
+                         DWORD timeMode) {
+  if (IsEmpty(target)) return SyncOutcome::kFailed;
+  if (!IsAbsolute(target)) return SyncSystemCopy(target, driverName, mode, context);
   WCHAR source[MAX_PATH];
   DriverSidePath(source, driverName ? driverName : FindFileName(target), context);
-  return SyncPaths(source, target, mode, timeMode);
+  return SyncPathsOutcome(source, target, mode, timeMode);
+}
+
+// The answer of the BOOL forms: a target already in place answers 1 in copy-when-missing
+// mode, 0 otherwise (nothing was copied; the last error is then 0, not a failure's).
+BOOL SyncAnswer(SyncOutcome outcome, DWORD mode) {
+  return outcome == SyncOutcome::kCopied || (outcome == SyncOutcome::kInPlace && mode == kCopyWhenMissing) ? TRUE
+                                                                                                           : FALSE;
+}
+
+BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
+  return SyncAnswer(SyncPathsOutcome(source, target, mode, timeMode), mode);
 }
 
 }  // namespace
 
 BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context) {
-  if (IsEmpty(name)) return FALSE;
-  WCHAR source[MAX_PATH];
-  WCHAR target[MAX_PATH];
-  DriverSidePath(source, driverName ? driverName : name, context);
-  MakeSystemPath(target, MAX_PATH, name);
-  return SyncPaths(source, target, mode, kFirstNotLater);
+  return SyncAnswer(SyncSystemCopy(name, driverName, mode, context), mode);
+}
+
+SyncOutcome SyncFileChecked(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context) {
+  return SyncToTarget(target, driverName, mode, context, kTimesEqual);
 }
 
 BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context) {
-  return SyncToTarget(target, driverName, mode, context, kTimesEqual);
+  return SyncAnswer(SyncToTarget(target, driverName, mode, context, kTimesEqual), mode);
 }
 
 void GetDriverFileDirectory(WCHAR* directory, DriverContext* context) {
@@ -130,7 +141,7 @@ bool IsDriverFileInPlace(const WCHAR* target, const WCHAR* driverName, const WCH
 
 BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
                           DWORD timeMode) {
-  return SyncToTarget(target, driverName, mode, context, timeMode);
+  return SyncAnswer(SyncToTarget(target, driverName, mode, context, timeMode), mode);
 }
 
 BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode) {
@@ -153,5 +164,6 @@ BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode) {
   if (!IsAbsolute(source) || !IsAbsolute(target)) return FALSE;
   // Unlike the other synchronising operations, a target already up to date is success:
   // the install callers ask whether the file is in place, not whether it was copied.
-  return SyncPathsOutcome(source, target, mode, kTimesEqual) != SyncOutcome::kFailed ? TRUE : FALSE;
+  const SyncOutcome outcome = SyncPathsOutcome(source, target, mode, kTimesEqual);
+  return outcome == SyncOutcome::kCopied || outcome == SyncOutcome::kInPlace ? TRUE : FALSE;
 }

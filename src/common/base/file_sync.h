@@ -18,6 +18,16 @@ constexpr DWORD kCopyWhenMissing = 1;  // any other mode refreshes an out-of-dat
 // error and touches nothing.
 BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context);
 BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context);
+// What a synchronising operation did, told apart.
+enum class SyncOutcome {
+  kCopied,    // the target was copied (or is the source itself)
+  kInPlace,   // the target was there and up to date: nothing was needed
+  kNoSource,  // the driver directory's copy is not there: nothing was done
+  kFailed,    // a look, the compare or the copy failed, its error the last error; the
+              // target as it was
+};
+// SyncFile told apart, for callers whose answer decides what they report.
+SyncOutcome SyncFileChecked(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context);
 // The directory SyncFile takes the driver's copies from, with its closing backslash, into
 // MAX_PATH characters; empty when the printer's driver cannot be read.
 void GetDriverFileDirectory(WCHAR* directory, DriverContext* context);

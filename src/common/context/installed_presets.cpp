@@ -281,7 +281,12 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
           if (look == ReadAnswer::kValue && !ImportSettingFile(copy, source, SFT_PRESET, context)) return -1;
         }
       } else {
-        if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
+        // A refresh that failed (the old file left in place) fails the registration with
+        // its error: the old file is not registered as the package's.
+        SyncOutcome synced = SyncFileChecked(file, driverName, 2, context);
+        if (synced != SyncOutcome::kCopied && synced != SyncOutcome::kInPlace && (flags & RIP_INSTALL))
+          synced = SyncFileChecked(file, driverName, 2, context);
+        if (synced == SyncOutcome::kFailed) return -1;
         files.Forget(file);
         const ReadAnswer look = LookAtFile(file, nullptr);
         if (look == ReadAnswer::kFailed) return -1;
