@@ -156,8 +156,14 @@ int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext
     WCHAR file[MAX_PATH + 1] = {};
     if (!result.Take(list.Get(static_cast<DWORD>(i), file, MAX_PATH) != FALSE)) continue;
     if (!file[0] || !ExpandPathMacros(file, MAX_PATH, 0, context)) continue;
-    if (SyncFile(file, FindFileName(file), 2, context)) continue;
-    // A file the copy did not replace may be there already; the copy's error is the answer.
+    const SyncOutcome synced = SyncFileChecked(file, FindFileName(file), 2, context);
+    if (synced == SyncOutcome::kCopied || synced == SyncOutcome::kInPlace) continue;
+    // A refresh that failed left the old file: the install fails with the refresh's error.
+    if (synced == SyncOutcome::kFailed) {
+      result.Take(false);
+      continue;
+    }
+    // Without the driver directory's copy, a file there already is the one to keep.
     const DWORD error = GetLastError();
     const bool there = LookAtFile(file, nullptr) == ReadAnswer::kValue;
     SetLastError(error);

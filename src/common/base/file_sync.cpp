@@ -6,7 +6,10 @@
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/printer_paths.h"
+#include "base/staged_file.h"
 #include "base/wide_text.h"
+#include "win/errors.h"
+#include "win/files.h"
 #include "win/kernel.h"
 
 namespace {
@@ -17,25 +20,47 @@ bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; 
 
 bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
-// The rule the five synchronising operations share. A look at either file that failed fails
-// the operation with the look's error: a target is neither taken for in place nor replaced
-// on it.
-BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
-  if (IsEmpty(source) || IsEmpty(target)) return FALSE;
-  if (EqualNoCase(source, target)) return TRUE;
+// The target replaced by a copy of the source: the copy is made under a name of its own in
+// the target's folder and moved over the target only once it is whole, so a copy that fails
+// leaves the old target as it was. A read-only target is let go of its read-only attribute
+// only for the move, and gets it back when the move fails. False with the failing call's
+// error.
+bool ReplaceWithCopy(const WCHAR* source, const WCHAR* target, DWORD targetAttributes) {
+  const bool readOnly = (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly && !SetFileAttributesW(target, targetAttributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  StagedFile staged;
+  bool ok = staged.Begin(target, false) && CopyFileNormal(source, staged.Path(), FALSE) && staged.Commit();
+  if (!ok && readOnly) {
+    const DWORD error = GetLastError();
+    SetFileAttributesW(target, targetAttributes);
+    SetLastError(error);
+  }
+  return ok;
+}
+
+// The rule the five synchronising operations share. A look at either file that failed, or a
+// compare of their times that could not look, fails the operation with the look's error and
+// touches nothing: a target is neither taken for in place nor replaced on it.
+SyncOutcome SyncPathsOutcome(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
+  if (IsEmpty(source) || IsEmpty(target)) return SyncOutcome::kFailed;
+  if (EqualNoCase(source, target)) return SyncOutcome::kCopied;
   const ReadAnswer sourceLook = LookAtFile(source, nullptr);
-  if (sourceLook != ReadAnswer::kValue) return FALSE;
-  if (mode == kCopyWhenMissing) {
-    const ReadAnswer targetLook = LookAtFile(target, nullptr);
-    if (targetLook == ReadAnswer::kFailed) return FALSE;
-    if (targetLook == ReadAnswer::kValue) return TRUE;
-    return CopyFileNormal(source, target, FALSE);
+  if (sourceLook == ReadAnswer::kNotThere) return SyncOutcome::kNoSource;
+  if (sourceLook == ReadAnswer::kFailed) return SyncOutcome::kFailed;
+  DWORD targetAttributes = 0;
+  const ReadAnswer targetLook = LookAtFile(target, &targetAttributes);
+  if (targetLook == ReadAnswer::kFailed) return SyncOutcome::kFailed;
+  if (targetLook == ReadAnswer::kNotThere)
+    return CopyFileNormal(source, target, FALSE) ? SyncOutcome::kCopied : SyncOutcome::kFailed;
+  if (mode == kCopyWhenMissing) return SyncOutcome::kInPlace;
+  bool upToDate = false;
+  const ReadAnswer compare = CompareFileTimesChecked(source, target, timeMode, &upToDate);
+  if (compare != ReadAnswer::kValue) return SyncOutcome::kFailed;
+  if (upToDate) {
+    SetLastError(ERROR_SUCCESS);
+    return SyncOutcome::kInPlace;
   }
-  if (!CompareFileTimes(source, target, timeMode)) {
-    DeleteFileForce(target);
-    return CopyFileNormal(source, target, FALSE);
-  }
-  return FALSE;
+  return ReplaceWithCopy(source, target, targetAttributes) ? SyncOutcome::kCopied : SyncOutcome::kFailed;
 }
 
 const DRIVER_INFO_3W* DriverInfoOf(const DriverContext* context) {
@@ -51,27 +76,48 @@ void DriverSidePath(WCHAR* buffer, const WCHAR* name, const DriverContext* conte
   MakeDriverPathFor(buffer, MAX_PATH, name, PrinterOf(context), DriverInfoOf(context));
 }
 
-BOOL SyncToTarget(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context, DWORD timeMode) {
-  if (IsEmpty(target)) return FALSE;
-  if (!IsAbsolute(target)) return SyncWithDriverFile(target, driverName, mode, context);
+// A driver-directory name's copy in the system directory.
+SyncOutcome SyncSystemCopy(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context) {
+  if (IsEmpty(name)) return SyncOutcome::kFailed;
+  WCHAR source[MAX_PATH];
+  WCHAR target[MAX_PATH];
+  DriverSidePath(source, driverName ? driverName : name, context);
+  MakeSystemPath(target, MAX_PATH, name);
+  return SyncPathsOutcome(source, target, mode, kFirstNotLater);
+}
+
+SyncOutcome SyncToTarget(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
+                         DWORD timeMode) {
+  if (IsEmpty(target)) return SyncOutcome::kFailed;
+  if (!IsAbsolute(target)) return SyncSystemCopy(target, driverName, mode, context);
   WCHAR source[MAX_PATH];
   DriverSidePath(source, driverName ? driverName : FindFileName(target), context);
-  return SyncPaths(source, target, mode, timeMode);
+  return SyncPathsOutcome(source, target, mode, timeMode);
+}
+
+// The answer of the BOOL forms: a target already in place answers 1 in copy-when-missing
+// mode, 0 otherwise (nothing was copied; the last error is then 0, not a failure's).
+BOOL SyncAnswer(SyncOutcome outcome, DWORD mode) {
+  return outcome == SyncOutcome::kCopied || (outcome == SyncOutcome::kInPlace && mode == kCopyWhenMissing) ? TRUE
+                                                                                                           : FALSE;
+}
+
+BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
+  return SyncAnswer(SyncPathsOutcome(source, target, mode, timeMode), mode);
 }
 
 }  // namespace
 
 BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context) {
-  if (IsEmpty(name)) return FALSE;
-  WCHAR source[MAX_PATH];
-  WCHAR target[MAX_PATH];
-  DriverSidePath(source, driverName ? driverName : name, context);
-  MakeSystemPath(target, MAX_PATH, name);
-  return SyncPaths(source, target, mode, kFirstNotLater);
+  return SyncAnswer(SyncSystemCopy(name, driverName, mode, context), mode);
+}
+
+SyncOutcome SyncFileChecked(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context) {
+  return SyncToTarget(target, driverName, mode, context, kTimesEqual);
 }
 
 BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context) {
-  return SyncToTarget(target, driverName, mode, context, kTimesEqual);
+  return SyncAnswer(SyncToTarget(target, driverName, mode, context, kTimesEqual), mode);
 }
 
 void GetDriverFileDirectory(WCHAR* directory, DriverContext* context) {
@@ -95,7 +141,7 @@ bool IsDriverFileInPlace(const WCHAR* target, const WCHAR* driverName, const WCH
 
 BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
                           DWORD timeMode) {
-  return SyncToTarget(target, driverName, mode, context, timeMode);
+  return SyncAnswer(SyncToTarget(target, driverName, mode, context, timeMode), mode);
 }
 
 BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode) {
@@ -116,11 +162,8 @@ BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* 
 BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode) {
   if (IsEmpty(source) || IsEmpty(target)) return FALSE;
   if (!IsAbsolute(source) || !IsAbsolute(target)) return FALSE;
-  if (SyncPaths(source, target, mode, kTimesEqual)) return TRUE;
   // Unlike the other synchronising operations, a target already up to date is success:
   // the install callers ask whether the file is in place, not whether it was copied.
-  return mode != kCopyWhenMissing && LookAtFile(source, nullptr) == ReadAnswer::kValue &&
-                 LookAtFile(target, nullptr) == ReadAnswer::kValue && CompareFileTimes(source, target, kTimesEqual)
-             ? TRUE
-             : FALSE;
+  const SyncOutcome outcome = SyncPathsOutcome(source, target, mode, kTimesEqual);
+  return outcome == SyncOutcome::kCopied || outcome == SyncOutcome::kInPlace ? TRUE : FALSE;
 }

@@ -32,30 +32,57 @@ HANDLE OpenForTimes(const WCHAR* path) {
 
 }  // namespace
 
-BOOL CompareFileTimes(const WCHAR* first, const WCHAR* second, DWORD timeMode) {
-  if (!first || !second) return FALSE;
+ReadAnswer CompareFileTimesChecked(const WCHAR* first, const WCHAR* second, DWORD timeMode, bool* meets) {
+  if (meets) *meets = false;
+  if (!first || !second) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ReadAnswer::kFailed;
+  }
+  // An open that failed for a name that is not there is "not there"; any other failure
+  // (a file held past the retries, a failed allocation) is the compare's own failure.
+  const auto openFailed = []() {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ReadAnswer::kNotThere;
+    if (error == ERROR_SUCCESS) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return ReadAnswer::kFailed;
+  };
   HANDLE a = OpenForTimes(first);
-  if (a == INVALID_HANDLE_VALUE) return FALSE;
+  if (a == INVALID_HANDLE_VALUE) return openFailed();
   HANDLE b = OpenForTimes(second);
   if (b == INVALID_HANDLE_VALUE) {
+    const ReadAnswer answer = openFailed();
+    const DWORD error = GetLastError();
     CloseHandle(a);
-    return FALSE;
+    SetLastError(error);
+    return answer;
   }
-  BOOL answer = FALSE;
+  ReadAnswer answer = ReadAnswer::kFailed;
   BY_HANDLE_FILE_INFORMATION infoA, infoB;
   if (GetFileInformationByHandle(a, &infoA) && GetFileInformationByHandle(b, &infoB)) {
+    answer = ReadAnswer::kValue;
     const FILETIME& ta = infoA.ftLastWriteTime;
     const FILETIME& tb = infoB.ftLastWriteTime;
+    bool met = false;
     if (timeMode == kTimesEqual) {
-      answer = ta.dwHighDateTime == tb.dwHighDateTime && ta.dwLowDateTime == tb.dwLowDateTime;
+      met = ta.dwHighDateTime == tb.dwHighDateTime && ta.dwLowDateTime == tb.dwLowDateTime;
     } else if (timeMode == kFirstNotLater) {
-      answer = ta.dwHighDateTime < tb.dwHighDateTime ||
-               (ta.dwHighDateTime == tb.dwHighDateTime && ta.dwLowDateTime <= tb.dwLowDateTime);
+      met = ta.dwHighDateTime < tb.dwHighDateTime ||
+            (ta.dwHighDateTime == tb.dwHighDateTime && ta.dwLowDateTime <= tb.dwLowDateTime);
     }
+    if (meets) *meets = met;
+  } else if (GetLastError() == ERROR_SUCCESS) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   }
+  const DWORD error = GetLastError();
   CloseHandle(a);
   CloseHandle(b);
+  SetLastError(error);
   return answer;
+}
+
+BOOL CompareFileTimes(const WCHAR* first, const WCHAR* second, DWORD timeMode) {
+  bool meets = false;
+  return CompareFileTimesChecked(first, second, timeMode, &meets) == ReadAnswer::kValue && meets ? TRUE : FALSE;
 }
 
 void SetFileRetryWait(RetryWaitFn wait) { g_retryWait.store(wait ? wait : &DefaultWait); }

@@ -2,6 +2,7 @@
 // another process holds the file.
 #pragma once
 
+#include "base/read_answer.h"
 #include "win/files.h"
 #include "win/types.h"
 
@@ -11,7 +12,13 @@ constexpr DWORD kFirstNotLater = 1;    // the first's time is earlier than or eq
 
 // 1 when both files open and their last-write times meet the time mode. A file held by
 // another process is retried every 100 ms, at most 1000 times.
+// A file that cannot be looked at answers 0 as "not met": CompareFileTimesChecked tells that
+// apart where the answer decides a write.
 BOOL CompareFileTimes(const WCHAR* first, const WCHAR* second, DWORD timeMode);
+// The same compare told apart: kValue with *meets set; kNotThere when either file (or a folder
+// on its path) is not there; kFailed when a file could not be opened or read (held past the
+// retries, a failed allocation), its error the last error.
+ReadAnswer CompareFileTimesChecked(const WCHAR* first, const WCHAR* second, DWORD timeMode, bool* meets);
 
 // The wait between two tries of a sharing-violation retry (Sleep by default; tests put
 // their own in so that they don't wait). Null restores the default.

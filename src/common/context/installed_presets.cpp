@@ -282,7 +282,12 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
           if (look == ReadAnswer::kValue && !ImportSettingFile(copy, source, SFT_PRESET, context)) return -1;
         }
       } else {
-        if (!SyncFile(file, driverName, 2, context) && (flags & RIP_INSTALL)) SyncFile(file, driverName, 2, context);
+        // A refresh that failed (the old file left in place) fails the registration with
+        // its error: the old file is not registered as the package's.
+        SyncOutcome synced = SyncFileChecked(file, driverName, 2, context);
+        if (synced != SyncOutcome::kCopied && synced != SyncOutcome::kInPlace && (flags & RIP_INSTALL))
+          synced = SyncFileChecked(file, driverName, 2, context);
+        if (synced == SyncOutcome::kFailed) return -1;
         files.Forget(file);
         const ReadAnswer look = LookAtFile(file, nullptr);
         if (look == ReadAnswer::kFailed) return -1;
@@ -410,7 +415,13 @@ int InstallDefaultPresets(DriverContext* context, DWORD flags) {
           // A preset whose file's look failed is not judged (nor dropped): the refresh fails.
           const ReadAnswer look = LookAtFile(entry.filePath, nullptr);
           if (look == ReadAnswer::kFailed) return -1;
-          if (look == ReadAnswer::kValue) keep = IsSettingsFileAcceptable(entry.filePath, context);
+          if (look == ReadAnswer::kValue) {
+            // Nor is one whose file could not be read: it is neither dropped nor kept as
+            // judged, and the refresh fails with the read's error.
+            const int acceptable = IsSettingsFileAcceptable(entry.filePath, context);
+            if (acceptable < 0) return -1;
+            keep = acceptable == 1;
+          }
         }
         if (keep) {
           kept.push_back(entry);

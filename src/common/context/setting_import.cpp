@@ -1,5 +1,6 @@
 #include "context/setting_import.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,21 +91,30 @@ int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, Dri
   return result;
 }
 
-BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context) {
-  if (!context || !context->work || !context->settings || !file) return FALSE;
+int IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context) {
+  if (!context || !context->work || !context->settings || !file) return 0;
   const DWORD size = GetSettingsBufferSize();
   auto* saved = static_cast<BYTE*>(AllocMem(size));
-  if (!saved) return FALSE;
+  if (!saved) return 0;
   std::memcpy(saved, context->settings, size);
+  // A load that stops before it looks at the file leaves this status: it read nothing.
+  SetSettingsFileStatus(context, SFS_UNREADABLE);
+  SetLastError(ERROR_SUCCESS);
   LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
-  BOOL acceptable = TRUE;
-  if (!(GetSettingsFileStatus(context) & 1)) {
+  const std::int32_t status = GetSettingsFileStatus(context);
+  const DWORD loadError = GetLastError();
+  int acceptable = 1;
+  if (status == SFS_UNREADABLE) {
+    // A file that could not be read is neither acceptable nor not: the settings are not its.
+    acceptable = -1;
+  } else if (!(status & 1)) {
     const FieldControlRow* entry = FindFieldPageControlEntry(fid::kdmPresetNo);
     SettingField* field = entry ? FindFieldById(context, entry->fieldId) : nullptr;
     const ImageRef option = field ? FindOptionByItemId(field->itemId, context) : ImageRef{};
-    if (option && FindActiveAlert(option, context) != 0) acceptable = FALSE;
+    if (option && FindActiveAlert(option, context) != 0) acceptable = 0;
   }
   std::memcpy(context->settings, saved, size);
   FreeMem(saved);
+  if (acceptable < 0) SetLastError(loadError ? loadError : ERROR_READ_FAULT);
   return acceptable;
 }

@@ -11,7 +11,8 @@
 // save's result.
 int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* context);
 
-// Loads the file's preset fields quietly; acceptable when its header did not match (it
+// Loads the file's preset fields quietly; 1 (acceptable) when its header did not match (it
 // then loaded nothing) or no alert of the preset control's option is active with the
-// loaded settings. The settings buffer is put back.
-BOOL IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context);
+// loaded settings, 0 when one is; -1 when the file could not be read, with the read's error
+// (nothing is judged). The settings buffer is put back.
+int IsSettingsFileAcceptable(const WCHAR* file, DriverContext* context);

@@ -9,6 +9,7 @@
 #include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
@@ -393,9 +394,22 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
 
     result = TransferSettingsSection(printer, path, flags | SFT_LOAD, context) ? 1 : 0;
     const std::int32_t status = GetSettingsFileStatus(context);
+    // The extended settings (the authentication modes it writes to printer data among them)
+    // come only from a file that was read and matched: an unreadable file, one of another
+    // printer or one that breaks a lock brings in nothing.
     BOOL extended = TRUE;
-    if (status != SFS_LOCKED_VALUE_DIFFERS)
+    if (status == SFS_OK) {
       extended = TransferExtendedSettings(path, flags | SFT_LOAD, context, kExtendedFirst, kExtendedLast);
+    } else if (status == SFS_HEADER_MISMATCH && result == 1 && (flags | SFT_LOAD) == SFT_LOAD) {
+      // No header is found in a file that is not there: a load of the extended settings
+      // brought in nothing from it and fails (a look that failed, with its error), as when
+      // their read found nothing.
+      const ReadAnswer look = LookAtFile(path, nullptr);
+      if (look != ReadAnswer::kValue) {
+        extended = FALSE;
+        if (look == ReadAnswer::kNotThere) SetLastError(ERROR_FILE_NOT_FOUND);
+      }
+    }
     if (result == 1) {
       if (!extended) {
         result = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "allocation_faults.h"
 #include "base/ini_files.h"
@@ -46,6 +47,40 @@ TEST_F(InstallFilesTest, AListedFileThatCannotBePlacedFailsWithItsOwnError) {
   listing("C:\\placed\\extra.dat");
   EXPECT_EQ(InstallPackageFiles(context, 0), 1);
   EXPECT_EQ(root_.ReadFile(u"C:\\placed\\extra.dat"), "extra");
+  ReleaseContext(context, CTXR_DESTROY);
+}
+
+// A listed file whose refresh from the driver folder fails (the driver's copy held by
+// another process) fails the install with the copy's error: the old file left in its place
+// is not taken for the package's.
+TEST_F(InstallFilesTest, AListedFileWhoseRefreshFailsFailsTheInstall) {
+  HANDLE printer = Install(u"Refresh Printer");
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  const std::u16string language = GetLanguageSectionName(context);
+  root_.WriteFile(u"C:\\drv\\extra.dat", "new");
+  root_.WriteFile(u"C:\\placed\\extra.dat", "old");
+  root_.WriteFile(u"C:\\drv\\Dorvale2.ini",
+                  "[" + U8(language) + "]\r\nNumInstallfiles=1\r\nInstallfiles1=C:\\placed\\extra.dat\r\n");
+  for (const auto& [path, time] : {std::pair{u"C:\\drv\\extra.dat", 2u}, std::pair{u"C:\\placed\\extra.dat", 1u}}) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME stamp{0, 0x01D00000u + time};
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
+    CloseHandle(file);
+  }
+  HANDLE held = CreateFileW(u"C:\\drv\\extra.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  const int answer = InstallListedFiles(u"C:\\drv\\Dorvale2.ini", language.c_str(), context);
+  const DWORD error = GetLastError();
+  CloseHandle(held);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(root_.ReadFile(u"C:\\placed\\extra.dat"), "old");
+  // Let go of, the driver's copy replaces the old file.
+  EXPECT_EQ(InstallListedFiles(u"C:\\drv\\Dorvale2.ini", language.c_str(), context), 1);
+  EXPECT_EQ(root_.ReadFile(u"C:\\placed\\extra.dat"), "new");
   ReleaseContext(context, CTXR_DESTROY);
 }
 

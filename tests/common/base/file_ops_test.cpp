@@ -233,6 +233,63 @@ TEST_F(FileOps, SyncFileBetweenDirsCopiesOnlyANewerSource) {
   EXPECT_EQ(root_.ReadFile(u"C:\\two\\x.ini"), "source");
 }
 
+HANDLE OpenThatFails(const WCHAR*) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return INVALID_HANDLE_VALUE;
+}
+
+// A refresh whose compare cannot look, or whose copy fails once the compare said the times
+// differ: the operation fails with the failing call's error and the old target stays, bytes
+// and attributes, with nothing left beside it.
+TEST_F(FileOps, ARefreshThatFailsLeavesTheTargetAsItWas) {
+  struct Case {
+    const char* what;
+    bool compareFails;  // else the copy fails: the source is held by another process
+    bool betweenDirs;   // else CopyFileIfDifferent
+    DWORD error;
+  } cases[] = {
+      {"compare, between dirs", true, true, ERROR_NOT_ENOUGH_MEMORY},
+      {"compare, if different", true, false, ERROR_NOT_ENOUGH_MEMORY},
+      {"copy, between dirs", false, true, ERROR_SHARING_VIOLATION},
+      {"copy, if different", false, false, ERROR_SHARING_VIOLATION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileAttributesW(u"C:\\two\\x.ini", FILE_ATTRIBUTE_NORMAL);
+    Write(u"C:\\one\\x.ini", "source");
+    Write(u"C:\\two\\x.ini", "target");
+    SetTime(u"C:\\one\\x.ini", 0x01D00002);
+    SetTime(u"C:\\two\\x.ini", 0x01D00001);
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\two\\x.ini", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.compareFails) {
+      SetFileTimesOpen(&OpenThatFails);
+    } else {
+      held = CreateFileW(u"C:\\one\\x.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    SetLastError(ERROR_SUCCESS);
+    const BOOL answer = c.betweenDirs ? SyncFileBetweenDirs(u"x.ini", u"C:\\one\\", u"C:\\two\\", 2)
+                                      : CopyFileIfDifferent(u"C:\\two\\x.ini", u"C:\\one\\x.ini", 2);
+    const DWORD error = GetLastError();
+    SetFileTimesOpen(nullptr);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(root_.ReadFile(u"C:\\two\\x.ini"), "target");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\two\\x.ini"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(u"C:\\two\\*.tmp", &found);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a staged copy was left behind";
+    if (find != INVALID_HANDLE_VALUE) FindClose(find);
+  }
+  // The same refresh with nothing failing replaces the read-only target whole.
+  ASSERT_TRUE(SyncFileBetweenDirs(u"x.ini", u"C:\\one\\", u"C:\\two\\", 2));
+  EXPECT_EQ(root_.ReadFile(u"C:\\two\\x.ini"), "source");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\two\\x.ini"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+}
+
 TEST_F(FileOps, SyncWithDriverFileBringsTheSystemCopyInLine) {
   Write(u"C:\\drv\\Brevick.dll", "driver copy");
   DRIVER_INFO_3W info{};

@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_faults.h"
 #include "base/printer_data_read.h"
+#include "base/file_sync.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "context/installed_presets.h"
@@ -397,6 +399,42 @@ TEST_F(SettingImport, CopyingShippedPresetsMakesMissingUserCopies) {
   ASSERT_EQ(GetPresetCount(ctx_), 1);
   ApplyPresetByIndex(ctx_, 0);
   EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+}
+
+// The copy step with the driver folder's newer file held by another process: the shipped
+// file's refresh fails, and the registration fails with the copy's error rather than take
+// the old file for the package's.
+TEST_F(SettingImport, ACopyStepWhoseRefreshFailsFailsTheRegistration) {
+  Start();
+  const std::u16string install = u"C:\\Users\\me\\copies.ini";
+  const std::u16string shipped = settingsDir_ + u"\\standard.ksd";
+  WCHAR driverFiles[MAX_PATH] = {};
+  GetDriverFileDirectory(driverFiles, ctx_);
+  ASSERT_NE(driverFiles[0], 0);
+  const std::u16string driverCopy = std::u16string(driverFiles) + u"standard.ksd";
+  Put(install, u"P", u"NumDeficonfiles", u"1");
+  Put(install, u"P", u"Deficonfiles1", shipped.c_str());
+  Put(shipped, language_, u"setname", u"Old");
+  Put(driverCopy, language_, u"setname", u"New");
+  for (const auto& [path, time] : {std::pair{&driverCopy, 2u}, std::pair{&shipped, 1u}}) {
+    HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME stamp{0, 0x01D00000u + time};
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
+    CloseHandle(file);
+  }
+  HANDLE held = CreateFileW(driverCopy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  const int answer = RegisterInstalledPresets(install.c_str(), u"P", RIP_COPY, ctx_, 0, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(held);
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Get(shipped, language_, u"setname"), u"Old");
+  // Let go of, the driver folder's file replaces the old one.
+  EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", RIP_COPY, ctx_, 0, nullptr), 1);
+  EXPECT_EQ(Get(shipped, language_, u"setname"), u"New");
 }
 
 TEST_F(SettingImport, NoMoreThanSixteenPresetsAreRegistered) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
+#include "win/spool.h"
 
 namespace kovatest {
 namespace settings_load_save_test {
@@ -229,6 +231,70 @@ TEST_F(SettingsLoadSave, ALoadThatCannotStoreWhatItBringsInFailsAndSaysSo) {
     for (const Case& c : cases) c.set(false);
   }
   plat::ui::ClearMessageBoxes();
+}
+
+// Where the profile reads of the file stand among a load's allocations.
+std::vector<long> g_readsAt;
+void NoteReadOfTheFile(const char* step) {
+  if (std::string(step) == "ini read mine.kst") g_readsAt.push_back(AllocationsCountedSoFar());
+}
+
+// A load of another machine's file, or of a file that turned out unreadable after its first
+// key was read, brings in no authentication mode: neither the field nor the printer's data
+// takes the file's.
+TEST_F(SettingsLoadSave, ALoadThatFailedBringsInNoAuthenticationMode) {
+  const WORD id = fid::kdmPrnFuncAuthenticationMode;
+  SettingField* field = FindFieldById(ctx_, id);
+  ASSERT_NE(field, nullptr);
+  // The printer's data under the field's own key (the sample's field has none: its value is
+  // then what tells).
+  const auto stored = [&] {
+    if (!field->key) return std::string();
+    BYTE value[16] = {};
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer_, const_cast<LPWSTR>(field->key), &type, value, sizeof value, &needed);
+    return std::to_string(rc) + ":" + std::string(reinterpret_cast<const char*>(value), needed);
+  };
+  const std::u16string model = GetModelName(ctx_);
+  SetRaw(id, 1);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  {
+    SCOPED_TRACE("another machine's file");
+    ASSERT_TRUE(WritePrivateProfileStringW(model.c_str(), u"KstMachine", u"1", kFile));
+    SetRaw(id, 0);
+    const std::string before = stored();
+    EXPECT_EQ(LoadSettingsFile(printer_, kFile, 0, ctx_), 1);
+    EXPECT_EQ(GetSettingsFileStatus(ctx_), SFS_HEADER_MISMATCH);
+    EXPECT_EQ(Raw(id), 0u);
+    EXPECT_EQ(stored(), before);
+  }
+  SetRaw(id, 1);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  // Each allocation of the load between its first read of the file and its next one failing
+  // in turn: a load whose file turned out unreadable there brings in nothing.
+  g_readsAt.clear();
+  SetRaw(id, 0);
+  {
+    FailAllocation count(0);
+    plat::WatchTestSteps(&NoteReadOfTheFile);
+    LoadSettingsFile(printer_, kFile, 0, ctx_);
+    plat::WatchTestSteps(nullptr);
+  }
+  ASSERT_EQ(GetSettingsFileStatus(ctx_), SFS_OK);
+  ASSERT_EQ(Raw(id), 1u);  // the sound load brings it in
+  ASSERT_GE(g_readsAt.size(), 2u);
+  int unreadable = 0;
+  for (long k = g_readsAt[0] + 1; k <= g_readsAt[1]; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    SetRaw(id, 0);
+    const std::string before = stored();
+    CallWithAllocationFailing(k, [&] { return LoadSettingsFile(printer_, kFile, 0, ctx_); }, -1);
+    if (GetSettingsFileStatus(ctx_) != SFS_UNREADABLE) continue;
+    ++unreadable;
+    EXPECT_EQ(Raw(id), 0u);
+    EXPECT_EQ(stored(), before);
+  }
+  EXPECT_GT(unreadable, 0);
 }
 
 TEST_F(SettingsLoadSave, OldSystemKindForcesTheColourMatchingDefaults) {

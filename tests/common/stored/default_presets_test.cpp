@@ -22,6 +22,7 @@
 #include "stored/preset_list.h"
 #include "stored/default_kst.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/loader.h"
 #include "win/msgbox.h"
 #include "win/kernel.h"
@@ -207,6 +208,26 @@ TEST_F(DefaultPresets, APresetWhoseShippedFileCannotBeReadIsNotDropped) {
     EXPECT_EQ(root_.ReadFile(ini_), before);
     EXPECT_EQ(Warnings10017(), 0);
   }
+}
+
+// A listed preset of the person's whose file could not be read is neither dropped nor kept
+// as judged: the refresh asks nothing and fails with the read's error, the list as it was.
+TEST_F(DefaultPresets, APresetWhoseOwnFileCannotBeReadFailsTheRefresh) {
+  const std::u16string mine = u"C:\\Users\\me\\mine.kst";
+  Put(mine, section_, u"KstVersion", u"1");
+  ASSERT_TRUE(AppendPreset(ctx_, mine.c_str(), u"mine", u""));
+  const std::string before = root_.ReadFile(ini_);
+  // Held by another process that shares no reading: there, but it cannot be read.
+  HANDLE held = CreateFileW(mine.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  const int answer = InstallDefaultPresets(ctx_, IDP_ASK);
+  const DWORD error = GetLastError();
+  CloseHandle(held);
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(root_.ReadFile(ini_), before);
+  EXPECT_EQ(Warnings10017(), 0);
 }
 
 // The printer's package name that cannot be read, or a package that cannot be looked at (a
