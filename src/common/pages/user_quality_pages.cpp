@@ -6,6 +6,7 @@
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/display_text.h"
@@ -37,6 +38,7 @@
 #include "stored/quality_list.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -225,6 +227,21 @@ void ApplyEntry(DriverContext* context, DWORD value) {
   if (key[0]) ApplyQualityByKey(context, key);
 }
 
+// The entry into the settings before its dialog edits it (an item without a key applies
+// nothing). False, with a box saying why and the settings as they were, when the list could
+// not be read: the dialog would show, and save into the entry, other values and another name.
+bool ApplyEntryOrSay(DriverContext* context, PageRecord* page, DWORD value) {
+  WCHAR key[kListKeyChars + 8];
+  EntryKey(context, value, key);
+  if (!key[0]) return true;
+  SetLastError(ERROR_SUCCESS);
+  if (ApplyQualityByKey(context, key)) return true;
+  const DWORD error = GetLastError();
+  ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_READ_FAULT, page->window,
+                      GetUserIniPath(context));
+  return false;
+}
+
 void DrawEntry(DriverContext* context, PageRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
   HDC dc = item->hDC;
   const bool focus = (item->itemAction & ODA_FOCUS) || (item->itemState & ODS_FOCUS);
@@ -308,8 +325,7 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       HWND list = PageChild(page, kUserQualityList);
       const DWORD value = SelectedEntryValue(list);
-      if (!value) return 1;
-      ApplyEntry(context, value);
+      if (!value || !ApplyEntryOrSay(context, page, value)) return 1;
       context->work->sheet.sheetResult = 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (context->work->sheet.sheetResult != 1) return 1;
@@ -318,7 +334,11 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       if (type >= kFirstSetTypeOption && type < kFirstSetTypeOption + kEntries) {
         if (ControlRecord* entries = FindControlById(context, page, kUserQualityList))
           if (SettingField* field = GetControlField(context, entries)) SetFieldValue(context, field, type - 6002);
-        SaveQualityEntry(context, static_cast<int>(type - kFirstSetTypeOption));
+        // An entry that could not be stored is said; its file and name are as they were.
+        if (!SaveQualityEntry(context, static_cast<int>(type - kFirstSetTypeOption))) {
+          const DWORD error = GetLastError();
+          ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, page->window);
+        }
       }
       if (list) InvalidateRect(list, nullptr, TRUE);
       return 1;
