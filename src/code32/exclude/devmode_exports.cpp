@@ -356,8 +356,11 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
       ApplyDerivedFields(handle->settings, handle, 3);
     }
     ReconcileApiDevmode(handle, nullptr);
-    if (Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160)
-      SaveQualityEntry(handle, kQualityEntryOfApi);
+    // The quality entry the settings API keeps for itself takes the current settings; one that
+    // could not be stored fails the call with the save's error, and no device-mode is handed out.
+    if (Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160 &&
+        !SaveQualityEntry(handle, kQualityEntryOfApi))
+      refreshed = false;
     if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else {
     SetApiError(handle, API_UNKNOWN_MODE);
