@@ -49,8 +49,8 @@
 #include "win/files.h"
 #include "win/loader.h"
 #include "win/paint.h"
-#include "win/prsht.h"
 #include "win/profile.h"
+#include "win/prsht.h"
 #include "win/resources.h"
 #include "win/window.h"
 
@@ -371,25 +371,28 @@ TEST_F(UserQualityPages, RefusedChangeFocusesTheNameEdit) {
   }
 }
 
-
-// The entry button applies the selected entry, opens the entry's dialog and, after its OK,
-// saves the settings and the name into the entry the dialog chose. An entry that cannot be read (the
-// per-printer INI held by another program at the click) opens no dialog, whose OK would store
-// other values and another name into it: a box says why. A save that fails (the entry's file
-// read-only by the dialog's OK) is said; the entry's file and the INI are as they were.
+// The entry button applies the selected entry, opens the entry's dialog (the model's button
+// opens it) and, after its OK, saves the settings and the name into the entry the dialog
+// chose. An entry that cannot be read (the per-printer INI held by another program at the
+// click) opens no dialog, whose OK would store other values and another name into it: a box
+// says why. A save that fails (the entry's file read-only by the dialog's OK) is said; the
+// entry's file and the INI are as they were.
 TEST_F(UserQualityPages, TheEntryButtonSaysAnEntryItCannotReadOrStore) {
   const ControlNameEntry* name = FindNameEntryByKey(979);
   ASSERT_NE(name, nullptr);
   const std::string option = name->name;
-  UseModel("*FileVersion: 9.02\r\n*OpenUI *" + option + ": Identity\r\n*CloseUI\r\n"
+  UseModel("*FileVersion: 9.02\r\n*OpenUI *" + option +
+           ": Identity\r\n*CloseUI\r\n"
            "*Action 1=Show: {{KPD_IDD_DIALOG_USER_PQC 0}}\r\n*Transact 1=Open: {{NULL Show}}\r\n"
-           "*Exclusive: {{" + option + " NULL NULL NULL NULL Open NULL NULL}}\r\n");
+           "*Exclusive: {{" +
+           option + " NULL NULL NULL NULL Open NULL NULL}}\r\n");
   if (HasFatalFailure()) return;
   PageRecord* page = Open(kQualityPage);
   ASSERT_NE(page, nullptr);
   HWND list = EntryList(page, 2);
   ControlRecord* button = FindControlById(ctx_, page, kUserQualityEntryButton);
   ASSERT_NE(button, nullptr);
+  // Bound to the model's option, as the page's binding does.
   button->option = OptionRecordAddress(GetOptionNode(ctx_, button->itemId));
   ASSERT_TRUE(ControlOption(ctx_, button));
   const std::u16string file = u"C:\\_kova\\q0.kst";
@@ -412,7 +415,7 @@ TEST_F(UserQualityPages, TheEntryButtonSaysAnEntryItCannotReadOrStore) {
     std::u16string shownName;
     // A dialog opened on an entry that was not read would find no step and stall.
     const int stalled = plat::ui::StalledLoops();
-    if (fails != kTheRead) plat::ui::QueueStep([&] {
+    const auto ok = [&] {
       opened = true;
       WCHAR shown[64] = {};
       GetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), shown, 64);
@@ -422,7 +425,8 @@ TEST_F(UserQualityPages, TheEntryButtonSaysAnEntryItCannotReadOrStore) {
       Set(fid::wdmUserSetType, 6137);
       HWND dialog = plat::ui::ActiveModal();
       if (!plat::ui::PressSheetButton(dialog, PSBTN_OK)) plat::ui::ClickId(dialog, IDOK);
-    });
+    };
+    if (fails != kTheRead) plat::ui::QueueStep(ok);
     EXPECT_EQ(Send(page, button, WM_COMMAND, MAKEWPARAM(kUserQualityEntryButton, BN_CLICKED)), 1);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     ClearFollowUpGuard(ctx_, 0, 0, nullptr, 1);
