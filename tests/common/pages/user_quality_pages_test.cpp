@@ -371,6 +371,51 @@ TEST_F(UserQualityPages, RefusedChangeFocusesTheNameEdit) {
   }
 }
 
+// Choosing an entry in the list, or switching the user quality on, takes the selected entry
+// into the settings. An entry that cannot be read (the per-printer INI held by another
+// program that shares it with no one) is not taken: a box says why, the settings are as they
+// were, the list shows the entry that is still the current one and the user quality stays off.
+TEST_F(UserQualityPages, AnEntryThatCannotBeReadIsNotTaken) {
+  PageRecord* page = Open(kQualityPage);
+  ASSERT_NE(page, nullptr);
+  HWND list = EntryList(page, 4);
+  ControlRecord* check = FindControlById(ctx_, page, kUseUserQualityCheck);
+  ASSERT_NE(check, nullptr);
+  check->window = Child(u"Button", kUseUserQualityCheck, BS_AUTOCHECKBOX);
+  root_.WriteFile(u"C:\\_kova\\q2.kst", "");
+  Key(section_, u"QualityList2", u"C:\\_kova\\q2.kst");
+  Key(section_, u"QualityList2Name", u"Fine lines");
+  Set(fid::kdmUseUserMacro, 0);
+  Set(fid::kdmUserPrintMacro, 32);
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + FieldContext::kBufferSize);
+  for (const bool byCheck : {false, true}) {
+    SCOPED_TRACE(byCheck ? "the check" : "the list");
+    SendMessageW(list, LB_SETCURSEL, byCheck ? 2 : 0, 0);
+    SendMessageW(check->window, BM_SETCHECK, BST_UNCHECKED, 0);
+    plat::ui::ClearMessageBoxes();
+    HANDLE held = CreateFileW(ini_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    if (byCheck) {
+      SendMessageW(check->window, BM_SETCHECK, BST_CHECKED, 0);
+      EXPECT_EQ(Send(page, check, WM_COMMAND, MAKEWPARAM(kUseUserQualityCheck, BN_CLICKED)), 1);
+    } else {
+      SendMessageW(list, LB_SETCURSEL, 2, 0);
+      EXPECT_EQ(Send(page, FindControlById(ctx_, page, kUserQualityList), WM_COMMAND,
+                     MAKEWPARAM(kUserQualityList, LBN_SELCHANGE)),
+                1);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    EXPECT_EQ(std::memcmp(before.data(), ctx_->settings, before.size()), 0);
+    if (byCheck) {
+      EXPECT_EQ(SendMessageW(check->window, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    } else {
+      EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+    }
+  }
+  plat::ui::ClearMessageBoxes();
+}
+
 // The entry button applies the selected entry, opens the entry's dialog (the model's button
 // opens it) and, after its OK, saves the settings and the name into the entry the dialog
 // chose. An entry that cannot be read (the per-printer INI held by another program at the
