@@ -364,10 +364,13 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
       Put(handle, fid::kdmDstResolutionBoth, 3);
       ApplyDerivedFields(handle->settings, handle, 3);
     }
-    // Settings whose merge failed are neither stored into the quality entry nor answered.
+    // Settings whose merge failed are neither stored into the quality entry nor answered. The
+    // quality entry the settings API keeps for itself takes the current settings; one that
+    // could not be stored fails the call with the save's error, and no device-mode is handed out.
     refreshed = ReconcileApiDevmode(handle, nullptr) && refreshed;
-    if (refreshed && Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160)
-      SaveQualityEntry(handle, kQualityEntryOfApi);
+    if (refreshed && Raw(handle, fid::kdmUseUserMacro) == 1 && Raw(handle, fid::kdmUserPrintMacro) == 160 &&
+        !SaveQualityEntry(handle, kQualityEntryOfApi))
+      refreshed = false;
     if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else {
     SetApiError(handle, API_UNKNOWN_MODE);

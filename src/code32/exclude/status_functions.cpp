@@ -355,7 +355,9 @@ std::int32_t SetUserMacro(DriverContext* context, const void* record) {
   const DWORD macro = At(record, 12);
   if (!Acceptable(context, fid::kdmUserPrintMacro, macro)) return -1;
   if (macro == kSafeUserMacro) {
-    SaveQualityEntry(context, static_cast<int>(kApiQualityEntry));
+    // The API's own entry takes the current settings; one that could not be stored refuses the
+    // change (the settings go back) with the save's error.
+    if (!SaveQualityEntry(context, static_cast<int>(kApiQualityEntry))) return SetApiError(context, API_INTERNAL), -1;
   } else {
     if (!IsFieldOptionOffered(context, fid::kdmUserPrintMacro)) return -1;
     ApplyUserMacroEntry(context, macro);

@@ -183,14 +183,17 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
   if (SaveStamp(context, sel) != 1) {
     const DWORD error = GetLastError();
-    const int count = GetStampCount(context);
+    ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, page->window,
+                        GetUserIniPath(context));
+    // The stamp shown again is one the list still holds, read whole; a list or stamp that
+    // cannot be read again is said too (LoadChosenStamp's box), and nothing is written from it.
+    int count = 0;
+    const bool counted = ReadStampCountOrSay(context, page, &count);
     const int back = before >= 0 && before < count ? before : 0;
-    if (back < count) ApplyStamp(context, back);
+    if (counted && back < count) LoadChosenStamp(context, page, back);
     WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(back));
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     FillStampList(context, combo);
-    ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, page->window,
-                        GetUserIniPath(context));
   }
   Renumber(combo);
   Repaint(page, {kStampEditButton, kCharStampButton, kImageStampButton, kOverlayButton});

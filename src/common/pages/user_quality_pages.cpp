@@ -6,6 +6,7 @@
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/display_text.h"
@@ -37,6 +38,7 @@
 #include "stored/quality_list.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -219,10 +221,33 @@ DWORD SelectedEntryValue(HWND list) {
   return static_cast<DWORD>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
 }
 
-void ApplyEntry(DriverContext* context, DWORD value) {
+// The entry into the settings (an item without a key applies nothing). False, with a box
+// saying why and the settings as they were, when the list could not be read: nothing may take
+// the entry then (its dialog would show, and save into it, other values and another name).
+bool ApplyEntryOrSay(DriverContext* context, PageRecord* page, DWORD value) {
   WCHAR key[kListKeyChars + 8];
   EntryKey(context, value, key);
-  if (key[0]) ApplyQualityByKey(context, key);
+  if (!key[0]) return true;
+  SetLastError(ERROR_SUCCESS);
+  if (ApplyQualityByKey(context, key)) return true;
+  const DWORD error = GetLastError();
+  ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_READ_FAULT, page->window,
+                      GetUserIniPath(context));
+  return false;
+}
+
+// The list selects the entry its field holds (after a choice that was not taken).
+void ShowCurrentEntry(DriverContext* context, ControlRecord* control) {
+  SettingField* field = GetControlField(context, control);
+  if (!field || !control->window) return;
+  const DWORD current = GetFieldValue(context, field);
+  const auto items = static_cast<int>(SendMessageW(control->window, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < items; ++i) {
+    if (static_cast<DWORD>(SendMessageW(control->window, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)) == current) {
+      SendMessageW(control->window, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      return;
+    }
+  }
 }
 
 void DrawEntry(DriverContext* context, PageRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
@@ -267,7 +292,11 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       const DWORD on = SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
       if (on == ReadFieldRawById(context, fid::kdmUseUserMacro)) return 0;
       if (on) {
-        ApplyEntry(context, SelectedEntryValue(PageChild(page, kUserQualityList)));
+        if (!ApplyEntryOrSay(context, page, SelectedEntryValue(PageChild(page, kUserQualityList)))) {
+          // The user quality stays off.
+          SendMessageW(control->window, BM_SETCHECK, BST_UNCHECKED, 0);
+          return 1;
+        }
       } else if (ControlRecord* radio = QualityRadio(context, page)) {
         OpenFollowUpPage(context, page, ControlOption(context, radio), radio->afterChange);
       }
@@ -295,7 +324,10 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
           if (Command(wParam) != id || Notification(wParam) != LBN_SELCHANGE) return 0;
           const DWORD value = SelectedEntryValue(control->window);
           if (!value) return 1;
-          ApplyEntry(context, value);
+          if (!ApplyEntryOrSay(context, page, value)) {
+            ShowCurrentEntry(context, control);
+            return 1;
+          }
           if (SettingField* field = GetControlField(context, control)) SetFieldValue(context, field, value);
           if (!ApplyControlValue(context, page, control, 0, 0))
             OpenFollowUpPage(context, page, ControlOption(context, control), control->afterChange);
@@ -308,8 +340,7 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
       HWND list = PageChild(page, kUserQualityList);
       const DWORD value = SelectedEntryValue(list);
-      if (!value) return 1;
-      ApplyEntry(context, value);
+      if (!value || !ApplyEntryOrSay(context, page, value)) return 1;
       context->work->sheet.sheetResult = 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (context->work->sheet.sheetResult != 1) return 1;
@@ -318,7 +349,11 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       if (type >= kFirstSetTypeOption && type < kFirstSetTypeOption + kEntries) {
         if (ControlRecord* entries = FindControlById(context, page, kUserQualityList))
           if (SettingField* field = GetControlField(context, entries)) SetFieldValue(context, field, type - 6002);
-        SaveQualityEntry(context, static_cast<int>(type - kFirstSetTypeOption));
+        // An entry that could not be stored is said; its file and name are as they were.
+        if (!SaveQualityEntry(context, static_cast<int>(type - kFirstSetTypeOption))) {
+          const DWORD error = GetLastError();
+          ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, page->window);
+        }
       }
       if (list) InvalidateRect(list, nullptr, TRUE);
       return 1;

@@ -20,6 +20,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "win/devmode.h"
+#include "win/errors.h"
 #include "win/files.h"
 #include "win/profile.h"
 
@@ -182,6 +183,55 @@ TEST_F(DevmodeExports, ExtendedModeKeepsTheCallersSortSwitch) {
     ASSERT_EQ(DoGetDevmodeEx(handle_, 8, reinterpret_cast<DEVMODEW*>(out.data()), dm), size);
     EXPECT_EQ(ReadFieldRawById(handle_, fid::kdmFuncSelectSort), c.expected);
     EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmCollate, static_cast<short>(c.expected));
+  }
+}
+
+// With the user macro on the API's own quality entry (160) the current device-mode first
+// stores the settings into that entry. An entry that cannot be stored (its file read-only, or
+// the per-printer INI held by another program that shares it with no one) fails the call with
+// the internal error and the system's own, hands out no device-mode and leaves the entry's
+// file as it was.
+TEST_F(DevmodeExports, TheCurrentDevmodeFailsWhenTheApisQualityEntryCannotBeStored) {
+  const std::u16string ini = GetUserIniPath(handle_);
+  const std::u16string section = GetPrinterSectionName(handle_);
+  const std::u16string file = u"C:\\_kova\\api.kst";
+  root_.WriteFile(file, "[old]\r\nkept=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"QualityList128", file.c_str(), ini.c_str()));
+  const std::string entry = root_.ReadFile(file);
+  const auto size = static_cast<std::int32_t>(GetTotalDevmodeSize());
+  struct Case {
+    const char* what;
+    bool readOnly, held;
+    DWORD error;  // 0: stored
+  } const cases[] = {{"stored", false, false, 0},
+                     {"file read-only", true, false, ERROR_ACCESS_DENIED},
+                     {"INI held", false, true, ERROR_SHARING_VIOLATION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.WriteFile(file, entry);
+    WriteFieldRawById(handle_, fid::kdmUseUserMacro, 1);
+    WriteFieldRawById(handle_, fid::kdmUserPrintMacro, 160);
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    HANDLE held =
+        c.held ? CreateFileW(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) : INVALID_HANDLE_VALUE;
+    std::vector<BYTE> out(size, 0xA5);
+    SetLastError(ERROR_SUCCESS);
+    const std::int32_t answer = DoGetDevmode(handle_, kDevmodeCurrent, reinterpret_cast<DEVMODEW*>(out.data()));
+    const DWORD error = GetLastError();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!c.error) {
+      EXPECT_EQ(answer, size);
+      EXPECT_NE(root_.ReadFile(file), entry);
+      continue;
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(DoGetLastError(handle_), 100);
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(out == std::vector<BYTE>(size, 0xA5)) << "a device-mode handed out";
+    EXPECT_EQ(root_.ReadFile(file), entry);
   }
 }
 

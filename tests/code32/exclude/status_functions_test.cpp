@@ -13,7 +13,9 @@
 #include "status_item_ids.h"
 #include "stored/list_keys.h"
 #include "stored/stamp_list.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/profile.h"
 
 namespace kovatest {
 namespace status_functions_test {
@@ -362,6 +364,63 @@ TEST_F(StatusFunctions, StampNumbersSelectStoredEntries) {
     EXPECT_EQ(DoGetStatus(handle, STI_STAMP, read.data(), 1), 32);
     EXPECT_EQ(Word(read, 4), c.wmId == 256 ? 256 : c.wmId + 1);
     EXPECT_EQ(Word(read, 28), 1u);
+  }
+  DoDisable(handle);
+}
+
+// The user macro switched on for the API's own quality entry (160) stores the settings into
+// that entry's file. An entry that cannot be stored (its file read-only, or the per-printer
+// INI held by another program that shares it with no one) refuses the change: -1 with the
+// internal error and the system's own, the user macro as it was, the entry's file as it was.
+TEST_F(StatusFunctions, TheApisQualityEntryThatCannotBeStoredRefusesTheUserMacro) {
+  DriverContext* handle = EnableEdited(16, {Options(List("USERPRINTMACRO", "USERPRINTMACRO", {32, 160}))});
+  ASSERT_NE(handle, nullptr);
+  const WCHAR* ini = nullptr;
+  const WCHAR* section = nullptr;
+  ASSERT_TRUE(UserListLocation(handle, ini, section));
+  std::u16string folder(ini);
+  folder.resize(folder.rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);  // the per-printer INI's folder
+  const std::u16string file = u"C:\\_kova\\api.kst";
+  root_.WriteFile(file, "[old]\r\nkept=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"QualityList128", file.c_str(), ini));
+  const std::string entry = root_.ReadFile(file);
+  struct Case {
+    const char* what;
+    bool readOnly, held;
+    DWORD error;  // 0: stored
+  } const cases[] = {{"stored", false, false, 0},
+                     {"file read-only", true, false, ERROR_ACCESS_DENIED},
+                     {"INI held", false, true, ERROR_SHARING_VIOLATION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.WriteFile(file, entry);
+    WriteFieldRawById(handle, fid::kdmUseUserMacro, 0);
+    if (c.readOnly) {
+      ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    HANDLE held = c.held ? CreateFileW(ini, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) : INVALID_HANDLE_VALUE;
+    std::vector<BYTE> record = Record(1, 0);
+    const DWORD on = 1, macro = 160;
+    std::memcpy(record.data() + 28, &on, 4);
+    std::memcpy(record.data() + 12, &macro, 4);
+    SetLastError(ERROR_SUCCESS);
+    const std::int32_t answer = DoSetStatus(handle, STI_USER_MACRO, record.data(), nullptr, 0);
+    const DWORD error = GetLastError();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!c.error) {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(ReadFieldRawById(handle, fid::kdmUseUserMacro), 1u);
+      EXPECT_EQ(ReadFieldRawById(handle, fid::kdmUserPrintMacro), 160u);
+      EXPECT_NE(root_.ReadFile(file), entry);
+      continue;
+    }
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(DoGetLastError(handle), 100);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(ReadFieldRawById(handle, fid::kdmUseUserMacro), 0u);
+    EXPECT_EQ(root_.ReadFile(file), entry);
   }
   DoDisable(handle);
 }

@@ -53,7 +53,8 @@ const char kStrings[] =
     "  10029 \"Delete this stamp?\"\n"
     "  10041 \"This stamp cannot be deleted.\"\n"
     "  10063 \"Delete this stamp or overlay?\"\n"
-    "END\n";
+    "END\n"
+    "1022 DIALOGEX 0, 0, 100, 60\nSTYLE WS_POPUP\nBEGIN\nEND\n";
 
 // A created context (its stamp list, snapshot ring and modules are real) with its pages.
 class StampPages : public ContextTest {
@@ -353,6 +354,64 @@ TEST_F(StampPages, AStampReadAgainThatCannotBeReadIsSaid) {
       EXPECT_TRUE(told) << "settings other than the sound click's, and no word";
     }
     EXPECT_GT(said, 0);
+  }
+}
+
+// At the first write of the per-printer INI (g_iniName) in a click, when asked
+// (g_holdAtWrite), another program takes the file and shares it with no one.
+bool g_holdAtWrite = false;
+HANDLE g_holder = INVALID_HANDLE_VALUE;
+std::u16string g_heldIni;
+void HoldAtFirstWrite(const char* step) {
+  if (g_holdAtWrite && g_holder == INVALID_HANDLE_VALUE && std::string(step) == "ini write " + g_iniName)
+    g_holder = CreateFileW(g_heldIni.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// An edited stamp that cannot be stored is said, and the stamp current before the dialog is
+// read again whole: with the per-printer INI read-only from the dialog's OK on, the save's box
+// and stamp 1 again. With the INI taken by another program that shares it with no one at the
+// save's first write, the list cannot be read again either: a second box says so. The INI is
+// as it was.
+TEST_F(StampPages, AStampThatCannotBeStoredIsReadAgainOrSaid) {
+  StoreStamps({1, 1, 1});
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::string host = root_.HostPath(ini);
+  g_iniName = host.substr(host.find_last_of('/') + 1);
+  g_heldIni = ini;
+  const std::string stored = root_.ReadFile(ini);
+  PageRecord* page = Open(kEditPage);
+  HWND combo = Attach(page, kStampCombo, u"ComboBox", CBS_DROPDOWNLIST);
+  Attach(page, kStampEditButton, u"Button", BS_PUSHBUTTON);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "taken at the save" : "read-only");
+    Set(fid::kdmWmID, 1);
+    Set(fid::kdmWmKind, 1);
+    SetControlFieldString(ctx_, kCharStampNameEdit, u"S1");
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    Send(page, kStampCombo, WM_INITDIALOG, 0);
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    plat::ui::ClearMessageBoxes();
+    g_holdAtWrite = held;
+    // The dialog's OK: the stamp's name edited; the INI cannot be written from then on.
+    plat::ui::QueueStep([&] {
+      SetControlFieldString(ctx_, kCharStampNameEdit, u"Edited");
+      if (!held) SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+      EndDialog(plat::ui::ActiveModal(), IDOK);
+    });
+    plat::WatchTestSteps(&HoldAtFirstWrite);
+    Send(page, kStampEditButton, WM_COMMAND, MAKEWPARAM(kStampEditButton, BN_CLICKED));
+    plat::WatchTestSteps(nullptr);
+    EXPECT_EQ(g_holder != INVALID_HANDLE_VALUE, held);
+    if (g_holder != INVALID_HANDLE_VALUE) CloseHandle(g_holder);
+    g_holder = INVALID_HANDLE_VALUE;
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(root_.ReadFile(ini), stored);
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), held ? 2u : 1u);
+    if (held) continue;
+    EXPECT_EQ(Get(fid::kdmWmID), 1u);
+    WCHAR name[16] = {};
+    GetControlFieldString(ctx_, kCharStampNameEdit, name, 16);
+    EXPECT_EQ(std::u16string(name), u"S1");
   }
 }
 

@@ -19,6 +19,7 @@
 #include "context/rule_apply.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
+#include "fields/dictionary_lookup.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/languages.h"
@@ -26,11 +27,15 @@
 #include "model/model_image_build.h"
 #include "model/module_dispatch.h"
 #include "model/module_event_ids.h"
+#include "model/option_lookup.h"
+#include "model/option_walk.h"
 #include "model/page_ids.h"
 #include "model/rule_eval.h"
 #include "model_test_util.h"
 #include "modules/page_messages.h"
 #include "modules/profile_list.h"
+#include "pages/change_handling.h"
+#include "pages/control_kinds.h"
 #include "pages/page_dialog.h"
 #include "pages/user_quality_item.h"
 #include "pages/user_quality_pages.h"
@@ -45,6 +50,7 @@
 #include "win/loader.h"
 #include "win/paint.h"
 #include "win/profile.h"
+#include "win/prsht.h"
 #include "win/resources.h"
 #include "win/window.h"
 
@@ -363,6 +369,126 @@ TEST_F(UserQualityPages, RefusedChangeFocusesTheNameEdit) {
     EXPECT_EQ(GetFocus(), window);
     page->window = nullptr;
   }
+}
+
+// Choosing an entry in the list, or switching the user quality on, takes the selected entry
+// into the settings. An entry that cannot be read (the per-printer INI held by another
+// program that shares it with no one) is not taken: a box says why, the settings are as they
+// were, the list shows the entry that is still the current one and the user quality stays off.
+TEST_F(UserQualityPages, AnEntryThatCannotBeReadIsNotTaken) {
+  PageRecord* page = Open(kQualityPage);
+  ASSERT_NE(page, nullptr);
+  HWND list = EntryList(page, 4);
+  ControlRecord* check = FindControlById(ctx_, page, kUseUserQualityCheck);
+  ASSERT_NE(check, nullptr);
+  check->window = Child(u"Button", kUseUserQualityCheck, BS_AUTOCHECKBOX);
+  root_.WriteFile(u"C:\\_kova\\q2.kst", "");
+  Key(section_, u"QualityList2", u"C:\\_kova\\q2.kst");
+  Key(section_, u"QualityList2Name", u"Fine lines");
+  Set(fid::kdmUseUserMacro, 0);
+  Set(fid::kdmUserPrintMacro, 32);
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + FieldContext::kBufferSize);
+  for (const bool byCheck : {false, true}) {
+    SCOPED_TRACE(byCheck ? "the check" : "the list");
+    SendMessageW(list, LB_SETCURSEL, byCheck ? 2 : 0, 0);
+    SendMessageW(check->window, BM_SETCHECK, BST_UNCHECKED, 0);
+    plat::ui::ClearMessageBoxes();
+    HANDLE held = CreateFileW(ini_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    if (byCheck) {
+      SendMessageW(check->window, BM_SETCHECK, BST_CHECKED, 0);
+      EXPECT_EQ(Send(page, check, WM_COMMAND, MAKEWPARAM(kUseUserQualityCheck, BN_CLICKED)), 1);
+    } else {
+      SendMessageW(list, LB_SETCURSEL, 2, 0);
+      EXPECT_EQ(Send(page, FindControlById(ctx_, page, kUserQualityList), WM_COMMAND,
+                     MAKEWPARAM(kUserQualityList, LBN_SELCHANGE)),
+                1);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    EXPECT_EQ(std::memcmp(before.data(), ctx_->settings, before.size()), 0);
+    if (byCheck) {
+      EXPECT_EQ(SendMessageW(check->window, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    } else {
+      EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+    }
+  }
+  plat::ui::ClearMessageBoxes();
+}
+
+// The entry button applies the selected entry, opens the entry's dialog (the model's button
+// opens it) and, after its OK, saves the settings and the name into the entry the dialog
+// chose. An entry that cannot be read (the per-printer INI held by another program at the
+// click) opens no dialog, whose OK would store other values and another name into it: a box
+// says why. A save that fails (the entry's file read-only by the dialog's OK) is said; the
+// entry's file and the INI are as they were.
+TEST_F(UserQualityPages, TheEntryButtonSaysAnEntryItCannotReadOrStore) {
+  const ControlNameEntry* name = FindNameEntryByKey(979);
+  ASSERT_NE(name, nullptr);
+  const std::string option = name->name;
+  UseModel("*FileVersion: 9.02\r\n*OpenUI *" + option +
+           ": Identity\r\n*CloseUI\r\n"
+           "*Action 1=Show: {{KPD_IDD_DIALOG_USER_PQC 0}}\r\n*Transact 1=Open: {{NULL Show}}\r\n"
+           "*Exclusive: {{" +
+           option + " NULL NULL NULL NULL Open NULL NULL}}\r\n");
+  if (HasFatalFailure()) return;
+  PageRecord* page = Open(kQualityPage);
+  ASSERT_NE(page, nullptr);
+  HWND list = EntryList(page, 2);
+  ControlRecord* button = FindControlById(ctx_, page, kUserQualityEntryButton);
+  ASSERT_NE(button, nullptr);
+  // Bound to the model's option, as the page's binding does.
+  button->option = OptionRecordAddress(GetOptionNode(ctx_, button->itemId));
+  ASSERT_TRUE(ControlOption(ctx_, button));
+  const std::u16string file = u"C:\\_kova\\q0.kst";
+  root_.WriteFile(file, "[old]\r\nkept=1\r\n");
+  Key(section_, u"QualityList0", file);
+  Key(section_, u"QualityList0Name", u"Photo");
+  const std::string ini = root_.ReadFile(ini_), entry = root_.ReadFile(file);
+  enum Fails { kNothing, kTheRead, kTheSave };
+  for (Fails fails : {kNothing, kTheRead, kTheSave}) {
+    SCOPED_TRACE(fails);
+    root_.WriteFile(ini_, ini);
+    root_.WriteFile(file, entry);
+    // The settings hold another entry's values and name; the dialog saves into entry 0.
+    SetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), u"Draft");
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    plat::ui::ClearMessageBoxes();
+    HANDLE held = fails == kTheRead ? CreateFileW(ini_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                    : INVALID_HANDLE_VALUE;
+    bool opened = false;
+    std::u16string shownName;
+    // A dialog opened on an entry that was not read would find no step and stall.
+    const int stalled = plat::ui::StalledLoops();
+    const auto ok = [&] {
+      opened = true;
+      WCHAR shown[64] = {};
+      GetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), shown, 64);
+      shownName = shown;
+      if (fails == kTheSave) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+      SetFieldString(ctx_, FindFieldById(ctx_, fid::wdmUserSetName), u"Edited");
+      Set(fid::wdmUserSetType, 6137);
+      HWND dialog = plat::ui::ActiveModal();
+      if (!plat::ui::PressSheetButton(dialog, PSBTN_OK)) plat::ui::ClickId(dialog, IDOK);
+    };
+    if (fails != kTheRead) plat::ui::QueueStep(ok);
+    EXPECT_EQ(Send(page, button, WM_COMMAND, MAKEWPARAM(kUserQualityEntryButton, BN_CLICKED)), 1);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ClearFollowUpGuard(ctx_, 0, 0, nullptr, 1);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(opened, fails != kTheRead);
+    EXPECT_EQ(plat::ui::StalledLoops(), stalled);
+    if (fails == kNothing) {
+      EXPECT_EQ(shownName, u"Photo");
+      EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+      EXPECT_EQ(Ini(section_, u"QualityList0Name"), u"Edited");
+      continue;
+    }
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    EXPECT_EQ(root_.ReadFile(ini_), ini);
+    EXPECT_EQ(root_.ReadFile(file), entry);
+  }
+  plat::ui::ClearMessageBoxes();
 }
 
 }  // namespace
