@@ -71,7 +71,10 @@ int BidiPrinterDataWritable(DriverContext* context) {
   const ReadAnswer read = ReadBidiPrinterDword(context->hPrinter, kBidiFlagKey, &value);
   if (read == ReadAnswer::kFailed) return -1;
   if (read != ReadAnswer::kValue) return 0;
-  return WriteBidiFlag(context->hPrinter, kBidiFlagKey, value) ? 1 : 0;
+  if (WriteBidiFlag(context->hPrinter, kBidiFlagKey, value)) return 1;
+  // Only a refusal says the printer's data cannot be written; any other failure of the
+  // write-back (memory, a read of its type) is the test's own, answered as such.
+  return GetLastError() == ERROR_ACCESS_DENIED ? 0 : -1;
 }
 
 BOOL CanWriteBidiPrinterData(DriverContext* context) { return BidiPrinterDataWritable(context) == 1 ? TRUE : FALSE; }

@@ -39,7 +39,8 @@ int BidiCacheIniState(DriverContext* context);
 // Deletes the printer's section; 1.
 int ClearBidiCacheIni(DriverContext* context);
 // 1 when the printer data value "BidiFlag" can be read and written back unchanged, 0 when it
-// is not there or cannot be written back, -1 with the read's error when it could not be read.
+// is not there or its write-back is refused (ERROR_ACCESS_DENIED), -1 with the error when it
+// could not be read or its write-back failed otherwise.
 int BidiPrinterDataWritable(DriverContext* context);
 // BidiPrinterDataWritable's 1: a read that failed is no write access either.
 BOOL CanWriteBidiPrinterData(DriverContext* context);

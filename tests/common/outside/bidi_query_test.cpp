@@ -498,6 +498,32 @@ TEST_F(BidiCache, AnAdministratorsQueryGoesToPrinterDataAndClearsTheSection) {
   EXPECT_EQ(IsBidiFlagSet(printer_, ctx_), 1);
 }
 
+// An administrator's query with the platform's allocation k failing, for every k of the
+// query: its answers go to printer data or nowhere, never into the cache (a write access
+// whose test could not read the flag is not taken for none).
+TEST_F(BidiCache, AnAdministratorsQueryNeverSavesTheCacheFromAFailedRead) {
+  Answers(u"Office", {{u"Kind11", u"65536"}});
+  long total = 0;
+  {
+    kovatest::FailPlatformAllocation count(0);
+    ASSERT_EQ(QueryPrinterBidiSilent(ctx_), 1);
+    total = count.Counted();
+  }
+  ASSERT_EQ(CacheKey(u"BidiFlag"), u"<none>");
+  int fired = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    DeleteFileW(cache_.c_str());
+    {
+      kovatest::FailPlatformAllocation failing(k);
+      QueryPrinterBidiSilent(ctx_);
+      fired += failing.Fired() ? 1 : 0;
+    }
+    EXPECT_EQ(CacheKey(u"BidiFlag"), u"<none>");
+  }
+  EXPECT_GT(fired, 0);
+}
+
 TEST_F(BidiCache, AConnectionNeverTouchesTheCache) {
   Answers(u"Office", {{u"Kind11", u"65536"}});
   DriverContext* user = UserContext();
