@@ -92,6 +92,6 @@ int ClearBidiCacheIni(DriverContext* context) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 1;
   const WCHAR* section = Section(context);
-  if (section && section[0]) WriteIniString(section, nullptr, nullptr, path);
+  if (section && section[0] && !WriteIniString(section, nullptr, nullptr, path)) return 0;
   return 1;
 }

@@ -36,7 +36,8 @@ BOOL IsBidiCacheIniSet(DriverContext* context);
 // The same flag told apart from a read that failed: 1 set, 0 not set (or no cache); -1 with
 // the read's error as the last error.
 int BidiCacheIniState(DriverContext* context);
-// Deletes the printer's section; 1.
+// Deletes the printer's section; 1, or 0 with the write's error when it could not be
+// deleted.
 int ClearBidiCacheIni(DriverContext* context);
 // 1 when the printer data value "BidiFlag" can be read and written back unchanged, 0 when it
 // is not there or its write-back is refused (ERROR_ACCESS_DENIED), -1 with the error when it

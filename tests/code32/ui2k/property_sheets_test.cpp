@@ -532,6 +532,45 @@ TEST_F(PropertySheetsTest, ADeviceSheetWhoseTwoWayCacheCannotBeReadDoesNotOpen) 
   EXPECT_EQ(root_.ReadFile(path), before);
 }
 
+// The device sheet's OK clears the two-way cache, whose answers its opening took into the
+// printer's data; a cache that could not be cleared (held shared for reading only) would be moved
+// over what the OK stored at the next context. The OK fails and the cache is left as it was.
+TEST_F(PropertySheetsTest, ADeviceSheetWhoseTwoWayCacheCannotBeClearedFailsItsOk) {
+  HANDLE printer = InstallWith(u"Cache Clear Printer", {DwordValue(u"BidiFlag", 1)});
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(GetBidiCachePath(context, path, MAX_PATH));
+  const std::string section = U8(GetPrinterDisplayName(context));
+  const DWORD original = ReadFieldRawById(context, fid::kdmSourceOptionTypeLCT1);
+  ReleaseContext(context, CTXR_DESTROY);
+  root_.WriteFile(path, "[" + section + "]\r\nBidiExFlag=0\r\n");
+  const std::string before = root_.ReadFile(path);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  plat::ui::QueueStep([&] {
+    HWND sheet = plat::ui::ActiveModal();
+    HWND page = Page();
+    DriverContext* seen = PageContext(page);
+    ASSERT_NE(seen, nullptr);
+    WriteFieldRawById(seen, fid::kdmSourceOptionTypeLCT1, !original);
+    SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    plat::ui::PressSheetButton(sheet, PSBTN_OK);
+  });
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Cache Clear Printer");
+  DWORD result = 0;
+  RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  EXPECT_EQ(result, static_cast<DWORD>(kSheetFailedResult));
+  EXPECT_EQ(plat::ui::PendingSteps(), 0u);
+  EXPECT_EQ(root_.ReadFile(path), before);
+  plat::ui::ClearMessageBoxes();
+}
+
 // The document sheet of a printer with the two-way flag whose acceptance of the reported
 // trays is kept in the two-way cache (not taken yet): its cancel takes the trays and marks
 // them taken in the cache. A two-way state whose read fails (the cache INI held without sharing, from the
