@@ -147,7 +147,11 @@ bool StoreAcceptedDeviceSheet(DriverContext* context) {
   if (!FinishDeviceSheet(context)) return false;
   if (installSection && (!WriteInstallSettingsSection(context) || !SavePrnSection(nullptr, 8, context))) return false;
   if (!RefreshPresetsAfterPackInstall(context, 1)) return false;
-  if (CanWriteBidiPrinterData(context)) ClearBidiCacheIni(context);
+  // The two-way cache, now in the printer's data, goes; one left behind would be moved over
+  // what was just stored. A write access whose test failed, or a cache that could not be
+  // cleared, fails the OK.
+  const int bidiWritable = BidiPrinterDataWritable(context);
+  if (bidiWritable < 0 || (bidiWritable == 1 && !ClearBidiCacheIni(context))) return false;
   TellOfKeptRefresh(context);
   stored.Keep();
   return true;

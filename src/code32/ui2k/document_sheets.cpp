@@ -81,17 +81,24 @@ constexpr DWORD kAdvancedMode = 22;  // DM_ADVANCED | DM_PROMPT | DM_COPY
 constexpr DWORD kDmNoPermission = 0x20;
 constexpr DWORD kDmUserDefault = 0x40;
 
+// The two-way state that decides whether the reported trays are copied and a cancelled
+// sheet stores: failed when one of its reads failed (its error the last error), and then it
+// decides nothing.
 struct TwoWay {
   int extended;
   int flag;
+  bool failed;
+  bool CopiesTrays() const { return !failed && !extended && flag; }
 };
 
 TwoWay TwoWayState(DriverContext* context) {
-  TwoWay s{IsBidiExtended(context), 0};
-  if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 && HasBidiCacheIni(context))
-    s.flag = IsBidiCacheIniSet(context) ? 1 : 0;
-  else
-    s.flag = IsBidiFlagSet(context->hPrinter, context);
+  TwoWay s{IsBidiExtended(context), 0, false};
+  if (s.extended < 0) return {0, 0, true};
+  INT cached = kBidiCacheAbsent;
+  const int inCache =
+      GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 ? BidiCacheKeyState(context, kBidiFlagKey, &cached) : 0;
+  s.flag = inCache == 1 ? (cached != 0 ? 1 : 0) : inCache < 0 ? -1 : BidiFlagState(context->hPrinter);
+  if (s.flag < 0) return {0, 0, true};
   return s;
 }
 
@@ -168,7 +175,13 @@ DriverContext* BuildDocumentContext(const DOCUMENTPROPERTYHEADER* header, EntryF
   if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 && IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
   RefreshBidiSettings(context, nullptr);
   const TwoWay twoWay = TwoWayState(context);
-  if (!twoWay.extended && twoWay.flag) {
+  if (twoWay.failed) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_CACHE);
+    SetLastError(error);
+    return nullptr;
+  }
+  if (twoWay.CopiesTrays()) {
     CopyBidiTrayFeatures(context);
     context->work->sheet.snapshotBuffer = static_cast<BYTE*>(AllocMem(GetSettingsBufferSize()));
     if (!context->work->sheet.snapshotBuffer) {
@@ -242,7 +255,7 @@ bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, b
   EventStoredState stored;
   if (whole && !TakeSheetStores(stored, context, installSection)) return false;
   if (finish && !FinishDocumentSheet(context) && whole) return false;
-  if (markBidi) MarkBidiExtended(context);
+  if (markBidi && !MarkBidiExtended(context) && whole) return false;
   if (installSection && !(WriteInstallSettingsSection(context) && SavePrnSection(nullptr, 8, context)) && whole)
     return false;
   if (whole) stored.Keep();
@@ -305,18 +318,21 @@ bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   PageEngineState& sheet = context->work->sheet;
   const TwoWay twoWay = TwoWayState(context);
   *result = 0;
+  if (twoWay.failed) return false;  // its error is the failing read's
   if (sheet.accepted == 1) {
     const int saveSetup = IsSaveDeviceSetupEnabled(context);
     if (saveSetup < 0) return false;  // its error is the failing read's
     if (!HandItemsToJobControl(context)) return false;
     if (!StoreDocumentSettings(context, (context->work->docPropMode & (DM_UPDATE | DM_COPY)) != 0,
-                               !twoWay.extended && twoWay.flag, saveSetup == 1))
+                               twoWay.CopiesTrays(), saveSetup == 1))
       return false;
     *result = 1;
   } else if (sheet.applied && IsNt5OrLater()) {
-    if (!twoWay.extended && twoWay.flag) MarkBidiExtended(context);
+    // The settings were handed back by the apply: a mark that could not be written leaves the
+    // trays to be offered again, and reports nothing as not stored.
+    if (twoWay.CopiesTrays()) MarkBidiExtended(context);
     *result = 1;
-  } else if (!twoWay.extended && twoWay.flag) {
+  } else if (twoWay.CopiesTrays()) {
     const bool snapshot = sheet.snapshotBuffer != nullptr;
     if (snapshot) {
       std::memcpy(context->settings, sheet.snapshotBuffer, GetSettingsBufferSize());
@@ -491,7 +507,15 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
     case PROPSHEETUI_REASON_INIT: {
       SetLocaleDefaults(context);
       const TwoWay twoWay = TwoWayState(context);
-      if (!twoWay.extended && twoWay.flag) {
+      if (twoWay.failed) {
+        const DWORD error = GetLastError();
+        FreeSnapshotBuffer(context);
+        ReleaseContext(context, CTXR_CACHE);
+        info->UserData = 0;
+        SetLastError(error);
+        return -1;
+      }
+      if (twoWay.CopiesTrays()) {
         CopyBidiTrayFeatures(context);
         if (context->work->sheet.snapshotBuffer)
           std::memcpy(context->work->sheet.snapshotBuffer, context->settings, GetSettingsBufferSize());

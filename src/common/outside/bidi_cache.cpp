@@ -1,7 +1,8 @@
 // The two-way results cache (Fennicb.ini) and the printer-data flags of the two-way answers.
-// Every INI or printer-data failure is silent: a read failure counts as an absent or clear
-// flag, a write failure is ignored, and a path that does not fit leaves the cache out of
-// play.
+// The reads whose answer decides a write or a message tell a read that failed apart
+// (BidiFlagState, BidiCacheKeyState, IsBidiExtended's -1, MarkBidiExtended's FALSE); the
+// older 0/1 answers (IsBidiFlagSet, HasBidiCacheIni, ...) count a failed read as an absent
+// or clear flag. A path that does not fit leaves the cache out of play.
 #include "outside/bidi_cache.h"
 
 #include <cstring>
@@ -41,11 +42,11 @@ bool IsConnection(DriverContext* context) { return GetStateByte(context, fid::KP
 
 const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
 
-void WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
+BOOL WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
   WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return;
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return FALSE;
   const WCHAR* section = Section(context);
-  if (!section || !section[0]) return;
+  if (!section || !section[0]) return FALSE;
   WCHAR text[12] = {};
   int n = 0;
   char16_t digits[12];
@@ -55,38 +56,50 @@ void WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
     value /= 10;
   } while (value && d < 11);
   while (d > 0) text[n++] = digits[--d];
-  WriteIniString(section, key, text, path);
+  return WriteIniString(section, key, text, path);
+}
+
+// A key of the printer's section: 1 present, 0 not there, -1 when its read failed.
+int CacheKeyState(DriverContext* context, const char16_t* key, INT* value) {
+  const ReadAnswer read = ReadBidiCacheKey(context, key, value);
+  if (read == ReadAnswer::kFailed) return -1;
+  return read == ReadAnswer::kValue ? 1 : 0;
 }
 
 }  // namespace
 
 // ---- printer-data flags ------------------------------------------------------------------
 
-int IsBidiFlagSet(HANDLE printer, DriverContext*) {
+int BidiFlagState(HANDLE printer) {
   DWORD value = 0;
-  return ReadBidiPrinterDword(printer, kBidiFlagKey, &value) && (value & 1u) ? 1 : 0;
+  const ReadAnswer read = ReadBidiPrinterDword(printer, kBidiFlagKey, &value);
+  if (read == ReadAnswer::kFailed) return -1;
+  return read == ReadAnswer::kValue && (value & 1u) ? 1 : 0;
 }
+int IsBidiFlagSet(HANDLE printer, DriverContext*) { return BidiFlagState(printer) == 1 ? 1 : 0; }
 void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kBidiFlagKey, value); }
 void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) { WriteBidiFlag(printer, kBidiFuncKey, value); }
 void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kExFlagKey, value); }
 
 // ---- the INI cache -----------------------------------------------------------------------
 
-int HasBidiCacheIni(DriverContext* context) {
-  return ReadBidiCacheKey(context, kBidiFlagKey) != kBidiCacheAbsent ? 1 : 0;
+int BidiCacheKeyState(DriverContext* context, const char16_t* key, INT* value) {
+  INT v = kBidiCacheAbsent;
+  const int state = CacheKeyState(context, key, &v);
+  if (value) *value = v;
+  return state;
 }
-int HasBidiExCacheIni(DriverContext* context) {
-  return ReadBidiCacheKey(context, kExFlagKey) != kBidiCacheAbsent ? 1 : 0;
-}
+int HasBidiCacheIni(DriverContext* context) { return BidiCacheKeyState(context, kBidiFlagKey, nullptr) == 1 ? 1 : 0; }
+int HasBidiExCacheIni(DriverContext* context) { return BidiCacheKeyState(context, kExFlagKey, nullptr) == 1 ? 1 : 0; }
 int IsBidiExCacheIniSet(DriverContext* context) {
-  const INT v = ReadBidiCacheKey(context, kExFlagKey);
-  return v != kBidiCacheAbsent && v != 0 ? 1 : 0;
+  INT v = kBidiCacheAbsent;
+  return BidiCacheKeyState(context, kExFlagKey, &v) == 1 && v != 0 ? 1 : 0;
 }
 
 bool ReadCachedBidiFlag(DriverContext* context, DWORD* flag) {
   if (flag) *flag = 0;
-  const INT v = ReadBidiCacheKey(context, kBidiFlagKey);
-  if (v == kBidiCacheAbsent) return false;
+  INT v = kBidiCacheAbsent;
+  if (BidiCacheKeyState(context, kBidiFlagKey, &v) != 1) return false;
   if (flag) *flag = v != 0 ? 1 : 0;
   return true;
 }
@@ -105,31 +118,43 @@ int SaveBidiCacheIni(DriverContext* context) {
 
 // ---- the reported trays ------------------------------------------------------------------
 
-void MarkBidiExtended(DriverContext* context) {
-  if (!context) return;
-  if (!IsConnection(context) && HasBidiExCacheIni(context)) {
-    WriteKey(context, kExFlagKey, 1);
-    return;
+BOOL MarkBidiExtended(DriverContext* context) {
+  if (!context) return FALSE;
+  if (!IsConnection(context)) {
+    // The store is picked by the section's key: a key whose read failed picks none.
+    const int cached = BidiCacheKeyState(context, kExFlagKey, nullptr);
+    if (cached < 0) return FALSE;
+    if (cached == 1) return WriteKey(context, kExFlagKey, 1);
   }
-  SetBidiExFlag(context->hPrinter, 1, context);
+  return WriteBidiFlag(context->hPrinter, kExFlagKey, 1);
 }
 
 namespace {
 
 // BidiExFlag as the document sees it: the section's key for a local printer that has one,
-// else the printer data bit 0.
-bool ExFlagSet(DriverContext* context) {
-  if (!IsConnection(context) && HasBidiExCacheIni(context)) return IsBidiExCacheIniSet(context) != 0;
+// else the printer data bit 0. 1 set, 0 clear, -1 with the error of a read that failed.
+int ExFlagState(DriverContext* context) {
+  if (!IsConnection(context)) {
+    INT v = kBidiCacheAbsent;
+    const int cached = BidiCacheKeyState(context, kExFlagKey, &v);
+    if (cached < 0) return -1;
+    if (cached == 1) return v != 0 ? 1 : 0;
+  }
   DWORD value = 0;
-  return ReadBidiPrinterDword(context->hPrinter, kExFlagKey, &value) && (value & 1u);
+  const ReadAnswer read = ReadBidiPrinterDword(context->hPrinter, kExFlagKey, &value);
+  if (read == ReadAnswer::kFailed) return -1;
+  return read == ReadAnswer::kValue && (value & 1u) ? 1 : 0;
 }
 
 }  // namespace
 
 int IsBidiExtended(DriverContext* context) {
   if (!context) return 0;
-  if (ExFlagSet(context)) return 1;
-  return CanWriteBidiPrinterData(context) ? 0 : 1;
+  const int ex = ExFlagState(context);
+  if (ex != 0) return ex;
+  const int writable = BidiPrinterDataWritable(context);
+  if (writable < 0) return -1;
+  return writable ? 0 : 1;
 }
 
 // The reported default cover, mark and reverse-cover trays go into the document's trays
@@ -138,9 +163,10 @@ int IsBidiExtended(DriverContext* context) {
 void CopyBidiTrayFeatures(DriverContext* context) {
   if (!context || !context->settings) return;
   const bool interfaceBuild = IsInterfaceBuild();
+  // A flag whose read failed copies nothing (-1 as extended).
   if (interfaceBuild && IsBidiExtended(context)) return;
   if (GetBatchInstKst(context)) return;
-  const bool copyTrays = !interfaceBuild || !ExFlagSet(context);
+  const bool copyTrays = !interfaceBuild || ExFlagState(context) == 0;
   if (copyTrays) {
     const DWORD cover = ReadFieldRawById(context, fid::kdmCoverDefTray);
     WriteFieldRawById(context, fid::kdmCoverInputTray, cover);

@@ -18,13 +18,19 @@
 
 struct DriverContext;
 
-// Printer-data flags.
+// Printer-data flags. BidiFlagState: 1 set, 0 clear or not there, -1 with the error of a
+// read that failed; IsBidiFlagSet its 1 (a read that failed counts as clear).
+int BidiFlagState(HANDLE printer);
 int IsBidiFlagSet(HANDLE printer, DriverContext* context);
 void SetBidiFlag(HANDLE printer, DWORD value, DriverContext* context);
 void SetBidiFunc(HANDLE printer, BYTE value, DriverContext* context);
 void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext* context);
 
-// The BidiFlag and BidiExFlag keys of the printer's section: present, and nonzero.
+// A key of the printer's section: 1 present (its value into *value when asked), 0 not there,
+// -1 with the error of a read that failed.
+int BidiCacheKeyState(DriverContext* context, const char16_t* key, INT* value);
+// The BidiFlag and BidiExFlag keys of the printer's section: present, and nonzero (a read
+// that failed counts as not there).
 int HasBidiCacheIni(DriverContext* context);
 int HasBidiExCacheIni(DriverContext* context);
 int IsBidiExCacheIniSet(DriverContext* context);
@@ -32,9 +38,11 @@ int IsBidiExCacheIniSet(DriverContext* context);
 int SaveBidiCacheIni(DriverContext* context);
 
 // The document's acceptance of the reported trays: the section's key for a local printer
-// that has one, else the printer data flag.
-void MarkBidiExtended(DriverContext* context);
-// 1 when the reported trays were already copied (or printer data cannot be written back).
+// that has one, else the printer data flag. FALSE with the error when the write failed or
+// the read that picks the store failed (nothing written then).
+BOOL MarkBidiExtended(DriverContext* context);
+// 1 when the reported trays were already copied (or printer data cannot be written back),
+// 0 when not, -1 with the error of a read that failed.
 int IsBidiExtended(DriverContext* context);
 // The reported default trays into the document's tray settings (see the .cpp).
 void CopyBidiTrayFeatures(DriverContext* context);

@@ -593,10 +593,12 @@ int QueryFrame(DriverContext* context, HWND parent, DWORD flags, bool full) {
       SetBidiFunc(context->hPrinter, static_cast<BYTE>(GetStateByte(context, fid::KPD_kdmBidiFunc)), context);
       SetStateByte(context, fid::KPD_kdmBiDirect, 1);
       // A user who cannot write printer data keeps the answers in the cache INI until an
-      // administrator's context moves them.
-      if (CanWriteBidiPrinterData(context)) {
+      // administrator's context moves them. A write access whose test could not read the flag
+      // is not taken for none: the cache stays as it was.
+      const int writable = BidiPrinterDataWritable(context);
+      if (writable == 1) {
         ClearBidiCacheIni(context);
-      } else if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1) {
+      } else if (writable == 0 && GetStateByte(context, fid::KPD_kdmServerClientMode) != 1) {
         SaveBidiCacheIni(context);
       }
     } else {

@@ -27,18 +27,26 @@ const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(cont
 
 }  // namespace
 
-// The key's value in the printer's section; kBidiCacheAbsent when the key or the file is missing.
-INT ReadBidiCacheKey(DriverContext* context, const char16_t* key) {
+ReadAnswer ReadBidiCacheKey(DriverContext* context, const char16_t* key, INT* value) {
+  *value = kBidiCacheAbsent;
   WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return kBidiCacheAbsent;
+  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return ReadAnswer::kNotThere;
   const WCHAR* section = Section(context);
-  if (!section || !section[0]) return kBidiCacheAbsent;
-  return ReadIniInt(section, key, kBidiCacheAbsent, path);
+  if (!section || !section[0]) return ReadAnswer::kNotThere;
+  INT read = kBidiCacheAbsent;
+  if (!ReadIniIntChecked(section, key, kBidiCacheAbsent, path, &read)) return ReadAnswer::kFailed;
+  if (read == kBidiCacheAbsent) return ReadAnswer::kNotThere;
+  *value = read;
+  return ReadAnswer::kValue;
 }
 
-bool ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
+ReadAnswer ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
   *value = 0;
-  return printer && GetPrinterDataValue(printer, value, sizeof *value, name, 0);
+  if (!printer) return ReadAnswer::kNotThere;
+  DWORD read = 0;
+  const ReadAnswer answer = ReadPrinterDataChecked(printer, name, &read, sizeof read, nullptr, nullptr);
+  if (answer == ReadAnswer::kValue) *value = read;
+  return answer;
 }
 
 // A 4-byte flag written with the type it is stored with: install writes the flags as
@@ -57,32 +65,33 @@ BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value) {
   return SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
 }
 
-BOOL CanWriteBidiPrinterData(DriverContext* context) {
-  if (!context || !context->hPrinter) return FALSE;
+int BidiPrinterDataWritable(DriverContext* context) {
+  if (!context || !context->hPrinter) return 0;
   DWORD value = 0;
-  if (!ReadBidiPrinterDword(context->hPrinter, kBidiFlagKey, &value)) return FALSE;
-  return WriteBidiFlag(context->hPrinter, kBidiFlagKey, value) ? TRUE : FALSE;
+  const ReadAnswer read = ReadBidiPrinterDword(context->hPrinter, kBidiFlagKey, &value);
+  if (read == ReadAnswer::kFailed) return -1;
+  if (read != ReadAnswer::kValue) return 0;
+  if (WriteBidiFlag(context->hPrinter, kBidiFlagKey, value)) return 1;
+  // Only a refusal says the printer's data cannot be written; any other failure of the
+  // write-back (memory, a read of its type) is the test's own, answered as such.
+  return GetLastError() == ERROR_ACCESS_DENIED ? 0 : -1;
 }
 
-BOOL IsBidiCacheIniSet(DriverContext* context) {
-  const INT v = ReadBidiCacheKey(context, kBidiFlagKey);
-  return v != kBidiCacheAbsent && v != 0 ? TRUE : FALSE;
-}
+BOOL CanWriteBidiPrinterData(DriverContext* context) { return BidiPrinterDataWritable(context) == 1 ? TRUE : FALSE; }
+
+BOOL IsBidiCacheIniSet(DriverContext* context) { return BidiCacheIniState(context) == 1 ? TRUE : FALSE; }
 
 int BidiCacheIniState(DriverContext* context) {
-  WCHAR path[MAX_PATH] = {};
-  if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 0;
-  const WCHAR* section = Section(context);
-  if (!section || !section[0]) return 0;
   INT v = kBidiCacheAbsent;
-  if (!ReadIniIntChecked(section, kBidiFlagKey, kBidiCacheAbsent, path, &v)) return -1;
-  return v != kBidiCacheAbsent && v != 0 ? 1 : 0;
+  const ReadAnswer read = ReadBidiCacheKey(context, kBidiFlagKey, &v);
+  if (read == ReadAnswer::kFailed) return -1;
+  return read == ReadAnswer::kValue && v != 0 ? 1 : 0;
 }
 
 int ClearBidiCacheIni(DriverContext* context) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return 1;
   const WCHAR* section = Section(context);
-  if (section && section[0]) WriteIniString(section, nullptr, nullptr, path);
+  if (section && section[0] && !WriteIniString(section, nullptr, nullptr, path)) return 0;
   return 1;
 }

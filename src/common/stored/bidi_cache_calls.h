@@ -3,6 +3,7 @@
 // two-way flags can be written to printer data.
 #pragma once
 
+#include "base/read_answer.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -16,23 +17,31 @@ inline constexpr char16_t kBidiFuncKey[] = u"BidiFunc";
 // What ReadBidiCacheKey answers for a missing key or file.
 inline constexpr INT kBidiCacheAbsent = 7;
 
-// The key's value in the printer's section of Fennicb.ini; kBidiCacheAbsent when the key or
-// the file is missing.
-INT ReadBidiCacheKey(DriverContext* context, const char16_t* key);
-// The printer's DWORD value of that name (0 when it cannot be read); false without a printer
-// or value.
-bool ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value);
+// The key's value in the printer's section of Fennicb.ini: kValue with it in *value;
+// kNotThere (*value kBidiCacheAbsent) when the key, the section or the file is missing or the
+// cache's path does not fit; kFailed, with the read's error as the last error, when the file
+// could not be read.
+ReadAnswer ReadBidiCacheKey(DriverContext* context, const char16_t* key, INT* value);
+// The printer's DWORD value of that name: kValue with it in *value (else 0); kNotThere
+// without a printer or value; kFailed with the read's error as the last error.
+ReadAnswer ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value);
 // A 4-byte flag written with the type it is stored with: install writes the flags as
 // REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
 // REG_BINARY.
 BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value);
 
-// True when the printer's section of Fennicb.ini has a nonzero "BidiFlag".
+// True when the printer's section of Fennicb.ini has a nonzero "BidiFlag"; a read that failed
+// counts as not set (what decides a write or a message asks BidiCacheIniState).
 BOOL IsBidiCacheIniSet(DriverContext* context);
 // The same flag told apart from a read that failed: 1 set, 0 not set (or no cache); -1 with
 // the read's error as the last error.
 int BidiCacheIniState(DriverContext* context);
-// Deletes the printer's section; 1.
+// Deletes the printer's section; 1, or 0 with the write's error when it could not be
+// deleted.
 int ClearBidiCacheIni(DriverContext* context);
-// True when the printer data value "BidiFlag" can be read and written back unchanged.
+// 1 when the printer data value "BidiFlag" can be read and written back unchanged, 0 when it
+// is not there or its write-back is refused (ERROR_ACCESS_DENIED), -1 with the error when it
+// could not be read or its write-back failed otherwise.
+int BidiPrinterDataWritable(DriverContext* context);
+// BidiPrinterDataWritable's 1: a read that failed is no write access either.
 BOOL CanWriteBidiPrinterData(DriverContext* context);

@@ -532,6 +532,99 @@ TEST_F(PropertySheetsTest, ADeviceSheetWhoseTwoWayCacheCannotBeReadDoesNotOpen) 
   EXPECT_EQ(root_.ReadFile(path), before);
 }
 
+// The device sheet's OK clears the two-way cache, whose answers its opening took into the
+// printer's data; a cache that could not be cleared (held shared for reading only) would be moved
+// over what the OK stored at the next context. The OK fails and the cache is left as it was.
+TEST_F(PropertySheetsTest, ADeviceSheetWhoseTwoWayCacheCannotBeClearedFailsItsOk) {
+  HANDLE printer = InstallWith(u"Cache Clear Printer", {DwordValue(u"BidiFlag", 1)});
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(GetBidiCachePath(context, path, MAX_PATH));
+  const std::string section = U8(GetPrinterDisplayName(context));
+  const DWORD original = ReadFieldRawById(context, fid::kdmSourceOptionTypeLCT1);
+  ReleaseContext(context, CTXR_DESTROY);
+  root_.WriteFile(path, "[" + section + "]\r\nBidiExFlag=0\r\n");
+  const std::string before = root_.ReadFile(path);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  plat::ui::QueueStep([&] {
+    HWND sheet = plat::ui::ActiveModal();
+    HWND page = Page();
+    DriverContext* seen = PageContext(page);
+    ASSERT_NE(seen, nullptr);
+    WriteFieldRawById(seen, fid::kdmSourceOptionTypeLCT1, !original);
+    SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    held = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    plat::ui::PressSheetButton(sheet, PSBTN_OK);
+  });
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Cache Clear Printer");
+  DWORD result = 0;
+  RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  EXPECT_EQ(result, static_cast<DWORD>(kSheetFailedResult));
+  EXPECT_EQ(plat::ui::PendingSteps(), 0u);
+  EXPECT_EQ(root_.ReadFile(path), before);
+  plat::ui::ClearMessageBoxes();
+}
+
+// The document sheet of a printer with the two-way flag whose acceptance of the reported
+// trays is kept in the two-way cache (not taken yet): its cancel takes the trays and marks
+// them taken in the cache. A two-way state whose read fails (the cache INI held without sharing, from the
+// start or once the sheet is open) decides no store: the sheet fails and neither the cache
+// nor the printer's data is written.
+TEST_F(PropertySheetsTest, ADocumentSheetWhoseTwoWayStateCannotBeReadStoresNothing) {
+  HANDLE printer = InstallWith(u"Sheet Printer", {DwordValue(u"BidiFlag", 1)});
+  DriverContext* context = Create(printer);
+  ASSERT_NE(context, nullptr);
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_TRUE(GetBidiCachePath(context, path, MAX_PATH));
+  const std::string section = U8(GetPrinterDisplayName(context));
+  ReleaseContext(context, CTXR_DESTROY);
+  std::vector<BYTE> input = SampleDevmode();
+  const auto exFlag = [&] {
+    DWORD type = 0, value = 0, needed = 0;
+    const DWORD read = GetPrinterDataW(printer, const_cast<LPWSTR>(u"BidiExFlag"), &type,
+                                       reinterpret_cast<BYTE*>(&value), 4, &needed);
+    return read == ERROR_SUCCESS ? std::to_string(value) : std::string("none");
+  };
+  enum Held { kNot, kFromTheStart, kOnceOpen };
+  struct Case {
+    const char* name;
+    Held held;
+    bool opens;
+    const char* cachedExFlag;
+  } cases[] = {{"sound", kNot, true, "1"}, {"held once open", kOnceOpen, true, "0"},
+               {"held from the start", kFromTheStart, false, "0"}};  // its step is left unused
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.WriteFile(path, "[" + section + "]\r\nBidiExFlag=0\r\n");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const auto hold = [&] { held = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+    if (c.held == kFromTheStart) hold();
+    bool opened = false;
+    plat::ui::QueueStep([&] {
+      opened = true;
+      if (c.held == kOnceOpen) hold();
+      plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_CANCEL);
+    });
+    std::vector<BYTE> output;
+    DWORD result = 77;
+    const LONG answer = RunDocumentSheet(printer, input, output, &result);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(opened, c.opens);
+    const bool sound = c.held == kNot;
+    EXPECT_EQ(answer == CPSUI_CANCEL && result == 1, sound) << answer << " " << result;
+    const std::string cache = root_.ReadFile(path);
+    EXPECT_NE(cache.find(std::string("BidiExFlag=") + c.cachedExFlag), std::string::npos) << cache;
+    EXPECT_EQ(exFlag(), "none") << "the store was picked by a read that failed";
+    EXPECT_EQ(plat::ui::PendingSteps(), c.opens ? 0u : 1u);
+  }
+}
+
 // A cancel of the device sheet drops the lock page's confirmation with it: no later apply
 // of the sheet commits locks that were not confirmed again.
 TEST_F(PropertySheetsTest, CancelledDeviceSheetDropsTheLockConfirmation) {

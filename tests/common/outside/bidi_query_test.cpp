@@ -3,7 +3,9 @@
 // them as they were, the model check, the custom media and two threads querying at once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -411,6 +413,44 @@ TEST_F(BidiCache, ASaveTheDiskCannotTakeWritesNoFlag) {
   EXPECT_EQ(run.files.count(file), 0u) << "no cache file is left";
 }
 
+// The flags whose answer picks a store or decides one, with the cache held without sharing:
+// a read that failed answers its failure with the read's error, never "not there", and the
+// mark of the reported trays writes neither the cache nor printer data.
+TEST_F(BidiCache, AFlagWhoseReadFailsDecidesNoStore) {
+  WritePrivateProfileStringW(u"Office", u"BidiExFlag", u"0", cache_.c_str());
+  const std::string cacheBefore = root_.ReadFile(cache_);
+  const std::vector<BYTE> exBefore = PrinterValue(u"BidiExFlag");
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int failed;
+  } cases[] = {
+      {"the reported trays' acceptance", [&] { return IsBidiExtended(ctx_); }, -1},
+      {"the cache's key", [&] { return BidiCacheKeyState(ctx_, u"BidiExFlag", nullptr); }, -1},
+      {"the cache's flag", [&] { return BidiCacheIniState(ctx_); }, -1},
+      {"the mark", [&] { return static_cast<int>(MarkBidiExtended(ctx_)); }, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE held = CreateFileW(cache_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    const int answer = c.call();
+    const DWORD error = GetLastError();
+    CloseHandle(held);
+    EXPECT_EQ(answer, c.failed);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(root_.ReadFile(cache_), cacheBefore);
+    EXPECT_EQ(PrinterValue(u"BidiExFlag"), exBefore);
+  }
+  // A printer-data flag that cannot be read is no clear flag either.
+  EXPECT_EQ(BidiFlagState(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7171))), -1);
+  // Readable, the mark goes to the store the cache's key picks.
+  EXPECT_TRUE(MarkBidiExtended(ctx_));
+  EXPECT_EQ(CacheKey(u"BidiExFlag"), u"1");
+  EXPECT_EQ(PrinterValue(u"BidiExFlag"), exBefore);
+}
+
 TEST_F(BidiCache, LoadingAMissingCacheFileLoadsNothingAndCreatesNoFile) {
   DeleteFileW(cache_.c_str());
   const std::vector<BYTE> before = Area();
@@ -456,6 +496,32 @@ TEST_F(BidiCache, AnAdministratorsQueryGoesToPrinterDataAndClearsTheSection) {
   EXPECT_EQ(PrinterValue(u"BidiFlag"), (std::vector<BYTE>{1, 0, 0, 0}));
   EXPECT_EQ(CacheKey(u"BidiFlag"), u"<none>");
   EXPECT_EQ(IsBidiFlagSet(printer_, ctx_), 1);
+}
+
+// An administrator's query with the platform's allocation k failing, for every k of the
+// query: its answers go to printer data or nowhere, never into the cache (a write access
+// whose test could not read the flag is not taken for none).
+TEST_F(BidiCache, AnAdministratorsQueryNeverSavesTheCacheFromAFailedRead) {
+  Answers(u"Office", {{u"Kind11", u"65536"}});
+  long total = 0;
+  {
+    kovatest::FailPlatformAllocation count(0);
+    ASSERT_EQ(QueryPrinterBidiSilent(ctx_), 1);
+    total = count.Counted();
+  }
+  ASSERT_EQ(CacheKey(u"BidiFlag"), u"<none>");
+  int fired = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+    DeleteFileW(cache_.c_str());
+    {
+      kovatest::FailPlatformAllocation failing(k);
+      QueryPrinterBidiSilent(ctx_);
+      fired += failing.Fired() ? 1 : 0;
+    }
+    EXPECT_EQ(CacheKey(u"BidiFlag"), u"<none>");
+  }
+  EXPECT_GT(fired, 0);
 }
 
 TEST_F(BidiCache, AConnectionNeverTouchesTheCache) {
