@@ -378,6 +378,9 @@ TEST_F(PropertySheetsTest, DeviceSheetApplyCommitsConfirmedLocks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "commit " << c.commit << ", default lock " << c.defaultLock);
+    // The settings folder, as an installed printer has it: the default section that goes with
+    // the locked defaults is stored into the per-printer INI there.
+    root_.WriteFile(u"C:\\_kova\\keep.txt", "");
     HANDLE printer = Install(c.printer);
     DriverContext* seen = nullptr;
     DWORD media = 0;
@@ -399,6 +402,8 @@ TEST_F(PropertySheetsTest, DeviceSheetApplyCommitsConfirmedLocks) {
     DWORD result = 0;
     EXPECT_EQ(RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result),
               CPSUI_OK);
+    // The OK stored all of it (a sheet whose end failed releases its context).
+    ASSERT_EQ(result, 1u);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->work->sheet.lockCommit, 0);
     DWORD value = 0;
