@@ -57,6 +57,9 @@ TEST_F(RememberedProfile, AReadInAnotherCodePageReadsTheFileAgain) {
   };
   plat::Machine().ansiCodePage = 1252;
   ASSERT_EQ(read(), u"\u201C\u00FA");
+  // Read twice, so that the reading is kept whatever the process watched before (a read whose
+  // folders were only now watched is made once more before it is kept).
+  ASSERT_EQ(read(), u"\u201C\u00FA");
   std::size_t before = plat::ProfileReadsFromMemory();
   EXPECT_EQ(read(), u"\u201C\u00FA");
   EXPECT_EQ(plat::ProfileReadsFromMemory() - before, 1u);
