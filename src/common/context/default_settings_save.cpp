@@ -1,11 +1,13 @@
 #include "context/default_settings_save.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
+#include "base/printer_data_read.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
@@ -24,6 +26,7 @@
 #include "stored/lock_data.h"
 #include "stored/preset_list.h"
 #include "stored/printer_ini_keys.h"
+#include "stored/printer_data.h"
 #include "stored/prn_section.h"
 #include "stored/quality_list.h"
 #include "stored/section_transfer.h"
@@ -31,6 +34,7 @@
 #include "stored/stamp_list.h"
 #include "win/errors.h"
 #include "win/kernel.h"
+#include "win/spool.h"
 
 namespace {
 
@@ -76,17 +80,36 @@ int SaveDefaultSettings(DriverContext* context) {
   // A write that failed ends the save with its error: the defaults were not stored. The
   // printer's copy is the administrator's: a handle that may not change the printer leaves it
   // as it is (refused with ERROR_ACCESS_DENIED), and the caller's own section is still stored.
+  // The printer's copy as it was is read first: a section that then cannot be stored puts it
+  // back, so that a save that fails leaves both as they were.
   bool stored = true;
+  bool lockWritten = false;
+  std::vector<BYTE> earlier;
+  DWORD earlierBytes = 0;
+  ReadAnswer earlierAnswer = ReadAnswer::kNotThere;
   if (context->work->lockDefaults) {
-    std::memcpy(context->work->lockDefaults, context->settings, size);
-    SetLastError(ERROR_SUCCESS);
-    stored = WriteLockDefaultData(context->hPrinter, context) == 1 || GetLastError() == ERROR_ACCESS_DENIED;
+    earlier.resize(static_cast<std::size_t>(size) * 2);
+    earlierAnswer = ReadPrinterDataChecked(context->hPrinter, u"LockDefaultData", earlier.data(),
+                                           static_cast<DWORD>(earlier.size()), nullptr, &earlierBytes);
+    stored = earlierAnswer != ReadAnswer::kFailed;
+    if (stored) {
+      std::memcpy(context->work->lockDefaults, context->settings, size);
+      SetLastError(ERROR_SUCCESS);
+      lockWritten = WriteLockDefaultData(context->hPrinter, context) == 1;
+      stored = lockWritten || GetLastError() == ERROR_ACCESS_DENIED;
+    }
   }
   if (stored) {
     SetLastError(ERROR_SUCCESS);
     stored = WriteDefaultSection(context) == 1;
   }
   const DWORD error = stored ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
+  if (!stored && lockWritten) {
+    if (earlierAnswer == ReadAnswer::kValue)
+      SetPrinterDataBinary(context->hPrinter, earlier.data(), earlierBytes, u"LockDefaultData", 0);
+    else
+      DeletePrinterDataW(context->hPrinter, const_cast<LPWSTR>(u"LockDefaultData"));
+  }
   std::memcpy(context->settings, saved, size);
   FreeMem(saved);
   if (!stored) SetLastError(error);

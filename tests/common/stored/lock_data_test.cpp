@@ -274,6 +274,14 @@ TEST_F(LockData, ADefaultSaveFailsWithTheErrorOfAWriteThatFailed) {
   root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   ASSERT_EQ(WriteDefaultSection(ctx_), 1);
   const WCHAR* ini = GetUserIniPath(ctx_);
+  ASSERT_EQ(SaveDefaultSettings(ctx_), 1);
+  // The printer's copy other than the section, so that a save writes it anew.
+  std::vector<BYTE> lockBefore = Data(u"LockDefaultData");
+  ASSERT_GT(lockBefore.size(), 200u);
+  lockBefore[200] ^= 0x5A;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LockDefaultData"), REG_BINARY, lockBefore.data(),
+                            static_cast<DWORD>(lockBefore.size())),
+            static_cast<DWORD>(ERROR_SUCCESS));
   const DWORD size = GetSettingsBufferSize();
   const std::vector<BYTE> before(ctx_->settings, ctx_->settings + size);
   HANDLE own = ctx_->hPrinter;
@@ -298,6 +306,8 @@ TEST_F(LockData, ADefaultSaveFailsWithTheErrorOfAWriteThatFailed) {
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(std::memcmp(ctx_->settings, before.data(), size), 0);
+    // The printer's copy written before the section failed is put back.
+    EXPECT_EQ(Data(u"LockDefaultData"), lockBefore);
   }
   EXPECT_EQ(SaveDefaultSettings(ctx_), 1);
   // A handle that may only use the printer leaves the printer's copy to the administrator
