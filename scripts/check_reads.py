@@ -25,29 +25,56 @@ import os
 import re
 import sys
 
-# The reads that answer a default for a read that failed as for a value that is not there.
-UNCHECKED = (
+# The reads that answer a default for a read that failed as for a value that is not there: the
+# platform's reads of stored state (profiles, registry, printer data, a file's attributes, a
+# folder's listing) and the driver's own reads and wrappers built on them that answer the same way.
+# (The platform's reads that answer a failure plainly, ReadFile, GetPrinterW, GetJobW, ..., have
+# no value-not-there answer to mistake; dropping their answer is the compiler's business.)
+PLATFORM_READS = (
     'GetPrivateProfileIntW', 'GetPrivateProfileIntA', 'GetPrivateProfileStringW', 'GetPrivateProfileStringA',
-    'GetPrivateProfileSectionW', 'ReadIniInt', 'ReadIniString',
-    'GetFileAttributesW', 'GetFileAttributesA', 'PathExists', 'FileExists',
-    'RegQueryValueExW', 'RegQueryValueExA', 'GetPrinterDataW', 'GetPrinterDataExW',
-    'GetPrinterDataValue', 'ReadHklmValue', 'ReadDriverRegistryValue',
-    'GetPresetCount', 'GetQualityCount', 'GetStampCount', 'GetSharedStampCount', 'ReadStampCount',
+    'GetPrivateProfileSectionW', 'GetPrivateProfileSectionA', 'GetPrivateProfileSectionNamesW',
+    'GetProfileIntW', 'GetProfileStringW',
+    'GetFileAttributesW', 'GetFileAttributesA', 'GetFileAttributesExW',
+    'FindFirstFileW', 'FindFirstFileA', 'FindNextFileW', 'FindNextFileA',
+    'RegQueryValueExW', 'RegQueryValueExA', 'RegGetValueW', 'RegEnumValueW', 'RegEnumKeyExW', 'RegQueryInfoKeyW',
+    'GetPrinterDataW', 'GetPrinterDataExW', 'EnumPrinterDataW',
 )
+DRIVER_READS = (
+    'ReadIniInt', 'ReadIniString', 'PathExists', 'FileExists',
+    'GetPrinterDataValue', 'ReadHklmValue', 'ReadDriverRegistryValue', 'ReadHklmValueNoReserved',
+    'GetPresetCount', 'GetQualityCount', 'GetStampCount', 'GetSharedStampCount', 'ReadStampCount',
+    'GetProfileCount', 'ReadUserListValue',
+    'ReadFeatureFromIni', 'ReadFeatureFromPrinterData',
+    'IsBidiFlagSet', 'HasBidiCacheIni', 'IsBidiCacheIniSet', 'ReadCachedBidiFlag', 'CanWriteBidiPrinterData',
+)
+UNCHECKED = PLATFORM_READS + DRIVER_READS
 # The folders whose code is the driver's and the host's.
 SCANNED = ('src/common', 'src/code32', 'tools/drvhost')
-# The home: the files that make the checked forms out of the unchecked reads.
-HOME = (
-    'src/common/base/ini_files.cpp',
-    'src/common/base/file_ops.cpp',
-    'src/common/base/printer_data_read.cpp',
-)
-SOURCE_ENDINGS = ('.cpp', '.h', '.inc')
-CALL = re.compile(r'\b(' + '|'.join(UNCHECKED) + r')\s*\(')
-# What may stand before a function's name where it is declared or defined: its type alone.
-DECLARATION_PREFIX = re.compile(r'^\s*(?:(?:inline|static|constexpr|extern|KOVA_EXPORT|WINAPI|const|unsigned)\s+)*'
-                                r'[A-Za-z_][\w:<>]*[\s*&]+(?:WINAPI\s+)?$')
-NOT_A_TYPE = {'return', 'else', 'case', 'throw', 'co_return', 'do', 'goto'}
+# The home: the files that make the checked forms out of the unchecked reads, and in each the
+# functions that may use them (the checked forms, and the unchecked forms' own definitions);
+# every other use in these files is checked as anywhere else.
+HOME = {
+    'src/common/base/ini_files.cpp': {'ReadIniInt', 'ReadIniString', 'ReadIniIntChecked', 'ReadIniStringChecked',
+                                      'ReadIniSectionChecked'},
+    'src/common/base/file_ops.cpp': {'PathExists', 'LookAtFile'},
+    'src/common/base/printer_data_read.cpp': {'GetPrinterDataValue', 'ReadHklmValue', 'ReadDriverRegistryValue',
+                                              'ReadPrinterDataChecked', 'ReadPrinterDataExChecked',
+                                              'ReadHklmValueChecked'},
+}
+SOURCE_ENDINGS = ('.cpp', '.h', '.hpp', '.cc', '.cxx', '.hh', '.inl', '.inc', '.ipp', '.tcc')
+# Every mention of a read's name is a use of it (a call, its address taken, a macro naming it),
+# unless it is the read's own declaration or definition.
+USE = re.compile(r'\b(' + '|'.join(UNCHECKED) + r')\b')
+# What may stand before a function's name where it is declared or defined (from the last ';', '{'
+# or '}' on): attributes, specifiers and its type alone, then maybe the name's qualifiers.
+DECLARATION_PREFIX = re.compile(
+    r'^(?:(?:public|private|protected)\s*:(?!:)\s*)?(?:template\s*<[^;{}]*>\s*)?'
+    r'(?:\[\[[^\]]*\]\]\s*|__declspec\s*\([^()]*\)\s*)*'
+    r'(?:[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*(?:<[^;{}]*>)?(?:\s|\*|&(?!&))+)+'
+    r'(?:[A-Za-z_]\w*::)*$')
+NOT_A_TYPE = {'return', 'else', 'case', 'default', 'throw', 'co_return', 'co_await', 'co_yield', 'do', 'goto',
+              'new', 'delete', 'sizeof', 'not', 'and', 'or', 'compl', 'bitand', 'bitor', 'xor', 'using', 'typedef',
+              'define'}
 # The opening of a function's body: its name, its parameters, qualifiers, then a brace.
 FUNCTION_OPENING = re.compile(r'(~?[A-Za-z_][\w]*(?:::~?[A-Za-z_]\w*)*)\s*\(([^;{}()]|\([^;{}()]*\))*\)\s*'
                               r'(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:->\s*[\w:<>*&\s]+?)?\s*'
@@ -99,36 +126,52 @@ def enclosing(bodies, position):
     return best[1] if best else '-'
 
 
-def calls(root):
-    """(file, function, read, line) of each call of an unchecked read outside the home."""
+def is_declaration(code, match):
+    """Whether the name matched is declared or defined there rather than used."""
+    position = match.start()
+    line_start = code.rfind('\n', 0, position) + 1
+    if code[line_start:position].lstrip().startswith('#'):
+        return False  # a macro naming the read uses it
+    start = max(code.rfind(c, 0, position) for c in ';{}') + 1
+    # The preprocessor's lines between are no part of the declaration.
+    lines = [line for line in code[start:position].split('\n') if not line.lstrip().startswith('#')]
+    before = ' '.join(' '.join(lines).split())
+    words = set(re.findall(r'[A-Za-z_]\w*', before))
+    if not before or words & NOT_A_TYPE:
+        return False
+    if not code[match.end():].lstrip().startswith('('):
+        return False  # a declaration names its parameters next
+    return bool(DECLARATION_PREFIX.match(before + ' ') or DECLARATION_PREFIX.match(before))
+
+
+def uses(root):
+    """(file, function, read, line) of each use of an unchecked read outside its home's functions."""
     found = []
     for top in SCANNED:
-        for directory, _, names in os.walk(os.path.join(root, top)):
+        for directory, folders, names in os.walk(os.path.join(root, top)):
+            folders.sort()
             for name in sorted(names):
                 if not name.endswith(SOURCE_ENDINGS):
                     continue
                 path = os.path.join(directory, name)
                 relative = os.path.relpath(path, root).replace(os.sep, '/')
-                if relative in HOME:
-                    continue
                 with open(path, encoding='utf-8', errors='replace') as f:
                     code = strip(f.read())
                 bodies = None
-                for match in CALL.finditer(code):
-                    line_start = code.rfind('\n', 0, match.start()) + 1
-                    before = code[line_start:match.start()]
-                    words = before.split()
-                    if DECLARATION_PREFIX.match(before) and not (words and words[0] in NOT_A_TYPE):
-                        continue  # a declaration or definition of the read, not a call
+                for match in USE.finditer(code):
+                    if is_declaration(code, match):
+                        continue
                     if bodies is None:
                         bodies = functions(code)
-                    found.append((relative, enclosing(bodies, match.start()), match.group(1),
-                                  code.count('\n', 0, match.start()) + 1))
+                    function = enclosing(bodies, match.start())
+                    if function.split('::')[-1] in HOME.get(relative, ()):
+                        continue  # a checked form, or an unchecked one, made in its home
+                    found.append((relative, function, match.group(1), code.count('\n', 0, match.start()) + 1))
     return found
 
 
 def read_list(path):
-    """{(file, function, read): why} of the list, and the problems of its lines."""
+    """{(file, function, read): number of lines} of the list (one line a use), and the problems of its lines."""
     entries, problems = {}, []
     with open(path, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
@@ -142,23 +185,27 @@ def read_list(path):
             if parts[2] not in UNCHECKED:
                 problems.append(f'{path}:{number}: {parts[2]} is not an unchecked read this check knows')
                 continue
-            entries[(parts[0], parts[1], parts[2])] = parts[3]
+            key = (parts[0], parts[1], parts[2])
+            entries[key] = entries.get(key, 0) + 1
     return entries, problems
 
 
 def check(root, list_path):
     entries, problems = read_list(list_path)
-    used = set()
-    for file, function, read, line in calls(root):
+    seen = {}
+    for file, function, read, line in uses(root):
         key = (file, function, read)
-        if key in entries:
-            used.add(key)
+        seen[key] = seen.get(key, 0) + 1
+        if seen[key] <= entries.get(key, 0):
             continue
         where = f'in {function}' if function != '-' else 'outside any function'
-        problems.append(f'{file}:{line}: {read} {where} is an unchecked read: use its checked form '
+        again = (f' (use {seen[key]} there; the list has {entries[key]} line(s) for it, one a use)'
+                 if key in entries else '')
+        problems.append(f'{file}:{line}: {read} {where} is an unchecked read{again}: use its checked form '
                         f'(see scripts/check_reads.py), or list it in {os.path.relpath(list_path, root)} '
                         f'as "{file} | {function} | {read} | <why a default is meant there>"')
-    stale = [f'{file} | {function} | {read}' for (file, function, read) in sorted(set(entries) - used)]
+    stale = [f'{file} | {function} | {read}' for (file, function, read), n in sorted(entries.items())
+             if seen.get((file, function, read), 0) < n]
     return problems, stale
 
 
