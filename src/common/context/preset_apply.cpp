@@ -45,18 +45,30 @@ constexpr DWORD kNameChars = 1025;
 
 constexpr DWORD kReadonlyChars = 16;
 
-// The name and comment keys of the preset key into the two text fields.
-void LoadNameAndComment(DriverContext* context, const WCHAR* key) {
-  WCHAR suffixed[kPresetKeyChars];
-  WCHAR text[kNameChars];
-  if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Name")) {
-    ReadUserListValue(context, suffixed, text, kNameChars);
-    if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, text);
+// The name and comment keys of a preset key, read before anything of the preset is taken.
+struct PresetTexts {
+  bool has[2] = {};
+  WCHAR text[2][kNameChars] = {};
+};
+
+// The name and comment of the preset key; false, with the read's error, when either could
+// not be read.
+bool ReadNameAndComment(DriverContext* context, const WCHAR* key, PresetTexts& texts) {
+  static const WCHAR* const kSuffixes[2] = {u"Name", u"Comment"};
+  for (int i = 0; i < 2; ++i) {
+    WCHAR suffixed[kPresetKeyChars];
+    texts.has[i] = AppendKeySuffix(suffixed, kPresetKeyChars, key, kSuffixes[i]);
+    if (texts.has[i] && !ReadUserListValueChecked(context, suffixed, texts.text[i], kNameChars)) return false;
   }
-  if (AppendKeySuffix(suffixed, kPresetKeyChars, key, u"Comment")) {
-    ReadUserListValue(context, suffixed, text, kNameChars);
-    if (SettingField* field = FindFieldById(context, fid::wdmPresetComment)) SetFieldString(context, field, text);
-  }
+  return true;
+}
+
+// The name and comment read into the two text fields.
+void TakeNameAndComment(DriverContext* context, const PresetTexts& texts) {
+  static const WORD kFields[2] = {fid::wdmPresetName, fid::wdmPresetComment};
+  for (int i = 0; i < 2; ++i)
+    if (SettingField* field = texts.has[i] ? FindFieldById(context, kFields[i]) : nullptr)
+      SetFieldString(context, field, texts.text[i]);
 }
 
 // Keeps the stamp selection only when it names an entry of the stamp list. A list whose
@@ -117,7 +129,9 @@ void ShowUnreadPresetBox(DriverContext* context, const WCHAR* file, DWORD cause)
 void DropRefusedPresetFile(DriverContext* context, const WCHAR* key, const WCHAR* refused) {
   DriverMutexLock lock(context);
   WCHAR now[MAX_PATH + 1];
-  ReadUserListValue(context, key, now, MAX_PATH + 1);
+  // A name that cannot be read now is not known to be the refused file's: it is left, and
+  // the next choice of the preset looks again.
+  if (!ReadUserListValueChecked(context, key, now, MAX_PATH + 1)) return;
   if (now[0] && WideEquals(now, refused)) WriteUserListValue(context, key, u"");
 }
 
@@ -145,10 +159,11 @@ void DropRefusedEntryFile(DriverContext* context, const WCHAR* refused, const WC
   }
 }
 
-void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
+// The file preset n names; false, with the read's error, when the list could not be read.
+bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
+  return ReadUserListValueChecked(context, key, file, MAX_PATH + 1) != FALSE;
 }
 
 // What a preset is applied from: its key in the list (the file the key names now, its name
@@ -179,12 +194,21 @@ void ApplyPreset(DriverContext* context, const PresetSource& source, bool showOn
   // (no fall-back to the first preset, no warning) and the preset name and comment as they are.
   const bool settingsApi = IsSettingsApiBuild();
   if (!settingsApi && key && UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return;
+  // The list's names are read before anything is loaded: a list that could not be read names
+  // no file (neither the chosen one nor the first preset in its place), so nothing of any
+  // preset is loaded, as for a file that cannot be read now, and the box says why.
   WCHAR file[MAX_PATH + 1];
-  if (key) ReadUserListValue(context, key, file, MAX_PATH + 1);
-  else CopyWide(file, MAX_PATH + 1, source.file);
-  SetSettingsFileStatus(context, SFS_OK);
   WCHAR first[MAX_PATH + 1];
-  FileOfPreset(context, 0, first);
+  PresetTexts texts;
+  if ((key && !ReadUserListValueChecked(context, key, file, MAX_PATH + 1)) || !FileOfPreset(context, 0, first) ||
+      (!settingsApi && key && !ReadNameAndComment(context, key, texts))) {
+    const DWORD error = GetLastError();
+    context->work->presetFileUnread = 1;
+    if (!showOnly) ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, nullptr, GetUserIniPath(context));
+    return;
+  }
+  if (!key) CopyWide(file, MAX_PATH + 1, source.file);
+  SetSettingsFileStatus(context, SFS_OK);
   const WCHAR* chosen = file[0] ? file : first;
   // A file held by another program is not read at all, so that no part of it (nor the first
   // preset in its place) comes into the settings the choice hands back under its name.
@@ -213,7 +237,7 @@ void ApplyPreset(DriverContext* context, const PresetSource& source, bool showOn
     return;
   }
   if (!settingsApi && key) {
-    LoadNameAndComment(context, key);
+    TakeNameAndComment(context, texts);
   } else if (!settingsApi) {
     if (SettingField* field = FindFieldById(context, fid::wdmPresetName))
       SetFieldString(context, field, source.name ? source.name : u"");
@@ -266,7 +290,8 @@ bool ApplyShippedPreset(DriverContext* context, int n) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR file[MAX_PATH + 1];
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
+  // A list that could not be read is not a preset without a file: it is not taken.
+  if (!ReadUserListValueChecked(context, key, file, MAX_PATH + 1)) return false;
   SetSettingsFileStatus(context, SFS_OK);
   if (!file[0]) return true;
   // The file's own name, then its extension replaced by "ksd".
@@ -284,6 +309,8 @@ bool ApplyShippedPreset(DriverContext* context, int n) {
   if (look == ReadAnswer::kFailed) return false;
   if (look == ReadAnswer::kNotThere) return true;
   if (UpdatePresetChangeCache(context, key, PCC_APPLY) == 1) return true;
+  PresetTexts texts;
+  if (!ReadNameAndComment(context, key, texts)) return false;
 
   WorkArea* work = context->work;
   WCHAR saved[MAX_PATH + 1];
@@ -295,7 +322,7 @@ bool ApplyShippedPreset(DriverContext* context, int n) {
   LoadSettingsFile(context->hPrinter, companion, SFT_PRESET | SFT_QUIET, context);
   std::memcpy(work->printerName, saved, sizeof saved);
 
-  LoadNameAndComment(context, key);
+  TakeNameAndComment(context, texts);
   FinishPresetApply(context, key);
   NotifyModules(context, MODEV_REVALIDATE, nullptr);
   return true;
@@ -364,7 +391,7 @@ BOOL SavePresetFileByIndex(DriverContext* context, int n) {
     return FALSE;
   }
   WCHAR file[MAX_PATH + 1];
-  FileOfPreset(context, n, file);
+  if (!FileOfPreset(context, n, file)) return FALSE;
   if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) return FALSE;
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   return TRUE;
@@ -398,7 +425,11 @@ BOOL RewritePresetFiles(DriverContext* context) {
   DWORD error = ERROR_SUCCESS;
   for (int i = 0; i < count && i < kMaxPresets; ++i) {
     WCHAR file[MAX_PATH + 1];
-    FileOfPreset(context, i, file);
+    if (!FileOfPreset(context, i, file)) {
+      if (whole) error = GetLastError();
+      whole = false;
+      continue;
+    }
     WCHAR readonly[kReadonlyChars] = {};
     bool remembered = false;
     if (file[0]) {
@@ -426,7 +457,11 @@ BOOL RewritePresetFiles(DriverContext* context) {
     ApplyPresetByIndex(context, i);
     // A preset the apply dropped from the list (its file missing or refused) has no file to
     // rewrite.
-    FileOfPreset(context, i, file);
+    if (!FileOfPreset(context, i, file)) {
+      if (whole) error = GetLastError();
+      whole = false;
+      continue;
+    }
     if (!file[0]) continue;
     // A file that could not be saved is as it was, its "Readonly" with it; the rewrite goes
     // on with the next preset and answers the first failure.

@@ -145,13 +145,17 @@ PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR old[MAX_PATH + 1] = {};
-  ReadUserListValue(context, key, old, MAX_PATH + 1);
-  EnsurePresetFileName(context, n);
+  // A name that could not be read cannot be put back: nothing is written.
+  if (!ReadUserListValueChecked(context, key, old, MAX_PATH + 1) || !EnsurePresetFileName(context, n)) {
+    result.error = GetLastError();
+    return result;
+  }
   if (!SavePresetByIndex(context, n)) {
     result.error = GetLastError();
+    // A name that cannot be read now is written back as well: it is what the put-back stores.
     WCHAR now[MAX_PATH + 1] = {};
-    ReadUserListValue(context, key, now, MAX_PATH + 1);
-    if (!WideEquals(now, old)) WriteUserListValue(context, key, old);
+    if (!ReadUserListValueChecked(context, key, now, MAX_PATH + 1) || !WideEquals(now, old))
+      WriteUserListValue(context, key, old);
     return result;
   }
   result.saved = true;

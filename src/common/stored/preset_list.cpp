@@ -117,22 +117,15 @@ void RestoreChapterList(DriverContext* context, const ChapterEntry* entries, DWO
   if (ReadFieldRawById(context, fid::wdmChapterNum) != count) WriteFieldRawById(context, fid::wdmChapterNum, count);
 }
 
-void FileOfPreset(DriverContext* context, int n, WCHAR* file) {
+// The file preset n names (MAX_PATH + 1 characters); false, with the read's error, when the
+// list could not be read.
+bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
+  return ReadUserListValueChecked(context, key, file, MAX_PATH + 1) != FALSE;
 }
 
 }  // namespace
-
-// The key's value (MAX_PATH + 1 characters) into value; empty when the list is out of reach.
-void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
-  value[0] = 0;
-  const WCHAR* ini = nullptr;
-  const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return;
-  ReadIniString(section, key, u"", value, chars, ini);
-}
 
 BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars) {
   value[0] = 0;
@@ -281,7 +274,7 @@ BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file) {
 BOOL IsPresetWritable(DriverContext* context, int n) {
   if (!context || !context->work || n < 0 || n >= kMaxPresets) return FALSE;
   WCHAR file[MAX_PATH + 1];
-  FileOfPreset(context, n, file);
+  if (!FileOfPreset(context, n, file)) return FALSE;
   return IsSettingFileWritable(context, file);
 }
 
@@ -315,17 +308,19 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
   }
 }
 
-void EnsurePresetFileName(DriverContext* context, int n) {
-  if (!context || !context->work || n < 0 || n >= kMaxPresets) return;
+BOOL EnsurePresetFileName(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0 || n >= kMaxPresets) return TRUE;
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   WCHAR* file = context->work->scratchText;
-  ReadUserListValue(context, key, file, MAX_PATH + 1);
+  // A name that could not be read is not an empty one: the preset keeps the file it names.
+  if (!ReadUserListValueChecked(context, key, file, MAX_PATH + 1)) return FALSE;
   const std::size_t length = WideLength(file);
   const bool perUserCopy = length >= 3 && (file[length - 1] == u'r' || file[length - 1] == u'R');
-  if (length != 0 && !perUserCopy) return;
+  if (length != 0 && !perUserCopy) return TRUE;
   MakeNewUserSettingFileName(context, file);
   if (file[0]) WriteUserListValue(context, key, file);
+  return TRUE;
 }
 
 BOOL ReadChapterLimits(DriverContext* context) {

@@ -36,11 +36,9 @@ BOOL ReadPresetCount(DriverContext* context, int* count);
 // (kPresetKeyChars characters).
 void MakePresetKey(WCHAR* key, int n, int kind);
 
-// The value of a key of the user list's section (chars characters) into value; empty when
-// the list is out of reach.
-void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
-// The same, told apart from a read that failed: FALSE, with the value empty and the read's
-// error as the last error; TRUE otherwise (empty when the key or the list is not there).
+// The value of a key of the user list's section (chars characters) into value, told apart
+// from a read that failed: FALSE, with the value empty and the read's error as the last
+// error; TRUE otherwise (empty when the key or the list is not there).
 BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
 void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value);
 
@@ -70,8 +68,9 @@ BOOL IsPresetWritable(DriverContext* context, int n);
 // way could not be read (it may be a preset's).
 void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination);
 // Gives preset n a file of its own: a new user file when the key is empty or names a
-// per-user copy of a shipped file (an extension ending in 'r').
-void EnsurePresetFileName(DriverContext* context, int n);
+// per-user copy of a shipped file (an extension ending in 'r'). FALSE, with the read's error
+// and nothing written, when the name could not be read.
+BOOL EnsurePresetFileName(DriverContext* context, int n);
 
 // wdmChapterMax and wdmChapterTrayMax from their keys in the printer section (default 0).
 // FALSE, with the read's error and both fields as they were, when the file could not be read.
