@@ -213,9 +213,9 @@ TEST_F(PresetMaintenanceFaultsTest, AChangeWithAPlatformAllocationFailingIsWhole
       answer += " / " + Names();
       const auto after = FolderFiles(folder_);
       if (after == sound) {
-        // Stored whole: no box says otherwise (a preset chosen afterwards whose file could
-        // not be read names that file).
-        const bool fileNamed = answer.rfind("C:\\_kova\\p", 0) == 0;
+        // Stored whole: no box says otherwise (a preset chosen afterwards whose file, or
+        // whose entry in the list, could not be read names that file or the list).
+        const bool fileNamed = answer.rfind("C:\\_kova\\p", 0) == 0 || answer.rfind(U8(ini_.c_str()), 0) == 0;
         EXPECT_TRUE(fileNamed || answer == std::string(" / ") + change.sound) << answer;
         continue;
       }
