@@ -269,7 +269,12 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   if (IsBuildFeatureEnabled(10) && (flags & MERGE_UI_PLUGIN_BITS)) QueryUiControlPlugins(context);
 
   SanitizeAllFields(context);
-  ReconcilePublicFields(own, copy, context);
+  if (!ReconcilePublicFields(own, copy, context)) {
+    const DWORD error = GetLastError();
+    FreeMem(copy);
+    SetLastError(error);
+    return 0;
+  }
 
   NotifyModules(context, MODEV_MERGE_DONE, &flags);
   WriteFieldRawById(context, fid::wdmUIStart, 0);

@@ -442,22 +442,25 @@ void MergePrintQuality(BYTE* d, const BYTE* incoming, DriverContext* context) {
   SetFieldsBits(context, DM_PRINTQUALITY);
 }
 
-void ApplyUserMacroQuality(DriverContext* context) {
-  if (!context || !context->settings || !context->work) return;
+bool ApplyUserMacroQuality(DriverContext* context) {
+  if (!context || !context->settings || !context->work) return true;
   const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
-  if (ReadFieldRawById(context, fid::kdmUseUserMacro) != 1 || !IsUserMacroQuality(macro)) return;
+  if (ReadFieldRawById(context, fid::kdmUseUserMacro) != 1 || !IsUserMacroQuality(macro)) return true;
   WCHAR key[32] = {};
   MakeQualityKey(key, static_cast<int>(macro - 32));
-  WCHAR path[260] = {};
-  const WCHAR* ini = GetUserIniPath(context);
-  if (ini && ini[0]) ReadIniString(context->work->printerName, key, u"", path, 260, ini);
-  if (path[0]) LoadSettingsFile(context->hPrinter, path, kSettingsFileLoadFlags, context);
+  // An entry whose file could not be read is not an entry without one: the merge fails with
+  // the read's error rather than carry the entry's name without its settings.
+  WCHAR path[MAX_PATH + 1] = {};
+  const ReadAnswer file = QualityEntryFile(context, key, path);
+  if (file == ReadAnswer::kFailed) return false;
+  if (file == ReadAnswer::kValue) LoadSettingsFile(context->hPrinter, path, kSettingsFileLoadFlags, context);
   // The rendering build never loads the quality name.
-  if ((context->work->mergeFlags & MERGE_KEEP_DISABLED) && !IsRenderingBuild()) LoadQualityName(context, key);
+  if ((context->work->mergeFlags & MERGE_KEEP_DISABLED) && !IsRenderingBuild()) return LoadQualityName(context, key);
+  return true;
 }
 
-void ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
-  if (!d || !incoming || !context || !context->settings || !context->work) return;
+bool ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
+  if (!d || !incoming || !context || !context->settings || !context->work) return true;
   const DEVMODEW s = PublicOf(incoming);
   const DEVMODEW before = PublicOf(d);
   const DWORD both = before.dmFields & s.dmFields;
@@ -486,7 +489,7 @@ void ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context
   if (both & DM_MEDIATYPE) WriteFieldRawById(context, fid::kdmMediaType, before.dmMediaType & 0xFFFF);
 
   ApplyCurrentStamp(context);
-  ApplyUserMacroQuality(context);
+  if (!ApplyUserMacroQuality(context)) return false;
   NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
   NotifyModules(context, MODEV_PUBLIC_TAKEN, nullptr);
   CallModuleItemHooks(context, BIF_SHOW_CURRENT_PROFILE);
@@ -520,4 +523,5 @@ void ReconcilePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context
   }
   WriteFieldRawById(context, fid::wdmUIStart, 0);
   ValidateOrDefaultAll(context, VOD_VALIDATE);
+  return true;
 }

@@ -28,6 +28,8 @@ struct PrintQualityEventBlock {
 
 void MergePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
 void MergePrintQuality(BYTE* d, const BYTE* s, DriverContext* context);
-void ReconcilePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
-// The quality list entry of a user macro (32-39 or 160) loaded from its settings file.
-void ApplyUserMacroQuality(DriverContext* context);
+// False, with the read's error, when the user macro's quality entry could not be read.
+bool ReconcilePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
+// The quality list entry of a user macro (32-39 or 160) loaded from its settings file; false,
+// with the read's error, when the entry (its file or its name) could not be read.
+bool ApplyUserMacroQuality(DriverContext* context);

@@ -276,7 +276,7 @@ TEST_F(MergeTest, PublicDuplexReconciledWithThePrivateSwitch) {
     SetRaw(7, static_cast<DWORD>(c.orientation));
     SetRaw(6, Raw(6) | DM_DUPLEX | DM_ORIENTATION);
     std::vector<BYTE> in = Own();
-    ReconcilePublicFields(ctx_->settings, in.data(), ctx_);
+    EXPECT_TRUE(ReconcilePublicFields(ctx_->settings, in.data(), ctx_));
     EXPECT_EQ(Raw(58), c.functionAfter) << c.duplex << "/" << c.orientation;
   }
 }

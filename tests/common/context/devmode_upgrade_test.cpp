@@ -284,7 +284,7 @@ TEST_F(DuplexReconcileTest, TypeFollowsTheBinding) {
     SetRaw(kOrientation, static_cast<DWORD>(c.orientation));
     SetRaw(6, Raw(6) | DM_DUPLEX | DM_ORIENTATION);
     std::vector<BYTE> in = Own();
-    ReconcilePublicFields(ctx_->settings, in.data(), ctx_);
+    EXPECT_TRUE(ReconcilePublicFields(ctx_->settings, in.data(), ctx_));
     EXPECT_EQ(Raw(kFuncSelectDuplex), 1u);
     EXPECT_EQ(Raw(kDuplexType), c.typeAfter);
   }
@@ -305,7 +305,7 @@ TEST_F(DuplexReconcileTest, FunctionTurnedOnWithTheFirstType) {
     SetRaw(kOrientation, static_cast<DWORD>(c.orientation));
     SetRaw(6, Raw(6) | DM_DUPLEX | DM_ORIENTATION);
     std::vector<BYTE> in = Own();
-    ReconcilePublicFields(ctx_->settings, in.data(), ctx_);
+    EXPECT_TRUE(ReconcilePublicFields(ctx_->settings, in.data(), ctx_));
     EXPECT_EQ(Raw(kFuncSelectDuplex), 1u);
     EXPECT_EQ(Raw(kDuplexType), c.typeAfter);
   }
