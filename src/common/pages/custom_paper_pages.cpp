@@ -5,6 +5,7 @@
 
 #include "base/driver_context.h"
 #include "base/page_records.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/custom_paper_limits.h"
@@ -28,9 +29,12 @@
 #include "pages/page_refresh.h"
 #include "stored/free_size_list.h"
 #include "stored/module_services.h"
+#include "stored/paths_and_names.h"
 #include "stored/ui_strings.h"
 #include "stored/user_units.h"
 #include "win/controls.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 #include "win/paint.h"
 #include "win/window.h"
 
@@ -154,7 +158,12 @@ void EntryListFocused(DriverContext* context, PageRecord* page, HWND list) {
 }
 
 void DefaultEntries(DriverContext* context, PageRecord* page, ControlRecord* button, WPARAM wParam, LPARAM lParam) {
-  InitFreeSizeNames(context);
+  // Defaults that could not be read are stored into no entry: the box says why.
+  if (!InitFreeSizeNames(context)) {
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window, GetSecondIniPath(context));
+    return;
+  }
   for (int i = 0; i < kEntries; ++i) {
     FreeSizeRecordToFeatures(context, i);
     DispatchControlCommand(context, page, button, wParam, lParam);

@@ -151,25 +151,33 @@ void FeaturesToFreeSizeRecord(DriverContext* context, int n) { FieldsToRecord(co
 
 void CurrentToFreeSizeRecord(DriverContext* context, int n) { FieldsToRecord(context, n, fid::wdmSrcFreeSizeName); }
 
-void InitFreeSizeNames(DriverContext* context) {
-  if (!context || !context->work) return;
+BOOL InitFreeSizeNames(DriverContext* context) {
+  if (!context || !context->work) return TRUE;
   const WCHAR* shared = GetSecondIniPath(context);
   const WCHAR* keys[4] = {};
   for (WORD k = 0; k < 4; ++k) {
     SettingField* field = FindFieldById(context, static_cast<WORD>(fid::wdmFreeSizeWidth + k));
     keys[k] = field && field->side ? field->side->name : nullptr;
   }
+  // Every size is read before any record changes: a value that could not be read is not the
+  // built-in default of a model that names none, and no record takes one.
+  static constexpr INT kDefaults[4] = {kDefaultWidth, kDefaultLength, kDefaultTray, kDefaultOrientation};
+  INT sizes[kFreeSizeEntries][4] = {};
   for (int i = 0; i < kFreeSizeEntries; ++i) {
-    FreeSizeRecord& record = context->work->freeSizes[i];
     WCHAR section[kListSectionChars];
     MakeFreeSizeSection(section, i, context);
-    auto read = [&](int k, int fallback) {
-      return keys[k] && shared && shared[0] ? ReadIniInt(section, keys[k], fallback, shared) : fallback;
-    };
-    record.width = static_cast<DWORD>(read(0, kDefaultWidth));
-    record.length = static_cast<DWORD>(read(1, kDefaultLength));
-    record.tray = static_cast<WORD>(read(2, kDefaultTray));
-    record.orientation = static_cast<WORD>(read(3, kDefaultOrientation));
+    for (int k = 0; k < 4; ++k) {
+      sizes[i][k] = kDefaults[k];
+      if (keys[k] && shared && shared[0] && !ReadIniIntChecked(section, keys[k], kDefaults[k], shared, &sizes[i][k]))
+        return FALSE;
+    }
+  }
+  for (int i = 0; i < kFreeSizeEntries; ++i) {
+    FreeSizeRecord& record = context->work->freeSizes[i];
+    record.width = static_cast<DWORD>(sizes[i][0]);
+    record.length = static_cast<DWORD>(sizes[i][1]);
+    record.tray = static_cast<WORD>(sizes[i][2]);
+    record.orientation = static_cast<WORD>(sizes[i][3]);
     WCHAR text[kRecordNameChars] = {};
     LoadUiString(context, kFirstFreeSizeString + static_cast<DWORD>(i), text, kRecordNameChars, 0);
     WideToAnsi(record.userName, text, kRecordNameChars);
@@ -177,6 +185,7 @@ void InitFreeSizeNames(DriverContext* context) {
     LoadUiString(context, kFirstFreeSizeString + static_cast<DWORD>(i), text, kRecordNameChars, 1);
     WideToAnsi(record.displayName, text, kRecordNameChars);
   }
+  return TRUE;
 }
 
 int GetSharedFreeSizeCount(DriverContext* context) {

@@ -15,6 +15,7 @@
 #include "context/module_hooks.h"
 #include "context/rule_apply.h"
 #include "context_fixture.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/dictionary_lookup.h"
 #include "fields/dictionary_pages.h"
@@ -27,6 +28,7 @@
 #include "model/page_ids.h"
 #include "model/paper_and_lock_bits.h"
 #include "pages/custom_paper_pages.h"
+#include "plat/ui_driver.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "tests/common/modules/modules_fixture.h"
@@ -248,6 +250,78 @@ TEST_F(FreeSizePage, ChoosingAnEntryStoresTheEditedOneAndLoadsTheChosen) {
   EXPECT_EQ(SendMessageW(List(), LB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(Send(kFreeSizeList, WM_COMMAND, MAKEWPARAM(kFreeSizeList, LBN_KILLFOCUS)), 1);
   EXPECT_EQ(ctx_->work->freeSizeEditing, 0u);
+}
+
+// The Default button takes the second model INI's sizes into every entry. With each of its
+// reads failing in turn (one of the platform's allocations inside it), every entry is the
+// sound run's, or every entry is as it was and a box says why: never the built-in size in an
+// entry whose model value could not be read.
+TEST_F(FreeSizePage, DefaultsThatCannotBeReadAreStoredIntoNoEntry) {
+  const std::u16string second = GetSecondIniPath(ctx_);
+  ASSERT_FALSE(second.empty());
+  for (int i = 0; i < 10; ++i) {
+    const std::u16string digit(1, static_cast<char16_t>(u'0' + i));
+    const std::u16string section = u"FreeSize" + digit + u"us";
+    const std::u16string width = u"70" + digit + u"0";
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmFreeSizeWidth", width.c_str(), second.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmFreeSizeTray", u"2", second.c_str()));
+  }
+  ASSERT_NE(Control(kFreeSizePage, kFreeSizeDefaultButton), nullptr);
+  const std::string host = root_.HostPath(second);
+  const std::string step = "ini read " + host.substr(host.find_last_of('/') + 1);
+  const auto entries = [&] {
+    std::string text;
+    for (int i = 0; i < 10; ++i) {
+      const auto& r = ctx_->work->freeSizes[i];
+      text += std::to_string(r.width) + "x" + std::to_string(r.length) + "/" + std::to_string(r.tray) + " ";
+    }
+    return text;
+  };
+  const auto mine = [&] {
+    for (int i = 0; i < 10; ++i) {
+      auto& r = ctx_->work->freeSizes[i];
+      r.width = 5000 + static_cast<DWORD>(i);
+      r.length = 9000;
+      r.tray = 4;
+    }
+    ctx_->work->freeSizeEditing = 0;
+    plat::ui::ClearMessageBoxes();
+  };
+  const auto click = [&] {
+    return Send(kFreeSizeDefaultButton, WM_COMMAND, MAKEWPARAM(kFreeSizeDefaultButton, BN_CLICKED));
+  };
+  mine();
+  const std::string before = entries();
+  int reads = 0;
+  {
+    FailAtStep counting(step, 0);
+    ASSERT_EQ(click(), 1);
+    reads = counting.Seen();
+  }
+  const std::string sound = entries();
+  ASSERT_NE(sound.find("7000x"), std::string::npos) << sound;
+  ASSERT_TRUE(plat::ui::MessageBoxes().empty());
+  ASSERT_GT(reads, 0);
+  int refused = 0;
+  for (int nth = 1; nth <= reads; nth += reads > 16 ? reads / 16 : 1) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+    mine();
+    bool fired = false;
+    {
+      FailAtStep failing(step, nth);
+      click();
+      fired = failing.Fired();
+    }
+    if (!fired) continue;
+    if (plat::ui::MessageBoxes().empty()) {
+      EXPECT_EQ(entries(), sound);
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // The page's procedure hands a button release to the control under its point: the press
