@@ -304,12 +304,16 @@ int SelectedProfileSlot(DriverContext* context) {
   return field ? ProfileSlotOfValue(ReadFieldRaw(context, field)) : -1;
 }
 
-void SelectProfile(DriverContext* context, int i) {
+bool SelectProfile(DriverContext* context, int i) {
   SettingField* field = ComboField(context);
-  if (!field) return;
-  if (i >= 0 && i < GetProfileCount(context)) {
+  if (!field) return true;
+  // A count that could not be read is no list without profile i: nothing is selected in
+  // its place.
+  int count = 0;
+  if (i >= 0 && !ReadProfileCount(context, &count)) return false;
+  if (i >= 0 && i < count) {
     WriteFieldRaw(context, field, kFirstProfileValue + static_cast<DWORD>(i));
-    return;
+    return true;
   }
   // The first entry of the combo that is open; before a combo has entries, the option's
   // model default.
@@ -324,9 +328,10 @@ void SelectProfile(DriverContext* context, int i) {
   }
   if (window) {
     SetFieldValue(context, field, static_cast<DWORD>(SendMessageW(window, CB_GETITEMDATA, 0, 0)));
-    return;
+    return true;
   }
   SetFieldValue(context, field, GetOptionDefaultValue(field->itemId, context));
+  return true;
 }
 
 int IsValidProfileFile(const WCHAR* path) {

@@ -58,8 +58,10 @@ int SelectedProfileIndex(DriverContext* context);
 int ProfileSlotOfValue(DWORD value);
 int ProfileSlotOfField(DriverContext* context, WORD fieldId);
 int SelectedProfileSlot(DriverContext* context);
-// Profile i, or for an i outside the list the colour-matching combo's first entry.
-void SelectProfile(DriverContext* context, int i);
+// Profile i, or for an i outside the list the colour-matching combo's first entry; false,
+// with the read's error and nothing selected, when the count (read for an i of 0 or more)
+// could not be read.
+bool SelectProfile(DriverContext* context, int i);
 
 // The ICC header check of a profile file: output-device class, RGB connection space and the
 // expected colour module and manufacturer. A path of 260 characters or more is refused.

@@ -208,7 +208,7 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
         SayProfilesNotStored(context);
         break;
       }
-      if (change == ProfileChange::kDone && i >= left) SelectProfile(context, -1);
+      if (change == ProfileChange::kDone && i >= left && !SelectProfile(context, -1)) SayProfilesNotStored(context);
       SaveColorMatchingState(context);
       NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
       if (pages) RefreshOpenPage(context);
@@ -221,11 +221,15 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
       CallModuleItemHooks(context, BIF_STORE_SELECTED_PROFILE);
       if (pages) RefreshOpenPage(context);
       break;
-    case BIF_ADD_PROFILE_REFRESH:
+    case BIF_ADD_PROFILE_REFRESH: {
       CallModuleItemHooks(context, BIF_ADD_PROFILE);
-      SelectProfile(context, GetProfileCount(context) - 1);
+      // A count that could not be read selects nothing (neither the first entry nor the
+      // model's default in the added profile's place): the box says why.
+      int count = 0;
+      if (!ReadProfileCount(context, &count) || !SelectProfile(context, count - 1)) SayProfilesNotStored(context);
       if (pages) RefreshOpenPage(context);
       break;
+    }
     case BIF_SHOW_CURRENT_PROFILE:
       if (KdmAdjustModeAllowed(context)) {
         const WORD field = CurrentColorMatchingField(context);

@@ -17,6 +17,7 @@
 #include "context/module_hooks.h"
 #include "context/page_flags.h"
 #include "context/rule_apply.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
 #include "fields/dictionary_lookup.h"
@@ -256,8 +257,61 @@ TEST_F(UserQualityPages, SelectingNoProfileTakesTheFirstEntry) {
   }
   Set(fid::kdmAdjustMode, 0);
   Set(fid::kdmColorMatchingMode, 203);
-  SelectProfile(ctx_, -1);
+  EXPECT_TRUE(SelectProfile(ctx_, -1));
   EXPECT_EQ(Get(fid::kdmColorMatchingMode), 7u);
+}
+
+// Adding a profile selects it (built-in 123). With each read of the per-printer INI failing
+// in turn (one of the platform's allocations inside it), the added profile is selected, or
+// the selection stays and a box says why: never the combo's first entry or the model's
+// default put in its place for a count that could not be read.
+TEST_F(UserQualityPages, AnAddWhoseCountCannotBeReadSelectsNothingElse) {
+  const WCHAR* code = GetLanguageCodeOfSetting(ctx_);
+  const std::u16string language = code && code[0] ? code : u"us";
+  const std::string host = root_.HostPath(ini_);
+  const std::string step = "ini read " + host.substr(host.find_last_of('/') + 1);
+  SettingField* field = FindFieldById(ctx_, fid::kdmColorMatchingMode);
+  ASSERT_NE(field, nullptr);
+  const auto listed = [&] {
+    WritePrivateProfileStringW((u"ColorMatching2" + language).c_str(), nullptr, nullptr, ini_.c_str());
+    Key(language, u"CmmCount", u"2");
+    Key(language, u"CmmMax", u"4");
+    Set(fid::kdmAdjustMode, 0);
+    Set(fid::kdmColorMatchingMode, kFirstProfileValue + 1);
+    plat::ui::ClearMessageBoxes();
+  };
+  listed();
+  int reads = 0;
+  {
+    FailAtStep counting(step, 0);
+    UserQualityModuleItem(ctx_, BIF_ADD_PROFILE_REFRESH, nullptr);
+    reads = counting.Seen();
+  }
+  ASSERT_EQ(Ini(language, u"CmmCount"), u"3");
+  ASSERT_EQ(Get(fid::kdmColorMatchingMode), kFirstProfileValue + 2);
+  ASSERT_TRUE(plat::ui::MessageBoxes().empty());
+  int said = 0;
+  for (int nth = 1; nth <= reads; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+    listed();
+    bool fired = false;
+    {
+      FailAtStep failing(step, nth);
+      UserQualityModuleItem(ctx_, BIF_ADD_PROFILE_REFRESH, nullptr);
+      fired = failing.Fired();
+    }
+    if (!fired) continue;
+    const DWORD selected = Get(fid::kdmColorMatchingMode);
+    if (plat::ui::MessageBoxes().empty()) {
+      EXPECT_EQ(selected, kFirstProfileValue + 2);
+      continue;
+    }
+    ++said;
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    // The profile added or not, the selection stays where it was.
+    EXPECT_EQ(selected, kFirstProfileValue + 1);
+  }
+  EXPECT_GT(said, 0);
 }
 
 // The colour-adjustment page's mode and object combos edit kdmAdjustMode and kdmAdjustObject;
