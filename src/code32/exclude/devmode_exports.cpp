@@ -87,7 +87,11 @@ std::int32_t SelectedMode(std::int32_t mode) {
 bool ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t selected) {
   if ((mode & kDevmodeBidiRefresh) && (selected == kDevmodeDefaults || selected == kDevmodeRebuilt)) {
     if (IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
-    if (QueryPrinterBidiSilent(context) && !GetBatchInstKst(context)) {
+    // A batch mark that could not be read fails the refresh with the read's error: no tray
+    // is copied over the settings as for a printer installed by hand.
+    const BOOL batch = QueryPrinterBidiSilent(context) ? GetBatchInstKst(context) : TRUE;
+    if (batch < 0) return false;
+    if (!batch) {
       Put(context, fid::kdmCoverInputTray, Raw(context, fid::kdmCoverDefTray));
       Put(context, fid::kdmBackCoverInputTray, Raw(context, fid::kdmCoverDefTray));
       Put(context, fid::kdmMPInputTray, Raw(context, fid::kdmMPDefTray));

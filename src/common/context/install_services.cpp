@@ -120,6 +120,6 @@ BOOL GetBatchInstKst(DriverContext* context) {
   const WCHAR* section = GetPrinterSectionName(context);
   if (!IsDriveLetterPath(ini) || !section || !section[0]) return FALSE;
   WCHAR value[4] = {};
-  ReadIniString(section, u"BatchInstKst", u"", value, 4, ini);
+  if (!ReadIniStringChecked(section, u"BatchInstKst", u"", value, 4, ini)) return -1;
   return value[0] ? TRUE : FALSE;
 }

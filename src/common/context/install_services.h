@@ -51,5 +51,6 @@ ReadAnswer ReadInstallDefaultKst(WCHAR* destination, DriverContext* context);
 ReadAnswer ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo);
 
 // The printer's section of the per-printer INI has a non-empty "BatchInstKst": its settings
-// came from a batch install.
+// came from a batch install. -1, with the read's error, when the mark could not be read:
+// neither the batch road nor the hand-install one.
 BOOL GetBatchInstKst(DriverContext* context);

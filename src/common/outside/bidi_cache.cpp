@@ -165,6 +165,8 @@ void CopyBidiTrayFeatures(DriverContext* context) {
   const bool interfaceBuild = IsInterfaceBuild();
   // A flag whose read failed copies nothing (-1 as extended).
   if (interfaceBuild && IsBidiExtended(context)) return;
+  // A batch mark, or one whose read failed, copies nothing: the trays are those of a batch
+  // install or as they were (-1 as marked).
   if (GetBatchInstKst(context)) return;
   const bool copyTrays = !interfaceBuild || ExFlagState(context) == 0;
   if (copyTrays) {

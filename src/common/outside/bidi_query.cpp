@@ -218,7 +218,11 @@ int ApplyBidiTrays(const BidiFunctionTable* t, HANDLE query, DriverContext* cont
   std::int32_t detailsAnswer = 0;
   NotifyModules(context, MODEV_TRAY_DETAILS, &detailsAnswer);
   const bool details = detailsAnswer != 0;
-  const bool batch = GetBatchInstKst(context) != 0;
+  // A batch mark that could not be read fails the query with the read's error: the answer
+  // is applied on neither road.
+  const BOOL mark = GetBatchInstKst(context);
+  if (mark < 0) return 0;
+  const bool batch = mark != 0;
 
   std::vector<DWORD> trays, papers, media, attributes;
   bool answered = false;

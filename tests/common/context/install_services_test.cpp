@@ -6,12 +6,14 @@
 #include "base/settings_dirs.h"
 #include "context/install_services.h"
 #include "context/module_chapter_services.h"
+#include "failing_step.h"
 #include "fields/field_access.h"
 #include "paths_fixture.h"
 #include "stored/default_kst.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "stored/printer_data.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
@@ -156,6 +158,12 @@ TEST_F(Services, BatchInstallMarkerOfThePrinter) {
     WritePrivateProfileStringW(c.section, u"BatchInstKst", c.value, ini.c_str());
     EXPECT_EQ(GetBatchInstKst(ctx), c.marked) << (c.value ? "value" : "no key");
   }
+  // A mark that could not be read is neither: -1 with the read's error.
+  const std::string host = root_.HostPath(ini);
+  kovatest::FailAtStep failing("ini read " + host.substr(host.find_last_of('/') + 1));
+  EXPECT_EQ(GetBatchInstKst(ctx), -1);
+  EXPECT_TRUE(failing.Fired());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 TEST_F(Services, DriverRelativePathsAndSettingFileMacros) {

@@ -15,6 +15,7 @@
 #include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "build_paths.h"
+#include "failing_step.h"
 #include "fields/devmode_header.h"
 #include "fields/languages.h"
 #include "fields/product_record.h"
@@ -605,6 +606,37 @@ TEST_F(BidiCache, CopyBidiTrayFeatures) {
     EXPECT_EQ(Raw(fid::kdmCoverInputTray), c.expected);
   }
   SetDeliverable(Deliverable::Interface);
+}
+
+// A printer marked as batch-installed keeps its trays: with each read of the per-printer INI
+// failing in turn (one of the platform's allocations inside it), a mark that could not be
+// read copies nothing either, never the reported trays as for a printer installed by hand.
+TEST_F(BidiCache, ACopyWhoseBatchMarkCannotBeReadCopiesNothing) {
+  const std::u16string ini = GetUserIniPath(ctx_);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterSectionName(ctx_), u"BatchInstKst", u"C:\\pkg\\b.ksb", ini.c_str()));
+  const std::string host = root_.HostPath(ini);
+  const std::string step = "ini read " + host.substr(host.find_last_of('/') + 1);
+  const auto copy = [&] {
+    WriteFieldRawById(ctx_, fid::kdmCoverDefTray, 5);
+    WriteFieldRawById(ctx_, fid::kdmCoverInputTray, 9);
+    CopyBidiTrayFeatures(ctx_);
+    return Raw(fid::kdmCoverInputTray);
+  };
+  int reads = 0;
+  {
+    FailAtStep counting(step, 0);
+    ASSERT_EQ(copy(), 9u);
+    reads = counting.Seen();
+  }
+  ASSERT_GT(reads, 0);
+  int fired = 0;
+  for (int nth = 1; nth <= reads; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+    FailAtStep failing(step, nth);
+    EXPECT_EQ(copy(), 9u);
+    fired += failing.Fired() ? 1 : 0;
+  }
+  EXPECT_GT(fired, 0);
 }
 
 struct PickCase {
