@@ -378,8 +378,10 @@ int ChapterListService(DriverContext* context, DWORD operation, ChapterListReque
   DWORD* words = request->words;
   switch (operation) {
     case 0: {
-      const int count = GetProfileCount(context);
-      words[0] = static_cast<DWORD>(count < 0 ? 0 : (count > kMaxProfiles ? kMaxProfiles : count));
+      // A count that could not be read is no count of 0: the service fails with the read's error.
+      int count = 0;
+      if (!ReadProfileCount(context, &count)) return 0;
+      words[0] = static_cast<DWORD>(count);
       return 1;
     }
     case 1: {

@@ -17,9 +17,13 @@
 #include "status_jobs.h"
 #include "status_lists.h"
 #include "stored/custom_media_guard.h"
+#include "fields/languages.h"
 #include "stored/list_keys.h"
+#include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
+#include "win/errors.h"
 #include "win/files.h"
+#include "win/kernel.h"
 #include "win/loader.h"
 #include "win/profile.h"
 
@@ -145,6 +149,29 @@ TEST_F(StatusLists, RefusedChapterChangesLeaveEverything) {
     EXPECT_EQ(Chapters(handle), chapters);
     DoDisable(handle);
   }
+}
+
+// The service's count of profiles (operation 0): the stored count, or, when it cannot be read
+// (one of the platform's allocations failing in the read), a failure with the read's error,
+// never a count of 0.
+TEST_F(StatusLists, ServiceProfileCountThatCannotBeReadFails) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  const std::u16string ini = GetUserIniPath(handle);
+  const WCHAR* code = GetLanguageCodeOfSetting(handle);
+  ASSERT_TRUE(WritePrivateProfileStringW(code && code[0] ? code : u"us", u"CmmCount", u"3", ini.c_str()));
+  ChapterListRequest request{};
+  ASSERT_EQ(ChapterListService(handle, 0, &request), 1);
+  EXPECT_EQ(request.words[0], 3u);
+  const std::string host = root_.HostPath(ini);
+  request = ChapterListRequest{};
+  {
+    FailAtStep failing("ini read " + host.substr(host.find_last_of('/') + 1));
+    EXPECT_EQ(ChapterListService(handle, 0, &request), 0);
+    EXPECT_TRUE(failing.Fired());
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  DoDisable(handle);
 }
 
 // The service's insert by the chapter fields: a range that overlaps a range of the list is
