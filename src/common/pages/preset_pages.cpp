@@ -322,7 +322,18 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
     const int found = FindMarkedPreset(context, picked, n);
     if (found != kPresetListNotStored) n = found < 0 ? -1 : found;
   }
-  if (n >= GetPresetCount(context)) n = 0;
+  // A count that could not be read selects no preset in the picked one's place: the page's
+  // settings come back as they were before the click, and the box says why.
+  int count = 0;
+  if (!ReadPresetCount(context, &count)) {
+    const DWORD error = GetLastError();
+    PopSettingsSnapshot(context, 1);
+    RestorePrinterSideValues(context);
+    ReinitPresetNameControls(context, page);
+    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    return;
+  }
+  if (n >= count) n = 0;
   PresetEntryMark now;
   const bool same = n < 0 ? before < 0
                           : n == before && MarkPresetEntry(context, n, &now) &&
@@ -372,7 +383,8 @@ void RestoreDefaults(DriverContext* context) {
 // The change button: the edit page opens on the current preset; a preset the edit page
 // saved as a new one becomes the current preset.
 void ChangePreset(DriverContext* context, PageRecord* page) {
-  const int before = GetPresetCount(context);
+  int before = 0;
+  const bool counted = ReadPresetCount(context, &before) != FALSE;
   const int n = PresetIndex(context);
   if (IsPresetWritable(context, n))
     SetChangeFlags(context, before == kMaxPresets ? kFlagChangeFull : kFlagChangeWritable);
@@ -407,8 +419,10 @@ void ChangePreset(DriverContext* context, PageRecord* page) {
       WriteFieldRawById(context, fid::kdmWmID, 0);
     }
   }
-  const int after = GetPresetCount(context);
-  if (after == before + 1) SelectPreset(context, after - 1);
+  // A count that could not be read, before or after, does not tell the added preset: none is
+  // selected.
+  int after = 0;
+  if (counted && ReadPresetCount(context, &after) && after == before + 1) SelectPreset(context, after - 1);
   if (HWND button = PageChild(page, kPresetChangeButton)) InvalidateRect(button, nullptr, TRUE);
 }
 

@@ -17,9 +17,11 @@
 #include "context/preset_apply.h"
 #include "context/stamp_apply.h"
 #include "context_fixture.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/page_ids.h"
 #include "modules/page_messages.h"
@@ -585,6 +587,43 @@ TEST_F(PresetPages, ComboListsThePresetsByIndex) {
   EXPECT_EQ(items[2], u"C");
   EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, 2, 0), 121);
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+}
+
+// The preset page's Edit Presets button opens the maintenance page on the chosen preset; closed
+// without a change, the document keeps that preset. With each read of the per-printer INI
+// failing in turn (one of the platform's allocations inside it), the document still keeps it,
+// with a box when the read decided nothing: the first preset never takes its place because the
+// count could not be read.
+TEST_F(PresetPages, MaintenanceClosedWithoutAChangeKeepsThePresetWhenTheCountCannotBeRead) {
+  StorePresets(3);
+  PageRecord* page = Open(kPresetPage);
+  Attach(page, kPresetMaintenanceButton, u"Button", BS_PUSHBUTTON);
+  const std::string host = root_.HostPath(ini_);
+  const std::string step = "ini read " + host.substr(host.find_last_of('/') + 1);
+  const auto click = [&] {
+    ApplyPresetByIndex(ctx_, 1);
+    SetFieldValueById(ctx_, fid::kdmPresetNo, kPresetValueBase + 1);
+    plat::ui::ClearMessageBoxes();
+    Send(page, kPresetMaintenanceButton, WM_COMMAND, MAKEWPARAM(kPresetMaintenanceButton, BN_CLICKED));
+    return GetFieldValueById(ctx_, fid::kdmPresetNo);
+  };
+  int reads = 0;
+  {
+    FailAtStep counting(step, 0);
+    ASSERT_EQ(click(), kPresetValueBase + 1u);
+    reads = counting.Seen();
+  }
+  ASSERT_TRUE(Boxes().empty());
+  ASSERT_GT(reads, 0);
+  int fired = 0;
+  for (int nth = 1; nth <= reads; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+    FailAtStep failing(step, nth);
+    EXPECT_EQ(click(), kPresetValueBase + 1u);
+    EXPECT_LE(Boxes().size(), 1u);
+    fired += failing.Fired() ? 1 : 0;
+  }
+  EXPECT_GT(fired, 0);
 }
 
 }  // namespace
