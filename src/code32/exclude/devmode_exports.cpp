@@ -86,7 +86,10 @@ std::int32_t SelectedMode(std::int32_t mode) {
 // when the preset list could not be brought up to date (it is left as it was).
 bool ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t selected) {
   if ((mode & kDevmodeBidiRefresh) && (selected == kDevmodeDefaults || selected == kDevmodeRebuilt)) {
-    if (IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
+    // A cache flag that could not be read fails the refresh with the read's error.
+    const int cached = BidiCacheIniState(context);
+    if (cached < 0) return false;
+    if (cached == 1) LoadBidiCacheIni(context);
     // A batch mark that could not be read fails the refresh with the read's error: no tray
     // is copied over the settings as for a printer installed by hand.
     const BOOL batch = QueryPrinterBidiSilent(context) ? GetBatchInstKst(context) : TRUE;

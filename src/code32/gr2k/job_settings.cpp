@@ -66,7 +66,11 @@ int ApplyJobSettings(DriverContext* context, const DEVMODEW* jobDevmode, DWORD f
   context->work->kind = CTXK_RENDERING_JOB;
   LoadDeviceSettingsKind(printer, context, -1, 0);
   LoadDeviceSettingsKind(printer, context, 3, DSL_INI_MODE);
-  if (IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
+  // A cache flag that could not be read fails the job's settings with the read's error, as a
+  // merge that failed does.
+  const int cached = BidiCacheIniState(context);
+  if (cached < 0) return 0;
+  if (cached == 1) LoadBidiCacheIni(context);
   if (!MergeDevmode(context, jobDevmode, flags)) return 0;
   ApplyJobTimeAdjustments(context);
   UpdateBiDirectState(context);

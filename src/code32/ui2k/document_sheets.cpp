@@ -172,7 +172,16 @@ DriverContext* BuildDocumentContext(const DOCUMENTPROPERTYHEADER* header, EntryF
     QueryPrintNotification(context, 1);
     mergeFlags = kMergeNotify;
   }
-  if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 && IsBidiCacheIniSet(context)) LoadBidiCacheIni(context);
+  // A cache flag that could not be read fails the sheet with the read's error: the cached
+  // two-way answers are not left out of a document that may be stored.
+  const int cached = GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 ? BidiCacheIniState(context) : 0;
+  if (cached < 0) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_CACHE);
+    SetLastError(error);
+    return nullptr;
+  }
+  if (cached == 1) LoadBidiCacheIni(context);
   RefreshBidiSettings(context, nullptr);
   const TwoWay twoWay = TwoWayState(context);
   if (twoWay.failed) {

@@ -32,11 +32,18 @@ int LoadDeviceSettingsWithBidiCache(DriverContext* context) {
   if (!context) return 1;
   // Settings whose read failed are not saved back with the cache's values.
   if (!LoadDeviceSettingsByKind(context->hPrinter, context, -1)) return 0;
-  if (!context->settings || GetStateByte(context, 714) == 1 || !IsBidiCacheIniSet(context)) return 1;
+  if (!context->settings || GetStateByte(context, 714) == 1) return 1;
+  // A cache flag or a write access that could not be read fails the load with the read's
+  // error: the cache is neither left out nor moved on a guess.
+  const int cached = BidiCacheIniState(context);
+  if (cached < 0) return 0;
+  if (cached == 0) return 1;
   LoadBidiCacheIni(context);
   // The rendering build reads the cache only: it neither moves it into printer data nor
   // clears it.
-  if (!IsRenderingBuild() && CanWriteBidiPrinterData(context)) {
+  const int writable = IsRenderingBuild() ? 0 : BidiPrinterDataWritable(context);
+  if (writable < 0) return 0;
+  if (writable == 1) {
     SaveDeviceSettings(context->hPrinter, context, 2, DSS_NO_COMPARE | DSS_EXTENDED_ONLY);
     ClearBidiCacheIni(context);
   }
