@@ -43,7 +43,7 @@ DRIVER_READS = (
     'ReadIniInt', 'ReadIniString', 'PathExists', 'FileExists',
     'GetPrinterDataValue', 'ReadHklmValue', 'ReadDriverRegistryValue', 'ReadHklmValueNoReserved',
     'GetPresetCount', 'GetQualityCount', 'GetStampCount', 'GetSharedStampCount', 'ReadStampCount',
-    'GetProfileCount', 'ReadUserListValue',
+    'GetProfileCount', 'GetProfileDefaultCount', 'GetProfileMax', 'ReadCountKey', 'ReadUserListValue',
     'ReadFeatureFromIni', 'ReadFeatureFromPrinterData',
     'IsBidiFlagSet', 'HasBidiCacheIni', 'IsBidiCacheIniSet', 'ReadCachedBidiFlag', 'CanWriteBidiPrinterData',
 )
