@@ -52,7 +52,16 @@ bool MakeHandleContext(ExcBaseRecord* handle, const WCHAR* printerName, bool que
   if (!context) return false;
   handle->context = context;
   if (context->work && printerName) std::memcpy(context->work->printerName, printerName, 261 * sizeof(WCHAR));
-  if (IsTwoWayFlagSet(context)) {
+  // A two-way flag that could not be read makes no context: the handle is not made on a guess.
+  const int twoWay = IsTwoWayFlagSet(context);
+  if (twoWay < 0) {
+    const DWORD error = GetLastError();
+    GiveContextBack(context);
+    handle->context = nullptr;
+    SetLastError(error);
+    return false;
+  }
+  if (twoWay) {
     SetBidiStateFromSupport(context);
   } else if (query) {
     QueryPrinterBidi(context, nullptr, kBidiAllow9x);

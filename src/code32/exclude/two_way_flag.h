@@ -4,5 +4,6 @@
 struct DriverContext;
 
 // For a printer connection, or a printer whose section of the two-way cache INI has no
-// flag: bit 0 of the printer data "BidiFlag"; otherwise the cached flag.
+// flag: bit 0 of the printer data "BidiFlag"; otherwise the cached flag. -1, with the read's
+// error, when the flag or the cache's key could not be read.
 int IsTwoWayFlagSet(DriverContext* context);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
@@ -15,6 +16,7 @@
 #include "command_base_text.h"
 #include "constrix_fixture.h"
 #include "context/stamp_apply.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -22,6 +24,7 @@
 #include "settings_snapshots.h"
 #include "stored/paths_and_names.h"
 #include "stored/stamp_list.h"
+#include "win/profile.h"
 
 namespace kovatest {
 namespace {
@@ -81,6 +84,49 @@ class CommandBase : public ApiPrinterTest {
 
   ExcBaseRecord* handle_ = nullptr;
 };
+
+// A handle whose two-way flag cannot be read (a read of the two-way cache INI failing: one of
+// the platform's allocations inside it) is not made, with the read's error: the printer is
+// never taken for one without a cached flag. A handle made has the two-way state of the one
+// made with every read answering.
+TEST_F(CommandBase, AHandleWhoseTwoWayFlagCannotBeReadIsNotMade) {
+  WCHAR cache[MAX_PATH] = {};
+  ASSERT_TRUE(GetBidiCachePath(Context(), cache, MAX_PATH));
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterSectionName(Context()), u"BidiFlag", u"1", cache));
+  const std::string host = root_.HostPath(cache);
+  const std::string step = "ini read " + host.substr(host.find_last_of('/') + 1);
+  const auto twoWay = [](ExcBaseRecord* h) { return ReadFieldRawById(h->context, fid::KPD_kdmBiDirect); };
+  int reads = 0;
+  DWORD sound = 0;
+  {
+    FailAtStep counting(step, 0);
+    ExcBaseRecord* made = DoExcGetExclusive(kPrinter);
+    ASSERT_NE(made, nullptr);
+    sound = twoWay(made);
+    DoExcFreeExclusive(made);
+    reads = counting.Seen();
+  }
+  ASSERT_GT(reads, 0);
+  int refused = 0;
+  for (int nth = 1; nth <= reads; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+    ExcBaseRecord* made = nullptr;
+    bool fired = false;
+    {
+      FailAtStep failing(step, nth);
+      made = DoExcGetExclusive(kPrinter);
+      fired = failing.Fired();
+    }
+    if (!made) {
+      ++refused;
+      EXPECT_TRUE(fired);
+      continue;
+    }
+    EXPECT_EQ(twoWay(made), sound);
+    DoExcFreeExclusive(made);
+  }
+  EXPECT_GT(refused, 0);
+}
 
 TEST_F(CommandBase, SetAnswersForMissingAndBadTexts) {
   std::int32_t change = -5;
