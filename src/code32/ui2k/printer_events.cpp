@@ -325,14 +325,12 @@ BOOL DoPrinterEvent(LPCWSTR printerName, int event, DWORD, LPARAM) {
     }
     case PRINTER_EVENT_DELETE_CONNECTION: {
       const SpoolerSelf self;
-      OnDeleteConnection(printerName);
-      return TRUE;
+      return OnDeleteConnection(printerName);
     }
     case PRINTER_EVENT_INITIALIZE:
       return OnInitializePrinter(printerName);
     case PRINTER_EVENT_DELETE:
-      OnDeletePrinter(printerName);
-      return TRUE;
+      return OnDeletePrinter(printerName);
     case PRINTER_EVENT_CACHE_REFRESH:
       return OnCacheRefresh(printerName);
     default:
