@@ -72,9 +72,13 @@ bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefi
   return true;
 }
 
-void SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
+// False, with the error, when a module's copy could not read or write its keys.
+bool SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
   IniCopyEventBlock block{source, target, keep};
   NotifyModules(context, MODEV_INI_COPY, &block);
+  if (block.error == 0) return true;
+  SetLastError(block.error);
+  return false;
 }
 
 int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
@@ -97,11 +101,11 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
       if (!CopyListEntries(source, target, "FreeSize", u"FreeSizeCount", kFreeSizeKeys, 5, context) ||
           !CopyListEntries(source, target, "Stamp", u"StampCount", kStampKeys, 27, context))
         return 0;
-      SendIniCopyEvent(context, source, target, 0);
+      if (!SendIniCopyEvent(context, source, target, 0)) return 0;
       for (const WCHAR* key : kModelSectionKeys)
         if (CopyKey(source, language, target, language, key) < 0) return 0;
-    } else {
-      SendIniCopyEvent(context, source, target, 1);
+    } else if (!SendIniCopyEvent(context, source, target, 1)) {
+      return 0;
     }
   } else if (CopyKey(source, language, target, language, u"KstVersion") < 0) {
     return 0;
