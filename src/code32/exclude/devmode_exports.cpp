@@ -337,11 +337,12 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
       FixDefaultsHeader(handle);
       PrepareDevmodeForMode(handle, mode);
       FreeDeviceSettingsBuffers(handle);
-      LoadDeviceSettingsWithBidiCache(handle);
+      // Stored settings that could not be read answer failure, no device-mode.
+      refreshed = LoadDeviceSettingsWithBidiCache(handle) != 0;
     }
     refreshed = refreshed && ApplyExtraBits(handle, mode, selected);
+    if (!locked && refreshed) refreshed = LoadDeviceSettingsByKind(printer, handle, 1) != 0;
     if (!locked && refreshed) {
-      LoadDeviceSettingsByKind(printer, handle, 1);
       ReadJobControlItemsForApi(handle, kJobItemsMask);
       SetLocaleDefaults(handle);
       refreshed = ReconcileApiDevmode(handle, nullptr);
@@ -351,9 +352,9 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     SetApiError(handle, API_OK);
     FreeDeviceSettingsBuffers(handle);
     RebuildSettingsBuffer(handle);
-    LoadDeviceSettingsWithBidiCache(handle);
+    refreshed = LoadDeviceSettingsWithBidiCache(handle) != 0;
     PrepareDevmodeForMode(handle, mode);
-    refreshed = ApplyExtraBits(handle, mode, selected);
+    refreshed = refreshed && ApplyExtraBits(handle, mode, selected);
     ResetShiftFieldsUnlessRanged(handle);
     if (Raw(handle, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(handle);
     ReadJobControlItemsForApi(handle, kJobItemsMask);

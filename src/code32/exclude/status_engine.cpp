@@ -162,7 +162,8 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
                        std::int32_t mode, int kindAnswer) {
   const DWORD id = row->id;
   const int marginBefore = AllowsMarginWithFunction(handle, id);
-  LoadDeviceSettingsByKind(printer, handle, 1);
+  // Stored settings that could not be read are never changed as the handle holds them.
+  if (!LoadDeviceSettingsByKind(printer, handle, 1)) return SetApiError(handle, API_INTERNAL), -1;
   if (handle->work && handle->work->savedSettings) {
     FreeSavedFontTables(handle);
     SaveSettingsCopy(handle);

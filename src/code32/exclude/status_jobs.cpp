@@ -323,9 +323,12 @@ std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKi
   const DWORD kind = callerKind == 0 || callerKind > 3 ? 3 : callerKind;
   const std::int32_t size = RecordSizeOfKind(10, kind, kMethodKind1Size);
   if (!record) return size;
+  // A stored value that could not be read is never answered as the handle's.
   for (WORD field : {fid::kdmPrnMethod, fid::kdmMergeFileName, fid::kdmSharedPrnData})
     if (SettingField* descriptor = FindFieldById(context, field))
-      ReadFeatureFromIni(context, descriptor, GetUserIniPath(context), nullptr, nullptr);
+      if (ReadFeatureFromIniChecked(context, descriptor, GetUserIniPath(context), nullptr, nullptr) ==
+          ReadAnswer::kFailed)
+        return SetApiError(context, API_INTERNAL), -1;
   // A job merge stored without its file (by an earlier version) is answered as the print
   // method a job of the printer takes instead.
   MendJobMergeWithoutFile(context);

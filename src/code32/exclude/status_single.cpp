@@ -126,9 +126,11 @@ std::int32_t SetCommon(DriverContext* context, const SingleRow& row, const void*
 
 std::int32_t GetCommon(DriverContext* context, const SingleRow& row, void* record) {
   if (row.capability && !IsCapabilityPresent(context, row.capability)) return -1;
+  // A stored value that could not be read is never answered as the handle's.
   if (row.item == 57)
     if (SettingField* field = FindFieldById(context, row.field))
-      ReadFeatureFromIni(context, field, GetUserIniPath(context), nullptr, nullptr);
+      if (ReadFeatureFromIniChecked(context, field, GetUserIniPath(context), nullptr, nullptr) == ReadAnswer::kFailed)
+        return SetApiError(context, API_INTERNAL), -1;
   if (record) PutRecordU32(record, 4, Raw(context, row.field));
   return kPlainRecordSize;
 }

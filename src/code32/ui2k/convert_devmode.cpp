@@ -279,11 +279,14 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
         // The merge cleared DM_SCALE; a device-mode that named its scale still names it, one
         // that did not (the driver's own, stored) stays as it was.
         if (output.devmode && (input->dmFields & DM_SCALE)) MarkOutputScale(context, output.devmode);
-        CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
-        PrepareSettingsDirs(context);
+        // A model INI that could not be copied fails the conversion with its error, the
+        // printer not stamped as upgraded.
+        if (!CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver)) status = 0;
+        if (status) PrepareSettingsDirs(context);
         // Locked defaults that could not be stored fail the conversion with their error, the
         // printer not stamped as upgraded.
-        if (GetLockInfo(context) != 0 && IsDefaultLocked(context) && !SaveDefaultSettings(context)) status = 0;
+        if (status && GetLockInfo(context) != 0 && IsDefaultLocked(context) && !SaveDefaultSettings(context))
+          status = 0;
       }
     }
   } else if (version == 2) {
@@ -299,8 +302,9 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     if (!connection) RegisterModelDatabase(context);
     if (!InstallPackageFiles(context, 4096)) {
       status = 0;
+    } else if (!CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver)) {
+      status = 0;
     } else {
-      CopyModelIniToPrinterIni(printer, 1, context, records.printer, records.driver);
       SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
       SaveDeviceSettings(printer, context, 2, DSS_NO_COMPARE | DSS_CUSTOM_FUNCS_ONLY);
       PrepareSettingsDirs(context);

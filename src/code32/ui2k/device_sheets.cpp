@@ -70,7 +70,13 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
     ReleaseContext(context, CTXR_DESTROY);
     return nullptr;
   }
-  CheckAndRepairDevmode(context);
+  // Stored settings that could not be read open no sheet over the defaults.
+  if (!CheckAndRepairDevmode(context)) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_DESTROY);
+    SetLastError(error);
+    return nullptr;
+  }
   if (frame.renamed()) {
     HandlePrinterNameChange(context);
     if (CheckPendingInstallWork(context->hPrinter, 1, frame.printerInfo(), frame.driverInfo()) != 1) {

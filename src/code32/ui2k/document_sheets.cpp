@@ -152,7 +152,13 @@ DriverContext* BuildDocumentContext(const DOCUMENTPROPERTYHEADER* header, EntryF
     ReleaseContext(context, CTXR_DESTROY);
     return nullptr;
   }
-  CheckAndRepairDevmode(context);
+  // Stored settings that could not be read open no sheet over the defaults.
+  if (!CheckAndRepairDevmode(context)) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_DESTROY);
+    SetLastError(error);
+    return nullptr;
+  }
   if (frame.renamed()) HandlePrinterNameChange(context);
   SyncConfigServerIni(context, frame.printerInfo(), frame.driverInfo());
   if (frame.renamed() && CheckPendingInstallWork(context->hPrinter, 1, frame.printerInfo(), frame.driverInfo()) != 1) {
@@ -355,18 +361,18 @@ bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
 
 }  // namespace
 
-void CheckAndRepairDevmode(DriverContext* context) {
-  if (!context || !context->settings) return;
+bool CheckAndRepairDevmode(DriverContext* context) {
+  if (!context || !context->settings) return true;
   const auto* dm = reinterpret_cast<const DEVMODEW*>(context->settings);
   const bool sized = static_cast<DWORD>(dm->dmSize) + dm->dmDriverExtra == GetTotalDevmodeSize();
-  if (sized && CheckDevmodeVersion(context->settings)) return;
+  if (sized && CheckDevmodeVersion(context->settings)) return true;
   if (sized && CheckDevmodeVersionLoose(context->settings) && CompareDevmodeVersion(context->settings) == 1) {
     UpgradeDevmodeIfOlder(context->settings, context);
-    return;
+    return true;
   }
   SetDevmodeDefaults(context);
   FreeDeviceSettingsBuffers(context);
-  LoadDeviceSettingsWithBidiCache(context);
+  return LoadDeviceSettingsWithBidiCache(context) != 0;
 }
 
 LONG AnswerSheetInfoHeader(LPARAM lParam, LPWSTR printerName) {
@@ -449,7 +455,13 @@ LONG DocumentPropertiesNoSheet(DOCUMENTPROPERTYHEADER* header, const PRINTER_INF
     ReleaseContext(context, CTXR_DESTROY);
     return -1;
   }
-  CheckAndRepairDevmode(context);
+  // Stored settings that could not be read hand out no device-mode of the defaults.
+  if (!CheckAndRepairDevmode(context)) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_DESTROY);
+    SetLastError(error);
+    return -1;
+  }
   context->work->pdmIn = const_cast<DEVMODEW*>(caller.input);
   context->work->pdmOut = header->pdmOut;
   context->work->pdmOutSize = caller.outputSize;

@@ -203,9 +203,10 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
       SetLastError(error);
       return 0;
     }
-    CopyModelIniToPrinterIni(printer, 1, context, printerInfo, driverInfo);
-    // Locked defaults that could not be stored leave the version unstamped, as above.
-    if (compare == 1 && IsDefaultLocked(context) && !SaveDefaultSettings(context)) {
+    // A model INI that could not be copied, or locked defaults that could not be stored,
+    // leave the version unstamped, as above.
+    if (!CopyModelIniToPrinterIni(printer, 1, context, printerInfo, driverInfo) ||
+        (compare == 1 && IsDefaultLocked(context) && !SaveDefaultSettings(context))) {
       const DWORD error = GetLastError();
       ReleaseContext(context, 0);
       SetLastError(error);

@@ -306,10 +306,13 @@ BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value) 
   return WriteIniString(section, u"BatchInstallDone", value ? u"1" : u"0", iniPath);
 }
 
-void MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
+bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
                           DriverContext* context) {
-  SetBatchInstallDone(iniPath, section, value);
-  if (alsoPrinterData && context) WriteBatchInstallDoneValue(context->hPrinter, value ? 1u : 0u);
+  SetLastError(ERROR_SUCCESS);
+  const bool marked = SetBatchInstallDone(iniPath, section, value) &&
+                      (!alsoPrinterData || !context || WriteBatchInstallDoneValue(context->hPrinter, value ? 1u : 0u));
+  if (!marked && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+  return marked;
 }
 
 ReadAnswer ReadBatchInstallDoneValue(HANDLE printer, DWORD* value) {
@@ -597,16 +600,21 @@ bool LoadBatchStamps(const WCHAR* package, DriverContext* context) {
 // package. A 0 is never read as a batch still to run. The system install INI's record is
 // written only when the package came from there (systemRecord): a per-user run that takes the
 // package from the per-printer INI leaves the machine's record of its batch as it stands.
-void EndBatchInstall(const WCHAR* ini, const WCHAR* section, const WCHAR* package, int succeeded, bool systemRecord,
+// False, with the write's error, when a record could not be written.
+bool EndBatchInstall(const WCHAR* ini, const WCHAR* section, const WCHAR* package, int succeeded, bool systemRecord,
                      DriverContext* context) {
   const int done = succeeded ? 1 : 0;
   if (systemRecord) {
-    ClearReadOnly(ini);
-    MarkBatchInstallDone(ini, section, done, false, context);
-    WriteIniString(section, u"DefaultKstName", package, ini);
-    WriteIniString(section, u"DefaultKst", nullptr, ini);
+    // A file that stays read-only shows in the write that follows.
+    static_cast<void>(ClearReadOnly(ini));
+    if (!MarkBatchInstallDone(ini, section, done, false, context)) return false;
+    SetLastError(ERROR_SUCCESS);
+    if (!WriteIniString(section, u"DefaultKstName", package, ini) || !WriteIniString(section, u"DefaultKst", nullptr, ini)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
   }
-  MarkBatchInstallDone(GetUserIniPath(context), section, done, true, context);
+  return MarkBatchInstallDone(GetUserIniPath(context), section, done, true, context);
 }
 
 // The section's "DefaultKst" key is there (with any value, an empty one included): kValue,
@@ -637,15 +645,17 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   WCHAR ini[kValueChars] = {};
   GetSystemKovaIniPathInto(ini, kValueChars);
   const WCHAR* section = GetPrinterSectionName(context);
-  // An INI whose look failed runs no batch: 0 with the look's error.
-  if (!ini[0] || !section || !section[0] || LookAtFile(ini, nullptr) != ReadAnswer::kValue) return 0;
+  // An INI whose look failed runs no batch: -1 with the look's error.
+  if (!ini[0] || !section || !section[0]) return 0;
+  const ReadAnswer look = LookAtFile(ini, nullptr);
+  if (look != ReadAnswer::kValue) return look == ReadAnswer::kFailed ? -1 : 0;
   const bool keys = !HasNoBatchKeys(ini, section);
   const bool terminal = IsTerminalServerCached(context->hPrinter) != FALSE;
   bool pending = keys;
   if (!pending && perUser && terminal) {
     // A record that could not be read runs no batch and records none.
     INT done = 0;
-    if (!ReadIniIntChecked(section, u"BatchInstallDone", 0, ini, &done)) return 0;
+    if (!ReadIniIntChecked(section, u"BatchInstallDone", 0, ini, &done)) return -1;
     pending = done != 0;
   }
   if (!pending) return 0;
@@ -656,16 +666,16 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   bool named = false;
   if (keys) {
     const ReadAnswer names = NamesPackage(ini, section);
-    if (names == ReadAnswer::kFailed) return 0;
+    if (names == ReadAnswer::kFailed) return -1;
     named = names == ReadAnswer::kValue;
   } else {
     const ReadAnswer read = ReadPrinterDefaultKst(package, context);
-    if (read == ReadAnswer::kFailed) return 0;  // a name that could not be read runs no batch and records none
+    if (read == ReadAnswer::kFailed) return -1;  // a name that could not be read runs no batch and records none
     named = Resolved(read == ReadAnswer::kValue, package, context);
   }
   if (keys) {
     const ReadAnswer read = ReadSystemIniDefaultKst(package, context);
-    if (read == ReadAnswer::kFailed) return 0;
+    if (read == ReadAnswer::kFailed) return -1;
     Resolved(read == ReadAnswer::kValue, package, context);
   }
   int result = 0;
@@ -720,7 +730,8 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   }
   // Batch keys without a package key (authentication values kept until a job-control
   // library can take them) name no batch to record: an earlier batch's record stays.
-  if (named) EndBatchInstall(ini, section, package, result, keys, context);
+  // A record that could not be written fails the batch with the write's error.
+  if (named && !EndBatchInstall(ini, section, package, result, keys, context)) return -1;
   return result;
 }
 
@@ -729,20 +740,23 @@ int ApplySystemIniDefaults(DriverContext* context) {
   WCHAR ini[kValueChars] = {};
   GetSystemKovaIniPathInto(ini, kValueChars);
   const WCHAR* section = GetPrinterSectionName(context);
-  // An INI whose look failed applies nothing: 0 with the look's error.
-  if (!ini[0] || !section || !section[0] || LookAtFile(ini, nullptr) != ReadAnswer::kValue) return 0;
+  // An INI whose look failed applies nothing: -1 with the look's error.
+  if (!ini[0] || !section || !section[0]) return 0;
+  const ReadAnswer look = LookAtFile(ini, nullptr);
+  if (look != ReadAnswer::kValue) return look == ReadAnswer::kFailed ? -1 : 0;
   int result = 1;
   if (!HasNoBatchKeys(ini, section)) {
     WCHAR package[MAX_PATH + 1] = {};
     const ReadAnswer read = ReadSystemIniDefaultKst(package, context);
-    // A package name that could not be read is not used up: the batch stays for a later run.
-    if (read == ReadAnswer::kFailed) result = 0;
+    // A package name that could not be read is not used up, and nothing is applied in its
+    // place: the batch stays for a later run.
+    if (read == ReadAnswer::kFailed) return -1;
     if (Resolved(read == ReadAnswer::kValue, package, context)) {
       const WCHAR* language = GetLanguageSectionName(context);
       if (RegisterInstalledPresets(package, language, RIP_REGISTER | RIP_COPY, context, 0, nullptr) <= 0 ||
           !InstallDefaultQualities(package, language, 258, context)) {
         // The batch install does not follow a failure here: its package is used up now.
-        EndBatchInstall(ini, section, package, 0, true, context);
+        if (!EndBatchInstall(ini, section, package, 0, true, context)) return -1;
         result = 0;
       }
     }
@@ -768,7 +782,7 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
     // A list that could not be written fails the whole call with that write's error.
     if (load < 0) return 0;
     const bool loaded = load != 0;
-    MarkBatchInstallDone(GetUserIniPath(context), section, loaded ? 1 : 0, type != 2, context);
+    if (!MarkBatchInstallDone(GetUserIniPath(context), section, loaded ? 1 : 0, type != 2, context)) return 0;
     SetStateByte(context, fid::KPD_kdmBatchInst, loaded ? 1 : 0);
     if (!CopyPrinterIniKeys(context, 1, package)) return 0;
   }
@@ -785,8 +799,12 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
     // A record that could not be read is not removed: the call fails with the read's error.
     if (!ReadKey(ini, section, u"BatchInstallDone", done, 16)) return 0;
     if (!Same(done, u"0")) {
-      WriteIniString(section, u"DefaultKstName", nullptr, ini);
-      WriteIniString(section, u"BatchInstallDone", nullptr, ini);
+      SetLastError(ERROR_SUCCESS);
+      if (!WriteIniString(section, u"DefaultKstName", nullptr, ini) ||
+          !WriteIniString(section, u"BatchInstallDone", nullptr, ini)) {
+        if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+        return 0;
+      }
     }
   }
   return 1;

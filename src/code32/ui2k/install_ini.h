@@ -33,9 +33,10 @@ void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, cons
 int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
 
 // "BatchInstallDone" := value in the INI's section; with alsoPrinterData also the printer
-// data value of that name (4 bytes).
+// data value of that name (4 bytes). MarkBatchInstallDone: false, with the write's error,
+// when either could not be written.
 BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value);
-void MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
+bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
                           DriverContext* context);
 // The printer data "BatchInstallDone" (4 bytes): read into value (kValue; 0 and kNotThere
 // when the printer has none; 0 and kFailed, with the read's error, when it could not be
@@ -60,11 +61,14 @@ BYTE BatchAuthenticationBits();
 
 // The system install INI's package, presets, qualities, user code, identity and spool
 // directory for the printer. 0 when there is no system install INI or its package failed;
-// a failed package is used up then and recorded as failed ("BatchInstallDone" 0).
+// a failed package is used up then and recorded as failed ("BatchInstallDone" 0). -1, with
+// the read's error and nothing applied, when the INI or its package name could not be read.
 int ApplySystemIniDefaults(DriverContext* context);
 // The batch install: the printer's package loaded with its presets and qualities. 0 when
 // nothing was pending or the package could not be used or loaded. A package named is used
-// up either way and its outcome recorded ("BatchInstallDone" 1 or 0, "DefaultKstName").
+// up either way and its outcome recorded ("BatchInstallDone" 1 or 0, "DefaultKstName"). -1,
+// with the read's error and nothing applied or recorded, when the batch's record or package
+// name could not be read.
 int ApplyBatchSettings(int mode, DriverContext* context, int perUser);
 // The driver package's default settings package loaded; the system install INI's record of
 // the printer's batch removed unless it records a failure. 1, or 0 with the failing write's

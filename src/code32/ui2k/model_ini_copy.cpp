@@ -16,6 +16,7 @@
 #include "stored/list_sections.h"
 #include "stored/paths_and_names.h"
 #include "stored/settings_package.h"
+#include "win/errors.h"
 #include "win/files.h"
 
 namespace {
@@ -37,18 +38,24 @@ constexpr const WCHAR* kModelSectionKeys[] = {u"KstVersion", u"bIsBIDISupportFor
                                               u"bIsBIDISupportForKOVAFont", u"bIsBIDISupportForKOVA"};
 
 // Copies one key when the source has it: 1 when it had, 0 when not; -1, with the read's
-// error and nothing written, when the source could not be read.
+// error and nothing written, when the source could not be read, or with the write's error
+// when the target could not take the key.
 int CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
             const WCHAR* key, bool onlyNonEmpty = false) {
   WCHAR value[kValueChars] = {};
   if (!ReadIniStringChecked(sourceSection, key, kNoValue, value, kValueChars, source)) return -1;
   if (value[0] == kNoValue[0] && !value[1]) return 0;
   if (onlyNonEmpty && !value[0]) return 0;
-  WriteIniString(targetSection, key, value, target);
+  SetLastError(ERROR_SUCCESS);
+  if (!WriteIniString(targetSection, key, value, target)) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    return -1;
+  }
   return 1;
 }
 
-// False, with the read's error, when the source could not be read: the copy stops there.
+// False, with the error, when the source could not be read or the target written: the copy
+// stops there.
 bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
                      const WCHAR* const* keys, int keyCount, DriverContext* context) {
   const WCHAR* language = ListLanguageSection(context);
@@ -65,9 +72,13 @@ bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefi
   return true;
 }
 
-void SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
+// False, with the error, when a module's copy could not read or write its keys.
+bool SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
   IniCopyEventBlock block{source, target, keep};
   NotifyModules(context, MODEV_INI_COPY, &block);
+  if (block.error == 0) return true;
+  SetLastError(block.error);
+  return false;
 }
 
 int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
@@ -90,16 +101,20 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
       if (!CopyListEntries(source, target, "FreeSize", u"FreeSizeCount", kFreeSizeKeys, 5, context) ||
           !CopyListEntries(source, target, "Stamp", u"StampCount", kStampKeys, 27, context))
         return 0;
-      SendIniCopyEvent(context, source, target, 0);
+      if (!SendIniCopyEvent(context, source, target, 0)) return 0;
       for (const WCHAR* key : kModelSectionKeys)
         if (CopyKey(source, language, target, language, key) < 0) return 0;
-    } else {
-      SendIniCopyEvent(context, source, target, 1);
+    } else if (!SendIniCopyEvent(context, source, target, 1)) {
+      return 0;
     }
   } else if (CopyKey(source, language, target, language, u"KstVersion") < 0) {
     return 0;
   }
-  CopyPrinterInformation(source, target);
+  SetLastError(ERROR_SUCCESS);
+  if (!CopyPrinterInformation(source, target)) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
   // The free sizes of the package's default settings file.
   WCHAR package[MAX_PATH + 1] = {};
   const ReadAnswer named = ReadInstallDefaultKst(package, context);
@@ -126,8 +141,13 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   // package whose look failed is not marked (nor made anew by the mark): the copy fails.
   const ReadAnswer sourceLook = LookAtFile(source, nullptr);
   if (sourceLook == ReadAnswer::kFailed) return 0;
-  if (sourceLook == ReadAnswer::kValue)
-    WriteIniKeepTime(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"1", source, 0);
+  if (sourceLook == ReadAnswer::kValue) {
+    SetLastError(ERROR_SUCCESS);
+    if (!WriteIniKeepTime(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"1", source, 0)) {
+      if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+      return 0;
+    }
+  }
   return 1;
 }
 

@@ -138,9 +138,41 @@ void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
   SetLastError(error);
 }
 
-void NotifyItems(DriverContext* context, const DWORD* items, std::size_t count) {
-  const JobControlItemsOpen session(context);
-  for (std::size_t i = 0; i < count; ++i) NotifyJobControl(context, items[i]);
+// The items discarded through one open and close of the context's job items: false, with
+// the reason as the last error, when the library did not take one or could not store the
+// discard (none of them is stored then). A printer without job control has none to discard.
+// The user code is emptied while the items are open when asked.
+bool DiscardItems(DriverContext* context, const DWORD* items, std::size_t count, bool emptyUserCode) {
+  JobControlRefusal refusal;
+  JobControlItemsOpen open(context);
+  if (!JobControlAbsent(open.Opened())) refusal.Note(open.Opened());
+  if (emptyUserCode) {
+    SettingField* userCode = nullptr;
+    ReadFieldRawById(context, fid::kdmUserCode, &userCode);
+    if (userCode) SetFieldString(context, userCode, u"");
+  }
+  for (std::size_t i = 0; i < count; ++i) refusal.Note(NotifyJobControl(context, items[i]));
+  if (refusal.Refused()) refusal.Note(JobControlDropWritten(context));
+  refusal.Note(open.Close());
+  if (!refusal.Refused()) return true;
+  SetLastError(refusal.why);
+  return false;
+}
+
+// A context for a removal event, or null with the reason as the last error.
+DriverContext* RemovalContext(HANDLE printer) {
+  SetLastError(ERROR_SUCCESS);
+  DriverContext* context = CreateContextForPrinter(printer, printer, 0, 0x80000000u);
+  if (!context && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return context;
+}
+
+// One key of a removal's INI written: false with the write's error.
+bool WriteRemovalKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
+  SetLastError(ERROR_SUCCESS);
+  if (WriteIniString(section, key, value, ini)) return true;
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
+  return false;
 }
 
 bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
@@ -186,22 +218,19 @@ BOOL OnDeleteConnection(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
   HANDLE printer = opened.Get();
   if (!printer) return FALSE;
-  const EventContext made(CreateContextForPrinter(printer, printer, 0, 0x80000000u));
-  if (DriverContext* context = made.Get()) {
-    {
-      const JobControlItemsOpen session(context);
-      SettingField* userCode = nullptr;
-      ReadFieldRawById(context, fid::kdmUserCode, &userCode);
-      if (userCode) SetFieldString(context, userCode, u"");
-      for (DWORD item : kConnectionItems) NotifyJobControl(context, item);
-    }
-    const WCHAR* ini = GetUserIniPath(context);
-    const WCHAR* section = GetPrinterSectionName(context);
-    if (ini && ini[0] && section && section[0]) {
-      WriteIniString(section, u"BatchInstallDone", u"0", ini);
-      WriteIniString(section, u"DrvInstVersion", u"", ini);
-    }
-  }
+  // A connection whose job items could not be discarded, or whose install record could not
+  // be reset, is not removed as far as the driver goes: the event fails with the reason.
+  const EventContext made(RemovalContext(printer));
+  DriverContext* context = made.Get();
+  if (!context) return FALSE;
+  if (!DiscardItems(context, kConnectionItems, sizeof kConnectionItems / sizeof kConnectionItems[0], true))
+    return FALSE;
+  const WCHAR* ini = GetUserIniPath(context);
+  const WCHAR* section = GetPrinterSectionName(context);
+  if (ini && ini[0] && section && section[0] &&
+      (!WriteRemovalKey(section, u"BatchInstallDone", u"0", ini) ||
+       !WriteRemovalKey(section, u"DrvInstVersion", u"", ini)))
+    return FALSE;
   return TRUE;
 }
 
@@ -247,9 +276,9 @@ BOOL OnDeletePrinter(LPCWSTR name) {
   HANDLE printer = opened.Get();
   if (!printer) return FALSE;
   const SpoolerSelf self;
-  const EventContext made(CreateContextForPrinter(printer, printer, 0, 0x80000000u));
-  if (made.Get()) NotifyItems(made.Get(), kPrinterItems, sizeof kPrinterItems / sizeof kPrinterItems[0]);
-  return TRUE;
+  const EventContext made(RemovalContext(printer));
+  if (!made.Get()) return FALSE;
+  return DiscardItems(made.Get(), kPrinterItems, sizeof kPrinterItems / sizeof kPrinterItems[0], false) ? TRUE : FALSE;
 }
 
 BOOL OnCacheRefresh(LPCWSTR name) {
@@ -296,14 +325,12 @@ BOOL DoPrinterEvent(LPCWSTR printerName, int event, DWORD, LPARAM) {
     }
     case PRINTER_EVENT_DELETE_CONNECTION: {
       const SpoolerSelf self;
-      OnDeleteConnection(printerName);
-      return TRUE;
+      return OnDeleteConnection(printerName);
     }
     case PRINTER_EVENT_INITIALIZE:
       return OnInitializePrinter(printerName);
     case PRINTER_EVENT_DELETE:
-      OnDeletePrinter(printerName);
-      return TRUE;
+      return OnDeletePrinter(printerName);
     case PRINTER_EVENT_CACHE_REFRESH:
       return OnCacheRefresh(printerName);
     default:

@@ -182,19 +182,35 @@ bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, b
     if (emptied.Close() != 0 || reset != 0) return notStored();
   }
   JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
+  // A batch whose record or package name could not be read applies no default package in its
+  // place: the install fails with the read's error, the batch left for a later run.
+  DWORD error = ERROR_SUCCESS;
   const int system = ApplySystemIniDefaults(context);
-  const int applied = system ? ApplyBatchSettings(0, context, perUser ? 1 : 0) : 0;
-  if (!system || !applied) {
-    if (!ApplyDefaultSettingsPackage(0, type, context)) *failed = true;
+  const int applied = system > 0 ? ApplyBatchSettings(0, context, perUser ? 1 : 0) : 0;
+  if (system < 0 || applied < 0) {
+    error = GetLastError();
+    *failed = true;
+    *batch = false;
+  } else if (!system || !applied) {
+    if (!ApplyDefaultSettingsPackage(0, type, context)) {
+      error = GetLastError();
+      *failed = true;
+    }
     *batch = false;
   }
   InitUserCodeIni(context);
-  if (!*failed && !CopyPrinterIniKeys(context, 0, nullptr)) *failed = true;
+  if (!*failed && !CopyPrinterIniKeys(context, 0, nullptr)) {
+    error = GetLastError();
+    *failed = true;
+  }
   // The batch settings' job items are stored as they close, only for an install that went
   // through.
   if (*failed) JobControlDropWritten(context);
   if (items.Close() != 0 && !*failed) return notStored();
-  if (*failed) return false;
+  if (*failed) {
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+    return false;
+  }
   if (*batch && section[0] && ini[0]) WriteIniString(section, u"PackInstallDone", u"1", ini);
   if (connection && !perUser && section[0] && ini[0]) WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);
   if (local) {
@@ -292,7 +308,8 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   SetStateByte(context, fid::KPD_kdmOSKind, IsNt5OrLater() ? 2 : 1);
   if (local) StoreHelpFileName(context);
   if (section[0] && !LoadInstallDefaults(section, context)) return 0;  // its error is the failing read's
-  CopyModelIniToPrinterIni(printer, kModelIniFull, context, printerInfo, driverInfo);
+  // A model INI that could not be copied fails the install with its error.
+  if (!CopyModelIniToPrinterIni(printer, kModelIniFull, context, printerInfo, driverInfo)) return 0;
   if (local) {
     StorePrinterNameValue(printer, printerInfo);
     StoreDriverNameValue(printer, printerInfo);

@@ -174,20 +174,21 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
     // their error and leave the user's copy unstamped, so the next refresh does it again.
     if (!InstallPackageFiles(context, 4096) || !InitUserLists(printer, context)) {
       result = 0;
+    } else if (!CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo)) {
+      // A model INI that could not be copied fails the refresh with its error, unstamped.
+      result = 0;
     } else {
-      CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo);
       // Locked defaults that could not be stored fail the refresh with their error, as above.
       if (IsDefaultLocked(context) && !SaveDefaultSettings(context)) result = 0;
     }
   } else if (compare == VERSION_TOO_OLD) {
-    if (!InitializePrinterSettings(printer, nullptr, kInitUserConnection, printerInfo, driverInfo))
+    if (!InitializePrinterSettings(printer, nullptr, kInitUserConnection, printerInfo, driverInfo) ||
+        !CopyModelIniLocked(printer, kModelIniFull, context, 1, printerInfo, driverInfo))
       result = 0;
-    else
-      CopyModelIniLocked(printer, kModelIniFull, context, 1, printerInfo, driverInfo);
   } else if (!InstallPackageFiles(context, 4096)) {
     result = 0;
-  } else {
-    CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo);
+  } else if (!CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo)) {
+    result = 0;
   }
   if (result) {
     WriteUserDefaultPaths(printer);

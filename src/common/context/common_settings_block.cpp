@@ -207,7 +207,7 @@ int ApplyCommonSettings(DriverContext* context, BYTE* in) {
       return 1;
     case COMMON_KIND_RESET_RELOAD_REFRESH:
       SetDevmodeDefaults(context);
-      LoadDeviceSettingsByKind(context->hPrinter, context, 2);
+      if (!LoadDeviceSettingsByKind(context->hPrinter, context, 2)) return 0;
       std::memcpy(in, own, total);
       if (!BidiCalls().querySilent(context)) return 0;
       std::memcpy(in, own, total);

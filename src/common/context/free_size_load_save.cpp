@@ -39,8 +39,9 @@ void ClearFields(DriverContext* context, WORD first) {
 const WCHAR* UserIni(DriverContext* context) { return context && context->work ? GetUserIniPath(context) : nullptr; }
 
 // The five keys of an entry section are named by fields 915-919; the current fields
-// 920-924 take their values from those keys.
-void ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WCHAR* section) {
+// 920-924 take their values from those keys. False, with the read's error, when a key could
+// not be read.
+bool ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WCHAR* section) {
   for (WORD k = 0; k < 5; ++k) {
     SettingField* entry = FindFieldById(context, static_cast<WORD>(fid::wdmFreeSizeName + k));
     SettingField* current = FindFieldById(context, static_cast<WORD>(fid::wdmSrcFreeSizeName + k));
@@ -49,10 +50,16 @@ void ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WC
     const WCHAR* ownKey = current->key;
     current->section = section;
     current->key = entry->side->name;
-    ReadFeatureFromIni(context, current, ini, nullptr, nullptr);
+    const ReadAnswer read = ReadFeatureFromIniChecked(context, current, ini, nullptr, nullptr);
+    const DWORD error = GetLastError();
     current->section = ownSection;
     current->key = ownKey;
+    if (read == ReadAnswer::kFailed) {
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+      return false;
+    }
   }
+  return true;
 }
 
 bool FieldsHaveSize(DriverContext* context, WORD first) {
@@ -115,8 +122,8 @@ bool ReadFreeSize(DriverContext* context, int n) {
   return true;
 }
 
-void ReadCurrentFreeSize(DriverContext* context, int n) {
-  if (!context || !context->work || !IsEntry(n)) return;
+bool ReadCurrentFreeSize(DriverContext* context, int n) {
+  if (!context || !context->work || !IsEntry(n)) return true;
   ClearFields(context, fid::wdmSrcFreeSizeName);
   WCHAR section[kListSectionChars];
   MakeFreeSizeSection(section, n, context);
@@ -125,7 +132,14 @@ void ReadCurrentFreeSize(DriverContext* context, int n) {
   // An entry section is written under the names of fields 915-919, never under those of
   // 920-924: without this step the current free size would always read as empty and a
   // saved file would carry no size for its paper.
-  if (ini && ini[0]) ReadEntryKeysIntoCurrent(context, ini, section);
+  // A key that could not be read is never taken for an empty size: the read fails, counted
+  // with the entry reads that failed.
+  if (ini && ini[0] && !ReadEntryKeysIntoCurrent(context, ini, section)) {
+    ++t_failedReads;
+    t_lastReadError = GetLastError();
+    return false;
+  }
+  return true;
 }
 
 bool WriteFreeSizeSection(DriverContext* context, int n) {

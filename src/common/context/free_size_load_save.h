@@ -18,8 +18,9 @@ FreeSizeReadFailures FreeSizeReadFailuresSoFar();
 // when the entry could not be read (an entry that is not stored reads as empty and true).
 bool ReadFreeSize(DriverContext* context, int n);
 // Fields 920-924 cleared, then entry n's name, width, length, tray and orientation loaded
-// into them.
-void ReadCurrentFreeSize(DriverContext* context, int n);
+// into them. False, with the error (counted in FreeSizeReadFailuresSoFar), when a key of the
+// entry could not be read.
+bool ReadCurrentFreeSize(DriverContext* context, int n);
 // Fields 915-919 into entry n's section, then into entry n's list fields. False, with the
 // write's error, when the section could not be stored.
 bool WriteFreeSizeSection(DriverContext* context, int n);

@@ -41,10 +41,12 @@ struct PageControlEventBlock {
   PageRecord* page;
   ControlRecord* control;
 };
+// error: set by a hook whose read or write of the copy failed (that call's error).
 struct IniCopyEventBlock {
   const WCHAR* source;
   const WCHAR* destination;
   DWORD keepCount;
+  DWORD error = 0;
 };
 struct BidiQueryEventBlock {
   HWND__* window;

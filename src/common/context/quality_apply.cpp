@@ -1,9 +1,12 @@
 #include "context/quality_apply.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
@@ -11,8 +14,10 @@
 #include "base/wide_text.h"
 #include "context/settings_load_save.h"
 #include "field_ids.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "stored/custom_media_guard.h"
 #include "stored/list_keys.h"
 #include "stored/paths_and_names.h"
@@ -44,7 +49,28 @@ bool ApplyQualityByKey(DriverContext* context, const WCHAR* key) {
   // applied at all, so that no other entry's name (nor an empty one) is saved as its name.
   WCHAR name[kQualityNameChars];
   if (!ReadQualityEntryName(context, key, name)) return false;
-  LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context);
+  // A file that could not be read (or loaded for want of memory) applies nothing: the
+  // settings go back to what they were, so that no save takes them for the entry's. A file
+  // that is not there, or whose contents the load refuses, brings in nothing as before.
+  if (!context->settings) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const std::vector<BYTE> kept(context->settings, context->settings + GetSettingsBufferSize());
+  SetLastError(ERROR_SUCCESS);
+  SetSettingsFileStatus(context, SFS_OK);
+  if (!LoadSettingsFile(context->hPrinter, file, SFT_QUALITY, context)) {
+    DWORD error = GetLastError();
+    const std::int32_t status = GetSettingsFileStatus(context);
+    const bool refused = status == SFS_HEADER_MISMATCH || status == SFS_LOCKED_VALUE_DIFFERS;
+    const ReadAnswer look = refused ? ReadAnswer::kValue : LookAtFile(file, nullptr);
+    if (!refused && look != ReadAnswer::kNotThere) {
+      if (look == ReadAnswer::kFailed) error = GetLastError();
+      std::memcpy(context->settings, kept.data(), kept.size());
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+      return false;
+    }
+  }
   SetEntryName(context, name);
   return true;
 }

@@ -481,7 +481,9 @@ int SaveSettingsFileBody(HANDLE printer, const WCHAR* path, DWORD flags, DriverC
       std::memcpy(copy, context->settings, size);
       undo.Taken();
       const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
-      if (IsFreeSizePaper(paper)) ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context));
+      // A free size that could not be read is counted with the failed reads, judged below.
+      if (IsFreeSizePaper(paper) && !ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context)))
+        error = GetLastError();
       const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
       if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
       // The stamp is saved as stored: one that could not be read is never saved as what the

@@ -44,6 +44,8 @@
 #include "stored/paths_and_names.h"
 #include "stored/quality_list.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -74,7 +76,13 @@ void RecheckProfileValues(DriverContext* context) {
       WriteFieldRawById(context, kMatchingFields[k], stored[k]);
 }
 
-std::int32_t CopyInstallKeys(DriverContext* context, const IniCopyEventBlock* b) {
+// A read or write of the copy that failed: its error into the block (the first one kept).
+std::int32_t CopyFailed(IniCopyEventBlock* b) {
+  if (b->error == 0) b->error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  return 0;
+}
+
+std::int32_t CopyInstallKeys(DriverContext* context, IniCopyEventBlock* b) {
   const WCHAR* code = GetLanguageCodeOfSetting(context);
   if (!b || !b->source || !b->destination || !code || !code[0]) return 0;
   // Only the keys the source has are copied: a missing limit written as 0 would refuse
@@ -82,22 +90,24 @@ std::int32_t CopyInstallKeys(DriverContext* context, const IniCopyEventBlock* b)
   // A key that could not be read is not written as 0: the copy stops with the read's error.
   for (const WCHAR* key : {u"CmmMax", u"CmmDefault"}) {
     WCHAR value[16];
-    if (!ReadIniStringChecked(code, key, kMissingKey, value, 16, b->source)) return 0;
+    SetLastError(ERROR_SUCCESS);
+    if (!ReadIniStringChecked(code, key, kMissingKey, value, 16, b->source)) return CopyFailed(b);
     if (value[0] == 0 || WideEquals(value, kMissingKey)) continue;
     INT number = 0;
-    if (!ReadIniIntChecked(code, key, 0, b->source, &number)) return 0;
+    if (!ReadIniIntChecked(code, key, 0, b->source, &number)) return CopyFailed(b);
     WCHAR text[16];
     FormatWide(text, 16, "%d", number);
-    WriteIniString(code, key, text, b->destination);
+    if (!WriteIniString(code, key, text, b->destination)) return CopyFailed(b);
   }
   INT count = -1;
-  if (b->keepCount && !ReadIniIntChecked(code, u"CmmCount", -1, b->destination, &count)) return 0;
+  SetLastError(ERROR_SUCCESS);
+  if (b->keepCount && !ReadIniIntChecked(code, u"CmmCount", -1, b->destination, &count)) return CopyFailed(b);
   if (!b->keepCount || count < 0) {
     INT number = 0;
-    if (!ReadIniIntChecked(code, u"CmmDefault", 0, b->source, &number)) return 0;
+    if (!ReadIniIntChecked(code, u"CmmDefault", 0, b->source, &number)) return CopyFailed(b);
     WCHAR text[16];
     FormatWide(text, 16, "%d", number);
-    WriteIniString(code, u"CmmCount", text, b->destination);
+    if (!WriteIniString(code, u"CmmCount", text, b->destination)) return CopyFailed(b);
   }
   return 1;
 }

@@ -5,6 +5,7 @@
 // or clear flag. A path that does not fit leaves the cache out of play.
 #include "outside/bidi_cache.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "base/deliverable.h"
@@ -110,9 +111,23 @@ int SaveBidiCacheIni(DriverContext* context) {
   const int result = SaveSettingsFile(context->hPrinter, path, SFT_EXTENDED, context);
   // The flags say the cache holds the answers: a save that failed writes none of them.
   if (!result) return 0;
-  WriteKey(context, kBidiFlagKey, 1);
-  WriteKey(context, kBidiFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu);
-  WriteKey(context, kExFlagKey, 1);
+  // BidiFlag, the one that says the cache holds answers, goes last; a flag that could not be
+  // written fails the save with its error, and the flags written before it go again.
+  const struct {
+    const char16_t* key;
+    DWORD value;
+  } flags[] = {{kBidiFuncKey, GetStateByte(context, fid::KPD_kdmBidiFunc) & 0xFFu}, {kExFlagKey, 1}, {kBidiFlagKey, 1}};
+  for (std::size_t i = 0; i < sizeof flags / sizeof flags[0]; ++i) {
+    SetLastError(ERROR_SUCCESS);
+    if (WriteKey(context, flags[i].key, flags[i].value)) continue;
+    const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    const WCHAR* section = Section(context);
+    // Best effort on a save that has already failed: the flags written before are taken
+    // away again, so that none of them tells of answers the save did not finish.
+    for (std::size_t j = 0; j < i; ++j) static_cast<void>(WriteIniString(section, flags[j].key, nullptr, path));
+    SetLastError(error);
+    return 0;
+  }
   return result;
 }
 

@@ -599,19 +599,23 @@ int QueryFrame(DriverContext* context, HWND parent, DWORD flags, bool full) {
       // A user who cannot write printer data keeps the answers in the cache INI until an
       // administrator's context moves them. A write access whose test could not read the flag
       // is not taken for none: the cache stays as it was.
+      // Answers the cache could not keep fail the query with the save's error.
       const int writable = BidiPrinterDataWritable(context);
       if (writable == 1) {
         ClearBidiCacheIni(context);
-      } else if (writable == 0 && GetStateByte(context, fid::KPD_kdmServerClientMode) != 1) {
-        SaveBidiCacheIni(context);
+      } else if (writable == 0 && GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 &&
+                 !SaveBidiCacheIni(context)) {
+        result = 0;
       }
     } else {
       SetStateByte(context, fid::KPD_kdmBiDirect, 0);
     }
   }
   if (!result) {
+    const DWORD error = GetLastError();
     EmptyText(context, fid::kdmSystemVersion);
     EmptyText(context, fid::kdmEmulationVersion);
+    SetLastError(error);
   }
   return result;
 }

@@ -317,27 +317,30 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
   int n = static_cast<int>(GetFieldValueById(context, fid::KPD_IDC_MAINTENANCE_ICONLIST)) - static_cast<int>(kFirstPreset);
   // The entry page 1007 showed selected, where the list holds it now (another sheet may have
   // moved it since the list box was filled); none when it is gone.
+  // A list that could not be read after the page closed decides nothing: the document keeps
+  // the preset and settings it had, and the person is told why.
+  bool unread = false;
   PresetEntryMark picked;
   if (n >= 0 && ShownPresetMark(context, n, &picked)) {
     const int found = FindMarkedPreset(context, picked, n);
-    if (found != kPresetListNotStored) n = found < 0 ? -1 : found;
+    if (found == kPresetListNotStored) unread = true;
+    else n = found < 0 ? -1 : found;
   }
-  // A count that could not be read selects no preset in the picked one's place: the page's
-  // settings come back as they were before the click, and the box says why.
   int count = 0;
-  if (!ReadPresetCount(context, &count)) {
+  if (!unread && !ReadPresetCount(context, &count)) unread = true;
+  if (!unread && n >= count) n = 0;
+  PresetEntryMark now;
+  if (!unread && n >= 0 && n == before && !MarkPresetEntry(context, n, &now)) unread = true;
+  if (unread) {
     const DWORD error = GetLastError();
     PopSettingsSnapshot(context, 1);
     RestorePrinterSideValues(context);
     ReinitPresetNameControls(context, page);
-    ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+    ShowSystemErrorText(context, error ? error : ERROR_READ_FAULT, page->window, GetUserIniPath(context));
     return;
   }
-  if (n >= count) n = 0;
-  PresetEntryMark now;
   const bool same = n < 0 ? before < 0
-                          : n == before && MarkPresetEntry(context, n, &now) &&
-                                WideEquals(now.file, beforeMark.file) && WideEquals(now.name, beforeMark.name);
+                          : n == before && WideEquals(now.file, beforeMark.file) && WideEquals(now.name, beforeMark.name);
   PopSettingsSnapshot(context, same ? 1 : 0);
   RestorePrinterSideValues(context);
   if (same) {

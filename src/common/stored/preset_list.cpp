@@ -152,7 +152,9 @@ BOOL ReadPresetCount(DriverContext* context, int* count) {
   *count = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!UserListLocation(context, ini, section)) return TRUE;
+  // A list whose place could not be found has no count to answer: 0 there would read as an
+  // empty list that the next entry starts again.
+  if (!UserListLocation(context, ini, section)) return FALSE;
   int stored = 0;
   if (!ReadIniIntChecked(section, u"Count", 0, ini, &stored)) return FALSE;
   *count = stored < 0 ? 0 : stored > kMaxPresets ? kMaxPresets : stored;

@@ -120,12 +120,20 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
   ChooseTransferSection(context, flags, section);
   IniKeyBatch batch(path, section[0] ? section : GetPrinterDisplayName(context));
   BOOL result = TRUE;
+  // The authentication modes are loaded only where printer data can be written; a write
+  // access whose test could not read the flag fails the load with the read's error.
+  constexpr int kNotAsked = 2;
+  int writable = kNotAsked;
   for (DWORD id = first; id <= last; ++id) {
     const bool authMode = id == fid::kdmPrnFuncAuthenticationMode || id == fid::kdmPrnFuncAuthenticationSecureMode;
     const bool lockField =
         id == fid::kdmLockInfoLockInfo || (id >= fid::kdmLock000InfoBitDefault && id <= fid::kdmLockDstResolutionBoth);
     if (!authMode && !(lockField && !load)) continue;
-    if (authMode && load && !CanWriteBidiPrinterData(context)) continue;
+    if (authMode && load) {
+      if (writable == kNotAsked) writable = BidiPrinterDataWritable(context);
+      if (writable < 0) return FALSE;
+      if (writable == 0) continue;
+    }
     SettingField* field = FindFieldById(context, static_cast<WORD>(id));
     if (!HasName(field)) continue;
     SavedValue saved;
@@ -136,7 +144,7 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
     const int done = MoveField(context, field, path, section, load, load ? nullptr : &batch);
     saved.Restore();
     if (!done) result = FALSE;
-    if (load && done && result) WriteFeatureToPrinterData(context->hPrinter, context, field);
+    if (load && done && result && !WriteFeatureToPrinterData(context->hPrinter, context, field)) result = FALSE;
   }
   if (!load && !batch.Commit()) result = FALSE;
   return result;

@@ -27,7 +27,10 @@ ReadAnswer QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* fil
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
   if (file) file[0] = 0;
-  if (!file || !key || !UserListLocation(context, ini, section)) return ReadAnswer::kNotThere;
+  if (!file || !key) return ReadAnswer::kNotThere;
+  // A list whose place could not be found (the per-printer INI's path not made) is no entry
+  // without a file: the read fails with the reason.
+  if (!UserListLocation(context, ini, section)) return ReadAnswer::kFailed;
   if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini)) return ReadAnswer::kFailed;
   return file[0] ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
@@ -80,9 +83,9 @@ BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name)
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
   WCHAR nameKey[kListKeyChars];
-  if (!name || !key || !UserListLocation(context, ini, section) ||
-      !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name"))
-    return TRUE;
+  if (!name || !key || !AppendKeySuffix(nameKey, kListKeyChars, key, u"Name")) return TRUE;
+  // A list whose place could not be found is no entry without a name.
+  if (!UserListLocation(context, ini, section)) return FALSE;
   return ReadIniStringChecked(section, nameKey, u"", name, kQualityNameChars, ini);
 }
 

@@ -27,8 +27,8 @@ void MakeQualityKey(WCHAR* key, int n);
 constexpr DWORD kQualityNameChars = 1025;
 
 // The value of the key with "Name" appended into name (kQualityNameChars; empty when not
-// there or without a context). FALSE, with it empty and the read's error, when the list could
-// not be read.
+// there). FALSE, with it empty and the read's error, when the list could not be read or its
+// place (the per-printer INI, the printer's section) could not be found.
 BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name);
 // That name into wdmUserSetName. FALSE, with the read's error and the field as it was, when
 // it could not be read.
@@ -45,8 +45,8 @@ bool CopyQualityEntryFile(DriverContext* context, int n);
 BOOL LoadShippedQualityName(DriverContext* context, int n);
 
 // The entry file named by the key into file (261 characters): kValue; kNotThere (file empty)
-// when the context or the value is missing; kFailed, with the read's error, when the list
-// could not be read.
+// when the value is missing; kFailed, with the read's error, when the list could not be read
+// or its place could not be found.
 ReadAnswer QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file);
 // Entry n's shipped companion into companion (261 characters): the entry file's name with the
 // extension "ksq" in the settings directory (the user's on a terminal server unless the

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "failing_step.h"
+#include "base/printer_paths.h"
+#include "api_frame.h"
 #include "fields/field_table.h"
 #include "plat/system.h"
 #include "status_fixture.h"
@@ -290,6 +293,48 @@ TEST(StatusJobsSlots, SlotTextsStayInsideTheirSlots) {
   EXPECT_EQ(std::string(out, 8), std::string("xx\0\0\0\0xx", 8));
   PutSlotText(out, 2, 4, "abc");
   EXPECT_EQ(std::string(out, 8), std::string("xxabc\0xx", 8));
+}
+
+// Item 10 read with each read of the user's INI failing in turn as on an exhausted address
+// space: the stored method, or -1 with the internal error; never the handle's own method
+// answered for the stored one.
+TEST_F(StatusJobs, AGetOfAMethodWhoseStoreCannotBeReadFails) {
+  DriverContext* handle = EnableEdited(16, {kStoredMethod});
+  ASSERT_NE(handle, nullptr);
+  std::vector<BYTE> set = MakeRecord(484, {{0, 2}, {4, 1}, {8, 0x3}}, {{12, "USER"}, {21, "1234"}});
+  ASSERT_EQ(DoSetStatus(handle, STI_PRINT_METHOD, set.data(), nullptr, 0), 0);
+  const std::u16string ini = GetUserIniPath(handle);
+  const std::string step = "ini read " + U8(ini.substr(ini.rfind(u'\\') + 1));
+  int reads = 0;
+  {
+    FailAtStep count(step, 0);
+    WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
+    std::vector<BYTE> record = MakeRecord(484, {{0, 2}});
+    ASSERT_GT(DoGetStatus(handle, STI_PRINT_METHOD, record.data(), 2), 0);
+    ASSERT_EQ(Word(record, 4), 1u);
+    reads = count.Seen();
+  }
+  ASSERT_GT(reads, 0);
+  int failed = 0;
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(reads));
+    WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
+    std::vector<BYTE> record = MakeRecord(484, {{0, 2}});
+    std::int32_t answer = 0;
+    {
+      FailAtStep failing(step, n);
+      answer = DoGetStatus(handle, STI_PRINT_METHOD, record.data(), 2);
+    }
+    if (answer > 0) {
+      EXPECT_EQ(Word(record, 4), 1u);
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(DoGetLastError(handle), API_INTERNAL);
+  }
+  EXPECT_GT(failed, 0);
+  DoDisable(handle);
 }
 
 }  // namespace

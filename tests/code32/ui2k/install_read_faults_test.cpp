@@ -11,6 +11,7 @@
 #include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
+#include "failing_step.h"
 #include "context/context_create.h"
 #include "first_run_defaults.h"
 #include "install_ini.h"
@@ -148,6 +149,62 @@ TEST_F(InstallReadFaults, AReadThatFailsWritesNothingAndFailsTheRoad) {
     }
     EXPECT_GT(g_failingRead, 1) << road.what << ": the road never read the file";
     EXPECT_GT(refused, 0) << road.what << ": no failed read failed the road";
+  }
+}
+
+// The model INI copied into the printer's INI with each write of it, and the driver folder's
+// mark that the copy was made, failing in turn as on an exhausted address space: the copy
+// answers success with the files a sound copy leaves, or failure with the write's error.
+TEST_F(InstallReadFaults, AWriteThatFailsFailsTheModelIniCopy) {
+  const std::u16string l16 = GetLanguageSectionName(context_);
+  const std::string lang(l16.begin(), l16.end());
+  WCHAR printerIni[MAX_PATH + 1] = {};
+  GetIniPathInSettingsDirFor(printerIni, 0, 0, printer_, nullptr);
+  ASSERT_TRUE(printerIni[0]);
+  CreateDirectoryW(Folder(printerIni).c_str(), nullptr);
+  const std::u16string second = u"C:\\drv\\Dorvale2.ini";
+  const std::string secondText = "[" + lang + "]\r\nKstVersion=322\r\nFreeSizeCount=1\r\n[FreeSize0" + lang +
+                                 "]\r\nKstVersion=322\r\nwdmFreeSizeName=Card\r\nwdmFreeSizeWidth=9921\r\n";
+  const std::string start = "[" + lang + "]\r\nKstVersion=100\r\n";
+  const auto call = [&] { return CopyModelIniToPrinterIni(printer_, kModelIniFull, context_, nullptr, nullptr); };
+  root_.WriteFile(printerIni, start);
+  root_.WriteFile(second, secondText);
+  ASSERT_EQ(call(), 1);
+  const std::string soundIni = root_.ReadFile(printerIni), soundSecond = root_.ReadFile(second);
+  ASSERT_NE(soundIni.find("wdmFreeSizeWidth=9921"), std::string::npos) << soundIni;
+  ASSERT_NE(soundSecond.find("BatchInstallDone=1"), std::string::npos) << soundSecond;
+  for (const std::u16string& file : {std::u16string(printerIni), second}) {
+    const std::string step = "ini write " + FileName(file);
+    int writes = 0;
+    {
+      root_.WriteFile(printerIni, start);
+      root_.WriteFile(second, secondText);
+      FailAtStep count(step, 0);
+      ASSERT_EQ(call(), 1);
+      writes = count.Seen();
+    }
+    ASSERT_GT(writes, 0) << step;
+    int failed = 0;
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(writes));
+      root_.WriteFile(printerIni, start);
+      root_.WriteFile(second, secondText);
+      int answer = 0;
+      DWORD error = ERROR_SUCCESS;
+      {
+        FailAtStep failing(step, n);
+        answer = call();
+        error = GetLastError();
+      }
+      if (answer == 1) {
+        EXPECT_EQ(root_.ReadFile(printerIni), soundIni);
+        EXPECT_EQ(root_.ReadFile(second), soundSecond);
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    EXPECT_GT(failed, 0) << step;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "allocation_faults.h"
+#include "failing_step.h"
 #include "base/printer_paths.h"
 #include "context/free_size_load_save.h"
 #include "context/settings_load_save.h"
@@ -116,6 +117,47 @@ TEST_F(FreeSizeFailure, ASaveOfAFreeSizePaperAnswersFailureOrSavesItsSize) {
     root_.WriteFile(file, start);
     std::memcpy(ctx_->settings, settings.data(), settings.size());
     if (CallWithAllocationFailing(k, [&] { return SaveSettingsFile(printer_, file, 0, ctx_); }, 0)) {
+      EXPECT_EQ(root_.ReadFile(file), sound);
+    } else {
+      ++failed;
+      EXPECT_EQ(root_.ReadFile(file), start);
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+// A plain save whose paper is free size 4, with each read of the per-printer INI failing in
+// turn as on an exhausted address space (the platform's own allocation after the read's
+// step): the save answers failure with the file as it was, or success with the file the
+// save with nothing failing writes, never the size's keys read as 0.
+TEST_F(FreeSizeFailure, ASaveOfAFreeSizePaperWhoseKeyCannotBeReadAnswersFailure) {
+  WriteFieldRawById(ctx_, fid::dmPaperSize, 388);
+  const char16_t* file = u"C:\\Users\\me\\current.kst";
+  const std::string start = "[old]\r\nkept=1\r\n";
+  root_.WriteFile(file, start);
+  const std::vector<BYTE> settings = Settings();
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::string step = "ini read " + U8(ini.substr(ini.rfind(u'\\') + 1));
+  int reads = 0;
+  {
+    FailAtStep count(step, 0);
+    ASSERT_EQ(SaveSettingsFile(printer_, file, 0, ctx_), 1);
+    reads = count.Seen();
+  }
+  const std::string sound = root_.ReadFile(file);
+  ASSERT_NE(sound.find("wdmSrcFreeSizeWidth=5400"), std::string::npos) << sound;
+  ASSERT_GT(reads, 0);
+  int failed = 0;
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(reads));
+    root_.WriteFile(file, start);
+    std::memcpy(ctx_->settings, settings.data(), settings.size());
+    int saved = 0;
+    {
+      FailAtStep failing(step, n);
+      saved = SaveSettingsFile(printer_, file, 0, ctx_);
+    }
+    if (saved) {
       EXPECT_EQ(root_.ReadFile(file), sound);
     } else {
       ++failed;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "allocation_faults.h"
+#include "failing_step.h"
 #include "base/deliverable.h"
 #include "base/printer_paths.h"
 #include "build_paths.h"
@@ -386,6 +387,58 @@ TEST_F(BidiCache, ASaveThatFailsWritesNoFlag) {
     EXPECT_EQ(root_.ReadFile(cache_), sound);
   }
   EXPECT_GT(failed, 0);
+}
+
+// The answers saved into the cache, then a user's query that keeps them there, with each
+// write of the cache file failing in turn as on an exhausted address space (the platform's
+// own allocation after the write's step): a save or query that answers success leaves the
+// cache as the sound one does, one that fails leaves none of the flags that say the cache
+// holds answers, with the write's error.
+TEST_F(BidiCache, AFlagTheCacheCannotTakeFailsTheSaveAndTheQuery) {
+  const std::string step = "ini write " + U8(cache_.substr(cache_.rfind(u'\\') + 1));
+  Answers(u"Office", {{u"Kind11", u"65536"}, {u"Kind1", u"3"}, {u"Kind20", u"21"}, {u"Kind21", u"0"}, {u"Kind23", u"4"}});
+  DriverContext* user = UserContext();
+  ASSERT_NE(user, nullptr);
+  const struct {
+    const char* name;
+    std::function<int()> call;
+  } roads[] = {
+      {"the save", [&] { return SaveBidiCacheIni(ctx_); }},
+      {"a user's query", [&] { return QueryPrinterBidiSilent(user); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    DeleteFileW(cache_.c_str());
+    int writes = 0;
+    {
+      FailAtStep count(step, 0);
+      ASSERT_EQ(road.call(), 1);
+      writes = count.Seen();
+    }
+    const std::string sound = root_.ReadFile(cache_);
+    ASSERT_EQ(CacheKey(u"BidiFlag"), u"1");
+    ASSERT_GT(writes, 0);
+    int failed = 0;
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(writes));
+      DeleteFileW(cache_.c_str());
+      int answer = 0;
+      DWORD error = ERROR_SUCCESS;
+      {
+        FailAtStep failing(step, n);
+        answer = road.call();
+        error = GetLastError();
+      }
+      if (answer) {
+        EXPECT_EQ(root_.ReadFile(cache_), sound);
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      for (const char16_t* key : {u"BidiFlag", u"BidiFunc", u"BidiExFlag"}) EXPECT_EQ(CacheKey(key), u"<none>") << U8(key);
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 // A save that answers failure without throwing (its file does not fit on the disk, where a

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "allocation_faults.h"
 #include "base/deliverable.h"
@@ -183,6 +184,68 @@ TEST_F(PresetQualityList, QualityEntrySavesAndAppliesItsFieldsAndName) {
   SetText(fid::wdmUserSetName, u"renamed");
   SaveQualityFileByIndex(ctx_, 0);
   EXPECT_EQ(Key(u"QualityList0Name"), u"Fine text");
+}
+
+// An entry applied with each of the platform's own allocations of the apply failing in turn
+// (for the first 200, which hold the reads of the entry's file, then spread over the rest):
+// the entry's values and name are taken whole, or the apply fails with the error and the
+// settings as they were; never the entry's name over other values.
+TEST_F(PresetQualityList, AQualityEntryWhoseFileCannotBeLoadedIsNotApplied) {
+  SettingField* field = MarkedNumberField(2);
+  ASSERT_NE(field, nullptr);
+  SetKey(u"QualityList0", kQualityFile);
+  WriteFieldRaw(ctx_, field, 2);
+  SetText(fid::wdmUserSetName, u"Fine text");
+  ASSERT_TRUE(SaveQualityEntry(ctx_, 0));
+  WriteFieldRaw(ctx_, field, 1);
+  SetText(fid::wdmUserSetName, u"other");
+  const std::vector<BYTE> before(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+  long total = 0;
+  {
+    FailPlatformAllocation count(0);
+    ASSERT_TRUE(ApplyQualityByIndex(ctx_, 0));
+    total = count.Counted();
+  }
+  ASSERT_GT(total, 0);
+  int failed = 0;
+  for (const long k : AllocationsToFail(total, 200, 50)) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k) + " of " + std::to_string(total));
+    std::memcpy(ctx_->settings, before.data(), before.size());
+    bool applied = false;
+    DWORD error = ERROR_SUCCESS;
+    {
+      FailPlatformAllocation failing(k);
+      applied = ApplyQualityByIndex(ctx_, 0);
+      error = GetLastError();
+    }
+    if (applied) {
+      EXPECT_EQ(ReadFieldRaw(ctx_, field), 2u);
+      EXPECT_EQ(Text(fid::wdmUserSetName), u"Fine text");
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_TRUE(std::memcmp(ctx_->settings, before.data(), before.size()) == 0) << "the settings were changed";
+  }
+  EXPECT_GT(failed, 0);
+}
+
+// A count whose list has no place (no per-printer INI to hold it) is a count not read, never
+// an empty list that a new entry would start again.
+TEST_F(PresetQualityList, ACountWhoseListCannotBePlacedIsNotRead) {
+  SetKey(u"Count", u"3");
+  WorkArea* work = ctx_->work;
+  ctx_->work = nullptr;
+  int count = -1;
+  SetLastError(ERROR_SUCCESS);
+  const BOOL read = ReadPresetCount(ctx_, &count);
+  const DWORD error = GetLastError();
+  ctx_->work = work;
+  EXPECT_FALSE(read);
+  EXPECT_EQ(count, 0);
+  EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_TRUE(ReadPresetCount(ctx_, &count));
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(PresetQualityList, RefreshCompletesEntriesFromTheirShippedValues) {

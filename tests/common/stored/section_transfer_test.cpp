@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -442,6 +443,15 @@ TEST_F(SectionTransfer, ExtendedSettingsMoveOnlyTheAuthenticationModesAndLocks) 
   EXPECT_TRUE(TransferExtendedSettings(kFile, SFT_LOAD | SFT_QUIET, ctx(), 10001, 10434));
   EXPECT_EQ(m_.Raw(10354), 0u);
   EXPECT_FALSE(TransferExtendedSettings(u"x.kst", SFT_LOAD, ctx(), 10001, 10434));
+  // A printer whose flag cannot be read (a handle the spooler does not know) is no printer
+  // without write access: the load fails with the read's error, the modes not taken.
+  HANDLE opened = ctx()->hPrinter;
+  ctx()->hPrinter = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7171));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(TransferExtendedSettings(kFile, SFT_LOAD, ctx(), 10001, 10434));
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(m_.Raw(10354), 0u);
+  ctx()->hPrinter = opened;
   ClosePrinter(ctx()->hPrinter);
   ctx()->hPrinter = nullptr;
 }
