@@ -8,6 +8,11 @@ namespace kovatest {
 
 using StoredFiles = std::map<std::string, std::string>;
 
+// Every regular file of a test's system root (the drives, the registry, the spooler's
+// records) by its path under the root, with its bytes; the platform's own book-keeping is
+// left out, and a spooler printer record is taken as the values it holds.
+StoredFiles StoredFilesOfRoot(const std::string& root);
+
 // The files that differ between two states, for a failure message: each one missing,
 // changed (with the lines of a text that only one of the two holds) or added.
 std::string StoredFileDifferences(const StoredFiles& want, const StoredFiles& have);
