@@ -69,26 +69,50 @@ std::string StoredFileDifferences(const StoredFiles& want, const StoredFiles& ha
   return text;
 }
 
-// Every regular file of the system root (the drives, the registry, the spooler's records)
-// with its bytes.
-StoredFiles StoredFilesOfRoot(const std::string& root) {
+namespace {
+
+// The platform's own book-keeping (change counters, locks, sharing marks, the process's list
+// of what it staged, held while it lives) is no file the driver stores.
+bool PlatformBookKeeping(const std::string& path) {
+  return path.rfind("/store/changes/", 0) == 0 || path.rfind("/store/mutex/", 0) == 0 ||
+         path.rfind("/store/sharing/", 0) == 0 || path.rfind("/store/staging/", 0) == 0 ||
+         (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0);
+}
+
+}  // namespace
+
+StoredFiles RawFilesOfRoot(const std::string& root) {
   StoredFiles files;
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(root, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (!it->is_regular_file()) continue;
     const std::string path = it->path().string().substr(root.size());
-    // The platform's own book-keeping (change counters, locks, sharing marks, the process's
-    // list of what it staged, held while it lives) is no file the driver stores.
-    if (path.rfind("/store/changes/", 0) == 0 || path.rfind("/store/mutex/", 0) == 0 ||
-        path.rfind("/store/sharing/", 0) == 0 || path.rfind("/store/staging/", 0) == 0 || (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0))
-      continue;
+    if (PlatformBookKeeping(path)) continue;
     std::ifstream in(it->path(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    files[path] = path.rfind("/store/spooler/printers/", 0) == 0 ? PrinterRecordValues(bytes.str()) : bytes.str();
+    files[path] = bytes.str();
   }
   return files;
+}
+
+StoredFiles StoredFilesOfRoot(const std::string& root) {
+  StoredFiles files = RawFilesOfRoot(root);
+  for (auto& [path, bytes] : files)
+    if (path.rfind("/store/spooler/printers/", 0) == 0) bytes = PrinterRecordValues(bytes);
+  return files;
+}
+
+void PutBackRawFiles(const std::string& root, const StoredFiles& raw) {
+  const StoredFiles now = RawFilesOfRoot(root);
+  for (const auto& [path, bytes] : now)
+    if (!raw.count(path)) std::filesystem::remove(root + path);
+  for (const auto& [path, bytes] : raw) {
+    const auto it = now.find(path);
+    if (it == now.end() || it->second != bytes)
+      std::ofstream(root + path, std::ios::binary | std::ios::trunc) << bytes;
+  }
 }
 
 }  // namespace kovatest

@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,43 +17,12 @@ namespace kovatest {
 namespace status_change_stores_test {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Print methods 3 (stored job) and 5 (job merge) beside the unit model's 0 to 2.
 const std::pair<std::string, std::string> kStoredMethod = {
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_2: \"@PJL SET HOLD=STORE<0D0A>\"",
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_2: \"@PJL SET HOLD=STORE<0D0A>\"\r\n"
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_3: \"@PJL SET HOLD=STORE<0D0A>\"\r\n"
     "*KPD_IDC_PRESET_CHOICE_PRINTTYPE KDMPRNMETHOD_5: \"@PJL SET HOLD=MERGE<0D0A>\""};
-
-// The raw bytes of every file of the root but the platform's book-keeping, to put the root
-// back as it was between two runs.
-using RawFiles = std::map<std::string, std::string>;
-bool PlatformBookKeeping(const std::string& path) {
-  for (const char* place : {"/store/changes/", "/store/mutex/", "/store/sharing/", "/store/staging/"})
-    if (path.find(place) != std::string::npos) return true;
-  return path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0;
-}
-RawFiles RawFilesOf(const std::string& root) {
-  RawFiles files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || PlatformBookKeeping(entry.path().string())) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files[entry.path().string()] = bytes.str();
-  }
-  return files;
-}
-void PutBack(const std::string& root, const RawFiles& files) {
-  const RawFiles now = RawFilesOf(root);
-  for (const auto& [path, bytes] : now)
-    if (!files.count(path)) fs::remove(path);
-  for (const auto& [path, bytes] : files) {
-    const auto it = now.find(path);
-    if (it == now.end() || it->second != bytes) std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  }
-}
 
 class StatusChangeStores : public StatusPrinterTest {};
 
@@ -80,10 +45,10 @@ TEST_F(StatusChangeStores, AChangeThatFailsStoresNothing) {
     DriverContext* handle = EnableEdited(16, {kStoredMethod});
     ASSERT_NE(handle, nullptr);
     const std::vector<BYTE> devmode = Devmode(handle);
-    const RawFiles raw = RawFilesOf(root_.Host());
+    const StoredFiles raw = RawFilesOfRoot(root_.Host());
     const StoredFiles before = StoredFilesOfRoot(root_.Host());
     const auto setBack = [&] {
-      PutBack(root_.Host(), raw);
+      PutBackRawFiles(root_.Host(), raw);
       std::memcpy(handle->settings, devmode.data(), devmode.size());
     };
     // The record is made before any allocation fails: only the call's are counted.
