@@ -499,12 +499,76 @@ TEST_F(PropertySheetsTest, LocksThatCannotBeStoredFailTheOkWithABox) {
   ASSERT_FALSE(section.empty());
   const auto& boxes = plat::ui::MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not all stored", 0), 0u)
+  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not stored", 0), 0u)
       << std::string(boxes[0].text.begin(), boxes[0].text.end());
   WCHAR value[16] = {};
   GetPrivateProfileStringW(section.c_str(), u"kdmMediaType", u"", value, 16, file);
   EXPECT_EQ(std::u16string(value), u"77");
   ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL));
+  plat::ui::ClearMessageBoxes();
+}
+
+// The lock page's OK whose locks can be forced into the first preset's file but not into the
+// second's (read-only): the OK stores none of its locks. The first preset's file, the quality
+// entry's file and the printer's lock data are as they were before the OK, and the box says
+// the locks were not stored.
+TEST_F(PropertySheetsTest, LocksThatCannotAllBeStoredStoreNone) {
+  HANDLE printer = Install(u"Lock Printer Partly");
+  const char16_t* first = u"C:\\_kova\\first.kst";
+  const char16_t* second = u"C:\\_kova\\second.kst";
+  const char16_t* quality = u"C:\\_kova\\quality.kst";
+  std::string firstBefore, qualityBefore;
+  std::vector<BYTE> lockBefore;
+  const auto lockData = [&] {
+    std::vector<BYTE> value(64, 0);
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"LockMediaData"), &type, value.data(),
+                                     static_cast<DWORD>(value.size()), &needed);
+    value.resize(rc == ERROR_SUCCESS ? needed : 0);
+    value.push_back(static_cast<BYTE>(rc));
+    return value;
+  };
+  plat::ui::QueueStep([&] {
+    HWND page = Page();
+    DriverContext* seen = PageContext(page);
+    ASSERT_NE(seen, nullptr);
+    const std::u16string section = GetPrinterDisplayName(seen);
+    for (const char16_t* file : {first, second, quality}) {
+      root_.WriteFile(file, "");
+      WritePrivateProfileStringW(section.c_str(), u"kdmMediaType", u"77", file);
+    }
+    ASSERT_TRUE(SetFileAttributesW(second, FILE_ATTRIBUTE_READONLY));
+    const WCHAR* ini = GetUserIniPath(seen);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"Count", u"2", ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList0", first, ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList1", second, ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"QualityCount", u"1", ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"QualityList0", quality, ini);
+    WriteFieldRawById(seen, fid::kdmLock000InfoBitMedia, 1);
+    plat::ui::QueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(DispatchModuleMessage(seen, FindPageById(seen, 4031), nullptr, WM_COMMAND, IDOK, 0), 0);
+    ASSERT_EQ(seen->work->sheet.lockCommit, 1);
+    firstBefore = root_.ReadFile(first);
+    qualityBefore = root_.ReadFile(quality);
+    lockBefore = lockData();
+    plat::ui::ClearMessageBoxes();
+    SendMessageW(plat::ui::ActiveModal(), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_OK);
+  });
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Lock Printer Partly");
+  DWORD result = 0;
+  RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  EXPECT_EQ(result, static_cast<DWORD>(kSheetFailedResult));
+  const auto& boxes = plat::ui::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not stored", 0), 0u) << U8(boxes[0].text);
+  EXPECT_EQ(root_.ReadFile(first), firstBefore);
+  EXPECT_EQ(root_.ReadFile(quality), qualityBefore);
+  EXPECT_EQ(lockData(), lockBefore);
+  ASSERT_TRUE(SetFileAttributesW(second, FILE_ATTRIBUTE_NORMAL));
   plat::ui::ClearMessageBoxes();
 }
 
