@@ -201,45 +201,78 @@ TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) 
   EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"form1\" \n");
 }
 
-// A merge name is its visible characters, by the print type page as by the settings API: a
-// name with blanks before or after it is stored, handed back and printed without them, and
-// blanks alone (spaces, a tab) name no file, so they are refused as an empty name is (the
-// page's box, the API's -1) and the printer keeps the name it had.
+// A merge name is its visible characters, by the print type page as by the settings API, on
+// the machine's code page: a name with blanks before or after it (spaces, the no-break space)
+// is stored, handed back and printed without them; a control character inside it (a tab,
+// ESC, CR) is dropped on both roads alike, so that the name stored is the name printed; and a
+// name of blanks alone (spaces, a tab, two no-break spaces on code page 1252, two ideographic
+// spaces on code page 932) names no file, so it is refused as an empty name is (the page's
+// box, the API's -1) and the printer keeps the name it had.
 TEST_F(DrvhostJobMergeRootTest, AMergeNameIsItsVisibleCharactersOnBothRoads) {
   const struct {
-    const char* typed;
-    const char* kept;  // the name the printer has afterwards
+    int codePage;
+    const char* typed;  // as the page gets it (UTF-8 here)
+    const char* bytes;  // as the settings API gets it, in the code page
+    const char* kept;   // the name the printer has afterwards
     bool refused;
   } names[] = {
-      {" form1", "form1", false},
-      {"   ", "form1", true},
-      {"form2  ", "form2", false},
-      {"\t", "form2", true},
+      {1252, " form1", " form1", "form1", false},
+      {1252, "   ", "   ", "form1", true},
+      {1252, "form2  ", "form2  ", "form2", false},
+      {1252, "\t", "\t", "form2", true},
+      {1252, "\u00A0\u00A0", "\xA0\xA0", "form2", true},
+      {1252, "\u00A0form3\u00A0", "\xA0" "form3\xA0", "form3", false},
+      {1252, "tab\tbed", "tab\tbed", "tabbed", false},
+      {1252, "esc\x1b" "ape", "esc\x1b" "ape", "escape", false},
+      {1252, "car\rried", "car\rried", "carried", false},
+      {932, "form1", "form1", "form1", false},
+      {932, "\u3000\u3000", "\x81\x40\x81\x40", "form1", true},
+      {932, "\u3000form4\u3000", "\x81\x40" "form4\x81\x40", "form4", false},
+      {932, "tab\tbed", "tab\tbed", "tabbed", false},
   };
-  for (const bool api : {false, true}) {
-    if (api) root_ = InstallSampleRoot("api");
-    for (const auto& name : names) {
-      const std::string typed = name.typed;
-      SCOPED_TRACE(std::string(api ? "the settings API, " : "the print type page, ") + "\"" + typed + "\"");
-      if (api) {
-        const std::string set = "set 10 3 4=5 8=0x20 65=\"" + typed + "\"";
-        HostRun run = Host({"api", root_, kPrinter, Script("enable\ninit 1 16\n" + set + "\ndisable\n")});
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find(set + (name.refused ? ": -1; last error 7;" : ": 0; last error 0;")), std::string::npos)
-            << run.out;
-      } else {
-        // The edit emptied, then the name pasted (typing a tab would move on, not type it).
-        HostRun run = Host({"sheet", root_, kPrinter, "document", "--click", "2033", "--select", "2244=Job merge",
-                            "--type", "2243=", "--paste", "2243=" + typed, "--ok", "--ok"});
-        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        EXPECT_EQ(run.out.find(kNeedsFile) != std::string::npos, name.refused) << run.out;
-        EXPECT_EQ(run.out.find("sheet: OK, result 1") != std::string::npos, !name.refused) << run.out;
+  int roots = 0;
+  for (const int codePage : {1252, 932}) {
+    for (const bool api : {false, true}) {
+      root_ = InstallSampleRoot("root" + std::to_string(++roots));
+      std::filesystem::create_directories(std::filesystem::path(root_) / "store/machine");
+      if (codePage != 1252)
+        std::ofstream(std::filesystem::path(root_) / "store/machine/settings.ini", std::ios::app)
+            << "AnsiCodePage=" << codePage << "\nOemCodePage=" << codePage << "\n";
+      for (const auto& name : names) {
+        if (name.codePage != codePage) continue;
+        const std::string typed = api ? name.bytes : name.typed;
+        SCOPED_TRACE(testing::Message() << (api ? "the settings API, " : "the print type page, ") << "\"" << typed
+                                        << "\", code page " << codePage);
+        if (api) {
+          const std::string set = "set 10 3 4=5 8=0x20 65=\"" + typed + "\"";
+          HostRun run = Host({"api", root_, kPrinter, Script("enable\ninit 1 16\n" + set + "\ndisable\n")});
+          EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+          EXPECT_NE(run.out.find(set + (name.refused ? ": -1; last error 7;" : ": 0; last error 0;")),
+                    std::string::npos)
+              << run.out;
+        } else {
+          // The edit emptied, then the name pasted (typing a tab would move on, not type it);
+          // a name with a CR is put in whole, as a one-line edit pastes only the first line.
+          std::vector<std::string> args{"sheet", root_, kPrinter, "document", "--click", "2033", "--select",
+                                        "2244=Job merge", "--type", "2243="};
+          if (typed.find('\r') == std::string::npos) {
+            args.insert(args.end(), {"--paste", "2243=" + typed});
+          } else {
+            args.back() += typed;
+          }
+          args.insert(args.end(), {"--ok", "--ok"});
+          HostRun run = Host(args);
+          EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+          EXPECT_EQ(run.out.find(kNeedsFile) != std::string::npos, name.refused) << run.out;
+          EXPECT_EQ(run.out.find("sheet: OK, result 1") != std::string::npos, !name.refused) << run.out;
+        }
+        EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=" + std::string(name.kept) + "\nPrnMethod=5\n");
+        const std::string got = ApiPrintType();
+        EXPECT_NE(got.find("@4=5 "), std::string::npos) << got;
+        EXPECT_NE(got.find("@65=\"" + std::string(name.kept) + "\""), std::string::npos) << got;
+        EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"" + std::string(name.kept) + "\" \n");
       }
-      EXPECT_EQ(StoredPrintType(), "kdmMergeFileName=" + std::string(name.kept) + "\nPrnMethod=5\n");
-      const std::string got = ApiPrintType();
-      EXPECT_NE(got.find("@4=5 "), std::string::npos) << got;
-      EXPECT_NE(got.find("@65=\"" + std::string(name.kept) + "\""), std::string::npos) << got;
-      EXPECT_EQ(JobHold(), "@PJL SET HOLD=MERGE\n@PJL SET MERGEFILE = \"" + std::string(name.kept) + "\" \n");
+      std::filesystem::remove_all(root_);
     }
   }
 }

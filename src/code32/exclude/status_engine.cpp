@@ -7,6 +7,7 @@
 #include "base/driver_context.h"
 #include "base/memory.h"
 #include "capability_engine.h"
+#include "change_stores.h"
 #include "context/chapter_entries.h"
 #include "context/context_create.h"
 #include "field_ids.h"
@@ -20,6 +21,7 @@
 #include "stored/device_settings.h"
 #include "stored/module_services.h"
 #include "terminal_server_limits.h"
+#include "win/errors.h"
 #include "win/spool.h"
 
 namespace {
@@ -159,7 +161,7 @@ void Release(DriverContext* context, Snapshots* s) {
 
 // Steps 6 to 19 of a change, with the printer open and the snapshots taken: the answer.
 std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* row, void* record, BYTE* changed,
-                       std::int32_t mode, int kindAnswer) {
+                       std::int32_t mode, int kindAnswer, ChangeStores* stores) {
   const DWORD id = row->id;
   const int marginBefore = AllowsMarginWithFunction(handle, id);
   // Stored settings that could not be read are never changed as the handle holds them.
@@ -196,6 +198,8 @@ std::int32_t RunChange(DriverContext* handle, HANDLE printer, const StatusItem* 
     return SetApiError(handle, API_NOT_CHANGEABLE), -1;
   if (marginBefore && ReadFieldRawById(handle, fid::kdmFuncSelectMargin) == 0) EnsureMarginFunction(handle);
   if (id != STI_SERVICE && id != STI_PRESET) SetFieldValueById(handle, fid::kdmPresetNo, 255);
+  // The job-control items the change holds are stored last, once nothing else can fail.
+  if (!stores->StoreItems()) return -1;
   return kindAnswer == 1 ? static_cast<std::int32_t>(row->recordKind) : 0;
 }
 
@@ -362,14 +366,45 @@ std::int32_t SetStatusItem(DriverContext* handle, DWORD id, void* record, BYTE* 
     return SetApiError(handle, API_INTERNAL), -1;
   }
 
+  // What the change stores into the per-printer INI is put back when it fails; a change
+  // whose INI cannot be kept does not start.
+  ChangeStores stores(handle);
+  if (!stores.KeepIni()) {
+    const DWORD error = GetLastError();
+    Release(handle, &snapshots);
+    CloseItemPrinter(handle, printer, &saved);
+    SetApiError(handle, API_INTERNAL);
+    SetLastError(error);
+    return -1;
+  }
+
   // The handlers read and write a copy of what the record's kind holds; what they wrote goes
   // back within it.
   const DWORD bytes = RecordBytesOfKind(id, RecordWord(record, 0), 0);
   alignas(8) BYTE work[kWorkRecordBytes] = {};
   std::memcpy(work, record, bytes > 4 ? bytes : 4);
-  const std::int32_t answer = RunChange(handle, printer, row, work, changed, mode, kind);
+  std::int32_t answer = -1;
+  try {
+    answer = RunChange(handle, printer, row, work, changed, mode, kind, &stores);
+  } catch (...) {
+    // A step that ran out of memory fails the change as any failing step does: it is rolled
+    // back below.
+    SetApiError(handle, API_INTERNAL);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
   CopyBackChangedBytes(static_cast<BYTE*>(record), work, bytes);
-  if (answer == -1) RollBack(handle, printer, &snapshots, changed);
+  if (answer == -1) {
+    // The failure's own error stays the call's, also when the INI could not be put back.
+    const DWORD error = GetLastError();
+    try {
+      RollBack(handle, printer, &snapshots, changed);
+    } catch (...) {
+      // The roll-back's store of the chapter list ran out of memory: the INI's bytes put
+      // back below hold it as it was.
+    }
+    stores.PutBackIni();
+    SetLastError(error);
+  }
   Release(handle, &snapshots);
   CloseItemPrinter(handle, printer, &saved);
   return answer;

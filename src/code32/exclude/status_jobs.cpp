@@ -15,6 +15,7 @@
 #include "context/stamp_apply.h"
 #include "context/units.h"
 #include "field_ids.h"
+#include "change_stores.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
@@ -77,22 +78,16 @@ std::string FieldText(DriverContext* context, WORD field) { return ReadFieldAnsi
 void WriteFieldText(DriverContext* context, WORD field, const std::string& text) { WriteFieldAnsi(context, field, text); }
 // The job-control items of the mask stored from their fields; false, with the API's error
 // (an internal failure) and the store's reason as the last error, when they were not.
-bool StoreJobItems(DriverContext* context, DWORD mask) {
-  if (!mask || WriteJobControlItemForApi(context, mask)) return true;
-  const DWORD why = GetLastError();
-  SetApiError(context, API_INTERNAL);
-  SetLastError(why);
-  return false;
-}
+// (Held until the change has passed its other steps: change_stores.h.)
+bool StoreJobItems(DriverContext* context, DWORD mask) { return StoreJobItemsOfChange(context, mask); }
 // A text written to its field and stored with the job-control library; false as above.
 bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
   WriteFieldText(context, field, text);
   return StoreJobItems(context, bit);
 }
-void StoreField(DriverContext* context, WORD field) {
-  if (SettingField* descriptor = FindFieldById(context, field))
-    WriteFeatureToStore(context->hPrinter, context, descriptor, GetUserIniPath(context));
-}
+// A field stored where the printer keeps it; false, with the API's error, when the store
+// failed.
+bool StoreField(DriverContext* context, WORD field) { return StoreFieldOfChange(context, field); }
 
 bool Digits(const std::string& text) { return IsAllDigits(text.c_str()) != 0; }
 bool Alphanumeric(const std::string& text) { return IsAlphanumeric(text.c_str()) != 0; }
@@ -308,13 +303,12 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
       break;
   }
   if (!StoreJobItems(context, jobItems)) return -1;
-  StoreField(context, fid::kdmPrnMethod);
-  if (method == 7 && (flags & kOverlayPath)) StoreField(context, fid::wdmOvlPath);
-  if ((method == 9 || method == 10) && sharedValid) StoreField(context, fid::kdmSharedPrnData);
+  if (!StoreField(context, fid::kdmPrnMethod)) return -1;
+  if (method == 7 && (flags & kOverlayPath) && !StoreField(context, fid::wdmOvlPath)) return -1;
+  if ((method == 9 || method == 10) && sharedValid && !StoreField(context, fid::kdmSharedPrnData)) return -1;
   // The merge file is kept with the print method, so that the printer's later jobs merge
   // into the file the method names.
-  StoreField(context, fid::kdmMergeFileName);
-  return 1;
+  return StoreField(context, fid::kdmMergeFileName) ? 1 : -1;
 }
 
 std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKind) {
@@ -454,7 +448,10 @@ std::int32_t SetNetworkKey(DriverContext* context, const void* record) {
     WriteToPrinterData(context, fid::kdmPrnFuncAuthenticationMode);
     return -1;
   }
-  if (mode == 2 && !WriteJobText(context, fid::wdmAuthenticationNetworkKey, key, kJcNetworkKey)) {
+  // The key is stored at once: the authentication modes stored above are put back when it
+  // is not.
+  if (mode == 2) WriteFieldText(context, fid::wdmAuthenticationNetworkKey, key);
+  if (mode == 2 && !StoreJobItemsAtOnce(context, kJcNetworkKey)) {
     const DWORD why = GetLastError();
     putBack();
     WriteToPrinterData(context, fid::kdmPrnFuncAuthenticationSecureMode);

@@ -5,7 +5,8 @@ namespace {
 DWORD NoJobControl(DriverContext*) { return 0; }
 DWORD NoMaskedJobControl(DriverContext*, DWORD) { return 0; }
 
-JobControlHooks g_jobControlHooks = {NoJobControl, NoJobControl, NoMaskedJobControl, NoMaskedJobControl, NoMaskedJobControl, NoMaskedJobControl, NoMaskedJobControl};
+JobControlHooks g_jobControlHooks = {NoJobControl, NoJobControl, NoMaskedJobControl, NoMaskedJobControl, NoMaskedJobControl, NoMaskedJobControl, NoMaskedJobControl,
+                                     NoMaskedJobControl};
 
 }  // namespace
 
@@ -19,4 +20,5 @@ void SetJobControlHooks(const JobControlHooks& hooks) {
   g_jobControlHooks.readMask = hooks.readMask ? hooks.readMask : NoMaskedJobControl;
   g_jobControlHooks.writeMask = hooks.writeMask ? hooks.writeMask : NoMaskedJobControl;
   g_jobControlHooks.loadItemsFromPrinterData = hooks.loadItemsFromPrinterData ? hooks.loadItemsFromPrinterData : NoMaskedJobControl;
+  g_jobControlHooks.storeMask = hooks.storeMask ? hooks.storeMask : NoMaskedJobControl;
 }

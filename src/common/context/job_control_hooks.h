@@ -16,6 +16,9 @@ struct JobControlHooks {
   DWORD (*readMask)(DriverContext* context, DWORD mask);
   DWORD (*writeMask)(DriverContext* context, DWORD mask);
   DWORD (*loadItemsFromPrinterData)(DriverContext* context, DWORD mask);
+  // The items of the mask written and stored, all of them or none: 0 when stored or when the
+  // printer has no job control, else the failure with its reason as the last error.
+  DWORD (*storeMask)(DriverContext* context, DWORD mask);
 };
 
 // The table in use (outside/job_control.h says what each call does): until the library

@@ -56,6 +56,7 @@
 #include "stored/stamp_list.h"
 #include "win/devmode.h"
 #include "win/errors.h"
+#include "win/files.h"
 #include "win/kernel.h"
 #include "win/profile.h"
 
@@ -176,11 +177,21 @@ struct BringInFailure {
 class KeptLists {
  public:
   explicit KeptLists(const WCHAR* ini) : ini_(ini) {}
+  // A load that ends by an exception (memory ran out in a later step) puts back what it wrote.
+  ~KeptLists() {
+    if (keep_) return;
+    try {
+      PutBack();
+    } catch (...) {
+      // The put-back is the platform's writes of what was kept: nothing more to undo.
+    }
+  }
   KeptLists(const KeptLists&) = delete;
   KeptLists& operator=(const KeptLists&) = delete;
 
   // A whole section; false with the read's error.
   bool KeepSection(const WCHAR* section) {
+    if (!LookedAtIni()) return false;
     try {
       Kept kept;
       kept.section = section;
@@ -203,6 +214,7 @@ class KeptLists {
   }
   // One key; false with the read's error.
   bool KeepKey(const WCHAR* section, const WCHAR* key) {
+    if (!LookedAtIni()) return false;
     try {
       Kept kept;
       kept.section = section;
@@ -219,8 +231,16 @@ class KeptLists {
     }
   }
   // Everything kept written back as it was, last first; the last error stays the failure's.
+  // An INI that was not there before the first keep is removed again: all it holds is the
+  // load's (the load holds the driver's lock).
   void PutBack() {
     const DWORD error = GetLastError();
+    if (absent_ && !kept_.empty()) {
+      DeleteFileW(ini_);
+      kept_.clear();
+      SetLastError(error);
+      return;
+    }
     for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
       if (!k->key.empty())
         WriteIniString(k->section.c_str(), k->key.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
@@ -230,6 +250,8 @@ class KeptLists {
     kept_.clear();
     SetLastError(error);
   }
+  // What was written stays: the load ended without an exception.
+  void Keep() { keep_ = true; }
 
  private:
   static constexpr DWORD kSectionChars = 32768;
@@ -241,16 +263,28 @@ class KeptLists {
     std::u16string text;  // the section's lines (each ended by a NUL), or the key's value
     bool present = false;
   };
+  // Whether the INI is there, looked at before the first keep; false with the look's error.
+  bool LookedAtIni() {
+    if (looked_) return true;
+    const ReadAnswer look = LookAtFile(ini_, nullptr);
+    if (look == ReadAnswer::kFailed) return false;
+    absent_ = look == ReadAnswer::kNotThere;
+    looked_ = true;
+    return true;
+  }
   const WCHAR* ini_;
   std::vector<Kept> kept_;
+  bool looked_ = false;
+  bool absent_ = false;
+  bool keep_ = false;
 };
 
 // Follow-up of a plain load whose status is not 3 (steps in the order of the load). After
 // the first read or write of the stored lists that failed no later one is made, and what the
 // earlier steps wrote is put back: the failure answers the load (the step a failed read
-// decided is not taken).
+// decided is not taken). `store` false (the load failed before it): nothing is stored.
 BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (&special)[16], DWORD osKind,
-                           bool redirected, const WCHAR* realName) {
+                           bool redirected, const WCHAR* realName, bool store) {
   WorkArea* work = context->work;
   BringInFailure failure;
   const WCHAR* ini = GetUserIniPath(context);
@@ -269,7 +303,7 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
   const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
   if (IsFreeSizePaper(outPaper) && HasFreeSize(context, fid::wdmFreeSizeWidth)) {
     const int i = FreeSizeIndexFromPaperId(outPaper, context);
-    storeFreeSize(i);
+    if (store) storeFreeSize(i);
     FeaturesToFreeSizeRecord(context, i);
   }
   const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
@@ -277,9 +311,9 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
     const int i = FreeSizeIndexFromPaperId(paper, context);
     CurrentToFreeSizeRecord(context, i);
     FreeSizeRecordToFeatures(context, i);
-    if (!failure.failed()) storeFreeSize(i);
+    if (store && !failure.failed()) storeFreeSize(i);
   }
-  std::int32_t stamp = failure.failed() ? -1 : GetWatermarkIdIfEnabled(context);
+  std::int32_t stamp = !store || failure.failed() ? -1 : GetWatermarkIdIfEnabled(context);
   // A stamp list whose count could not be read gets no stamp saved into it: a count taken
   // for 0 would save the settings' stamp over the first one.
   int count = 0;
@@ -313,7 +347,7 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
   WriteFieldRawById(context, fid::dmFields, fields);
   SetStateByte(context, 707, osKind);
 
-  const std::int32_t quality = failure.failed() ? -1 : GetUserMacroIndex(context);
+  const std::int32_t quality = !store || failure.failed() ? -1 : GetUserMacroIndex(context);
   if (quality != -1) {
     WCHAR current[kNameChars];
     CopyWide(current, kNameChars, work->printerName);
@@ -327,14 +361,15 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
   const bool uiModeChange = ReadFieldRawById(context, fid::kdmUIModeChange) == 1;
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 0);
   SetLocaleDefaults(context);
-  // Neither the rendering build nor the settings API tells the job-control library.
-  if (!IsRenderingBuild() && !IsSettingsApiBuild()) {
-    WCHAR current[kNameChars];
-    CopyWide(current, kNameChars, work->printerName);
+  // Neither the rendering build nor the settings API tells the job-control library. The items
+  // the library keeps are read here; those the file brought in are stored after the merge.
+  const bool jobControl = !IsRenderingBuild() && !IsSettingsApiBuild();
+  WCHAR current[kNameChars];
+  CopyWide(current, kNameChars, work->printerName);
+  if (jobControl) {
     if (redirected) CopyWide(work->printerName, kNameChars, realName);
     JobControlCalls().open(context);
     JobControlCalls().read(context, kJobControlReadItems);
-    JobControlCalls().write(context, kJobControlWriteItems);
     JobControlCalls().close(context);
     CopyWide(work->printerName, kNameChars, current);
   }
@@ -348,19 +383,38 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
     failure.Note(ERROR_READ_FAULT, nullptr);
     kept.PutBack();
   }
+  // The job-control items the file brought in are stored last, all of them or none, and only
+  // when nothing before failed: a load that fails changes none of them, and one whose items
+  // cannot be stored fails with what it stored in the lists put back.
+  if (jobControl && store && !failure.failed()) {
+    if (redirected) CopyWide(work->printerName, kNameChars, realName);
+    SetLastError(ERROR_SUCCESS);
+    if (JobControlCalls().storeMask(context, kJobControlWriteItems) != 0) {
+      failure.Note(ERROR_WRITE_FAULT, nullptr);
+      kept.PutBack();
+    }
+    CopyWide(work->printerName, kNameChars, current);
+  }
   if (adjustMode) WriteFieldRawById(context, fid::kdmAdjustMode, 1);
   SendModuleEvent11(context);
   if (uiModeChange) WriteFieldRawById(context, fid::kdmUIModeChange, 1);
   (void)printer;
+  kept.Keep();
   return failure;
 }
 
 }  // namespace
 
-int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context) {
+int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context, LoadFailure* outcome) {
+  LoadFailure unasked = LoadFailure::kNone;
+  LoadFailure& failed = outcome ? *outcome : unasked;
+  failed = LoadFailure::kNone;
   if (!context || !context->work || !context->settings || !path) return 0;
   NameBuffers names;
-  if (!names.ok()) return 0;
+  if (!names.ok()) {
+    failed = LoadFailure::kUnsaid;
+    return 0;
+  }
   WorkArea* work = context->work;
   int result = 0;
   CopyWide(names.saved, kNameChars, work->printerName);
@@ -377,6 +431,7 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
       if (!ReadIniStringChecked(names.model, u"KstVersion", u"*", names.probe, kNameChars - 1, path)) {
         const DWORD error = GetLastError();
         SetSettingsFileStatus(context, SFS_UNREADABLE);
+        failed = LoadFailure::kUnsaid;
         SetLastError(error);
         return 0;
       }
@@ -410,6 +465,7 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
         if (look == ReadAnswer::kNotThere) SetLastError(ERROR_FILE_NOT_FOUND);
       }
     }
+    if (status == SFS_UNREADABLE || (result == 1 && !extended)) failed = LoadFailure::kUnsaid;
     if (result == 1) {
       if (!extended) {
         result = 0;
@@ -423,15 +479,19 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
         result = 1;
       }
     }
+    // A load that failed already stores nothing of what it brought in.
     BringInFailure failure;
     if (plain && status != SFS_LOCKED_VALUE_DIFFERS)
-      failure = BringInStep(printer, context, special, osKind, redirected, names.saved);
+      failure = BringInStep(printer, context, special, osKind, redirected, names.saved, failed == LoadFailure::kNone);
     SetSettingsFileStatus(context, status);
     if (failure.failed()) {
       // What the load could not store is said (a quiet load leaves that to its caller); the
       // load fails with the failing call's error.
-      if (!(flags & SFT_QUIET) && CurrentDeliverable() == Deliverable::Interface)
+      failed = LoadFailure::kUnsaid;
+      if (!(flags & SFT_QUIET) && CurrentDeliverable() == Deliverable::Interface) {
         ShowSystemErrorText(context, failure.error, nullptr, failure.notStoredIn);
+        failed = LoadFailure::kSaid;
+      }
       result = 0;
       SetLastError(failure.error);
     }

@@ -2,6 +2,7 @@
 // printing the print method asks.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "win/types.h"
@@ -15,13 +16,16 @@ constexpr DWORD kJobMergeMethod = 5;
 // Such a state is never stored, and never printed.
 bool MergesWithoutFile(DWORD method, bool fileNamed);
 
-// A merge file name as it is stored, shown and printed: the name without the blanks (spaces,
-// tabs and other control characters) before and after it, which neither the settings file
-// nor a file name keeps. Every road that takes a name (the print type page, the settings
-// API) stores this, so that the name a job prints is the name stored. A name with no visible
-// character is empty here: it names no file.
-std::u16string_view StoredMergeName(std::u16string_view typed);
-std::string_view StoredMergeName(std::string_view typed);
+// A merge file name as it is stored, shown and printed: the name without its control
+// characters (a tab, a CR, ESC: no file name holds one, and the print type page's field
+// takes none), and without the characters no one sees (spaces of any width, the no-break
+// space and the ideographic space among them, and characters of no width) before and after
+// it. Every road that takes a name (the print type page, the settings API) stores this, so
+// that a name is stored alike whichever road typed it and the name a job prints is the name
+// stored. A name with no visible character is empty here: it names no file. The narrow form
+// takes the name in the system code page, whose characters it judges.
+std::u16string StoredMergeName(std::u16string_view typed);
+std::string StoredMergeName(std::string_view typed);
 
 // The context's print method is a job merge and its merge file name names no file (empty, or
 // blanks alone).

@@ -887,8 +887,24 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         }
         break;
       }
-      case kFileLoadButton:
-        LoadSettingsFile(printer, path, 0, context);
+      case kFileLoadButton: {
+        // A load that fails changes nothing: what it stored it put back itself, and the
+        // sheet's settings go back to what they were before it. The person is told (by the
+        // load's own box when it showed one). Without the copy to go back to, nothing is
+        // loaded.
+        if (!PushSettingsSnapshot(context)) {
+          ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, parent, path);
+          break;
+        }
+        LoadFailure failed = LoadFailure::kNone;
+        LoadSettingsFile(printer, path, 0, context, &failed);
+        if (failed != LoadFailure::kNone) {
+          const DWORD error = GetLastError();
+          PopSettingsSnapshot(context, 1);
+          if (failed == LoadFailure::kUnsaid) ShowSystemErrorText(context, error ? error : kNoErrorText, parent, path);
+          break;
+        }
+        PopSettingsSnapshot(context, 0);
         ReinitWatermarkChoice(context);
         ReinitDuplexChoices(context, page);
         ReinitSourceTrayChoices(context);
@@ -896,6 +912,7 @@ int RunFilePage(DriverContext* context, PageRecord* page, HWND parent) {
         ReinitOutputChoices(context);
         ReinitPaperSizeChoices(context);
         break;
+      }
       case kFileDeleteButton:
         // The file is gone; a package whose list could not be read stays, and the person is
         // told why.

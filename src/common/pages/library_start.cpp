@@ -34,7 +34,7 @@ void ConnectDriverFloors() {
   SetModuleTableSource(BuiltInModuleTable, BuiltInModuleTakesEvent);
   SetJudgeHooks({ComputeJudgeItem, EvaluateJudgeHook});
   SetJobControlHooks({JobControlOpen, JobControlClose, JobControlRead, JobControlWrite, JobControlReadMask,
-                      JobControlWriteMask, LoadJobControlItemsFromPrinterData});
+                      JobControlWriteMask, LoadJobControlItemsFromPrinterData, JobControlStoreMask});
   SetBidiHooks({QueryPrinterBidiSilent});
   SetConfigServerHooks({CopyServerPrinterData});
   SetDevmodeConversionHooks({RunDevmodeConversion});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/system_checks.h"
@@ -42,6 +43,7 @@
 #include "pages/device_sheet_apply.h"
 #include "pages/edit_kinds.h"
 #include "pages/help_tips.h"
+#include "pages/kept_stores.h"
 #include "pages/page_binding.h"
 #include "pages/page_cursors.h"
 #include "pages/page_failure.h"
@@ -56,6 +58,8 @@
 #include "stored/field_value_or_string.h"
 #include "stored/lock_data.h"
 #include "stored/paths_and_names.h"
+#include "stored/preset_list.h"
+#include "stored/quality_list.h"
 #include "stored/ui_strings.h"
 #include "stored/user_units.h"
 #include "win/commdlg.h"
@@ -75,7 +79,7 @@ constexpr WORD kSavePresetCommand = 11111;
 constexpr WORD kSaveIntoPresetCommand = 22222;
 constexpr UINT_PTR kHoldTimer = 2;
 constexpr UINT kHoldInterval = 100;
-// UI string: the setting locks were not all stored.
+// UI string: the setting locks were not stored.
 constexpr DWORD MSG_LOCKS_NOT_STORED = 10042;
 
 // A warning box over the page: the locks were not stored, then the system's text of error.
@@ -131,12 +135,51 @@ void FitPageControls(DriverContext* context, PageRecord* page, HWND window) {
   RefreshPage(context, page, 1);
 }
 
+// The printer's data the locks are stored in.
+constexpr const WCHAR* kLockDataNames[] = {u"LockDefaultData",   u"LockTrayData",        u"LockMediaData",
+                                           u"LockPrnMethodData", u"LockColorData",       u"LockNUPPOSTKindData",
+                                           u"LockNUPTypeData",   u"LockDuplexTypeData"};
+
+// What the locks' steps may write, kept: the per-printer INI (the default section, the stamps'
+// lock copies), the file of every listed preset and quality, and the printer's lock data.
+// False with the first read's error.
+bool KeepLockStores(DriverContext* context, KeptStores* kept) {
+  const WCHAR* ini = GetUserIniPath(context);
+  if (!ini || !ini[0]) return true;
+  if (!kept->KeepFile(ini)) return false;
+  int presets = 0, qualities = 0;
+  if (!ReadPresetCount(context, &presets) || !ReadQualityCount(context, &qualities)) return false;
+  const WCHAR* section = GetPrinterSectionName(context);
+  for (int i = 0; section && i < presets + qualities; ++i) {
+    WCHAR key[kPresetKeyChars > kListKeyChars ? kPresetKeyChars : kListKeyChars] = {};
+    if (i < presets) {
+      MakePresetKey(key, i, PRESET_KEY_FILE);
+    } else {
+      MakeQualityKey(key, i - presets);
+    }
+    WCHAR file[261] = {};
+    if (!ReadIniStringChecked(section, key, u"", file, 261, ini)) return false;
+    if (file[0] && !kept->KeepFile(file)) return false;
+  }
+  if (IsPrinterConnection(context)) return true;
+  for (const WCHAR* name : kLockDataNames)
+    if (!kept->KeepPrinterData(context->hPrinter, name)) return false;
+  return true;
+}
+
 // The locks the administrator confirmed on the setting-locks page: forced into the stored
 // qualities and presets, the locked defaults kept (or the stamps' lock copies dropped), and
-// the lock values written to the printer's data. Every step is taken (a list that could not
-// take the locks does not keep the others from them); false, with the first failure's
-// error, when one of them failed.
+// the lock values written to the printer's data. Every step is taken, so that the failure
+// said is the first; when one of them failed, what all of them stored is put back (the OK
+// stores all its locks or none), and the answer is false with the first failure's error.
 bool CommitSettingLocks(DriverContext* context) {
+  // The OK stores all its locks or none: what the steps may write is kept first (a store that
+  // cannot be read first is not written), and put back when a step failed.
+  KeptStores kept;
+  if (!KeepLockStores(context, &kept)) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
   DWORD error = ERROR_SUCCESS;
   const auto take = [&error](bool done) {
     if (!done && error == ERROR_SUCCESS) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
@@ -159,7 +202,11 @@ bool CommitSettingLocks(DriverContext* context) {
     SetLastError(ERROR_SUCCESS);
     take(SaveLockData(context->hPrinter, context) == 1);
   }
-  if (error == ERROR_SUCCESS) return true;
+  if (error == ERROR_SUCCESS) {
+    kept.LetStay();
+    return true;
+  }
+  kept.PutBack();
   SetLastError(error);
   return false;
 }

@@ -3,8 +3,10 @@
 // rules as they flip, the sheet's snapshot goes with the sheet, and the device sheet's
 // apply writes the printer's data.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
+#include "allocation_faults.h"
 #include "base/bidi_cache_path.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
@@ -499,13 +501,172 @@ TEST_F(PropertySheetsTest, LocksThatCannotBeStoredFailTheOkWithABox) {
   ASSERT_FALSE(section.empty());
   const auto& boxes = plat::ui::MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not all stored", 0), 0u)
+  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not stored", 0), 0u)
       << std::string(boxes[0].text.begin(), boxes[0].text.end());
   WCHAR value[16] = {};
   GetPrivateProfileStringW(section.c_str(), u"kdmMediaType", u"", value, 16, file);
   EXPECT_EQ(std::u16string(value), u"77");
   ASSERT_TRUE(SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL));
   plat::ui::ClearMessageBoxes();
+}
+
+// The lock page's OK whose locks can be forced into the first preset's file but not into the
+// second's (read-only): the OK stores none of its locks. The first preset's file, the quality
+// entry's file and the printer's lock data are as they were before the OK, and the box says
+// the locks were not stored.
+TEST_F(PropertySheetsTest, LocksThatCannotAllBeStoredStoreNone) {
+  HANDLE printer = Install(u"Lock Printer Partly");
+  const char16_t* first = u"C:\\_kova\\first.kst";
+  const char16_t* second = u"C:\\_kova\\second.kst";
+  const char16_t* quality = u"C:\\_kova\\quality.kst";
+  std::string firstBefore, qualityBefore;
+  std::vector<BYTE> lockBefore;
+  const auto lockData = [&] {
+    std::vector<BYTE> value(64, 0);
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"LockMediaData"), &type, value.data(),
+                                     static_cast<DWORD>(value.size()), &needed);
+    value.resize(rc == ERROR_SUCCESS ? needed : 0);
+    value.push_back(static_cast<BYTE>(rc));
+    return value;
+  };
+  plat::ui::QueueStep([&] {
+    HWND page = Page();
+    DriverContext* seen = PageContext(page);
+    ASSERT_NE(seen, nullptr);
+    const std::u16string section = GetPrinterDisplayName(seen);
+    for (const char16_t* file : {first, second, quality}) {
+      root_.WriteFile(file, "");
+      WritePrivateProfileStringW(section.c_str(), u"kdmMediaType", u"77", file);
+    }
+    ASSERT_TRUE(SetFileAttributesW(second, FILE_ATTRIBUTE_READONLY));
+    const WCHAR* ini = GetUserIniPath(seen);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"Count", u"2", ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList0", first, ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList1", second, ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"QualityCount", u"1", ini);
+    WritePrivateProfileStringW(GetPrinterSectionName(seen), u"QualityList0", quality, ini);
+    WriteFieldRawById(seen, fid::kdmLock000InfoBitMedia, 1);
+    plat::ui::QueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(DispatchModuleMessage(seen, FindPageById(seen, 4031), nullptr, WM_COMMAND, IDOK, 0), 0);
+    ASSERT_EQ(seen->work->sheet.lockCommit, 1);
+    firstBefore = root_.ReadFile(first);
+    qualityBefore = root_.ReadFile(quality);
+    lockBefore = lockData();
+    plat::ui::ClearMessageBoxes();
+    SendMessageW(plat::ui::ActiveModal(), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_OK);
+  });
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Lock Printer Partly");
+  DWORD result = 0;
+  RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result);
+  EXPECT_EQ(result, static_cast<DWORD>(kSheetFailedResult));
+  const auto& boxes = plat::ui::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(u"The setting locks were not stored", 0), 0u) << U8(boxes[0].text);
+  EXPECT_EQ(root_.ReadFile(first), firstBefore);
+  EXPECT_EQ(root_.ReadFile(quality), qualityBefore);
+  EXPECT_EQ(lockData(), lockBefore);
+  ASSERT_TRUE(SetFileAttributesW(second, FILE_ATTRIBUTE_NORMAL));
+  plat::ui::ClearMessageBoxes();
+}
+
+// The lock page's OK with allocations failing at points spread over it (from the sheet's OK
+// button on: the device settings' store, the locks forced into the presets' and quality's
+// files, the locked defaults and the lock data, the sheet's end): a sheet that fails leaves
+// the files of the presets and the quality, and the printer's lock data, as they were before
+// the OK; one that succeeds has stored the locks as the sound OK does.
+TEST_F(PropertySheetsTest, LocksOfAnOkThatRunsOutOfMemoryAreStoredWholeOrNotAtAll) {
+  const char16_t* files[] = {u"C:\\_kova\\first.kst", u"C:\\_kova\\second.kst", u"C:\\_kova\\quality.kst"};
+  struct Outcome {
+    DWORD result = 0;
+    long counted = 0;
+    std::vector<std::string> before, after;  // the three files, then the lock data
+  };
+  int printers = 0;
+  // The OK with allocation k failing (0: none, only counted) on a printer of its own.
+  const auto run = [&](long k) {
+    const std::u16string name = u"Lock Printer Sweep " + std::u16string(1, static_cast<char16_t>(u'a' + printers++));
+    HANDLE printer = Install(name);
+    Outcome outcome;
+    const auto stored = [&] {
+      // The files' texts with the printer's own name (their section) as one name for all runs.
+      const std::string own = U8(name);
+      std::vector<std::string> now;
+      for (const char16_t* file : files) {
+        std::string text = root_.ReadFile(file);
+        for (std::size_t at = 0; (at = text.find(own, at)) != std::string::npos;) text.replace(at, own.size(), "P");
+        now.push_back(text);
+      }
+      for (const char16_t* value : {u"LockMediaData", u"LockDefaultData"}) {
+        std::vector<BYTE> bytes(1 << 16, 0);
+        DWORD type = 0, needed = 0;
+        const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, bytes.data(),
+                                         static_cast<DWORD>(bytes.size()), &needed);
+        now.push_back(std::to_string(rc) + ":" + std::string(bytes.begin(), bytes.begin() + (rc ? 0 : needed)));
+      }
+      return now;
+    };
+    plat::ui::QueueStep([&] {
+      HWND page = Page();
+      DriverContext* seen = PageContext(page);
+      ASSERT_NE(seen, nullptr);
+      const std::u16string section = GetPrinterDisplayName(seen);
+      for (const char16_t* file : files) {
+        root_.WriteFile(file, "");
+        WritePrivateProfileStringW(section.c_str(), u"kdmMediaType", u"77", file);
+      }
+      const WCHAR* ini = GetUserIniPath(seen);
+      WritePrivateProfileStringW(GetPrinterSectionName(seen), u"Count", u"2", ini);
+      WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList0", files[0], ini);
+      WritePrivateProfileStringW(GetPrinterSectionName(seen), u"PresetList1", files[1], ini);
+      WritePrivateProfileStringW(GetPrinterSectionName(seen), u"QualityCount", u"1", ini);
+      WritePrivateProfileStringW(GetPrinterSectionName(seen), u"QualityList0", files[2], ini);
+      WriteFieldRawById(seen, fid::kdmLock000InfoBitMedia, 1);
+      WriteFieldRawById(seen, fid::kdmLock000InfoBitDefault, 1);
+      plat::ui::QueueMessageBoxAnswer(IDOK);
+      EXPECT_EQ(DispatchModuleMessage(seen, FindPageById(seen, 4031), nullptr, WM_COMMAND, IDOK, 0), 0);
+      ASSERT_EQ(seen->work->sheet.lockCommit, 1);
+      outcome.before = stored();
+      SendMessageW(plat::ui::ActiveModal(), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      FailAllocation failing(k);
+      try {
+        plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_OK);
+      } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "an exception left the sheet's OK";
+      }
+      outcome.counted = failing.Counted();
+    });
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = const_cast<LPWSTR>(name.c_str());
+    RunCommonPropertySheet(nullptr, &DoDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &outcome.result);
+    if (plat::ui::PendingSteps()) plat::ui::Reset();
+    outcome.after = stored();
+    plat::ui::ClearMessageBoxes();
+    return outcome;
+  };
+  const Outcome sound = run(0);
+  ASSERT_EQ(sound.result, 1u);
+  ASSERT_NE(sound.after, sound.before) << "the sound OK stores no lock";
+  int failed = 0, succeeded = 0;
+  for (const long k : AllocationsToFail(sound.counted, 2, 14)) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(sound.counted));
+    const Outcome outcome = run(k);
+    if (outcome.result == static_cast<DWORD>(kSheetFailedResult)) {
+      ++failed;
+      EXPECT_EQ(outcome.after, outcome.before);
+    } else {
+      ++succeeded;
+      EXPECT_EQ(outcome.after, sound.after);
+    }
+  }
+  std::printf("the locks' OK: %ld allocations, %d failed, %d succeeded\n", sound.counted, failed, succeeded);
+  EXPECT_GT(failed, 0);
 }
 
 // A device sheet whose two-way cache flag cannot be read (the cache INI held without sharing)

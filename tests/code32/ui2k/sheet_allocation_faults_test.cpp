@@ -51,58 +51,6 @@ struct MachineBack {
 
 using Files = StoredFiles;
 
-// What a spooler printer record holds: its fields and the printer's data, each value as the
-// last line that wrote it (the record appends writes and compacts them later, so equal
-// values can stand in unequal bytes). The directory-service state is left out: every
-// opening of the device sheet asks the spooler to publish the printer again, and the
-// spooler moves it on.
-std::string PrinterRecordValues(const std::string& text) {
-  std::map<std::string, std::string> values;
-  std::istringstream lines(text);
-  std::string line, section;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      section = line == "[data+]" ? "[data]" : line;
-      continue;
-    }
-    if (line.rfind("level7=", 0) == 0) continue;
-    const std::size_t name = line.find(section == "[data]" ? '|' : '=');
-    const std::size_t end = section == "[data]" && name != std::string::npos ? line.find('|', name + 1) : name;
-    // An appended "key|name" line without a value erases the value.
-    if (section == "[data]" && name != std::string::npos && end == std::string::npos) {
-      values.erase(section + line);
-      continue;
-    }
-    values[section + line.substr(0, end)] = line;
-  }
-  std::string kept;
-  for (const auto& [key, value] : values) kept += value + "\n";
-  return kept;
-}
-
-// Every regular file of the system root (the drives, the registry, the spooler's records)
-// with its bytes.
-Files RootFiles(const std::string& root) {
-  Files files;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file()) continue;
-    const std::string path = it->path().string().substr(root.size());
-    // The platform's own book-keeping (change counters, locks, sharing marks, the process's
-    // list of what it staged, held while it lives) is no file the driver stores.
-    if (path.rfind("/store/changes/", 0) == 0 || path.rfind("/store/mutex/", 0) == 0 ||
-        path.rfind("/store/sharing/", 0) == 0 || path.rfind("/store/staging/", 0) == 0 || (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0))
-      continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files[path] = path.rfind("/store/spooler/printers/", 0) == 0 ? PrinterRecordValues(bytes.str()) : bytes.str();
-  }
-  return files;
-}
-
 // What one call answered.
 enum class Answer { kSuccess, kFailure };
 
@@ -227,12 +175,12 @@ class SheetAllocationFaults : public SamplePrinterTest {
       SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
       const Files* after = prepare();
       ASSERT_NE(after, nullptr) << "the state before the call is one a sound call starts from";
-      const Files before = RootFiles(root_.Host());
+      const Files before = StoredFilesOfRoot(root_.Host());
       FreshProcess();
       plat::ui::ClearMessageBoxes();
       k_ = k;
       const Answer answer = call();
-      const Files now = RootFiles(root_.Host());
+      const Files now = StoredFilesOfRoot(root_.Host());
       if (answer == Answer::kFailure) {
         ++failures;
         EXPECT_TRUE(fired_) << "the call failed where nothing failed";
@@ -255,7 +203,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
   // there on).
   void Sweep(const char* what, const std::function<Answer()>& call, int points, bool endOnly = false) {
     SCOPED_TRACE(what);
-    std::vector<Files> sound{RootFiles(root_.Host())};
+    std::vector<Files> sound{StoredFilesOfRoot(root_.Host())};
     long total = 0, first = 0;
     for (int i = 0; i < 3; ++i) {
       FreshProcess();
@@ -263,7 +211,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
       ASSERT_EQ(call(), Answer::kSuccess) << "the sound call " << i;
       if (i > 0) total = std::max(total, counted_);  // the first call also fills the process's caches
       if (i > 0) first = first ? std::min(first, endBegins_ + 1) : endBegins_ + 1;
-      sound.push_back(RootFiles(root_.Host()));
+      sound.push_back(StoredFilesOfRoot(root_.Host()));
     }
     ASSERT_TRUE(sound[1] != sound[2]) << "the call changes what is stored";
     ASSERT_TRUE(sound[1] == sound[3]) << "the calls alternate between two states:\n"
@@ -271,7 +219,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
     FailEachOf(
         what, total, points, call,
         [&]() -> const Files* {
-          const Files before = RootFiles(root_.Host());
+          const Files before = StoredFilesOfRoot(root_.Host());
           return before == sound[1] ? &sound[2] : before == sound[2] ? &sound[1] : nullptr;
         },
         endOnly ? first : 1);
@@ -287,7 +235,7 @@ class SheetAllocationFaults : public SamplePrinterTest {
       for (std::size_t i = 9; i < path.size(); ++i) win += path[i] == '/' ? u'\\' : static_cast<char16_t>(path[i]);
       return win;
     };
-    const Files now = RootFiles(root_.Host());
+    const Files now = StoredFilesOfRoot(root_.Host());
     for (const auto& [path, bytes] : now)
       if (path.rfind("/drives/", 0) == 0 && !base.count(path)) {
         EXPECT_TRUE(DeleteFileW(winPath(path).c_str())) << path;
@@ -315,11 +263,11 @@ class SheetAllocationFaults : public SamplePrinterTest {
     ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
     warming_ = false;
     ++warmups_;
-    const Files base = RootFiles(root_.Host());
+    const Files base = StoredFilesOfRoot(root_.Host());
     FreshProcess();
     ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
     const long total = counted_;
-    const Files sound = RootFiles(root_.Host());
+    const Files sound = StoredFilesOfRoot(root_.Host());
     ASSERT_TRUE(sound != base) << "the call stores something";
     for (const auto& [path, bytes] : sound)
       ASSERT_TRUE(path.rfind("/drives/", 0) == 0 || (base.count(path) && base.at(path) == bytes)) << path;
@@ -418,12 +366,12 @@ TEST_F(SheetAllocationFaults, DocumentSheetWithAStoreOnWindows98) {
   std::string ini = "/drives/c";
   for (UINT i = 2; i < chars; ++i) ini += system[i] == u'\\' ? '/' : static_cast<char>(system[i]);
   ini += "/Dorvale.ini";
-  ASSERT_TRUE(RootFiles(root_.Host()).count(ini)) << ini << ": the printer's INI in the system folder";
+  ASSERT_TRUE(StoredFilesOfRoot(root_.Host()).count(ini)) << ini << ": the printer's INI in the system folder";
   const auto call = [&] { return DocumentSheetWithAStore(printer); };
   // What the sheet's end stores is there after a sound call.
   FreshProcess();
   ASSERT_EQ(call(), Answer::kSuccess);
-  const std::string stored = RootFiles(root_.Host()).at(ini);
+  const std::string stored = StoredFilesOfRoot(root_.Host()).at(ini);
   for (const char* key : {"\nPrnMethod=", "\nAPIUseFlag=", "\nFrontFunc=", "\nkdmAction="})
     EXPECT_NE(stored.find(key), std::string::npos) << key << "\n" << stored;
   Sweep("the document sheet with a store on Windows 98", call, kLaterPoints / 3);
@@ -445,7 +393,7 @@ TEST_F(SheetAllocationFaults, FirstDocumentStoreOnWindows98) {
   plat::Machine().majorVersion = 4;
   plat::Machine().minorVersion = 10;
   ResetSystemTestCaches();
-  const Files base = RootFiles(root_.Host());
+  const Files base = StoredFilesOfRoot(root_.Host());
   const PrinterData baseData = PrinterDataOf(printer);
   const auto restore = [&] {
     RestoreDrives(base);
@@ -466,12 +414,12 @@ TEST_F(SheetAllocationFaults, FirstDocumentStoreOnWindows98) {
   restore();
   FreshProcess();
   ASSERT_EQ(sheet(false), Answer::kSuccess) << "the sheet cancelled";
-  const Files cancelled = RootFiles(root_.Host());
+  const Files cancelled = StoredFilesOfRoot(root_.Host());
   restore();
   FreshProcess();
   ASSERT_EQ(sheet(true), Answer::kSuccess) << "the sound call";
   const long total = counted_, first = endBegins_ + 1;
-  const Files sound = RootFiles(root_.Host());
+  const Files sound = StoredFilesOfRoot(root_.Host());
   std::string ini;
   for (const auto& [path, bytes] : sound)
     if (path.size() > 12 && path.compare(path.size() - 12, 12, "/Dorvale.ini") == 0 &&
@@ -489,7 +437,7 @@ TEST_F(SheetAllocationFaults, FirstDocumentStoreOnWindows98) {
     FreshProcess();
     k_ = k;
     const Answer answer = sheet(true);
-    const Files now = RootFiles(root_.Host());
+    const Files now = StoredFilesOfRoot(root_.Host());
     if (answer == Answer::kFailure) {
       ++failures;
       EXPECT_TRUE(fired_);
@@ -571,7 +519,7 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
     // it), and once used: the font lists its first context stores are there.
     ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
     ReleaseContext(Create(printer), CTXR_DESTROY);
-    const Files base = RootFiles(root_.Host());
+    const Files base = StoredFilesOfRoot(root_.Host());
     const PrinterData baseData = PrinterDataOf(printer);
     const auto restore = [&] {
       RestoreDrives(base);
@@ -592,12 +540,12 @@ TEST_F(SheetAllocationFaults, DeviceSheetRefreshingThePresets) {
       k_ = 0;
       ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
       restore();
-      ASSERT_TRUE(RootFiles(root_.Host()) == base)
-          << "the state put back:\n" << StoredFileDifferences(base, RootFiles(root_.Host()));
+      ASSERT_TRUE(StoredFilesOfRoot(root_.Host()) == base)
+          << "the state put back:\n" << StoredFileDifferences(base, StoredFilesOfRoot(root_.Host()));
       FreshProcess();
       ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
       const long total = counted_;
-      const Files sound = RootFiles(root_.Host());
+      const Files sound = StoredFilesOfRoot(root_.Host());
       ASSERT_TRUE(refreshed()) << "the sound call refreshes the presets";
       ASSERT_TRUE(markedIni(base, sound)) << "the sound call marks the printer's INI";
       const int points = fresh ? kFreshPoints : row.windows98 ? kLaterPoints / 3 : kLaterPoints;
@@ -637,7 +585,7 @@ TEST_F(SheetAllocationFaults, DeviceSheetEnd) {
     FreshProcess();
     ASSERT_TRUE(DoPrinterEvent(kPrinter, PRINTER_EVENT_INITIALIZE, 0, 0));
     ReleaseContext(Create(printer), CTXR_DESTROY);
-    const Files base = RootFiles(root_.Host());
+    const Files base = StoredFilesOfRoot(root_.Host());
     const PrinterData baseData = PrinterDataOf(printer);
     const auto restore = [&] {
       RestoreDrives(base);
@@ -652,7 +600,7 @@ TEST_F(SheetAllocationFaults, DeviceSheetEnd) {
     ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
     const long total = counted_, first = endBegins_ + 1;
     ASSERT_LT(first, total) << "the end allocates";
-    const Files sound = RootFiles(root_.Host());
+    const Files sound = StoredFilesOfRoot(root_.Host());
     ASSERT_TRUE(sound != base) << "the sheet stores something";
     commitsInside_ = !windows98;
     const long points = std::min<long>(60, total - first + 1);
@@ -665,7 +613,7 @@ TEST_F(SheetAllocationFaults, DeviceSheetEnd) {
       k_ = k;
       endBegins_ = 0;
       const Answer answer = call();
-      const Files now = RootFiles(root_.Host());
+      const Files now = StoredFilesOfRoot(root_.Host());
       // A run may allocate a few more before its end than the sound run counted: its failing
       // allocation then comes before the end (no end, or one that began after it), in the
       // OK's apply, which stores nothing of it.
@@ -800,10 +748,10 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
     k_ = 0;
     ASSERT_EQ(call(), Answer::kSuccess) << "the first sound call";
     ++saves;
-    const Files base = RootFiles(root_.Host());
+    const Files base = StoredFilesOfRoot(root_.Host());
     FreshProcess();
     ASSERT_EQ(call(), Answer::kSuccess) << "the sound call";
-    const Files sound = RootFiles(root_.Host());
+    const Files sound = StoredFilesOfRoot(root_.Host());
     ASSERT_LT(clicked, opened) << "the dialog's opening allocates";
     ASSERT_LT(accepted, counted_) << "the save allocates";
     struct Part {
@@ -828,7 +776,7 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
         FreshProcess();
         k_ = k;
         const Answer answer = call();
-        const Files now = RootFiles(root_.Host());
+        const Files now = StoredFilesOfRoot(root_.Host());
         for (const plat::ui::MessageBoxRecord& box : plat::ui::MessageBoxes())
           EXPECT_EQ(box.text, outOfMemory) << "a save that ran out of memory says so";
         // A save that was stored is never told as one that failed.

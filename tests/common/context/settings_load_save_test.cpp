@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "base/printer_paths.h"
 #include "build_paths.h"
 #include "context/free_size_load_save.h"
+#include "context/job_control_hooks.h"
 #include "context/settings_load_save.h"
 #include "context/stamp_apply.h"
 #include "context_fixture.h"
@@ -34,6 +36,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/settings_file.h"
 #include "stored/stamp_list.h"
+#include "stored_files.h"
 #include "win/devmode.h"
 #include "win/errors.h"
 #include "win/files.h"
@@ -295,6 +298,109 @@ TEST_F(SettingsLoadSave, ALoadThatFailedBringsInNoAuthenticationMode) {
     EXPECT_EQ(stored(), before);
   }
   EXPECT_GT(unreadable, 0);
+}
+
+// The job-control library's calls as the tests see them: what a load hands it to store, and
+// where among the load's allocations it read the items it keeps.
+struct JobItemsSeen {
+  int stores = 0;         // the items handed to be written or stored
+  DWORD storeAnswer = 0;  // what the store answers (0: stored)
+  long readAt = 0;        // the allocations counted when the items were read
+};
+JobItemsSeen g_items;
+DWORD SeenRead(DriverContext*, DWORD) {
+  g_items.readAt = AllocationsCountedSoFar();
+  return 0;
+}
+DWORD SeenWrite(DriverContext*, DWORD) {
+  ++g_items.stores;
+  return 0;
+}
+DWORD SeenStore(DriverContext*, DWORD) {
+  ++g_items.stores;
+  if (g_items.storeAnswer) SetLastError(ERROR_ACCESS_DENIED);
+  return g_items.storeAnswer;
+}
+DWORD SeenNothing(DriverContext*) { return 0; }
+DWORD SeenNothingMasked(DriverContext*, DWORD) { return 0; }
+
+// A load whose merge fails (allocations failing at points spread over it, most of them after
+// the items were read, where the merge runs), or whose job-control items cannot be stored,
+// stores none of the items, says that it failed, and leaves every file as it was; a load that
+// succeeds stores them once and the files as the sound load leaves them.
+TEST_F(SettingsLoadSave, ALoadThatFailsStoresNoJobItems) {
+  const JobControlHooks kept = JobControlCalls();
+  SetJobControlHooks({SeenNothing, SeenNothing, SeenRead, SeenWrite, SeenNothingMasked, SeenWrite, SeenNothingMasked,
+                      SeenStore});
+  struct HooksBack {
+    JobControlHooks hooks;
+    ~HooksBack() { SetJobControlHooks(hooks); }
+  } back{kept};
+  SetRaw(fid::kdmFuncSelectWaterMark, 1);
+  SetRaw(fid::kdmWmID, 0);
+  ASSERT_EQ(SaveSettingsFile(printer_, kFile, 0, ctx_), 1);
+  SetRaw(fid::kdmFuncSelectWaterMark, 0);
+  const std::vector<BYTE> settings(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+  const StoredFiles raw = RawFilesOfRoot(root_.Host());
+  const StoredFiles before = StoredFilesOfRoot(root_.Host());
+  const auto setBack = [&] {
+    PutBackRawFiles(root_.Host(), raw);
+    std::memcpy(ctx_->settings, settings.data(), settings.size());
+    g_items = JobItemsSeen{};
+    plat::ui::ClearMessageBoxes();
+  };
+  LoadFailure failed = LoadFailure::kNone;
+  const auto load = [&] { return LoadSettingsFile(printer_, kFile, 0, ctx_, &failed); };
+  long total = 0;
+  setBack();
+  {
+    FailAllocation count(0);
+    load();
+    total = count.Counted();
+  }
+  ASSERT_EQ(failed, LoadFailure::kNone);
+  ASSERT_EQ(g_items.stores, 1);
+  const long readAt = g_items.readAt;
+  ASSERT_GT(readAt, 0);
+  const StoredFiles sound = StoredFilesOfRoot(root_.Host());
+  ASSERT_NE(sound, before) << "the sound load stores nothing";
+  std::vector<long> ks = AllocationsToFail(readAt, 2, 4);
+  for (long n = 1; n <= 12; ++n) ks.push_back(readAt + (total - readAt) * n / 12);
+  int failures = 0;
+  for (const long k : ks) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total) + ", the items read at " +
+                 std::to_string(readAt));
+    setBack();
+    failed = LoadFailure::kNone;
+    const bool escaped = CallWithAllocationFailing(k, [&] { return load() >= 0; }, false) == false;
+    const StoredFiles now = StoredFilesOfRoot(root_.Host());
+    if (escaped || failed != LoadFailure::kNone) {
+      ++failures;
+      EXPECT_EQ(g_items.stores, 0);
+      EXPECT_TRUE(now == before) << (escaped ? "escaped\n" : "failed\n") << StoredFileDifferences(before, now);
+      // The load's box says what it could not store; a file it could not read its caller says.
+      if (!escaped) {
+        EXPECT_EQ(plat::ui::MessageBoxes().size(), failed == LoadFailure::kSaid ? 1u : 0u);
+      }
+    } else {
+      EXPECT_EQ(g_items.stores, 1);
+      EXPECT_TRUE(now == sound) << StoredFileDifferences(sound, now);
+    }
+  }
+  EXPECT_GT(failures, 0);
+  {
+    SCOPED_TRACE("the items cannot be stored");
+    setBack();
+    g_items.storeAnswer = ERROR_ACCESS_DENIED;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(load(), 0);
+    EXPECT_EQ(failed, LoadFailure::kSaid);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(plat::ui::MessageBoxes().size(), 1u);
+    const StoredFiles now = StoredFilesOfRoot(root_.Host());
+    EXPECT_TRUE(now == before) << StoredFileDifferences(before, now);
+  }
+  setBack();
 }
 
 TEST_F(SettingsLoadSave, OldSystemKindForcesTheColourMatchingDefaults) {

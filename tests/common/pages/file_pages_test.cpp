@@ -1,5 +1,6 @@
 // The file pages' name checks, remembered folders and the test that tells a preset's or a
 // quality entry's settings file from a user's own file.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,12 +8,15 @@
 #include "base/settings_dirs.h"
 #include "failing_step.h"
 #include "context/free_size_load_save.h"
+#include "context/job_control_hooks.h"
 #include "context/settings_load_save.h"
 #include "context/snapshot_release.h"
 #include "page_engine_fixture.h"
 #include "pages/file_pages.h"
 #include "pages/page_failure.h"
 #include "pages/page_opening.h"
+#include "field_ids.h"
+#include "fields/field_access.h"
 #include "stored/custom_media_guard.h"
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
@@ -634,6 +638,70 @@ TEST_F(FileDialogTest, LoadingAFileThatCannotBeReadSaysWhy) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind(file + u"\r\n\r\n", 0), 0u) << U8(boxes[0]);
   }
+}
+
+// What the settings-file page's Load hands the job-control library to store, and its answer.
+int g_itemStores = 0;
+DWORD g_itemStoreAnswer = 0;
+DWORD NoItems(DriverContext*) { return 0; }
+DWORD NoMaskedItems(DriverContext*, DWORD) { return 0; }
+DWORD CountedItemStore(DriverContext*, DWORD) {
+  ++g_itemStores;
+  if (g_itemStoreAnswer) SetLastError(ERROR_ACCESS_DENIED);
+  return g_itemStoreAnswer;
+}
+
+// The page's Load of a settings file whose job-control items cannot be stored fails whole:
+// the box says why, the sheet's settings stay as they were before it and the page goes on; a
+// sound Load brings the file's settings in and stores its items once.
+TEST_F(FileDialogTest, ALoadThatFailsLeavesTheSettingsAsTheyWere) {
+  const JobControlHooks kept = JobControlCalls();
+  SetJobControlHooks({NoItems, NoItems, NoMaskedItems, CountedItemStore, NoMaskedItems, CountedItemStore,
+                      NoMaskedItems, CountedItemStore});
+  struct HooksBack {
+    JobControlHooks hooks;
+    ~HooksBack() { SetJobControlHooks(hooks); }
+  } back{kept};
+  const std::u16string file = u"C:\\Users\\me\\mine.kst";
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "the items stored" : "the items not stored");
+    DriverContext* context = Bound(stored ? u"Load Printer a" : u"Load Printer b");
+    ASSERT_NE(context, nullptr);
+    WriteFieldRawById(context, fid::dmCopies, 4);
+    ASSERT_TRUE(SaveSettingsFile(context->hPrinter, file.c_str(), 0, context));
+    WriteFieldRawById(context, fid::dmCopies, 2);
+    g_itemStores = 0;
+    g_itemStoreAnswer = stored ? 0 : ERROR_ACCESS_DENIED;
+    plat::ui::ClearMessageBoxes();
+    plat::ui::QueueStep([&] {
+      HWND dialog = plat::ui::ActiveModal();
+      ASSERT_NE(dialog, nullptr);
+      SetDlgItemTextW(dialog, 1152, file.c_str());
+      SendMessageW(dialog, WM_COMMAND, 5002, 0);
+    });
+    // A dialog still open after the Load is cancelled; the step is disarmed once the page is
+    // done, so that it does nothing to a later dialog when this one closed before it ran.
+    auto armed = std::make_shared<bool>(true);
+    bool open = false;
+    plat::ui::QueueStep([armed, &open] {
+      HWND dialog = *armed ? plat::ui::ActiveModal() : nullptr;
+      open = dialog != nullptr;
+      if (dialog) SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    ShowPage(context, 4, 4002, nullptr);
+    *armed = false;
+    EXPECT_FALSE(open);
+    EXPECT_EQ(g_itemStores, 1);
+    EXPECT_EQ(ReadFieldRawById(context, fid::dmCopies), stored ? 4u : 2u);
+    const std::vector<std::u16string> boxes = BoxTexts();
+    if (stored) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(u"denied"), std::u16string::npos) << U8(boxes[0]);
+    }
+  }
+  g_itemStoreAnswer = 0;
 }
 
 std::string BitmapBytes() {
