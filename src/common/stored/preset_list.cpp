@@ -159,7 +159,10 @@ BOOL ReadPresetCount(DriverContext* context, int* count) {
   *count = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!UserListLocation(context, ini, section)) return TRUE;
+  // A place that could not be looked up (a call under it failed: out of memory, a registry
+  // that could not be read) is no answer: the count is unknown, with that call's error. Only
+  // a list that has no place is an empty one.
+  if (!UserListLocation(context, ini, section)) return GetLastError() == ERROR_PATH_NOT_FOUND;
   int stored = 0;
   if (!ReadIniIntChecked(section, u"Count", 0, ini, &stored)) return FALSE;
   *count = stored < 0 ? 0 : stored > kMaxPresets ? kMaxPresets : stored;

@@ -30,7 +30,8 @@ constexpr int PCC_FREE = 3;
 // reads the count with ReadPresetCount.
 int GetPresetCount(DriverContext* context);
 // The same count told apart from a read that failed: TRUE with it in *count (0 when the list
-// is not there); FALSE with the read's error as the last error.
+// is not there, or has no place); FALSE with the read's error as the last error, also when the
+// list's place could not be looked up (a call under it failed).
 BOOL ReadPresetCount(DriverContext* context, int* count);
 // "PresetList<n>", with "Name" appended for kind 1 and "Comment" for kind 2, into key
 // (kPresetKeyChars characters).
