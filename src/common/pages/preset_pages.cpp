@@ -851,7 +851,8 @@ void EditLeft(DriverContext* context, PageRecord* page) {
         if (other == kPresetListNotStored) n = kPresetListNotStored;
       }
       if (n == kPresetListNotStored) error = GetLastError();
-      if (n >= 0 && other < 0 && !SavePresetByIndex(context, n)) {
+      // The name and comment alone: the preset's settings stay as its file holds them.
+      if (n >= 0 && other < 0 && !RenamePresetByIndex(context, n)) {
         n = kPresetListNotStored;
         error = GetLastError();
       }

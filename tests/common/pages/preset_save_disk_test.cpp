@@ -185,7 +185,9 @@ TEST_F(PresetSaveDiskTest, ARenameTheDiskCannotTakeSaysSo) {
   };
   const std::string folder = root_.HostPath(u"C:\\_kova");
   const auto before = FolderFiles(folder);
-  for (const unsigned long freeBytes : {0ul, 16384ul, 32768ul}) {
+  // No room at all; room for the list's write but not for the copy of the preset's file (the
+  // list's keys are put back).
+  for (const unsigned long freeBytes : {0ul, 4096ul, 16384ul}) {
     SCOPED_TRACE(freeBytes);
     SmallFileSystem disk;
     disk.freeBytes = freeBytes;
