@@ -7,7 +7,9 @@
 // longer as shown, changes nothing and asks to look again, after which the name edit shows
 // the name of the entry selected; an entry picked and left selected becomes the page's preset
 // on Close. The list and every preset's file end as one command after the other would leave
-// them. A rename to a name another preset has stores nothing.
+// them; a row shown past the list's end now (an entry above it deleted) still offers its move
+// and delete. A rename to a name another preset has stores nothing, and a rename stores the name
+// alone: the preset's file keeps its settings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +154,9 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
       {"delete MineA beside a delete of MineA", "MineA", &remove, deleteA, true, {b, c}},
       {"delete MineA beside a move of MineB", "MineA", &remove, moveBBack, false, {b, c}},
       {"delete MineB beside a delete of MineA", "MineB", &remove, deleteA, false, {c}},
+      // The last row shown, past the list's end now: its buttons follow its entry.
+      {"delete MineC beside a delete of MineA", "MineC", &remove, deleteA, false, {b}},
+      {"move MineC back beside a delete of MineA", "MineC", &moveBack, deleteA, false, {c, b}},
       {"delete MineB beside a save", "MineB", &remove, {}, false, {a, c, d}},
       // The entry picked and left selected becomes the page's preset on Close.
       {"pick MineA beside a move of MineB", "MineA", &none, moveBBack, false, {b, a, c}, "MineA"},
