@@ -243,6 +243,32 @@ void ApplyPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* na
   if (file) ApplyPreset(context, {nullptr, file, name, comment}, false);
 }
 
+ChosenPresetLoad LoadChosenPresetFile(DriverContext* context, const WCHAR* file, const WCHAR* name,
+                                      const WCHAR* comment) {
+  if (!context || !context->work || !file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ChosenPresetLoad::kFailed;
+  }
+  context->work->presetFileUnread = 0;
+  SetSettingsFileStatus(context, SFS_OK);
+  SetLastError(ERROR_SUCCESS);
+  LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
+  const DWORD error = GetLastError();
+  const std::int32_t status = GetSettingsFileStatus(context);
+  SetSettingsFileStatus(context, SFS_OK);
+  if (status == SFS_UNREADABLE) {
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+    return ChosenPresetLoad::kFailed;
+  }
+  if (status != SFS_OK) return ChosenPresetLoad::kRefused;
+  if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, name ? name : u"");
+  if (SettingField* field = FindFieldById(context, fid::wdmPresetComment))
+    SetFieldString(context, field, comment ? comment : u"");
+  CheckStampSelection(context);
+  NotifyModules(context, MODEV_REVALIDATE, nullptr);
+  return ChosenPresetLoad::kLoaded;
+}
+
 void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
   if (file) ApplyPreset(context, {nullptr, file, name, comment}, true);
 }

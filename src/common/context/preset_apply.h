@@ -25,6 +25,16 @@ void ShowPresetByKey(DriverContext* context, const WCHAR* key);
 // place now. A refused file is dropped only from an entry that still names it under that name;
 // the change cache is neither read nor filled.
 void ApplyPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
+// What the load of a settings file chosen to become a preset came to.
+enum class ChosenPresetLoad { kLoaded, kRefused, kFailed };
+// A settings file chosen to become a preset, not listed yet, into the context as the entry it
+// becomes: its settings, the name and comment given, the stamp check. kRefused for a file of
+// another product, model or language or one that breaks a lock, kFailed for one that could
+// not be read or loaded (the last error is the failing call's own); no box, no other preset
+// loaded in its place and no list changed: the caller says why, and puts back the settings
+// it kept.
+ChosenPresetLoad LoadChosenPresetFile(DriverContext* context, const WCHAR* file, const WCHAR* name,
+                                      const WCHAR* comment);
 void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
 // n in 0-15 applies preset n; any other n empties the preset name and comment (the settings
 // API then does nothing).

@@ -360,7 +360,12 @@ BringInFailure BringInStep(HANDLE printer, DriverContext* context, const DWORD (
 int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context) {
   if (!context || !context->work || !context->settings || !path) return 0;
   NameBuffers names;
-  if (!names.ok()) return 0;
+  if (!names.ok()) {
+    // Nothing was read: a load that could not begin is told from one that found nothing.
+    SetSettingsFileStatus(context, SFS_UNREADABLE);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   WorkArea* work = context->work;
   int result = 0;
   CopyWide(names.saved, kNameChars, work->printerName);

@@ -53,6 +53,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/preset_list.h"
+#include "stored/settings_file.h"
 #include "stored/show_page_modes.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
@@ -873,6 +874,17 @@ void EditLeft(DriverContext* context, PageRecord* page) {
 
 }  // namespace
 
+namespace {
+
+// What to do after a chosen file was not added as a preset (empty without the text).
+std::u16string NotAddedAdvice(DriverContext* context) {
+  WCHAR text[kTextChars] = {};
+  LoadUiString(context, kMsgPresetFileNotAdded, text, kTextChars, 0);
+  return text;
+}
+
+}  // namespace
+
 void LoadChosenPresets(DriverContext* context, PageRecord* page) {
   if (!context || !context->work || !page) return;
   const std::vector<std::u16string> files = ChosenFiles(context);
@@ -894,6 +906,26 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
       break;
     }
     const std::u16string name = NameFromFile(context, path, stored);
+    // The file is loaded first, as the entry it becomes, with the settings before it kept
+    // aside, and listed last: a load that fails (a file refused, one that cannot be read now,
+    // no memory) adds no entry and puts the settings back, and its box says why, as does a
+    // list that could not take the entry. Nothing more is taken after a failure.
+    if (!PushSettingsSnapshot(context)) {
+      ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, page->window, path.c_str(),
+                          NotAddedAdvice(context).c_str());
+      break;
+    }
+    const ChosenPresetLoad loaded = LoadChosenPresetFile(context, path.c_str(), name.c_str(), comment);
+    if (loaded != ChosenPresetLoad::kLoaded) {
+      const DWORD error = GetLastError();
+      PopSettingsSnapshot(context, 1);
+      if (loaded == ChosenPresetLoad::kRefused)
+        ShowWarningWithText(context, page->window, MSG_SETTINGS_HEADER_MISMATCH, path.c_str());
+      else
+        ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window, path.c_str(),
+                            NotAddedAdvice(context).c_str());
+      break;
+    }
     // The room looked for and the entry added are one step, as every change of the list; the
     // entry is the one at the count then, whatever others add after it.
     int last = -1;
@@ -911,13 +943,14 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
         else error = GetLastError();
       }
     }
+    PopSettingsSnapshot(context, last < 0 ? 1 : 0);
     if (full) break;
     if (last < 0) {
       // A list that could not be written says why, and takes no more.
-      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window, path.c_str(),
+                          NotAddedAdvice(context).c_str());
       break;
     }
-    ApplyPresetByIndex(context, last);
     SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), last);
     ReinitPresetNameControls(context, page);
   }
