@@ -48,6 +48,7 @@
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/page_wiring.h"
+#include "pages/preset_save.h"
 #include "stored/message_boxes.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
@@ -581,7 +582,14 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   } else if (count > kMaxPresets - 1 && i < 0) {
     refusal = kMsgPresetListFull;
   } else if (i == 0 || (i >= 0 && !IsPresetWritable(context, i))) {
-    // A new save named like the first preset would overwrite it, writable file or not.
+    // A new save named like the first preset would overwrite it, writable file or not. A file
+    // whose mark could not be read (another program holds it) is said as such.
+    const DWORD error = i == 0 ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SUCCESS) {
+      ShowPresetFileFailure(context, page->window, i, error);
+      if (HWND edit = PageChild(page, kSavePresetNameEdit)) SetFocus(edit);
+      return 1;
+    }
     refusal = kMsgPresetNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
     if (ShowMessageBoxFlags(context, page->window, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {

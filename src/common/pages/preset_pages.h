@@ -16,6 +16,9 @@ constexpr DWORD kMsgPresetDuplicateName = 10052;
 constexpr DWORD kMsgPresetListChanged = 10040;
 // A chosen settings file that could not be loaded or listed was not added as a preset.
 constexpr DWORD kMsgPresetFileNotAdded = 10091;
+// A preset's file that another program holds: nothing was saved (the preset named, or not).
+constexpr DWORD kMsgPresetFileHeld = 10092;
+constexpr DWORD kMsgFileHeldNothingSaved = 10093;
 
 // The maintenance page (1007): 0x8004 re-selects a preset, the buttons move, delete, load
 // and refresh presets, the name and comment edits rename the selected one; nonzero when

@@ -288,7 +288,8 @@ BOOL IsPresetWritable(DriverContext* context, int n) {
   return IsSettingFileWritable(context, file);
 }
 
-void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
+void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination, WCHAR* unread) {
+  if (unread) unread[0] = 0;
   if (!destination) return;
   destination[0] = 0;
   if (!context || !context->work) return;
@@ -311,7 +312,10 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
     WCHAR machine[8];
     // A file that could not be read may be a preset's: no name, with the read's error.
     if (!ReadIniStringChecked(section, u"KstMachine", u"", machine, 8, destination)) {
+      const DWORD error = GetLastError();
+      if (unread) CopyWide(unread, MAX_PATH + 1, destination);
       destination[0] = 0;
+      SetLastError(error);
       return;
     }
     if (machine[0] == 0) return;

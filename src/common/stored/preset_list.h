@@ -68,8 +68,9 @@ BOOL IsPresetWritable(DriverContext* context, int n);
 // in the printer section (user9999 when every number is taken), into destination
 // (261 characters). On a terminal server the user's settings directory is used unless the
 // context is installing. Empty, with the read's error as the last error, when a file on the
-// way could not be read (it may be a preset's).
-void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination);
+// way could not be read (it may be a preset's): that file's name then into `unread` (261
+// characters) when given, else `unread` empty.
+void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination, WCHAR* unread = nullptr);
 // Gives preset n a file of its own: a new user file when the key is empty or names a
 // per-user copy of a shipped file (an extension ending in 'r').
 void EnsurePresetFileName(DriverContext* context, int n);
