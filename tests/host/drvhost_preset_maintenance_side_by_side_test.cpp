@@ -7,7 +7,9 @@
 // longer as shown, changes nothing and asks to look again, after which the name edit shows
 // the name of the entry selected; an entry picked and left selected becomes the page's preset
 // on Close. The list and every preset's file end as one command after the other would leave
-// them. A rename to a name another preset has stores nothing.
+// them; a row shown past the list's end now (an entry above it deleted) still offers its move
+// and delete. A rename to a name another preset has stores nothing, and a rename stores the name
+// alone: the preset's file keeps its settings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -137,19 +139,24 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
   const std::vector<std::string> deleteA{"--click-item", "2139=MineA", "--answer", "ok", "--click", "2140"};
   const std::vector<std::string> moveBBack{"--click-item", "2139=MineB", "--click", "2143"};
   const std::vector<std::string> moveCBack{"--click-item", "2139=MineC", "--click", "2143"};
-  // A rename stores the sheet's settings (A4 here) into the entry's file under the new name,
-  // as it does alone.
-  const std::string renamed = "Renamed/9/Renamed";
+  // A rename stores the new name into the entry's list keys and file, and the file keeps its
+  // settings (MineA's A3, MineB's A4, or the A5 another sheet saved into MineA meanwhile).
+  // Not a change in Preset Maintenance: a save of MineA on A5, its question answered Yes.
+  const std::vector<std::string> saveOverA{"(save MineA on A5)"};
   const Case cases[] = {
       {"rename MineA beside a delete of MineA", "MineA", &rename, deleteA, true, {b, c}},
-      {"rename MineA beside a move of MineB", "MineA", &rename, moveBBack, false, {b, renamed, c}},
-      {"rename MineB beside a save", "MineB", &rename, {}, false, {a, renamed, c, d}},
+      {"rename MineA beside a move of MineB", "MineA", &rename, moveBBack, false, {b, "Renamed/8/Renamed", c}},
+      {"rename MineA beside a save over MineA", "MineA", &rename, saveOverA, false, {"Renamed/11/Renamed", b, c}},
+      {"rename MineB beside a save", "MineB", &rename, {}, false, {a, "Renamed/9/Renamed", c, d}},
       {"move MineB back beside a delete of MineA", "MineB", &moveBack, deleteA, true, {b, c}},
       {"move MineB back beside a move of MineC", "MineB", &moveBack, moveCBack, true, {a, c, b}},
       {"move MineC back beside a save", "MineC", &moveBack, {}, false, {a, c, b, d}},
       {"delete MineA beside a delete of MineA", "MineA", &remove, deleteA, true, {b, c}},
       {"delete MineA beside a move of MineB", "MineA", &remove, moveBBack, false, {b, c}},
       {"delete MineB beside a delete of MineA", "MineB", &remove, deleteA, false, {c}},
+      // The last row shown, past the list's end now: its buttons follow its entry.
+      {"delete MineC beside a delete of MineA", "MineC", &remove, deleteA, false, {b}},
+      {"move MineC back beside a delete of MineA", "MineC", &moveBack, deleteA, false, {c, b}},
       {"delete MineB beside a save", "MineB", &remove, {}, false, {a, c, d}},
       // The entry picked and left selected becomes the page's preset on Close.
       {"pick MineA beside a move of MineB", "MineA", &none, moveBBack, false, {b, a, c}, "MineA"},
@@ -165,6 +172,9 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
       std::vector<std::string> other;
       if (c0.other.empty()) {
         other = Save(root, "MineD", "A4");
+      } else if (c0.other == saveOverA) {
+        other = Save(root, "MineA", "A5");
+        other.insert(other.end() - 1, {"--answer", "yes"});
       } else {
         other = {"sheet", root, kPrinter, "document", "--page", "1002", "--click", "2037"};
         other.insert(other.end(), c0.other.begin(), c0.other.end());
@@ -192,6 +202,53 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
           EXPECT_EQ(ShownAfter(held.out(), step, "2145 Edit"), selected) << held.out();
         }
       }
+      fs::remove_all(root);
+    }
+  }
+}
+
+// A rename changes the preset's name in the list and in its file, and nothing else: the file
+// keeps every setting it held (MineC's A6, not the sheet's paper), whether the sheet is on its
+// default paper or on another, and whether the rename is left by the page's Close, by a click
+// of another row, or by a Close after which the sheet is cancelled.
+TEST_F(DrvhostPresetMaintenanceSideBySideTest, ARenameStoresTheNameAndLeavesTheSettingsAsTheyWere) {
+  Seed();
+  if (HasFatalFailure()) return;
+  const std::string fileKey = IniValue(Slurp(Kova(root_) / "Dorvale.ini"), "PresetList3");
+  const std::string before = Slurp(OnDrive(root_, fileKey));
+  ASSERT_NE(before.find("wdmPresetName=MineC"), std::string::npos) << before;
+  // The file as the rename leaves it: the same bytes with the new name.
+  std::string renamed = before;
+  renamed.replace(renamed.find("wdmPresetName=MineC"), 19, "wdmPresetName=Renamed");
+  const struct Paper {
+    const char* name;
+    std::vector<std::string> choice;  // on page 1002, before Preset Maintenance opens
+  } papers[] = {{"the sheet on its default paper", {}}, {"the sheet on A5", {"--select", "2017=A5"}}};
+  const struct Road {
+    const char* name;
+    std::vector<std::string> after;  // after the new name was typed
+  } roads[] = {
+      {"Close", {"--click", "8", "--ok"}},
+      {"another row clicked", {"--click-item", "2139=MineA", "--click", "8", "--ok"}},
+      {"the sheet cancelled", {"--click", "8", "--cancel"}},
+  };
+  int index = 0;
+  for (const Paper& paper : papers) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(std::string(paper.name) + ", " + road.name);
+      const std::string root = (dir_ / ("rename" + std::to_string(index++))).string();
+      fs::copy(root_, root, fs::copy_options::recursive);
+      std::vector<std::string> args{"sheet", root, kPrinter, "document", "--page", "1002"};
+      args.insert(args.end(), paper.choice.begin(), paper.choice.end());
+      for (const char* a : {"--click", "2037", "--click-item", "2139=MineC", "--type", "2145=Renamed"})
+        args.push_back(a);
+      args.insert(args.end(), road.after.begin(), road.after.end());
+      const HostRun run = Host(args);
+      EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+      EXPECT_EQ(Entries(root), (std::vector<std::string>{first_, kA, kB, "Renamed/70/Renamed"}));
+      const std::string after = Slurp(OnDrive(root, fileKey));
+      EXPECT_TRUE(after == renamed) << "paper " << IniValue(after, "dmPaperSize") << ", name "
+                                    << IniValue(after, "wdmPresetName");
       fs::remove_all(root);
     }
   }

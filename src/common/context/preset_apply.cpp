@@ -267,6 +267,32 @@ void ApplyPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* na
   if (file) ApplyPreset(context, {nullptr, file, name, comment}, false);
 }
 
+ChosenPresetLoad LoadChosenPresetFile(DriverContext* context, const WCHAR* file, const WCHAR* name,
+                                      const WCHAR* comment) {
+  if (!context || !context->work || !file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return ChosenPresetLoad::kFailed;
+  }
+  context->work->presetFileUnread = 0;
+  SetSettingsFileStatus(context, SFS_OK);
+  SetLastError(ERROR_SUCCESS);
+  LoadSettingsFile(context->hPrinter, file, SFT_PRESET | SFT_QUIET, context);
+  const DWORD error = GetLastError();
+  const std::int32_t status = GetSettingsFileStatus(context);
+  SetSettingsFileStatus(context, SFS_OK);
+  if (status == SFS_UNREADABLE) {
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+    return ChosenPresetLoad::kFailed;
+  }
+  if (status != SFS_OK) return ChosenPresetLoad::kRefused;
+  if (SettingField* field = FindFieldById(context, fid::wdmPresetName)) SetFieldString(context, field, name ? name : u"");
+  if (SettingField* field = FindFieldById(context, fid::wdmPresetComment))
+    SetFieldString(context, field, comment ? comment : u"");
+  CheckStampSelection(context);
+  NotifyModules(context, MODEV_REVALIDATE, nullptr);
+  return ChosenPresetLoad::kLoaded;
+}
+
 void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment) {
   if (file) ApplyPreset(context, {nullptr, file, name, comment}, true);
 }
@@ -383,6 +409,63 @@ BOOL SavePresetByIndex(DriverContext* context, int n) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   return SavePresetByKey(context, key);
+}
+
+BOOL RenamePresetByIndex(DriverContext* context, int n) {
+  if (!context || !context->work || n < 0 || n >= kMaxPresets) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const WCHAR *ini, *section;
+  if (!UserListLocation(context, ini, section)) return FALSE;
+  WCHAR key[kPresetKeyChars];
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  WCHAR file[MAX_PATH + 1];
+  if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini)) return FALSE;
+  // The file is named only while it is there: a rename makes no file of a name alone. (A file
+  // off a drive is no settings file the driver reads or writes: the list holds all its name.)
+  bool named = false;
+  if (file[0] && IsDriveLetterPath(file)) {
+    const ReadAnswer look = LookAtFile(file, nullptr);
+    if (look == ReadAnswer::kFailed) return FALSE;
+    named = look == ReadAnswer::kValue;
+  }
+  // The name and comment keys, as they are and as they become, and the same two settings of
+  // the file: the list's keys in one write, then the file's in one write; a file that could
+  // not be written gets the list's keys back.
+  static constexpr WCHAR kMissing[] = u"\x01";
+  const WORD fields[2] = {fid::wdmPresetName, fid::wdmPresetComment};
+  const WCHAR* suffixes[2] = {u"Name", u"Comment"};
+  const WCHAR* settingKeys[2] = {u"wdmPresetName", u"wdmPresetComment"};
+  WCHAR keys[2][kPresetKeyChars];
+  WCHAR old[2][kNameChars];
+  WCHAR now[2][kNameChars];
+  bool present[2] = {};
+  IniKeyBatch list(ini, section);
+  IniKeyBatch settings(file, GetPrinterSectionName(context));
+  for (int i = 0; i < 2; ++i) {
+    SettingField* field = FindFieldById(context, fields[i]);
+    if (!field || !AppendKeySuffix(keys[i], kPresetKeyChars, key, suffixes[i]) ||
+        !GetFieldString(context, field, now[i], kNameChars))
+      continue;
+    if (!ReadIniStringChecked(section, keys[i], kMissing, old[i], kNameChars, ini)) return FALSE;
+    present[i] = true;
+    list.Add(keys[i], now[i]);
+    if (named) settings.Add(settingKeys[i], now[i]);
+  }
+  if (!list.Commit()) return FALSE;
+  if (named && !settings.Commit()) {
+    const DWORD error = GetLastError();
+    IniKeyBatch back(ini, section);
+    for (int i = 0; i < 2; ++i)
+      if (present[i]) back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]);
+    back.Commit();
+    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+    SetLastError(error);
+    return FALSE;
+  }
+  UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+  return TRUE;
 }
 
 BOOL SavePresetFileByIndex(DriverContext* context, int n) {

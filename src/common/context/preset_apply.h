@@ -25,6 +25,16 @@ void ShowPresetByKey(DriverContext* context, const WCHAR* key);
 // place now. A refused file is dropped only from an entry that still names it under that name;
 // the change cache is neither read nor filled.
 void ApplyPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
+// What the load of a settings file chosen to become a preset came to.
+enum class ChosenPresetLoad { kLoaded, kRefused, kFailed };
+// A settings file chosen to become a preset, not listed yet, into the context as the entry it
+// becomes: its settings, the name and comment given, the stamp check. kRefused for a file of
+// another product, model or language or one that breaks a lock, kFailed for one that could
+// not be read or loaded (the last error is the failing call's own); no box, no other preset
+// loaded in its place and no list changed: the caller says why, and puts back the settings
+// it kept.
+ChosenPresetLoad LoadChosenPresetFile(DriverContext* context, const WCHAR* file, const WCHAR* name,
+                                      const WCHAR* comment);
 void ShowPresetEntry(DriverContext* context, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
 // n in 0-15 applies preset n; any other n empties the preset name and comment (the settings
 // API then does nothing).
@@ -40,6 +50,12 @@ bool ApplyShippedPreset(DriverContext* context, int n);
 // keys are put back and the file is as it was.
 BOOL SavePresetByKey(DriverContext* context, const WCHAR* key);
 BOOL SavePresetByIndex(DriverContext* context, int n);
+// The context's preset name and comment as preset n's (0-15): its name and comment keys (one
+// write of the list), then the same two settings in its file, when the list names one that is
+// there (one write of the file); every other setting of the file stays as it is. Frees the
+// cache. FALSE when the list could not be read or written or the file could not be written
+// (the last error is the failing call's own): the keys are put back and the file is as it was.
+BOOL RenamePresetByIndex(DriverContext* context, int n);
 // The context into preset n's file only; frees the cache. FALSE as above.
 BOOL SavePresetFileByIndex(DriverContext* context, int n);
 

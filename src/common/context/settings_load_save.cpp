@@ -413,6 +413,8 @@ int LoadSettingsFile(HANDLE printer, const WCHAR* path, DWORD flags, DriverConte
   NameBuffers names;
   if (!names.ok()) {
     failed = LoadFailure::kUnsaid;
+    SetSettingsFileStatus(context, SFS_UNREADABLE);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   WorkArea* work = context->work;

@@ -394,8 +394,25 @@ void ReadPresetListText(DriverContext* context, int n, int which, WCHAR* out) {
 
 std::int32_t PresetModuleItem(DriverContext*, WORD, void*) { return 0; }
 
+namespace {
+
+// Whether a move or delete button is offered for the entry at place r of a list of c entries.
+bool ChangeOffered(WORD id, int r, int c) {
+  switch (id) {
+    case kPresetMoveBackButton: return 1 < r && r < c;
+    case kPresetMoveNextButton: return 0 < r && r < c - 1;
+    default: return 0 < r && r < c;
+  }
+}
+
+}  // namespace
+
 // Event 3: the grey state of the five maintenance buttons, from the selected entry r (the
-// raw value of the maintenance list's field) and the number of presets c.
+// raw value of the maintenance list's field) and the number of presets c. While the list box
+// shows a reading of the list, r is a row of it, and a move or delete is offered as the rows
+// shown offer it, whatever another sheet changed since: the change finds the row's entry again
+// by its file and name where the list holds it now, and acts on it there, or, when it (or the
+// neighbour a move exchanges it with) is no longer as shown, says that the list changed.
 std::int32_t PresetModuleEvent(DriverContext* context, DWORD event, void* block, void*) {
   if (event != MODEV_GREY_STATE || !context || !block) return 0;
   auto* b = static_cast<GreyStateEventBlock*>(block);
@@ -411,9 +428,13 @@ std::int32_t PresetModuleEvent(DriverContext* context, DWORD event, void* block,
   bool grey = !counted;
   if (counted) {
     switch (id) {
-      case kPresetMoveBackButton: grey = !(1 < r && r < c); break;
-      case kPresetMoveNextButton: grey = !(0 < r && r < c - 1); break;
-      case kPresetDeleteButton: grey = !(0 < r && r < c); break;
+      case kPresetMoveBackButton:
+      case kPresetMoveNextButton:
+      case kPresetDeleteButton: {
+        const int shown = ShownPresetCount(context);
+        grey = !ChangeOffered(id, r, shown >= 0 ? shown : c);
+        break;
+      }
       case kPresetLoadButton: grey = c > 15; break;
       default: grey = r < 0; break;
     }

@@ -48,11 +48,13 @@
 #include "pages/page_opening.h"
 #include "pages/page_refresh.h"
 #include "pages/page_wiring.h"
+#include "pages/preset_save.h"
 #include "stored/message_boxes.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "stored/preset_entries.h"
 #include "stored/preset_list.h"
+#include "stored/settings_file.h"
 #include "stored/show_page_modes.h"
 #include "stored/snapshot_ring.h"
 #include "stored/stamp_list.h"
@@ -597,7 +599,14 @@ std::int32_t SavePresetDialogMessage(DriverContext* context, PageRecord* page, C
   } else if (count > kMaxPresets - 1 && i < 0) {
     refusal = kMsgPresetListFull;
   } else if (i == 0 || (i >= 0 && !IsPresetWritable(context, i))) {
-    // A new save named like the first preset would overwrite it, writable file or not.
+    // A new save named like the first preset would overwrite it, writable file or not. A file
+    // whose mark could not be read (another program holds it) is said as such.
+    const DWORD error = i == 0 ? ERROR_SUCCESS : GetLastError();
+    if (error != ERROR_SUCCESS) {
+      ShowPresetFileFailure(context, page->window, i, error);
+      if (HWND edit = PageChild(page, kSavePresetNameEdit)) SetFocus(edit);
+      return 1;
+    }
     refusal = kMsgPresetNotWritable;
   } else if (i >= 1 && PresetNo(context) == kNoPreset) {
     if (ShowMessageBoxFlags(context, page->window, kMsgPresetOverwrite, MB_ICONWARNING | MB_YESNO, 0) != IDYES) {
@@ -868,7 +877,8 @@ void EditLeft(DriverContext* context, PageRecord* page) {
         if (other == kPresetListNotStored) n = kPresetListNotStored;
       }
       if (n == kPresetListNotStored) error = GetLastError();
-      if (n >= 0 && other < 0 && !SavePresetByIndex(context, n)) {
+      // The name and comment alone: the preset's settings stay as its file holds them.
+      if (n >= 0 && other < 0 && !RenamePresetByIndex(context, n)) {
         n = kPresetListNotStored;
         error = GetLastError();
       }
@@ -885,6 +895,17 @@ void EditLeft(DriverContext* context, PageRecord* page) {
   if (HWND edit = PageChild(page, kPresetNameEdit)) SetFocus(edit);
   if (HWND list = PageControlWindow(context, page, kMaintenanceList))
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What to do after a chosen file was not added as a preset (empty without the text).
+std::u16string NotAddedAdvice(DriverContext* context) {
+  WCHAR text[kTextChars] = {};
+  LoadUiString(context, kMsgPresetFileNotAdded, text, kTextChars, 0);
+  return text;
 }
 
 }  // namespace
@@ -910,6 +931,26 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
       break;
     }
     const std::u16string name = NameFromFile(context, path, stored);
+    // The file is loaded first, as the entry it becomes, with the settings before it kept
+    // aside, and listed last: a load that fails (a file refused, one that cannot be read now,
+    // no memory) adds no entry and puts the settings back, and its box says why, as does a
+    // list that could not take the entry. Nothing more is taken after a failure.
+    if (!PushSettingsSnapshot(context)) {
+      ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, page->window, path.c_str(),
+                          NotAddedAdvice(context).c_str());
+      break;
+    }
+    const ChosenPresetLoad loaded = LoadChosenPresetFile(context, path.c_str(), name.c_str(), comment);
+    if (loaded != ChosenPresetLoad::kLoaded) {
+      const DWORD error = GetLastError();
+      PopSettingsSnapshot(context, 1);
+      if (loaded == ChosenPresetLoad::kRefused)
+        ShowWarningWithText(context, page->window, MSG_SETTINGS_HEADER_MISMATCH, path.c_str());
+      else
+        ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window, path.c_str(),
+                            NotAddedAdvice(context).c_str());
+      break;
+    }
     // The room looked for and the entry added are one step, as every change of the list; the
     // entry is the one at the count then, whatever others add after it.
     int last = -1;
@@ -927,13 +968,14 @@ void LoadChosenPresets(DriverContext* context, PageRecord* page) {
         else error = GetLastError();
       }
     }
+    PopSettingsSnapshot(context, last < 0 ? 1 : 0);
     if (full) break;
     if (last < 0) {
       // A list that could not be written says why, and takes no more.
-      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
+      ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window, path.c_str(),
+                          NotAddedAdvice(context).c_str());
       break;
     }
-    ApplyPresetByIndex(context, last);
     SelectEntry(context, page, FindControlById(context, page, kMaintenanceList), last);
     ReinitPresetNameControls(context, page);
   }

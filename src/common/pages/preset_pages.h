@@ -14,6 +14,11 @@ constexpr DWORD kMsgPresetOverwrite = 10032;
 constexpr DWORD kMsgPresetListFull = 10049;
 constexpr DWORD kMsgPresetDuplicateName = 10052;
 constexpr DWORD kMsgPresetListChanged = 10040;
+// A chosen settings file that could not be loaded or listed was not added as a preset.
+constexpr DWORD kMsgPresetFileNotAdded = 10091;
+// A preset's file that another program holds: nothing was saved (the preset named, or not).
+constexpr DWORD kMsgPresetFileHeld = 10092;
+constexpr DWORD kMsgFileHeldNothingSaved = 10093;
 
 // The maintenance page (1007): 0x8004 re-selects a preset, the buttons move, delete, load
 // and refresh presets, the name and comment edits rename the selected one; nonzero when
@@ -24,7 +29,9 @@ std::int32_t MaintenancePageMessage(DriverContext* context, PageRecord* page, Co
 // selected in turn: a single full name, or the folder and the names separated by blanks
 // after the first name's offset. A name whose joined path does not fit 260 characters or
 // whose file does not exist is passed over; once 16 presets are listed the rest are refused
-// with a warning.
+// with a warning. Each file is loaded before it is listed: one that could not be loaded or
+// listed adds no entry, leaves the settings as they were, and ends the loads with a box that
+// names the file and the cause.
 void LoadChosenPresets(DriverContext* context, PageRecord* page);
 
 // The module's control-message hook.

@@ -1,5 +1,7 @@
 #include "pages/preset_save.h"
 
+#include <string>
+
 #include "base/driver_context.h"
 #include "base/file_ops.h"
 #include "base/staged_file.h"
@@ -19,6 +21,7 @@
 #include "stored/paths_and_names.h"
 #include "stored/preset_list.h"
 #include "stored/settings_file.h"
+#include "stored/ui_strings.h"
 #include "win/errors.h"
 #include "win/files.h"
 #include "win/msgbox.h"
@@ -34,15 +37,10 @@ void PresetFieldText(DriverContext* context, WORD fieldId, WCHAR* out) {
     GetFieldString(context, field, out, static_cast<std::size_t>(kPresetTextChars));
 }
 
-// The box of a preset save that failed: the system's text of the save's own error (on a
-// full disk, that there is not enough space on the disk).
-void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, DWORD error) {
-  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
-}
-
-// What a preset's save came to: saved; the box it shows (the save's own error, that the
-// list is full, that the preset cannot be saved under this name); or the name found on
-// another preset, `taken`, when the look under the mutex found it there.
+// What a preset's save came to: saved; the box it shows (the save's own error, with the file
+// it met when that file is held by another program, that the list is full, that the preset
+// cannot be saved under this name); or the name found on another preset, `taken`, when the
+// look under the mutex found it there.
 struct PresetSave {
   bool saved = false;
   bool cannotSave = false;
@@ -50,7 +48,22 @@ struct PresetSave {
   int taken = -1;
   bool intoSelected = false;  // the save was into the selected preset of the list
   DWORD error = 0;
+  WCHAR file[MAX_PATH + 1] = {};  // the file the failing step could not read or write
 };
+
+// Whether an error says that another program holds the file.
+bool HeldFileError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// The box of a preset save that failed: the system's text of the save's own error (on a
+// full disk, that there is not enough space on the disk); a file another program holds is
+// named, with its preset, and what to do.
+void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, const PresetSave& result) {
+  if (HeldFileError(result.error) && result.file[0]) {
+    ShowPresetFileFailure(context, page->window, result.file, result.error);
+    return;
+  }
+  ShowSystemErrorText(context, result.error ? result.error : ERROR_CANNOT_MAKE, page->window);
+}
 
 // Whether an entry of the list names the file; a list that could not be read may name it.
 bool ListNamesFile(DriverContext* context, const WCHAR* file) {
@@ -78,7 +91,7 @@ PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
   }
   WCHAR file[MAX_PATH + 1] = {};
   SetLastError(ERROR_SUCCESS);
-  MakeNewUserSettingFileName(context, file);
+  MakeNewUserSettingFileName(context, file, result.file);
   if (!file[0]) {
     result.error = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
     return result;
@@ -116,6 +129,7 @@ PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
   } written{context, file, existed, previous};
   if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
     result.error = GetLastError();
+    CopyWide(result.file, MAX_PATH + 1, file);
     SetFieldValueById(context, fid::kdmPresetNo, selected);
     return result;
   }
@@ -154,8 +168,9 @@ PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
     result.error = GetLastError();
     // A name that cannot be read now is written back as well: it is what the put-back stores.
     WCHAR now[MAX_PATH + 1] = {};
-    if (!ReadUserListValueChecked(context, key, now, MAX_PATH + 1) || !WideEquals(now, old))
-      WriteUserListValue(context, key, old);
+    const bool nowRead = ReadUserListValueChecked(context, key, now, MAX_PATH + 1);
+    if (nowRead) CopyWide(result.file, MAX_PATH + 1, now);
+    if (!nowRead || !WideEquals(now, old)) WriteUserListValue(context, key, old);
     return result;
   }
   result.saved = true;
@@ -207,6 +222,41 @@ PresetSave SaveChosenPresetLocked(DriverContext* context) {
 
 }  // namespace
 
+void ShowPresetFileFailure(DriverContext* context, HWND owner, const WCHAR* file, DWORD error) {
+  if (!context || !file) return;
+  constexpr int kTextChars = 1025;
+  std::u16string advice;
+  if (HeldFileError(error)) {
+    // The preset whose file it is, by its name, when the list names the file.
+    WCHAR name[kTextChars] = {};
+    int count = 0;
+    bool named = false;
+    if (ReadPresetCount(context, &count)) {
+      for (int i = 0; i < count && !named; ++i) {
+        WCHAR key[kPresetKeyChars], listed[MAX_PATH + 1] = {};
+        MakePresetKey(key, i, PRESET_KEY_FILE);
+        if (!ReadUserListValueChecked(context, key, listed, MAX_PATH + 1) || !WideEquals(listed, file)) continue;
+        MakePresetKey(key, i, PRESET_KEY_NAME);
+        named = ReadUserListValueChecked(context, key, name, kTextChars) != FALSE;
+      }
+    }
+    WCHAR text[kTextChars] = {};
+    if (LoadUiString(context, named ? kMsgPresetFileHeld : kMsgFileHeldNothingSaved, text, kTextChars, 0) > 0) {
+      advice = text;
+      const std::size_t at = advice.find(u"%s");
+      if (named && at != std::u16string::npos) advice.replace(at, 2, name);
+    }
+  }
+  ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, owner, file, advice.c_str());
+}
+
+void ShowPresetFileFailure(DriverContext* context, HWND owner, int n, DWORD error) {
+  WCHAR key[kPresetKeyChars], file[MAX_PATH + 1] = {};
+  MakePresetKey(key, n, PRESET_KEY_FILE);
+  ReadUserListValueChecked(context, key, file, MAX_PATH + 1);
+  ShowPresetFileFailure(context, owner, file, error);
+}
+
 bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed) {
   // Each round ends with a question answered Yes; a person answers few of them.
   for (int round = 0; round < 64; ++round) {
@@ -219,12 +269,15 @@ bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed) 
     if (result.taken < 0) {
       if (result.listFull) ShowWarningBox(context, owner, kMsgPresetListFull);
       else if (result.cannotSave) ShowWarningBox(context, owner, kMsgPresetNotWritable);
-      else ShowPresetSaveFailure(context, page, result.error);
+      else ShowPresetSaveFailure(context, page, result);
       return false;
     }
     const int n = result.taken;
     if (n == 0 || !IsPresetWritable(context, n)) {
-      ShowWarningBox(context, owner, kMsgPresetNotWritable);
+      // A file whose mark could not be read (another program holds it) is said as such.
+      const DWORD error = GetLastError();
+      if (n == 0 || error == ERROR_SUCCESS) ShowWarningBox(context, owner, kMsgPresetNotWritable);
+      else ShowPresetFileFailure(context, owner, n, error);
       return false;
     }
     if (result.intoSelected && !intoNamed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/page_records.h"
+#include "win/types.h"
 
 struct DriverContext;
 
@@ -18,3 +19,11 @@ struct DriverContext;
 // file or list that cannot be written (the system's text of the failing call's error) save
 // nothing, and the box says so once the mutex is let go. False when nothing was saved.
 bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed);
+
+// A preset's file that could not be read or written: the box names the file and gives the
+// system's text of the error; a file another program holds (a sharing or lock violation)
+// gets, after it, the preset whose file it is (when the list names it) and that nothing was
+// saved until that program lets go of it (kMsgPresetFileHeld, kMsgFileHeldNothingSaved).
+void ShowPresetFileFailure(DriverContext* context, HWND owner, const WCHAR* file, DWORD error);
+// The same for preset n's file.
+void ShowPresetFileFailure(DriverContext* context, HWND owner, int n, DWORD error);

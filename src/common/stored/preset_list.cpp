@@ -152,9 +152,10 @@ BOOL ReadPresetCount(DriverContext* context, int* count) {
   *count = 0;
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  // A list whose place could not be found has no count to answer: 0 there would read as an
-  // empty list that the next entry starts again.
-  if (!UserListLocation(context, ini, section)) return FALSE;
+  // A place that could not be looked up (a call under it failed: out of memory, a registry
+  // that could not be read) is no answer: the count is unknown, with that call's error. Only
+  // a list that has no place is an empty one.
+  if (!UserListLocation(context, ini, section)) return GetLastError() == ERROR_PATH_NOT_FOUND;
   int stored = 0;
   if (!ReadIniIntChecked(section, u"Count", 0, ini, &stored)) return FALSE;
   *count = stored < 0 ? 0 : stored > kMaxPresets ? kMaxPresets : stored;
@@ -280,7 +281,8 @@ BOOL IsPresetWritable(DriverContext* context, int n) {
   return IsSettingFileWritable(context, file);
 }
 
-void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
+void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination, WCHAR* unread) {
+  if (unread) unread[0] = 0;
   if (!destination) return;
   destination[0] = 0;
   if (!context || !context->work) return;
@@ -303,7 +305,10 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination) {
     WCHAR machine[8];
     // A file that could not be read may be a preset's: no name, with the read's error.
     if (!ReadIniStringChecked(section, u"KstMachine", u"", machine, 8, destination)) {
+      const DWORD error = GetLastError();
+      if (unread) CopyWide(unread, MAX_PATH + 1, destination);
       destination[0] = 0;
+      SetLastError(error);
       return;
     }
     if (machine[0] == 0) return;

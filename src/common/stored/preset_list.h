@@ -30,8 +30,8 @@ constexpr int PCC_FREE = 3;
 // reads the count with ReadPresetCount.
 int GetPresetCount(DriverContext* context);
 // The same count told apart from a read that failed: TRUE with it in *count (0 when the list
-// is not there); FALSE with the read's error as the last error, also when the list's place
-// (the per-printer INI, the printer's section) could not be found.
+// is not there, or has no place); FALSE with the read's error as the last error, also when the
+// list's place could not be looked up (a call under it failed).
 BOOL ReadPresetCount(DriverContext* context, int* count);
 // "PresetList<n>", with "Name" appended for kind 1 and "Comment" for kind 2, into key
 // (kPresetKeyChars characters).
@@ -66,8 +66,9 @@ BOOL IsPresetWritable(DriverContext* context, int n);
 // in the printer section (user9999 when every number is taken), into destination
 // (261 characters). On a terminal server the user's settings directory is used unless the
 // context is installing. Empty, with the read's error as the last error, when a file on the
-// way could not be read (it may be a preset's).
-void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination);
+// way could not be read (it may be a preset's): that file's name then into `unread` (261
+// characters) when given, else `unread` empty.
+void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination, WCHAR* unread = nullptr);
 // Gives preset n a file of its own: a new user file when the key is empty or names a
 // per-user copy of a shipped file (an extension ending in 'r'). FALSE, with the read's error
 // and nothing written, when the name could not be read.

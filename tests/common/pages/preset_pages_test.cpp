@@ -3,6 +3,7 @@
 // page's double click and menu, and the preset combos keyed by index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
+#include "fields/product_record.h"
 #include "model/field_checks.h"
 #include "model/option_lookup.h"
 #include "model/page_ids.h"
@@ -54,6 +56,7 @@ const char kScript[] =
     "  10032 \"Overwrite?\"\n"
     "  10049 \"List full\"\n"
     "  10052 \"Same name\"\n"
+    "  10091 \"Not added\"\n"
     "  119 \"PresetList0\"\n  120 \"PresetList1\"\n  121 \"PresetList2\"\n  122 \"PresetList3\"\n"
     "  123 \"PresetList4\"\n  124 \"PresetList5\"\n  125 \"PresetList6\"\n  126 \"PresetList7\"\n"
     "  127 \"PresetList8\"\n  128 \"PresetList9\"\n  129 \"PresetList10\"\n  130 \"PresetList11\"\n"
@@ -357,6 +360,75 @@ TEST_F(PresetPages, AFileThatCannotBeReadAddsNoPreset) {
     EXPECT_EQ(Boxes().size(), 1u);
     DestroyWindow(list);
   }
+}
+
+// A good file loaded with an allocation failing on the way (the driver's own, then the
+// platform's, at points spread over the whole load): the preset is listed as with room, with no
+// box, or the list is byte for byte as it was, the settings are as they were and one box says
+// what failed (that memory ran out, naming the file once it was being loaded) and that the file
+// was not added; never an entry without its file, nor a box that blames the file.
+TEST_F(PresetPages, ALoadThatFailsAddsNoEntryAndSaysWhatFailed) {
+  StorePresets(1);
+  const std::u16string own = u"C:\\_kova\\own.kst";
+  ASSERT_TRUE(CopyFileW(File(0).c_str(), own.c_str(), FALSE));
+  ASSERT_TRUE(WritePrivateProfileStringW(section_.c_str(), u"wdmPresetName", u"", own.c_str()));
+  const std::string listBefore = root_.ReadFile(ini_);
+  PageRecord* page = Open(kMaintenancePage);
+  HWND list = MaintenanceList(page);
+  const std::string noMemory = "Not enough memory resources are available to process this command.\r\n";
+  // The load with allocation k failing (0: none, counted): its boxes, or "escaped" when the
+  // failure left the call (the page's guard then fails the sheet).
+  long counted = 0;
+  const auto load = [&](long k, bool platform) {
+    root_.WriteFile(ini_, listBefore);
+    plat::NoteFilesCreated();
+    plat::ui::ClearMessageBoxes();
+    std::copy(own.begin(), own.end(), ctx_->work->sheet.lastFileName);
+    ctx_->work->sheet.lastFileName[own.size()] = 0;
+    ctx_->work->sheet.lastFileNameOffset = 9;
+    try {
+      if (platform) {
+        FailPlatformAllocation failing(k);
+        LoadChosenPresets(ctx_, page);
+        counted = failing.Counted();
+      } else {
+        FailAllocation failing(k);
+        LoadChosenPresets(ctx_, page);
+        counted = failing.Counted();
+      }
+    } catch (const std::bad_alloc&) {
+      return std::string("escaped");
+    }
+    std::string boxes;
+    for (const auto& box : Boxes()) boxes += U8(box) + "|";
+    return boxes;
+  };
+  for (const bool platform : {false, true}) {
+    SCOPED_TRACE(platform ? "the platform's allocations" : "the driver's allocations");
+    ASSERT_EQ(load(0, platform), "");
+    ASSERT_EQ(Names(), u"Aown");
+    const std::string listSound = root_.ReadFile(ini_);
+    const long total = counted;
+    int failed = 0;
+    for (const long k : AllocationsToFail(total, 20, 40)) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(total));
+      const std::vector<BYTE> settingsBefore(ctx_->settings, ctx_->settings + GetSettingsBufferSize());
+      const std::string boxes = load(k, platform);
+      const std::string after = root_.ReadFile(ini_);
+      if (after == listSound) {
+        EXPECT_EQ(boxes, "");
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(after, listBefore) << U8(Names());
+      EXPECT_TRUE(std::equal(settingsBefore.begin(), settingsBefore.end(), ctx_->settings));
+      if (boxes == "escaped") continue;
+      EXPECT_TRUE(boxes == noMemory + "|" || boxes == "C:\\_kova\\own.kst\r\n\r\n" + noMemory + "\r\nNot added|")
+          << boxes;
+    }
+    EXPECT_GT(failed, 0);
+  }
+  DestroyWindow(list);
 }
 
 // 0x8004 re-selects a preset with a warning; an index the list no longer has is ignored.

@@ -1,9 +1,13 @@
 // A preset saved as a new one ("Save Preset..." with a name) on a disk that cannot take its
 // file: the box gives the system's text of the save's error, the list names no preset
 // without its file, and the folder of the list and the settings files is as it was.
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "allocation_faults.h"
 #include "base/printer_paths.h"
 #include "context/control_ids.h"
 #include "context/preset_apply.h"
@@ -11,6 +15,8 @@
 #include "page_engine_fixture.h"
 #include "pages/preset_pages.h"
 #include "pages/page_wiring.h"
+#include "pages/preset_save.h"
+#include "plat/system.h"
 #include "small_file_system.h"
 #include "stored/preset_list.h"
 #include "win/controls.h"
@@ -29,6 +35,18 @@ constexpr DWORD kNoPreset = 118;
 // The system's texts of the two errors, as the box shows them.
 constexpr const char* kDiskFull = "There is not enough space on the disk.\r\n";
 constexpr const char* kAccessDenied = "Access is denied.\r\n";
+constexpr const char* kNoMemory = "Not enough memory resources are available to process this command.\r\n";
+
+// The folder's files put back as they were (the step's own files removed).
+void PutBackFolder(const std::string& host, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, bytes] : FolderFiles(host))
+    if (!files.count(name)) std::filesystem::remove(std::filesystem::path(host) / name);
+  for (const auto& [name, bytes] : files) {
+    std::ofstream out(std::filesystem::path(host) / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  plat::NoteFilesCreated();
+}
 
 class PresetSaveDiskTest : public PageEngineTest {
  protected:
@@ -167,7 +185,9 @@ TEST_F(PresetSaveDiskTest, ARenameTheDiskCannotTakeSaysSo) {
   };
   const std::string folder = root_.HostPath(u"C:\\_kova");
   const auto before = FolderFiles(folder);
-  for (const unsigned long freeBytes : {0ul, 16384ul, 32768ul}) {
+  // No room at all; room for the list's write but not for the copy of the preset's file (the
+  // list's keys are put back).
+  for (const unsigned long freeBytes : {0ul, 4096ul, 16384ul}) {
     SCOPED_TRACE(freeBytes);
     SmallFileSystem disk;
     disk.freeBytes = freeBytes;
@@ -181,6 +201,70 @@ TEST_F(PresetSaveDiskTest, ARenameTheDiskCannotTakeSaysSo) {
   EXPECT_EQ(leave(), " / Renamed");
   DestroyWindow(list);
   listControl->window = nullptr;
+}
+
+
+// A step of the platform's (a watcher of them) at whose `pass`-th passing the platform's
+// `at`-th allocation after it is made to fail.
+std::string g_armStep;
+int g_armPass = 0;
+int g_passed = 0;
+long g_armAt = 0;
+std::optional<FailPlatformAllocation> g_failing;
+void ArmAtTheStep(const char* step) {
+  if (!g_failing && std::string(step).rfind(g_armStep, 0) == 0 && ++g_passed == g_armPass) g_failing.emplace(g_armAt);
+}
+
+// A new preset's save whose file was written, with an allocation failing in each of the steps
+// that list it (the list's place looked up again, through the registry's settings root, its
+// count read, the entry written): the box says that memory ran out, never another cause (a
+// place that could not be looked up is no list without entries, whose entry would be written
+// nowhere), and the folder is as it was; or the preset is listed with its file and nothing is
+// said.
+TEST_F(PresetSaveDiskTest, ANewSaveWhoseListingRunsOutOfMemorySaysSo) {
+  DriverContext* context = Bound(u"Disk Printer");
+  ASSERT_NE(context, nullptr);
+  page_ = FindPageById(context, 1002);
+  ASSERT_NE(page_, nullptr);
+  const auto save = [&](const char16_t* name) {
+    SetFieldString(context, FindFieldById(context, fid::wdmPresetName), name);
+    SetFieldValueById(context, fid::kdmPresetNo, kNoPreset);
+    plat::ui::ClearMessageBoxes();
+    const bool saved = SaveChosenPreset(context, page_, false);
+    std::string boxes;
+    for (const auto& box : plat::ui::MessageBoxes()) boxes += (boxes.empty() ? "" : "|") + U8(box.text);
+    return boxes + (saved ? " / saved" : " / not saved");
+  };
+  ASSERT_EQ(save(u"Mine"), " / saved");
+  const std::string folder = root_.HostPath(u"C:\\_kova");
+  const auto before = FolderFiles(folder);
+  int failed = 0;
+  // Each of the first allocations after the preset's file was written (its copy's lock let go
+  // of): the list's place looked up, its count read and the start of its write.
+  for (long k = 1; k <= 40; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " after the file was written");
+    g_armStep = "locked ini ~kv";
+    g_armPass = 2;
+    g_passed = 0;
+    g_armAt = k;
+    g_failing.reset();
+    plat::WatchTestSteps(&ArmAtTheStep);
+    const std::string answer = save(u"Second");
+    plat::WatchTestSteps(nullptr);
+    const bool fired = g_failing && g_failing->Fired();
+    g_failing.reset();
+    ASSERT_TRUE(fired);
+    const auto after = FolderFiles(folder);
+    if (answer == " / saved") {
+      EXPECT_EQ(GetPresetCount(context), 2);
+    } else {
+      ++failed;
+      EXPECT_EQ(answer, kNoMemory + std::string(" / not saved"));
+      EXPECT_TRUE(after == before) << FileDifferences(before, after);
+    }
+    PutBackFolder(folder, before);
+  }
+  EXPECT_GT(failed, 0);
 }
 
 }  // namespace
