@@ -79,30 +79,35 @@ int ApplyDeviceSettings(DriverContext* context) {
   // what is stored now (another command may have stored it since the sheet opened), the
   // items are handed to the library, the settings saved, and only then do the items close,
   // which stores them (held open by the OK, until the sheet's end). A save that fails hands
-  // the items back unstored; items that cannot be stored put the settings' file back as it
-  // was. Either failure fails the apply with its reason, and the person is told of items
+  // the items back unstored; either failure puts the settings' file back as it was. Either failure fails the apply with its reason, and the person is told of items
   // not stored: the next jobs keep the earlier ones.
   JobControlRefusal refusal;
   KeptFile settings;
+  bool items = false;  // the printer keeps job items: they were handed to the library
+  DWORD saveError = ERROR_SUCCESS;
   {
     const DriverMutexLock lock(context);
     if (!TakeStoredSettingsUnchanged(context) || !TakeStoredJobItemsUnchanged(context)) return -1;
     if (!settings.Take(GetUserIniPath(context))) return -1;
     const auto note = [&](DWORD answer) { refusal.Note(answer); };
     const DWORD opened = JobControlOpen(context);
-    if (!JobControlAbsent(opened)) note(opened);
+    items = !JobControlAbsent(opened);
+    if (items) note(opened);
     note(JobControlWrite(context, kDocumentItems));
     JobControlRead(context, 1);
-    DWORD saveError = ERROR_SUCCESS;
     if (!refusal.Refused() && !FinishDevmode(context, 4))
       saveError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     if (refusal.Refused() || saveError != ERROR_SUCCESS) JobControlDropWritten(context);
     note(JobControlClose(context));
-    if (saveError != ERROR_SUCCESS) {
-      SetLastError(saveError);
-      return -1;
-    }
-    if (refusal.Refused()) settings.PutBack();
+    // A save that failed part way (one section of the file written, the next not) leaves
+    // the file as it was, as do items that could not be stored.
+    if (refusal.Refused() || saveError != ERROR_SUCCESS) settings.PutBack();
+  }
+  if (saveError != ERROR_SUCCESS) {
+    // The settings were not stored, and the items went back unstored with them.
+    if (items) ShowJobItemsNotStored(context, nullptr, saveError);
+    SetLastError(saveError);
+    return -1;
   }
   if (refusal.Refused()) {
     ShowJobItemsNotStored(context, nullptr, refusal.why);

@@ -9,6 +9,7 @@
 #include "fields/field_handles.h"
 #include "fields/field_table.h"
 #include "model/driver_locks.h"
+#include "model/job_merge_rule.h"
 #include "stored/device_settings.h"
 #include "stored/paths_and_names.h"
 
@@ -56,11 +57,23 @@ bool TakeStoredSettingsUnchanged(DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   if (!ini || !ini[0] || ini[1] != u':') return true;
   const DriverMutexLock lock(context);
+  SettingField* printMethod = nullptr;  // the print method or its merge file, read
+  SettingField* mergeFile = nullptr;
   for (int i = 0; i < context->fields.count; ++i) {
     SettingField* field = &context->fields.records[i];
     if (!IsOwnIniKey(field) || !HoldsSnapshotValue(context, field)) continue;
-    if (ReadFeatureFromIniChecked(context, field, ini, nullptr, nullptr) == ReadAnswer::kFailed) return false;
+    const ReadAnswer read = ReadFeatureFromIniChecked(context, field, ini, nullptr, nullptr);
+    if (read == ReadAnswer::kFailed) return false;
+    // What was read is what the store holds: a later store compares against it.
     KeepInSnapshot(context, field);
+    if (read == ReadAnswer::kValue && field->id == fid::kdmPrnMethod) printMethod = field;
+    if (read == ReadAnswer::kValue && field->id == fid::kdmMergeFileName) mergeFile = field;
+  }
+  // A job merge stored without its file reads as the load reads it: the model's default print
+  // method.
+  if ((printMethod || mergeFile) && MendJobMergeWithoutFile(context)) {
+    if (printMethod) KeepInSnapshot(context, printMethod);
+    if (mergeFile) KeepInSnapshot(context, mergeFile);
   }
   return true;
 }
