@@ -249,6 +249,14 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   if (flags & kMergeFile) t.merge = std::string(StoredMergeName(t.merge));
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
+  // A merge file the call does not set is the one stored now (another command may have
+  // stored one since the session read the settings): it is checked with the method, and
+  // left as it is stored.
+  if (!(flags & kMergeFile))
+    if (SettingField* descriptor = FindFieldById(context, fid::kdmMergeFileName);
+        descriptor && ReadFeatureFromIniChecked(context, descriptor, GetUserIniPath(context), nullptr, nullptr) ==
+                          ReadAnswer::kFailed)
+      return -1;
   const std::string merged = (flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName);
   if (MergesWithoutFile(method, !StoredMergeName(merged).empty())) return -1;
   char fullPath[260] = {};
@@ -311,9 +319,9 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   StoreField(context, fid::kdmPrnMethod);
   if (method == 7 && (flags & kOverlayPath)) StoreField(context, fid::wdmOvlPath);
   if ((method == 9 || method == 10) && sharedValid) StoreField(context, fid::kdmSharedPrnData);
-  // The merge file is kept with the print method, so that the printer's later jobs merge
-  // into the file the method names.
-  StoreField(context, fid::kdmMergeFileName);
+  // A merge file the call sets is kept with the print method, so that the printer's later
+  // jobs merge into the file the method names; one it does not set stays as stored.
+  if (flags & kMergeFile) StoreField(context, fid::kdmMergeFileName);
   return 1;
 }
 

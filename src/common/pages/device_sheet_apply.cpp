@@ -38,6 +38,32 @@ constexpr DWORD kDocumentItems = 6302;
 
 }  // namespace
 
+namespace {
+
+// A page shown on its own (no sheet of the document or device): the job items typed are
+// stored as the handle closes, the device-mode finished and its settings stored where they
+// can be. Items that cannot be handed or stored (not a printer without job control) fail the
+// apply with the reason, and the person is told: nothing of them is stored, and the next
+// jobs keep the earlier ones.
+int ApplyPageSettings(DriverContext* context) {
+  JobControlRefusal refusal;
+  const auto note = [&](DWORD answer) { refusal.Note(answer); };
+  const DWORD opened = JobControlOpen(context);
+  if (!JobControlAbsent(opened)) note(opened);
+  note(JobControlWrite(context, kDocumentItems));
+  JobControlRead(context, 1);
+  if (refusal.Refused()) JobControlDropWritten(context);
+  note(JobControlClose(context));
+  if (refusal.Refused()) {
+    ShowJobItemsNotStored(context, nullptr, refusal.why);
+    SetLastError(refusal.why);
+    return -1;
+  }
+  return FinishDevmode(context, 4);
+}
+
+}  // namespace
+
 int ApplyDeviceSheetChanges(DriverContext* context) {
   if (!context || !context->work) return 0;
   WorkArea* work = context->work;
@@ -74,6 +100,7 @@ int ApplyDeviceSettings(DriverContext* context) {
     if (!RefreshPresetsAfterPackInstall(context, 1)) return -1;
     return FinishDeviceSheet(context);
   }
+  if (context->work->sheet.sheetKind != 1) return ApplyPageSettings(context);
   // The document sheet's settings (the print type among them) and its job items are stored
   // together or not at all: under the settings lock, what the sheet did not change takes
   // what is stored now (another command may have stored it since the sheet opened), the
