@@ -1,5 +1,7 @@
 // The document property sheet of the sample printer opened and cancelled, as an application's
-// printing dialog does it: the sheet is built with its pages, shown, and closed with Cancel.
+// printing dialog does it: the sheet is built with its pages, shown, and closed with Cancel;
+// and opened and closed with OK, which stores it, with and without a person's large file
+// kept beside the settings (the OK's cost follows what it stores, not what else is there).
 // What a sheet's actions repeat: an owner-drawn list read as drawn after many readings (its
 // paint log long), and a field found by its control's item id.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/settings_dirs.h"
 #include "bench_printer.h"
 #include "build_paths.h"
 #include "document_sheets.h"
@@ -63,6 +66,63 @@ void BM_DocumentSheetOpenCancel(benchmark::State& state) {
   state.counters["sheets_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DocumentSheetOpenCancel)->Unit(benchmark::kMillisecond);
+
+// One opening closed with OK: the sheet stores its settings as it ends. True when it did.
+bool OpenAndOk(std::vector<BYTE>& output) {
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = g_printer;
+  header.pszPrinterName = const_cast<LPWSTR>(u"Bench");
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(output.data());
+  header.fMode = DM_PROMPT | DM_COPY | DM_UPDATE;
+  plat::ui::QueueStep([] { plat::ui::PressSheetButton(plat::ui::ActiveModal(), PSBTN_OK); });
+  DWORD result = 0;
+  return RunCommonPropertySheet(nullptr, &DoDocumentPropertySheets, reinterpret_cast<LPARAM>(&header), &result) ==
+             CPSUI_OK &&
+         result == 1;
+}
+
+// A person's file of `megabytes` MiB in the printer's default settings folder (none for 0).
+bool KeepPersonsFile(int64_t megabytes) {
+  WCHAR folder[MAX_PATH] = {};
+  if (!GetDefaultSettingsRoot(folder, MAX_PATH) || !folder[0]) return false;
+  std::u16string path(folder);
+  while (!path.empty() && path.back() == u'\\') path.pop_back();
+  CreateDirectoryW(path.c_str(), nullptr);
+  path += u"\\holiday.mp4";
+  if (megabytes == 0) {
+    DeleteFileW(path.c_str());
+    return true;
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::string block(1u << 20, 'v');
+  bool written = true;
+  for (int64_t i = 0; i < megabytes && written; ++i) {
+    DWORD done = 0;
+    written = WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &done, nullptr) && done == block.size();
+  }
+  return CloseHandle(file) && written;
+}
+
+// The OK's time with Arg MiB of a person's file beside the settings: the same within noise
+// whatever the file's size.
+void BM_DocumentSheetOkBesideAPersonsFile(benchmark::State& state) {
+  SetUpOnce();
+  if (!KeepPersonsFile(state.range(0))) {
+    state.SkipWithError("the person's file could not be written");
+    return;
+  }
+  std::vector<BYTE> output(4096, 0);
+  for (auto _ : state) {
+    if (!OpenAndOk(output) || plat::ui::StalledLoops() != 0) {
+      state.SkipWithError("the sheet did not open and store");
+      break;
+    }
+  }
+  KeepPersonsFile(0);
+}
+BENCHMARK(BM_DocumentSheetOkBesideAPersonsFile)->Arg(0)->Arg(40)->Arg(70)->Unit(benchmark::kMillisecond);
 
 // The owner of the list draws each item's text, as a page draws its owner-drawn lists.
 LRESULT ListOwnerProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {

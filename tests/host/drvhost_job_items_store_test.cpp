@@ -18,6 +18,7 @@
 #include "host_fixture.h"
 #include "small_disk_run.h"
 #include "small_file_system.h"
+#include "stored_files.h"
 #include "stream_lines.h"
 
 namespace kovatest {
@@ -223,6 +224,63 @@ TEST_F(DrvhostJobItemsStoreTest, AllocationsFailingThroughTheStoreAreSaid) {
     }
     EXPECT_GT(said, 0) << "no run of the sweep failed in the store of the items";
   }
+  fs::remove_all(base);
+}
+
+// Every file of the root's C: drive by its bytes (one of more than 1 MiB, a driver library,
+// by its size).
+StoredFiles DriveFiles(const fs::path& root) {
+  StoredFiles files;
+  const fs::path drive = root / "drives/c";
+  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
+    const std::string name = entry.path().lexically_relative(drive).string();
+    if (entry.is_directory()) files[name + "/"] = "";
+    else if (entry.file_size() > (1u << 20)) files[name] = std::to_string(entry.file_size());
+    else files[name] = Slurp(entry.path());
+  }
+  return files;
+}
+
+// Stored print chosen with an owner, a document name and a user id, Apply, then Cancel, with
+// allocations failing through the write of the printer's settings inside the Apply (the
+// platform's, counted from the first change of Dorvale.ini after the Print Type dialog's OK,
+// so that the same points fall inside the write in every build): the print type and its
+// items are stored together or neither. Each run either ends as the run without a failure
+// does, every file of the drive as that run left it, or says that the sheet failed and
+// leaves every file as it was; some run of the sweep fails.
+TEST_F(DrvhostJobItemsStoreTest, AnApplyStoresThePrintTypeAndItsItemsTogetherOrNeither) {
+  ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  const std::vector<std::string> args{"sheet",  root_,      kPrinter, "document",  "--click",   "2033",
+                                      "--select", "2244=Stored print", "--type", "2423=Bob", "--type",
+                                      "2532=Memo", "--type",  "2241=B02", "--ok",      "--apply",   "--cancel"};
+  const fs::path base = dir_ / "base";
+  ASSERT_EQ(CopySystemRoot(root_, base), "");
+  const StoredFiles before = DriveFiles(root_);
+  const HostRun sound = Host(args);
+  ASSERT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+  ASSERT_EQ(PrintType(Slurp(Settings())), "PrnMethod=2\r\n");
+  const StoredFiles stored = DriveFiles(root_);
+  int failed = 0;
+  for (long k = 1; k <= 25; k += 4) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    fs::remove_all(root_);
+    ASSERT_EQ(CopySystemRoot(base, root_), "");
+    const FaultRun r = RunFaultHost(args,
+                                    {"KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" + std::to_string(k),
+                                     "KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=sheet action 6 > ini write Dorvale.ini"},
+                                    dir_);
+    ASSERT_EQ(r.passes, 1) << "the printer's settings were not written after the dialog's OK: " << r.out << r.err;
+    const StoredFiles now = DriveFiles(root_);
+    if (r.out.find("sheet: OK") != std::string::npos) {
+      EXPECT_TRUE(now == stored) << StoredFileDifferences(stored, now);
+      continue;
+    }
+    ++failed;
+    EXPECT_NE(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("the sheet failed"), std::string::npos) << r.err;
+    EXPECT_TRUE(now == before) << StoredFileDifferences(before, now);
+  }
+  EXPECT_GT(failed, 0) << "no run of the sweep failed in the write of the settings";
   fs::remove_all(base);
 }
 

@@ -1,5 +1,6 @@
 #include "host_text.h"
 
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 
 #include <cstdio>
@@ -149,7 +150,10 @@ std::string PrinterOpenError(const std::string& printer, const std::string& root
 std::string PlaceError(DWORD error, const std::string& root) {
   if (error == ERROR_DISK_FULL || error == 39 /* ERROR_HANDLE_DISK_FULL */)
     return "there is no space left on the device that holds " + root + "; make room there and try again";
-  if (error == ERROR_FILE_TOO_LARGE)
+  // The file-size limit is named only when this process has one: a file too large for
+  // another reason is said by its error's own words.
+  rlimit size {};
+  if (error == ERROR_FILE_TOO_LARGE && ::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY)
     return "the file-size limit of this process (ulimit -f) is below the size of a file the command writes in " + root +
            "; raise the limit, or lift it (ulimit -f unlimited), and try again";
   // A root on a read-only file system refuses every write, whatever error the refused call

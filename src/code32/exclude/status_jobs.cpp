@@ -244,6 +244,14 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   if (flags & kMergeFile) t.merge = std::string(StoredMergeName(t.merge));
   bool sharedValid = false;
   if (CheckMethodTexts(context, method, flags, t, family, record, &sharedValid) != 1) return -1;
+  // A merge file the call does not set is the one stored now (another command may have
+  // stored one since the session read the settings): it is checked with the method, and
+  // left as it is stored.
+  if (!(flags & kMergeFile))
+    if (SettingField* descriptor = FindFieldById(context, fid::kdmMergeFileName);
+        descriptor && ReadFeatureFromIniChecked(context, descriptor, GetUserIniPath(context), nullptr, nullptr) ==
+                          ReadAnswer::kFailed)
+      return -1;
   const std::string merged = (flags & kMergeFile) ? t.merge : FieldText(context, fid::kdmMergeFileName);
   if (MergesWithoutFile(method, !StoredMergeName(merged).empty())) return -1;
   char fullPath[260] = {};
@@ -306,9 +314,10 @@ std::int32_t SetPrintMethod(DriverContext* context, const void* record) {
   if (!StoreField(context, fid::kdmPrnMethod)) return -1;
   if (method == 7 && (flags & kOverlayPath) && !StoreField(context, fid::wdmOvlPath)) return -1;
   if ((method == 9 || method == 10) && sharedValid && !StoreField(context, fid::kdmSharedPrnData)) return -1;
-  // The merge file is kept with the print method, so that the printer's later jobs merge
-  // into the file the method names.
-  return StoreField(context, fid::kdmMergeFileName) ? 1 : -1;
+  // A merge file the call sets is kept with the print method, so that the printer's later
+  // jobs merge into the file the method names; one it does not set stays as stored.
+  if ((flags & kMergeFile) && !StoreField(context, fid::kdmMergeFileName)) return -1;
+  return 1;
 }
 
 std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKind) {

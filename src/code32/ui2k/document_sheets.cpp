@@ -36,6 +36,7 @@
 #include "fields/wide_to_ansi.h"
 #include "first_run_defaults.h"
 #include "install_check.h"
+#include "model/driver_locks.h"
 #include "model/option_walk.h"
 #include "model/paper_and_lock_bits.h"
 #include "outside/bidi_cache.h"
@@ -60,6 +61,7 @@
 #include "stored/printer_data.h"
 #include "stored/prn_section.h"
 #include "stored/show_page_modes.h"
+#include "stored/unchanged_settings.h"
 #include "stored/ui_strings.h"
 #include "stored/version_compare.h"
 #include "win/errors.h"
@@ -80,6 +82,9 @@ constexpr DWORD kNoSheetMergeFlags = 0x22000008;
 constexpr DWORD kAdvancedMode = 22;  // DM_ADVANCED | DM_PROMPT | DM_COPY
 constexpr DWORD kDmNoPermission = 0x20;
 constexpr DWORD kDmUserDefault = 0x40;
+// The job items the document sheet shows and stores: owner, job password, user id, document
+// name, stored password, authentication user name and password.
+constexpr DWORD kSheetJobItems = 0x189E;
 
 // The two-way state that decides whether the reported trays are copied and a cancelled
 // sheet stores: failed when one of its reads failed (its error the last error), and then it
@@ -337,6 +342,9 @@ bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   if (sheet.accepted == 1) {
     const int saveSetup = IsSaveDeviceSetupEnabled(context);
     if (saveSetup < 0) return false;  // its error is the failing read's
+    // What the sheet did not change is stored as it is stored now, whoever stored it since
+    // the sheet opened: the print type among the settings, and the job items with it.
+    if (!TakeStoredSettingsUnchanged(context) || !TakeStoredJobItemsUnchanged(context)) return false;
     if (!HandItemsToJobControl(context)) return false;
     if (!StoreDocumentSettings(context, (context->work->docPropMode & (DM_UPDATE | DM_COPY)) != 0,
                                twoWay.CopiesTrays(), saveSetup == 1))
@@ -543,7 +551,18 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
       }
       StoreSheetFields(context, info, header);
       context->work->sheet.takeOkStores = &TakeOkStores;
+      // The job items as the sheet opens on them: what it leaves as it was is stored as
+      // another command may store it meanwhile. Items that cannot be read open no sheet.
+      if (!NoteJobItemsAtOpening(context, kSheetJobItems)) {
+        const DWORD error = GetLastError();
+        FreeSnapshotBuffer(context);
+        ReleaseContext(context, CTXR_CACHE);
+        info->UserData = 0;
+        SetLastError(error);
+        return -1;
+      }
       if (AddPropertyPages(context, PGF_DOCUMENT) < 0) {
+        ForgetJobItemsAtOpening(context);
         FreeSnapshotBuffer(context);
         ReleaseContext(context, CTXR_CACHE);
         info->UserData = 0;
@@ -566,6 +585,9 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         // printer stays as it was, its next jobs print as before, and the person is told
         // what was not stored and why.
         PageEngineState& sheet = context->work->sheet;
+        // Under the settings lock from the first read of what is stored now to the items'
+        // store, so that no other command stores between them.
+        const DriverMutexLock lock(context);
         const std::unique_ptr<EventStoredState> before(static_cast<EventStoredState*>(sheet.okStores));
         sheet.okStores = nullptr;
         sheet.takeOkStores = nullptr;
@@ -582,6 +604,7 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
           }
         }
         if (stored && before) before->Keep();
+        ForgetJobItemsAtOpening(context);
       }
       if (!stored) {
         FreeSnapshotBuffer(context);

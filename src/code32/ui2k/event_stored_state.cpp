@@ -17,9 +17,8 @@
 namespace {
 
 constexpr WCHAR kDriverDataKey[] = u"PrinterDriverData";
-// What one event's settings roots may hold to be read whole: more is refused.
-constexpr std::size_t kMostFiles = 16384;
-constexpr std::size_t kMostBytes = 64u << 20;
+// How deep the roots' folders are walked: the driver's own folders are shallower; a
+// person's folders below are left as they are.
 constexpr int kMostDepth = 8;
 constexpr DWORD kMostValueBytes = 1u << 20;
 
@@ -51,6 +50,27 @@ bool IsPackagesFolder(const std::u16string& path, int depth) {
          (name[3] == u'v' || name[3] == u'V') && (name[4] == u'a' || name[4] == u'A');
 }
 
+// Whether a file of the settings roots is of a kind the driver writes there: its INI files,
+// its settings, preset, quality and package files, and the staged copies of its writes.
+// Any other file is a person's own, kept beside the settings: no work of the driver writes
+// it.
+bool IsOwnSettingsFile(const std::u16string& path) {
+  static constexpr const char* kKinds[] = {"ini", "ksr", "kst", "ksb", "kcm", "kpo", "txt", "tmp"};
+  const std::size_t dot = path.rfind(u'.');
+  const std::size_t slash = path.rfind(u'\\');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return false;
+  const std::u16string kind = path.substr(dot + 1);
+  for (const char* own : kKinds) {
+    std::size_t i = 0;
+    for (; own[i] && i < kind.size(); ++i) {
+      const char16_t c = kind[i] >= u'A' && kind[i] <= u'Z' ? static_cast<char16_t>(kind[i] - u'A' + u'a') : kind[i];
+      if (c != static_cast<char16_t>(own[i])) break;
+    }
+    if (!own[i] && i == kind.size()) return true;
+  }
+  return false;
+}
+
 bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)); }
 
 // The names in a folder: files and folders apart. False with the error when it cannot be
@@ -73,14 +93,16 @@ bool ListFolder(const std::u16string& folder, std::vector<std::u16string>& files
   return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-// A whole file of at most `most` bytes; false with the error.
-bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most) {
+// A whole file of at most `most` bytes; false with the error (ERROR_FILE_TOO_LARGE only for
+// a file past `most`, which a put-back's compare asks, or past what one read takes).
+bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most = static_cast<DWORD>(-2)) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const Closed closed(file, false);
   DWORD high = 0;
   const DWORD size = GetFileSize(file, &high);
-  bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= most;
+  if (size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  bool ok = high == 0 && size <= most;
   if (!ok) SetLastError(ERROR_FILE_TOO_LARGE);
   if (ok) {
     bytes.resize(size);
@@ -183,19 +205,17 @@ EventStoredState::~EventStoredState() {
 }
 
 bool EventStoredState::TakeFolder(const std::u16string& folder, int depth) {
-  if (depth > kMostDepth) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
   std::vector<std::u16string> files, folders;
   if (!ListFolder(folder, files, folders)) return false;
   for (const std::u16string& path : files) {
-    if (files_.size() >= kMostFiles) {
-      SetLastError(ERROR_FILE_TOO_LARGE);
-      return false;
+    if (!IsOwnSettingsFile(path)) {
+      // A person's own file: the work never writes it, so it is not read (whatever its
+      // size) and stays as it is.
+      left_.push_back(path);
+      continue;
     }
     File file{path, {}};
-    if (!ReadAll(path, file.bytes, kMostBytes - bytes_)) {
+    if (!ReadAll(path, file.bytes)) {
       // A file another program holds open without sharing: nothing of this process can
       // write it while it is held, so it is left to its holder, neither read nor put back.
       const DWORD error = GetLastError();
@@ -203,11 +223,15 @@ bool EventStoredState::TakeFolder(const std::u16string& folder, int depth) {
       held_.push_back(path);
       continue;
     }
-    bytes_ += file.bytes.size();
     files_.push_back(std::move(file));
   }
   for (const std::u16string& inner : folders) {
     if (IsPackagesFolder(inner, depth)) continue;
+    if (depth + 1 > kMostDepth) {
+      // Deeper than any folder of the driver's: a person's, left as it is.
+      deep_.push_back(inner);
+      continue;
+    }
     folders_.push_back(inner);
     if (!TakeFolder(inner, depth + 1)) return false;
   }
@@ -280,6 +304,9 @@ bool EventStoredState::TakeFile(const WCHAR* path) {
   if (std::any_of(files_.begin(), files_.end(), [&](const File& f) { return f.path == name; }) ||
       std::find(absent_.begin(), absent_.end(), name) != absent_.end())
     return true;
+  // A file of the roots that was only listed is read now: the work writes it.
+  const auto listed = std::find(left_.begin(), left_.end(), name);
+  if (listed != left_.end()) left_.erase(listed);
   DWORD attributes = 0;
   const ReadAnswer look = LookAtFile(name.c_str(), &attributes);
   if (look == ReadAnswer::kFailed) return false;
@@ -288,8 +315,7 @@ bool EventStoredState::TakeFile(const WCHAR* path) {
     return true;
   }
   File file{std::move(name), {}};
-  if (!ReadAll(file.path, file.bytes, kMostBytes - bytes_)) return false;
-  bytes_ += file.bytes.size();
+  if (!ReadAll(file.path, file.bytes)) return false;
   files_.push_back(std::move(file));
   return true;
 }
@@ -339,11 +365,14 @@ void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
   std::set<std::u16string> keptFiles, keptFolders;
   for (const File& file : files_) keptFiles.insert(file.path);
   for (const std::u16string& held : held_) keptFiles.insert(held);
+  for (const std::u16string& left : left_) keptFiles.insert(left);
   for (const std::u16string& kept : folders_) keptFolders.insert(kept);
+  for (const std::u16string& deep : deep_) keptFolders.insert(deep);
   for (const std::u16string& file : files)
     if (!keptFiles.count(file)) DeleteFileW(file.c_str());
   for (const std::u16string& inner : folders) {
     if (IsPackagesFolder(inner, depth)) continue;
+    if (std::find(deep_.begin(), deep_.end(), inner) != deep_.end()) continue;
     if (keptFolders.count(inner)) PutBackFolder(inner, depth + 1);
     else RemoveTree(inner, depth + 1);
   }

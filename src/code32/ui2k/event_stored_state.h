@@ -1,10 +1,13 @@
-// What a printer event or the end of a device sheet may store, read before the work runs and
-// put back when it fails part way: the printer's driver data values, every file and folder
-// of its settings roots (but the settings packages' folder, which only the settings-file
-// save writes) and the files named to it besides. An add-connection, initialise or upgrade
-// writes its steps as it goes, and so does the device sheet's end; with this holder a
-// failure (an answer of failure, or an exception) leaves what is stored byte for byte as it
-// was.
+// What a printer event or the end of a sheet may store, read before the work runs and put
+// back when it fails part way: the printer's driver data values, the driver's own settings
+// files in its settings roots (but the settings packages' folder, which only the
+// settings-file save writes), the files named to it besides, and the names of every file and
+// folder of the roots, so that what the work adds there goes again. An add-connection,
+// initialise or upgrade writes its steps as it goes, and so does a sheet's end; with this
+// holder a failure (an answer of failure, or an exception) leaves what is stored byte for
+// byte as it was. Files of other kinds that a person keeps beside the settings are never
+// written by the work: they are listed, never read, and left as they are, so that what the
+// holder costs follows what the work stores, not what else the roots hold.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +25,14 @@ class EventStoredState {
   EventStoredState(const EventStoredState&) = delete;
   EventStoredState& operator=(const EventStoredState&) = delete;
 
-  // Reads the printer's driver data values and the files of its settings roots (a file
-  // another program holds open without sharing is left to it: not read, not put back). False,
-  // with the error, when they cannot be read whole (too many or too large, no memory, a
-  // read that fails): the event then does not run.
+  // Reads the printer's driver data values and the driver's settings files of its settings
+  // roots, and lists the rest of the roots (a file another program holds open without
+  // sharing is left to it: not read, not put back). False, with the error, when they cannot
+  // be read (no memory, a read or a listing that fails): the event then does not run.
   bool Take(HANDLE printer);
-  // After Take: also one file outside the settings roots that the work may write (put back
-  // as missing when it is missing now). False, with the error, when it cannot be read.
+  // After Take: also one file that the work writes, of whatever kind and wherever it lies
+  // (put back as missing when it is missing now). False, with the error, when it cannot be
+  // read.
   bool TakeFile(const WCHAR* path);
   // After Take: also the values the job-control library keeps for the printer of that name
   // (its name as the library knows it) of the given text items, put back through the
@@ -71,7 +75,8 @@ class EventStoredState {
   std::vector<File> files_;
   std::vector<std::u16string> absent_;  // files named to TakeFile that were missing
   std::vector<std::u16string> held_;    // files another program held unshared: left to it
+  std::vector<std::u16string> left_;    // files the work never writes: listed, left as they are
+  std::vector<std::u16string> deep_;    // folders past the depth walked: left as they are
   std::u16string jobPrinter_;           // the printer whose job-control items were read
   std::vector<JobItem> jobItems_;
-  std::size_t bytes_ = 0;
 };

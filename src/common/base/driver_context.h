@@ -181,6 +181,10 @@ struct PageEngineState {
   // cannot be read: the OK then stores nothing.
   bool (*takeOkStores)(DriverContext* context);
   void* okStores;
+  // The job items the document sheet shows, as the context and the library held them when it
+  // opened (NoteJobItemsAtOpening): what the sheet left as it was is stored as the library
+  // holds it when the sheet stores, never as it was when the sheet opened.
+  void* jobItemsAtOpening;
 };
 
 struct WorkArea {

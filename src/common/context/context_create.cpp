@@ -366,6 +366,8 @@ void DestroyContext(DriverContext* context) {
     work->savedPrinterValues = nullptr;
     FreeMem(work->shownPresets);
     work->shownPresets = nullptr;
+    FreeMem(work->sheet.jobItemsAtOpening);
+    work->sheet.jobItemsAtOpening = nullptr;
     FreeMem(work->presetsShownBy);
     work->presetsShownBy = nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/driver_context.h"
 #include "base/memory.h"
@@ -258,6 +259,104 @@ DWORD DropWritten(DriverContext* context) {
   b->instance->ClosePrinterItems(stored);
   if (result == 0) b->spoiled = 0;
   return result;
+}
+
+// ---- the items as a sheet opened on them ----------------------------------------------------
+
+// The longest text item with its terminator (the authentication password's).
+constexpr DWORD kMostItemChars = 194;
+
+struct SeenItem {
+  DWORD item;
+  WORD field;
+  DWORD capacity;
+  bool held;                     // the library held a value
+  WCHAR shown[kMostItemChars];   // the context's text
+  WCHAR stored[kMostItemChars];  // the library's
+};
+struct JobItemsSeen {
+  int count;
+  SeenItem items[std::size(kItems)];
+};
+
+bool SameText(const WCHAR* a, const WCHAR* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+void CopyText(WCHAR* to, const WCHAR* from, DWORD capacity) {
+  DWORD i = 0;
+  for (; i + 1 < capacity && from[i]; ++i) to[i] = from[i];
+  to[i] = 0;
+}
+
+// The library bound and the printer's stored items open through a handle of their own, for
+// one read.
+class StoredItems {
+ public:
+  explicit StoredItems(DriverContext* context) {
+    if (library_.Bind(JobControlSource::BareName, kJobControlAllVersions) != 0 || !library_.Table()) return;
+    const WCHAR* printer = GetCsrPrinterName(context);
+    opened_ = library_.Table()->OpenPrinterItems(printer ? printer : u"", &handle_);
+    if (opened_ == 0 && handle_ == 0) opened_ = JCERR_BAD_HANDLE;
+  }
+  ~StoredItems() {
+    if (opened_ == 0) library_.Table()->ClosePrinterItems(handle_);
+  }
+  StoredItems(const StoredItems&) = delete;
+  StoredItems& operator=(const StoredItems&) = delete;
+  // Whether the items are open; else, with the open's answer, whether the printer has no
+  // job control (nothing to read, no failure).
+  bool Open() const { return opened_ == 0 && library_.Table(); }
+  bool Absent() const { return !library_.Table() || JobControlAbsent(opened_); }
+  DWORD OpenAnswer() const { return opened_; }
+  bool Skips(DWORD item) const {
+    const WORD version = library_.Version();
+    return (version == 0x102 || version == 0x103) && item >= JCITEM_AUTH_USER_NAME;
+  }
+  // The item's stored text, cut to `capacity` characters with the terminator; false, with
+  // the error, when the library's answer cannot be read.
+  bool Read(DWORD item, DWORD capacity, bool* held, WCHAR* text) const {
+    *held = false;
+    text[0] = 0;
+    const JobControlInterface* table = library_.Table();
+    DWORD attributes = 0;
+    if (table->GetItemAttributes(handle_, item, &attributes) != 0 || !(attributes & JCATTR_HAS_VALUE)) return true;
+    DWORD needed = 0;
+    const DWORD sized = table->GetItemValue(handle_, item, JCTYPE_TEXT, nullptr, 0, &needed);
+    if ((sized != 0 && sized != JCERR_MORE_DATA) || needed == 0) return true;
+    if (needed > kMostItemBytes) {
+      SetLastError(ERROR_INVALID_DATA);
+      return false;
+    }
+    auto* value = static_cast<WCHAR*>(AllocMem(needed + sizeof(WCHAR)));
+    if (!value) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    const DWORD answer = table->GetItemValue(handle_, item, JCTYPE_TEXT, value, needed, &needed);
+    if (answer == 0) CopyText(text, value, capacity);
+    FreeMem(value);
+    if (answer != 0) {
+      SetLastError(answer < 0x20000000u ? answer : ERROR_READ_FAULT);
+      return false;
+    }
+    *held = true;
+    return true;
+  }
+
+ private:
+  OneShotLibrary library_;
+  DWORD handle_ = 0;
+  DWORD opened_ = JCERR_BAD_HANDLE;
+};
+
+// The stored items could not be opened for a reason other than a printer without job
+// control: false with the open's answer as the error.
+bool FailedOpen(const StoredItems& stored) {
+  const DWORD answer = stored.OpenAnswer();
+  SetLastError(answer != 0 && answer < 0x20000000u ? answer : ERROR_READ_FAULT);
+  return false;
 }
 
 void EmptySetting(DriverContext* context, WORD field) {
@@ -638,4 +737,73 @@ void RunJobControlForDocument(HANDLE printer) {
   }
   FreeMem(info);
   FreeMem(name);
+}
+
+// ---- the items as a sheet opened on them ----------------------------------------------------
+
+bool NoteJobItemsAtOpening(DriverContext* context, DWORD mask) {
+  if (!context || !context->work) return true;
+  ForgetJobItemsAtOpening(context);
+  if (!IsBuildFlagOn()) return true;
+  const StoredItems stored(context);
+  if (!stored.Open()) return stored.Absent() ? true : FailedOpen(stored);
+  auto* seen = static_cast<JobItemsSeen*>(AllocMem(sizeof(JobItemsSeen)));
+  if (!seen) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  for (const ItemRow& row : kItems) {
+    if (!(mask & row.bit) || !IsJobItem(row.item) || row.item == JCITEM_TEL_LINE || !row.field) continue;
+    if (stored.Skips(row.item) || row.capacity > kMostItemChars) continue;
+    SettingField* field = FindFieldById(context, row.field);
+    if (!field) continue;
+    SeenItem& item = seen->items[seen->count];
+    item.item = row.item;
+    item.field = row.field;
+    item.capacity = row.capacity;
+    if (!GetFieldString(context, field, item.shown, row.capacity)) item.shown[0] = 0;
+    if (!stored.Read(row.item, row.capacity, &item.held, item.stored)) {
+      const DWORD error = GetLastError();
+      FreeMem(seen);
+      SetLastError(error);
+      return false;
+    }
+    ++seen->count;
+  }
+  context->work->sheet.jobItemsAtOpening = seen;
+  return true;
+}
+
+void ForgetJobItemsAtOpening(DriverContext* context) {
+  if (!context || !context->work) return;
+  FreeMem(context->work->sheet.jobItemsAtOpening);
+  context->work->sheet.jobItemsAtOpening = nullptr;
+}
+
+bool TakeStoredJobItemsUnchanged(DriverContext* context) {
+  auto* seen = context && context->work ? static_cast<JobItemsSeen*>(context->work->sheet.jobItemsAtOpening) : nullptr;
+  if (!seen || seen->count == 0 || !IsBuildFlagOn()) return true;
+  const StoredItems stored(context);
+  if (!stored.Open()) return stored.Absent() ? true : FailedOpen(stored);
+  for (int i = 0; i < seen->count; ++i) {
+    SeenItem& item = seen->items[i];
+    SettingField* field = FindFieldById(context, item.field);
+    if (!field) continue;
+    WCHAR shown[kMostItemChars] = {};
+    if (!GetFieldString(context, field, shown, item.capacity)) shown[0] = 0;
+    if (!SameText(shown, item.shown)) continue;  // the sheet changed it: its own text is stored
+    bool held = false;
+    WCHAR now[kMostItemChars] = {};
+    if (!stored.Read(item.item, item.capacity, &held, now)) return false;
+    if (held == item.held && SameText(now, item.stored)) continue;
+    // Another command stored the item since the sheet opened: its text stays.
+    if (!SetFieldString(context, field, held ? now : u"", item.capacity)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    if (!GetFieldString(context, field, item.shown, item.capacity)) item.shown[0] = 0;
+    item.held = held;
+    CopyText(item.stored, now, item.capacity);
+  }
+  return true;
 }

@@ -43,6 +43,9 @@ class HollowJobControlSheets : public PageEngineTest {
 };
 
 TEST_F(HollowJobControlSheets, DocumentSheetOkEndsAsWithoutTheLibrary) {
+  // The settings folder, as an installed printer has it: the OK and Apply store the print
+  // type with the job items into the per-printer INI there, or fail.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   HANDLE printer = Install(u"Sheet Printer");
   std::vector<BYTE> input = SampleDevmode();
   ASSERT_EQ(input.size(), 1236u);

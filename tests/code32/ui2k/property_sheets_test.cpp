@@ -79,6 +79,9 @@ class PropertySheetsTest : public PageEngineTest {
 };
 
 TEST_F(PropertySheetsTest, OrientationReachesTheDevmodeOnOkOnly) {
+  // The settings folder, as an installed printer has it: the OK and Apply store the print
+  // type with the job items into the per-printer INI there, or fail.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   HANDLE printer = Install(u"Sheet Printer");
   std::vector<BYTE> input = SampleDevmode();
   ASSERT_EQ(input.size(), 1236u);
@@ -823,6 +826,9 @@ enum SheetAction { kChange, kChangeBack, kApply, kOk, kCancel };
 // and writes it to the caller's device-mode. A Cancel after an Apply keeps what the Apply
 // wrote and reports the sheet accepted; what changed after the Apply is dropped.
 TEST_F(PropertySheetsTest, DocumentSheetCancelAfterApplyKeepsWhatWasApplied) {
+  // The settings folder, as an installed printer has it: the OK and Apply store the print
+  // type with the job items into the per-printer INI there, or fail.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   HANDLE printer = Install(u"Sheet Printer");
   std::vector<BYTE> input = SampleDevmode();
   struct Case {

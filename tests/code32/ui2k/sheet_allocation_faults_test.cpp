@@ -339,6 +339,9 @@ constexpr int kFreshPoints = 60;
 constexpr int kLaterPoints = 300;
 
 TEST_F(SheetAllocationFaults, DocumentSheetWithAStore) {
+  // The settings folder, as an installed printer has it: the OK and Apply store the print
+  // type with the job items into the per-printer INI there, or fail.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   HANDLE printer = Install(kPrinter);
   const auto call = [&] { return DocumentSheetWithAStore(printer); };
   fresh_ = true;
