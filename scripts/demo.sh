@@ -25,7 +25,18 @@ targets=(drvhost Rendara Panelis Constrix Spoolane Termsvc Jobcora32 Bidiman4NT 
 echo
 echo "== build the host and the libraries the sample printer needs (a first build takes many minutes;"
 echo "   each step shows as [steps done/steps] and what it builds, on a terminal on one line that changes)"
-if ! cmake --build --preset default --target "${targets[@]}"; then
+# An interrupt (Ctrl-C reaches the build and this script alike) stops the build: ninja says
+# "build stopped: interrupted by user." and ends with an error, which is no failure of the build.
+interrupted=0
+trap 'interrupted=1' INT
+status=0
+cmake --build --preset default --target "${targets[@]}" || status=$?
+trap - INT
+if [ "$interrupted" -eq 1 ] || [ "$status" -eq 130 ]; then
+  echo "demo: the build was interrupted before it was done; the demo stops (run it again to build on)" >&2
+  exit 130
+fi
+if [ "$status" -ne 0 ]; then
   echo "demo: the build failed (the failing step and its error are above); the demo stops" >&2
   exit 1
 fi

@@ -5,8 +5,10 @@
 // printer shown and changed as it is.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,7 @@ TEST_F(DrvhostMessagesTest, AStoreOnAFullDiskSaysWhereAndWhatToDo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
+    const std::map<std::string, std::string> drivesBefore = kovatest::FolderFiles(root_ + "/drives");
     const kovatest::SmallDiskRun run = kovatest::RunWithSmallDisk(
         (fs::path(root_) / "store/spooler").string(), {0, false}, [&] { return Host(c.args); });
     if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
@@ -165,6 +168,20 @@ TEST_F(DrvhostMessagesTest, AStoreOnAFullDiskSaysWhereAndWhatToDo) {
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("converted: TRUE"), std::string::npos) << run.out;
+    if (c.args[0] != "sheet") continue;
+    // The sheet's OK stored its files before the store failed: the line names each.
+    const std::map<std::string, std::string> drivesAfter = kovatest::FolderFiles(root_ + "/drives");
+    int changed = 0;
+    for (const auto& [path, bytes] : drivesAfter) {
+      const auto was = drivesBefore.find(path);
+      if (was != drivesBefore.end() && was->second == bytes) continue;
+      ++changed;
+      std::string shown = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":";
+      for (std::size_t i = 1; i < path.size(); ++i) shown += path[i] == '/' ? '\\' : path[i];
+      EXPECT_NE(run.err.find(shown), std::string::npos) << shown << "\n" << run.err;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_NE(run.err.find(c.said + "; what the sheet stored stays: "), std::string::npos) << run.err;
   }
 }
 

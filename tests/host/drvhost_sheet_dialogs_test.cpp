@@ -146,6 +146,41 @@ Pixels ReadPng(const fs::path& path) {
   return out;
 }
 
+// Preset Maintenance's list of icon rows (one shows at a time), a preset picked below the
+// first rows: the picture shows the picked row, highlighted, as Windows' list box scrolls a
+// picked row into view; each pick shows its own row.
+TEST_F(DrvhostSheetDialogsTest, TheMaintenanceListShowsThePickedRowHighlighted) {
+  for (const char* name : {"MineA", "MineB", "MineC"}) {
+    const HostRun save = Host({"sheet", root_, kPrinter, "document", "--page", "1002", "--click", "2038", "--type",
+                               std::string("2452=") + name, "--ok", "--ok"});
+    ASSERT_EQ(save.exitCode, 0) << save.out << save.err;
+  }
+  const std::string pattern = (dir_ / "m%d.png").string();
+  // Pictures: 0 the sheet, 1 its page, 2 the dialog, 3 MineB picked, 4 MineC picked.
+  const HostRun run = Host({"sheet", root_, kPrinter, "document", "--page", "1002", "--click", "2037",
+                            "--click-item", "2139=MineB", "--click-item", "2139=MineC", "--png", pattern, "--click",
+                            "8", "--cancel"});
+  ASSERT_NE(run.out.find("2139 ListBox    \"MineC\" of 4"), std::string::npos) << run.out;
+  constexpr unsigned kHighlight = 0x0078D7;  // the selected row's face
+  // The highlighted pixels of a picture, as (x, y) in one list.
+  const auto highlighted = [&](const Pixels& p) {
+    std::vector<unsigned> at;
+    for (unsigned y = 0; y < p.height; ++y)
+      for (unsigned x = 0; x < p.width; ++x)
+        if (p.At(x, y) == kHighlight) at.push_back(y * p.width + x);
+    return at;
+  };
+  const Pixels b = ReadPng(dir_ / "m3.png"), c = ReadPng(dir_ / "m4.png");
+  ASSERT_GT(b.width, 100u);
+  ASSERT_GT(c.width, 100u);
+  const std::vector<unsigned> rowB = highlighted(b), rowC = highlighted(c);
+  // A row of icon height across the list: thousands of pixels.
+  EXPECT_GT(rowB.size(), 3000u);
+  EXPECT_GT(rowC.size(), 3000u);
+  // Each shows its own name on the row (the label's pixels cut into it differently).
+  EXPECT_NE(rowB, rowC);
+}
+
 // The picture taken after a click that opens a dialog shows the dialog over the sheet as a
 // person sees it: its caption bar with its title, and its own controls where it stands.
 TEST_F(DrvhostSheetDialogsTest, APictureShowsTheOpenDialogOverTheSheet) {

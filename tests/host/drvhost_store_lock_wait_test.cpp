@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "plat/ini_text.h"
+#include "small_file_system.h"
 #include "started_command.h"
 
 namespace fs = std::filesystem;
@@ -38,12 +40,6 @@ class DrvhostStoreLockWaitTest : public kovatest::HeldCommandTest {
   }
 };
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // The line of `text` that starts with `start`; empty when none does.
 std::string LineStarting(const std::string& text, const std::string& start) {
   const std::size_t at = text.find(start);
@@ -54,9 +50,10 @@ std::string LineStarting(const std::string& text, const std::string& start) {
 // Each lock held while a command that needs it waits: the waiter's first line, which names
 // the lock and its holder's process and command line, its lines that it still waits (here
 // every millisecond, the first one too: KOVA_TEST_WAIT_REPEAT_MS), and its interrupt, which
-// ends it by the interrupt with a line saying what was not done. A waiter that holds
-// interrupts back while it changes the root says that it answers the interrupt once the wait
-// is over, and does so. The holder, let go, ends as it would have alone; nothing of what
+// ends it by the interrupt with a line saying what was not done. A waiter that changes the
+// root (it holds interrupts back meanwhile) says that an interrupt ends the wait and puts the
+// change back: interrupted, it ends by the interrupt while the lock is still held, the root's
+// files as they were. The holder, let go, ends as it would have alone; nothing of what
 // waited was stored.
 TEST_F(DrvhostStoreLockWaitTest, AWaitNamesTheLockAndItsHolderSaysAgainThatItWaitsAndAnInterruptSaysWhatWasNotDone) {
   const std::string start = (dir_ / "start.dm").string(), none = (dir_ / "none.dm").string();
@@ -75,7 +72,7 @@ TEST_F(DrvhostStoreLockWaitTest, AWaitNamesTheLockAndItsHolderSaysAgainThatItWai
     std::vector<std::string> waiter;
     std::string lock;     // the lock as the lines name it
     std::string undone;   // what the interrupt's line says was not done
-    bool heldBack;        // the waiter holds interrupts back then: its own line says it
+    bool heldBack;        // the waiter changes the root (interrupts held back): put back
   };
   const Lock locks[] = {
       {"spooler store", {"print", root_, kPrinter, job}, "locked spooler store", "",
@@ -94,7 +91,9 @@ TEST_F(DrvhostStoreLockWaitTest, AWaitNamesTheLockAndItsHolderSaysAgainThatItWai
       {"registry hive", {}, "", store + "registry/machine.lock",
        {"install", "--replace", root_, kPrinter, kovatest::kSamples},
        "the registry hive HKEY_LOCAL_MACHINE of " + root_,
-       "drvhost: interrupted; the printer \"P\" was put back as it was\n", true},
+       "drvhost: interrupted while waiting for the registry hive HKEY_LOCAL_MACHINE of " + root_ +
+           "; the change stops and is put back\n",
+       true},
   };
   for (const Lock& l : locks) {
     SCOPED_TRACE(l.name);
@@ -115,6 +114,7 @@ TEST_F(DrvhostStoreLockWaitTest, AWaitNamesTheLockAndItsHolderSaysAgainThatItWai
       ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
       holds = "another program holds " + l.lock + " (process " + std::to_string(::getpid()) + ": ";
     }
+    const std::map<std::string, std::string> drivesBefore = kovatest::FolderFiles(root_ + "/drives");
     Started waiter(l.waiter, dir_, "waiter", {"KOVA_TEST_WAIT_REPEAT_MS=1"});
     const std::string still = "drvhost: still waiting: " + holds;
     EXPECT_TRUE(Eventually([&] { return waiter.err().find(still) != std::string::npos || !waiter.Running(); }))
@@ -127,17 +127,16 @@ TEST_F(DrvhostStoreLockWaitTest, AWaitNamesTheLockAndItsHolderSaysAgainThatItWai
     ASSERT_TRUE(waiter.Running()) << waiter.said();
     ::kill(waiter.pid(), SIGINT);
     if (l.heldBack) {
-      // It waits on, and says that the interrupt is answered once the wait is over.
-      const std::size_t said = Count(waiter.err(), "\n");
-      EXPECT_TRUE(Eventually([&] { return Count(waiter.err(), "\n") > said + 2 || !waiter.Running(); }));
-      EXPECT_TRUE(waiter.Running()) << waiter.said();
-      EXPECT_NE(waiter.err().find("; an interrupt (Ctrl-C) is answered once the wait is over\n"), std::string::npos)
+      EXPECT_NE(waiter.err().find("; an interrupt (Ctrl-C) ends the wait, and the change is put back\n"),
+                std::string::npos)
           << waiter.said();
-      ::close(held);
-      held = -1;
     }
+    // Ended by the interrupt with the lock still held (never by its end).
     EXPECT_EQ(waiter.Wait(), 128 + SIGINT) << waiter.said();
     EXPECT_NE(waiter.err().find(l.undone), std::string::npos) << waiter.err();
+    if (l.heldBack) {
+      EXPECT_EQ(kovatest::FileDifferences(drivesBefore, kovatest::FolderFiles(root_ + "/drives")), "");
+    }
     if (holder) {
       ::kill(holder->pid(), SIGCONT);
       LetGo();

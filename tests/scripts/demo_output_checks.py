@@ -2,7 +2,8 @@
 """scripts/demo.sh shows its build as it goes: the build tool's own progress lines reach the
 demo's output, after a line that says what is being built and before the install, and a build
 that fails shows its failing step and error, then one line that the demo stops there, and
-nothing after it runs.
+nothing after it runs; a build stopped by an interrupt (Ctrl-C) is said to be interrupted,
+not to have failed, and the demo ends as interrupted (exit 130).
 
 The demo runs from a copy of its script in a folder of the check's own, with stand-ins: the
 set-up script does nothing, `cmake` (first on the PATH) answers the configure step and plays a
@@ -25,6 +26,12 @@ case "$1" in
   --preset) echo "-- Configuring done"; exit 0 ;;
   --build)
     echo "[1/3] Building CXX object tools/drvhost/CMakeFiles/drvhost.dir/main.cpp.o"
+    if [ -n "${DEMO_CHECK_INTERRUPT:-}" ]; then
+      # Ctrl-C: the terminal interrupts the demo and the build alike; ninja stops and fails.
+      kill -INT "$PPID"
+      echo "ninja: build stopped: interrupted by user."
+      exit 2
+    fi
     if [ -n "${DEMO_CHECK_FAIL:-}" ]; then
       echo "FAILED: tools/drvhost/CMakeFiles/drvhost.dir/main.cpp.o"
       echo "tools/drvhost/main.cpp:1:1: error: expected unqualified-id before 'return'"
@@ -51,7 +58,7 @@ def executable(path, text):
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
 
 
-def run_demo(project, folder, fail):
+def run_demo(project, folder, fail, interrupt=False):
     """Runs the copy of the demo in `folder` with the stand-ins; its exit code and its output
     (standard output and error in one, in the order written)."""
     scripts = os.path.join(folder, "scripts")
@@ -66,8 +73,11 @@ def run_demo(project, folder, fail):
     executable(os.path.join(host_folder, "drvhost"), FAKE_HOST)
     env = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ.get("PATH", ""))
     env.pop("DEMO_CHECK_FAIL", None)
+    env.pop("DEMO_CHECK_INTERRUPT", None)
     if fail:
         env["DEMO_CHECK_FAIL"] = "1"
+    if interrupt:
+        env["DEMO_CHECK_INTERRUPT"] = "1"
     # Every signal at its default and none blocked, whatever the check was started with (a
     # background job has SIGINT ignored).
     def defaults():
@@ -110,6 +120,14 @@ def main():
         check("demo: the build failed" in out and out.rstrip().splitlines()[-1].startswith("demo: the build failed"),
               "a failing build does not end the demo with a line that says so", out)
         check("== install" not in out and "host stand-in" not in out, "the demo goes on after a failed build", out)
+
+        code, out = run_demo(project, os.path.join(folder, "interrupted"), fail=False, interrupt=True)
+        check(code == 130, "a demo whose build was interrupted ends with exit code %d, not 130" % code, out)
+        check("demo: the build failed" not in out, "an interrupted build is said to have failed", out)
+        check(out.rstrip().splitlines()[-1].startswith("demo: the build was interrupted"),
+              "an interrupted build does not end the demo with a line that says so", out)
+        check("== install" not in out and "host stand-in" not in out, "the demo goes on after an interrupted build",
+              out)
 
     for failure in failures:
         print(failure)

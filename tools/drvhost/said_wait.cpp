@@ -122,6 +122,7 @@ void SaidWait::Begin(const std::string& awaited, bool say, long sayAfterMs) {
   ::clock_gettime(CLOCK_MONOTONIC, &lastSaid_);
   // The interrupts that end the process (one that is ignored stays so).
   sigemptyset(&interrupts_);
+  sigemptyset(&heldBackSet_);
   sigset_t now;
   sigemptyset(&now);
   ::sigprocmask(SIG_BLOCK, nullptr, &now);
@@ -130,6 +131,7 @@ void SaidWait::Begin(const std::string& awaited, bool say, long sayAfterMs) {
     if (::sigaction(sig, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
     if (!takeHeldBack_ && sigismember(&now, sig) == 1) {
       heldBack_ = true;
+      sigaddset(&heldBackSet_, sig);
       continue;
     }
     sigaddset(&interrupts_, sig);
@@ -156,8 +158,9 @@ void SaidWait::Remind(const std::string& awaited) {
   const bool ends = blocked_ && !sigisemptyset(&interrupts_);
   std::fprintf(stderr, "drvhost: still waiting: %s%s\n", awaited.c_str(),
                ends        ? "; an interrupt (Ctrl-C) ends the wait, and nothing is done"
-               : heldBack_ ? "; an interrupt (Ctrl-C) is answered once the wait is over"
-                           : "");
+               : heldBack_ && heldBackEnds_ ? "; an interrupt (Ctrl-C) ends the wait, and the change is put back"
+               : heldBack_                  ? "; an interrupt (Ctrl-C) is answered once the wait is over"
+                                            : "");
 }
 
 int SaidWait::Pause() {
@@ -174,6 +177,23 @@ int SaidWait::Pause() {
   std::fprintf(stderr, "drvhost: interrupted while waiting for %s; %s\n", subject_.c_str(),
                (g_undoneSentence ? *g_undoneSentence : undone_).c_str());
   return sig;
+}
+
+bool SaidWait::HeldBackCame() {
+  if (!heldBack_) return false;
+  heldBackEnds_ = true;
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (::sigpending(&pending) != 0) return false;
+  bool came = false;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    came = came || (sigismember(&heldBackSet_, sig) == 1 && sigismember(&pending, sig) == 1);
+  if (came && !heldBackSaid_) {
+    heldBackSaid_ = true;
+    std::fprintf(stderr, "drvhost: interrupted while waiting for %s; the change stops and is put back\n",
+                 subject_.c_str());
+  }
+  return came;
 }
 
 void SaidWait::EndBy(int sig) {

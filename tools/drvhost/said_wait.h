@@ -74,8 +74,9 @@ class SaidWait {
   // Once the repeat interval has passed since the last line: "drvhost: still waiting:
   // AWAITED; an interrupt (Ctrl-C) ends the wait, and nothing is done" (or the first line,
   // when Begin put it off). Where the process holds the interrupts back (a change that
-  // answers them at its end), "an interrupt (Ctrl-C) is answered once the wait is over";
-  // where it ignores them, nothing about them.
+  // answers them at its end), "an interrupt (Ctrl-C) is answered once the wait is over", or,
+  // where the wait gives itself up then (HeldBackCame), "... ends the wait, and the change is
+  // put back"; where it ignores them, nothing about them.
   void Remind(const std::string& awaited);
   // Waits a moment (longer each time, up to 50 ms). An interrupt that came: its line
   // ("drvhost: interrupted while waiting for SUBJECT; nothing was done", or what was not
@@ -84,6 +85,12 @@ class SaidWait {
   // Ends the process by the interrupt `sig` as it would have ended without the wait; returns
   // (the signal mask as before Begin) only when a handler of it lets the process live on.
   void EndBy(int sig);
+  // Where the process holds the interrupts back (a change of the root, HeldInterrupts):
+  // whether one came; once asked, the wait's lines say that an interrupt ends it. The
+  // interrupt stays held back for the change, which the caller then gives up (the change is
+  // put back and the interrupt ends the process); the first time, its line:
+  // "drvhost: interrupted while waiting for SUBJECT; the change stops and is put back".
+  bool HeldBackCame();
 
  private:
   void Unblock();
@@ -94,6 +101,9 @@ class SaidWait {
   bool begun_ = false;
   bool blocked_ = false;
   bool heldBack_ = false;  // an interrupt that ends the process is held back by another
+  bool heldBackSaid_ = false;
+  bool heldBackEnds_ = false;  // HeldBackCame was asked: a held-back interrupt ends the wait
+  sigset_t heldBackSet_{};  // those held back
   long sayAfterMs_ = 0;  // the first line is still to be said, this long after Begin
   sigset_t interrupts_{}, before_{};
   struct timespec lastSaid_{};

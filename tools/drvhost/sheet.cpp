@@ -901,12 +901,20 @@ int RunSheet(const std::vector<std::string>& args) {
                               SetPrinterW(setter, 8, reinterpret_cast<LPBYTE>(&info), 0);
           const DWORD why = GetLastError();
           if (setter) ClosePrinter(setter);
+          // What the sheet's OK stored before the store failed stays, and is named.
+          const auto stays = [&] {
+            const std::vector<std::string> kept = RootContent::Take(args[0]).ChangedSince(before, plat::WrittenSinceStart());
+            return kept.empty() ? std::string("; nothing of the sheet was stored")
+                                : "; what the sheet stored stays: " + JoinedList(kept);
+          };
           if (const std::string place = PlaceError(why, args[0]); !stored && !place.empty()) {
-            std::fprintf(stderr, "drvhost: the spooler cannot store the printer's device-mode: %s\n", place.c_str());
+            std::fprintf(stderr, "drvhost: the spooler cannot store the printer's device-mode: %s%s\n", place.c_str(),
+                         stays().c_str());
             rc = kExitFailed;
           } else if (!stored) {
-            std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s\n", ErrorText(why).c_str(),
-                         why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "");
+            std::fprintf(stderr, "drvhost: cannot store the printer's device-mode (%s)%s%s\n", ErrorText(why).c_str(),
+                         why == ERROR_ACCESS_DENIED ? "; only an administrator sets a printer's default" : "",
+                         stays().c_str());
             rc = kExitFailed;
           } else {
             std::printf("device-mode stored as the printer's default (%zu bytes)\n", size);

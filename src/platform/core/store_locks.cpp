@@ -49,7 +49,7 @@ int Take(const StoreLockWait& wait) {
     ~Told() { hooks.end(waiting); }
   } told{*hooks, hooks->begin(wait)};
   for (;;) {
-    hooks->pause(told.waiting, wait);
+    if (!hooks->pause(told.waiting, wait)) return ECANCELED;  // the host gave the wait up
     err = TryLock(wait.fd, false);
     if (err != EWOULDBLOCK) return err;
   }

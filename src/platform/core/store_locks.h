@@ -9,8 +9,8 @@
 
 namespace plat::locks {
 
-// Takes the exclusive flock of `fd` (the lock file `wait` names); 0 when taken, else the
-// error the system gave.
+// Takes the exclusive flock of `fd` (the lock file `wait` names); 0 when taken, ECANCELED
+// when the host's hooks gave the wait up, else the error the system gave.
 int LockExclusive(const StoreLockWait& wait);
 
 }  // namespace plat::locks

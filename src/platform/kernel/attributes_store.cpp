@@ -155,7 +155,10 @@ bool Update(Unchanged unchanged, F change, DWORD* error = nullptr) {
   StoreLockWait wait;
   wait.kind = StoreLockKind::kAttributes;
   wait.fd = lock.fd;
-  if (locks::LockExclusive(wait) != 0) return false;
+  if (const int err = locks::LockExclusive(wait)) {
+    if (err == ECANCELED) *error = ERROR_CANCELLED;
+    return false;
+  }
   bool ok = false;
   {
     std::lock_guard<std::mutex> g(c.lock);

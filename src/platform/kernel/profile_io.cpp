@@ -100,13 +100,18 @@ class FileLock {
         return;
       ::close(fd_);
       fd_ = -1;
-      if (locked != 0) return;
+      if (locked != 0) {
+        cancelled_ = locked == ECANCELED;
+        return;
+      }
     }
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
   }
   bool ok() const { return fd_ >= 0; }
+  // The error of a lock not taken: the wait given up, or the lock file not to be had.
+  DWORD error() const { return cancelled_ ? ERROR_CANCELLED : ERROR_ACCESS_DENIED; }
   // Unlinks the lock file, with its lock held: for an INI file that is not there.
   void Remove() {
     if (fd_ >= 0) ::unlink(path_.c_str());
@@ -115,6 +120,7 @@ class FileLock {
  private:
   std::string path_;
   int fd_ = -1;
+  bool cancelled_ = false;
 };
 
 // What tells one version of a file from another without reading it. A file replaced by the
@@ -580,7 +586,7 @@ void ForgetLocksBelow(const std::string& oldFolder, const std::string& newFolder
 
 DWORD EditDocument(const std::string& host, bool createIfMissing, const std::function<void(Document&)>& edit) {
   FileLock lock(LockPathFor(host), host);
-  if (!lock.ok()) return ERROR_ACCESS_DENIED;
+  if (!lock.ok()) return lock.error();
   const DWORD rc = EditLocked(host, createIfMissing, edit);
   // An edit that left no file (one of a missing file that made none, or failed) leaves no lock.
   struct stat st {};

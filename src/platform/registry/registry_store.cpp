@@ -36,9 +36,10 @@ class HiveLock {
     wait.kind = StoreLockKind::kRegistryHive;
     wait.name = hive;
     wait.fd = fd_;
-    if (locks::LockExclusive(wait) != 0) {
+    if (const int err = locks::LockExclusive(wait)) {
       ::close(fd_);
       fd_ = -1;
+      cancelled_ = err == ECANCELED;
     }
   }
   ~HiveLock() {
@@ -47,9 +48,12 @@ class HiveLock {
   HiveLock(const HiveLock&) = delete;
   HiveLock& operator=(const HiveLock&) = delete;
   bool ok() const { return fd_ >= 0; }
+  // The error of a lock not taken: the wait given up, or the lock file not to be had.
+  LONG error() const { return static_cast<LONG>(cancelled_ ? ERROR_CANCELLED : ERROR_CANTWRITE); }
 
  private:
   int fd_ = -1;
+  bool cancelled_ = false;
 };
 
 class HiveStore {
@@ -71,7 +75,7 @@ class HiveStore {
       Refresh();
       if (folder_.empty()) return static_cast<LONG>(ERROR_CANTWRITE);
       HiveLock held(LockPath(), HiveName());
-      if (!held.ok()) return static_cast<LONG>(ERROR_CANTWRITE);
+      if (!held.ok()) return held.error();
       Refresh();  // another process may have written while we waited
       bool changed = false;
       LONG rc = f(root_, changed);

@@ -181,6 +181,7 @@ DWORD WriteError(int err) {
     case EROFS: return ERROR_WRITE_PROTECT;
     case EACCES:
     case EPERM: return ERROR_ACCESS_DENIED;
+    case ECANCELED: return ERROR_CANCELLED;  // a wait for the store's lock given up
     default: return ERROR_WRITE_FAULT;
   }
 }

@@ -482,7 +482,11 @@ void SetDroppedHeight(HWND h, ComboState& s, bool open) {
 
 void UserSelectList(HWND h, int index) {
   auto s = StateOf<ListState>(h);
-  if (s) SelectByUser(h, *s, index);
+  if (!s) return;
+  // A person brings a row that does not show into view (the scroll bar) before picking it,
+  // and the list shows a row picked in part in full, as Windows' list box does.
+  ScrollIntoView(h, s->list, index);
+  SelectByUser(h, *s, index);
 }
 
 void UserSelectCombo(HWND h, int index) {

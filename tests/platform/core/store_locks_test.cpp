@@ -62,6 +62,7 @@ const plat::StoreLockWaitHooks kHooks{
       auto* told = static_cast<Told*>(waiting);
       told->calls.push_back("pause");
       told->LetGo(true);
+      return true;
     },
     [](void* waiting) { static_cast<Told*>(waiting)->calls.push_back("end"); },
 };

@@ -31,11 +31,12 @@ struct StoreLockWait {
 
 // The host's part of the wait. `begin` once the lock is found held by another process (its
 // answer is handed to the other two), `pause` between two tries of the lock (it waits a
-// moment; it may end the process, as an interrupt does), `end` once the wait is over, the
-// lock taken or the wait failed. None of them may throw.
+// moment; it may end the process, as an interrupt does, or answer false to give the wait up:
+// the lock is not taken and the call that wanted it fails with ERROR_CANCELLED), `end` once
+// the wait is over, the lock taken or the wait failed. None of them may throw.
 struct StoreLockWaitHooks {
   void* (*begin)(const StoreLockWait& wait);
-  void (*pause)(void* waiting, const StoreLockWait& wait);
+  bool (*pause)(void* waiting, const StoreLockWait& wait);
   void (*end)(void* waiting);
 };
 
