@@ -68,7 +68,7 @@ constexpr DWORD kSharedDataOffset = 480;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
@@ -77,7 +77,7 @@ std::string FieldText(DriverContext* context, WORD field) { return ReadFieldAnsi
 void WriteFieldText(DriverContext* context, WORD field, const std::string& text) { WriteFieldAnsi(context, field, text); }
 // The job-control items of the mask stored from their fields; false, with the API's error
 // (an internal failure) and the store's reason as the last error, when they were not.
-bool StoreJobItems(DriverContext* context, DWORD mask) {
+[[nodiscard]] bool StoreJobItems(DriverContext* context, DWORD mask) {
   if (!mask || WriteJobControlItemForApi(context, mask)) return true;
   const DWORD why = GetLastError();
   SetApiError(context, API_INTERNAL);
@@ -85,7 +85,7 @@ bool StoreJobItems(DriverContext* context, DWORD mask) {
   return false;
 }
 // A text written to its field and stored with the job-control library; false as above.
-bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
+[[nodiscard]] bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
   WriteFieldText(context, field, text);
   return StoreJobItems(context, bit);
 }
@@ -94,9 +94,9 @@ void StoreField(DriverContext* context, WORD field) {
     WriteFeatureToStore(context->hPrinter, context, descriptor, GetUserIniPath(context));
 }
 
-bool Digits(const std::string& text) { return IsAllDigits(text.c_str()) != 0; }
-bool Alphanumeric(const std::string& text) { return IsAlphanumeric(text.c_str()) != 0; }
-bool QuoteFree(const std::string& text) { return ContainsChar(text.c_str(), '"') == 0; }
+[[nodiscard]] bool Digits(const std::string& text) { return IsAllDigits(text.c_str()) != 0; }
+[[nodiscard]] bool Alphanumeric(const std::string& text) { return IsAlphanumeric(text.c_str()) != 0; }
+[[nodiscard]] bool QuoteFree(const std::string& text) { return ContainsChar(text.c_str(), '"') == 0; }
 
 // The print-method family of the model: -1 or 0 count as 4.
 std::int32_t MethodFamily(DriverContext* context) {
@@ -110,7 +110,7 @@ struct MethodTexts {
   std::string userId, jobPassword4, storedPassword4, owner, document, merge, overlay, jobPasswordLong,
       storedPasswordLong, document8, document9, stored9, document10, stored10;
 };
-bool ReadMethodTexts(const void* record, DWORD flags, MethodTexts* t) {
+[[nodiscard]] bool ReadMethodTexts(const void* record, DWORD flags, MethodTexts* t) {
   struct Wanted {
     DWORD flag;
     Slot slot;
@@ -146,7 +146,7 @@ DWORD MaskFlags(DWORD kind, DWORD flags) {
 
 // The user ID of methods 1 and 2: given it must be non-empty and alphanumeric, otherwise the
 // current one (after the library's) must not be empty.
-bool UserIdForMethod1(DriverContext* context, DWORD flags, const MethodTexts& t) {
+[[nodiscard]] bool UserIdForMethod1(DriverContext* context, DWORD flags, const MethodTexts& t) {
   if (flags & kUserIdGiven) return !t.userId.empty() && Alphanumeric(t.userId);
   ReadJobControlItemsForApi(context, kJcUserId);
   return !FieldText(context, fid::kdmUserID).empty();
@@ -390,7 +390,7 @@ DWORD AuthenticationMode(DriverContext* context) {
 }
 
 // Single-byte characters that the check of the kind accepts: 1, 0 for a refused character.
-bool AcceptedCharacters(const std::string& text, int kind) {
+[[nodiscard]] bool AcceptedCharacters(const std::string& text, int kind) {
   for (const char c : text) {
     const auto byte = static_cast<BYTE>(c);
     if (byte >= 0x80 || !CheckInputCharacter(static_cast<WCHAR>(byte), kind)) return false;
@@ -416,7 +416,7 @@ std::int32_t SetAuthentication(DriverContext* context, const void* record) {
   return StoreJobItems(context, kJcAuthUser | kJcAuthPassword) ? 1 : -1;
 }
 
-bool MayChangeMachineSettings() { return IsWin9x() || IsUserAdmin(); }
+[[nodiscard]] bool MayChangeMachineSettings() { return IsWin9x() || IsUserAdmin(); }
 
 int WriteToPrinterData(DriverContext* context, WORD field) {
   SettingField* descriptor = FindFieldById(context, field);
@@ -467,7 +467,7 @@ constexpr DWORD kCommandUserCode = 246, kCommandStampCopy = 247, kCommandPjlValu
                 kCommandCacheWord = 254, kCommandTrackId = 256;
 constexpr char kCoreVersionText[] = "********CoreVersion=6.657********";
 
-bool UserCodeControlUsable(DriverContext* context) {
+[[nodiscard]] bool UserCodeControlUsable(DriverContext* context) {
   return IsControlOptionUsable(context, kInitPage, kInitJobControlButton, 2) != 0;
 }
 

@@ -26,16 +26,16 @@ class EventStoredState {
   // another program holds open without sharing is left to it: not read, not put back). False,
   // with the error, when they cannot be read whole (too many or too large, no memory, a
   // read that fails): the event then does not run.
-  bool Take(HANDLE printer);
+  [[nodiscard]] bool Take(HANDLE printer);
   // After Take: also one file outside the settings roots that the work may write (put back
   // as missing when it is missing now). False, with the error, when it cannot be read.
-  bool TakeFile(const WCHAR* path);
+  [[nodiscard]] bool TakeFile(const WCHAR* path);
   // After Take: also the values the job-control library keeps for the printer of that name
   // (its name as the library knows it) of the given text items, put back through the
   // library (a value the item had is set again, one it did not have is discarded). Nothing
   // is kept without the library or when the printer's items cannot be opened (it holds
   // none then). False, with the error, when a value cannot be read.
-  bool TakeJobControlItems(const WCHAR* printerName, const DWORD* items, std::size_t count);
+  [[nodiscard]] bool TakeJobControlItems(const WCHAR* printerName, const DWORD* items, std::size_t count);
   // The event succeeded: what it stored stays.
   void Keep() { taken_ = false; }
 
@@ -58,7 +58,7 @@ class EventStoredState {
     bool held = false;  // the item had a value
     std::u16string text;
   };
-  bool TakeFolder(const std::u16string& folder, int depth);
+  [[nodiscard]] bool TakeFolder(const std::u16string& folder, int depth);
   void PutBack();
   void PutBackJobItems();
   void PutBackFolder(const std::u16string& folder, int depth);

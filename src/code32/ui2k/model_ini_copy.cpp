@@ -49,7 +49,7 @@ int CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target
 }
 
 // False, with the read's error, when the source could not be read: the copy stops there.
-bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
+[[nodiscard]] bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
                      const WCHAR* const* keys, int keyCount, DriverContext* context) {
   const WCHAR* language = ListLanguageSection(context);
   INT count = 0;

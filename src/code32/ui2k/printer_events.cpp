@@ -143,7 +143,7 @@ void NotifyItems(DriverContext* context, const DWORD* items, std::size_t count) 
   for (std::size_t i = 0; i < count; ++i) NotifyJobControl(context, items[i]);
 }
 
-bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
+[[nodiscard]] bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
   if (!name || !name[0]) return false;
   last = SyncFileBetweenDirs(name, driverDir, systemDir, 2);
   return true;

@@ -374,7 +374,7 @@ namespace {
 
 // True when the file is missing or can be opened for reading; false, with the open's error,
 // when it is there and cannot (held by another program, no access).
-bool CanReadExistingFile(const WCHAR* path) {
+[[nodiscard]] bool CanReadExistingFile(const WCHAR* path) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {

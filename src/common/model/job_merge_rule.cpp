@@ -13,7 +13,7 @@ namespace {
 // A character no one sees in a name: a space, a tab or another control character. A byte of
 // a double-byte character is never one (its trail byte lies above them), so that a narrow
 // name is trimmed whole characters at a time.
-constexpr bool IsBlank(char32_t c) { return c <= 0x20 || c == 0x7F; }
+[[nodiscard]] constexpr bool IsBlank(char32_t c) { return c <= 0x20 || c == 0x7F; }
 
 template <typename Char>
 std::basic_string_view<Char> Trimmed(std::basic_string_view<Char> text) {

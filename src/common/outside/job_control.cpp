@@ -66,7 +66,7 @@ const ItemRow* RowOf(DWORD item) {
 // The longest value a read accepts from the library (the longest item is 193 characters).
 constexpr DWORD kMostItemBytes = 64 * 1024;
 
-bool IsJobItem(DWORD item) { return item >= 1 && item <= 11; }
+[[nodiscard]] bool IsJobItem(DWORD item) { return item >= 1 && item <= 11; }
 
 JobControlBinding* BindingOf(DriverContext* context) { return context && context->work ? &context->work->jobControl : nullptr; }
 
@@ -161,7 +161,7 @@ DWORD Close(DriverContext* context) {
   return refused != 0 ? refused : result;
 }
 
-bool HandleOpen(DriverContext* context) {
+[[nodiscard]] bool HandleOpen(DriverContext* context) {
   const JobControlBinding* b = BindingOf(context);
   return b && b->instance && b->itemHandle != 0;
 }
@@ -194,7 +194,7 @@ void DecimalText(DWORD value, WCHAR* out, std::size_t chars) {
 }
 
 // A decimal text as a number, saturating; false when it holds no digit.
-bool ParseDecimal(const WCHAR* text, DWORD* value) {
+[[nodiscard]] bool ParseDecimal(const WCHAR* text, DWORD* value) {
   unsigned long long v = 0;
   bool any = false;
   for (; *text >= u'0' && *text <= u'9'; ++text) {

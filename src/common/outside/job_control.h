@@ -31,14 +31,14 @@ DWORD JobControlStoreMask(DriverContext* context, DWORD mask);
 // Whether a bind or open answer (JobControlOpen, JobControlWriteMask) says the printer has
 // no job control: no library, no version it offers, items never prepared. Any other answer
 // is a failure (no memory, a store that cannot be read): items handed then are not stored.
-bool JobControlAbsent(DWORD answer);
+[[nodiscard]] bool JobControlAbsent(DWORD answer);
 // The first failing answer of the steps that hand items to the library, with its reason (the
 // last error as that step left it, else ERROR_WRITE_FAULT); later answers are not kept.
 struct JobControlRefusal {
   DWORD answer = 0;
   DWORD why = ERROR_SUCCESS;
   void Note(DWORD stepAnswer);
-  bool Refused() const { return answer != 0; }
+  [[nodiscard]] bool Refused() const { return answer != 0; }
 };
 // While the items are open: what was written through the handle is handed back as the
 // library holds it stored, so that the last close stores nothing of it (a sheet that failed

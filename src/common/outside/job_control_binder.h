@@ -29,7 +29,7 @@ struct BoundJobControl {
 // True when the table holds every operation of the version: slots 0 and 2-8 from 0x101,
 // slot 10 (the per-user read) from 0x103, slots 11 and 12 (the handle mode and the extended
 // read) from 0x105.
-bool HasJobControlOperations(const JobControlInterface* table, WORD version);
+[[nodiscard]] bool HasJobControlOperations(const JobControlInterface* table, WORD version);
 
 // Loads the library, looks up JCGetInterface and JCDisposeInterface and asks the versions
 // in order; the first answer 0 with a table wins. 0 with *bound filled, or job control is

@@ -85,7 +85,7 @@ void ShowLocksNotStored(DriverContext* context, HWND owner, DWORD error) {
   ShowSystemErrorText(context, error ? error : ERROR_CAN_NOT_COMPLETE, owner, chars > 0 ? lost : nullptr);
 }
 
-bool IsFrameworkControl(PageRecord* page, HWND child) {
+[[nodiscard]] bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
     if (page->controls[i].window == child) return true;
   return false;
@@ -136,7 +136,7 @@ void FitPageControls(DriverContext* context, PageRecord* page, HWND window) {
 // the lock values written to the printer's data. Every step is taken (a list that could not
 // take the locks does not keep the others from them); false, with the first failure's
 // error, when one of them failed.
-bool CommitSettingLocks(DriverContext* context) {
+[[nodiscard]] bool CommitSettingLocks(DriverContext* context) {
   DWORD error = ERROR_SUCCESS;
   const auto take = [&error](bool done) {
     if (!done && error == ERROR_SUCCESS) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
@@ -371,7 +371,7 @@ void PressAndHoldStep(DriverContext* context, PageRecord* page, ControlRecord* c
 
 // An owner-drawn control of the control size table gets its row's item width and height, each
 // only when it is positive. It needs no context: the message comes while the dialog is made.
-bool SizeOwnerDrawnItem(WPARAM wParam, LPARAM lParam) {
+[[nodiscard]] bool SizeOwnerDrawnItem(WPARAM wParam, LPARAM lParam) {
   const MeasureItemRow* row = FindMeasureItemEntry(LOWORD(static_cast<DWORD>(wParam)));
   if (!row) return false;
   if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) {
@@ -427,7 +427,7 @@ ControlRecord* ControlAtPoint(PageRecord* page, int x, int y) {
 
 namespace {
 
-bool Contains(HWND window, POINT screen) {
+[[nodiscard]] bool Contains(HWND window, POINT screen) {
   RECT r{};
   GetWindowRect(window, &r);
   return screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
@@ -436,7 +436,7 @@ bool Contains(HWND window, POINT screen) {
 // Something else of the page takes the point before `control`: a child window of the page
 // that is not one of its controls (shown), or a later control of the page (table order)
 // that is not a tab control, not hidden and has a window.
-bool OtherWindowAt(PageRecord* page, const ControlRecord* control, POINT screen) {
+[[nodiscard]] bool OtherWindowAt(PageRecord* page, const ControlRecord* control, POINT screen) {
   if (page->window) {
     for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (child == control->window || IsFrameworkControl(page, child)) continue;

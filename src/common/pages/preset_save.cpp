@@ -53,7 +53,7 @@ struct PresetSave {
 };
 
 // Whether an entry of the list names the file; a list that could not be read may name it.
-bool ListNamesFile(DriverContext* context, const WCHAR* file) {
+[[nodiscard]] bool ListNamesFile(DriverContext* context, const WCHAR* file) {
   int count = 0;
   if (!ReadPresetCount(context, &count)) return true;
   for (int i = 0; i < count; ++i) {

@@ -31,7 +31,7 @@ constexpr int PCC_FREE = 3;
 int GetPresetCount(DriverContext* context);
 // The same count told apart from a read that failed: TRUE with it in *count (0 when the list
 // is not there); FALSE with the read's error as the last error.
-BOOL ReadPresetCount(DriverContext* context, int* count);
+[[nodiscard]] BOOL ReadPresetCount(DriverContext* context, int* count);
 // "PresetList<n>", with "Name" appended for kind 1 and "Comment" for kind 2, into key
 // (kPresetKeyChars characters).
 void MakePresetKey(WCHAR* key, int n, int kind);
@@ -41,7 +41,7 @@ void MakePresetKey(WCHAR* key, int n, int kind);
 void ReadUserListValue(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
 // The same, told apart from a read that failed: FALSE, with the value empty and the read's
 // error as the last error; TRUE otherwise (empty when the key or the list is not there).
-BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
+[[nodiscard]] BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
 void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value);
 
 // Addresses of wdmPresetName and wdmPresetComment, or null.
@@ -59,9 +59,9 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode);
 
 // True unless the file's printer section has "Readonly" = 1. FALSE also when that mark could
 // not be read, with the read's error as the last error (0 for a file marked read-only).
-BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file);
+[[nodiscard]] BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file);
 // For n in 0-15 whether preset n's file is writable; FALSE for other n.
-BOOL IsPresetWritable(DriverContext* context, int n);
+[[nodiscard]] BOOL IsPresetWritable(DriverContext* context, int n);
 
 // "<settings directory>\user%04d.kst" with the first number whose file has no "KstMachine"
 // in the printer section (user9999 when every number is taken), into destination
@@ -75,4 +75,4 @@ void EnsurePresetFileName(DriverContext* context, int n);
 
 // wdmChapterMax and wdmChapterTrayMax from their keys in the printer section (default 0).
 // FALSE, with the read's error and both fields as they were, when the file could not be read.
-BOOL ReadChapterLimits(DriverContext* context);
+[[nodiscard]] BOOL ReadChapterLimits(DriverContext* context);
