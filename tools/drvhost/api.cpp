@@ -68,7 +68,7 @@ struct Api {
   void Get(F& f, const char* name) {
     f = ProcCast<F>(GetProcAddress(module, name));
   }
-  bool Load(const std::u16string& path) {
+  [[nodiscard]] bool Load(const std::u16string& path) {
     module = LoadLibraryW(path.c_str());
     if (!module) return false;
     Get(check, "KOVADrvCheckAPIVer");
@@ -92,7 +92,7 @@ struct Api {
   }
 };
 
-bool Number(const std::string& text, std::int64_t& value) {
+[[nodiscard]] bool Number(const std::string& text, std::int64_t& value) {
   try {
     std::size_t used = 0;
     value = std::stoll(text, &used, 0);
@@ -139,7 +139,7 @@ constexpr std::size_t kStatusRecordBytes = 1024;
 // "set" arguments: <id> <kind> [mode] then <offset>=<number> or <offset>="<text>" (the text
 // written with its NUL). False with a message when they do not parse or an offset lies
 // outside the record.
-bool ParseSetArguments(const std::string& rest, DWORD& id, std::int32_t& mode, std::vector<BYTE>& record,
+[[nodiscard]] bool ParseSetArguments(const std::string& rest, DWORD& id, std::int32_t& mode, std::vector<BYTE>& record,
                        std::string& message) {
   record.assign(kStatusRecordBytes, 0);
   std::size_t at = 0;

@@ -47,7 +47,7 @@ std::string WithLength(std::int32_t result, std::int32_t length) {
 }
 
 // A base file: bare LF line ends become CR LF, so that the file can be kept as plain text.
-bool ReadBaseFile(const std::string& path, std::string& text) {
+[[nodiscard]] bool ReadBaseFile(const std::string& path, std::string& text) {
   std::string raw, error;
   if (!ReadInputFile(path, "command base", kMaxTextFile, raw, error)) return false;
   for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -14,14 +14,14 @@ namespace drvhost {
 class CommandBaseCalls {
  public:
   // Looks the command-base exports up in the loaded settings API library.
-  bool Load(HMODULE module);
+  [[nodiscard]] bool Load(HMODULE module);
   ~CommandBaseCalls();
 
   // Runs one script call when it is a command-base call: true with the answer text set; false
   // for any other call. rest is the remainder of the line, scriptDir the folder of the
   // script (base files are read relative to it). A call the script got wrong sets `error`
   // and `failCode` (1 a file it names cannot be read, 2 a bad argument) and is not made.
-  bool Run(const std::string& call, const std::string& rest, const char* printerName, const std::string& scriptDir,
+  [[nodiscard]] bool Run(const std::string& call, const std::string& rest, const char* printerName, const std::string& scriptDir,
            std::string& answer, std::string& error, int& failCode);
 
  private:

@@ -47,7 +47,7 @@ int RunMachine(const std::vector<std::string>& args);
 // placed. A settings file the printers share there that could not take the shipped file's
 // sections is left as it was, and named in `left` (when given) with the reason.
 struct LeftFile;
-bool PlaceDriverFilesForWin9x(std::string& error, std::vector<LeftFile>* left = nullptr);
+[[nodiscard]] bool PlaceDriverFilesForWin9x(std::string& error, std::vector<LeftFile>* left = nullptr);
 // drvhost event <root folder> <printer name> <event>
 int RunEvent(const std::vector<std::string>& args);
 // drvhost upgrade <root folder> <printer name>
@@ -55,16 +55,16 @@ int RunUpgrade(const std::vector<std::string>& args);
 // After the printer was added: its interface library's driver default (which sets up the
 // printer's stored settings and is stored as the printer's device-mode) and the
 // initialise event.
-bool SpoolerSetsUpPrinter(const std::u16string& name);
+[[nodiscard]] bool SpoolerSetsUpPrinter(const std::u16string& name);
 
 // Opens an existing system root for a command; false with a message when the folder is
 // missing or is not a system root. The command's turn on the root is taken first, the
 // root's lock held as `use` says until the process ends, and what a killed command left
 // half done in it is put back (TakeRootTurn, root_journal.h), one line saying so; false
 // with the reason when that cannot be done.
-bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use = RootUse::kRead);
+[[nodiscard]] bool OpenExistingRoot(const std::string& folder, std::string& error, RootUse use = RootUse::kRead);
 // Whether the open root has the printer; false with the reason and the way to list and add
 // printers (the sentence of PrinterOpenError) otherwise.
-bool PrinterInstalled(const std::string& printer, const std::string& root, std::string& error);
+[[nodiscard]] bool PrinterInstalled(const std::string& printer, const std::string& root, std::string& error);
 
 }  // namespace drvhost

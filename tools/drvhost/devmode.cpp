@@ -196,7 +196,7 @@ void Show(const std::vector<BYTE>& bytes, const std::string& what, const Printer
   }
 }
 
-bool ParseLong(const std::string& text, long long& out) {
+[[nodiscard]] bool ParseLong(const std::string& text, long long& out) {
   if (text.empty()) return false;
   try {
     std::size_t used = 0;
@@ -209,7 +209,7 @@ bool ParseLong(const std::string& text, long long& out) {
 
 // Sets a private field by its dictionary name to a number, a value name, the UI's words for
 // a value (those a printer's device-mode is shown with; a file alone has none) or a text.
-bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value,
+[[nodiscard]] bool SetPrivate(std::vector<BYTE>& bytes, const PrivateField& f, const std::string& value,
                 const PrinterWords& printerWords, std::string& error) {
   const SettingFieldDef& d = *f.def;
   const std::size_t at = FieldAt(bytes, d);
@@ -362,7 +362,7 @@ std::string PrintersOwnSetting(const std::vector<BYTE>& bytes, const PrivateFiel
   return error;
 }
 
-bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWords& words,
+[[nodiscard]] bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWords& words,
               const std::string& sheetPlace, std::string& error) {
   const std::size_t eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
@@ -412,7 +412,7 @@ bool ApplySet(std::vector<BYTE>& bytes, const std::string& pair, const PrinterWo
 }
 
 // A --set of the quality (or resolution) by a word rather than dots per inch.
-bool QualityInWords(const std::string& pair) {
+[[nodiscard]] bool QualityInWords(const std::string& pair) {
   const std::size_t eq = pair.find('=');
   if (eq == std::string::npos || eq == 0 || eq + 1 >= pair.size()) return false;
   DEVMODEW dm{};

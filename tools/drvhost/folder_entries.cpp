@@ -91,7 +91,7 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
 
 namespace {
 
-bool ListBelow(const std::string& top, const std::string& below, std::vector<TreeEntry>& entries, std::error_code& ec,
+[[nodiscard]] bool ListBelow(const std::string& top, const std::string& below, std::vector<TreeEntry>& entries, std::error_code& ec,
                bool followLinks, const std::function<bool(const std::string&)>& enter, bool passUnreadable) {
   std::vector<FolderEntry> listed;
   if (!ListFolder(below.empty() ? top : top + "/" + below, listed, ec, followLinks)) {

@@ -23,7 +23,7 @@ struct FolderEntry {
 // given as what it names (kOther when that is missing), else as a link. False with `ec` set
 // when the folder cannot be opened or read (no_such_file_or_directory, not_a_directory...);
 // an entry that goes while it is looked at is left out.
-bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::error_code& ec,
+[[nodiscard]] bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::error_code& ec,
                 bool followLinks = false);
 
 // An entry below a folder, by its path below it ("a/b.txt").
@@ -37,7 +37,7 @@ struct TreeEntry {
 // `followLinks` as for ListFolder. False with `ec` set when a folder cannot be read (`top`
 // missing included), with what was listed up to there; a folder below `top` that went
 // meanwhile is passed over, and so, with `passUnreadable`, is one that may not be read.
-bool ListTree(const std::string& top, std::vector<TreeEntry>& entries, std::error_code& ec, bool followLinks = false,
+[[nodiscard]] bool ListTree(const std::string& top, std::vector<TreeEntry>& entries, std::error_code& ec, bool followLinks = false,
               const std::function<bool(const std::string& path)>& enter = nullptr, bool passUnreadable = false);
 
 }  // namespace drvhost

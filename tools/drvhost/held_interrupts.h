@@ -48,7 +48,7 @@ class HeldInterrupts {
   }
   HeldInterrupts(const HeldInterrupts&) = delete;
   HeldInterrupts& operator=(const HeldInterrupts&) = delete;
-  bool Came() const {
+  [[nodiscard]] bool Came() const {
     sigset_t pending;
     if (!blocked_ || ::sigpending(&pending) != 0) return false;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})

@@ -61,7 +61,7 @@ int CloseStaged(int fd, int failed) {
 }
 
 // Writes a character device or a pipe through, as a shell redirection does: the node stays.
-bool WriteThrough(const std::string& path, const char* bytes, std::size_t size, std::string& error) {
+[[nodiscard]] bool WriteThrough(const std::string& path, const char* bytes, std::size_t size, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = "cannot write " + path + ": " + ErrnoText(errno);
@@ -241,7 +241,7 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size
 // the environment asks for it (the tests, which install many roots from one build), never by
 // default, since a root owns its files and an edit in one would change the source and every
 // other root linked to it.
-bool LinkDriverFiles() {
+[[nodiscard]] bool LinkDriverFiles() {
   const char* env = std::getenv("KOVA_INSTALL_LINKS_DRIVER_FILES");
   return env && std::string(env) == "1";
 }

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxStreamFile = std::size_t{512} << 20;
 // bytes. `what` names its kind ("job file"). False with a sentence naming the file
 // otherwise: a folder, a device or pipe, a file too large, or the system's reason it cannot
 // be read.
-bool ReadInputFile(const std::string& path, const std::string& what, std::size_t limit, std::string& bytes,
+[[nodiscard]] bool ReadInputFile(const std::string& path, const std::string& what, std::size_t limit, std::string& bytes,
                    std::string& error);
 
 // A text in memory (a job file, a script, an answers file, a line of one) read line by line
@@ -46,18 +46,18 @@ std::string FileErrorText(const std::error_code& ec);
 constexpr char kStagingMark[] = ".partial-";
 // Whether a file name (without its folder) is a staging name: ends in the mark and six
 // characters.
-bool IsStagingName(const std::string& fileName);
+[[nodiscard]] bool IsStagingName(const std::string& fileName);
 // Whether a file name is a staging name of the file `targetName` (both without their folder):
 // the target's name followed by one staging mark and six characters, or by several (a staging
 // name that was itself staged again by an older host, which a kill may have left).
-bool IsStagingNameOf(const std::string& fileName, const std::string& targetName);
+[[nodiscard]] bool IsStagingNameOf(const std::string& fileName, const std::string& targetName);
 // Opens a new staging file beside `target` (mode 0600 until the caller sets it); -1 with errno
 // set when it cannot. `staging` receives its path.
 int OpenStagingFile(const std::string& target, std::string& staging);
 // Renames a staged file into the place of `target`, which must be missing or a regular file:
 // nothing is ever renamed over a folder, a device, a pipe or a link. False with the reason
 // otherwise (the staged file stays; the caller removes it).
-bool RenameIntoPlace(const std::string& staged, const std::string& target, std::string& error);
+[[nodiscard]] bool RenameIntoPlace(const std::string& staged, const std::string& target, std::string& error);
 
 // Writes `bytes` as the file `path`. A missing or regular file is written to a staging name in
 // the same folder and renamed over it, so that a failure (a full disk) leaves any earlier file
@@ -65,25 +65,25 @@ bool RenameIntoPlace(const std::string& staged, const std::string& target, std::
 // character device or a pipe (/dev/null, a FIFO) is written through, as a shell redirection
 // writes it, and stays what it is; a folder, a block device or a socket is refused. False
 // with the failing call's reason.
-bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& error);
+[[nodiscard]] bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t size, std::string& error);
 
 // Copies `from` to `to` the same way (the copy appears whole or not at all); `to` must be
 // missing or a regular file.
-bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
+[[nodiscard]] bool CopyWholeFile(const std::string& from, const std::string& to, std::string& error);
 
 // Stages a file for `target` without putting it in place: a new staging file beside it
 // (OpenStagingFile) filled with a copy of `from`, or for a driver file (`driverFile`) where
 // the environment asks for links, a hard link to it. `staged` receives its path; the caller
 // renames it into place or removes it. A staging file is written where it is, never staged
 // again. False with the reason, nothing left behind.
-bool StageFile(const std::string& from, const std::string& target, bool driverFile, std::string& staged,
+[[nodiscard]] bool StageFile(const std::string& from, const std::string& target, bool driverFile, std::string& staged,
                std::string& error);
 // The same with the staging file holding `bytes`.
-bool StageBytes(const std::string& bytes, const std::string& target, std::string& staged, std::string& error);
+[[nodiscard]] bool StageBytes(const std::string& bytes, const std::string& target, std::string& staged, std::string& error);
 
 // Puts a driver file at `target`, which must be missing or a regular file: a copy of its own,
 // or a hard link to the source where the environment asks for links
 // (KOVA_INSTALL_LINKS_DRIVER_FILES=1, which the tests set).
-bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error);
+[[nodiscard]] bool PlaceDriverFile(const std::filesystem::path& source, const std::filesystem::path& target, std::string& error);
 
 }  // namespace drvhost

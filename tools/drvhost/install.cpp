@@ -123,7 +123,7 @@ std::string KindOf(const std::string& path) {
 constexpr char kJobControlLibraryFile[] = "Jobcora32.dll";
 
 // The manifest's fonts into the system's fonts key, where the font enumeration finds them.
-bool RegisterFonts(const Manifest& manifest) {
+[[nodiscard]] bool RegisterFonts(const Manifest& manifest) {
   if (manifest.fonts.empty()) return true;
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, nullptr, 0,
@@ -142,7 +142,7 @@ bool RegisterFonts(const Manifest& manifest) {
 
 // Adding or replacing a printer is an administrator's: a standard user's install is refused
 // before anything changes (the spooler would refuse the printer's set-up half way).
-bool MayAdministerPrinters(const std::string& root) {
+[[nodiscard]] bool MayAdministerPrinters(const std::string& root) {
   if (plat::Machine().administrator) return true;
   const std::string user = U8(plat::Machine().userName);
   std::fprintf(stderr,
@@ -166,7 +166,7 @@ void UndoInstall(RootJournal& journal, const std::string& root) {
 // Whether a root folder holds nothing but the root's lock (store/journal/lock, with the
 // records of the commands that hold it or wait for it, store/journal/turns), as a folder just
 // made for a root does once its lock is taken.
-bool HoldsNothingButItsLock(const std::string& root) {
+[[nodiscard]] bool HoldsNothingButItsLock(const std::string& root) {
   std::error_code ec;
   std::vector<TreeEntry> entries;
   ListTree(root, entries, ec, false, [](const std::string& below) { return below != "store/journal/turns"; });
@@ -179,7 +179,7 @@ bool HoldsNothingButItsLock(const std::string& root) {
 }
 
 // Whether the root's store holds nothing but its lock (and the records beside it).
-bool StoreHoldsOnlyTheLock(const std::string& root) {
+[[nodiscard]] bool StoreHoldsOnlyTheLock(const std::string& root) {
   std::error_code ec;
   std::vector<TreeEntry> entries;
   ListTree(root + "/store", entries, ec, false, [](const std::string& below) { return below != "journal/turns"; });
@@ -230,7 +230,7 @@ class RootMadeInFolder {
   RootMadeInFolder& operator=(const RootMadeInFolder&) = delete;
   void Arm() { armed_ = true; }
   void Keep() { armed_ = false; }
-  bool armed() const { return armed_; }
+  [[nodiscard]] bool armed() const { return armed_; }
 
  private:
   std::string root_;

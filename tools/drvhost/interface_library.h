@@ -24,7 +24,7 @@ class InterfaceLibrary {
   InterfaceLibrary(const InterfaceLibrary&) = delete;
   InterfaceLibrary& operator=(const InterfaceLibrary&) = delete;
 
-  bool loaded() const { return module_ != nullptr; }
+  [[nodiscard]] bool loaded() const { return module_ != nullptr; }
   const std::u16string& path() const { return path_; }
   DeviceCapabilitiesFn deviceCapabilities() const { return caps_; }
   DocumentEventFn documentEvent() const { return event_; }
@@ -42,6 +42,6 @@ std::vector<BYTE> StoredDevmode(HANDLE printer);
 
 // A device-mode file: exactly dmSize + dmDriverExtra bytes of a device-mode, at least its
 // public fields up to dmFields. False with a sentence naming the file otherwise.
-bool ReadDevmodeFile(const std::string& file, std::vector<BYTE>& out, std::string& error);
+[[nodiscard]] bool ReadDevmodeFile(const std::string& file, std::vector<BYTE>& out, std::string& error);
 
 }  // namespace drvhost

@@ -14,7 +14,7 @@
 namespace drvhost {
 namespace {
 
-bool ParseNumber(const std::string& word, long& out) {
+[[nodiscard]] bool ParseNumber(const std::string& word, long& out) {
   if (word.empty()) return false;
   errno = 0;
   char* end = nullptr;
@@ -32,7 +32,7 @@ int HexDigit(char c) {
 }
 
 // Words of hex digit pairs ("1B45", "1b 45") appended as bytes.
-bool ParseHexWord(const std::string& word, std::vector<BYTE>& out) {
+[[nodiscard]] bool ParseHexWord(const std::string& word, std::vector<BYTE>& out) {
   if (word.size() % 2 != 0) return false;
   for (std::size_t i = 0; i < word.size(); i += 2) {
     const int hi = HexDigit(word[i]);
@@ -48,7 +48,7 @@ constexpr std::size_t kMaxEscapeBytes = 0x10000;
 
 // escape <code> [hex bytes...] [out=<n>] | escape <code> text <text>
 // escape copies <n> | escape passthrough [hex bytes...] | escape passthrough text <text>
-bool ParseEscape(const std::string& line, TextStream& words, DrawCall& call, std::string& error) {
+[[nodiscard]] bool ParseEscape(const std::string& line, TextStream& words, DrawCall& call, std::string& error) {
   call.kind = DrawCall::Kind::Escape;
   std::string what;
   if (!(words >> what)) {
@@ -125,7 +125,7 @@ bool ParseEscape(const std::string& line, TextStream& words, DrawCall& call, std
 constexpr long kMaxCoord = 1L << 26;
 
 // Numbers separated by commas, each from low to high; false on any other word.
-bool ParseNumberList(const std::string& word, long low, long high, std::vector<LONG>& out) {
+[[nodiscard]] bool ParseNumberList(const std::string& word, long low, long high, std::vector<LONG>& out) {
   std::size_t at = 0;
   while (at <= word.size()) {
     const std::size_t comma = std::min(word.find(',', at), word.size());

@@ -54,6 +54,6 @@ struct JobPlan {
 };
 
 // Parses a job file's text. On failure answers false with a message naming the line.
-bool ParseJob(const std::string& text, JobPlan& out, std::string& error);
+[[nodiscard]] bool ParseJob(const std::string& text, JobPlan& out, std::string& error);
 
 }  // namespace drvhost

@@ -86,7 +86,7 @@ HANDLE OpenAdministered(const std::u16string& name) {
   return printer;
 }
 
-bool StoreDevmode(HANDLE printer, std::vector<BYTE>& devmode) {
+[[nodiscard]] bool StoreDevmode(HANDLE printer, std::vector<BYTE>& devmode) {
   PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
   return SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
 }

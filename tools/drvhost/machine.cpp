@@ -26,7 +26,7 @@
 namespace drvhost {
 namespace {
 
-bool ParseSwitch(const std::string& value, bool& on) {
+[[nodiscard]] bool ParseSwitch(const std::string& value, bool& on) {
   if (value == "on" || value == "1" || value == "yes") {
     on = true;
     return true;
@@ -38,10 +38,10 @@ bool ParseSwitch(const std::string& value, bool& on) {
   return false;
 }
 
-bool IsWin9xMachine(const plat::MachineSettings& m) { return m.platformId == 1; }
+[[nodiscard]] bool IsWin9xMachine(const plat::MachineSettings& m) { return m.platformId == 1; }
 
 // The Windows versions a root can play: Windows 98 (the 9x family) or Windows 10.
-bool ParseWindows(const std::string& value, plat::MachineSettings& m) {
+[[nodiscard]] bool ParseWindows(const std::string& value, plat::MachineSettings& m) {
   if (value == "98") {
     m.platformId = 1;
     m.majorVersion = 4;
@@ -101,7 +101,7 @@ struct SettingsFiles {
 };
 
 // False with the reason when a folder or an INI file cannot be read.
-bool FindSettingsFiles(const std::u16string& from, const std::u16string& to, SettingsFiles& found, std::string& error) {
+[[nodiscard]] bool FindSettingsFiles(const std::u16string& from, const std::u16string& to, SettingsFiles& found, std::string& error) {
   std::string fromHost, toHost;
   if (from.empty() || to.empty() || plat::MapPath(from.c_str(), fromHost) != ERROR_SUCCESS ||
       plat::MapPath(to.c_str(), toHost) != ERROR_SUCCESS) {

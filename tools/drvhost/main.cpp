@@ -152,7 +152,7 @@ namespace {
 // The commands that store through the platform as they go, without a journal (a print's
 // job, a sheet's or the settings API's stores, an event's writes). The others store nothing
 // but through a journal, or nothing at all.
-bool StoresAsItGoes(const char* command) {
+[[nodiscard]] bool StoresAsItGoes(const char* command) {
   for (const char* storing : {"print", "sheet", "api", "event"})
     if (std::strcmp(command, storing) == 0) return true;
   return false;

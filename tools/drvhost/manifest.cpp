@@ -11,7 +11,7 @@ namespace {
 
 using plat::spooler::DataValue;
 
-bool ParseDword(std::string_view s, DWORD& out) {
+[[nodiscard]] bool ParseDword(std::string_view s, DWORD& out) {
   s = Trim(s);
   int base = 10;
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
@@ -30,7 +30,7 @@ bool ParseDword(std::string_view s, DWORD& out) {
   return true;
 }
 
-bool ParseHex(std::string_view s, std::vector<BYTE>& out) {
+[[nodiscard]] bool ParseHex(std::string_view s, std::vector<BYTE>& out) {
   std::string digits;
   for (char c : s)
     if (c != ' ' && c != '\t') digits.push_back(c);
@@ -45,7 +45,7 @@ bool ParseHex(std::string_view s, std::vector<BYTE>& out) {
 }
 
 // "REG_SZ:text", "REG_DWORD:number", "REG_BINARY:hex bytes".
-bool ParseDataValue(const std::string& name, std::string_view text, DataValue& v) {
+[[nodiscard]] bool ParseDataValue(const std::string& name, std::string_view text, DataValue& v) {
   std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view type = Trim(text.substr(0, colon)), value = text.substr(colon + 1);

@@ -19,7 +19,7 @@ struct Manifest {
 };
 
 // Reads <folder>/printer.ini. On failure answers false with a message naming the line.
-bool ReadManifest(const std::string& folder, Manifest& out, std::string& error);
+[[nodiscard]] bool ReadManifest(const std::string& folder, Manifest& out, std::string& error);
 
 // The driver files of a printer set-up in install order, without repeats (matched
 // without regard to case): driver path, config file, data file, help file, dependents.

@@ -61,7 +61,7 @@ std::string Canonical(const std::string& name) {
   return {};
 }
 
-bool ParseShort(const std::string& text, short& out) {
+[[nodiscard]] bool ParseShort(const std::string& text, short& out) {
   if (text.empty()) return false;
   std::size_t i = 0;
   const bool negative = text[0] == '-';
@@ -86,7 +86,7 @@ bool ParseShort(const std::string& text, short& out) {
 }
 
 template <std::size_t N>
-bool FromWords(const Word (&words)[N], const std::string& text, short& out) {
+[[nodiscard]] bool FromWords(const Word (&words)[N], const std::string& text, short& out) {
   for (const Word& w : words)
     if (Lower(text) == w.name) {
       out = w.value;

@@ -13,16 +13,16 @@ namespace drvhost {
 
 // The number a field holds in a device-mode's private part (a bit 0 or 1, signed types with
 // their sign); false for a text field or one that does not lie whole in the bytes.
-bool PrivateFieldNumber(const std::vector<BYTE>& devmode, const SettingFieldDef& field, long long& value);
+[[nodiscard]] bool PrivateFieldNumber(const std::vector<BYTE>& devmode, const SettingFieldDef& field, long long& value);
 
 // The names a setting may be given by, in the order they are listed.
 const std::vector<std::string>& PublicSettingNames();
 // Whether a name is one of them (or one of their other spellings: papersize, colour...).
-bool IsPublicSettingName(const std::string& name);
+[[nodiscard]] bool IsPublicSettingName(const std::string& name);
 
 // Sets one public field by name to a value given by its name (A3, landscape, long...) or its
 // number, and marks it in dmFields. False with a sentence for an unknown name or value.
-bool ApplyPublicSetting(DEVMODEW& dm, const std::string& name, const std::string& value, std::string& error);
+[[nodiscard]] bool ApplyPublicSetting(DEVMODEW& dm, const std::string& name, const std::string& value, std::string& error);
 
 // The main public settings in words: {label, value} in a fixed order; a field the device-mode
 // leaves unmarked in dmFields shows "(not set)". Reads only the first dmSize bytes, which the

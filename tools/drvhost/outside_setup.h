@@ -28,7 +28,7 @@ int ReadKeyValueLines(const std::filesystem::path& file, const std::string& what
 // Replaces the printer's section of `ini` with `lines`; false with the reason (naming `what`,
 // and a full or read-only `root`) when the section cannot be written. The caller puts the
 // file back.
-bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
+[[nodiscard]] bool WritePrinterSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
                          const char* what, const std::string& root, std::string& error);
 
 class HeldInterrupts;
@@ -45,7 +45,7 @@ void PutBackSetup(StagedFiles& files, const KeptFile& ini, const char* what);
 // command's switch, and looks whether an interrupt came meanwhile. False on a failure or an
 // interrupt, with everything put back (PutBackSetup) and the reason said: "...; the
 // printer's <setUp> was left as it was".
-bool WriteSetupSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
+[[nodiscard]] bool WriteSetupSection(const std::u16string& ini, const std::u16string& printer, const KeyValueLines& lines,
                        const char* what, const std::string& root, StagedFiles& files, const KeptFile& kept,
                        const HeldInterrupts& interrupts, RootJournal& journal, const char* setUp);
 

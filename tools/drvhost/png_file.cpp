@@ -20,7 +20,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 void NoFlush(png_structp) {}
 
 // Encodes the picture as an 8-bit RGB PNG; false when libpng gave up (it jumps back here).
-bool Encode(png_structp png, png_infop info, const plat::ui::Picture& picture, std::string& encoded) {
+[[nodiscard]] bool Encode(png_structp png, png_infop info, const plat::ui::Picture& picture, std::string& encoded) {
   std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_write_fn(png, &encoded, AppendBytes, NoFlush);

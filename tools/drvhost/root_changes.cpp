@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 // Files larger than this (the driver's libraries) are compared by size and time of change.
 constexpr std::uintmax_t kMostComparedBytes = 1u << 20;
 
-bool EndsWith(const std::string& s, const std::string& tail) {
+[[nodiscard]] bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The platform's book-keeping: no content of the root.
-bool BookKeeping(const std::string& path) {
+[[nodiscard]] bool BookKeeping(const std::string& path) {
   for (const char* folder : {"store/changes/", "store/mutex/", "store/sharing/", "store/journal/", "store/staging/"})
     if (path.rfind(folder, 0) == 0) return true;
   const std::string name = fs::path(path).filename().string();

@@ -55,7 +55,7 @@ std::string FailedMark(const std::string& root) { return OpenFolder(root) + "/fa
 
 // Lock files of the platform's stores are never kept, put back or removed: they hold no
 // state, and another process may hold one.
-bool IsLockName(const std::string& name) {
+[[nodiscard]] bool IsLockName(const std::string& name) {
   return name == "lock" || (name.size() >= 5 && name.compare(name.size() - 5, 5, ".lock") == 0);
 }
 
@@ -71,7 +71,7 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-bool Unescape(const std::string& text, std::string& out) {
+[[nodiscard]] bool Unescape(const std::string& text, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -88,7 +88,7 @@ bool Unescape(const std::string& text, std::string& out) {
 }
 
 // A path below the root as the journal may name it: relative, without "." or ".." parts.
-bool PlainRelative(const std::string& path) {
+[[nodiscard]] bool PlainRelative(const std::string& path) {
   if (path.empty() || path.front() == '/') return false;
   for (const auto& part : fs::path(path))
     if (part == "." || part == ".." || part.empty()) return false;
@@ -111,7 +111,7 @@ void CountStep(const char* what) {
   if (KillStep() > 0 && ++steps == KillStep()) ::raise(SIGKILL);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+[[nodiscard]] bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
@@ -140,7 +140,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Copies a file whole with its access and change times, so that what is put back reads as
 // unchanged to whoever compares file times (the driver does, with its files' copies).
-bool CopyWithTimes(const std::string& from, const std::string& to, std::string& error) {
+[[nodiscard]] bool CopyWithTimes(const std::string& from, const std::string& to, std::string& error) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) {
     error = "cannot read " + from + ": " + Reason(errno);
@@ -157,7 +157,7 @@ bool CopyWithTimes(const std::string& from, const std::string& to, std::string& 
 
 // Removes the staging files of a target (its name, then kStagingMark and six characters once
 // or more) that a killed command left beside it.
-bool RemoveStagingOf(const std::string& target, std::string& error) {
+[[nodiscard]] bool RemoveStagingOf(const std::string& target, std::string& error) {
   const fs::path path(target);
   const std::string targetName = path.filename().string();
   std::error_code ec;
@@ -176,7 +176,7 @@ bool RemoveStagingOf(const std::string& target, std::string& error) {
 
 // Puts one kept file back from its saved copy, its staging files removed; a saved copy that
 // is gone was put back already. A place now held by no regular file is left as it is and named in `notes`.
-bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vector<std::string>& notes,
+[[nodiscard]] bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vector<std::string>& notes,
                  std::string& error) {
   const std::string target = root + "/" + e.path;
   if (!RemoveStagingOf(target, error)) return false;
@@ -224,7 +224,7 @@ bool PutBackFile(const std::string& root, const RootJournal::Entry& e, std::vect
 
 // Removes what a listing of `folder` found to remove, once the listing (`listed`, its
 // error) went through; a folder that is missing held nothing.
-bool RemoveListed(const std::string& folder, std::error_code listed, const std::vector<fs::path>& remove,
+[[nodiscard]] bool RemoveListed(const std::string& folder, std::error_code listed, const std::vector<fs::path>& remove,
                   std::string& error) {
   if (listed && listed != std::errc::no_such_file_or_directory) {
     error = "cannot list " + folder + ": " + FileErrorText(listed);
@@ -243,7 +243,7 @@ bool RemoveListed(const std::string& folder, std::error_code listed, const std::
 
 // Undoes a kept folder: the files and folders that were not there when it was kept are
 // removed. Links, devices and pipes are no command's making and stay, as keeping left them.
-bool ClearFolder(const std::string& root, const std::string& folder, const std::set<std::string>& files,
+[[nodiscard]] bool ClearFolder(const std::string& root, const std::string& folder, const std::set<std::string>& files,
                  const std::set<std::string>& folders, std::string& error) {
   const std::string top = root + "/" + folder;
   std::error_code ec;
@@ -280,7 +280,7 @@ bool ClearFolder(const std::string& root, const std::string& folder, const std::
 }
 
 // Removes everything in a folder but the entry `kept` (a missing folder holds nothing).
-bool RemoveAllBut(const std::string& folder, const char* kept, std::string& error) {
+[[nodiscard]] bool RemoveAllBut(const std::string& folder, const char* kept, std::string& error) {
   std::error_code ec;
   std::vector<fs::path> remove;
   std::vector<FolderEntry> entries;
@@ -293,7 +293,7 @@ bool RemoveAllBut(const std::string& folder, const char* kept, std::string& erro
 // Puts back everything the entries kept; `made`: the root itself goes (`inFolder`: the root
 // was made in a folder that was there, which stays as it was: the root's own entries go).
 // Steps after each entry put back, so that a kill of the undo itself is tested too.
-bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made, bool inFolder,
+[[nodiscard]] bool UndoEntries(const std::string& root, const std::vector<RootJournal::Entry>& entries, bool made, bool inFolder,
                  std::vector<std::string>& notes, std::string& error) {
   if (made && inFolder) {
     // The journal goes last, with the store that holds it.
@@ -358,7 +358,7 @@ std::string Serialize(const std::string& command, bool made, bool inFolder,
   return text;
 }
 
-bool Parse(const std::string& text, std::string& command, bool& made, bool& inFolder,
+[[nodiscard]] bool Parse(const std::string& text, std::string& command, bool& made, bool& inFolder,
            std::vector<RootJournal::Entry>& entries) {
   std::size_t at = 0;
   bool first = true;
@@ -399,7 +399,7 @@ bool Parse(const std::string& text, std::string& command, bool& made, bool& inFo
 
 // With the root's journal lock held: undoes a journal left by a command that ended before
 // it was done. `undone` tells whether there was one.
-bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
+[[nodiscard]] bool UndoLeftover(const std::string& root, bool& undone, std::string& error) {
   undone = false;
   const std::string open = OpenFolder(root);
   std::error_code ec;

@@ -55,7 +55,7 @@ namespace drvhost {
 // the reason when the lock cannot be had or the journal cannot be undone (a read-only file
 // system): it stays for the next command. `mayMake` (an install): the root folder is made
 // when missing, and a folder that is no root yet takes a lock too.
-bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error, bool mayMake = false);
+[[nodiscard]] bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error, bool mayMake = false);
 
 // What became of the change this process began (a RootJournal), in words that follow
 // `failure` ("the memory ran out") on the line of a failure no step of the command answered:
@@ -65,7 +65,7 @@ bool TakeRootTurn(const std::string& rootFolder, RootUse use, std::string& error
 // next call); null when the process began no change.
 const char* ChangeOutcome(const char* failure);
 // Whether the change this process began was committed.
-bool ChangeWasDone();
+[[nodiscard]] bool ChangeWasDone();
 
 class RootJournal {
  public:
@@ -82,30 +82,30 @@ class RootJournal {
   // with `inFolder`, it made the root in a folder that was there (a person's), so undoing
   // removes the root's own entries (drives, store) and leaves the folder as it was.
   // False with the reason (nothing changed but a root's lock file).
-  bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error,
+  [[nodiscard]] bool Begin(const std::string& rootFolder, const std::string& command, bool made, std::string& error,
              bool inFolder = false);
 
   // Keeps a file (host path inside the root): undoing removes its staging files and puts it
   // back as it is now, or removes it when it is missing now. A file of more than 1 MiB is kept as a hard link (the host
   // only ever replaces such a file, by renaming a new one over it), a smaller one as a copy.
-  bool KeepFile(const std::string& path, std::string& error);
+  [[nodiscard]] bool KeepFile(const std::string& path, std::string& error);
   // Keeps a folder and everything below it: undoing puts back every file as it is now,
   // removes every file and folder made in it since, and removes the folder itself when it is
   // missing now. Links, devices and pipes are left as they are.
-  bool KeepFolder(const std::string& folder, std::string& error);
+  [[nodiscard]] bool KeepFolder(const std::string& folder, std::string& error);
   // Keeps everything a command or the driver it calls may change: the drives, the spooler's
   // records, the registry, the file attributes and the machine's settings.
-  bool KeepRootState(std::string& error);
+  [[nodiscard]] bool KeepRootState(std::string& error);
   // A point where the test switch may kill the process (see above); `what` names it.
   void Step(const char* what);
 
   // Puts back what was kept, removes the staging files, ends the journal. False with the
   // reason when something cannot be put back (the journal then stays for the next command).
-  bool Undo(std::string& error);
+  [[nodiscard]] bool Undo(std::string& error);
   // The command is done: the journal goes and what was kept is dropped.
-  bool Commit(std::string& error);
+  [[nodiscard]] bool Commit(std::string& error);
 
-  bool active() const { return begun_ && !ended_; }
+  [[nodiscard]] bool active() const { return begun_ && !ended_; }
 
   // One entry of the journal (a line of journal.txt).
   struct Entry {
@@ -115,8 +115,8 @@ class RootJournal {
   };
 
  private:
-  bool Write(std::string& error);
-  bool AddFile(const std::string& relative, std::string& error);
+  [[nodiscard]] bool Write(std::string& error);
+  [[nodiscard]] bool AddFile(const std::string& relative, std::string& error);
   std::string Relative(const std::string& hostPath, std::string& error) const;
 
   std::string root_;

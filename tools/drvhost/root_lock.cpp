@@ -119,14 +119,14 @@ int OpenRootLock(const std::string& root, bool create, bool optional, bool& miss
 }
 
 // Whether the lock held on `fd` is the one the root names now.
-bool IsTheRootsLock(int fd, const std::string& root) {
+[[nodiscard]] bool IsTheRootsLock(int fd, const std::string& root) {
   struct stat held {}, named {};
   return ::fstat(fd, &held) == 0 && ::stat(RootLockPath(root).c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
 
 // Whether `path` names the file open on `fd`.
-bool Names(const std::string& path, int fd) {
+[[nodiscard]] bool Names(const std::string& path, int fd) {
   struct stat open {}, named {};
   return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
@@ -251,12 +251,12 @@ class TurnsFolderLock {
   TurnsFolderLock& operator=(const TurnsFolderLock&) = delete;
 
   // An interrupt ended the wait (the process lives on: a handler of the signal keeps it).
-  bool Interrupted() const { return interrupted_; }
+  [[nodiscard]] bool Interrupted() const { return interrupted_; }
 
  private:
   // Locked now, or the folder cannot be locked at all (a record is then made without the
   // lock, as where none can be made); false while another process holds it.
-  bool Take() {
+  [[nodiscard]] bool Take() {
     for (;;) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
       if (errno == EINTR) continue;
@@ -287,7 +287,7 @@ const char* RecordKind(RootUse use, bool holds) {
 // it holds it yet. A root where none can be made (read-only) is used without one. False, with
 // the reason, only when an interrupt ended the wait for the folder of the records (and a
 // handler of it keeps the process alive).
-bool PostRecord(const std::string& root, RootUse use, bool holds, std::string& error) {
+[[nodiscard]] bool PostRecord(const std::string& root, RootUse use, bool holds, std::string& error) {
   OwnRecord& own = Own();
   std::string path = TurnsFolder(root) + "/" + std::to_string(::getpid()) + RecordKind(use, holds);
   if (own.fd >= 0 && own.maker == ::getpid() && own.root == root && Names(own.path, own.fd)) {
@@ -466,7 +466,7 @@ std::vector<Record> Ahead(const std::vector<Record>& others, RootUse use, Turn t
 // held exclusively is made shared at once; one held shared is let go first, so that two
 // commands that both turn it exclusive never wait on each other, and taken again in the
 // turn the command had).
-bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std::string& error) {
+[[nodiscard]] bool LockWaiting(int fd, const std::string& root, RootUse use, bool holding, std::string& error) {
   // The record of a wait that fails (an interrupt, an error, memory that runs out) goes with
   // it: only a command that holds the root, or waits for it, keeps one.
   struct DropUnlessTaken {

@@ -41,16 +41,16 @@ enum class RootUse {
 // unlocked (a folder that is no root, which the command then refuses), as is one where a
 // command that only reads cannot make it (a read-only root that no command changed).
 // False with the reason.
-bool LockRoot(const std::string& root, RootUse use, bool create, std::string& error);
+[[nodiscard]] bool LockRoot(const std::string& root, RootUse use, bool create, std::string& error);
 
 // Whether this process made the root folder when it took the root's lock.
-bool MadeRootFolder();
+[[nodiscard]] bool MadeRootFolder();
 
 // Whether this process holds the lock of a root (a command has taken its turn on it).
-bool HoldsARoot();
+[[nodiscard]] bool HoldsARoot();
 
 // Whether this process holds the lock of `root` (normalised) exclusively.
-bool HoldsRootExclusively(const std::string& root);
+[[nodiscard]] bool HoldsRootExclusively(const std::string& root);
 
 // The test switch above: holds the process here when `step` is the step named.
 void HoldAtStep(const char* step);

@@ -68,9 +68,9 @@ class SaidWait {
   // line): the line is said by Remind once that long has passed (or the repeat interval,
   // when that is shorter).
   void Begin(const std::string& awaited, bool say, long sayAfterMs = 0);
-  bool Begun() const { return begun_; }
+  [[nodiscard]] bool Begun() const { return begun_; }
   // Whether Remind would say a line now (the words of a wait need only be made then).
-  bool LineDue() const;
+  [[nodiscard]] bool LineDue() const;
   // Once the repeat interval has passed since the last line: "drvhost: still waiting:
   // AWAITED; an interrupt (Ctrl-C) ends the wait, and nothing is done" (or the first line,
   // when Begin put it off). Where the process holds the interrupts back (a change that

@@ -90,7 +90,7 @@ struct Action {
 // An owner-drawn list view shows what the page draws for its rows (lists and combo boxes show
 // their items by name in the value column, through ItemNames); a multi-line edit with a
 // scroll bar shows the lines it paints where it is scrolled to.
-bool OwnerDrawnListView(HWND w, const std::string& cls) {
+[[nodiscard]] bool OwnerDrawnListView(HWND w, const std::string& cls) {
   const auto style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
   return cls == "SysListView32" && (style & LVS_OWNERDRAWFIXED) != 0;
 }
@@ -162,7 +162,7 @@ void ShowPage(const char* when) {
 }
 
 // A whole number, with a sign or without.
-bool ParseSigned(const std::string& text) {
+[[nodiscard]] bool ParseSigned(const std::string& text) {
   const std::size_t digits = text.rfind('-', 0) == 0 ? 1 : 0;
   return text.size() > digits && text.size() <= digits + 9 && text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
@@ -551,7 +551,7 @@ std::vector<std::string> UnusedAnswers(const std::vector<Action>& actions) {
 
 // A file dialog left open by its name was refused by the answer given to a question about
 // it: the last box its OK brought was answered No or Cancel by an --answer.
-bool RefusedByTheAnswer(const plat::ui::FileDialogRecord& d) {
+[[nodiscard]] bool RefusedByTheAnswer(const plat::ui::FileDialogRecord& d) {
   const auto& boxes = plat::ui::MessageBoxes();
   if (d.lastBox < 0 || static_cast<std::size_t>(d.lastBox) >= boxes.size()) return false;
   const plat::ui::MessageBoxRecord& box = boxes[static_cast<std::size_t>(d.lastBox)];

@@ -170,7 +170,7 @@ int ListItemOf(HWND w, const std::string& value) {
 }
 
 // The middle of a list box's item in its client area.
-bool ItemMiddle(HWND w, int at, int& x, int& y) {
+[[nodiscard]] bool ItemMiddle(HWND w, int at, int& x, int& y) {
   RECT r{};
   if (at < 0 || SendMessageW(w, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
     return false;

@@ -28,27 +28,27 @@ std::string TypedShown(HWND w, const std::string& typed);
 // and item count, any other control's text.
 std::string ValueShown(HWND w);
 // A control or page id: decimal digits (or 0x hexadecimal) that fit an id.
-bool ParseId(const std::string& text, int& id);
+[[nodiscard]] bool ParseId(const std::string& text, int& id);
 // CONTROL=VALUE with a control id.
-bool SplitPair(const std::string& text, int& id, std::string& value);
+[[nodiscard]] bool SplitPair(const std::string& text, int& id, std::string& value);
 // Selects the item of a list, combo box or list view by its name (ItemNames), its text, or its
 // value id.
-bool SelectByValue(HWND w, const std::string& value);
+[[nodiscard]] bool SelectByValue(HWND w, const std::string& value);
 // A window a person can type into: an edit that is not read-only, or a combo box with an
 // edit of its own.
-bool TakesTyping(HWND w);
+[[nodiscard]] bool TakesTyping(HWND w);
 // A click, double click or right click on a list box's item named by its text or value id.
-bool ClickItem(HWND w, const std::string& value);
-bool DoubleClickItem(HWND w, const std::string& value);
-bool RightClickItem(HWND w, const std::string& value);
+[[nodiscard]] bool ClickItem(HWND w, const std::string& value);
+[[nodiscard]] bool DoubleClickItem(HWND w, const std::string& value);
+[[nodiscard]] bool RightClickItem(HWND w, const std::string& value);
 // Activates the one page with this id, as a click on its tab does; the sheet stays where it
 // is when it has no such page.
-bool SelectSheetPage(HWND modal, int pageId);
+[[nodiscard]] bool SelectSheetPage(HWND modal, int pageId);
 // The sheet's pages as a person can name them: id and tab title, `1001 "Setup", ...`.
 std::string SheetPages(HWND modal);
 // The id of the sheet's page whose tab title is `title`, without regard to case; false when
 // none is.
-bool PageIdOfTitle(HWND modal, const std::string& title, int& id);
+[[nodiscard]] bool PageIdOfTitle(HWND modal, const std::string& title, int& id);
 // A control's kind in words: "push button", "check box", "radio button", "group box", or
 // its window class.
 std::string KindOf(HWND w);
@@ -58,16 +58,16 @@ std::vector<std::string> ControlList(HWND page);
 std::string ItemList(HWND w);
 // A window that draws its own vertical scroll bar beside what it shows: a multi-line edit
 // with WS_VSCROLL.
-bool HasOwnVerticalBar(HWND w);
+[[nodiscard]] bool HasOwnVerticalBar(HWND w);
 // A window whose painted lines the host shows under its control line (a multi-line edit
 // with a scroll bar: the lines where it is scrolled to).
-bool ShowsLines(HWND w);
+[[nodiscard]] bool ShowsLines(HWND w);
 // A click on a part of a window's own vertical bar (line-up, line-down, page-up, page-down,
 // thumb:N as a line number), sent to the window as WM_VSCROLL; false when it has no such bar,
 // is hidden or greyed, or the part is none of these.
-bool ScrollOwnBar(HWND w, const std::string& part);
+[[nodiscard]] bool ScrollOwnBar(HWND w, const std::string& part);
 // The lowest and highest position a scroll bar's thumb takes.
-bool ThumbRange(HWND bar, int& low, int& high);
+[[nodiscard]] bool ThumbRange(HWND bar, int& low, int& high);
 // Why a click on a part of a scroll bar (line-up... thumb:N) could not be done; empty when
 // the host cannot tell.
 std::string ScrollRefusal(HWND bar, int id, const std::string& part);
@@ -78,6 +78,6 @@ std::string PointRefusal(HWND c, int id, int x, int y);
 // 8 "Close" (--click ID presses one)`; empty when it has none.
 std::string DialogButtons(HWND dialog);
 // The text as the clipboard's only data (its wide text).
-bool PutOnClipboard(const std::u16string& text);
+[[nodiscard]] bool PutOnClipboard(const std::u16string& text);
 
 }  // namespace drvhost

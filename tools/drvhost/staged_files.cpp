@@ -177,7 +177,7 @@ bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& ro
 
 namespace {
 
-bool IsUtf16Text(const std::string& text) {
+[[nodiscard]] bool IsUtf16Text(const std::string& text) {
   return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
 }
 

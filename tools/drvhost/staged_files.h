@@ -33,15 +33,15 @@ class StagedFiles {
   // A new file of these bytes for `target`.
   void AddBytes(std::string bytes, const std::filesystem::path& target);
   // Whether a file for `target` was added.
-  bool Targets(const std::filesystem::path& target) const;
+  [[nodiscard]] bool Targets(const std::filesystem::path& target) const;
   // Writes down in the root's journal, before anything changes, every target (undoing it
   // also removes the staging files a kill leaves beside it), and marks each step of Place()
   // as one a test may kill at. False with the journal's reason.
-  bool WriteDown(RootJournal& journal, std::string& error);
+  [[nodiscard]] bool WriteDown(RootJournal& journal, std::string& error);
   // Every file staged, then renamed into place. False with the reason (a full or read-only
   // file system; a target that is no regular file is refused, never replaced), every target
   // then put back.
-  bool Place(std::string& error);
+  [[nodiscard]] bool Place(std::string& error);
   // Puts back every target: a replaced file takes its place again, a new one goes.
   void Undo();
   // The placed files stay; the files they replaced go. A command with a journal keeps them
@@ -69,7 +69,7 @@ class KeptFile {
   // A file that was there but could not be read is left as the failed step left it, never
   // removed; a file that was not there is removed. False with the reason when the bytes
   // cannot be written back.
-  bool PutBack(std::string& error) const;
+  [[nodiscard]] bool PutBack(std::string& error) const;
 
  private:
   std::string path_;
@@ -80,7 +80,7 @@ class KeptFile {
 // Begins the journal of `command` (words for the line that reports an undo) in `root` and
 // writes down the targets of `files`, before anything changes. False with the reason, naming
 // a full or read-only root (nothing was then changed).
-bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& root, const std::string& command,
+[[nodiscard]] bool BeginChange(RootJournal& journal, StagedFiles& files, const std::string& root, const std::string& command,
                  std::string& error);
 // The reason of a failed change with the place, when a full or read-only `root` refused it
 // ("cannot write X: no space left on the device: there is no space left on the device that
@@ -100,7 +100,7 @@ struct LeftFile {
   std::string name;  // its file name
   std::string why;
 };
-bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {},
+[[nodiscard]] bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, const std::vector<std::string>& keep = {},
                                     const std::vector<std::string>& shared = {}, std::vector<LeftFile>* left = nullptr);
 
 }  // namespace drvhost

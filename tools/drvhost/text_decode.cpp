@@ -67,7 +67,7 @@ std::string FontFlags(WORD f) {
 }
 
 // Expands run-length codes into byteCount bytes; false when they do not fit or are cut.
-bool Expand(const BYTE* codes, std::size_t length, std::size_t byteCount) {
+[[nodiscard]] bool Expand(const BYTE* codes, std::size_t length, std::size_t byteCount) {
   std::size_t in = 0, at = 0;
   auto field = [&](std::size_t v, std::size_t full, std::size_t* out) {
     if (v == full)

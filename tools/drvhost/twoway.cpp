@@ -37,7 +37,7 @@ std::u16string WindowsFolderFile(const char16_t* name) {
 }
 
 // The printer's two-way attribute on or off; false when the spooler refuses, with its error.
-bool SetTwoWayAttribute(const std::u16string& printer, bool on, DWORD& error) {
+[[nodiscard]] bool SetTwoWayAttribute(const std::u16string& printer, bool on, DWORD& error) {
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   error = ERROR_SUCCESS;

@@ -23,7 +23,7 @@ std::u16string SettingsLibraryPath(HANDLE printer);
 // The printer's presets by the names they are listed under, in list order: "Count" entries
 // of the printer's section of the settings file the settings API library names for it.
 // False when the list is out of reach (no library, no file); names is then empty.
-bool PresetNames(HANDLE printer, const std::string& printerName, std::vector<std::string>& names);
+[[nodiscard]] bool PresetNames(HANDLE printer, const std::string& printerName, std::vector<std::string>& names);
 // The entry number of a preset item's words ("PresetList<n>", as the UI's strings name the
 // items of the preset list); -1 for other words.
 int PresetEntryOfWords(const std::string& words);

@@ -148,7 +148,7 @@ constexpr const WCHAR* kQualityKeys[2] = {u"QualityList128", u"QualityList128Nam
 
 // A key of the per-printer INI through the checked read: true with *there and its value (empty
 // when missing), false with the read's error.
-bool ReadHeldKey(const WCHAR* section, const WCHAR* key, const WCHAR* ini, WCHAR* value, DWORD chars, bool* there) {
+[[nodiscard]] bool ReadHeldKey(const WCHAR* section, const WCHAR* key, const WCHAR* ini, WCHAR* value, DWORD chars, bool* there) {
   // A key that is missing reads as the default, which no value written here holds.
   if (!ReadIniStringChecked(section, key, u"\x1", value, chars, ini)) return false;
   *there = !(value[0] == u'\x1' && value[1] == 0);
@@ -162,7 +162,7 @@ bool ReadHeldKey(const WCHAR* section, const WCHAR* key, const WCHAR* ini, WCHAR
 // same entry, and an unchanged key needs no write, nor the file's lock). False, with the error
 // of the read or write that failed, when the entry could not be had; the file is then as it
 // was.
-bool ReserveQualityEntry(DriverContext* context, QualityKeysBefore* before) {
+[[nodiscard]] bool ReserveQualityEntry(DriverContext* context, QualityKeysBefore* before) {
   const WCHAR* ini = GetUserIniPath(context);
   CopyWide(before->section, 262, GetPrinterSectionName(context));
   SanitizeIniSection(before->section);
@@ -213,7 +213,7 @@ void PutQualityKeysBack(DriverContext* context, const QualityKeysBefore& before)
 
 // Watermark entry 256 is the API's own: made from entry 0 without text when it has none.
 // False, with the error of the read or write that failed, when it is not there afterwards.
-bool ReserveWatermarkEntry(DriverContext* context) {
+[[nodiscard]] bool ReserveWatermarkEntry(DriverContext* context) {
   const int hasText = HasWatermarkText(context);
   if (hasText < 0) return false;
   if (hasText) return true;
@@ -234,7 +234,7 @@ bool ReserveWatermarkEntry(DriverContext* context) {
 
 // The entries the enable reserves for the API, all of them or none: a failure puts back what
 // was written before it. False with the failing call's error.
-bool ReserveApiEntries(DriverContext* context) {
+[[nodiscard]] bool ReserveApiEntries(DriverContext* context) {
   QualityKeysBefore before;
   try {
     if (!ReserveQualityEntry(context, &before)) return false;

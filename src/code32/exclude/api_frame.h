@@ -89,8 +89,8 @@ const StatusItem* FindStatusItem(DWORD id);
 const CapabilityItem* FindCapabilityItem(DWORD id);
 
 // The ids this build supports at all, whatever the model.
-bool IsInStatusSet(DWORD id);
-bool IsInCapabilitySet(DWORD id);
+[[nodiscard]] bool IsInStatusSet(DWORD id);
+[[nodiscard]] bool IsInCapabilitySet(DWORD id);
 // Both bitmaps rebuilt for a version.
 void BuildAvailabilityBitmaps(std::int32_t version);
 // kind 1 status, 0 capability.
@@ -104,9 +104,9 @@ std::int32_t BuildStatusAvailabilityList(BYTE* buffer);
 // The item bitmaps (availability lists, changed items) of `bytes` bytes: item id is bit
 // 0x80 >> ((id - 1) % 8) of byte (id - 1) / 8. Id 0, an id past the bitmap and a null bitmap
 // have no bit: nothing is set or cleared and the bit reads as unset (SetItemBit: false).
-bool SetItemBit(BYTE* bitmap, DWORD bytes, DWORD id);
+[[nodiscard]] bool SetItemBit(BYTE* bitmap, DWORD bytes, DWORD id);
 void ClearItemBit(BYTE* bitmap, DWORD bytes, DWORD id);
-bool IsItemBitSet(const BYTE* bitmap, DWORD bytes, DWORD id);
+[[nodiscard]] bool IsItemBitSet(const BYTE* bitmap, DWORD bytes, DWORD id);
 
 // Capability records: the blocks that capability 0x80000001 hands a caller. The API keeps
 // every record it handed out, with the blocks the record owns, until the caller gives it back

@@ -21,7 +21,7 @@ constexpr int kApiOpenNameChars = 257;
 // The same key through a printer the caller holds open (null: the bare name of the file).
 std::int32_t ReadApiIniIntOf(HANDLE printer, const WCHAR* section, const WCHAR* key);
 // True when ReadApiIniInt opens the printer by exactly this name (it is not cut).
-bool IsApiOpenName(const WCHAR* name);
+[[nodiscard]] bool IsApiOpenName(const WCHAR* name);
 // "KOVAAPIFunc1" (0 when missing), and the tests of its bits.
 DWORD ReadApiFunctionBits(const char* printerName);
 int IsApiFunctionEnabled(DriverContext* context, DWORD mask);

@@ -46,7 +46,7 @@ constexpr AdjustRow kAdjustRows[] = {
     {143, {985, 986, 987}},    {0, {0, 0, 0}},
 };
 
-bool OptionHasItem(WORD feature, WORD itemId, DriverContext* context) {
+[[nodiscard]] bool OptionHasItem(WORD feature, WORD itemId, DriverContext* context) {
   const int count = GetOptionItemCount(feature, context);
   ImageRef item = GetOptionItems(feature, context);
   for (int i = 0; item && i < count; ++i, item = ItemNext(item))

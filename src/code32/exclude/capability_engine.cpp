@@ -169,7 +169,7 @@ constexpr DWORD kEntryCount = sizeof kEntries / sizeof kEntries[0];
 
 // Every entry starts where the one before it ends, the first right after the bitmap's
 // address and the last ending at the record's end: the offsets are the record's layout.
-constexpr bool EntriesTile() {
+[[nodiscard]] constexpr bool EntriesTile() {
   DWORD at = 4;
   for (const CapabilityRecordEntry& e : kEntries) {
     if (e.offset != at) return false;
@@ -189,7 +189,7 @@ static_assert(kEntries[57].offset == kVersion6Offset && kEntries[57].fromVersion
 static_assert(kEntries[12].offset == 88 && kEntries[12].capability == 13 && kEntries[12].form == kEntryPair);
 static_assert(kEntries[146].offset == 784 && kEntries[146].capability == 124 && kEntries[146].elementSize == 4);
 static_assert(kEntries[149].offset == 804 && kEntries[149].capability == 127 && kEntries[149].elementSize == 260);
-constexpr bool LaterEntriesFromVersion6() {
+[[nodiscard]] constexpr bool LaterEntriesFromVersion6() {
   for (DWORD i = 0; i < kEntryCount; ++i)
     if ((kEntries[i].offset >= kVersion6Offset) != (kEntries[i].fromVersion >= 6)) return false;
   return true;
@@ -197,7 +197,7 @@ constexpr bool LaterEntriesFromVersion6() {
 static_assert(LaterEntriesFromVersion6());
 
 // The ids whose row's field must be offered before their handler runs.
-bool NeedsOfferedField(DWORD id) {
+[[nodiscard]] bool NeedsOfferedField(DWORD id) {
   switch (id) {
     case 8: case 55: case 61: case 64: case 65: case 70: case 72: case 75: case 126: return true;
     default: return id >= 262 && id <= 269;
@@ -205,12 +205,12 @@ bool NeedsOfferedField(DWORD id) {
 }
 
 // The ids that the terminal-server restriction silences.
-bool TerminalServerSilenced(DWORD id) { return (id >= 49 && id <= 53) || (id >= 121 && id <= 123); }
+[[nodiscard]] bool TerminalServerSilenced(DWORD id) { return (id >= 49 && id <= 53) || (id >= 121 && id <= 123); }
 
 void PutU32(BYTE* record, DWORD offset, DWORD value) { std::memcpy(record + offset, &value, 4); }
 
 // Fills one entry; false when the record fails.
-bool FillEntry(DriverContext* context, BYTE* record, const CapabilityRecordEntry& e) {
+[[nodiscard]] bool FillEntry(DriverContext* context, BYTE* record, const CapabilityRecordEntry& e) {
   switch (e.form) {
     case kEntryResult:
       PutU32(record, e.offset, static_cast<DWORD>(QueryCapability(context, e.capability, nullptr)));

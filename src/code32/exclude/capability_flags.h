@@ -20,7 +20,7 @@ std::int32_t GetCustomPaperExtent(DriverContext* context, DWORD* out, int maximu
 // The handler of every flag, number, range and pair capability.
 std::int32_t AnswerCapabilityNumber(DriverContext* context, DWORD id, void* buffer);
 // 1 when the id is one AnswerCapabilityNumber answers.
-constexpr bool IsCapabilityNumberId(DWORD id) {
+[[nodiscard]] constexpr bool IsCapabilityNumberId(DWORD id) {
   switch (id) {
     case 1: case 8: case 9: case 13: case 14: case 17: case 19: case 20: case 21: case 22: case 23: case 24:
     case 25: case 26: case 27: case 28: case 29: case 31: case 35: case 36: case 37: case 38: case 42:

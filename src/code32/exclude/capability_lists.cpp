@@ -393,7 +393,7 @@ std::int32_t CollectValueList(DriverContext* context, DWORD id, Values& out) {
 
 // A name converted into its slot of width bytes, NUL-ended; false when nothing was
 // converted (the slot is then empty).
-bool ToSlot(const WCHAR* text, char* slot, int width) {
+[[nodiscard]] bool ToSlot(const WCHAR* text, char* slot, int width) {
   if (width <= 0) return false;
   const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, slot, width, nullptr, nullptr);
   slot[width - 1] = 0;
@@ -558,7 +558,7 @@ std::int32_t CollectNameList(DriverContext* context, DWORD id, Slots& out) {
 namespace {
 // 0: no room known.
 thread_local DWORD t_listRoom = 0;
-bool BeyondRoom(std::int32_t entries) { return t_listRoom != 0 && entries > 0 && static_cast<DWORD>(entries) > t_listRoom; }
+[[nodiscard]] bool BeyondRoom(std::int32_t entries) { return t_listRoom != 0 && entries > 0 && static_cast<DWORD>(entries) > t_listRoom; }
 }  // namespace
 
 ListRoomScope::ListRoomScope(DWORD entries) : saved_(t_listRoom) { t_listRoom = entries; }

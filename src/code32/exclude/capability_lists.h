@@ -25,7 +25,7 @@ std::int32_t ListEnabledValues(DriverContext* context, DWORD* buffer, WORD field
 // The product record's byte after the machine-type byte is 1 when the product refuses the
 // emulation choice: capability 45 then answers -1 with the last error 3, and the capability
 // record leaves its entry 0 instead of failing.
-bool IsEmulationRefused(const DriverContext* context);
+[[nodiscard]] bool IsEmulationRefused(const DriverContext* context);
 constexpr std::int32_t kEmulationRefusedError = 3;
 
 // The room of the caller's buffer, in entries, for callers that know it (the capability
@@ -47,7 +47,7 @@ class ListRoomScope {
 // entries; with a buffer (sized from that number) the entries, and never more of them than
 // the null answer gave for the same settings.
 std::int32_t AnswerValueList(DriverContext* context, DWORD id, void* buffer);
-constexpr bool IsValueListId(DWORD id) {
+[[nodiscard]] constexpr bool IsValueListId(DWORD id) {
   switch (id) {
     case 2: case 4: case 6: case 10: case 15: case 18: case 30: case 32: case 39: case 40: case 41: case 45:
     case 47: case 54: case 56: case 61: case 66: case 67: case 75: case 77: case 85: case 92: case 93:

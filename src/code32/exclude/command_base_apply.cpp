@@ -155,7 +155,7 @@ void ApplyTableValue(ExcBaseRecord* handle, const PjlItem* item, const char* tex
   SetSlot(handle, item->key, v, propagate);
 }
 
-bool AppendItemLine(ExcBaseRecord* handle, const PjlItem* item, std::int32_t slotValue, PjlText& out) {
+[[nodiscard]] bool AppendItemLine(ExcBaseRecord* handle, const PjlItem* item, std::int32_t slotValue, PjlText& out) {
   if (IsValueTableItem(item)) {
     const PjlValue* chosen = nullptr;
     for (DWORD i = 0; i < item->values->count && !chosen; ++i) {
@@ -186,11 +186,11 @@ bool AppendItemLine(ExcBaseRecord* handle, const PjlItem* item, std::int32_t slo
   return true;
 }
 
-bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+[[nodiscard]] bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // The new base: each line of the old base, in order, with its value in force; see
 // RebuildAndDiff.
-bool RebuildBase(ExcBaseRecord* handle, const char* newText, const char* line, PjlText& out) {
+[[nodiscard]] bool RebuildBase(ExcBaseRecord* handle, const char* newText, const char* line, PjlText& out) {
   const char* base = handle->baseText ? handle->baseText : "";
   char name[kPjlTokenBytes];
   char value[kPjlTokenBytes];

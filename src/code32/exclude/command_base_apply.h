@@ -27,7 +27,7 @@ struct ExcBaseRecord {
 
 // The slot of a field id (1 to 724), -1 for any other id.
 int PjlSlotIndex(DWORD fieldId);
-bool IsSlotSet(const ExcBaseRecord* handle, DWORD fieldId);
+[[nodiscard]] bool IsSlotSet(const ExcBaseRecord* handle, DWORD fieldId);
 std::int32_t SlotValue(const ExcBaseRecord* handle, DWORD fieldId);
 
 // The force-feed item, or an item whose slot the base set.
@@ -41,10 +41,10 @@ void ApplyPjlLine(ExcBaseRecord* handle, const PjlItem* item, const char* valueT
 void RefreshSlots(ExcBaseRecord* handle);
 
 // The PJL text of every set slot in field order, ended by a NUL. False when memory ran out.
-bool BuildCommandText(ExcBaseRecord* handle, PjlText& out);
+[[nodiscard]] bool BuildCommandText(ExcBaseRecord* handle, PjlText& out);
 // Appends to change the lines of newText whose values differ from the base, given the line
 // the caller asked for (or null). False when memory ran out.
-bool DiffAgainstBase(const char* base, const char* newText, const char* line, PjlText& change);
+[[nodiscard]] bool DiffAgainstBase(const char* base, const char* newText, const char* line, PjlText& change);
 // Resolves the rules, rebuilds the text, makes the change text and the new base: 0 no change
 // text, 1 change text made, -1 out of memory (the handle keeps its base).
 std::int32_t RebuildAndDiff(ExcBaseRecord* handle, const char* line);

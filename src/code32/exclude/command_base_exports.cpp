@@ -43,7 +43,7 @@ void ReadUserCode(ExcBaseRecord* handle) {
 
 // A new context for the handle (the old one given back first). With query the printer may be
 // asked for its two-way state, as at open; at a reset the two-way state is cleared instead.
-bool MakeHandleContext(ExcBaseRecord* handle, const WCHAR* printerName, bool query) {
+[[nodiscard]] bool MakeHandleContext(ExcBaseRecord* handle, const WCHAR* printerName, bool query) {
   if (handle->context) {
     GiveContextBack(handle->context);
     handle->context = nullptr;
@@ -79,7 +79,7 @@ void ContextPrinterName(const ExcBaseRecord* handle, WCHAR name[261]) {
 }
 
 // Slots, change and base dropped; with renew a new context (without the two-way query).
-bool ResetHandle(ExcBaseRecord* handle, bool renew) {
+[[nodiscard]] bool ResetHandle(ExcBaseRecord* handle, bool renew) {
   if (handle->slotSet) std::memset(handle->slotSet, 0, kPjlSlotCount);
   if (handle->slotValues) std::memset(handle->slotValues, 0, kPjlSlotCount * sizeof(std::int32_t));
   DropChangeText(handle);

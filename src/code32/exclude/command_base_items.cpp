@@ -47,7 +47,7 @@ struct FieldRange {
 constexpr FieldRange kLengthFields[] = {{fid::kdmShiftMarginX, fid::kdmMarginEven},
                                            {fid::kdmCreepMarginInside, fid::kdmCreepMarginOutside}};
 
-bool IsLengthOption(DriverContext* context, ImageRef option) {
+[[nodiscard]] bool IsLengthOption(DriverContext* context, ImageRef option) {
   const SettingField* field = FindFieldByKeyword(context, static_cast<std::int16_t>(OptionItemId(option)));
   if (!field) return false;
   if (field->runtimeFlags & FRF_USER_UNITS) return true;
@@ -56,7 +56,7 @@ bool IsLengthOption(DriverContext* context, ImageRef option) {
   return false;
 }
 
-bool FitsInt32(std::int64_t v) {
+[[nodiscard]] bool FitsInt32(std::int64_t v) {
   return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 

@@ -37,19 +37,19 @@ constexpr DWORD kPjlBookletField = 724;  // held only in a handle's slots
 constexpr DWORD kPjlLastSettingsField = 722;
 constexpr DWORD kPjlSlotCount = 724;
 
-inline bool IsForceFeedItem(const PjlItem* item) {
+[[nodiscard]] inline bool IsForceFeedItem(const PjlItem* item) {
   return (item->typeBits & (kPjlSpecial | kPjlForceFeed)) == (kPjlSpecial | kPjlForceFeed);
 }
-inline bool IsBindingItem(const PjlItem* item) {
+[[nodiscard]] inline bool IsBindingItem(const PjlItem* item) {
   return (item->typeBits & (kPjlSpecial | kPjlBinding)) == (kPjlSpecial | kPjlBinding);
 }
-inline bool IsBookletItem(const PjlItem* item) {
+[[nodiscard]] inline bool IsBookletItem(const PjlItem* item) {
   return (item->typeBits & (kPjlSpecial | kPjlBooklet)) == (kPjlSpecial | kPjlBooklet);
 }
-inline bool IsModelOptionItem(const PjlItem* item) {
+[[nodiscard]] inline bool IsModelOptionItem(const PjlItem* item) {
   return !IsForceFeedItem(item) && (item->typeBits & kPjlFromModel) != 0;
 }
-inline bool IsValueTableItem(const PjlItem* item) {
+[[nodiscard]] inline bool IsValueTableItem(const PjlItem* item) {
   return !IsForceFeedItem(item) && (item->typeBits & kPjlFromTable) != 0 && item->values != nullptr;
 }
 
@@ -87,7 +87,7 @@ PjlNumbers ReadPjlNumbers(ImageRef option);
 // resolution), else t x d / m, computed in 64 bits; a nonzero value that scales to 0 is 1.
 // False (nothing to apply) for a text that is no number within 32 bits, a zero divisor or a
 // result outside 32 bits. Without a number record the number is taken as it is.
-bool ScalePjlNumberIn(DriverContext* context, ImageRef option, const char* text, std::int32_t* value);
+[[nodiscard]] bool ScalePjlNumberIn(DriverContext* context, ImageRef option, const char* text, std::int32_t* value);
 // The PJL number of settings value v: v x m x r / (d x 1200) for a length, else v x m / d;
 // 0 without a number record, for a zero divisor or a result outside 32 bits.
 std::int32_t ScalePjlNumberOut(DriverContext* context, ImageRef option, std::int32_t value);
@@ -95,7 +95,7 @@ std::int32_t ScalePjlNumberOut(DriverContext* context, ImageRef option, std::int
 // Appends the value of a model option by kind: 1 the name of the option item whose value id
 // equals the value, 4 the "on" or "off" text, 8 the scaled number in decimal, 0x10 the text
 // of the field in double quotes. False when nothing was appended (or memory ran out).
-bool FormatOptionValue(PjlText& out, DriverContext* context, ImageRef option, DWORD fieldId, DWORD value,
+[[nodiscard]] bool FormatOptionValue(PjlText& out, DriverContext* context, ImageRef option, DWORD fieldId, DWORD value,
                        DWORD kind);
 
 // The value id of the option item whose name is text, 0 when none.

@@ -7,8 +7,8 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+[[nodiscard]] bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+[[nodiscard]] bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

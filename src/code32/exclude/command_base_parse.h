@@ -30,22 +30,22 @@ class PjlText {
   PjlText(const PjlText&) = delete;
   PjlText& operator=(const PjlText&) = delete;
 
-  bool Append(const char* text);
-  bool Append(const char* text, std::size_t length);
-  bool AppendChar(char c);
+  [[nodiscard]] bool Append(const char* text);
+  [[nodiscard]] bool Append(const char* text, std::size_t length);
+  [[nodiscard]] bool AppendChar(char c);
   // Cuts the text back to a length it had.
   void Truncate(std::size_t length);
   // Appends the NUL, counted in the length.
-  bool Finish() { return AppendChar('\0'); }
+  [[nodiscard]] bool Finish() { return AppendChar('\0'); }
 
   const char* Data() const { return data_ ? data_ : ""; }
   std::size_t Length() const { return length_; }
-  bool Failed() const { return failed_; }
+  [[nodiscard]] bool Failed() const { return failed_; }
   // Hands the buffer over (allocated with AllocMem); the text is empty afterwards.
   char* Release();
 
  private:
-  bool Reserve(std::size_t more);
+  [[nodiscard]] bool Reserve(std::size_t more);
   char* data_ = nullptr;
   std::size_t length_ = 0;
   std::size_t capacity_ = 0;
@@ -53,4 +53,4 @@ class PjlText {
 };
 
 // "@PJL SET " name " = " value " \r\n".
-bool AppendPjlLine(PjlText& text, const char* name, const char* value);
+[[nodiscard]] bool AppendPjlLine(PjlText& text, const char* name, const char* value);

@@ -40,7 +40,7 @@ constexpr const char kWatermarkOrderLine[] = "@PJL SET WMKORDER = PAPER \r\n";
 
 const char* const kForceFeedValues[] = {"SEF", "LEF", "ALL"};
 
-bool Listed(const PjlText& out, const char* name) {
+[[nodiscard]] bool Listed(const PjlText& out, const char* name) {
   const char* p = out.Data();
   const char* end = p + out.Length();
   while (p < end) {
@@ -50,7 +50,7 @@ bool Listed(const PjlText& out, const char* name) {
   return false;
 }
 
-bool AddName(PjlText& out, const char* name) {
+[[nodiscard]] bool AddName(PjlText& out, const char* name) {
   if (!name || Listed(out, name)) return true;
   return out.Append(name) && out.AppendChar('\0');
 }
@@ -73,13 +73,13 @@ std::int32_t ClampToSettings(DriverContext* context, WORD field, std::int32_t va
   return taken;
 }
 
-bool AddNumber(PjlText& out, DriverContext* context, ImageRef option, std::int32_t value) {
+[[nodiscard]] bool AddNumber(PjlText& out, DriverContext* context, ImageRef option, std::int32_t value) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", ScalePjlNumberOut(context, option, value));
   return out.Append(digits) && out.AppendChar('\0');
 }
 
-bool ListModelOption(ExcBaseRecord* handle, const PjlItem* item, int onlySettable, PjlText& out) {
+[[nodiscard]] bool ListModelOption(ExcBaseRecord* handle, const PjlItem* item, int onlySettable, PjlText& out) {
   DriverContext* context = handle->context;
   const ImageRef option = FindPjlOption(context, item->key, item->reserved);
   if (!option) return true;
@@ -108,7 +108,7 @@ bool ListModelOption(ExcBaseRecord* handle, const PjlItem* item, int onlySettabl
          AddNumber(out, context, option, n.sixth);
 }
 
-bool ListTableValues(ExcBaseRecord* handle, const PjlItem* item, int onlySettable, PjlText& out) {
+[[nodiscard]] bool ListTableValues(ExcBaseRecord* handle, const PjlItem* item, int onlySettable, PjlText& out) {
   for (DWORD i = 0; i < item->values->count; ++i) {
     const PjlValue& v = item->values->values[i];
     if (onlySettable) {

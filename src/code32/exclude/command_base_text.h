@@ -15,7 +15,7 @@ class PjlText;
 // The item's value names, each with its NUL, and one more NUL when anything was listed.
 // With onlySettable only the values that would change nothing else in the base. False when
 // memory ran out.
-bool ListItemValues(ExcBaseRecord* handle, const PjlItem* item, int onlySettable, PjlText& out);
+[[nodiscard]] bool ListItemValues(ExcBaseRecord* handle, const PjlItem* item, int onlySettable, PjlText& out);
 
 // The current value of a value item as text into the buffer when it fits (NUL included).
 // Answers the length needed with the NUL; 0 when the item's condition does not hold or no

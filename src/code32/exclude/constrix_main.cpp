@@ -23,7 +23,7 @@ std::int32_t GuardApi(DriverContext* handle, Body&& body) noexcept {
 
 }  // namespace
 
-KOVA_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   return GuardExport<BOOL>(FALSE, [&] { return DoDllMain(module, reason, reserved); });
 }
 

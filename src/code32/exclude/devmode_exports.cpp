@@ -84,7 +84,7 @@ std::int32_t SelectedMode(std::int32_t mode) {
 
 // The extra refreshes the mode asks for; false, with the last error the failing step's,
 // when the preset list could not be brought up to date (it is left as it was).
-bool ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t selected) {
+[[nodiscard]] bool ApplyExtraBits(DriverContext* context, std::int32_t mode, std::int32_t selected) {
   if ((mode & kDevmodeBidiRefresh) && (selected == kDevmodeDefaults || selected == kDevmodeRebuilt)) {
     // A cache flag that could not be read fails the refresh with the read's error.
     const int cached = BidiCacheIniState(context);

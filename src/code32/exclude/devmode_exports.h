@@ -33,8 +33,8 @@ std::int32_t DoRestoreQualityData(DriverContext* handle);
 // The handle's settings merged again (from in, or from themselves without it) and the hidden
 // functions' values kept: true; false, with the merge's error, when the merge failed (a
 // locked value that could not be read): the settings must then not be answered or stored.
-bool ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in);
-bool RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in);
+[[nodiscard]] bool ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in);
+[[nodiscard]] bool RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in);
 void PrepareDevmodeForMode(DriverContext* context, std::int32_t mode);
 void TakeUserMacroPlanes(DriverContext* context);
 int IsHighResolutionRefused(DriverContext* context);

@@ -17,7 +17,7 @@
 
 namespace {
 
-bool IsLead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
+[[nodiscard]] bool IsLead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
 
 // The byte position just after the last backslash outside double-byte characters (0 when
 // none), and the position of the last dot after it (-1 when none).
@@ -40,7 +40,7 @@ void SplitName(const char* path, std::size_t* nameStart, long* dot) {
   }
 }
 
-bool IsKpo(const char* extension) {
+[[nodiscard]] bool IsKpo(const char* extension) {
   return std::strlen(extension) == 3 && (extension[0] | 0x20) == 'k' && (extension[1] | 0x20) == 'p' &&
          (extension[2] | 0x20) == 'o';
 }

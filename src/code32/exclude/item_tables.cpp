@@ -19,7 +19,7 @@ namespace {
 
 // The handlers of a row by id, by family: the single-value items, the function items, the
 // paper items, the job items, the stamp items and the list items.
-constexpr bool IsSingleItem(DWORD id) {
+[[nodiscard]] constexpr bool IsSingleItem(DWORD id) {
   switch (id) {
     case STI_PAPER_SOURCE: case STI_MEDIA_TYPE: case STI_OUTPUT_TRAY: case STI_COLOR: case STI_ORIENTATION:
     case STI_COPIES: case STI_OUTPUT_DIRECTION: case STI_OUTPUT_ORDER: case STI_WHITE_PAPER: case STI_EMULATION:
@@ -37,7 +37,7 @@ constexpr bool IsSingleItem(DWORD id) {
       return false;
   }
 }
-constexpr bool IsFunctionItem(DWORD id) {
+[[nodiscard]] constexpr bool IsFunctionItem(DWORD id) {
   switch (id) {
     case STI_SCALING: case STI_COVER: case STI_MARK_PAGE: case STI_NUP: case STI_DUPLEX: case STI_STAMP:
     case STI_MARGIN_SHIFT: case STI_SORT: case STI_STAPLE: case STI_PUNCH: case STI_FOLD:
@@ -50,27 +50,27 @@ constexpr bool IsFunctionItem(DWORD id) {
   }
 }
 // The paper, print-size and rotation items.
-constexpr bool IsPaperItem(DWORD id) {
+[[nodiscard]] constexpr bool IsPaperItem(DWORD id) {
   return id == STI_PAPER_SIZE || id == STI_PRINT_SIZE || id == STI_PAPER_ROTATION;
 }
 // The print method, job text, authentication and service items.
-constexpr bool IsJobItem(DWORD id) {
+[[nodiscard]] constexpr bool IsJobItem(DWORD id) {
   return id == STI_PRINT_METHOD || id == STI_USER_ID || id == STI_SERVICE || id == STI_AUTHENTICATION_MODE ||
          id == STI_AUTHENTICATION || id == STI_NETWORK_KEY;
 }
 // The stamp, header and footer, copy protection and tray items.
-constexpr bool IsStampItem(DWORD id) {
+[[nodiscard]] constexpr bool IsStampItem(DWORD id) {
   return id == STI_STAMP_DEFINITION || id == STI_HEADER_FOOTER || id == STI_COPY_PROTECTION || id == STI_TRAYS;
 }
 // The settings file, preset and chapter page items.
-constexpr bool IsListItem(DWORD id) {
+[[nodiscard]] constexpr bool IsListItem(DWORD id) {
   return id == STI_SETTINGS_FILE || id == STI_PRESET || id == STI_CHAPTER_PAGES;
 }
 // Rows whose VERIFY always passes, and rows that can only be read.
-constexpr bool VerifiesAlways(DWORD id) {
+[[nodiscard]] constexpr bool VerifiesAlways(DWORD id) {
   return id == STI_STAMP || id == STI_RESOLUTION || id == STI_SPECIAL_MEDIA;
 }
-constexpr bool IsReadOnlyItem(DWORD id) {
+[[nodiscard]] constexpr bool IsReadOnlyItem(DWORD id) {
   return id == STI_AUTHENTICATION_MODE || id == STI_TRAYS || id == STI_REDUCE_FONT;
 }
 

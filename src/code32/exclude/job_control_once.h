@@ -18,4 +18,4 @@ void ReadJobControlItemsForApi(DriverContext* context, DWORD mask);
 // The items of the mask (one bit or several) from their fields to the library, stored
 // together: false, with the store's reason as the last error, when the library was reached
 // and did not store them (a printer without job control stores nothing and answers true).
-bool WriteJobControlItemForApi(DriverContext* context, DWORD mask);
+[[nodiscard]] bool WriteJobControlItemForApi(DriverContext* context, DWORD mask);

@@ -7,7 +7,7 @@
 
 struct DriverContext;
 
-BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+[[nodiscard]] BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 HINSTANCE GetConstrixModule();
 
 // A context of the given caller kind (0x100000 command base, 0x200000 item API) on a printer

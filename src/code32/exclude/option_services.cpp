@@ -58,7 +58,7 @@ ImageRef PickOneWithItems(DriverContext* context, WORD field, int* count) {
   return option;
 }
 
-bool ItemUsable(ImageRef option, WORD valueId, DriverContext* context) {
+[[nodiscard]] bool ItemUsable(ImageRef option, WORD valueId, DriverContext* context) {
   return IsItemDisabled(option, valueId, context) == 0 && IsItemHidden(option, valueId, context) == 0;
 }
 

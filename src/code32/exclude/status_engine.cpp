@@ -79,17 +79,17 @@ std::int32_t LastErrorOf(DriverContext* handle) {
 }
 
 // Items refused while the option of their main field is not offered.
-bool NeedsOfferedOption(DWORD id) {
+[[nodiscard]] bool NeedsOfferedOption(DWORD id) {
   return IsAnyOf(id, {STI_COLOR, STI_CMYK_PLANES, STI_COLOR_MODE, STI_SATURATION, STI_COLOR_BALANCE,
                       STI_COLOR_REVISION, STI_EMF_SPOOL, STI_FOLD, STI_FOLDING});
 }
 // The job-action items, refused on a restricted terminal server.
-bool IsJobActionItem(DWORD id) {
+[[nodiscard]] bool IsJobActionItem(DWORD id) {
   return (id >= STI_ACTION_MERGE && id <= STI_ACTION_OVERLAY) ||
          (id >= STI_ACTION_PAUSE && id <= STI_ACTION_PRINT_AND_SAVE);
 }
 // The quality items, refused while a user print macro is in use.
-bool IsQualityItem(DWORD id) {
+[[nodiscard]] bool IsQualityItem(DWORD id) {
   return IsAnyOf(id, {STI_RESOLUTION, STI_CMYK_PLANES, STI_ADJUST_MODE, STI_COLOR_MODE, STI_BRIGHTNESS, STI_CONTRAST,
                       STI_SATURATION, STI_COLOR_BALANCE, STI_COLOR_REVISION, STI_IMAGE_PRINT, STI_ADJUST_OBJECT,
                       STI_COLOR_MATCHING, STI_ICM_TYPE, STI_ICM_INTENT, STI_PRINTER_SIDE, STI_COLOR_MATCHING_MODE});

@@ -47,7 +47,7 @@ int KindNeedsNewerApi(DWORD item, DWORD kind);
 std::int32_t RecordSizeOfKind(DWORD item, DWORD kind, std::int32_t fallback);
 
 // Whether id is one of ids (an item, a field).
-inline bool IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
+[[nodiscard]] inline bool IsAnyOf(DWORD id, std::initializer_list<DWORD> ids) {
   for (DWORD each : ids)
     if (each == id) return true;
   return false;

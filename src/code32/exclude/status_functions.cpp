@@ -31,7 +31,7 @@ constexpr DWORD kOnOff = 28;  // offset of the on/off value
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
@@ -51,7 +51,7 @@ DWORD ToTenths(DWORD dots) { return static_cast<DWORD>(DotsToUserUnits(1, static
 
 // A record of a kind that needs a newer API version than the caller's: the change is
 // refused with the engine's error, as every family refuses it.
-bool RefusedKind(DriverContext*, DWORD item, const void* record) { return KindNeedsNewerApi(item, KindOf(record)) != 0; }
+[[nodiscard]] bool RefusedKind(DriverContext*, DWORD item, const void* record) { return KindNeedsNewerApi(item, KindOf(record)) != 0; }
 
 // The common part of VERIFY: -1 without an on/off field; 1 when the record switches the
 // function off; -1 when the function is off; else 0 (the item's own comparisons follow).
@@ -86,7 +86,7 @@ std::int32_t SetScaling(DriverContext* context, const void* record) {
 }
 
 // Items 12 and 13: the type's option value found by its key must be usable.
-bool TypeValueUsable(DriverContext* context, WORD field, DWORD type) {
+[[nodiscard]] bool TypeValueUsable(DriverContext* context, WORD field, DWORD type) {
   const WORD valueId = FindOptionValueByKey(context, field, static_cast<WORD>(type));
   return valueId != 0 && IsFieldOptionUsable(context, field, valueId, 3);
 }
@@ -399,7 +399,7 @@ DWORD CoverModeOfType(DWORD item, DWORD type) {
     if (CoverTypeOfMode(item, mode) == type) return mode;
   return 0;
 }
-bool OutsideUsable(DriverContext* context) {
+[[nodiscard]] bool OutsideUsable(DriverContext* context) {
   return IsFieldOptionUsable(context, fid::kdmExtOutput2ReverseCoverOutside, 0, 3) != 0;
 }
 
@@ -438,7 +438,7 @@ std::int32_t SetCoverPage(DriverContext* context, DWORD item, const void* record
 }
 
 // Items 68 to 71 need the margin function's option present and not hidden.
-bool MarginOptionUsable(DriverContext* context) {
+[[nodiscard]] bool MarginOptionUsable(DriverContext* context) {
   return IsFieldOptionUsable(context, fid::kdmFuncSelectMargin, 0, 2) != 0;
 }
 

@@ -69,7 +69,7 @@ constexpr DWORD kSharedDataOffset = 480;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
@@ -81,7 +81,7 @@ void WriteFieldText(DriverContext* context, WORD field, const std::string& text)
 // (Held until the change has passed its other steps: change_stores.h.)
 bool StoreJobItems(DriverContext* context, DWORD mask) { return StoreJobItemsOfChange(context, mask); }
 // A text written to its field and stored with the job-control library; false as above.
-bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
+[[nodiscard]] bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
   WriteFieldText(context, field, text);
   return StoreJobItems(context, bit);
 }
@@ -89,9 +89,9 @@ bool WriteJobText(DriverContext* context, WORD field, const std::string& text, D
 // failed.
 bool StoreField(DriverContext* context, WORD field) { return StoreFieldOfChange(context, field); }
 
-bool Digits(const std::string& text) { return IsAllDigits(text.c_str()) != 0; }
-bool Alphanumeric(const std::string& text) { return IsAlphanumeric(text.c_str()) != 0; }
-bool QuoteFree(const std::string& text) { return ContainsChar(text.c_str(), '"') == 0; }
+[[nodiscard]] bool Digits(const std::string& text) { return IsAllDigits(text.c_str()) != 0; }
+[[nodiscard]] bool Alphanumeric(const std::string& text) { return IsAlphanumeric(text.c_str()) != 0; }
+[[nodiscard]] bool QuoteFree(const std::string& text) { return ContainsChar(text.c_str(), '"') == 0; }
 
 // The print-method family of the model: -1 or 0 count as 4.
 std::int32_t MethodFamily(DriverContext* context) {
@@ -105,7 +105,7 @@ struct MethodTexts {
   std::string userId, jobPassword4, storedPassword4, owner, document, merge, overlay, jobPasswordLong,
       storedPasswordLong, document8, document9, stored9, document10, stored10;
 };
-bool ReadMethodTexts(const void* record, DWORD flags, MethodTexts* t) {
+[[nodiscard]] bool ReadMethodTexts(const void* record, DWORD flags, MethodTexts* t) {
   struct Wanted {
     DWORD flag;
     Slot slot;
@@ -141,7 +141,7 @@ DWORD MaskFlags(DWORD kind, DWORD flags) {
 
 // The user ID of methods 1 and 2: given it must be non-empty and alphanumeric, otherwise the
 // current one (after the library's) must not be empty.
-bool UserIdForMethod1(DriverContext* context, DWORD flags, const MethodTexts& t) {
+[[nodiscard]] bool UserIdForMethod1(DriverContext* context, DWORD flags, const MethodTexts& t) {
   if (flags & kUserIdGiven) return !t.userId.empty() && Alphanumeric(t.userId);
   ReadJobControlItemsForApi(context, kJcUserId);
   return !FieldText(context, fid::kdmUserID).empty();
@@ -396,7 +396,7 @@ DWORD AuthenticationMode(DriverContext* context) {
 }
 
 // Single-byte characters that the check of the kind accepts: 1, 0 for a refused character.
-bool AcceptedCharacters(const std::string& text, int kind) {
+[[nodiscard]] bool AcceptedCharacters(const std::string& text, int kind) {
   for (const char c : text) {
     const auto byte = static_cast<BYTE>(c);
     if (byte >= 0x80 || !CheckInputCharacter(static_cast<WCHAR>(byte), kind)) return false;
@@ -422,7 +422,7 @@ std::int32_t SetAuthentication(DriverContext* context, const void* record) {
   return StoreJobItems(context, kJcAuthUser | kJcAuthPassword) ? 1 : -1;
 }
 
-bool MayChangeMachineSettings() { return IsWin9x() || IsUserAdmin(); }
+[[nodiscard]] bool MayChangeMachineSettings() { return IsWin9x() || IsUserAdmin(); }
 
 int WriteToPrinterData(DriverContext* context, WORD field) {
   SettingField* descriptor = FindFieldById(context, field);
@@ -476,7 +476,7 @@ constexpr DWORD kCommandUserCode = 246, kCommandStampCopy = 247, kCommandPjlValu
                 kCommandCacheWord = 254, kCommandTrackId = 256;
 constexpr char kCoreVersionText[] = "********CoreVersion=6.657********";
 
-bool UserCodeControlUsable(DriverContext* context) {
+[[nodiscard]] bool UserCodeControlUsable(DriverContext* context) {
   return IsControlOptionUsable(context, kInitPage, kInitJobControlButton, 2) != 0;
 }
 

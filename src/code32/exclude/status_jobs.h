@@ -26,7 +26,7 @@ void* CallerNamesBlock(DWORD slot, std::int32_t needed);
 // The text of a caller's fixed slot: true with the text when the slot holds its NUL, false
 // when the slot is full without one (a text too long for its slot). Nothing past the slot
 // is read.
-bool ReadSlotText(const void* record, DWORD offset, DWORD slotBytes, std::string* text);
+[[nodiscard]] bool ReadSlotText(const void* record, DWORD offset, DWORD slotBytes, std::string* text);
 // A text into a slot with its NUL when it fits (bytes before the NUL within slotBytes - 1),
 // else an empty slot; nothing past the slot is written.
 void PutSlotText(void* record, DWORD offset, DWORD slotBytes, const std::string& text);

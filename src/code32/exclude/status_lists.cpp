@@ -56,7 +56,7 @@ constexpr DWORD kMaxPage = kLastChapterPage;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
@@ -88,7 +88,7 @@ std::u16string UsableSettingsFile(const void* record, bool* lookFailed) {
 // A name and a comment of the file (or the per-printer INI) into the record, ANSI, the
 // comment's "\n" sequences as line breaks. False, with the record unchanged and the read's
 // error the last error, when the file could not be read.
-bool PutNameAndComment(void* record, const WCHAR* file, const WCHAR* section, const WCHAR* nameKey,
+[[nodiscard]] bool PutNameAndComment(void* record, const WCHAR* file, const WCHAR* section, const WCHAR* nameKey,
                        const WCHAR* commentKey) {
   WCHAR name[37] = {};
   WCHAR comment[513] = {};
@@ -338,7 +338,7 @@ std::int32_t GetChapters(DriverContext* context, void* record, DWORD callerKind)
 
 // Operation 5: entry `index` as the per-printer INI holds it; false, with the read's error the
 // last error, when the INI could not be read.
-bool ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
+[[nodiscard]] bool ReadStoredEntry(DriverContext* context, DWORD index, DWORD* out) {
   const WCHAR* file = GetUserIniPath(context);
   const WCHAR* section = GetPrinterDisplayName(context);
   auto key = [index](const char* name) {

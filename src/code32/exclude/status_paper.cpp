@@ -30,7 +30,7 @@ constexpr DWORD kCustomPrintSize = 448;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
@@ -42,7 +42,7 @@ DWORD KindOf(DWORD item, DWORD kind) {
   return kind == 0 || kind > newest ? newest : kind;
 }
 
-bool IsFreeSizeListPaper(DWORD paper) { return paper >= 384 && paper <= 393; }
+[[nodiscard]] bool IsFreeSizeListPaper(DWORD paper) { return paper >= 384 && paper <= 393; }
 
 DWORD ToDots(DriverContext* context, DWORD units) {
   return static_cast<DWORD>(FromUserUnits(context, 0, static_cast<int>(units > 0x7FFFFFFFu ? 0x7FFFFFFFu : units)));
@@ -261,7 +261,7 @@ std::int32_t GetPrintSize(DriverContext* context, void* record, DWORD callerKind
   return size;
 }
 
-bool LayoutUsable(DriverContext* context, WORD field, DWORD flags) {
+[[nodiscard]] bool LayoutUsable(DriverContext* context, WORD field, DWORD flags) {
   return IsFieldOptionUsable(context, field, 0, flags) != 0;
 }
 

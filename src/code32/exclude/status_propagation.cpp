@@ -51,7 +51,7 @@ DWORD RecordWord(const void* record, DWORD offset) {
 
 DWORD Now(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 DWORD Before(DriverContext* context, WORD field) { return ReadSnapshotRawById(context, field); }
-bool Moved(DriverContext* context, WORD field) { return Now(context, field) != Before(context, field); }
+[[nodiscard]] bool Moved(DriverContext* context, WORD field) { return Now(context, field) != Before(context, field); }
 
 // The feature's transacts with a work field set to 1 around them.
 void ApplyFeatureTransactsWith(DriverContext* context, WORD flagField, std::initializer_list<WORD> features) {
@@ -134,7 +134,7 @@ void ApplyItemTransacts(DriverContext* context, DWORD id, const void* record) {
 }
 
 // The tests that mark the item that was set.
-bool SelfMarked(DriverContext* context, DWORD id, const void* record) {
+[[nodiscard]] bool SelfMarked(DriverContext* context, DWORD id, const void* record) {
   const DWORD value = RecordWord(record, 4);
   struct Pair {
     DWORD now, asked;
@@ -164,12 +164,12 @@ bool SelfMarked(DriverContext* context, DWORD id, const void* record) {
   }
 }
 
-bool IsTextCode(DWORD code) { return code == 7 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15; }
+[[nodiscard]] bool IsTextCode(DWORD code) { return code == 7 || code == 10 || code == 11 || code == 13 || code == 14 || code == 15; }
 
 // Whether two texts of a field differ, each read within the field's size: ANSI and UTF-16
 // texts up to their terminator (what lies behind it is no part of the text), any other
 // kind as the whole block.
-bool TextsDiffer(const BYTE* a, const BYTE* b, DWORD code, DWORD size) {
+[[nodiscard]] bool TextsDiffer(const BYTE* a, const BYTE* b, DWORD code, DWORD size) {
   if (code == 10) {
     for (DWORD i = 0; i < size; ++i) {
       if (a[i] != b[i]) return true;
@@ -188,7 +188,7 @@ bool TextsDiffer(const BYTE* a, const BYTE* b, DWORD code, DWORD size) {
 }
 
 // Whether the item-state slot of the item's related field j recorded the option hidden.
-bool WasHidden(DriverContext* context, DWORD id, int j) {
+[[nodiscard]] bool WasHidden(DriverContext* context, DWORD id, int j) {
   BYTE* slot = ItemStateSlot(ApiStateOf(context), id - 1);
   if (!slot) return false;
   DWORD hidden = 0;
@@ -197,7 +197,7 @@ bool WasHidden(DriverContext* context, DWORD id, int j) {
 }
 
 // The general test of one field of an item: 1 when it marks the item.
-bool FieldMarks(DriverContext* context, const StatusItem* row, int j, WORD field) {
+[[nodiscard]] bool FieldMarks(DriverContext* context, const StatusItem* row, int j, WORD field) {
   SettingField* descriptor = FindFieldById(context, field);
   if (!descriptor) return false;
   bool changed = false;
@@ -231,7 +231,7 @@ bool FieldMarks(DriverContext* context, const StatusItem* row, int j, WORD field
 }
 
 // Whether any related field of another item marks it.
-bool ItemMarked(DriverContext* context, const StatusItem* row) {
+[[nodiscard]] bool ItemMarked(DriverContext* context, const StatusItem* row) {
   const DWORD id = row->id;
   const bool colour = IsAnyOf(id, {STI_COLOR_MODE, STI_BRIGHTNESS, STI_CONTRAST, STI_SATURATION, STI_COLOR_BALANCE,
                                    STI_COLOR_REVISION, STI_ICM_INTENT, STI_COLOR_MATCHING_MODE});

@@ -25,4 +25,4 @@ void ApplyFeatureTransacts(DriverContext* context, WORD feature);
 
 // Runs only while the context has its change-detection copy; changed may be null. False, with
 // the merge's error, when the settings' merge failed (the change must then fail).
-bool PropagateStatusChange(DriverContext* context, const StatusItem* row, const void* record, BYTE* changed);
+[[nodiscard]] bool PropagateStatusChange(DriverContext* context, const StatusItem* row, const void* record, BYTE* changed);

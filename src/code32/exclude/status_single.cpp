@@ -83,7 +83,7 @@ constexpr std::int32_t kPlainRecordSize = 32;
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
 
@@ -187,7 +187,7 @@ WORD ColourBase(DWORD item) {
 }
 
 // The capability and colour-matching state items 267 and 269 need.
-bool ColourItemAllowed(DriverContext* context, DWORD item) {
+[[nodiscard]] bool ColourItemAllowed(DriverContext* context, DWORD item) {
   if (item == 267) return IsCapabilityPresent(context, 278) && Raw(context, fid::kdmColorMatching);
   if (item == 269) return IsCapabilityPresent(context, 281) && !Raw(context, fid::kdmColorMatching);
   return true;

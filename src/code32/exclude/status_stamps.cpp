@@ -38,13 +38,13 @@ namespace {
 
 DWORD Raw(DriverContext* context, WORD field) { return ReadFieldRawById(context, field); }
 void Write(DriverContext* context, WORD field, DWORD value) { WriteFieldRawById(context, field, value); }
-bool Acceptable(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool Acceptable(DriverContext* context, WORD field, DWORD value) {
   return IsFieldValueAcceptable(field, value, context) == 1;
 }
-bool InSet(WORD field, DWORD value) { return IsValueAllowedForItem(field, value) == 1; }
+[[nodiscard]] bool InSet(WORD field, DWORD value) { return IsValueAllowedForItem(field, value) == 1; }
 DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
 void Put(void* record, DWORD offset, DWORD value) { PutRecordU32(record, offset, value); }
-bool ZeroOrOne(DWORD value) { return value <= 1; }
+[[nodiscard]] bool ZeroOrOne(DWORD value) { return value <= 1; }
 
 std::int32_t Refuse(DriverContext* context, std::int32_t error) { return SetApiError(context, error), -1; }
 
@@ -69,7 +69,7 @@ void WriteColour(DriverContext* context, WORD indexField, WORD red, DWORD index)
 struct Planes {
   bool one = false, two = false;
 };
-bool ReadPlanes(DriverContext* context, Planes* planes) {
+[[nodiscard]] bool ReadPlanes(DriverContext* context, Planes* planes) {
   const int one = CapabilityListHolds(context, 77, 1);
   const int two = CapabilityListHolds(context, 77, 2);
   if (one == -1 || two == -1) return false;
@@ -261,7 +261,7 @@ constexpr HeaderPart kHeaderParts[] = {
 };
 constexpr DWORD kHeaderFontSlot = 8, kHeaderFontBytes = 32, kHeaderTextSlot = 68, kHeaderTextBytes = 33;
 
-bool MarginOptionHidden(DriverContext* context) {
+[[nodiscard]] bool MarginOptionHidden(DriverContext* context) {
   const ImageRef option = FindFieldOption(fid::kdmFuncSelectMargin, context);
   return option && IsItemHidden(option, 0, context) != 0;
 }
@@ -354,7 +354,7 @@ constexpr DWORD kProtectionTextSlot = 24, kProtectionTextBytes = 65, kProtection
                 kProtectionFontBytes = 32;
 constexpr DWORD kRepeated = 64;
 
-bool InNumericRange(DriverContext* context, WORD field, DWORD value) {
+[[nodiscard]] bool InNumericRange(DriverContext* context, WORD field, DWORD value) {
   std::int32_t minimum = 0, maximum = 0;
   if (!GetNumericBounds(GetOptionForFeature(field, context), &minimum, &maximum)) return false;
   const auto v = static_cast<std::int32_t>(value);

@@ -22,7 +22,7 @@ constexpr ROP4 kSourceCopyMasked = 0xCCAA;
 constexpr LONG kNarrowLimit = 32767;
 
 // The prologue every transfer starts with: false when the call is already answered.
-bool Begin(SURFOBJ* target, RenderDevice** device, BOOL* answer) {
+[[nodiscard]] bool Begin(SURFOBJ* target, RenderDevice** device, BOOL* answer) {
   *device = DeviceOfSurface(target);
   if (!*device) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -57,7 +57,7 @@ class SpanWriter {
       : buffer_(buffer), target_(target), wide_(wide), entrySize_(wide ? kSpanEntryWide : kSpanEntryNarrow) {
     bytes_.reserve(kSpansPerRecord * entrySize_);
   }
-  bool Add(LONG y, LONG first, LONG last) {
+  [[nodiscard]] bool Add(LONG y, LONG first, LONG last) {
     if (held_ == kSpansPerRecord && !Write(written_ ? SPANS_CONTINUED : SPANS_FIRST)) return false;
     const LONG v[3] = {y, first, last};
     for (LONG value : v) {
@@ -72,10 +72,10 @@ class SpanWriter {
     ++held_;
     return true;
   }
-  bool Finish() { return held_ != 0 && Write(static_cast<BYTE>((written_ ? SPANS_CONTINUED : SPANS_FIRST) | SPANS_LAST)); }
+  [[nodiscard]] bool Finish() { return held_ != 0 && Write(static_cast<BYTE>((written_ ? SPANS_CONTINUED : SPANS_FIRST) | SPANS_LAST)); }
 
  private:
-  bool Write(BYTE flags) {
+  [[nodiscard]] bool Write(BYTE flags) {
     if (wide_) flags |= SPANS_WIDE;
     if (!EmitSpans(buffer_, held_ * entrySize_, flags, target_, bytes_.data())) return false;
     written_ = true;
@@ -94,7 +94,7 @@ class SpanWriter {
 
 // The fill path of DrvBitBlt: the brush, colour, background mode and raster operation of
 // the call, then its rectangle.
-BOOL FillBlt(RenderDevice* device, SURFOBJ* target, CLIPOBJ* clip, RECTL* targetRect, BRUSHOBJ* brush,
+[[nodiscard]] BOOL FillBlt(RenderDevice* device, SURFOBJ* target, CLIPOBJ* clip, RECTL* targetRect, BRUSHOBJ* brush,
              POINTL* brushOrigin, ROP4 rop4) {
   const BYTE code = static_cast<BYTE>(rop4 & 0xFF);
   RealizedBrush* realized = nullptr;
@@ -130,7 +130,7 @@ BOOL FillBlt(RenderDevice* device, SURFOBJ* target, CLIPOBJ* clip, RECTL* target
 
 // The image path of DrvBitBlt: the colours of the brush (or white), the background mode
 // and raster operation of the call, then the source as an image.
-BOOL ImageBltPath(RenderDevice* device, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+[[nodiscard]] BOOL ImageBltPath(RenderDevice* device, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                   XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
                   POINTL* brushOrigin, ROP4 rop4) {
   const BYTE code = static_cast<BYTE>(rop4 & 0xFF);

@@ -35,9 +35,9 @@ struct Source {
   LONG height = 0;
   ULONG format = 0;
   bool bottomUp = false;
-  bool Is8x8() const { return width == 8 && height == 8; }
+  [[nodiscard]] bool Is8x8() const { return width == 8 && height == 8; }
   // Whether `rows` rows of `rowBytes` bytes at `step` apart lie inside the memory.
-  bool Holds(LONG rows, std::size_t rowBytes, std::size_t rowStep) const {
+  [[nodiscard]] bool Holds(LONG rows, std::size_t rowBytes, std::size_t rowStep) const {
     if (!bits || rows <= 0) return false;
     const std::size_t last = static_cast<std::size_t>(rows - 1) * rowStep;
     return last <= size && rowBytes <= size - last;
@@ -50,7 +50,7 @@ std::size_t RowBytes(ULONG format, LONG width) {
   return (static_cast<std::size_t>(width) * kBits[format] + 7) / 8;
 }
 
-bool ReadSource(SURFOBJ* surface, Source* out) {
+[[nodiscard]] bool ReadSource(SURFOBJ* surface, Source* out) {
   if (!surface || surface->sizlBitmap.cx <= 0 || surface->sizlBitmap.cy <= 0) return false;
   out->bits = static_cast<const BYTE*>(surface->pvBits);
   out->size = surface->cjBits;
@@ -121,7 +121,7 @@ void Repeat8x8(const DWORD grid[8][8], BYTE* out) {
 
 // The one-bit form; false when it does not apply or the memory cannot hold the pattern.
 // Fills the colours and the 128 pattern bytes (already in visual order).
-bool OneBitForm(const Source& src, XLATEOBJ* xlate, DWORD* first, DWORD* second, BYTE* out) {
+[[nodiscard]] bool OneBitForm(const Source& src, XLATEOBJ* xlate, DWORD* first, DWORD* second, BYTE* out) {
   if (src.format == BMF_1BPP) {
     if (src.Is8x8()) {
       if (!src.Holds(8, 1, kOneBitSourceStep)) return false;
@@ -243,7 +243,7 @@ void TrueColorForm(RenderDevice* device, SURFOBJ* surface, const Source& src, XL
 }
 
 // Allocates the realized brush for the brush object, fills it and attaches it.
-BOOL Attach(BRUSHOBJ* brush, WORD kind, DWORD first, DWORD second, const BYTE* pattern) {
+[[nodiscard]] BOOL Attach(BRUSHOBJ* brush, WORD kind, DWORD first, DWORD second, const BYTE* pattern) {
   const bool oneBit = kind == BRUSH_PATTERN_1BPP;
   const DWORD length = oneBit ? kPattern1bppBytes : kPattern24bppBytes;
   auto* realized = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(brush, sizeof(RealizedBrush) + length));

@@ -12,7 +12,7 @@ namespace {
 
 constexpr DWORD kPathModeClip = 5;
 
-bool SameRect(const RECTL& a, const RECTL& b) {
+[[nodiscard]] bool SameRect(const RECTL& a, const RECTL& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 

@@ -32,7 +32,7 @@ struct ClipCache {
 inline BYTE* const kClipFailed = reinterpret_cast<BYTE*>(~static_cast<std::uintptr_t>(0));
 
 // Allocates the cache from the device's allocation list, empty; FALSE when memory runs out.
-BOOL CreateClipCache(RenderDevice* device);
+[[nodiscard]] BOOL CreateClipCache(RenderDevice* device);
 void FreeClipCache(RenderDevice* device);
 // Clears the valid flag.
 void InvalidateClipCache(RenderDevice* device);
@@ -42,6 +42,6 @@ void InvalidateClipCache(RenderDevice* device);
 // than draw unclipped); null when no clip record was needed; else the clip record.
 BYTE* SetClip(RenderDevice* device, CLIPOBJ* clip);
 // Removes any clip (a clip reset when one is active). FALSE when that fails.
-BOOL RemoveClip(RenderDevice* device);
+[[nodiscard]] BOOL RemoveClip(RenderDevice* device);
 
 }  // namespace rendara

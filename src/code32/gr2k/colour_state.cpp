@@ -11,7 +11,7 @@ constexpr ULONG kMixLeaveBackground = 11;  // R2_NOP as the background mix
 
 DWORD SwapLowAndThird(DWORD c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
 
-bool SameAsCache(const ColorState& cache, const ColorDesc& desc) {
+[[nodiscard]] bool SameAsCache(const ColorState& cache, const ColorDesc& desc) {
   if (cache.drawingKind != desc.drawingKind || cache.backgroundMode != desc.backgroundMode ||
       cache.thirdPresent != desc.thirdPresent || cache.backgroundColor != desc.backgroundColor ||
       cache.foregroundColor != desc.foregroundColor)

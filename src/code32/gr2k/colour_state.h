@@ -56,6 +56,6 @@ void SwapColorBytes(ColorDesc* desc);
 // Writes a colour record unless the cached colour already says the same (a change of the
 // host-matched flag alone writes nothing); caches what it wrote. FALSE only when the
 // record could not be written, which leaves the cache as it was.
-BOOL SendColor(RenderDevice* device, const ColorDesc* desc);
+[[nodiscard]] BOOL SendColor(RenderDevice* device, const ColorDesc* desc);
 
 }  // namespace rendara

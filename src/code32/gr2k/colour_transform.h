@@ -17,6 +17,6 @@ struct RenderDevice;
 HANDLE CreateDeviceColorTransform(RenderDevice* device, LOGCOLORSPACEW* colorSpace, PVOID destProfile,
                                   ULONG destSize);
 // Deletes the kept transform and closes the kept profile, whichever is present. TRUE.
-BOOL DeleteDeviceColorTransform(RenderDevice* device);
+[[nodiscard]] BOOL DeleteDeviceColorTransform(RenderDevice* device);
 
 }  // namespace rendara

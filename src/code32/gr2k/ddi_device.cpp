@@ -268,7 +268,7 @@ namespace {
 
 // The finished band goes out through the image-copy road: the band bitmap from its first
 // pixel into its rectangle on the page, cut at the page's last line.
-BOOL CopyBandOut(RenderDevice* device, SURFOBJ* band, LONG x, LONG y, LONG width, LONG height) {
+[[nodiscard]] BOOL CopyBandOut(RenderDevice* device, SURFOBJ* band, LONG x, LONG y, LONG width, LONG height) {
   if (device->surfaceHeight > y && device->surfaceHeight - y < height) height = device->surfaceHeight - y;
   if (width <= 0 || height <= 0) return TRUE;
   POINTL from{0, 0};

@@ -93,7 +93,7 @@ void ReadJobName(RenderDevice* device, LPWSTR documentName) {
   if (jobInfo) DeviceFree(device->heap, jobInfo);
 }
 
-BOOL WriteJobNameBlock(RenderDevice* device) {
+[[nodiscard]] BOOL WriteJobNameBlock(RenderDevice* device) {
   RecordBuffer* records = &device->records;
   auto* name = static_cast<BYTE*>(DeviceAlloc(device->heap, kJobNameMax));
   if (!name) return FALSE;
@@ -130,7 +130,7 @@ BOOL WriteNotificationBlock(RenderDevice* device) {
 
 namespace {
 
-BOOL WriteSettingsRecordBlock(RenderDevice* device) {
+[[nodiscard]] BOOL WriteSettingsRecordBlock(RenderDevice* device) {
   DriverContext* context = device->context;
   const BYTE* devmode = GetContextDevmode(context);
   if (!devmode) return FALSE;

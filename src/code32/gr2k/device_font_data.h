@@ -26,7 +26,7 @@ DeviceFontImage DeviceFontResource(int id);
 
 // Registers the compiled-in resources (device fonts and glyph sets) of a module, so that
 // EngFindResource finds them; and forgets them again.
-bool RegisterFontResources(HMODULE module);
+[[nodiscard]] bool RegisterFontResources(HMODULE module);
 void UnregisterFontResources(HMODULE module);
 
 }  // namespace rendara

@@ -27,7 +27,7 @@ DWORD U32(const BYTE* p) {
 
 // The font resource holds together: its size, the metrics offset, the metrics' own size
 // and name offsets, and a NUL-ended glyph-set name inside it.
-bool FontResourceHolds(const BYTE* data, ULONG size) {
+[[nodiscard]] bool FontResourceHolds(const BYTE* data, ULONG size) {
   if (!data || size < kFontMetricsOffset + sizeof(IFIMETRICS) || U32(data) != size) return false;
   if (U32(data + 4) != kFontMetricsOffset) return false;
   const auto* ifi = reinterpret_cast<const IFIMETRICS*>(data + kFontMetricsOffset);

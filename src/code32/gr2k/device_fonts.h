@@ -58,6 +58,6 @@ LONG GlyphWidth(const IFIMETRICS* font, HGLYPH glyph);
 HGLYPH GlyphOfCharacter(const FD_GLYPHSET* set, WCHAR character);
 // Whether a name is the family (and face) name of one of the four device fonts. The
 // names are compared as UTF-16, so that no code-page conversion can make two names equal.
-bool IsDeviceFontName(const WCHAR* name);
+[[nodiscard]] bool IsDeviceFontName(const WCHAR* name);
 
 }  // namespace rendara

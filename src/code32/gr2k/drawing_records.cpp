@@ -38,7 +38,7 @@ void PutRect(BYTE* p, const RECTL& r) {
   PutU32(p + 12, static_cast<DWORD>(r.bottom));
 }
 
-bool FitsI16(std::int32_t v) {
+[[nodiscard]] bool FitsI16(std::int32_t v) {
   return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
 }
 

@@ -69,7 +69,7 @@ const WordEscape* FindWordEscape(ULONG code) {
   return nullptr;
 }
 
-bool Given(const void* p, ULONG size) { return p && size > 0; }
+[[nodiscard]] bool Given(const void* p, ULONG size) { return p && size > 0; }
 
 // field := the input text, read within inputSize and up to its NUL, at most the field's size
 // less one byte, made safe for a PJL line; no input clears the field.
@@ -97,7 +97,7 @@ long ParseDecimal(ULONG inputSize, const void* input) {
 WCHAR LowerAscii(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c - u'A' + u'a') : c; }
 
 // path lies inside dir: dir's characters (case-insensitive), then a backslash and more.
-bool Inside(const WCHAR* path, const WCHAR* dir, DWORD dirLength) {
+[[nodiscard]] bool Inside(const WCHAR* path, const WCHAR* dir, DWORD dirLength) {
   if (dirLength == 0) return false;
   while (dirLength > 0 && dir[dirLength - 1] == u'\\') --dirLength;
   if (dirLength == 0) return false;
@@ -109,7 +109,7 @@ bool Inside(const WCHAR* path, const WCHAR* dir, DWORD dirLength) {
 // A per-printer settings INI path an application may set: inside the settings root, the
 // settings directory or the user data directory, with no "." or ".." part, no forward
 // slash, no stream or device colon after the drive.
-bool IsAcceptableIniPath(RenderDevice* device, const WCHAR* path) {
+[[nodiscard]] bool IsAcceptableIniPath(RenderDevice* device, const WCHAR* path) {
   for (const WCHAR* p = path; *p; ++p) {
     if (*p == u'/' || (*p == u':' && p != path + 1) || *p < 0x20) return false;
     const bool partStart = p == path || p[-1] == u'\\';

@@ -53,13 +53,13 @@ EscapeStringRecord* EscapeStringTable();
 // Copies the text of each input record (526 bytes each, text at byte 4) into the row at the
 // same position, at most 260 characters and a NUL; keys and string ids are not compared.
 // FALSE, and nothing copied, when inputSize holds fewer records than the table has rows.
-BOOL CopyEscapeStrings(EscapeStringRecord* table, const void* input, ULONG inputSize);
+[[nodiscard]] BOOL CopyEscapeStrings(EscapeStringRecord* table, const void* input, ULONG inputSize);
 
 // The build tag of the rendering core (8-bit, NUL-terminated).
 const char* GetRenderVersionText();
 
 // Whether the device serves the escape (PASSTHROUGH only in raw mode).
-bool IsEscapeSupported(const RenderDevice* device, ULONG code);
+[[nodiscard]] bool IsEscapeSupported(const RenderDevice* device, ULONG code);
 // The escape on a valid device; see the table in escapes.cpp.
 ULONG DeviceEscape(RenderDevice* device, ULONG code, ULONG inputSize, const void* input, ULONG outputSize,
                    void* output);

@@ -30,15 +30,15 @@ struct GlyphCache {
 // (font identity + generation + character) & 0x3FF.
 DWORD GlyphBucket(DWORD fontIdentity, WORD generation, WCHAR character);
 // TRUE when the bucket holds an entry with all four keys; a bucket of 1024 or more: FALSE.
-BOOL FindGlyph(RenderDevice* device, DWORD bucket, DWORD fontIdentity, WORD generation, WCHAR character,
+[[nodiscard]] BOOL FindGlyph(RenderDevice* device, DWORD bucket, DWORD fontIdentity, WORD generation, WCHAR character,
                BYTE glyphIndexFlag);
 // Appends an entry at the end of the bucket's chain (from the device's allocation list).
 // FALSE for a bucket of 1024 or more or when memory runs out.
-BOOL AddGlyph(RenderDevice* device, DWORD bucket, DWORD fontIdentity, WORD generation, WCHAR character,
+[[nodiscard]] BOOL AddGlyph(RenderDevice* device, DWORD bucket, DWORD fontIdentity, WORD generation, WCHAR character,
               BYTE glyphIndexFlag);
 // Frees every entry, empties every bucket and moves the generation on. TRUE (FALSE only
 // for a missing device).
-BOOL ClearGlyphCache(RenderDevice* device);
+[[nodiscard]] BOOL ClearGlyphCache(RenderDevice* device);
 // Number of entries held (for checks and benchmarks).
 DWORD GlyphCacheSize(const RenderDevice* device);
 

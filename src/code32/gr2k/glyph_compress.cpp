@@ -9,20 +9,20 @@ namespace {
 class CodeWriter {
  public:
   CodeWriter(BYTE* out, DWORD capacity) : out_(out), capacity_(capacity) {}
-  bool Put(BYTE b) {
+  [[nodiscard]] bool Put(BYTE b) {
     if (length_ >= capacity_) return false;
     out_[length_++] = b;
     return true;
   }
   // The extension bytes of a field value v that did not fit its bits.
-  bool Extend(DWORD v) {
+  [[nodiscard]] bool Extend(DWORD v) {
     while (v >= 255) {
       if (!Put(255)) return false;
       v -= 255;
     }
     return Put(static_cast<BYTE>(v));
   }
-  bool Code(bool run, DWORD zeros, DWORD count, const BYTE* data, DWORD dataLength) {
+  [[nodiscard]] bool Code(bool run, DWORD zeros, DWORD count, const BYTE* data, DWORD dataLength) {
     const BYTE c = static_cast<BYTE>((run ? 0x80 : 0) | ((zeros < 15 ? zeros : 15) << 3) | (count < 7 ? count : 7));
     if (!Put(c)) return false;
     if (zeros >= 15 && !Extend(zeros - 15)) return false;

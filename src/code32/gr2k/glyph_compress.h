@@ -18,6 +18,6 @@ DWORD CompressGlyph(const BYTE* bitmap, DWORD byteCount, BYTE* out, DWORD capaci
 
 // Expands codes back into exactly byteCount bytes (the rest zero). FALSE when the codes
 // are cut short or would write past byteCount.
-BOOL ExpandGlyph(const BYTE* codes, DWORD codeLength, BYTE* out, DWORD byteCount);
+[[nodiscard]] BOOL ExpandGlyph(const BYTE* codes, DWORD codeLength, BYTE* out, DWORD byteCount);
 
 }  // namespace rendara

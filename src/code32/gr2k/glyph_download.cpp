@@ -34,9 +34,9 @@ std::uint64_t RawBytes(const GLYPHBITS* bits) {
   return (static_cast<std::uint64_t>(bits->sizlBitmap.cx) + 7) / 8 * static_cast<std::uint64_t>(bits->sizlBitmap.cy);
 }
 
-bool IsEudcName(const char* name) { return std::strcmp(name, "EUDC") == 0 || std::strcmp(name, "@EUDC") == 0; }
+[[nodiscard]] bool IsEudcName(const char* name) { return std::strcmp(name, "EUDC") == 0 || std::strcmp(name, "@EUDC") == 0; }
 
-bool FitsInt16(std::int64_t v) { return v >= -32768 && v <= 32767; }
+[[nodiscard]] bool FitsInt16(std::int64_t v) { return v >= -32768 && v <= 32767; }
 
 }  // namespace
 

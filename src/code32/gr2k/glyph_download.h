@@ -20,16 +20,16 @@ struct PreparedGlyph {
   BYTE encoding;      // GLYPH_PLAIN or GLYPH_RUN_LENGTH
 };
 // FALSE when the buffer cannot be had (or the bitmap is too large to be sent).
-BOOL PrepareGlyph(RenderDevice* device, const GLYPHBITS* bits, PreparedGlyph* out);
+[[nodiscard]] BOOL PrepareGlyph(RenderDevice* device, const GLYPHBITS* bits, PreparedGlyph* out);
 void FreePreparedGlyph(RenderDevice* device, PreparedGlyph* glyph);
 
 // The choice of way: uncached images for EUDC fonts and mirrored text, images for rotated
 // or vertical text, otherwise definitions and positions.
-BOOL DownloadText(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent,
+[[nodiscard]] BOOL DownloadText(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent,
                   const FontDescription& description);
-BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent, WORD escapement,
+[[nodiscard]] BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent, WORD escapement,
                       bool caching);
-BOOL WriteGlyphDefinitions(RenderDevice* device, FONTOBJ* font, STROBJ* string);
-BOOL WriteGlyphPositions(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent, WORD escapement);
+[[nodiscard]] BOOL WriteGlyphDefinitions(RenderDevice* device, FONTOBJ* font, STROBJ* string);
+[[nodiscard]] BOOL WriteGlyphPositions(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent, WORD escapement);
 
 }  // namespace rendara

@@ -62,15 +62,15 @@ constexpr BYTE RopOfRasterCode(DWORD code) { return static_cast<BYTE>((code >> 1
 void InvalidateDrawingState(RenderDevice* device);
 
 // Writes the raster-operation record unless the cache holds the same operation.
-BOOL SendRop(RenderDevice* device, BYTE rop);
+[[nodiscard]] BOOL SendRop(RenderDevice* device, BYTE rop);
 // Writes the background-mode record unless the cache holds the same mode.
-BOOL SendPaintMode(RenderDevice* device, BYTE mode);
+[[nodiscard]] BOOL SendPaintMode(RenderDevice* device, BYTE mode);
 // Writes a brush record: a pattern brush every time, a solid brush only when the cached
 // kind is not valid or not solid. FALSE without a brush or when the record could not be
 // written.
-BOOL SendBrush(RenderDevice* device, const RealizedBrush* brush);
+[[nodiscard]] BOOL SendBrush(RenderDevice* device, const RealizedBrush* brush);
 // Sets the raster operation of a constant raster code (the band start's SRCCOPY).
-BOOL SelectRop(RenderDevice* device, DWORD rasterCode);
+[[nodiscard]] BOOL SelectRop(RenderDevice* device, DWORD rasterCode);
 
 // The realized brush of a call: none without a brush; for a pattern brush (solid colour
 // 0xFFFFFFFF) the engine's realized brush, which the engine realizes through the driver

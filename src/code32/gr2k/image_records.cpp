@@ -60,7 +60,7 @@ struct ImagePlan {
   bool grey;
 };
 
-bool PlanImage(DWORD pixelsPerRow, DWORD rows, DWORD flags, const BYTE* palette, bool grey, ImagePlan* plan) {
+[[nodiscard]] bool PlanImage(DWORD pixelsPerRow, DWORD rows, DWORD flags, const BYTE* palette, bool grey, ImagePlan* plan) {
   plan->paletteLength = (palette && !(flags & IMAGE_NO_PALETTE)) ? PaletteLengthOf(flags) : 0;
   if (plan->paletteLength == 0) flags |= IMAGE_NO_PALETTE;
   plan->sourceRow = ImageRowLength(flags, pixelsPerRow);
@@ -121,14 +121,14 @@ void PutRow(BYTE* out, const ImagePlan& plan, DWORD lead, DWORD pixelsPerRow, co
 }
 
 // The device asks for the whole record in one piece.
-bool SinglePiece(const RenderDevice* device) {
+[[nodiscard]] bool SinglePiece(const RenderDevice* device) {
   return device->printMethod == 5 || device->printMethod == 7 || device->apiUseFlag != 0 ||
          device->settingsRecordWanted != 0;
 }
 
 // 24-bit images (no flag but the absent palette) become grey on a device that prints
 // without colour.
-bool GreyWanted(const RenderDevice* device, DWORD flags) {
+[[nodiscard]] bool GreyWanted(const RenderDevice* device, DWORD flags) {
   return (flags & ~IMAGE_NO_PALETTE) == IMAGE_24BPP && (device->machineColorType == 0 || device->color == 1);
 }
 

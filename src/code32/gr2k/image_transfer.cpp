@@ -41,13 +41,13 @@ ULONG PaletteEntries(ULONG format) {
 
 ULONG Translate(XLATEOBJ* xlate, ULONG index) { return xlate ? XLATEOBJ_iXlate(xlate, index) : index; }
 
-bool MaskCode(ROP4 rop4, SURFOBJ* mask) { return mask && (rop4 == kMaskKeepsSource || rop4 == kMaskTransparent); }
+[[nodiscard]] bool MaskCode(ROP4 rop4, SURFOBJ* mask) { return mask && (rop4 == kMaskKeepsSource || rop4 == kMaskTransparent); }
 
-bool SizeOf(const SURFOBJ* s, LONG w, LONG h) { return s->sizlBitmap.cx == w && s->sizlBitmap.cy == h; }
+[[nodiscard]] bool SizeOf(const SURFOBJ* s, LONG w, LONG h) { return s->sizlBitmap.cx == w && s->sizlBitmap.cy == h; }
 
 // The signed width and height of a rectangle; false when either, or its size, does not fit
 // a LONG (no such image can be sent).
-bool Extent(const RECTL& r, LONG* width, LONG* height) {
+[[nodiscard]] bool Extent(const RECTL& r, LONG* width, LONG* height) {
   const long long w = static_cast<long long>(r.right) - r.left;
   const long long h = static_cast<long long>(r.bottom) - r.top;
   constexpr long long kMost = 0x7FFFFFFF;
@@ -82,7 +82,7 @@ const BYTE* PaletteAndHost(ULONG format, XLATEOBJ* xlate, bool converted, BYTE* 
 
 // The mask step of a masked transfer at 1:1: the mask as a 1-bit image without a palette
 // at the destination, ORed as 0xEE, then raster operation 0x88 for the colour image.
-BOOL WriteMask(RenderDevice* device, SURFOBJ* mask, POINTL* maskPoint, ROP4 rop4, LONG x, LONG y, LONG width,
+[[nodiscard]] BOOL WriteMask(RenderDevice* device, SURFOBJ* mask, POINTL* maskPoint, ROP4 rop4, LONG x, LONG y, LONG width,
                LONG height, LONG destWidth, LONG destHeight) {
   WorkSurface work;
   if (!CreateWorkSurface(device, width, height, BMF_1BPP, &work)) return FALSE;

@@ -58,13 +58,13 @@ constexpr DWORD kMaxTextChars = 128;
 constexpr DWORD kPasswordBytes = 512;
 constexpr DWORD kResultBytes = 257;
 
-bool LengthAnswered(DWORD result, DWORD length) {
+[[nodiscard]] bool LengthAnswered(DWORD result, DWORD length) {
   return (result == JC_OK || result == JC_MORE_DATA) && length > 0 && length <= kMaxItemBytes;
 }
 
 // Reads bufferSize bytes of the item (or, when the library needs more, a temporary buffer
 // of its length of which bufferSize bytes are kept), terminated. useUser: slot 10.
-bool ReadItemInto(const JobControlInterface* main, DWORD connection, DWORD item, const WCHAR* user, bool useUser,
+[[nodiscard]] bool ReadItemInto(const JobControlInterface* main, DWORD connection, DWORD item, const WCHAR* user, bool useUser,
                   DWORD length, WCHAR* buffer, DWORD bufferSize) {
   const DWORD size = length > bufferSize ? length : bufferSize;
   auto* temp = new (std::nothrow) BYTE[size + sizeof(WCHAR)]();
@@ -83,7 +83,7 @@ bool ReadItemInto(const JobControlInterface* main, DWORD connection, DWORD item,
 
 // ReadJobItem: the item's text, asked with the job's user from version 0x103, as 8-bit
 // text of at most bufferSize / 2 bytes. False when the library has no such item.
-bool ReadJobItem(const JobControlInterface* main, DWORD connection, WORD version, DWORD item, DWORD bufferSize,
+[[nodiscard]] bool ReadJobItem(const JobControlInterface* main, DWORD connection, WORD version, DWORD item, DWORD bufferSize,
                  const WCHAR* user, bool forcePlain, WCHAR* wide, char* text, bool* cut) {
   const bool useUser = version >= JC_VERSION_103 && !forcePlain;
   DWORD length = 0;
@@ -98,7 +98,7 @@ bool ReadJobItem(const JobControlInterface* main, DWORD connection, WORD version
 }
 
 // The text has no character the input check refuses (kind 1 or 2) and at most 128.
-bool AcceptableAuthText(const WCHAR* text, int kind) {
+[[nodiscard]] bool AcceptableAuthText(const WCHAR* text, int kind) {
   const std::size_t n = WideLength(text);
   if (n > kMaxTextChars) return false;
   for (std::size_t i = 0; i < n; ++i)
@@ -146,7 +146,7 @@ DWORD ConvertOnce(const JobControlConversion* conversion, DWORD mode, const BYTE
 }
 
 // The job's user (JOB_INFO_1 pUserName unless "UNKNOWN"), else the logged-on user.
-bool JobUserName(HANDLE printer, DWORD jobId, WCHAR* user, DWORD chars) {
+[[nodiscard]] bool JobUserName(HANDLE printer, DWORD jobId, WCHAR* user, DWORD chars) {
   user[0] = 0;
   DWORD needed = 0;
   GetJobW(printer, jobId, 1, nullptr, 0, &needed);

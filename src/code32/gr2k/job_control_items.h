@@ -19,7 +19,7 @@ int RunJobControlAtStartDoc(DriverContext* context, HANDLE printer, DWORD jobId)
 // Reads the masked items into their settings. FALSE when the printer information cannot be
 // read or the library cannot be bound (job control absent); TRUE otherwise (also when
 // nothing could be read).
-BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DWORD mask);
+[[nodiscard]] BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DWORD mask);
 // The tables below are those the job-control binder handed out, whole for their versions.
 // The authentication password (item 10) converted for the printer into text (257 bytes);
 // empty when anything fails. 0, or the failing call's result.

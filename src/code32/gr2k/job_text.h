@@ -19,7 +19,7 @@ namespace rendara {
 
 // A trail byte that the system code page allows after a lead byte (on a code page without
 // double-byte characters: none).
-bool IsPrinterSafeTrailByte(BYTE b);
+[[nodiscard]] bool IsPrinterSafeTrailByte(BYTE b);
 
 // The character at text (at most n bytes, n > 0, text[0] not NUL) in its printer-safe form:
 // out receives 1 or 2 bytes, *outLength their count; answers how many bytes of the source it
@@ -37,6 +37,6 @@ std::size_t CopyPrinterSafe(char* out, std::size_t outSize, const char* text, st
 // Stores 8-bit text into a text field: read up to its NUL or n bytes, at most the field's
 // size less one byte without splitting a double-byte character, made printer-safe; null or
 // empty text clears the field. FALSE when the field does not exist or memory runs out.
-BOOL StoreJobText(DriverContext* context, WORD fieldId, const char* text, std::size_t n);
+[[nodiscard]] BOOL StoreJobText(DriverContext* context, WORD fieldId, const char* text, std::size_t n);
 
 }  // namespace rendara

@@ -26,7 +26,7 @@ WCHAR Lower(WCHAR c) {
   return one[0];
 }
 
-bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
+[[nodiscard]] bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
 
 // Appends ";" and the directory to PATH when PATH lacks it; value holds PATH (length n)
 // and has room for n + d + 2 characters.

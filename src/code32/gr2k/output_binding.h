@@ -14,14 +14,14 @@ namespace rendara {
 // PATH does not hold it yet. FALSE without a driver path, with one over 240 characters,
 // without a backslash in it, or (with the name) without an output DLL name or when the
 // path would not fit.
-BOOL LocateOutputDll(RenderDevice* device, HANDLE printer, WCHAR* path, BOOL withName);
+[[nodiscard]] BOOL LocateOutputDll(RenderDevice* device, HANDLE printer, WCHAR* path, BOOL withName);
 // Whether a PATH value lacks the directory. FALSE when either is missing, the directory is
 // empty, or it holds two backslashes in a row or ends in one (such a directory is never
 // added).
-BOOL IsDirectoryMissingFromPath(const WCHAR* pathValue, const WCHAR* directory);
+[[nodiscard]] BOOL IsDirectoryMissingFromPath(const WCHAR* pathValue, const WCHAR* directory);
 // The Windows directory, a backslash and the name; FALSE with an empty result when it does
 // not fit in size characters or an argument is missing.
-BOOL BuildWindowsPath(WCHAR* out, DWORD size, const WCHAR* name);
+[[nodiscard]] BOOL BuildWindowsPath(WCHAR* out, DWORD size, const WCHAR* name);
 
 // The filter path list: the install paths of the listed plug-ins in list order, the output
 // DLL path, a null pointer; count = filter paths + 2. Null when memory runs out.
@@ -30,15 +30,15 @@ void FreeFilterPathList(FilterPathList* list);
 
 // Binds the loaded filter DLL's interface: TRUE when IKOVAGetInterface exists and hands
 // out an interface.
-BOOL BindFilterInterface(RenderDevice* device);
+[[nodiscard]] BOOL BindFilterInterface(RenderDevice* device);
 // Locates and loads the output (first filter, else the output DLL) and binds the write
 // callback; FALSE when nothing usable could be bound.
-BOOL BindOutput(RenderDevice* device);
+[[nodiscard]] BOOL BindOutput(RenderDevice* device);
 // Starts the document on the output; FALSE when the filter's open fails or the output
 // library's start-document export answers no handle (the library is then let go).
-BOOL OutputStartDoc(RenderDevice* device, DWORD jobId);
+[[nodiscard]] BOOL OutputStartDoc(RenderDevice* device, DWORD jobId);
 void OutputStartPage(RenderDevice* device);
-BOOL OutputEndPage(RenderDevice* device);
+[[nodiscard]] BOOL OutputEndPage(RenderDevice* device);
 // Ends the document on the output, closes it and unloads the module.
 void OutputEndDoc(RenderDevice* device);
 

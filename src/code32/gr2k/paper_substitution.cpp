@@ -28,13 +28,13 @@ PaperSubstitutionSlot* Slot(DriverContext* context, int n) {
   return &context->work->paperSubstitution[n];
 }
 
-bool IsFitOutputPaper(DriverContext* context) {
+[[nodiscard]] bool IsFitOutputPaper(DriverContext* context) {
   const DWORD paper = ReadFieldRawById(context, fid::kdmOutPaperSize);
   return paper >= 1024 && paper <= 1028;
 }
 
 // Duplex is off, or in one of its plain forms.
-bool DuplexIsPlain(DriverContext* context) {
+[[nodiscard]] bool DuplexIsPlain(DriverContext* context) {
   if (!ReadFieldRawById(context, fid::kdmFuncSelectDuplex)) return true;
   const DWORD type = ReadFieldRawById(context, fid::kdmDuplexType);
   return type == 1 || type == 2 || type == 3;

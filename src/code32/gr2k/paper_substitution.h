@@ -25,8 +25,8 @@ void SaveSubstitutionB(DriverContext* context, int save);
 // An active slot writes its three saved values back; it stays active.
 void RestoreSubstitutionA(DriverContext* context);
 void RestoreSubstitutionB(DriverContext* context);
-BOOL IsSubstitutionAActive(DriverContext* context);
-BOOL IsSubstitutionBActive(DriverContext* context);
+[[nodiscard]] BOOL IsSubstitutionAActive(DriverContext* context);
+[[nodiscard]] BOOL IsSubstitutionBActive(DriverContext* context);
 void SetSubstitutionAActive(DriverContext* context, BOOL flag);
 void SetSubstitutionBActive(DriverContext* context, BOOL flag);
 

@@ -43,12 +43,12 @@ RenderDevice* Prologue(SURFOBJ* pso, BOOL* answer) {
   return device;
 }
 
-BOOL OutOfMemory() {
+[[nodiscard]] BOOL OutOfMemory() {
   SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return kCallError;
 }
 
-bool IsPatternBrush(const BRUSHOBJ* brush) { return brush && brush->iSolidColor == kPatternBrushColor; }
+[[nodiscard]] bool IsPatternBrush(const BRUSHOBJ* brush) { return brush && brush->iSolidColor == kPatternBrushColor; }
 
 BYTE FillMode(FLONG options) { return (options & FP_WINDINGMODE) ? PATH_FILL_WINDING : PATH_FILL_ALTERNATE; }
 
@@ -58,7 +58,7 @@ BYTE FillPaintMode(const RealizedBrush* brush, const ColorDesc& desc) {
 }
 
 // The two-call form of a stroke and fill: the fill, then the stroke.
-BOOL FillThenStroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+[[nodiscard]] BOOL FillThenStroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                     LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
   const BOOL filled = DrvFillPath(pso, ppo, pco, pboFill, pptlBrushOrg, mix, flOptions);
   const BOOL stroked = DrvStrokePath(pso, ppo, pco, pxo, pboStroke, pptlBrushOrg, plineattrs, mix);

@@ -43,13 +43,13 @@ struct PathEncoder {
     segments = straight = beziers = ends = 0;
     closed = false;
   }
-  bool Word(DWORD v) {
+  [[nodiscard]] bool Word(DWORD v) {
     if (limit - at < 4) return false;
     PutU32(at, v);
     at += 4;
     return true;
   }
-  bool Point(const POINTFIX& p) {
+  [[nodiscard]] bool Point(const POINTFIX& p) {
     return Word(static_cast<DWORD>(p.x) + dx) && Word(static_cast<DWORD>(p.y) + dy);
   }
   // Writes the open subpath's segment count into its header.
@@ -59,7 +59,7 @@ struct PathEncoder {
     subpath = nullptr;
   }
   // One batch of points; false when it cannot be encoded.
-  bool Batch(const PATHDATA& pd) {
+  [[nodiscard]] bool Batch(const PATHDATA& pd) {
     const POINTFIX* p = pd.pptfx;
     ULONG n = pd.count;
     if (n == 0) return true;

@@ -42,6 +42,6 @@ DWORD WriteOutline(RenderDevice* device, PATHOBJ* path, BYTE* buffer, LONG dx, L
 // More curves than this make a path too complex when the device asks for the limit.
 constexpr ULONG kMostPathCurves = 5000;
 // TRUE when the device's kdmHidden2Func11 is on and the path has more than 5000 curves.
-BOOL PathTooComplex(RenderDevice* device, const PATHOBJ* path);
+[[nodiscard]] BOOL PathTooComplex(RenderDevice* device, const PATHOBJ* path);
 
 }  // namespace rendara

@@ -82,7 +82,7 @@ DWORD BuildMask(const std::int64_t* lengths, std::size_t count, std::int64_t rep
 }
 
 // The style part of MakePen: fills the mask, unit and phase of a one-pixel pen.
-BOOL MakeStyle(RenderDevice* device, const LINEATTRS* la, bool geometric, LONG scale, Pen* pen) {
+[[nodiscard]] BOOL MakeStyle(RenderDevice* device, const LINEATTRS* la, bool geometric, LONG scale, Pen* pen) {
   const FLOAT_LONG* style = la->pstyle;
   ULONG count = la->cstyle;
   if (count <= 1) return TRUE;

@@ -51,12 +51,12 @@ LONG PenScale(XFORMOBJ* transform);
 // express the line: a geometric line under an unusable transform, a styled line wider
 // than one pixel, or a geometric style that does not fit the mask. `geometric` is set to
 // 1 for a geometric (wide) line, 0 for a cosmetic one.
-BOOL MakePen(RenderDevice* device, const LINEATTRS* attributes, DWORD color, XFORMOBJ* transform, Pen* pen,
+[[nodiscard]] BOOL MakePen(RenderDevice* device, const LINEATTRS* attributes, DWORD color, XFORMOBJ* transform, Pen* pen,
              BOOL* geometric);
 
 // Writes the pen records that differ from the device's pen state (all four when the state
 // is not valid: shape, phase, cap, join) and stores what it wrote. FALSE when a record
 // could not be written; the fields of records already written stay stored.
-BOOL SendPen(RenderDevice* device, const Pen* pen);
+[[nodiscard]] BOOL SendPen(RenderDevice* device, const Pen* pen);
 
 }  // namespace rendara

@@ -89,9 +89,9 @@ void DropToMark(RecordBuffer* buffer, const RecordMark& mark);
 struct DeviceHeap;
 DeviceHeap* OwnerHeap(const RenderDevice* owner);
 // The owner is in raw mode and on its first page: no 0xF5 block goes out.
-bool OwnerOnRawFirstPage(const RenderDevice* owner);
+[[nodiscard]] bool OwnerOnRawFirstPage(const RenderDevice* owner);
 void OwnerSetOutputFailed(RenderDevice* owner);
-bool OwnerOutputFailed(const RenderDevice* owner);
+[[nodiscard]] bool OwnerOutputFailed(const RenderDevice* owner);
 
 void ResetRecordBuffer(RecordBuffer* buffer);
 // The slow road of AllocRecord: a new chunk, after the flush the threshold asks for.
@@ -113,30 +113,30 @@ inline BYTE* AllocRecord(RecordBuffer* buffer, DWORD n) {
 void SetRecordEnd(RecordBuffer* buffer, BYTE* end);
 // Once a write of the device has failed, nothing more is written: every later call
 // answers FALSE without reaching the output.
-BOOL WriteOutput(RecordBuffer* buffer, const void* bytes, DWORD n);
+[[nodiscard]] BOOL WriteOutput(RecordBuffer* buffer, const void* bytes, DWORD n);
 // Writes the header of a block of length payload bytes.
-BOOL WriteBlockHeader(RecordBuffer* buffer, DWORD type, DWORD length);
-BOOL WriteChunkBlocks(RecordBuffer* buffer);
+[[nodiscard]] BOOL WriteBlockHeader(RecordBuffer* buffer, DWORD type, DWORD length);
+[[nodiscard]] BOOL WriteChunkBlocks(RecordBuffer* buffer);
 // Frees every chunk after the embedded one, and the kept spare chunks.
 void FreeChunks(RecordBuffer* buffer);
 // Frees the kept spare chunks only; the records buffered stay.
 void ReleaseSpareChunks(RecordBuffer* buffer);
 // Writes and drops everything buffered; the emptied chunks of the standard capacity are kept
 // for reuse, so that the blocks written are those of freshly allocated chunks.
-BOOL FlushRecords(RecordBuffer* buffer);
+[[nodiscard]] BOOL FlushRecords(RecordBuffer* buffer);
 // Appends one record made of the caller's n bytes and flushes: the output, the buffer and
 // its flush count end as AllocRecord, a copy of the bytes and FlushRecords leave them. A
 // record that fits the tail chunk is copied there; one that needs a chunk of its own goes
 // from the caller's bytes to the output after its block header, without being buffered.
 // FALSE when n is 0, a write fails, or a small record finds no room.
-BOOL WriteRecordAndFlush(RecordBuffer* buffer, const void* bytes, DWORD n);
+[[nodiscard]] BOOL WriteRecordAndFlush(RecordBuffer* buffer, const void* bytes, DWORD n);
 
 // A text source: called with (context, 0, null, out size) for the size, then with
 // (context, size, buffer, out written) for the text; a negative result is a failure.
 using TextSource = std::int32_t (*)(DriverContext* context, DWORD size, BYTE* buffer, DWORD* count);
-BOOL WriteTextBlock(RecordBuffer* buffer, DriverContext* context, DWORD type, TextSource source);
-BOOL WriteJobHeaderBlock(RecordBuffer* buffer, DriverContext* context);
-BOOL WritePageHeaderBlocks(RecordBuffer* buffer, DriverContext* context);
-BOOL WritePageTrailerBlock(RecordBuffer* buffer, DriverContext* context);
+[[nodiscard]] BOOL WriteTextBlock(RecordBuffer* buffer, DriverContext* context, DWORD type, TextSource source);
+[[nodiscard]] BOOL WriteJobHeaderBlock(RecordBuffer* buffer, DriverContext* context);
+[[nodiscard]] BOOL WritePageHeaderBlocks(RecordBuffer* buffer, DriverContext* context);
+[[nodiscard]] BOOL WritePageTrailerBlock(RecordBuffer* buffer, DriverContext* context);
 
 }  // namespace rendara

@@ -20,7 +20,7 @@ namespace {
 // The engine's version is older than the driver needs.
 constexpr DWORD kErrorBadDriverLevel = 119;
 
-BOOL DoDllMain(HINSTANCE module, DWORD reason) {
+[[nodiscard]] BOOL DoDllMain(HINSTANCE module, DWORD reason) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       SetRendaraModule(module);
@@ -42,11 +42,11 @@ BOOL DoDllMain(HINSTANCE module, DWORD reason) {
 
 }  // namespace rendara
 
-KOVA_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
   return GuardExport<BOOL>(FALSE, [&] { return rendara::DoDllMain(module, reason); });
 }
 
-KOVA_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
   if (mode != DRVQUERY_USERMODE) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -60,7 +60,7 @@ KOVA_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size,
   return TRUE;
 }
 
-KOVA_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
   if (engineVersion <= 0x1FFFF) {
     SetLastError(rendara::kErrorBadDriverLevel);
     return FALSE;

@@ -12,7 +12,7 @@ namespace rendara {
 
 // The printer data "LogFileName" into buffer (size in bytes); FALSE for no buffer, size 0,
 // or when the value cannot be read.
-BOOL ReadLogFileName(HANDLE printer, WCHAR* buffer, DWORD size);
+[[nodiscard]] BOOL ReadLogFileName(HANDLE printer, WCHAR* buffer, DWORD size);
 // The first option of the model's all-options list whose name id is nameId and whose share
 // key is number, or which carries the Identity mark; none otherwise.
 ImageRef FindOptionByNameAndShareKey(WORD nameId, WORD number, DriverContext* context);
@@ -26,6 +26,6 @@ void UpdateBiDirectState(DriverContext* context);
 
 // True when the model declares an option of known type for the feature and the rules do
 // not disable the value (value 0: the feature itself).
-BOOL IsOptionValueEnabled(DriverContext* context, WORD featureId, DWORD value);
+[[nodiscard]] BOOL IsOptionValueEnabled(DriverContext* context, WORD featureId, DWORD value);
 
 }  // namespace rendara

@@ -126,14 +126,14 @@ HMODULE RendaraModule();
 void SetRendaraModule(HMODULE module);
 
 // The device is non-null and both magic words are right.
-bool IsValidRenderDevice(const RenderDevice* device);
+[[nodiscard]] bool IsValidRenderDevice(const RenderDevice* device);
 // The device behind a surface object (its dhpdev), checked; null when it is not valid.
 RenderDevice* DeviceOfSurface(SURFOBJ* surface);
 
 void InitRenderDevice(RenderDevice* device);
 void ReadPageGeometry(RenderDevice* device);
 void FillGdiInfo(RenderDevice* device, ULONG size, GDIINFO* gdiInfo);
-BOOL FillDevInfo(RenderDevice* device, ULONG size, DEVINFO* devInfo, ULONG halftonePatternSize);
+[[nodiscard]] BOOL FillDevInfo(RenderDevice* device, ULONG size, DEVINFO* devInfo, ULONG halftonePatternSize);
 void DestroyRenderDevice(RenderDevice* device);
 ULONG HalftonePatternSize(ULONG xResolution, ULONG yResolution);
 // The character set of an ANSI code page (0 for one not in the table).
@@ -142,7 +142,7 @@ BYTE CharSetOfCodePage(UINT codePage);
 // ((307200 / r) / 32 + 1) * 32, capped at h.
 LONG BandHeight(LONG width, LONG height);
 // The device's first page of a raw job: raw mode on and page count 1.
-bool OnRawFirstPage(const RenderDevice* device);
+[[nodiscard]] bool OnRawFirstPage(const RenderDevice* device);
 
 // A fresh 8-bit copy of UTF-16 text in the device's allocation list (2 bytes per
 // character and 2 more), with its length; null when the text is empty or memory runs out.

@@ -93,7 +93,7 @@ struct Place {
   BYTE mask = 0;   // non-zero: one bit of the byte at offset
 };
 
-bool PlaceOf(const ResetEntry& e, Place& place) {
+[[nodiscard]] bool PlaceOf(const ResetEntry& e, Place& place) {
   const SettingFieldDef* def = BuiltInField(e.id);
   if (!def || FieldAreaOf(def->type) != 1) return false;
   const DWORD code = FieldCodeOf(def->type);

@@ -19,16 +19,16 @@ struct RenderDevice;
 void CarryJobControlSettings(DriverContext* newContext, DriverContext* oldContext);
 
 // Equal dmPrintQuality, equal dmColor and the same duplex switch.
-BOOL HasSameOutputSettings(const DEVMODEW* oldCopy, const DEVMODEW* newCopy);
+[[nodiscard]] BOOL HasSameOutputSettings(const DEVMODEW* oldCopy, const DEVMODEW* newCopy);
 // Each carried field whose value in saved (the reset's own device-mode) differs is written
 // into copy; copy and saved hold size bytes. 1.
 int TakeResetSettings(DEVMODEW* copy, const BYTE* saved, DWORD size);
 // The old copy over the new one with the reset's settings put back; FALSE, and the new copy
 // left as it was, when either is missing, their sizes differ, their output settings differ
 // or memory runs out.
-BOOL CarryChosenSettings(const DEVMODEW* oldCopy, DEVMODEW* newCopy);
+[[nodiscard]] BOOL CarryChosenSettings(const DEVMODEW* oldCopy, DEVMODEW* newCopy);
 // Whether the settings of the two devices' device-mode copies are carried (and then
 // carries them into the new device's copy).
-BOOL CanCarryJobSettings(RenderDevice* oldDevice, RenderDevice* newDevice);
+[[nodiscard]] BOOL CanCarryJobSettings(RenderDevice* oldDevice, RenderDevice* newDevice);
 
 }  // namespace rendara

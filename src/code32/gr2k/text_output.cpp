@@ -45,28 +45,28 @@ void ConvertName(std::u16string_view name, char* out) {
   out[n] = 0;
 }
 
-bool Contains(std::u16string_view name, std::u16string_view part) { return name.find(part) != std::u16string_view::npos; }
+[[nodiscard]] bool Contains(std::u16string_view name, std::u16string_view part) { return name.find(part) != std::u16string_view::npos; }
 
-bool OnlyDigits(std::u16string_view name) {
+[[nodiscard]] bool OnlyDigits(std::u16string_view name) {
   if (name.empty()) return false;
   for (WCHAR c : name)
     if (c < u'0' || c > u'9') return false;
   return true;
 }
 
-bool HasFullWidthEudcPrefix(const char* converted) {
+[[nodiscard]] bool HasFullWidthEudcPrefix(const char* converted) {
   static const BYTE prefix[6] = {0x82, 0x63, 0x82, 0x65, 0x82, 0x66};
   return std::strlen(converted) >= 6 && std::memcmp(converted, prefix, 6) == 0;
 }
 
 constexpr std::u16string_view kGaiji = u"\u5916\u5B57";
 
-bool IsVersion6OrLater(const RenderDevice* device) { return device->osVersion.dwMajorVersion >= 6; }
+[[nodiscard]] bool IsVersion6OrLater(const RenderDevice* device) { return device->osVersion.dwMajorVersion >= 6; }
 
-bool EudcOption(const RenderDevice* device) { return device->specialText != 0; }
+[[nodiscard]] bool EudcOption(const RenderDevice* device) { return device->specialText != 0; }
 
 // The font road of step 8 of a text call: printer fonts and outlines rather than bitmaps.
-bool UsesFontRoute(const RenderDevice* device) {
+[[nodiscard]] bool UsesFontRoute(const RenderDevice* device) {
   return !device->textAsBitmap || device->printMethod == 5 || device->apiUseFlag || device->settingsRecordWanted;
 }
 
@@ -94,12 +94,12 @@ void DescribeFont(RenderDevice*, STROBJ* string, FONTOBJ* font, const IFIMETRICS
   d->glyphIndexFlag = (string->flAccel & SO_GLYPHINDEX_TEXTOUT) ? 3 : 2;
 }
 
-bool TooLargeForRecord(const FontSizes& sizes) {
+[[nodiscard]] bool TooLargeForRecord(const FontSizes& sizes) {
   return sizes.height > 0xFFFF || sizes.width > 0xFFFF || sizes.internalLeading > 0xFFFF;
 }
 
 // Step 9: a font record only when the font state does not hold this font.
-BOOL SelectFont(RenderDevice* device, const FontDescription& d, bool alwaysWrite) {
+[[nodiscard]] BOOL SelectFont(RenderDevice* device, const FontDescription& d, bool alwaysWrite) {
   FontState& state = device->drawing.font;
   if (!alwaysWrite && state.valid && state.identity == d.fontIdentity && state.glyphIndexFlag == d.glyphIndexFlag)
     return TRUE;
@@ -140,7 +140,7 @@ void BrushColours(const BRUSHOBJ* brush, const RealizedBrush* realized, ColorDes
   desc->drawingKind = DRAW_TEXT;
 }
 
-BOOL OpaqueBox(RenderDevice* device, SURFOBJ* surface, const RECTL& box, BRUSHOBJ* opaque, BRUSHOBJ* fore,
+[[nodiscard]] BOOL OpaqueBox(RenderDevice* device, SURFOBJ* surface, const RECTL& box, BRUSHOBJ* opaque, BRUSHOBJ* fore,
                POINTL* origin, MIX mix) {
   ColorDesc desc{};
   MakeColorDesc(device, mix, &desc, 0);
@@ -154,7 +154,7 @@ BOOL OpaqueBox(RenderDevice* device, SURFOBJ* surface, const RECTL& box, BRUSHOB
   return EmitFillRect(&device->records, &box, &box, 1) ? TRUE : FALSE;
 }
 
-BOOL Foreground(RenderDevice* device, SURFOBJ* surface, BRUSHOBJ* fore, POINTL* origin, MIX mix) {
+[[nodiscard]] BOOL Foreground(RenderDevice* device, SURFOBJ* surface, BRUSHOBJ* fore, POINTL* origin, MIX mix) {
   ColorDesc desc{};
   MakeColorDesc(device, mix, &desc, 0);
   RealizedBrush* realized = LookupBrush(device, surface, fore, origin);
@@ -168,11 +168,11 @@ BOOL Foreground(RenderDevice* device, SURFOBJ* surface, BRUSHOBJ* fore, POINTL* 
   return SendRop(device, MixToRop(mix & 0xFF));
 }
 
-bool HasArea(const RECTL& r) { return r.right != r.left && r.bottom != r.top; }
+[[nodiscard]] bool HasArea(const RECTL& r) { return r.right != r.left && r.bottom != r.top; }
 
-bool FitsInt16(std::int64_t v) { return v >= -32768 && v <= 32767; }
+[[nodiscard]] bool FitsInt16(std::int64_t v) { return v >= -32768 && v <= 32767; }
 
-BOOL WriteTextBoxes(RenderDevice* device, STROBJ* string, const GlyphList& glyphs, const FontDescription& font,
+[[nodiscard]] BOOL WriteTextBoxes(RenderDevice* device, STROBJ* string, const GlyphList& glyphs, const FontDescription& font,
                     const FontSizes& sizes) {
   const std::int64_t sinA = SinQ(font.escapement);
   const std::int64_t cosA = CosQ(font.escapement);

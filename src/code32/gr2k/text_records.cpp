@@ -22,7 +22,7 @@ void PutStart(BYTE* r, BYTE op, BYTE flags, DWORD length, const RECTL& rect) {
 }
 
 // The padded length of a bitmap: byteCount rounded up to 4, or 0 when it does not fit.
-bool PaddedMatches(DWORD byteCount, DWORD paddedLength, DWORD header) {
+[[nodiscard]] bool PaddedMatches(DWORD byteCount, DWORD paddedLength, DWORD header) {
   if (byteCount > 0xFFFFFFFFu - 3 - header) return false;
   return paddedLength == ((byteCount + 3) & ~3u);
 }

@@ -39,7 +39,7 @@ constexpr WCHAR kZeviveFlag[] = u"ZeviveFlg";
 constexpr DWORD kLoadPresetFlags = 0x8004;
 constexpr DWORD kLoadQualityFlags = 16;
 
-bool EqualNoCase(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool EqualNoCase(const WCHAR* a, const WCHAR* b) {
   return WideLength(a) == WideLength(b) && StartsWithNoCase(a, b);
 }
 
@@ -61,7 +61,7 @@ const WCHAR* ListEntryName(const WCHAR* path, DWORD length) {
 // The key's value from one INI section into another, when the source has it (and, with
 // skipEmpty, when it is not empty). False, with the read's error, when the source could not
 // be read (nothing is written then).
-bool CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* from, const WCHAR* to,
+[[nodiscard]] bool CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* from, const WCHAR* to,
              bool skipEmpty = false) {
   if (!key || !key[0]) return true;
   std::vector<WCHAR> value(kValueChars, 0);
@@ -91,7 +91,7 @@ int CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key
   return count;
 }
 
-bool CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vector<WORD>& ids, const WCHAR* from,
+[[nodiscard]] bool CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vector<WORD>& ids, const WCHAR* from,
                    const WCHAR* to) {
   if (!CopyKey(section, section, u"KstVersion", from, to, true)) return false;
   for (WORD id : ids)
@@ -101,7 +101,7 @@ bool CopyFieldKeys(DriverContext* context, const WCHAR* section, const std::vect
 
 // The INI files the driver keeps in a settings folder (the per-printer INIs, Fennic.ini,
 // Fennicb.ini) all end in ".ini"; no list file is ever stored under such a name.
-bool IsDriverIniName(const WCHAR* name) {
+[[nodiscard]] bool IsDriverIniName(const WCHAR* name) {
   INT length = 0;
   const WCHAR* extension = FindExtension(name, &length);
   return extension && extension != name && EqualNoCase(extension, u"ini");
@@ -139,7 +139,7 @@ Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const 
 // The fetched copy of an entry's file in the server folder: the folder + the file part of
 // the entry's path in the user's INI; kNotThere when there is none, kFailed with the read's
 // error when the INI could not be read or the file's look failed.
-ReadAnswer FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
+[[nodiscard]] ReadAnswer FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR* folder, const WCHAR* ini, WCHAR* out) {
   WCHAR path[MAX_PATH] = {};
   if (!ReadIniStringChecked(section, key, u"", path, MAX_PATH, ini)) return ReadAnswer::kFailed;
   const WCHAR* name = ListEntryName(path, static_cast<DWORD>(WideLength(path)));
@@ -151,7 +151,7 @@ ReadAnswer FetchedEntryFile(const WCHAR* section, const WCHAR* key, const WCHAR*
 // user's entry; only the entries this merge rewrote (merged) are taken. A missing file or a
 // refused load leaves the user's entry as it is. False, with the first failing save's error,
 // when an entry's file could not be stored (the entries after it are still stored).
-bool StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const WCHAR* folder, const WCHAR* ini,
+[[nodiscard]] bool StoreFetchedFiles(DriverContext* context, const WCHAR* serverPrinter, const WCHAR* folder, const WCHAR* ini,
                        const std::vector<bool>& merged, bool presets) {
   const WCHAR* section = GetPrinterSectionName(context);
   bool whole = true;
@@ -192,7 +192,7 @@ void WriteMarker(HANDLE printer, const char16_t* name, DWORD value) {
 
 // The printer-data marker into *value (0 when absent); false, with the read's error, when it
 // could not be read.
-bool ReadMarker(HANDLE printer, const char16_t* name, DWORD* value) {
+[[nodiscard]] bool ReadMarker(HANDLE printer, const char16_t* name, DWORD* value) {
   *value = 0;
   DWORD stored = 0;
   const ReadAnswer answer = ReadPrinterDataChecked(printer, name, &stored, sizeof stored, nullptr, nullptr);

@@ -61,7 +61,7 @@ HANDLE OpenWith(LPCWSTR name, DWORD access) {
   return printer;
 }
 
-bool NameHasClientPart(LPCWSTR name) {
+[[nodiscard]] bool NameHasClientPart(LPCWSTR name) {
   static constexpr WCHAR kClient[] = u"\\Client";
   const DWORD n = sizeof kClient / sizeof(WCHAR) - 1;
   for (const WCHAR* p = name; p && *p; ++p) {

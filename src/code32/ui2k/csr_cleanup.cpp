@@ -33,16 +33,16 @@ constexpr const WCHAR* kUserJobCodeKeys[] = {u"JCBillingCode", u"JCDocBoxPasswor
                                              u"JCOwnerID",     u"JCPrintPassword",  u"JCUserID", u"JCUserName"};
 constexpr const WCHAR* kMachineJobCodeKeys[] = {u"JCDriverLanguage", u"JCDriverPDL", u"JCDriverVersion"};
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+[[nodiscard]] bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-bool StartsLine(const std::string& text, size_t i) { return i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r'; }
+[[nodiscard]] bool StartsLine(const std::string& text, size_t i) { return i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r'; }
 
-bool IsCsrHeader(const std::string& text, size_t i) {
+[[nodiscard]] bool IsCsrHeader(const std::string& text, size_t i) {
   return text[i] == '[' && StartsLine(text, i) && text.compare(i + 1, kCsrPrefixLength, kCsrPrefixBytes) == 0;
 }
 
 // Whether a CSR header stands at the start of any line, two-byte characters not regarded.
-bool MayHoldCsrHeader(const std::string& text) {
+[[nodiscard]] bool MayHoldCsrHeader(const std::string& text) {
   static constexpr char kHeader[] = "[\\\\CSR|";
   for (size_t at = text.find(kHeader); at != std::string::npos; at = text.find(kHeader, at + 1))
     if (StartsLine(text, at)) return true;
@@ -51,7 +51,7 @@ bool MayHoldCsrHeader(const std::string& text) {
 
 // Writes the bytes to a temporary file beside the target and moves it over the target, so
 // that a failure leaves the old file whole.
-bool ReplaceWholeFile(const WCHAR* path, const std::string& bytes) {
+[[nodiscard]] bool ReplaceWholeFile(const WCHAR* path, const std::string& bytes) {
   const int length = lstrlenW(path);
   static constexpr WCHAR kSuffix[] = u".csrtmp";
   constexpr int kSuffixChars = 7;
@@ -72,7 +72,7 @@ bool ReplaceWholeFile(const WCHAR* path, const std::string& bytes) {
 }
 
 // The directory of a kind with "\" appended; false when it cannot be had or would not fit.
-bool KindDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, WCHAR* buffer) {
+[[nodiscard]] bool KindDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, WCHAR* buffer) {
   const DWORD n = kind == 1 ? GetUserDataDirFor(buffer, MAX_PATH, printer, printerInfo)
                             : GetSettingsRootForPrinterFor(buffer, MAX_PATH, printer, printerInfo);
   if (n == 0 || n + 1 >= MAX_PATH) return false;
@@ -138,7 +138,7 @@ namespace {
 
 // The companions of an INI: the directory, the first four characters of the INI's name,
 // "*.ksr". False when the pattern would not fit.
-bool CompanionPattern(const WCHAR* ini, const WCHAR* directory, WCHAR* pattern) {
+[[nodiscard]] bool CompanionPattern(const WCHAR* ini, const WCHAR* directory, WCHAR* pattern) {
   const WCHAR* name = FindFileName(ini);
   WCHAR stem[5] = {};
   for (int i = 0; i < 4 && name && name[i]; ++i) stem[i] = name[i];
@@ -151,7 +151,7 @@ bool CompanionPattern(const WCHAR* ini, const WCHAR* directory, WCHAR* pattern) 
 }
 
 // Whether no file matches the pattern (and its folder is there).
-bool NoFileMatches(const WCHAR* pattern) {
+[[nodiscard]] bool NoFileMatches(const WCHAR* pattern) {
   WIN32_FIND_DATAW found{};
   HANDLE search = FindFirstFileW(pattern, &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -222,7 +222,7 @@ int StripIniAndCompanions(const WCHAR* ini, const WCHAR* directory, int mark, bo
 
 // The INI and directory of a kind (the directory with "\" appended); false when either
 // cannot be had.
-bool IniAndDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, WCHAR* ini, WCHAR* directory) {
+[[nodiscard]] bool IniAndDirectory(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int kind, WCHAR* ini, WCHAR* directory) {
   return GetIniPathInSettingsDirFor(ini, 0, static_cast<DWORD>(kind), printer, printerInfo) && ini[0] &&
          KindDirectory(printer, printerInfo, kind, directory);
 }
@@ -268,14 +268,14 @@ MadeOnFirstUse<CleanChecks> g_cleanChecks;
 
 CleanChecks& Checks() { return g_cleanChecks.Get(); }
 
-bool SamePath(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SamePath(const WCHAR* a, const WCHAR* b) {
   for (; *a == *b; ++a, ++b)
     if (!*a) return true;
   return false;
 }
 
 // Whether a check of the INI in this version was kept; `marked` tells what it found.
-bool FoundUnchanged(const WCHAR* ini, const FileVersion& version, bool* marked) {
+[[nodiscard]] bool FoundUnchanged(const WCHAR* ini, const FileVersion& version, bool* marked) {
   CleanChecks& checks = Checks();
   std::lock_guard<std::mutex> hold(checks.lock);
   for (CleanCheck& check : checks.kept) {

@@ -61,7 +61,7 @@ constexpr int kTrayCount = 32;
 // The lock byte into *bits (0 when the printer has none); false, with the read's error,
 // when it could not be read: the locks are then not known, and the query fails rather than
 // answer as for a printer without them.
-bool LockByte(HANDLE printer, WORD id, BYTE* bits) {
+[[nodiscard]] bool LockByte(HANDLE printer, WORD id, BYTE* bits) {
   *bits = 0;
   if (ReadLockInfoBits(printer, bits, id) >= 0) return true;
   *bits = 0;
@@ -70,7 +70,7 @@ bool LockByte(HANDLE printer, WORD id, BYTE* bits) {
 
 // The printer's stored device-mode in a zeroed buffer of the driver's size: only the bytes
 // it declares are copied. False when the printer has none.
-bool StoredDevmode(HANDLE printer, BYTE (&buffer)[kWholeSize]) {
+[[nodiscard]] bool StoredDevmode(HANDLE printer, BYTE (&buffer)[kWholeSize]) {
   std::memset(buffer, 0, sizeof(buffer));
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   if (!info || !info->pDevMode) {

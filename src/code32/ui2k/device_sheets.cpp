@@ -58,7 +58,7 @@ void UpdateDirectoryService(HANDLE printer) {
 
 // Whether the device sheet refreshes the presets after a driver package install: it may
 // write and two-way communication is off.
-bool PresetRefreshAsked(DriverContext* context) {
+[[nodiscard]] bool PresetRefreshAsked(DriverContext* context) {
   return GetStateByte(context, fid::KPD_kdmNoPermission) == 0 && GetStateByte(context, fid::KPD_kdmBiDirect) == 0;
 }
 
@@ -141,7 +141,7 @@ void TellOfKeptRefresh(DriverContext* context) {
 // settings text file, the two-way cache and the model's default settings file) is read
 // before the first of them and put back when one fails, also by an exception.
 // False with the failing step's error.
-bool StoreAcceptedDeviceSheet(DriverContext* context) {
+[[nodiscard]] bool StoreAcceptedDeviceSheet(DriverContext* context) {
   EventStoredState stored;
   const int saveSetup = IsSaveDeviceSetupEnabled(context);
   if (saveSetup < 0) return false;  // its error is the failing read's
@@ -166,7 +166,7 @@ bool StoreAcceptedDeviceSheet(DriverContext* context) {
 // What the sheet's end stores: an accepted sheet's settings, a cancelled sheet's refresh of
 // the presets the opening found due. False with the failing step's error; a failure thrown
 // leaves it as an answered one does.
-bool StoreDeviceSheetEnd(DriverContext* context) {
+[[nodiscard]] bool StoreDeviceSheetEnd(DriverContext* context) {
   if (context->work->sheet.accepted == 1) return StoreAcceptedDeviceSheet(context);
   if (!PresetRefreshAsked(context)) return true;
   // The refresh is stored by a cancelled sheet too, all of it or none.

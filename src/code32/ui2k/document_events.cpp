@@ -16,7 +16,7 @@
 namespace {
 
 // The common model INI and the printer's section in it; false when either cannot be had.
-bool PrinterIniSection(HANDLE printer, WCHAR* ini, WCHAR* section) {
+[[nodiscard]] bool PrinterIniSection(HANDLE printer, WCHAR* ini, WCHAR* section) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoForJobControl(printer, 2));
   if (!info || !info->pPrinterName) {
     FreeMem(info);

@@ -13,6 +13,6 @@ int DoDocumentEvent(HANDLE printer, HDC dc, ULONG event, ULONG inputSize, PVOID 
 
 // True when the printer's "PrnMethod" (its section of the common model INI) begins with
 // '5' or '7'.
-BOOL IsPrnMethodDirect(HANDLE printer);
+[[nodiscard]] BOOL IsPrnMethodDirect(HANDLE printer);
 // The integer "APIUseFlag" of the same section; 0 when unreadable.
 int ReadApiUseFlag(HANDLE printer);

@@ -93,7 +93,7 @@ struct TwoWay {
   int extended;
   int flag;
   bool failed;
-  bool CopiesTrays() const { return !failed && !extended && flag; }
+  [[nodiscard]] bool CopiesTrays() const { return !failed && !extended && flag; }
 };
 
 TwoWay TwoWayState(DriverContext* context) {
@@ -261,7 +261,7 @@ void ReportResult(DriverContext* context, PROPSHEETUI_INFO* info) {
 // folder's per-printer INI): one that could not be written is a failed sheet. Elsewhere the
 // sheet hands its settings to the application, which stores them; the INI copy is a side
 // store of the user's folder and its failure does not undo what the application got.
-bool StoreIsThePrinters() { return IsWin9x() != FALSE; }
+[[nodiscard]] bool StoreIsThePrinters() { return IsWin9x() != FALSE; }
 
 // The settings stored from the sheet's context: the device settings when `finish` (the
 // output device-mode written and the per-printer INI), the two-way state marked extended
@@ -270,7 +270,7 @@ bool StoreIsThePrinters() { return IsWin9x() != FALSE; }
 // the steps may change is read first and put back when one fails, also by an exception.
 // Elsewhere the INI copy is a side store, written as far as it goes. False with the failing
 // step's error.
-bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, bool installSection) {
+[[nodiscard]] bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, bool installSection) {
   const bool whole = finish && StoreIsThePrinters();
   EventStoredState stored;
   if (whole && !TakeSheetStores(stored, context, installSection)) return false;
@@ -287,7 +287,7 @@ bool StoreDocumentSettings(DriverContext* context, bool finish, bool markBidi, b
 // a step throws; held by the OK they are stored at the sheet's end, else as they close here.
 // False, the person told, with the reason as the last error, when they could not be handed
 // or stored: none of them is stored then.
-bool HandItemsToJobControl(DriverContext* context) {
+[[nodiscard]] bool HandItemsToJobControl(DriverContext* context) {
   JobControlRefusal refusal;
   const auto note = [&](DWORD answer) { refusal.Note(answer); };
   JobControlItemsOpen open(context);
@@ -313,7 +313,7 @@ bool HandItemsToJobControl(DriverContext* context) {
 
 // The stores of the OK read as its hold of the job items begins (PageEngineState::okStores):
 // the printer's data and settings roots and the files the apply and the end write.
-bool TakeOkStores(DriverContext* context) {
+[[nodiscard]] bool TakeOkStores(DriverContext* context) {
   PageEngineState& sheet = context->work->sheet;
   if (auto* earlier = static_cast<EventStoredState*>(sheet.okStores)) {
     earlier->Keep();
@@ -334,7 +334,7 @@ bool TakeOkStores(DriverContext* context) {
 // What the sheet's end stores; false, with the failing step's error, when the settings the
 // sheet stores as the printer's could not be stored (a failure thrown leaves it as an
 // answered one does). *result: the caller's result, 1 when the sheet hands settings back.
-bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
+[[nodiscard]] bool StoreDocumentSheetEnd(DriverContext* context, ULONG_PTR* result) {
   PageEngineState& sheet = context->work->sheet;
   const TwoWay twoWay = TwoWayState(context);
   *result = 0;

@@ -12,7 +12,7 @@ HINSTANCE GetPanelisModule();
 // Process attach: keeps the module, sets up the locks and marks the deliverable. Process
 // detach: frees the model images, destroys every cached context and deletes the locks.
 // Always TRUE.
-BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+[[nodiscard]] BOOL DoDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 // 1 on Windows Vista and later when the printer has no "DsSpooler" "printerName" value;
 // 0 otherwise, for a null handle and when the value could not be read (a failed read is
@@ -27,7 +27,7 @@ int IsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
 // RevertToPrinterSelf: the client's token, or null.
 HANDLE RevertToSpooler();
 // ImpersonatePrinterClient(token) for a token; 0 without one.
-BOOL ReimpersonateClient(HANDLE token);
+[[nodiscard]] BOOL ReimpersonateClient(HANDLE token);
 
 // Steps 1 to 4 of a body and its exit cleanup. Begin fetches the full-cleanup flag, the
 // two spooler records and the CSR flag (and, when asked, the name-changed flag); End runs

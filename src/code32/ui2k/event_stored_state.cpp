@@ -43,7 +43,7 @@ class Closed {
 
 // The settings packages' folder of a root ("kova"): the settings-file save writes it, with
 // staging of its own, never a printer event; it is neither read nor put back.
-bool IsPackagesFolder(const std::u16string& path, int depth) {
+[[nodiscard]] bool IsPackagesFolder(const std::u16string& path, int depth) {
   if (depth != 0 || path.size() < 5) return false;
   const std::u16string name = path.substr(path.size() - 5);
   return name[0] == u'\\' && (name[1] == u'k' || name[1] == u'K') && (name[2] == u'o' || name[2] == u'O') &&
@@ -75,7 +75,7 @@ bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (nam
 
 // The names in a folder: files and folders apart. False with the error when it cannot be
 // listed (a missing folder lists as empty).
-bool ListFolder(const std::u16string& folder, std::vector<std::u16string>& files, std::vector<std::u16string>& folders) {
+[[nodiscard]] bool ListFolder(const std::u16string& folder, std::vector<std::u16string>& files, std::vector<std::u16string>& folders) {
   const std::u16string pattern = folder + u"\\*";
   WIN32_FIND_DATAW data;
   HANDLE find = FindFirstFileW(pattern.c_str(), &data);
@@ -139,7 +139,7 @@ constexpr DWORD kMostJobItemBytes = 64 * 1024;
 
 // A job-control item's text value: false with held = false when the item has none, false
 // with the error when the library's answer cannot be read.
-bool ReadJobItem(const JobControlInterface* table, DWORD handle, DWORD item, bool& held, std::u16string& text,
+[[nodiscard]] bool ReadJobItem(const JobControlInterface* table, DWORD handle, DWORD item, bool& held, std::u16string& text,
                  DWORD& error) {
   held = false;
   text.clear();

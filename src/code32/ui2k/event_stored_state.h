@@ -39,7 +39,7 @@ class EventStoredState {
   // library (a value the item had is set again, one it did not have is discarded). Nothing
   // is kept without the library or when the printer's items cannot be opened (it holds
   // none then). False, with the error, when a value cannot be read.
-  bool TakeJobControlItems(const WCHAR* printerName, const DWORD* items, std::size_t count);
+  [[nodiscard]] bool TakeJobControlItems(const WCHAR* printerName, const DWORD* items, std::size_t count);
   // The event succeeded: what it stored stays.
   void Keep() { taken_ = false; }
 
@@ -62,7 +62,7 @@ class EventStoredState {
     bool held = false;  // the item had a value
     std::u16string text;
   };
-  bool TakeFolder(const std::u16string& folder, int depth);
+  [[nodiscard]] bool TakeFolder(const std::u16string& folder, int depth);
   void PutBack();
   void PutBackJobItems();
   void PutBackFolder(const std::u16string& folder, int depth);

@@ -24,7 +24,7 @@ void IndexedKey(WCHAR* key, const char* prefix, int index) {
 
 // One program of the driver directory, run in the given directory. The install holds the
 // driver mutex meanwhile, so a program that hangs is ended once its time is up.
-bool RunOne(const WCHAR* driverDirectory, const WCHAR* name, const WCHAR* currentDirectory, DWORD timeoutMs) {
+[[nodiscard]] bool RunOne(const WCHAR* driverDirectory, const WCHAR* name, const WCHAR* currentDirectory, DWORD timeoutMs) {
   WCHAR program[MAX_PATH + 1] = {};
   if (JoinPath(program, MAX_PATH, driverDirectory, name) == 0) return false;
   STARTUPINFOW startup{};

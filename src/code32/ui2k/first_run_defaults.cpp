@@ -21,7 +21,7 @@ constexpr int kNotRead = 0x7FFF;
 constexpr int kLetterDefault = 0;
 
 // The first-run INI's path into path (MAX_PATH + 1 characters); false when it has none.
-bool FirstRunIni(DriverContext* context, WCHAR* path) {
+[[nodiscard]] bool FirstRunIni(DriverContext* context, WCHAR* path) {
   path[0] = 0;
   MakeSettingsPath(path, MAX_PATH + 1, kFirstRunIni, context);
   return path[0] != 0;
@@ -31,7 +31,7 @@ void SetCode(DriverContext* context, WORD id, const WCHAR* code) {
   if (SettingField* f = FindFieldById(context, id)) SetFieldString(context, f, code, kUserCodeChars);
 }
 
-bool IsCountryWithLetter(DWORD country) { return country == 1 || country == 2 || country == 5; }
+[[nodiscard]] bool IsCountryWithLetter(DWORD country) { return country == 1 || country == 2 || country == 5; }
 
 }  // namespace
 

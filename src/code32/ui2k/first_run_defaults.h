@@ -11,12 +11,12 @@ struct DriverContext;
 // help file's language and the product's paper default; the result goes to kdmLanguageID,
 // kdmDspLanguageID, kdmLocaleID, kdmDspUnit and dmPaperSize. False, with the read's error
 // and nothing written or applied, when Fennic.ini could not be read.
-bool LoadInstallDefaults(const WCHAR* section, DriverContext* context);
+[[nodiscard]] bool LoadInstallDefaults(const WCHAR* section, DriverContext* context);
 // What a sheet takes from Fennic.ini as it opens: the display language once the installer's
 // keys were applied ("KovaInstDone" 1), the install defaults while they wait (0). False, with
 // the read's error and nothing applied or written, when Fennic.ini could not be read: the
 // sheet does not open on settings that are not the printer's.
-bool ApplyFirstRunKeys(DriverContext* context);
+[[nodiscard]] bool ApplyFirstRunKeys(DriverContext* context);
 // Fennic.ini exists, "KovaInstDone" reads 0 and "DispLang" is present: the keys go to the
 // work area and "KovaInstDone" := "1". 1 when they were read; -1, with the read's error and
 // nothing kept or written, when the INI could not be read.

@@ -26,10 +26,10 @@ constexpr UINT kFormDoesNotFitStringId = 12090;
 // job form that fits no paper of the model (with the error text in the record's buffer);
 // TRUE otherwise, also when the install-state check fails, and without opening anything when
 // the record holds no job device-mode the driver may read (ReadableCallerDevmode).
-BOOL DoDevQueryPrintEx(DEVQUERYPRINT_INFO* info);
+[[nodiscard]] BOOL DoDevQueryPrintEx(DEVQUERYPRINT_INFO* info);
 // The fit tests of the job's form; FALSE (with the error text) when the form fits no paper
 // of the model.
-BOOL CheckJobForm(DEVQUERYPRINT_INFO* info, DEVMODEW* devmode, DriverContext* context);
+[[nodiscard]] BOOL CheckJobForm(DEVQUERYPRINT_INFO* info, DEVMODEW* devmode, DriverContext* context);
 // Ties the job's paper to a form by its size (within 1 mm), its paper-size index or its
 // form name, writing the form's size, index and name back into the device-mode (kFormMatched);
 // a size that matches no form fills the record as a custom size (kFormCustomSize); no forms
@@ -41,7 +41,7 @@ int MatchJobForm(HANDLE printer, DEVMODEW* devmode, FormMatchRecord* record);
 FORM_INFO_1W* EnumAllForms(HANDLE printer, DWORD* count);
 // A form that is not built in passes; a built-in form passes when the model's papers have
 // one of its size (within 0.1 mm) or one at least as large in both dimensions.
-BOOL FormFitsModelPapers(const FormMatchRecord* record, int reserved1, int reserved2, DriverContext* context);
+[[nodiscard]] BOOL FormFitsModelPapers(const FormMatchRecord* record, int reserved1, int reserved2, DriverContext* context);
 
 // printf-like text into buffer (size characters, cut and terminated): "%!" inserts the UI
 // resource module's string whose id is the next argument (up to 256 characters), "%c" the

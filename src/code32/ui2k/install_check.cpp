@@ -41,7 +41,7 @@ struct IniPlace {
   }
 };
 
-bool SameTextNoCase(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameTextNoCase(const WCHAR* a, const WCHAR* b) {
   for (;; ++a, ++b) {
     WCHAR x = *a, y = *b;
     if (x >= u'A' && x <= u'Z') x = static_cast<WCHAR>(x + 32);

@@ -33,7 +33,7 @@ constexpr int kMostListedFiles = 0xFFFE;
 class FirstFailure {
  public:
   // Takes a step's answer; false notes the step's error when it is the first failure.
-  bool Take(bool ok) {
+  [[nodiscard]] bool Take(bool ok) {
     if (!ok && !failed_) {
       failed_ = true;
       error_ = GetLastError();
@@ -54,7 +54,7 @@ class FirstFailure {
 
 // The section of the combined file named prefix + the target's file name, copied into the
 // target's section. A missing section is nothing to do; one too large is a failure.
-bool CopyFromCombined(const WCHAR* combined, const WCHAR* target, const WCHAR* section) {
+[[nodiscard]] bool CopyFromCombined(const WCHAR* combined, const WCHAR* target, const WCHAR* section) {
   WCHAR source[600];
   DWORD n = 0;
   for (; section[n] && n < 300; ++n) source[n] = section[n];
@@ -63,7 +63,7 @@ bool CopyFromCombined(const WCHAR* combined, const WCHAR* target, const WCHAR* s
   return CopyIniSection(combined, source, target, section, kSectionCopyLimit) >= 0;
 }
 
-bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey, const WCHAR* count,
+[[nodiscard]] bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey, const WCHAR* count,
                 bool withConditions, DriverContext* context) {
   WCHAR key[64];
   ListKey(key, listKey, 0, nullptr);
@@ -106,7 +106,7 @@ bool ExpandList(const WCHAR* package, const WCHAR* language, const char* listKey
 // The second model INI where the install uses it: an absolute name in place (synchronised),
 // else the driver directory's copy on Windows 2000 and later, before that a copy in the
 // system directory.
-bool PackageIniPath(DriverContext* context, WCHAR* path) {
+[[nodiscard]] bool PackageIniPath(DriverContext* context, WCHAR* path) {
   const WCHAR* name = GetProductString(GetProductRecord()->secondModelIniName);
   if (!name || !name[0]) return false;
   if (name[0] && name[1] == u':') {

@@ -67,7 +67,7 @@ constexpr const WCHAR* kBatchKeys[] = {
     u"SetAuthenticationNetworkKey", u"SetAuthenticationUserName", u"KOVADirectory",
     u"KOVADirectoryClient"};
 
-bool Same(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool Same(const WCHAR* a, const WCHAR* b) {
   for (; *a && *a == *b; ++a, ++b) {
   }
   return *a == *b;
@@ -75,20 +75,20 @@ bool Same(const WCHAR* a, const WCHAR* b) {
 
 // A key's value; "*" when the key is missing. False, with the value empty and the read's
 // error, when the INI could not be read (an empty value is not "*": no caller may take it).
-bool ReadKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars) {
+[[nodiscard]] bool ReadKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars) {
   return ReadIniStringChecked(section, key, kUnset, value, chars, ini) != FALSE;
 }
 
-bool IsSet(const WCHAR* value) { return !Same(value, kUnset); }
+[[nodiscard]] bool IsSet(const WCHAR* value) { return !Same(value, kUnset); }
 
-bool AllDigits(const WCHAR* s) {
+[[nodiscard]] bool AllDigits(const WCHAR* s) {
   if (!*s) return false;
   for (; *s; ++s)
     if (*s < u'0' || *s > u'9') return false;
   return true;
 }
 
-bool AllLettersOrDigits(const WCHAR* s) {
+[[nodiscard]] bool AllLettersOrDigits(const WCHAR* s) {
   for (; *s; ++s) {
     const WCHAR c = *s;
     if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
@@ -130,7 +130,7 @@ void ExpandSystemPrefix(WCHAR* path, DWORD chars, bool withRoot) {
 }
 
 // kValue for a directory, kNotThere for anything else, kFailed when the look failed.
-ReadAnswer LookAtDirectory(const WCHAR* path) {
+[[nodiscard]] ReadAnswer LookAtDirectory(const WCHAR* path) {
   DWORD a = 0;
   const ReadAnswer look = LookAtFile(path, &a);
   if (look != ReadAnswer::kValue) return look;
@@ -147,7 +147,7 @@ void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int kee
 // Reads a batch key and removes it from the section (the INI's write time kept when told);
 // false, with nothing removed, when the key is not there ("*") or could not be read (it is
 // taken by a later run). A secret is overwritten with a blank before it is removed.
-bool TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars, int keepTime = 0,
+[[nodiscard]] bool TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars, int keepTime = 0,
              bool secret = false) {
   if (!ReadKey(ini, section, key, value, chars) || !IsSet(value)) return false;
   if (secret) WriteIniString(section, key, u" ", ini);
@@ -156,7 +156,7 @@ bool TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* va
 }
 
 // "0" or "1" into bit.
-bool ZeroOrOne(const WCHAR* value, DWORD* bit) {
+[[nodiscard]] bool ZeroOrOne(const WCHAR* value, DWORD* bit) {
   if (!Same(value, u"0") && !Same(value, u"1")) return false;
   *bit = value[0] == u'1' ? 1 : 0;
   return true;
@@ -168,7 +168,7 @@ void WriteDriverValue(const WCHAR* name, const WCHAR* text) {
 
 // A package that was read (read is the answer of a Read...DefaultKst), resolved against
 // the driver directory.
-bool Resolved(BOOL read, WCHAR* package, DriverContext* context) {
+[[nodiscard]] bool Resolved(BOOL read, WCHAR* package, DriverContext* context) {
   if (!read) return false;
   ResolveDriverRelativePath(package, MAX_PATH, context);
   return true;
@@ -193,7 +193,7 @@ namespace {
 
 // The INI exists and the section (not empty) has batch keys. An INI whose look failed, as
 // keys that could not be read, keeps the batch pending: a later run looks again.
-bool HasBatchKeysIn(const WCHAR* ini, const WCHAR* section) {
+[[nodiscard]] bool HasBatchKeysIn(const WCHAR* ini, const WCHAR* section) {
   return section && section[0] && ini && ini[0] && LookAtFile(ini, nullptr) != ReadAnswer::kNotThere &&
          !HasNoBatchKeys(ini, section);
 }
@@ -568,7 +568,7 @@ namespace {
 // The package's list entries ("FreeSize<n><lang>" or "Stamp<n><lang>" with the count key of
 // the language section) replace the printer's. A section too large to copy whole is left
 // out and reported.
-bool LoadBatchList(const WCHAR* package, const char* prefix, const WCHAR* countKey, DriverContext* context) {
+[[nodiscard]] bool LoadBatchList(const WCHAR* package, const char* prefix, const WCHAR* countKey, DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* language = ListLanguageSection(context);
   WCHAR count[16];
@@ -586,11 +586,11 @@ bool LoadBatchList(const WCHAR* package, const char* prefix, const WCHAR* countK
   return ok;
 }
 
-bool LoadBatchFreeSizes(const WCHAR* package, DriverContext* context) {
+[[nodiscard]] bool LoadBatchFreeSizes(const WCHAR* package, DriverContext* context) {
   return LoadBatchList(package, "FreeSize", u"FreeSizeCount", context);
 }
 
-bool LoadBatchStamps(const WCHAR* package, DriverContext* context) {
+[[nodiscard]] bool LoadBatchStamps(const WCHAR* package, DriverContext* context) {
   return LoadBatchList(package, "Stamp", u"StampCount", context);
 }
 
@@ -619,7 +619,7 @@ bool EndBatchInstall(const WCHAR* ini, const WCHAR* section, const WCHAR* packag
 
 // The section's "DefaultKst" key is there (with any value, an empty one included): kValue,
 // kNotThere, or kFailed with the read's error.
-ReadAnswer NamesPackage(const WCHAR* ini, const WCHAR* section) {
+[[nodiscard]] ReadAnswer NamesPackage(const WCHAR* ini, const WCHAR* section) {
   WCHAR value[kValueChars];
   if (!ReadKey(ini, section, u"DefaultKst", value, kValueChars)) return ReadAnswer::kFailed;
   return IsSet(value) ? ReadAnswer::kValue : ReadAnswer::kNotThere;

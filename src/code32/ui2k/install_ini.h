@@ -11,19 +11,19 @@
 struct DriverContext;
 
 // The section has none of the batch keys ("*" counts as absent).
-BOOL HasNoBatchKeys(const WCHAR* iniPath, const WCHAR* section);
+[[nodiscard]] BOOL HasNoBatchKeys(const WCHAR* iniPath, const WCHAR* section);
 // The system install INI exists and has batch keys for the context's printer.
-BOOL HasBatchKeysInSystemIni(DriverContext* context);
+[[nodiscard]] BOOL HasBatchKeysInSystemIni(DriverContext* context);
 // The same for a printer by its records.
-BOOL IsBatchInstallPending(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
+[[nodiscard]] BOOL IsBatchInstallPending(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
 // The second model INI in the printer's driver directory exists and its printer section has
 // batch keys.
-BOOL IsDriverIniBatchPending(const WCHAR* section, HANDLE printer);
+[[nodiscard]] BOOL IsDriverIniBatchPending(const WCHAR* section, HANDLE printer);
 // A batch is pending for the printer (IsBatchInstallPending or IsDriverIniBatchPending for its
 // section) and was not attempted yet: keys that a run cannot use up (authentication values
 // without a job-control library, a client directory of a local printer) keep a batch
 // pending, and that batch is attempted once. A changed set of keys is a new batch.
-BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo,
+[[nodiscard]] BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo,
                        const WCHAR* section);
 // After a run of the pending batch: the keys it left are recorded as attempted (printer data
 // "BatchKeysTried"; removed when none is left).
@@ -41,8 +41,8 @@ bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value,
 // The printer data "BatchInstallDone" (4 bytes): read into value (kValue; 0 and kNotThere
 // when the printer has none; 0 and kFailed, with the read's error, when it could not be
 // read) and written.
-ReadAnswer ReadBatchInstallDoneValue(HANDLE printer, DWORD* value);
-BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value);
+[[nodiscard]] ReadAnswer ReadBatchInstallDoneValue(HANDLE printer, DWORD* value);
+[[nodiscard]] BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value);
 
 // "KOVADirectory" into the driver's registry value "_KOVADirectory" and, for a printer
 // connection, "KOVADirectoryClient" into printer data; both keys removed.

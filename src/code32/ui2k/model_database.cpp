@@ -28,7 +28,7 @@ struct DatabaseFiles {
     install = GetInstallIniPath(context);
     model = GetModelName(context);
   }
-  bool ok() const { return database[0] && second && second[0] && install && install[0] && model && model[0]; }
+  [[nodiscard]] bool ok() const { return database[0] && second && second[0] && install && install[0] && model && model[0]; }
 };
 
 const WCHAR* SkipBlanks(const WCHAR* text) {
@@ -36,11 +36,11 @@ const WCHAR* SkipBlanks(const WCHAR* text) {
   return text;
 }
 
-bool SameNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
+[[nodiscard]] bool SameNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
 // The model's value in "Models<index>" of the second model INI, blanks skipped; false when
 // it has none.
-bool ModelListEntry(const DatabaseFiles& files, int index, WCHAR* entry) {
+[[nodiscard]] bool ModelListEntry(const DatabaseFiles& files, int index, WCHAR* entry) {
   char name[24];
   std::snprintf(name, sizeof name, "Models%d", index);
   WCHAR section[24];
@@ -66,7 +66,7 @@ void WriteWhenNotEmpty(const WCHAR* section, const WCHAR* key, const WCHAR* valu
 }
 
 // The three values of a database section against what the package says they should be.
-bool EntryDiffers(const DatabaseFiles& files, const WCHAR* section, const WCHAR* resourceDll) {
+[[nodiscard]] bool EntryDiffers(const DatabaseFiles& files, const WCHAR* section, const WCHAR* resourceDll) {
   WCHAR have[kEntryChars], want[kEntryChars];
   ReadIniString(section, u"LoadDll", u"", have, kEntryChars, files.database);
   ReadIniString(section, u"LoadDll32", u"", want, kEntryChars, files.install);
@@ -91,7 +91,7 @@ void WriteEntry(const DatabaseFiles& files, const WCHAR* section, const WCHAR* r
 // section of the second model INI, in order, until visit answers false. False when the
 // files are missing or the first section has no value for the model.
 template <typename Visit>
-bool VisitModelLists(const DatabaseFiles& files, Visit visit) {
+[[nodiscard]] bool VisitModelLists(const DatabaseFiles& files, Visit visit) {
   WCHAR entry[33];
   if (!files.ok() || !ModelListEntry(files, 1, entry)) return false;
   for (int i = 1; i < kMostModelLists && ModelListEntry(files, i, entry); ++i) {
@@ -110,7 +110,7 @@ const WCHAR* OwnDatabaseSection(DriverContext* context) {
   return section[0] ? section : nullptr;
 }
 
-bool HasModelLists(const DatabaseFiles& files) {
+[[nodiscard]] bool HasModelLists(const DatabaseFiles& files) {
   WCHAR entry[33];
   return ModelListEntry(files, 1, entry);
 }

@@ -10,7 +10,7 @@
 #include "sheet_entry_bodies.h"
 #include "win/printer_interface.h"
 
-KOVA_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   return GuardExport<BOOL>(FALSE, [&] { return DoDllMain(module, reason, reserved); });
 }
 
@@ -29,20 +29,20 @@ KOVA_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   return GuardExport<LONG>(-1, [&] { return DoDocumentPropertySheets(info, lParam); });
 }
 
-KOVA_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, PLONG size,
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, PLONG size,
                                           DWORD mode) {
   return GuardExport<BOOL>(FALSE, [&] { return DoConvertDevMode(printerName, input, output, size, mode); });
 }
 
-KOVA_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   return GuardExport<BOOL>(FALSE, [&] { return DoDevQueryPrintEx(info); });
 }
 
-KOVA_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE data) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE data) {
   return GuardExport<BOOL>(FALSE, [&] { return DoUpgradePrinter(level, data); });
 }
 
-KOVA_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam) {
   return GuardExport<BOOL>(FALSE, [&] { return DoPrinterEvent(printerName, event, flags, lParam); });
 }
 
@@ -64,6 +64,6 @@ KOVA_EXPORT LONG WINAPI DrvAdvancedDocumentProperties(HWND window, HANDLE printe
                            [&] { return DoAdvancedDocumentProperties(window, printer, deviceName, output, input); });
 }
 
-KOVA_EXPORT BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) {
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI PrinterProperties(HWND window, HANDLE printer) {
   return GuardExport<BOOL>(FALSE, [&] { return DoPrinterProperties(window, printer); });
 }

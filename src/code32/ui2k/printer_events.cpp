@@ -175,7 +175,7 @@ bool WriteRemovalKey(const WCHAR* section, const WCHAR* key, const WCHAR* value,
   return false;
 }
 
-bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
+[[nodiscard]] bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
   if (!name || !name[0]) return false;
   last = SyncFileBetweenDirs(name, driverDir, systemDir, 2);
   return true;

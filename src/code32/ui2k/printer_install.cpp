@@ -59,9 +59,9 @@
 
 namespace {
 
-bool IsConnectionType(int type) { return type == kInitConnection || type == kInitUserConnection || type == kInitCheckConnection; }
+[[nodiscard]] bool IsConnectionType(int type) { return type == kInitConnection || type == kInitUserConnection || type == kInitCheckConnection; }
 
-BOOL WriteDword(HANDLE printer, const WCHAR* name, DWORD value) {
+[[nodiscard]] BOOL WriteDword(HANDLE printer, const WCHAR* name, DWORD value) {
   return SetPrinterDataTyped(printer, &value, sizeof value, 4 /* REG_DWORD */, name, 0);
 }
 
@@ -139,7 +139,7 @@ namespace {
 // byte or value could not be read: the locks are then not known, and nothing is locked or
 // written from them; false with the error too when the locks could not be forced into the
 // lists.
-bool LoadConnectionLocks(HANDLE printer, DriverContext* context) {
+[[nodiscard]] bool LoadConnectionLocks(HANDLE printer, DriverContext* context) {
   for (WORD first : {fid::kdmLock000InfoBitDefault, fid::kdmLock001InfoBitColor}) {
     BYTE bits = 0;
     const int read = ReadLockInfoBits(printer, &bits, first);
@@ -158,7 +158,7 @@ bool LoadConnectionLocks(HANDLE printer, DriverContext* context) {
 // keys. batch is cleared when the batch settings failed. True when the batch settings went
 // through. *failed is set, with the last error the failing write's, when the install keys
 // could not be written.
-bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, bool perUser, bool local, bool* batch,
+[[nodiscard]] bool InstallPackageAndBatch(DriverContext* context, int type, bool connection, bool perUser, bool local, bool* batch,
                             const WCHAR* section, const WCHAR* ini, bool* failed) {
   // Package files that could not be brought in (a settings file that could not be read or
   // written) fail the install with their error rather than leaving it without them.

@@ -37,7 +37,7 @@ int StampInstallTime(HANDLE printer, int stampKind, int iniKind, const PRINTER_I
 // -1, with the read's error, when it could not be read.
 int IsBatchInstallDone(HANDLE printer);
 // The spooler holds a device-mode for the printer.
-BOOL HasPrinterDevmode(const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL HasPrinterDevmode(const PRINTER_INFO_2W* printerInfo);
 
 // The product's driver version string ("" when there is none).
 const WCHAR* ProductVersionText();

@@ -9,17 +9,17 @@
 
 struct DriverContext;
 
-BOOL DoConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode);
-BOOL DoPrinterEvent(LPCWSTR printerName, int event, DWORD flags, LPARAM lParam);
-BOOL DoUpgradePrinter(DWORD level, LPBYTE data);
+[[nodiscard]] BOOL DoConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode);
+[[nodiscard]] BOOL DoPrinterEvent(LPCWSTR printerName, int event, DWORD flags, LPARAM lParam);
+[[nodiscard]] BOOL DoUpgradePrinter(DWORD level, LPBYTE data);
 
 // The handlers of the printer events.
-BOOL OnAddConnection(LPCWSTR printerName);
-BOOL OnDeleteConnection(LPCWSTR printerName);
-BOOL OnInitializePrinter(LPCWSTR printerName);
-BOOL OnDeletePrinter(LPCWSTR printerName);
-BOOL OnCacheRefresh(LPCWSTR printerName);
+[[nodiscard]] BOOL OnAddConnection(LPCWSTR printerName);
+[[nodiscard]] BOOL OnDeleteConnection(LPCWSTR printerName);
+[[nodiscard]] BOOL OnInitializePrinter(LPCWSTR printerName);
+[[nodiscard]] BOOL OnDeletePrinter(LPCWSTR printerName);
+[[nodiscard]] BOOL OnCacheRefresh(LPCWSTR printerName);
 
 // Copies the driver package's companion libraries that are missing or differ from the
 // driver folder into the system folder. The result of the last copy, or TRUE.
-BOOL RefreshDriverFilesInSystemDir(HANDLE printer);
+[[nodiscard]] BOOL RefreshDriverFilesInSystemDir(HANDLE printer);

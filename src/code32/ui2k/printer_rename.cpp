@@ -22,7 +22,7 @@ namespace {
 
 constexpr DWORD kFirstRunSectionLimit = 30720;
 
-bool SameNoCase(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameNoCase(const WCHAR* a, const WCHAR* b) {
   for (;; ++a, ++b) {
     WCHAR x = *a, y = *b;
     if (x >= u'A' && x <= u'Z') x = static_cast<WCHAR>(x + 32);

@@ -20,7 +20,7 @@ constexpr EscapeStringRecord kRows[kRendererStringRows + 1] = {
 
 constexpr int kTextChars = static_cast<int>(sizeof(EscapeStringRecord::text) / sizeof(WCHAR));
 
-bool IsBareFileName(const WCHAR* name) {
+[[nodiscard]] bool IsBareFileName(const WCHAR* name) {
   if (!name || !name[0]) return false;
   bool onlyDots = true;
   for (const WCHAR* p = name; *p; ++p) {

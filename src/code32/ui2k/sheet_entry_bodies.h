@@ -13,4 +13,4 @@ LONG DoDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMO
                           DWORD mode);
 LONG DoAdvancedDocumentProperties(HWND window, HANDLE printer, LPCWSTR deviceName, DEVMODEW* output,
                                   const DEVMODEW* input);
-BOOL DoPrinterProperties(HWND window, HANDLE printer);
+[[nodiscard]] BOOL DoPrinterProperties(HWND window, HANDLE printer);

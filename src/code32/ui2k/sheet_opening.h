@@ -24,7 +24,7 @@ DriverContext* OpenSheetContext(PROPSHEETUI_INFO* info, HANDLE printer, const En
 constexpr ULONG_PTR kSheetFailedResult = static_cast<ULONG_PTR>(-1);
 
 // Whether a page of the context's sheet failed part way (its set-up, a refresh, a command).
-bool SheetFailed(const DriverContext* context);
+[[nodiscard]] bool SheetFailed(const DriverContext* context);
 // The end of such a sheet: nothing of it is stored, the context (bound or refreshed part
 // way) is not kept for another call, the caller's result is kSheetFailedResult and the
 // last error the failing step's own. Answers -1.
@@ -39,7 +39,7 @@ void FailSheet(DriverContext* context, DWORD error);
 // of memory) fails the sheet as a failed page step does: the end then goes on through
 // EndFailedSheet, whichever way the store failed.
 template <class Store>
-bool StoreSheetEnd(DriverContext* context, Store&& store) noexcept {
+[[nodiscard]] bool StoreSheetEnd(DriverContext* context, Store&& store) noexcept {
   if (SheetFailed(context)) return false;
   try {
     if (store()) return true;
@@ -54,7 +54,7 @@ bool StoreSheetEnd(DriverContext* context, Store&& store) noexcept {
 // the end keeps it: the printer's data and settings roots, and wherever they lie the
 // printer's INI, the settings text file, the two-way cache and, with `installSection`, the
 // model's default settings file. False with the error when they cannot be read whole.
-bool TakeSheetStores(EventStoredState& stored, DriverContext* context, bool installSection);
+[[nodiscard]] bool TakeSheetStores(EventStoredState& stored, DriverContext* context, bool installSection);
 
 // A sheet function as the common property-sheet host calls it back, through the guard of
 // the exports: a failure thrown inside answers -1 with ERROR_NOT_ENOUGH_MEMORY; one thrown

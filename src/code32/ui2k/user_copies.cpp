@@ -41,7 +41,7 @@ constexpr int kMostEntries = 0x7FFF;
 // names a file; false when a visit answered false, and, with the read's error and no visit
 // after it, when the list could not be read.
 template <typename Visit>
-bool ForEachListedFile(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, Visit visit) {
+[[nodiscard]] bool ForEachListedFile(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, Visit visit) {
   INT count = 0;
   if (!ReadIniIntChecked(places.section, countKey, 0, places.commonIni, &count)) return false;
   bool ok = true;
@@ -57,7 +57,7 @@ bool ForEachListedFile(const UserCopyPlaces& places, const WCHAR* countKey, cons
 
 // Copies the listed files of one list (the file key's path with its extension replaced)
 // into the user's data directory. False when a name is refused or a copy failed.
-bool CopyListedFiles(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, const WCHAR* extension) {
+[[nodiscard]] bool CopyListedFiles(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, const WCHAR* extension) {
   return ForEachListedFile(places, countKey, prefix, [&](int, const WCHAR*, const WCHAR* file) {
     WCHAR source[MAX_PATH + 1] = {};
     WCHAR target[MAX_PATH + 1] = {};
@@ -69,7 +69,7 @@ bool CopyListedFiles(const UserCopyPlaces& places, const WCHAR* countKey, const 
 }
 
 // False, with the read's error and nothing written, when the source could not be read.
-bool CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to) {
+[[nodiscard]] bool CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to) {
   WCHAR value[1025] = {};
   if (!ReadIniStringChecked(section, key, u"", value, 1025, from)) return false;
   WriteIniString(section, key, value, to);
@@ -79,7 +79,7 @@ bool CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WC
 // One settings file of a list moved into the user's data directory: the entry rewritten
 // to the new path, the file's sections copied. False when its name is refused or a
 // section could not be copied whole.
-bool MoveListedFile(const UserCopyPlaces& places, const WCHAR* oldPath, const WCHAR* key, bool withConditions) {
+[[nodiscard]] bool MoveListedFile(const UserCopyPlaces& places, const WCHAR* oldPath, const WCHAR* key, bool withConditions) {
   WCHAR target[MAX_PATH + 1] = {};
   if (!PlaceInDirectory(target, places.userDir, oldPath)) return false;
   WriteIniString(places.section, key, target, places.userIni);
@@ -94,7 +94,7 @@ bool MoveListedFile(const UserCopyPlaces& places, const WCHAR* oldPath, const WC
 // One list of the printer (its count key, "<prefix><n>" file keys and the texts stored
 // under "<prefix><n><text>") moved into the user's copies. False when a file could not be
 // moved whole.
-bool MoveBatchList(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, bool withConditions,
+[[nodiscard]] bool MoveBatchList(const UserCopyPlaces& places, const WCHAR* countKey, const char* prefix, bool withConditions,
                    std::initializer_list<const WCHAR*> texts) {
   if (!CopyKey(places.section, countKey, places.commonIni, places.userIni)) return false;
   return ForEachListedFile(places, countKey, prefix, [&](int i, const WCHAR* key, const WCHAR* file) {
@@ -108,7 +108,7 @@ bool MoveBatchList(const UserCopyPlaces& places, const WCHAR* countKey, const ch
   });
 }
 
-bool CopyBatchLists(const UserCopyPlaces& places) {
+[[nodiscard]] bool CopyBatchLists(const UserCopyPlaces& places) {
   const bool presets = MoveBatchList(places, u"Count", "PresetList", true, {u"Name", u"Comment"});
   const bool qualities = MoveBatchList(places, u"QualityCount", "QualityList", false, {u"Name"});
   return presets && qualities;

@@ -19,12 +19,12 @@ struct UserCopyPlaces {
 
 // directory + "\" + the file part of path into target (MAX_PATH characters); false when the
 // file part is not a plain name or the result does not fit.
-bool PlaceInDirectory(WCHAR* target, const WCHAR* directory, const WCHAR* path);
+[[nodiscard]] bool PlaceInDirectory(WCHAR* target, const WCHAR* directory, const WCHAR* path);
 // The folder part of a path (without the last "\"), into MAX_PATH characters.
 void FolderOf(const WCHAR* path, WCHAR* folder);
 // The two folders are the same, ignoring case.
-bool SameFolder(const WCHAR* a, const WCHAR* b);
+[[nodiscard]] bool SameFolder(const WCHAR* a, const WCHAR* b);
 // Creates every folder of a path up to (not including) its last component.
-bool CreateFoldersFor(const WCHAR* path);
+[[nodiscard]] bool CreateFoldersFor(const WCHAR* path);
 // "<prefix><n>" with an optional suffix, into key (64 characters).
 void ListKey(WCHAR* key, const char* prefix, int n, const WCHAR* suffix);

@@ -55,7 +55,7 @@ int MoveEntry(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* key, 
 
 // Every entry of a list; false when one failed (or, in nameCheck mode, was refused or has
 // no name). Without nameCheck a refused entry is left as it is and nothing is copied.
-bool MoveList(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* countKey, const char* prefix,
+[[nodiscard]] bool MoveList(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* countKey, const char* prefix,
               const WCHAR* fromFolder, const WCHAR* toFolder, bool withConditions, bool nameCheck) {
   INT count = 0;
   if (!ReadIniIntChecked(places.section, countKey, 0, ini, &count)) return false;
@@ -75,7 +75,7 @@ bool MoveList(const UserCopyPlaces& places, const WCHAR* ini, const WCHAR* count
 }
 
 // "<prefix><n><language>" sections of the old INI, count from its language section.
-bool CopyLanguageList(const WCHAR* old, const WCHAR* ini, const WCHAR* language, const char* prefix,
+[[nodiscard]] bool CopyLanguageList(const WCHAR* old, const WCHAR* ini, const WCHAR* language, const char* prefix,
                       const WCHAR* countKey) {
   INT count = 0;
   if (!ReadIniIntChecked(language, countKey, 0, old, &count)) return false;
@@ -90,7 +90,7 @@ bool CopyLanguageList(const WCHAR* old, const WCHAR* ini, const WCHAR* language,
 
 // The "%sysdir%" files a settings file names, copied from the old folder to the new. A
 // name is the part after its last '%' and must be a plain file name.
-bool CopyNamedFiles(const WCHAR* settingsFile, const WCHAR* section, const WCHAR* countKey, const char* prefix,
+[[nodiscard]] bool CopyNamedFiles(const WCHAR* settingsFile, const WCHAR* section, const WCHAR* countKey, const char* prefix,
                     const WCHAR* oldFolder, const WCHAR* newFolder) {
   INT count = 0;
   if (!ReadIniIntChecked(section, countKey, 0, settingsFile, &count)) return false;

@@ -52,7 +52,7 @@ Found FreeSizesBroken(DriverContext* context, const WCHAR* ini) {
 
 // The free-size count of the second model INI: the whole list or none, as the list is kept;
 // false with the read's error.
-bool ReadSharedFreeSizeCount(DriverContext* context, int* count) {
+[[nodiscard]] bool ReadSharedFreeSizeCount(DriverContext* context, int* count) {
   *count = 0;
   const WCHAR* file = GetSecondIniPath(context);
   if (!file || !file[0]) return true;
@@ -64,7 +64,7 @@ bool ReadSharedFreeSizeCount(DriverContext* context, int* count) {
 
 // The stamp count of the second model INI, held as the list's counts are; false with the
 // read's error.
-bool ReadSharedStampCount(DriverContext* context, int* count) {
+[[nodiscard]] bool ReadSharedStampCount(DriverContext* context, int* count) {
   *count = 0;
   const WCHAR* file = GetSecondIniPath(context);
   const WCHAR* section = ListLanguageSection(context);

@@ -7,4 +7,4 @@
 struct DriverContext;
 
 // The cache file's path into buffer (MAX_PATH characters); false when it does not fit.
-bool GetBidiCachePath(DriverContext* context, WCHAR* buffer, DWORD size);
+[[nodiscard]] bool GetBidiCachePath(DriverContext* context, WCHAR* buffer, DWORD size);

@@ -15,6 +15,6 @@ extern std::atomic<Deliverable> current;
 }  // namespace deliverable_detail
 inline Deliverable CurrentDeliverable() { return deliverable_detail::current.load(); }
 
-inline bool IsInterfaceBuild() { return CurrentDeliverable() == Deliverable::Interface; }
-inline bool IsRenderingBuild() { return CurrentDeliverable() == Deliverable::Rendering; }
-inline bool IsSettingsApiBuild() { return CurrentDeliverable() == Deliverable::SettingsApi; }
+[[nodiscard]] inline bool IsInterfaceBuild() { return CurrentDeliverable() == Deliverable::Interface; }
+[[nodiscard]] inline bool IsRenderingBuild() { return CurrentDeliverable() == Deliverable::Rendering; }
+[[nodiscard]] inline bool IsSettingsApiBuild() { return CurrentDeliverable() == Deliverable::SettingsApi; }

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
+[[nodiscard]] bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
 
 }  // namespace
 

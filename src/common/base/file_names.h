@@ -12,22 +12,22 @@ const WCHAR* FindFileName(const WCHAR* path);
 // A bare file name: not empty, no drive, no "\" or "/", and not "." or ".." nor any name
 // with "..". Names read from files other users, low-integrity programs or servers can write
 // pass this before they are joined to a directory.
-bool IsPlainFileName(const WCHAR* name);
+[[nodiscard]] bool IsPlainFileName(const WCHAR* name);
 const WCHAR* FindExtension(const WCHAR* path, INT* length);
 const WCHAR* GetBaseNameLength(const WCHAR* path, INT* length);
-BOOL HasShortExtension(const WCHAR* path);
+[[nodiscard]] BOOL HasShortExtension(const WCHAR* path);
 // The file name of the path (after its last '\' or '/') into name and the length of its stem
 // with the last '.'; 0 when the name has no '.'.
 std::size_t FileStemWithDot(const WCHAR* path, const WCHAR** name);
 // Appends '\', the stem's characters of name and the extension to the text in buffer (chars
 // characters with the NUL); false, leaving the buffer, when the result would not fit.
-bool AppendStemAndExtension(WCHAR* buffer, std::size_t chars, const WCHAR* name, std::size_t stem,
+[[nodiscard]] bool AppendStemAndExtension(WCHAR* buffer, std::size_t chars, const WCHAR* name, std::size_t stem,
                             const WCHAR* extension);
 // Copies the source into the target (MAX_PATH characters) with the characters after the
 // last '.' of its file part replaced by the extension; 0 for a null or empty source or a
 // result that would not fit.
-BOOL ChangeExtension(WCHAR* target, const WCHAR* source, const WCHAR* extension);
-BOOL ChangeExtensionToKsq(WCHAR* target, const WCHAR* source);
+[[nodiscard]] BOOL ChangeExtension(WCHAR* target, const WCHAR* source, const WCHAR* extension);
+[[nodiscard]] BOOL ChangeExtensionToKsq(WCHAR* target, const WCHAR* source);
 // The directory of the context's per-printer files, "\" and the name's file part with the
 // extension "ksr".
-BOOL MakeUserKsrPath(WCHAR* target, const WCHAR* name, DWORD size, DriverContext* context);
+[[nodiscard]] BOOL MakeUserKsrPath(WCHAR* target, const WCHAR* name, DWORD size, DriverContext* context);

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
+[[nodiscard]] bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
 
 }  // namespace
 

@@ -7,24 +7,24 @@
 
 // Present unless opening fails with "path not found" or "file not found" (a file another
 // process holds exclusively counts as present); a null path is absent.
-BOOL PathExists(const WCHAR* path);
+[[nodiscard]] BOOL PathExists(const WCHAR* path);
 // The attributes of a file or folder (GetFileAttributesW) told apart: kValue with them in
 // *attributes; kNotThere when the path or a folder on it is not there (or the name is not one
 // a file could have); kFailed when the look itself failed, its error the last error.
-ReadAnswer LookAtFile(const WCHAR* path, DWORD* attributes);
+[[nodiscard]] ReadAnswer LookAtFile(const WCHAR* path, DWORD* attributes);
 // Clears the attributes and deletes. Answers 1 once the attributes could be cleared, also
 // when the delete itself fails: callers rely on that. DeleteFileChecked tells the outcome.
-BOOL DeleteFileForce(const WCHAR* path);
+[[nodiscard]] BOOL DeleteFileForce(const WCHAR* path);
 // As DeleteFileForce, answering 1 only when the file is really gone.
-BOOL DeleteFileChecked(const WCHAR* path);
+[[nodiscard]] BOOL DeleteFileChecked(const WCHAR* path);
 // Deletes every file matching "<dir>\<wildcard>"; 1 when at least one could be prepared.
-BOOL DeleteFilesInDir(const WCHAR* pattern);
+[[nodiscard]] BOOL DeleteFilesInDir(const WCHAR* pattern);
 // CopyFileW, then the target's attributes NORMAL and then ARCHIVE; 1 when all three succeed.
-BOOL CopyFileNormal(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
+[[nodiscard]] BOOL CopyFileNormal(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
 // Removes the read-only attribute when set; always 1.
-BOOL ClearReadOnly(const WCHAR* path);
+[[nodiscard]] BOOL ClearReadOnly(const WCHAR* path);
 // CreateDirectoryW; an existing directory counts as success.
-BOOL CreateDirectoryOk(const WCHAR* path);
+[[nodiscard]] BOOL CreateDirectoryOk(const WCHAR* path);
 // Reads n bytes; the count read, or -1 when the read fails.
 INT ReadFileBytes(HANDLE file, void* buffer, DWORD n);
 UINT GetSystemDir(WCHAR* buffer, UINT size);

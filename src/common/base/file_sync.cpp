@@ -14,18 +14,18 @@
 
 namespace {
 
-bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
+[[nodiscard]] bool IsEmpty(const WCHAR* s) { return !s || !s[0]; }
 
-bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+[[nodiscard]] bool IsAbsolute(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
 
-bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
+[[nodiscard]] bool EqualNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
 // The target replaced by a copy of the source: the copy is made under a name of its own in
 // the target's folder and moved over the target only once it is whole, so a copy that fails
 // leaves the old target as it was. A read-only target is let go of its read-only attribute
 // only for the move, and gets it back when the move fails. False with the failing call's
 // error.
-bool ReplaceWithCopy(const WCHAR* source, const WCHAR* target, DWORD targetAttributes) {
+[[nodiscard]] bool ReplaceWithCopy(const WCHAR* source, const WCHAR* target, DWORD targetAttributes) {
   const bool readOnly = (targetAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly && !SetFileAttributesW(target, targetAttributes & ~FILE_ATTRIBUTE_READONLY)) return false;
   StagedFile staged;
@@ -97,12 +97,12 @@ SyncOutcome SyncToTarget(const WCHAR* target, const WCHAR* driverName, DWORD mod
 
 // The answer of the BOOL forms: a target already in place answers 1 in copy-when-missing
 // mode, 0 otherwise (nothing was copied; the last error is then 0, not a failure's).
-BOOL SyncAnswer(SyncOutcome outcome, DWORD mode) {
+[[nodiscard]] BOOL SyncAnswer(SyncOutcome outcome, DWORD mode) {
   return outcome == SyncOutcome::kCopied || (outcome == SyncOutcome::kInPlace && mode == kCopyWhenMissing) ? TRUE
                                                                                                            : FALSE;
 }
 
-BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
+[[nodiscard]] BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
   return SyncAnswer(SyncPathsOutcome(source, target, mode, timeMode), mode);
 }
 

@@ -16,8 +16,8 @@ constexpr DWORD kCopyWhenMissing = 1;  // any other mode refreshes an out-of-dat
 // was copied (the last error then 0). A refreshed target is replaced only by a whole copy:
 // a copy that fails leaves it as it was. A look or compare that fails answers 0 with its
 // error and touches nothing.
-BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context);
-BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context);
+[[nodiscard]] BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context);
+[[nodiscard]] BOOL SyncFile(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context);
 // What a synchronising operation did, told apart.
 enum class SyncOutcome {
   kCopied,    // the target was copied (or is the source itself)
@@ -33,10 +33,10 @@ SyncOutcome SyncFileChecked(const WCHAR* target, const WCHAR* driverName, DWORD 
 void GetDriverFileDirectory(WCHAR* directory, DriverContext* context);
 // True when that directory's copy of driverName (the target's own name when null) is the
 // absolute target itself: SyncFile then changes nothing and answers 1.
-bool IsDriverFileInPlace(const WCHAR* target, const WCHAR* driverName, const WCHAR* directory);
-BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
+[[nodiscard]] bool IsDriverFileInPlace(const WCHAR* target, const WCHAR* driverName, const WCHAR* directory);
+[[nodiscard]] BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
                           DWORD timeMode);
-BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode);
+[[nodiscard]] BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode);
 // Both paths absolute: as SyncFileBetweenDirs for the two files, but a target that is
 // already up to date with an existing source answers 1 (nothing was needed).
-BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode);
+[[nodiscard]] BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode);

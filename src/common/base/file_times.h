@@ -14,11 +14,11 @@ constexpr DWORD kFirstNotLater = 1;    // the first's time is earlier than or eq
 // another process is retried every 100 ms, at most 1000 times.
 // A file that cannot be looked at answers 0 as "not met": CompareFileTimesChecked tells that
 // apart where the answer decides a write.
-BOOL CompareFileTimes(const WCHAR* first, const WCHAR* second, DWORD timeMode);
+[[nodiscard]] BOOL CompareFileTimes(const WCHAR* first, const WCHAR* second, DWORD timeMode);
 // The same compare told apart: kValue with *meets set; kNotThere when either file (or a folder
 // on its path) is not there; kFailed when a file could not be opened or read (held past the
 // retries, a failed allocation), its error the last error.
-ReadAnswer CompareFileTimesChecked(const WCHAR* first, const WCHAR* second, DWORD timeMode, bool* meets);
+[[nodiscard]] ReadAnswer CompareFileTimesChecked(const WCHAR* first, const WCHAR* second, DWORD timeMode, bool* meets);
 
 // The wait between two tries of a sharing-violation retry (Sleep by default; tests put
 // their own in so that they don't wait). Null restores the default.
@@ -32,4 +32,4 @@ void SetFileTimesOpen(TimesOpenFn open);
 
 // The same file, unchanged, by what its attributes show: attributes, creation and last-write
 // times, size (the last access is left out: reading a file changes it).
-bool SameFileStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b);
+[[nodiscard]] bool SameFileStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b);

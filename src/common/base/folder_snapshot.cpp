@@ -9,14 +9,14 @@ namespace {
 
 WCHAR FoldAscii(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
 
-bool PlainNameChar(WCHAR c) {
+[[nodiscard]] bool PlainNameChar(WCHAR c) {
   return c >= 32 && c < 0x80 && c != u'<' && c != u'>' && c != u':' && c != u'"' && c != u'|' && c != u'?' &&
          c != u'*' && c != u'/';
 }
 
 // "X:\dir\...\name" with plain ASCII names: its folder (with the closing backslash) and name,
 // case folded. Any other spelling is left to the file system.
-bool SplitPlain(const WCHAR* path, std::u16string& folder, std::u16string& name) {
+[[nodiscard]] bool SplitPlain(const WCHAR* path, std::u16string& folder, std::u16string& name) {
   if (!path || !((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) ||
       path[1] != u':' || path[2] != u'\\')
     return false;

@@ -19,7 +19,7 @@ class FolderSnapshot {
   // ASCII names, "." or ".." parts, names ending in a dot or space, too long) and a path
   // given to Forget are looked up on disk. A listing that runs out of memory throws to the
   // caller (the folder is then looked up on disk the next time).
-  ReadAnswer Look(const WCHAR* path);
+  [[nodiscard]] ReadAnswer Look(const WCHAR* path);
   // The step wrote, copied or deleted this path: it is looked up on disk from now on. A path
   // the snapshot cannot place drops every listing.
   void Forget(const WCHAR* path);
@@ -29,7 +29,7 @@ class FolderSnapshot {
     bool listed = false;  // false: the folder could not be listed; its names are looked up on disk
     std::unordered_set<std::u16string> names;
   };
-  bool List(const std::u16string& folder, Folder& into);
+  [[nodiscard]] bool List(const std::u16string& folder, Folder& into);
 
   std::unordered_map<std::u16string, Folder> folders_;
   std::unordered_set<std::u16string> forgotten_;

@@ -7,7 +7,7 @@
 
 // Whether the id is one of the list's.
 template <std::size_t N>
-bool In(const WORD (&ids)[N], WORD id) {
+[[nodiscard]] bool In(const WORD (&ids)[N], WORD id) {
   for (WORD x : ids)
     if (x == id) return true;
   return false;

@@ -38,7 +38,7 @@ class SectionName {
   SectionName(const SectionName&) = delete;
   SectionName& operator=(const SectionName&) = delete;
 
-  bool Failed() const { return failed_; }
+  [[nodiscard]] bool Failed() const { return failed_; }
   const WCHAR* Get() const { return buffer_; }
 
  private:

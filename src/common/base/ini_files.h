@@ -10,8 +10,8 @@
 void SanitizeIniSection(WCHAR* name);
 // A value written into an INI line must neither end the line nor start another key: line
 // breaks become spaces. Answers whether the text had any.
-bool SanitizeIniValue(WCHAR* value);
-bool IsIniLineBreak(WCHAR c);
+[[nodiscard]] bool SanitizeIniValue(WCHAR* value);
+[[nodiscard]] bool IsIniLineBreak(WCHAR c);
 
 INT ReadIniInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file);
 // Characters read; the buffer holds at most size - 1 characters and a NUL.
@@ -21,21 +21,21 @@ DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 // value, or with the default when the key or the file is not there; FALSE, with the buffer
 // empty and the read's own error (ERROR_NOT_ENOUGH_MEMORY) as the last error, when the file
 // could not be read.
-BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
+[[nodiscard]] BOOL ReadIniStringChecked(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* buffer,
                           DWORD size, const WCHAR* file);
 // A whole section's lines ("key=value", each ended by a NUL, the list by a second) the same
 // way: TRUE with the characters read in *chars (0 for a section or file that is not there);
 // FALSE, with the buffer empty and the read's error, when the file could not be read.
 // The section's name is taken as given.
-BOOL ReadIniSectionChecked(const WCHAR* section, WCHAR* buffer, DWORD size, const WCHAR* file, DWORD* chars);
+[[nodiscard]] BOOL ReadIniSectionChecked(const WCHAR* section, WCHAR* buffer, DWORD size, const WCHAR* file, DWORD* chars);
 // ReadIniInt the same way: TRUE with the number (the default for a key that is not there or
 // empty) in *value; FALSE with the read's error.
-BOOL ReadIniIntChecked(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file, INT* value);
+[[nodiscard]] BOOL ReadIniIntChecked(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file, INT* value);
 // A null key deletes the section, a null value the key. Flushes the file afterwards.
 // The value's line breaks are written as spaces (SanitizeIniValue).
-BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+[[nodiscard]] BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 // The value as decimal text (WriteIniString); FALSE, with nothing written, for a null file,
 // section or key.
-BOOL WriteIniInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file);
+[[nodiscard]] BOOL WriteIniInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file);
 // Writes a key and puts the file's last-write time back as it was before the write.
-BOOL WriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file, DWORD reserved);
+[[nodiscard]] BOOL WriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file, DWORD reserved);

@@ -25,15 +25,15 @@ class IniKeyBatch {
   // Sets a key (its value's line breaks become spaces, as WriteIniString writes them); a
   // null value removes it. False when the key cannot be kept (a null key, out of memory):
   // the commit then fails with that error.
-  bool Add(const WCHAR* key, const WCHAR* value);
+  [[nodiscard]] bool Add(const WCHAR* key, const WCHAR* value);
   // Writes the keys added since the last commit: TRUE when all were written (and when there
   // were none, or only keys to remove from a file that does not exist); FALSE with the file unchanged otherwise, the last error the failing step's
   // (ERROR_NOT_ENOUGH_MEMORY for a key that could not be kept, ERROR_INVALID_PARAMETER for a
   // null section or key, the write's own error).
-  BOOL Commit();
+  [[nodiscard]] BOOL Commit();
 
  private:
-  bool OnlyRemovals() const;
+  [[nodiscard]] bool OnlyRemovals() const;
 
   struct Change {
     std::u16string key;

@@ -18,7 +18,7 @@ constexpr DWORD kMostPrefixChars = 250;
 
 WCHAR Fold(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+[[nodiscard]] bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (Fold(text[i]) != Fold(prefix[i])) return false;

@@ -19,12 +19,12 @@ class IniNumberedList {
   // True when the section was read (or is not there); false, with the read's own error as
   // the last error, when it could not be read: the list then holds no entry, and nothing is
   // to be decided from it.
-  bool Ok() const;
+  [[nodiscard]] bool Ok() const;
   // Entry n as ReadIniString gives it: quotes around the value dropped, at most size - 1
   // characters and a NUL; an empty text when the entry is missing. FALSE, with the buffer
   // empty and the read's own error as the last error, when the entry could not be read (a
   // list that is not Ok, or an entry read on its own that failed).
-  BOOL Get(DWORD n, WCHAR* buffer, DWORD size) const;
+  [[nodiscard]] BOOL Get(DWORD n, WCHAR* buffer, DWORD size) const;
   // The highest number the section holds: a list stops there, whatever count it claims.
   DWORD Last() const { return last_; }
 

@@ -14,7 +14,7 @@ namespace {
 
 LPWSTR Mutable(const WCHAR* s) { return const_cast<LPWSTR>(s); }
 
-ReadAnswer AnswerOf(DWORD rc) {
+[[nodiscard]] ReadAnswer AnswerOf(DWORD rc) {
   if (rc == ERROR_SUCCESS) return ReadAnswer::kValue;
   if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return ReadAnswer::kNotThere;
   SetLastError(rc);

@@ -10,21 +10,21 @@ struct DriverContext;
 struct SettingField;
 
 // The printer data value into the buffer.
-BOOL GetPrinterDataValue(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName, DWORD reserved);
+[[nodiscard]] BOOL GetPrinterDataValue(HANDLE printer, void* buffer, DWORD size, const WCHAR* valueName, DWORD reserved);
 
 // Registry under HKEY_LOCAL_MACHINE.
-BOOL ReadHklmValue(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD reserved);
-BOOL ReadDriverRegistryValue(const WCHAR* valueName, void* buffer, DWORD size);
+[[nodiscard]] BOOL ReadHklmValue(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD reserved);
+[[nodiscard]] BOOL ReadDriverRegistryValue(const WCHAR* valueName, void* buffer, DWORD size);
 
 // The same reads told apart: kValue with the value in the buffer (*type and *bytes its type
 // and size, when asked); kNotThere when the value (or its key) is not there; kFailed when
 // the read failed (a buffer too small included), its error the last error.
-ReadAnswer ReadPrinterDataChecked(HANDLE printer, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
+[[nodiscard]] ReadAnswer ReadPrinterDataChecked(HANDLE printer, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
                                   DWORD* bytes);
 // The same for a value under a printer-data key of its own (GetPrinterDataExW).
-ReadAnswer ReadPrinterDataExChecked(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, void* buffer,
+[[nodiscard]] ReadAnswer ReadPrinterDataExChecked(HANDLE printer, const WCHAR* keyName, const WCHAR* valueName, void* buffer,
                                     DWORD size, DWORD* type, DWORD* bytes);
-ReadAnswer ReadHklmValueChecked(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
+[[nodiscard]] ReadAnswer ReadHklmValueChecked(const WCHAR* key, const WCHAR* valueName, void* buffer, DWORD size, DWORD* type,
                                 DWORD* bytes);
 
 inline constexpr WCHAR kDriverRegistryKey[] = u"SOFTWARE\\VANTE\\KovaDrv";

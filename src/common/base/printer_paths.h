@@ -17,10 +17,10 @@ void GetDriverDirectoryCopyFor(HANDLE printer, WCHAR* buffer, const DRIVER_INFO_
 // Reads a "DsSpooler" value of the printer (at most 260 bytes) as a terminated text (cut to
 // 129 characters): kValue; kNotThere (the text empty) when the value is not there or too
 // long for a name; kFailed, the text empty, with the read's error when it could not be read.
-ReadAnswer ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text);
+[[nodiscard]] ReadAnswer ReadDsSpoolerValue(HANDLE printer, const WCHAR* name, WCHAR* text);
 // "\\" server "\" printer into the buffer when both are non-empty and their lengths + 3
 // are below the size; false otherwise.
-bool JoinServerName(WCHAR* buffer, DWORD size, const WCHAR* server, const WCHAR* printer);
+[[nodiscard]] bool JoinServerName(WCHAR* buffer, DWORD size, const WCHAR* server, const WCHAR* printer);
 
 // The directory part of the driver path followed by the name; the buffer is left unchanged
 // when the record or its driver path is missing, and empty when the result would not fit.
@@ -44,12 +44,12 @@ const WCHAR* GetPrinterDisplayNameFor(DriverContext* context, const PRINTER_INFO
 // The normalised name into a caller buffer, from the given record (null reads the
 // printer's); a name that does not fit is not copied (0), nor one that could not be
 // normalised (0 with the read's error).
-BOOL GetPrinterNameCopyFor(HANDLE printer, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL GetPrinterNameCopyFor(HANDLE printer, WCHAR* buffer, DWORD size, const PRINTER_INFO_2W* printerInfo);
 // On Vista and later, "\\server\printer" rebuilt from the "DsSpooler" short server name
 // and printer name of a connection (a name without them stays as it is). False, with the
 // read's error and the name as it was, when a value could not be read: the name is then
 // not to be used.
-bool NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size);
+[[nodiscard]] bool NormalisePrinterName(HANDLE printer, WCHAR* name, DWORD size);
 
 // The settings directory joined with the name: empty when the directory cannot be found or
 // the result would not fit (directory + 1 + name + 1 above the size).

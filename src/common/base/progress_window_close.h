@@ -12,4 +12,4 @@ constexpr WORD IDD_PROGRESS_WINDOW = 4006;
 constexpr WORD IDC_PROGRESS_TEXT = 5005;
 
 // DestroyWindow's answer; nothing happens for null.
-BOOL CloseProgressWindow(HWND progress);
+[[nodiscard]] BOOL CloseProgressWindow(HWND progress);

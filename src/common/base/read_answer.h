@@ -3,4 +3,4 @@
 // last error is the read's own). A failed read is never taken for "not there".
 #pragma once
 
-enum class ReadAnswer { kValue, kNotThere, kFailed };
+enum class [[nodiscard]] ReadAnswer { kValue, kNotThere, kFailed };

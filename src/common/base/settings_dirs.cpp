@@ -37,7 +37,7 @@ DWORD CopyIfFits(WCHAR* buffer, DWORD size, const WCHAR* text) {
 }
 
 // Appends "\" (unless the text ends with one) and a word; false when it would not fit.
-bool AppendComponent(WCHAR* text, DWORD size, const WCHAR* word) {
+[[nodiscard]] bool AppendComponent(WCHAR* text, DWORD size, const WCHAR* word) {
   DWORD n = static_cast<DWORD>(WideLength(text));
   const bool slash = n == 0 || text[n - 1] != u'\\';
   const DWORD wordLen = static_cast<DWORD>(WideLength(word));
@@ -140,7 +140,7 @@ DWORD SettingsRoot(WCHAR* buffer, DWORD size, HANDLE printer, int connection, bo
 }
 
 // The profile directory through UserEnv.dll; false when it cannot be read.
-bool ReadProfileDirectory(WCHAR* buffer, DWORD size) {
+[[nodiscard]] bool ReadProfileDirectory(WCHAR* buffer, DWORD size) {
   HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
   if (!userenv) return false;
   HANDLE token = nullptr;
@@ -216,7 +216,7 @@ DWORD UserSettingsDir(WCHAR* buffer, DWORD size, DriverContext* context, const P
   return UserDirFromProfile(buffer, size, context ? context->hPrinter : nullptr, info, useRecord);
 }
 
-bool ApplyDescriptor(const WCHAR* path, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor,
+[[nodiscard]] bool ApplyDescriptor(const WCHAR* path, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor,
                      int onlyTheDirectory) {
   SetFileSecurityW(path, what, descriptor);
   if (onlyTheDirectory) return true;
@@ -235,7 +235,7 @@ bool ApplyDescriptor(const WCHAR* path, SECURITY_INFORMATION what, PSECURITY_DES
   return true;
 }
 
-bool IsDotName(const WCHAR* name) {
+[[nodiscard]] bool IsDotName(const WCHAR* name) {
   return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
 }
 

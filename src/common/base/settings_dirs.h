@@ -50,15 +50,15 @@ int ResolvePrinterDataPath(HANDLE printer, const WCHAR* valueName, WCHAR* buffer
 int ResolvePrinterDataPathByHandle(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size);
 
 // 1 and the known folder LocalAppDataLow, or 0.
-BOOL GetLocalAppDataLowDir(WCHAR* buffer, DWORD size);
+[[nodiscard]] BOOL GetLocalAppDataLowDir(WCHAR* buffer, DWORD size);
 
-BOOL CreateSettingsRoot(HANDLE printer);
-BOOL CreateSettingsRootForPrinter(DriverContext* context);
+[[nodiscard]] BOOL CreateSettingsRoot(HANDLE printer);
+[[nodiscard]] BOOL CreateSettingsRootForPrinter(DriverContext* context);
 // Empties and removes the printer's own folder in the default settings root (the root
 // itself and every other printer's files stay). 1 also when there is no such folder.
-BOOL RemoveSettingsRoot(HANDLE printer);
+[[nodiscard]] BOOL RemoveSettingsRoot(HANDLE printer);
 // Deletes the files and subdirectories of a directory; 1 when it could be listed.
-BOOL DeleteDirectoryContents(const WCHAR* directory);
+[[nodiscard]] BOOL DeleteDirectoryContents(const WCHAR* directory);
 // Re-applies the owner and DACL to the settings root and the files directly in it; before
 // Windows 2000 prepares the two-way cache INI instead.
 void PrepareSettingsDirs(DriverContext* context);
@@ -68,7 +68,7 @@ void CreateBidiCacheIni(DriverContext* context);
 // Owner Administrators (S-1-5-32-544) / DACL Everyone full access (inheritable), on the
 // path and, with onlyTheDirectory 0, every file directly in it. 1 when the descriptor could
 // be built.
-BOOL SetAdministratorsOwner(const WCHAR* path, int onlyTheDirectory);
-BOOL SetEveryoneDacl(const WCHAR* path, int onlyTheDirectory);
+[[nodiscard]] BOOL SetAdministratorsOwner(const WCHAR* path, int onlyTheDirectory);
+[[nodiscard]] BOOL SetEveryoneDacl(const WCHAR* path, int onlyTheDirectory);
 PSECURITY_DESCRIPTOR BuildEveryoneDescriptor();
 void FreeEveryoneDescriptor(PSECURITY_DESCRIPTOR descriptor);

@@ -34,9 +34,9 @@ constexpr DWORD FT_ANSI_TEXT = 10;
 constexpr DWORD FT_WIDE_TEXT = 11;
 constexpr DWORD FT_FIRST_BIT = 16;  // 16 + bit number, up to 47
 constexpr DWORD FT_LAST_BIT = 47;
-constexpr bool IsBitFieldCode(DWORD code) { return code >= FT_FIRST_BIT && code <= FT_LAST_BIT; }
-constexpr bool IsTextFieldCode(DWORD code) { return code == FT_ANSI_TEXT || code == FT_WIDE_TEXT; }
-constexpr bool IsNumberFieldCode(DWORD code) { return code >= FT_S8 && code <= FT_U32; }
+[[nodiscard]] constexpr bool IsBitFieldCode(DWORD code) { return code >= FT_FIRST_BIT && code <= FT_LAST_BIT; }
+[[nodiscard]] constexpr bool IsTextFieldCode(DWORD code) { return code == FT_ANSI_TEXT || code == FT_WIDE_TEXT; }
+[[nodiscard]] constexpr bool IsNumberFieldCode(DWORD code) { return code >= FT_S8 && code <= FT_U32; }
 
 // Store kinds.
 constexpr WORD STORE_NONE = 0;

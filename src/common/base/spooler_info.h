@@ -22,14 +22,14 @@ struct DriverContext;
 // Records the facts of a PRINTER_INFO_2 in the context's work area (nothing for null).
 // FALSE, with the read's error and no printer name kept, when the parts of a connection's
 // name could not be read (NormalisePrinterName); the other facts are kept all the same.
-BOOL CachePrinterInfo(const PRINTER_INFO_2W* printerInfo, DriverContext* context);
+[[nodiscard]] BOOL CachePrinterInfo(const PRINTER_INFO_2W* printerInfo, DriverContext* context);
 // 1 when the printer's Attributes has any bit of the mask.
-BOOL HasPrinterAttribute(DWORD mask, DriverContext* context);
-BOOL IsBidiEnabled(DriverContext* context);
+[[nodiscard]] BOOL HasPrinterAttribute(DWORD mask, DriverContext* context);
+[[nodiscard]] BOOL IsBidiEnabled(DriverContext* context);
 // 1 when the printer is a connection to another machine (cached in the context).
-BOOL IsPrinterConnection(DriverContext* context);
+[[nodiscard]] BOOL IsPrinterConnection(DriverContext* context);
 // The same from a record read at each call; no record counts as local.
-BOOL IsConnectionHandle(HANDLE printer);
-BOOL IsLocalHandle(HANDLE printer);
-BOOL InfoHasServerName(const PRINTER_INFO_2W* printerInfo);
-BOOL InfoIsLocal(const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL IsConnectionHandle(HANDLE printer);
+[[nodiscard]] BOOL IsLocalHandle(HANDLE printer);
+[[nodiscard]] BOOL InfoHasServerName(const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL InfoIsLocal(const PRINTER_INFO_2W* printerInfo);

@@ -16,7 +16,7 @@ LONG g_serial = 0;
 
 // The whole file (or, with read false, only whether it may be replaced); a missing one reads
 // as no bytes. False with the last error set.
-bool ReadAllBytes(const WCHAR* path, std::string& bytes, DWORD* attributes, bool read) {
+[[nodiscard]] bool ReadAllBytes(const WCHAR* path, std::string& bytes, DWORD* attributes, bool read) {
   bytes.clear();
   // A file that is not there reads as no bytes; a look that failed fails with its error.
   const ReadAnswer look = LookAtFile(path, attributes);

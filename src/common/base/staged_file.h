@@ -17,11 +17,11 @@ class StagedFile {
   // the whole file anew: keepBytes false) in a new file of the same folder. False, with the
   // failing call's error as the last error, when the file cannot be read, is read-only, or
   // the copy cannot be written.
-  bool Begin(const WCHAR* path, bool keepBytes = true);
+  [[nodiscard]] bool Begin(const WCHAR* path, bool keepBytes = true);
   // The copy's name while it exists.
   const WCHAR* Path() const { return temp_; }
   // Moves the copy over the file. False with the failing call's error.
-  bool Commit();
+  [[nodiscard]] bool Commit();
 
  private:
   void Discard();

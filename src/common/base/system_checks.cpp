@@ -17,13 +17,13 @@ namespace {
 std::atomic<int> g_terminalServer{0};
 std::atomic<DWORD> g_systemTestGeneration{0};
 
-BOOL GetOsVersionEx(OSVERSIONINFOEXW* info) {
+[[nodiscard]] BOOL GetOsVersionEx(OSVERSIONINFOEXW* info) {
   std::memset(info, 0, sizeof *info);
   info->dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
   return GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(info));
 }
 
-BOOL AskTerminalServerDll(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool useInfo) {
+[[nodiscard]] BOOL AskTerminalServerDll(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool useInfo) {
   WCHAR path[MAX_PATH] = {};
   if (useInfo)
     GetDriverDirectoryCopyFor(printer, path, driverInfo);
@@ -42,7 +42,7 @@ BOOL AskTerminalServerDll(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool
   return answer;
 }
 
-BOOL TerminalServerTest(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool useInfo) {
+[[nodiscard]] BOOL TerminalServerTest(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool useInfo) {
   if (IsWin2003OrLater() && printer) return AskTerminalServerDll(printer, driverInfo, useInfo);
   OSVERSIONINFOEXW info;
   std::memset(&info, 0, sizeof info);
@@ -52,7 +52,7 @@ BOOL TerminalServerTest(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool u
   return VerifyVersionInfoW(&info, VER_SUITENAME, condition) ? TRUE : FALSE;
 }
 
-BOOL TerminalServerCached(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool useInfo) {
+[[nodiscard]] BOOL TerminalServerCached(HANDLE printer, const DRIVER_INFO_3W* driverInfo, bool useInfo) {
   int known = g_terminalServer.load();
   if (known == 0) {
     known = TerminalServerTest(printer, driverInfo, useInfo) ? 1 : 2;

@@ -10,10 +10,10 @@ WCHAR UpperOf(WCHAR c);
 WCHAR LowerOf(WCHAR c);
 // Whether text begins with prefix, letters compared without regard to case. A null text
 // begins with nothing but the empty prefix.
-bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix);
+[[nodiscard]] bool StartsWithNoCase(const WCHAR* text, const WCHAR* prefix);
 // Length of a NUL-terminated UTF-16 text (0 for null).
 std::size_t WideLength(const WCHAR* s);
 // Exact, case-sensitive comparison (null equals only null or empty).
-bool WideEquals(const WCHAR* a, const WCHAR* b);
+[[nodiscard]] bool WideEquals(const WCHAR* a, const WCHAR* b);
 // Copies at most n - 1 characters and a NUL.
 void CopyWide(WCHAR* out, std::size_t n, const WCHAR* s);

@@ -33,7 +33,7 @@ struct SettingsSave {
   DWORD size = 0;
 };
 
-bool Save(DriverContext* context, SettingsSave* save) {
+[[nodiscard]] bool Save(DriverContext* context, SettingsSave* save) {
   save->size = GetSettingsBufferSize();
   save->settings = static_cast<BYTE*>(AllocMem(save->size));
   if (!save->settings) return false;
@@ -56,14 +56,14 @@ void Restore(DriverContext* context, SettingsSave* save) {
   }
 }
 
-bool Write(DriverContext* context, Written* list, int* n, WORD field, DWORD value) {
+[[nodiscard]] bool Write(DriverContext* context, Written* list, int* n, WORD field, DWORD value) {
   if (*n >= kMaxWrites) return false;
   WriteFieldRawById(context, field, value);
   list[(*n)++] = Written{field, value};
   return true;
 }
 
-bool WriteSettings(DriverContext* context, const OptionSettingNode* node, Written* list, int* n) {
+[[nodiscard]] bool WriteSettings(DriverContext* context, const OptionSettingNode* node, Written* list, int* n) {
   for (int guard = 0; node && guard < kMaxWrites; node = node->next, ++guard) {
     if (!Write(context, list, n, static_cast<WORD>(node->fieldId), node->value)) return false;
   }
@@ -71,7 +71,7 @@ bool WriteSettings(DriverContext* context, const OptionSettingNode* node, Writte
 }
 
 // The trial proper, on the context's own settings (the caller restores them).
-bool ValueHolds(DriverContext* context, const PrinterOptionRecord* record, const PrinterOptionValue* value) {
+[[nodiscard]] bool ValueHolds(DriverContext* context, const PrinterOptionRecord* record, const PrinterOptionValue* value) {
   Written written[kMaxWrites];
   int n = 0;
   const WORD field = static_cast<WORD>(record->key);

@@ -133,7 +133,7 @@ struct ValueList {
   ~ValueList() {
     if (values != local) FreeMem(values);
   }
-  bool Has(std::int32_t v) const {
+  [[nodiscard]] bool Has(std::int32_t v) const {
     for (DWORD i = 0; i < count; ++i) {
       if (values[i] == v) return true;
     }
@@ -141,7 +141,7 @@ struct ValueList {
   }
 };
 
-bool FetchCapabilityValues(DriverContext* context, WORD id, ValueList* list) {
+[[nodiscard]] bool FetchCapabilityValues(DriverContext* context, WORD id, ValueList* list) {
   DWORD count = 0;
   const int status = GetCapabilityValues(context, id, ValueList::kLocal, list->local, &count);
   if (status == CAPS_OK) {

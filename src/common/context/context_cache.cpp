@@ -47,17 +47,17 @@ int CacheForKind(DWORD kind) { return kind == CTXK_DEVICE_CAPS ? 1 : 2; }
 
 // The release is older than the lifetime. The difference is taken modulo 2^32, so a tick
 // count that wrapped between the release and now still measures the time between them.
-bool Expired(DWORD releaseTick, DWORD now) { return static_cast<DWORD>(now - releaseTick) > kContextCacheLifetime; }
+[[nodiscard]] bool Expired(DWORD releaseTick, DWORD now) { return static_cast<DWORD>(now - releaseTick) > kContextCacheLifetime; }
 
 // Copies a name into the buffer; false when it does not fit (then nothing is matched).
-bool CopyWholeName(WCHAR* buffer, const WCHAR* name) {
+[[nodiscard]] bool CopyWholeName(WCHAR* buffer, const WCHAR* name) {
   if (!name || WideLength(name) >= kNameChars) return false;
   CopyWide(buffer, kNameChars, name);
   return true;
 }
 
 // The printer name a cached context must carry to serve the request.
-bool RequestPrinterName(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHAR* name) {
+[[nodiscard]] bool RequestPrinterName(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHAR* name) {
   PRINTER_INFO_2W* read = nullptr;
   const PRINTER_INFO_2W* info = printerInfo;
   if (!info) info = read = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
@@ -68,7 +68,7 @@ bool RequestPrinterName(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHA
   return name[0] != 0;
 }
 
-bool SameText(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameText(const WCHAR* a, const WCHAR* b) {
   while (*a && *a == *b) {
     ++a;
     ++b;
@@ -76,7 +76,7 @@ bool SameText(const WCHAR* a, const WCHAR* b) {
   return *a == *b;
 }
 
-bool Matches(const DriverContext* context, HANDLE printer, WORD flags, DWORD kind, DWORD docPropMode,
+[[nodiscard]] bool Matches(const DriverContext* context, HANDLE printer, WORD flags, DWORD kind, DWORD docPropMode,
              const WCHAR* name) {
   if (!context || !context->work) return false;
   const WorkArea* work = context->work;

@@ -156,7 +156,7 @@ void ApplyInstallMark(DriverContext* context) {
   SetDrvInstSet(iniPath, printerName, 0);
 }
 
-bool ModulesComplete(const WorkArea* work) {
+[[nodiscard]] bool ModulesComplete(const WorkArea* work) {
   const ModuleList* list = work->modules;
   if (!list || !list->records || list->count <= 0) return false;
   for (std::int32_t i = 0; i < list->count; ++i) {

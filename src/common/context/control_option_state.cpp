@@ -25,7 +25,7 @@
 
 namespace {
 
-bool IsListOption(ImageRef option) {
+[[nodiscard]] bool IsListOption(ImageRef option) {
   const BYTE low = static_cast<BYTE>(OptionRawType(option));
   return low == 1 || low == 2;
 }

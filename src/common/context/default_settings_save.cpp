@@ -38,7 +38,7 @@
 
 namespace {
 
-bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
+[[nodiscard]] bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
 
 }  // namespace
 

@@ -45,14 +45,14 @@ int Decide(WORD id, DWORD value, DriverContext* context, bool fixedRule) {
   return fixedRule ? 1 : 0;
 }
 
-bool Between(DWORD value, std::int32_t low, std::int32_t high) {
+[[nodiscard]] bool Between(DWORD value, std::int32_t low, std::int32_t high) {
   const std::int32_t v = Signed(value);
   return v >= low && v <= high;
 }
 
 // Compares an identity text of the device-mode (16 bytes, terminated) with the context's
 // own field of the same id, byte for byte up to and including the NUL.
-bool IdentityTextEquals(DriverContext* context, WORD id, const BYTE* text) {
+[[nodiscard]] bool IdentityTextEquals(DriverContext* context, WORD id, const BYTE* text) {
   SettingField* field = FindFieldById(context, id);
   const BYTE* own = GetFieldAddress(context, field);
   if (!own) return false;

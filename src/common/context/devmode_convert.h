@@ -10,11 +10,11 @@
 WORD GetDevmodeSpecVersion(const DEVMODEW* devmode);
 // 1 for the public sizes 188, 212 and 220, and for the driver's own public size on the
 // running system (148 on Windows 9x).
-bool IsKnownPublicSize(DWORD dmSize);
+[[nodiscard]] bool IsKnownPublicSize(DWORD dmSize);
 // 1 for a public part whose members the driver can read: a known size, or one larger than
 // the newest known (220), of which the members up to 220 are read. Any other size is
 // refused, never read as if it were absent.
-bool IsReadablePublicSize(DWORD dmSize);
+[[nodiscard]] bool IsReadablePublicSize(DWORD dmSize);
 
 // Where a header word that the driver's device-mode holds at `position` (on the NT family's
 // layout: 220 + its place in the private block) lies in a device-mode whose public part has

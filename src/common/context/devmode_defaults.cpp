@@ -58,15 +58,15 @@ struct PublicField {
       : context(c), id(fieldId), option(GetOptionForFieldIndex(c, fieldId - 1)), type(GetOptionType(fieldId, c)),
         value(Signed(ReadFieldRawById(c, fieldId))) {}
 
-  bool Has() const { return static_cast<bool>(option); }
-  bool Is(WORD t) const { return Has() && type == t; }
-  bool InBounds() const {
+  [[nodiscard]] bool Has() const { return static_cast<bool>(option); }
+  [[nodiscard]] bool Is(WORD t) const { return Has() && type == t; }
+  [[nodiscard]] bool InBounds() const {
     std::int32_t minimum = 0, maximum = 0;
     if (!GetNumericBounds(option, &minimum, &maximum)) return false;
     return value >= minimum && value <= maximum;
   }
   // PickOne with a value above 0, or Numeric within its bounds.
-  bool PositiveOrInBounds() const { return (Is(OPTTYPE_PICKONE) && value > 0) || (Is(OPTTYPE_NUMERIC) && InBounds()); }
+  [[nodiscard]] bool PositiveOrInBounds() const { return (Is(OPTTYPE_PICKONE) && value > 0) || (Is(OPTTYPE_NUMERIC) && InBounds()); }
 };
 
 void SetFieldsBits(DriverContext* context, DWORD set, DWORD clear) {
@@ -102,7 +102,7 @@ void KeepOrDefaultPaperSide(DriverContext* context, WORD id, WORD otherId, DWORD
   SetFieldsBits(context, 0, bit);
 }
 
-bool PrintQualityKept(const PublicField& f) {
+[[nodiscard]] bool PrintQualityKept(const PublicField& f) {
   if (f.PositiveOrInBounds()) return true;
   return (f.Is(OPTTYPE_PICKONE) || f.Is(OPTTYPE_NUMERIC)) && f.value >= -4 && f.value <= -1;
 }

@@ -17,7 +17,7 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
 // settings buffer (GetTotalDevmodeSize bytes) becomes that of a new BuildDefaultDevmode
 // buffer; areas 2 and 3 carry over. The build runs in a zero-filled buffer the context
 // keeps between rebuilds. TRUE on success.
-BOOL RebuildDevmodePart(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL RebuildDevmodePart(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo);
 
 // Rebuilds the context's settings buffer in place from the defaults. The device name
 // (dmDeviceName) is kept.

@@ -18,11 +18,11 @@ int ImportDevmode(const DEVMODEW* source, DEVMODEW* destination);
 // An incoming buffer of `size` bytes can be read as a device-mode: it holds the header
 // through dmFields, its dmSize is one of the public sizes, and size covers
 // dmSize + dmDriverExtra. Null fails.
-bool IsIncomingDevmodeReadable(const void* buffer, DWORD size);
+[[nodiscard]] bool IsIncomingDevmodeReadable(const void* buffer, DWORD size);
 
 // The area offsets that a private block of the driver's private size (or the driver's
 // device-mode of the other system) claims (at its own
 // header position, whatever the public size before it) lie inside the settings buffer in
 // their order: area 1 at 0, area 2 after the device-mode, area 3 after area 2, and area 3's
 // end within the buffer. The private block is the source's dmSize bytes from its start.
-bool AreIncomingAreaOffsetsInside(const DEVMODEW* devmode);
+[[nodiscard]] bool AreIncomingAreaOffsetsInside(const DEVMODEW* devmode);

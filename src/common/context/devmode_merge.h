@@ -6,7 +6,7 @@
 // Whether a merge keeps the private block of the incoming device-mode `in`, imported into
 // `copy` (a copy of the settings buffer; `imported` is ImportDevmode's answer), upgraded
 // when older, rather than the context's own.
-bool MergeKeepsIncomingPrivateBlock(const BYTE* copy, const DEVMODEW* in, int imported, DriverContext* context);
+[[nodiscard]] bool MergeKeepsIncomingPrivateBlock(const BYTE* copy, const DEVMODEW* in, int imported, DriverContext* context);
 
 // 1 done (also when nothing was to be done), 0 when a working copy could not be allocated.
 // `in` is read as a device-mode of dmSize + dmDriverExtra bytes; one whose dmSize is not a

@@ -55,7 +55,7 @@ void PutNumber(WCHAR* buffer, int size, long value) {
 
 // The option of an item with its type and, for a Numeric option, the unit label: the first
 // word of its value record.
-bool FindItemOption(DriverContext* context, std::int16_t itemId, WORD* type, DWORD* unitLabelId) {
+[[nodiscard]] bool FindItemOption(DriverContext* context, std::int16_t itemId, WORD* type, DWORD* unitLabelId) {
   *type = 0;
   *unitLabelId = 0;
   ImageRef option = FindOptionByItemId(static_cast<WORD>(itemId), context);

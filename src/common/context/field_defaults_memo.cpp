@@ -40,14 +40,14 @@ namespace {
 
 constexpr std::int32_t kDirtyUnset = std::numeric_limits<std::int32_t>::min();
 
-bool SameContextInputs(const FieldDefaultsMemo& m, const DriverContext* context, DWORD size) {
+[[nodiscard]] bool SameContextInputs(const FieldDefaultsMemo& m, const DriverContext* context, DWORD size) {
   if (m.model != context->model || m.records != context->fields.records || m.count != context->fields.count ||
       m.uiModule != context->uiModule || m.settingsApi != IsSettingsApiBuild() || m.settings.size() != size)
     return false;
   return std::memcmp(&m.product, context->product, sizeof m.product) == 0;
 }
 
-bool SameInputs(const FieldDefaultsMemo& m, const DriverContext* context, DWORD size) {
+[[nodiscard]] bool SameInputs(const FieldDefaultsMemo& m, const DriverContext* context, DWORD size) {
   if (!SameContextInputs(m, context, size)) return false;
   for (const FieldDefaultsMemo::Mark& k : m.marks)
     if (context->fields.records[k.index].runtimeFlags != k.runtimeFlags) return false;

@@ -21,11 +21,11 @@ struct FieldDefaultsMemo;
 void RunFieldDefaultsOnFreshBuffer(DriverContext* context, void (*runFields)(DriverContext* context, bool* pure));
 
 // True when a text default of that string id is completed from other data.
-bool IsCompletedUiStringId(DWORD stringId);
+[[nodiscard]] bool IsCompletedUiStringId(DWORD stringId);
 
 void FreeFieldDefaultsMemo(FieldDefaultsMemo* memo);
 
 // The context's kept field defaults were made from what the context holds now (its model,
 // tables, product record, UI module, build and buffer size); the fields' run-time flags
 // are left to the caller.
-bool FieldDefaultsMemoHolds(const DriverContext* context);
+[[nodiscard]] bool FieldDefaultsMemoHolds(const DriverContext* context);

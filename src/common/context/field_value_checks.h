@@ -5,7 +5,7 @@
 #include "model/field_checks.h"
 
 // The bounds of a Numeric option's value record; false (and nothing written) without one.
-bool GetNumericBounds(ImageRef option, std::int32_t* minimum, std::int32_t* maximum);
+[[nodiscard]] bool GetNumericBounds(ImageRef option, std::int32_t* minimum, std::int32_t* maximum);
 
 // Field checks. CheckFieldValue corrects an invalid value (model default, or the scale
 // clamp while the merge asks for it); the simple form has its own correction rule.

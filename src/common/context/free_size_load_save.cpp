@@ -28,7 +28,7 @@
 
 namespace {
 
-bool IsEntry(int n) { return n >= 0 && n < kFreeSizeEntries; }
+[[nodiscard]] bool IsEntry(int n) { return n >= 0 && n < kFreeSizeEntries; }
 
 // The five fields from `first` run name, width, length, tray, orientation: 915-919 for the
 // features, 920-924 for the current paper.
@@ -62,7 +62,7 @@ bool ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WC
   return true;
 }
 
-bool FieldsHaveSize(DriverContext* context, WORD first) {
+[[nodiscard]] bool FieldsHaveSize(DriverContext* context, WORD first) {
   return ReadFieldRawById(context, static_cast<WORD>(first + 1)) != 0 &&
          ReadFieldRawById(context, static_cast<WORD>(first + 2)) != 0;
 }

@@ -91,7 +91,7 @@ BOOL IsSettingsPackage(const WCHAR* path) {
 
 namespace {
 
-bool HasWork(DriverContext* context) { return context && context->work; }
+[[nodiscard]] bool HasWork(DriverContext* context) { return context && context->work; }
 
 }  // namespace
 

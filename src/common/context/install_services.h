@@ -13,15 +13,15 @@ const WCHAR* GetSystemKovaIniName();
 const WCHAR* GetSystemKovaIniPath(DriverContext* context);
 // The same path into a buffer of at least 260 characters; a smaller buffer (or none) is left
 // untouched and gives FALSE.
-BOOL GetSystemKovaIniPathInto(WCHAR* buffer, DWORD size);
+[[nodiscard]] BOOL GetSystemKovaIniPathInto(WCHAR* buffer, DWORD size);
 // The section of the second model INI that marks the driver package as installed.
 const WCHAR* GetBatchInstallDoneSection();
-BOOL GetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName);
-BOOL SetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName, int value);
+[[nodiscard]] BOOL GetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName);
+[[nodiscard]] BOOL SetDrvInstSet(const WCHAR* iniPath, const WCHAR* printerName, int value);
 // 1 when the printer data "ClientName" can be read (at most 520 bytes) and is not empty, and
 // when the read failed (not one longer than 520 bytes): such a printer is not taken for a
 // renamed one.
-BOOL HasClientName(HANDLE printer);
+[[nodiscard]] BOOL HasClientName(HANDLE printer);
 
 // A drive path stays; any other is replaced by the driver directory joined with it when
 // that fits in 260 characters (and in the capacity), else left unchanged. The For form
@@ -32,11 +32,11 @@ WCHAR* ResolveDriverRelativePathFor(WCHAR* path, DWORD capacity, DriverContext* 
 // A leading "%windir%" or "%sysdir%" of a settings file's path expanded as the settings
 // files of the package are (ExpandPathMacros in its settings mode). FALSE (and an empty
 // path) when the result does not fit.
-BOOL ExpandSettingFileMacros(WCHAR* path, DWORD length, DriverContext* context);
+[[nodiscard]] BOOL ExpandSettingFileMacros(WCHAR* path, DWORD length, DriverContext* context);
 
 // A usable settings file (IsUsableSettingsFile) with the extension "ksb" (any case): a
 // settings package.
-BOOL IsSettingsPackage(const WCHAR* path);
+[[nodiscard]] BOOL IsSettingsPackage(const WCHAR* path);
 
 // The settings package named by "DefaultKst" into 260 characters (ReadSectionDefaultKst):
 // kValue when one is named; kNotThere when none is (a value of "*" names none); kFailed,
@@ -45,10 +45,10 @@ BOOL IsSettingsPackage(const WCHAR* path);
 // - ReadSystemIniDefaultKst(For): the printer's section of the system install INI;
 // - ReadInstallDefaultKst(For): the language section of the second model INI, whose path
 //   must have a drive letter (there is no value without a language code).
-ReadAnswer ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context);
-ReadAnswer ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo);
-ReadAnswer ReadInstallDefaultKst(WCHAR* destination, DriverContext* context);
-ReadAnswer ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo);
+[[nodiscard]] ReadAnswer ReadSystemIniDefaultKst(WCHAR* destination, DriverContext* context);
+[[nodiscard]] ReadAnswer ReadSystemIniDefaultKstFor(WCHAR* destination, DriverContext* context, const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] ReadAnswer ReadInstallDefaultKst(WCHAR* destination, DriverContext* context);
+[[nodiscard]] ReadAnswer ReadInstallDefaultKstFor(WCHAR* destination, DriverContext* context, const DRIVER_INFO_3W* driverInfo);
 
 // The printer's section of the per-printer INI has a non-empty "BatchInstKst": its settings
 // came from a batch install. -1, with the read's error, when the mark could not be read:

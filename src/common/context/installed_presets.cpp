@@ -49,7 +49,7 @@ constexpr int kNoCount = 0xFFFF;
 constexpr int kMostFiles = 0xFFFE;
 
 // Same file name: the first 8 characters compared without regard to case.
-bool SameShortName(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameShortName(const WCHAR* a, const WCHAR* b) {
   a = FindFileName(a);
   b = FindFileName(b);
   for (int i = 0; i < 8; ++i) {
@@ -59,7 +59,7 @@ bool SameShortName(const WCHAR* a, const WCHAR* b) {
   return true;
 }
 
-bool IsKnown(const WCHAR* file, int count, const KnownPresetEntry* known) {
+[[nodiscard]] bool IsKnown(const WCHAR* file, int count, const KnownPresetEntry* known) {
   if (!known || count <= 0) return false;
   for (int i = 0; i < count; ++i) {
     WCHAR path[261] = {};
@@ -73,7 +73,7 @@ bool IsKnown(const WCHAR* file, int count, const KnownPresetEntry* known) {
 // Whether the file's header is this printer's exactly, in *exact; false when the header
 // could not be read (its error the last error): a copy that could not be read is not taken
 // for a stale one to import over.
-bool HasExactHeader(const WCHAR* file, DriverContext* context, bool* exact) {
+[[nodiscard]] bool HasExactHeader(const WCHAR* file, DriverContext* context, bool* exact) {
   const WCHAR* section = GetPrinterSectionName(context);
   INT version = 0, machine = 0, language = 0;
   if (!ReadIniIntChecked(section, u"KstVersion", 0xFFFF, file, &version) ||
@@ -90,7 +90,7 @@ constexpr DWORD MSG_PRESETS_DROPPED = 10017;
 
 constexpr DWORD kRefreshFlags = RIP_REGISTER | RIP_CONDITIONS | RIP_ADD;
 
-bool HasExtension(const WCHAR* file, const WCHAR* extension) {
+[[nodiscard]] bool HasExtension(const WCHAR* file, const WCHAR* extension) {
   const WCHAR* name = FindFileName(file);
   const WCHAR* dot = nullptr;
   for (const WCHAR* p = name; *p; ++p)
@@ -135,7 +135,7 @@ class KeptIni {
 
   // False with the failing call's error when the bytes cannot be kept (a look at the file
   // that failed too: a file there is never deleted as one that was not).
-  bool Begin() {
+  [[nodiscard]] bool Begin() {
     const ReadAnswer look = LookAtFile(ini_, nullptr);
     if (look == ReadAnswer::kFailed) return false;
     existed_ = look == ReadAnswer::kValue;
@@ -155,7 +155,7 @@ class KeptIni {
 };
 
 // directory (with its closing backslash) and name into path (MAX_PATH characters).
-bool JoinPath(WCHAR* path, const WCHAR* directory, const WCHAR* name) {
+[[nodiscard]] bool JoinPath(WCHAR* path, const WCHAR* directory, const WCHAR* name) {
   std::size_t at = 0;
   for (const WCHAR* part : {directory, name})
     for (std::size_t i = 0; part[i]; ++i) {
@@ -321,7 +321,7 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
 namespace {
 
 // The printer's list as it stands; false, with the read's error, when it could not be read.
-bool ReadPresetEntries(DriverContext* context, const WCHAR* section, const WCHAR* ini,
+[[nodiscard]] bool ReadPresetEntries(DriverContext* context, const WCHAR* section, const WCHAR* ini,
                        std::vector<KnownPresetEntry>& current) {
   current.clear();
   int count = 0;
@@ -340,7 +340,7 @@ bool ReadPresetEntries(DriverContext* context, const WCHAR* section, const WCHAR
   return true;
 }
 
-bool SameEntries(const std::vector<KnownPresetEntry>& a, const std::vector<KnownPresetEntry>& b) {
+[[nodiscard]] bool SameEntries(const std::vector<KnownPresetEntry>& a, const std::vector<KnownPresetEntry>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!WideEquals(a[i].filePath, b[i].filePath) || !WideEquals(a[i].name, b[i].name) ||

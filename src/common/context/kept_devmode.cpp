@@ -30,10 +30,10 @@ constexpr DWORD kPrinterChanges = PRINTER_CHANGE_PRINTER | PRINTER_CHANGE_FORM |
 constexpr DWORD kFolderChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 constexpr DWORD kKeyChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_THREAD_AGNOSTIC;
 
-bool Fired(HANDLE h) { return WaitForSingleObject(h, 0) != WAIT_TIMEOUT; }
+[[nodiscard]] bool Fired(HANDLE h) { return WaitForSingleObject(h, 0) != WAIT_TIMEOUT; }
 
 // The folder is `outer` or lies below it ("C:\" holds every folder of the drive).
-bool Within(const WCHAR* folder, const WCHAR* outer) {
+[[nodiscard]] bool Within(const WCHAR* folder, const WCHAR* outer) {
   if (!StartsWithNoCase(folder, outer)) return false;
   const std::size_t n = WideLength(outer);
   return n > 0 && (folder[n] == 0 || folder[n] == u'\\' || outer[n - 1] == u'\\');
@@ -59,7 +59,7 @@ struct Watches {
   }
 
   // Nothing fired since the last Rearm: every notification asked in one call.
-  bool Quiet() const {
+  [[nodiscard]] bool Quiet() const {
     if (!complete) return false;
     HANDLE all[3 + kMaxFolders] = {printer, keyEvents[0], keyEvents[1]};
     DWORD count = 3;
@@ -178,7 +178,7 @@ struct Request {
   DWORD fieldFlags = 0;  // the fields' run-time flags, which decide the change flags raised
   WCHAR user[kUserChars] = {};
 
-  bool Read(const DriverContext* context, WORD m) {
+  [[nodiscard]] bool Read(const DriverContext* context, WORD m) {
     mode = m;
     adminTest = context->work->adminTest;
     systemAnswers = SystemTestGeneration();

@@ -20,7 +20,7 @@ struct KeptDevmode;
 // when it did. `bytes`: how much of the buffer is copied (the whole buffer for a new build's
 // buffer; the device-mode part for a cached context's own buffer, whose areas 2 and 3
 // carry over). Only the rebuild of a cached context (refresh 1) is kept and served.
-bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
+[[nodiscard]] bool ReplayKeptDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
                        DWORD bytes);
 
 // A full build of the default device-mode between construction and Finish. The
@@ -51,4 +51,4 @@ void ReturnBuildBuffer(DriverContext* context, DWORD writtenBytes);
 void FreeKeptDevmode(KeptDevmode* kept);
 // The context holds a kept outcome (for tests and diagnostics; whether it still serves is
 // decided at the next take).
-bool HasKeptDevmode(const DriverContext* context);
+[[nodiscard]] bool HasKeptDevmode(const DriverContext* context);

@@ -11,8 +11,8 @@ int GetLocaleCountryCode(DriverContext* context);
 void SetLocaleDefaults(DriverContext* context);
 
 // dmPaperSize is 256 (a user-defined size) and the display unit is inches / millimetres.
-BOOL IsCustomPaperInInches(DriverContext* context);
-BOOL IsCustomPaperInMillimetres(DriverContext* context);
+[[nodiscard]] BOOL IsCustomPaperInInches(DriverContext* context);
+[[nodiscard]] BOOL IsCustomPaperInMillimetres(DriverContext* context);
 
 // value x 254 / 100, raised until converting back gives at least the value.
 DWORD HundredthInchToTenthMm(DWORD value);
@@ -29,4 +29,4 @@ int ParseScaledNumber(const WCHAR* text, int scale, DriverContext* context, BOOL
 // 1 and the open file in *file when the file is a Windows bitmap with a BITMAPINFOHEADER
 // (the 32-bit value at offset 14 is 40); the caller closes it. Otherwise 0 and the file
 // closed.
-BOOL OpenBitmapFile(const WCHAR* path, HANDLE* file);
+[[nodiscard]] BOOL OpenBitmapFile(const WCHAR* path, HANDLE* file);

@@ -72,7 +72,7 @@ void ClearFieldsBits(DriverContext* context, DWORD bits) {
   WriteFieldRawById(context, fid::dmFields, Fields(context) & ~bits);
 }
 
-bool HasModelOption(DriverContext* context, WORD id) { return static_cast<bool>(GetOptionForFeature(id, context)); }
+[[nodiscard]] bool HasModelOption(DriverContext* context, WORD id) { return static_cast<bool>(GetOptionForFeature(id, context)); }
 
 // The model default when the field has a model option, else the product's value.
 void ModelOrProductDefault(DriverContext* context, WORD id, DWORD productValue) {
@@ -150,7 +150,7 @@ void SwapPaperIfLandscape(DriverContext* context) {
 
 // A custom size by the rendering build's test: both lengths asked and above 0, and no paper
 // code or a user paper code.
-bool IsRenderingCustomSize(DWORD fields, short width, short length, DWORD paper) {
+[[nodiscard]] bool IsRenderingCustomSize(DWORD fields, short width, short length, DWORD paper) {
   return (fields & DM_PAPERLENGTH) && (fields & DM_PAPERWIDTH) && width > 0 && length > 0 &&
          (!(fields & DM_PAPERSIZE) || IsUserPaperCode(paper));
 }
@@ -271,10 +271,10 @@ void TakeValidOrProduct(DriverContext* context, WORD id, DWORD bit, DWORD value,
 }
 
 // The settings API ignores 160.
-bool IsUserMacroQuality(DWORD macro) { return (macro >= 32 && macro <= 39) || (macro == 160 && !IsSettingsApiBuild()); }
+[[nodiscard]] bool IsUserMacroQuality(DWORD macro) { return (macro >= 32 && macro <= 39) || (macro == 160 && !IsSettingsApiBuild()); }
 
 // CheckOptionValueSimple passes with 1 (valid) or 5 (hidden).
-bool OptionPasses(DriverContext* context, WORD id, DWORD value) {
+[[nodiscard]] bool OptionPasses(DriverContext* context, WORD id, DWORD value) {
   SettingField* field = FindFieldById(context, id);
   const int r = CheckOptionValueSimple(field, id, value, context);
   return r == OPTION_VALID || r == OPTION_HIDDEN;

@@ -21,7 +21,7 @@ DWORD ListChapterPrintTrays(DriverContext* context, ChapterPrintTray* list, DWOR
 // Whether the job prints the tray of chapter entry n on both sides (its CHAPTERPRINTDUPLEX
 // line says ON): a two-sided job, an entry of kind 0 or 3 whose tray is among the first
 // wdmChapterTrayMax trays of the list, and that tray's print value 1.
-bool ChapterPrintsTwoSided(DriverContext* context, int n);
+[[nodiscard]] bool ChapterPrintsTwoSided(DriverContext* context, int n);
 
 // The control record of control 2825 on page 4011, or null.
 ControlRecord* FindProfilePathControl(DriverContext* context);

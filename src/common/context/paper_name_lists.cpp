@@ -42,7 +42,7 @@ const FreeSizeRecord* LoadFreeSize(DriverContext* context, DWORD paperCode) {
   return &context->work->freeSizes[r];
 }
 
-bool IsUserFreeSize(DWORD code) { return code >= 384 && code <= 393; }
+[[nodiscard]] bool IsUserFreeSize(DWORD code) { return code >= 384 && code <= 393; }
 
 }  // namespace
 

@@ -38,7 +38,7 @@ ImageRef FindItem(ImageRef option, DWORD valueId) {
   return ImageRef{};
 }
 
-bool ConditionHolds(DriverContext* context, ImageRef record) {
+[[nodiscard]] bool ConditionHolds(DriverContext* context, ImageRef record) {
   const WORD item = record.U16(pv::kConditionItem);
   if (item == 0) return true;
   SettingField* field = FindFieldByKeyword(context, static_cast<std::int16_t>(item));
@@ -54,7 +54,7 @@ const FreeSizeRecord* FreeSizeAt(DriverContext* context, int index) {
 
 int TenthMmOf(DWORD dots) { return DotsToUserUnits(kUnitTenthMm, static_cast<int>(dots), 1200); }
 
-bool FreeSizeFromRecord(DriverContext* context, int index, int* width, int* length) {
+[[nodiscard]] bool FreeSizeFromRecord(DriverContext* context, int index, int* width, int* length) {
   const FreeSizeRecord* record = FreeSizeAt(context, index);
   if (!record) return false;
   *width = TenthMmOf(record->width);

@@ -47,7 +47,7 @@ void FreeEntry(PluginEntry* entry) {
 }
 
 // A growing list of ANSI strings; false when an allocation fails.
-bool Append(StringList* list, const char* text) {
+[[nodiscard]] bool Append(StringList* list, const char* text) {
   auto* grown = static_cast<char**>(GlobalAlloc(GPTR, sizeof(char*) * (list->count + 1)));
   char* copy = CopyText(text);
   if (!grown || !copy) {
@@ -64,20 +64,20 @@ bool Append(StringList* list, const char* text) {
   return true;
 }
 
-bool Contains(const StringList* list, const char* id) {
+[[nodiscard]] bool Contains(const StringList* list, const char* id) {
   for (DWORD i = 0; i < list->count; ++i)
     if (strcasecmp(list->strings[i], id) == 0) return true;
   return false;
 }
 
-bool RegistryKeyName(char* out, std::size_t size, const char* category, const char* id) {
+[[nodiscard]] bool RegistryKeyName(char* out, std::size_t size, const char* category, const char* id) {
   const int n = id ? std::snprintf(out, size, "%s%s\\%s", kRegistryRoot, category, id)
                    : std::snprintf(out, size, "%s%s", kRegistryRoot, category);
   return n > 0 && static_cast<std::size_t>(n) < size;
 }
 
 // The subkey names of the category's key, in enumeration order.
-bool RegistryIds(const char* category, StringList* ids) {
+[[nodiscard]] bool RegistryIds(const char* category, StringList* ids) {
   char keyName[600];
   if (!RegistryKeyName(keyName, sizeof keyName, category, nullptr)) return true;
   HKEY key = nullptr;
@@ -98,7 +98,7 @@ bool RegistryIds(const char* category, StringList* ids) {
 }
 
 // A registry text value whose stored size is below 252 bytes, else null.
-bool RegistryText(HKEY key, const char* value, char** out) {
+[[nodiscard]] bool RegistryText(HKEY key, const char* value, char** out) {
   *out = nullptr;
   DWORD type = 0;
   DWORD size = 0;
@@ -126,7 +126,7 @@ DWORD RegistryDword(HKEY key, const char* value) {
 
 // A value of at most 250 characters read into a 252-character buffer; false for a longer
 // (cut) one.
-bool IniText(const char* section, const char* key, const char* file, char* out) {
+[[nodiscard]] bool IniText(const char* section, const char* key, const char* file, char* out) {
   const DWORD n = GetPrivateProfileStringA(section, key, "", out, kTextBuffer, file);
   return n <= kIdChars;
 }
@@ -156,7 +156,7 @@ PluginEntry* RegistryEntry(const char* category, const char* id, bool* failed) {
 
 // An install path of KOVAPLUG.ini names a file in the driver directory or below it: no
 // drive, no leading separator, nothing with ".." (as a plain file name has none).
-bool StaysInDriverDirectory(const char* relative) {
+[[nodiscard]] bool StaysInDriverDirectory(const char* relative) {
   return relative[0] != '\\' && relative[0] != '/' && !std::strchr(relative, ':') && !std::strstr(relative, "..");
 }
 
@@ -294,7 +294,7 @@ PluginListMemo& Memo() { return g_memo.Get(); }
 std::u16string WideOf(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
 
 // The INI is absent: the look finds no file and nothing in its place.
-bool IniAbsent(const std::u16string& path) {
+[[nodiscard]] bool IniAbsent(const std::u16string& path) {
   if (path.empty()) return true;
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
@@ -337,7 +337,7 @@ PluginList* CopyOfKept(const KeptList& kept) {
   return list;
 }
 
-bool Keep(PluginListMemo& memo, KeptList& kept, const PluginList* list) {
+[[nodiscard]] bool Keep(PluginListMemo& memo, KeptList& kept, const PluginList* list) {
   try {
     kept.none = list == nullptr;
     for (DWORD i = 0; list && i < list->count; ++i) {

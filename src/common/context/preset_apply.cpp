@@ -99,7 +99,7 @@ void FinishPresetApply(DriverContext* context, const WCHAR* key) {
 
 // Why a settings file cannot be read now: the error the read's own open gives (another
 // program holding it without sharing, say), or ERROR_SUCCESS when it opens.
-DWORD ReadRefusal(const WCHAR* file) {
+[[nodiscard]] DWORD ReadRefusal(const WCHAR* file) {
   HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(h);
@@ -484,7 +484,7 @@ namespace {
 
 // True when the file is missing or can be opened for reading; false, with the open's error,
 // when it is there and cannot (held by another program, no access).
-bool CanReadExistingFile(const WCHAR* path) {
+[[nodiscard]] bool CanReadExistingFile(const WCHAR* path) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {

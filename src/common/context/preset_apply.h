@@ -15,7 +15,7 @@
 void ApplyPresetByKey(DriverContext* context, const WCHAR* key);
 // Whether the last apply of a preset in this context found its file unreadable and so left
 // the context as it was: a caller that selects the preset keeps its former selection.
-bool PresetFileUnread(DriverContext* context);
+[[nodiscard]] bool PresetFileUnread(DriverContext* context);
 // ApplyPresetByKey for settings that are only shown (a snapshot put back afterwards): a file
 // that cannot be loaded gives preset 0's settings quietly and stays in the list, and the
 // change cache is read but not filled.
@@ -42,7 +42,7 @@ void ApplyPresetByIndex(DriverContext* context, int n);
 // Preset n's shipped values (the "ksd" companion of its file in the settings directory,
 // language section) into the context. False, with the error of the look at the companion,
 // when it could not be told whether the companion is there.
-bool ApplyShippedPreset(DriverContext* context, int n);
+[[nodiscard]] bool ApplyShippedPreset(DriverContext* context, int n);
 
 // The context's name and comment into the preset's keys (one write of the list), then the
 // context into the preset's file; frees the cache. FALSE when the list could not be read or
@@ -57,10 +57,10 @@ BOOL SavePresetByIndex(DriverContext* context, int n);
 // (the last error is the failing call's own): the keys are put back and the file is as it was.
 BOOL RenamePresetByIndex(DriverContext* context, int n);
 // The context into preset n's file only; frees the cache. FALSE as above.
-BOOL SavePresetFileByIndex(DriverContext* context, int n);
+[[nodiscard]] BOOL SavePresetFileByIndex(DriverContext* context, int n);
 
 // Completes every preset's file from its shipped values and rewrites it, keeping each
 // file's "Readonly" value; the context's settings are restored afterwards. FALSE, with the
 // first failing save's error, when a preset's file could not be stored (that file is as it
 // was; the others are still rewritten).
-BOOL RewritePresetFiles(DriverContext* context);
+[[nodiscard]] BOOL RewritePresetFiles(DriverContext* context);

@@ -41,7 +41,7 @@ struct PublicFields {
   DriverContext* context;
   BYTE* devmode;
 
-  bool Own() const { return devmode == GetContextDevmode(context); }
+  [[nodiscard]] bool Own() const { return devmode == GetContextDevmode(context); }
 
   SHORT ReadShort(WORD id, std::size_t offset) const {
     if (Own()) return static_cast<SHORT>(ReadFieldRawById(context, id));
@@ -92,7 +92,7 @@ void WriteSide(DriverContext* context, WORD first, std::int32_t length, std::int
 }
 
 // Length and width (1200 dpi) of a free-size record; false outside the twelve records.
-bool RecordSize(DriverContext* context, int index, DWORD* length, DWORD* width) {
+[[nodiscard]] bool RecordSize(DriverContext* context, int index, DWORD* length, DWORD* width) {
   if (!context->work || index < 0 || index >= kFreeSizeRecordCount) return false;
   *length = context->work->freeSizes[index].length;
   *width = context->work->freeSizes[index].width;
@@ -109,7 +109,7 @@ DWORD HoldWithinLimits(DriverContext* context, WORD limitField, DWORD dots) {
   return dots;
 }
 
-bool Landscape(DriverContext* context) { return ReadFieldRawById(context, fid::dmOrientation) == 2; }
+[[nodiscard]] bool Landscape(DriverContext* context) { return ReadFieldRawById(context, fid::dmOrientation) == 2; }
 
 void DerivePaper(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
   if (!context || !context->settings) return;

@@ -18,9 +18,9 @@
 
 namespace {
 
-bool SidesAtMost(std::int64_t a, std::int64_t b, std::int64_t limit) { return a <= limit && b <= limit; }
+[[nodiscard]] bool SidesAtMost(std::int64_t a, std::int64_t b, std::int64_t limit) { return a <= limit && b <= limit; }
 
-bool PaperFits(DriverContext* context) {
+[[nodiscard]] bool PaperFits(DriverContext* context) {
   if (FieldAsSigned16(context, fid::dmPrintQuality) <= 600) return true;
   const DWORD loadShare = ReadFieldRawById(context, fid::kdmLoadShare) & 0xFF;
   const std::int64_t srcW = FieldAsSigned32(context, fid::kdmSrcPaperWidthDot);

@@ -48,7 +48,7 @@ constexpr DWORD kSectionCopyChars = 30720;
 // Replaces the target's section with the source's whole section (a source without one
 // leaves the target without one). A section too large to copy whole leaves the target as it
 // was and answers false.
-bool ReplaceSection(const WCHAR* target, const WCHAR* source, const WCHAR* section) {
+[[nodiscard]] bool ReplaceSection(const WCHAR* target, const WCHAR* source, const WCHAR* section) {
   const int copied = CopyIniSection(source, section, target, section, kSectionCopyChars);
   if (copied == kSectionAbsent) WriteIniString(section, nullptr, nullptr, target);
   return copied >= 0;

@@ -16,7 +16,7 @@ struct DriverContext;
 struct LockedDefaults {
   WORD ids[7];
   int count;
-  bool Contains(WORD id) const;
+  [[nodiscard]] bool Contains(WORD id) const;
 };
 LockedDefaults LockedFieldsKeptByDefaults(DriverContext* context);
 
@@ -30,4 +30,4 @@ void SetStateByte707To0(DriverContext* context);
 void SetStateByte707To3(DriverContext* context);
 
 // Windows 9x with a minor version other than 0.
-BOOL IsWin98();
+[[nodiscard]] BOOL IsWin98();

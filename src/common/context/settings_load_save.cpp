@@ -76,20 +76,20 @@ constexpr DWORD kExtendedLast = 10434;
 
 constexpr DWORD kDerivedFieldsType = 3;
 
-bool IsPlainLoad(DWORD flags) { return (flags & ~(SFT_LOAD | SFT_QUIET)) == 0; }
+[[nodiscard]] bool IsPlainLoad(DWORD flags) { return (flags & ~(SFT_LOAD | SFT_QUIET)) == 0; }
 
-bool IsPlainSave(DWORD flags) { return (flags & ~(SFT_SAVE | SFT_QUIET)) == 0; }
+[[nodiscard]] bool IsPlainSave(DWORD flags) { return (flags & ~(SFT_SAVE | SFT_QUIET)) == 0; }
 
 // A save of a file of its own (not a section of the per-printer INI or of the settings text
 // file, which other writers share) is written into a copy that replaces the file at the end.
-bool SavesWholeFile(DWORD flags) {
+[[nodiscard]] bool SavesWholeFile(DWORD flags) {
   return !(flags & (SFT_STAMP | SFT_FREESIZE | SFT_CURFREESIZE | SFT_TEXTFILE | SFT_KSDSECTION));
 }
 
-bool IsFreeSizePaper(DWORD paperId) { return IsCustomPaperId(paperId); }
+[[nodiscard]] bool IsFreeSizePaper(DWORD paperId) { return IsCustomPaperId(paperId); }
 
 // The width field and the length field after it both hold a size.
-bool HasFreeSize(DriverContext* context, WORD widthId) {
+[[nodiscard]] bool HasFreeSize(DriverContext* context, WORD widthId) {
   return ReadFieldRawById(context, widthId) != 0 && ReadFieldRawById(context, static_cast<WORD>(widthId + 1)) != 0;
 }
 
@@ -107,7 +107,7 @@ struct NameBuffers {
     FreeMem(model);
     FreeMem(probe);
   }
-  bool ok() const { return saved && model && probe; }
+  [[nodiscard]] bool ok() const { return saved && model && probe; }
 };
 
 // The cached printer name a call puts aside, given back however the call ends: a failure
@@ -153,7 +153,7 @@ class SaveUndo {
   bool taken_ = false;
 };
 
-bool CustomMediaApplies(DriverContext* context, DWORD flags) {
+[[nodiscard]] bool CustomMediaApplies(DriverContext* context, DWORD flags) {
   return context->work && (context->work->specialModelMask & 1u) && ((flags & SFT_LANGSECTION) || flags == 0) &&
          ReadFieldRawById(context, fid::kdmHidden2Func21) == 0;
 }
@@ -163,7 +163,7 @@ bool CustomMediaApplies(DriverContext* context, DWORD flags) {
 struct BringInFailure {
   DWORD error = ERROR_SUCCESS;
   const WCHAR* notStoredIn = nullptr;
-  bool failed() const { return error != ERROR_SUCCESS; }
+  [[nodiscard]] bool failed() const { return error != ERROR_SUCCESS; }
   void Note(DWORD otherwise, const WCHAR* file) {
     if (failed()) return;
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : otherwise;

@@ -30,10 +30,10 @@ constexpr std::size_t kStagedStemChars = 3 + 12;
 
 LONG g_folderSerial = 0;
 
-bool IsHex(WCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+[[nodiscard]] bool IsHex(WCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // Whether a name is one a save stages: "~kv" and twelve hex digits, then ".tmp" for a file.
-bool IsStagedName(const WCHAR* name, bool folder) {
+[[nodiscard]] bool IsStagedName(const WCHAR* name, bool folder) {
   if (!(name[0] == u'~' && (name[1] == u'k' || name[1] == u'K') && (name[2] == u'v' || name[2] == u'V')))
     return false;
   for (std::size_t i = 3; i < kStagedStemChars; ++i)
@@ -45,7 +45,7 @@ bool IsStagedName(const WCHAR* name, bool folder) {
 }
 
 // path's folder with its closing backslash into out; false when it has none or is too long.
-bool FolderOf(const WCHAR* path, WCHAR* out) {
+[[nodiscard]] bool FolderOf(const WCHAR* path, WCHAR* out) {
   const WCHAR* name = FindFileName(path);
   const std::size_t chars = static_cast<std::size_t>(name - path);
   if (chars == 0 || chars + 1 > MAX_PATH) return false;
@@ -134,7 +134,7 @@ class StagedPackage {
   // Forms the package's name (the time-stamped folder is made to hold the name and made
   // again from the staging folder at the commit) and makes the staging folder. False with
   // the failing call's error.
-  bool Make(const WCHAR* userFile, DriverContext* context) {
+  [[nodiscard]] bool Make(const WCHAR* userFile, DriverContext* context) {
     // The folders the package's name makes when they are missing go again with a package
     // that is not kept.
     const DWORD rootChars = GetSettingsRoot(settingsRoot_, MAX_PATH, context);
@@ -168,7 +168,7 @@ class StagedPackage {
   const WCHAR* StagedMain() const { return stagedMain_; }
   const WCHAR* FinalMain() const { return final_; }
   // The staging folder takes the package's name.
-  bool Commit() {
+  [[nodiscard]] bool Commit() {
     if (!staged_ || !MoveFileExW(staging_, finalFolder_, 0)) return false;
     staged_ = false;
     committed_ = true;
@@ -186,7 +186,7 @@ class StagedPackage {
   void Keep() { staged_ = committed_ = madePackageRoot_ = madeSettingsRoot_ = false; }
 
  private:
-  bool Fail(DWORD error) {
+  [[nodiscard]] bool Fail(DWORD error) {
     final_[0] = 0;
     SetLastError(error);
     return false;
@@ -209,7 +209,7 @@ class Previous {
  public:
   // False, with the look's or the copy's error, when the file's state cannot be kept: a look
   // that failed is not a file that is not there (its put-back would delete it).
-  bool Keep(const WCHAR* path) {
+  [[nodiscard]] bool Keep(const WCHAR* path) {
     path_ = path;
     const ReadAnswer look = LookAtFile(path, nullptr);
     if (look == ReadAnswer::kFailed) return false;

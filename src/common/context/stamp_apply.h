@@ -19,10 +19,10 @@ int SaveStamp(DriverContext* context, int n);
 // Removes entry n of the list, moving the later entries down by one; the context's
 // settings are unchanged. An index outside the list changes nothing; FALSE, with the read's
 // error and nothing changed, when the count could not be read.
-BOOL DeleteStamp(DriverContext* context, int n);
+[[nodiscard]] BOOL DeleteStamp(DriverContext* context, int n);
 // Every entry rewritten in the current format; the context's settings are unchanged. False,
 // with the read's error and nothing rewritten, when the list's count could not be read.
-bool RewriteAllStamps(DriverContext* context);
+[[nodiscard]] bool RewriteAllStamps(DriverContext* context);
 // When stamps are on and kdmWmKind is one of its allowed values, ApplyStamp(kdmWmID).
 void ApplyCurrentStamp(DriverContext* context);
 // Entry n of the second model INI into the context.

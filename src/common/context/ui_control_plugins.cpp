@@ -20,7 +20,7 @@
 namespace {
 
 // Capability `capability` of one open plug-in; true when it answers a non-zero value.
-bool Offers(const UiControlInterface* instance, HANDLE handle, DWORD capability) {
+[[nodiscard]] bool Offers(const UiControlInterface* instance, HANDLE handle, DWORD capability) {
   DWORD value = 0;
   return instance->QueryCapability && instance->QueryCapability(handle, capability, &value) && value != 0;
 }

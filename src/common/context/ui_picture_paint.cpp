@@ -65,7 +65,7 @@ struct Surface {
     dc = CreateCompatibleDC(like);
     if (dc && bitmap) old = SelectObject(dc, bitmap);
   }
-  bool ok() const { return dc && bitmap; }
+  [[nodiscard]] bool ok() const { return dc && bitmap; }
   void Fill(int w, int h, COLORREF c) {
     HBRUSH b = CreateSolidBrush(c);
     RECT r{0, 0, w, h};
@@ -98,13 +98,13 @@ struct PictureDc {
   }
 };
 
-bool Grey(DriverContext* context) { return GetFieldValueById(context, fid::kdmMachineTypeColor) == 0; }
+[[nodiscard]] bool Grey(DriverContext* context) { return GetFieldValueById(context, fid::kdmMachineTypeColor) == 0; }
 
 // The picture with its transparent pixels cut out (black) and a background whose pixels
 // under the picture's solid part are black, combined with SRCPAINT at (px, py). The masks
 // come from `pic` as loaded (`maskDc`); what is drawn is `pictureDc` (the same picture, or
 // its colour-adjusted copy).
-bool CombineMasked(HDC composition, int px, int py, const LoadedPicture& pic, HDC maskDc, HDC pictureDc) {
+[[nodiscard]] bool CombineMasked(HDC composition, int px, int py, const LoadedPicture& pic, HDC maskDc, HDC pictureDc) {
   Surface mask(maskDc, MakePictureMask(maskDc, pic, false));
   Surface inverse(maskDc, MakePictureMask(maskDc, pic, true));
   if (!mask.ok() || !inverse.ok()) return false;

@@ -37,7 +37,7 @@ void Measure(LoadedPicture& p) {
 
 // A resource picture by id: its packed DIB read for depth, colour table and the 4-bit mask
 // colour, and a bitmap made from it (colour-adjusted when asked).
-bool LoadResourcePicture(DriverContext* context, DWORD id, bool adjust, bool grey, LoadedPicture& out) {
+[[nodiscard]] bool LoadResourcePicture(DriverContext* context, DWORD id, bool adjust, bool grey, LoadedPicture& out) {
   DWORD size = 0;
   const auto* dib = static_cast<const BYTE*>(FindPictureResource(context, id, &size));
   if (!dib || size < sizeof(BITMAPINFOHEADER)) {

@@ -28,7 +28,7 @@ struct LoadedPicture {
 // Loads a picture as DrawPicture names it. With `adjust` a resource picture of at most 8
 // bits per pixel has every colour-table entry passed through AdjustPictureColor (grey:
 // luma only). False when it cannot be loaded.
-bool LoadPicture(DriverContext* context, const WCHAR* picture, bool adjust, bool grey, LoadedPicture& out);
+[[nodiscard]] bool LoadPicture(DriverContext* context, const WCHAR* picture, bool adjust, bool grey, LoadedPicture& out);
 // A bitmap of the picture's size: black where the picture shows the mask colour and white
 // elsewhere, or the other way round (inverse).
 HBITMAP MakePictureMask(HDC pictureDc, const LoadedPicture& picture, bool inverse);
@@ -37,5 +37,5 @@ HBITMAP MakePictureMask(HDC pictureDc, const LoadedPicture& picture, bool invers
 // applies: UxTheme.dll with every call present, noTheme clear, the page not running as a
 // modal sub-dialog, visual styles on, common controls 6.0 or later, and the background the
 // button face. False when it does not apply (nothing drawn).
-bool DrawTabPageBackground(PageRecord* page, ControlRecord* control, HDC dc, SIZE size, POINT origin, BOOL noTheme,
+[[nodiscard]] bool DrawTabPageBackground(PageRecord* page, ControlRecord* control, HDC dc, SIZE size, POINT origin, BOOL noTheme,
                            COLORREF background);

@@ -38,7 +38,7 @@ HBITMAP LoadNeutralBitmap(DriverContext* context, const WCHAR* name);
 const void* FindPictureResource(DriverContext* context, DWORD pictureId, DWORD* size = nullptr);
 // Reads `bytes` bytes of an open file into a global memory block in reads of at most 16384
 // bytes. False when the block is too small or a read falls short.
-BOOL ReadFileBlocks(HANDLE file, HGLOBAL block, DWORD bytes);
+[[nodiscard]] BOOL ReadFileBlocks(HANDLE file, HGLOBAL block, DWORD bytes);
 // A BMP file with a BITMAPINFOHEADER as a bitmap of the display. Null with width and
 // height 0 when the file cannot be opened or is not accepted: a bit count other than 1, 4,
 // 8, 16, 24 or 32, a compressed image, a width or height of 0 or beyond 32768, or a header,

@@ -40,7 +40,7 @@ namespace {
 int Truncate(long long v) { return static_cast<int>(v); }
 
 // The minimum and maximum of the control's Numeric option; 0 to 0 without one.
-bool GetNumericOptionRange(DriverContext* context, ControlRecord* control, int* minimum, int* maximum) {
+[[nodiscard]] bool GetNumericOptionRange(DriverContext* context, ControlRecord* control, int* minimum, int* maximum) {
   *minimum = 0;
   *maximum = 0;
   if (!control) return false;
@@ -54,7 +54,7 @@ bool GetNumericOptionRange(DriverContext* context, ControlRecord* control, int* 
 // The lock rule of the control's option: the third rule of the block's item condition for
 // the control's id when it has one, else the block's own. False when neither exists, and
 // the lock field decides.
-bool EvaluateControlLockRule(DriverContext* context, ControlRecord* control, BOOL* locked) {
+[[nodiscard]] bool EvaluateControlLockRule(DriverContext* context, ControlRecord* control, BOOL* locked) {
   *locked = FALSE;
   ImageRef option = FindOptionByItemId(control->itemId, context);
   if (!option) return false;
@@ -67,7 +67,7 @@ bool EvaluateControlLockRule(DriverContext* context, ControlRecord* control, BOO
   return true;
 }
 
-bool TextFieldEmpty(DriverContext* context, WORD id) {
+[[nodiscard]] bool TextFieldEmpty(DriverContext* context, WORD id) {
   SettingField* field = FindFieldById(context, id);
   if (!field) return true;
   const DWORD chars = FieldSizeOf(field->type) * 2;

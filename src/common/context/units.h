@@ -9,7 +9,7 @@
 int FromUserUnits(DriverContext* context, WORD fieldId, int value);
 // Limits of wdmFreeSizeWidth (916) and wdmFreeSizeLength (917) in the user's unit, the
 // minimum rounded up and the maximum down; 0 for other fields.
-BOOL GetFreeSizeLimits(DriverContext* context, WORD fieldId, int* minimum, int* maximum);
+[[nodiscard]] BOOL GetFreeSizeLimits(DriverContext* context, WORD fieldId, int* minimum, int* maximum);
 // The range in the user's unit of a control of the page named: the custom paper table's
 // limits of a custom-size control, else the control's numeric option range, each rounded
 // inward to values the unit shows.
@@ -37,11 +37,11 @@ void LoadDriverIdField(DriverContext* context);
 
 // Lock bits.
 DWORD GetLockInfo(DriverContext* context);
-BOOL IsControlRuleLocked(DriverContext* context, ControlRecord* control);
+[[nodiscard]] BOOL IsControlRuleLocked(DriverContext* context, ControlRecord* control);
 
 // Other helpers.
-BOOL CheckInputCharacter(WCHAR character, int kind);
-BOOL IsHostExplorer();
+[[nodiscard]] BOOL CheckInputCharacter(WCHAR character, int kind);
+[[nodiscard]] BOOL IsHostExplorer();
 DWORD ReadPrintQualityRaw(DriverContext* context);
 DWORD ReadDstResolutionW(DriverContext* context);
 DWORD ReadDstResolutionH(DriverContext* context);

@@ -28,16 +28,16 @@ struct UserCodeIniPlace {
   const WCHAR* section;
 };
 // False when the path or the printer's display name cannot be had.
-bool UserCodeIniPlaceOf(DriverContext* context, UserCodeIniPlace* place);
+[[nodiscard]] bool UserCodeIniPlaceOf(DriverContext* context, UserCodeIniPlace* place);
 // The key's value (chars characters, always terminated), "" when missing. False, with the
 // read's own error as the last error and out empty, when the file could not be read.
-bool ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file);
+[[nodiscard]] bool ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file);
 void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 // A code field (kUserCodeFieldChars characters) of the context, set or read.
 void SetUserCodeField(DriverContext* context, WORD field, const WCHAR* code);
 void GetUserCodeField(DriverContext* context, WORD field, WCHAR* out);
 // The provider switch: false while it is off, as in this product.
-bool UserCodeProviderSwitchOn();
+[[nodiscard]] bool UserCodeProviderSwitchOn();
 
 // 1; 0 when it cannot allocate its buffers.
 int LoadUserCodeFromIni(DriverContext* context);

@@ -115,10 +115,10 @@ static_assert(CountHandled() == 163, "every handled row lies in the table");
 
 std::int32_t Signed(DWORD v) { return static_cast<std::int32_t>(v); }
 
-bool IsTrayValue(DWORD v) { return (v >= 1 && v <= 15) || IsValueAllowedForItem(fid::dmDefaultSource, v); }
+[[nodiscard]] bool IsTrayValue(DWORD v) { return (v >= 1 && v <= 15) || IsValueAllowedForItem(fid::dmDefaultSource, v); }
 
 // The kept values of a range row.
-bool InRange(DriverContext* context, DWORD id, DWORD raw) {
+[[nodiscard]] bool InRange(DriverContext* context, DWORD id, DWORD raw) {
   const std::int32_t v = Signed(raw);
   switch (id) {
     case fid::kdmPresetNo: {
@@ -174,7 +174,7 @@ DWORD ProductByteDefault(DriverContext* context, DWORD id) {
 }
 
 // Whether a row's handler may write its field in a validation.
-constexpr bool ActsInValidation(H handler) { return handler != H::None && handler != H::Nothing && handler != H::KeepAny; }
+[[nodiscard]] constexpr bool ActsInValidation(H handler) { return handler != H::None && handler != H::Nothing && handler != H::KeepAny; }
 
 }  // namespace
 

@@ -21,7 +21,7 @@ std::int32_t GetSettingsFileStatus(DriverContext* context);
 WORD GetFieldChangeMark(const SettingField* field);
 void SetFieldChangeMark(SettingField* field, WORD value);
 void ClearAllFieldChangeMarks(DriverContext* context);
-bool AnyFieldChangeMarked(DriverContext* context);
+[[nodiscard]] bool AnyFieldChangeMarked(DriverContext* context);
 
 // The dirty word of the work area.
 std::int32_t GetDirtyFlag(DriverContext* context);

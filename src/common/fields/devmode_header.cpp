@@ -29,7 +29,7 @@ DWORD BoundedLength(const BYTE* p, DWORD limit) {
   return n;
 }
 
-BOOL TextFits(const BYTE* devmode, DWORD pos, DWORD readLimit, DWORD maxLength) {
+[[nodiscard]] BOOL TextFits(const BYTE* devmode, DWORD pos, DWORD readLimit, DWORD maxLength) {
   if (!devmode) return FALSE;
   return BoundedLength(devmode + pos, readLimit) <= maxLength ? TRUE : FALSE;
 }
@@ -44,7 +44,7 @@ void WriteIdentityText(BYTE* target, ProductRef ref) {
 
 BYTE* DevmodeOf(DriverContext* context) { return context ? context->settings : nullptr; }
 
-bool IsStateField(WORD id) { return id >= kFirstStateField && id <= kLastStateField; }
+[[nodiscard]] bool IsStateField(WORD id) { return id >= kFirstStateField && id <= kLastStateField; }
 
 }  // namespace
 

@@ -73,9 +73,9 @@ constexpr DWORD kDmLockPrnMethodPos = 1178;      // kdmLockPrnMethod, u8
 // The driver's device-mode in the shape of either system: public 220 and private 1016 (the
 // NT family), or public 148 and private 1024 (Windows 9x). Both hold every field at the same
 // position. Null is none.
-bool IsDriverShape(const DEVMODEW* devmode);
+[[nodiscard]] bool IsDriverShape(const DEVMODEW* devmode);
 // The driver's device-mode in the shape of the other system than the running one.
-bool IsOtherSystemShape(const DEVMODEW* devmode);
+[[nodiscard]] bool IsOtherSystemShape(const DEVMODEW* devmode);
 // The driver's device-mode of one shape into a buffer of the other (both IsDriverShape):
 // every byte up to the smaller of the two device-modes at its own position, the destination
 // keeping its dmDriverVersion, dmSize and dmDriverExtra and the version of its public size
@@ -103,18 +103,18 @@ DWORD ReadDevmodeVersion(const BYTE* devmode);
 BYTE ReadMachineId(const BYTE* devmode);
 BYTE ReadDriverType(const BYTE* devmode);
 // 1 when bytes 220-223 are "KOVA".
-BOOL HasKovaSignature(const BYTE* devmode);
+[[nodiscard]] BOOL HasKovaSignature(const BYTE* devmode);
 
 // Text-length checks: the NUL-terminated ANSI text at the field, read for at most 31 (the
 // first four) or 63 bytes (the last three), is not longer than the field allows. A null
 // device-mode fails.
-BOOL IsIniFileNameLengthValid(const BYTE* devmode);          // 228, at most 16
-BOOL IsCdcVersionLengthValid(const BYTE* devmode);           // 244, at most 16
-BOOL IsKpjlVersionLengthValid(const BYTE* devmode);          // 260, at most 16
-BOOL IsTrackIdLengthValid(const BYTE* devmode);              // 1040, at most 21
-BOOL IsCopyProtectFontNameLengthValid(const BYTE* devmode);  // 975, at most 32
-BOOL IsHfFontNameLengthValid(const BYTE* devmode);           // 502, at most 32
-BOOL IsHfStringLengthValid(const BYTE* devmode);             // 469, at most 33
+[[nodiscard]] BOOL IsIniFileNameLengthValid(const BYTE* devmode);          // 228, at most 16
+[[nodiscard]] BOOL IsCdcVersionLengthValid(const BYTE* devmode);           // 244, at most 16
+[[nodiscard]] BOOL IsKpjlVersionLengthValid(const BYTE* devmode);          // 260, at most 16
+[[nodiscard]] BOOL IsTrackIdLengthValid(const BYTE* devmode);              // 1040, at most 21
+[[nodiscard]] BOOL IsCopyProtectFontNameLengthValid(const BYTE* devmode);  // 975, at most 32
+[[nodiscard]] BOOL IsHfFontNameLengthValid(const BYTE* devmode);           // 502, at most 32
+[[nodiscard]] BOOL IsHfStringLengthValid(const BYTE* devmode);             // 469, at most 33
 
 // Whole-word accessors of the merge (readers answer 0 and writers do nothing for null).
 DWORD ReadFrontFunc(const BYTE* devmode);

@@ -6,6 +6,6 @@ struct DriverContext;
 
 // Fills fields, pages, controlNames, valueNames, stringIds and messages of the context.
 // False when memory runs out; the context then holds no copies.
-bool AttachDictionary(DriverContext* context);
+[[nodiscard]] bool AttachDictionary(DriverContext* context);
 // Frees the context's copies and clears the members.
 void DetachDictionary(DriverContext* context);

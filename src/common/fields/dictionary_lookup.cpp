@@ -19,7 +19,7 @@ int UsableCount(DWORD count) {
   return n > 0 ? n : 0;
 }
 
-bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+[[nodiscard]] bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 const ValueNameEntry* FindValueIn(const ValueNameTable* table, WORD fieldId, DWORD value) {
   if (!table || !table->entries) return nullptr;

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+[[nodiscard]] bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 PageTable* PagesOf(DriverContext* context) {
   return context && context->pages.records ? &context->pages : nullptr;

@@ -5,7 +5,7 @@
 #include "base/page_records.h"
 
 // The context's deep copy: each page with its own copy of its control array.
-bool CopyBuiltInPageTable(PageTable& table);
+[[nodiscard]] bool CopyBuiltInPageTable(PageTable& table);
 void FreePageTable(PageTable& table);
 
 PageRecord* FindPageById(DriverContext* context, WORD pageId);

@@ -8,7 +8,7 @@
 
 struct DriverContext;
 
-bool IsFieldHandleField(WORD id);
+[[nodiscard]] bool IsFieldHandleField(WORD id);
 
 // Frees the table and every block still entered; handles given before resolve to nothing.
 // Called when no other thread can be using a handle (the library's detach).
@@ -30,7 +30,7 @@ void* GetFieldBlockById(DriverContext* context, WORD id);
 // Enters the block and writes its handle into the field (with the write side effects);
 // null writes 0. The handle the field held before is left to the caller, who got its
 // block from GetFieldBlockById. False for a field that holds no handle or a full table.
-bool SetFieldBlockById(DriverContext* context, WORD id, void* block);
+[[nodiscard]] bool SetFieldBlockById(DriverContext* context, WORD id, void* block);
 
 // Zeroes the four handle fields in a settings buffer (through its own area offsets)
 // before the buffer is stored or handed to another process.

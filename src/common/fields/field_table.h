@@ -20,7 +20,7 @@ const SettingFieldDef* GetBuiltInFields();
 // Per-context copy: count and order of the built-in table; side records allocated per
 // field; run-time flags 0. Replaces whatever the table held (freeing it first).
 // Returns false (and leaves an empty table) when memory runs out.
-bool CopyBuiltInFieldTable(FieldTable& table);
+[[nodiscard]] bool CopyBuiltInFieldTable(FieldTable& table);
 void FreeFieldTable(FieldTable& table);
 // The indexes of the built-in rows of the area (0-3), in table order; empty for another.
 const std::vector<int>& BuiltInRowsOfArea(DWORD area);

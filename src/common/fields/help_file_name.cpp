@@ -30,7 +30,7 @@ const DRIVER_INFO_3W* DriverInfoOf(DriverContext* context, DRIVER_INFO_3W** owne
 }
 
 // The part after the last '\' into the buffer; 0 without a '\' or when it does not fit.
-BOOL CopyFilePart(const WCHAR* path, WCHAR* buffer, DWORD size) {
+[[nodiscard]] BOOL CopyFilePart(const WCHAR* path, WCHAR* buffer, DWORD size) {
   if (!path || !buffer || size == 0) return FALSE;
   const WCHAR* slash = nullptr;
   for (const WCHAR* p = path; *p; ++p)

@@ -21,7 +21,7 @@ constexpr LanguageRow kLanguages[20] = {
 
 constexpr WCHAR kUs[] = u"us";
 
-bool SameCode(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameCode(const WCHAR* a, const WCHAR* b) {
   for (int i = 0; i < 3; ++i) {
     if (LowerOf(a[i]) != LowerOf(b[i])) return false;
     if (!a[i]) return true;
@@ -38,7 +38,7 @@ const LanguageRow* RowByCode(const WCHAR* code) {
 
 // The two characters before the '.' of the extension of the file part; false when the
 // file part has no '.' with two characters before it.
-bool CodeOfFileName(const WCHAR* path, WCHAR code[3]) {
+[[nodiscard]] bool CodeOfFileName(const WCHAR* path, WCHAR code[3]) {
   if (!path) return false;
   const WCHAR* file = path;
   for (const WCHAR* p = path; *p; ++p)
@@ -127,7 +127,7 @@ namespace {
 
 // The language of the printer's "HelpFileName" value in *id (the default without a value);
 // false, with the read's error, when the value could not be read.
-bool ReadHelpValueLanguage(DriverContext* context, WORD* id) {
+[[nodiscard]] bool ReadHelpValueLanguage(DriverContext* context, WORD* id) {
   *id = kDefaultLanguageId;
   if (!context || !context->work) return true;
   WCHAR* text = context->work->scratchText;

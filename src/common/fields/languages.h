@@ -22,7 +22,7 @@ const LanguageRow* GetLanguageTable();
 const WCHAR* GetLanguageCodeById(DWORD id);                // "us" when unknown
 WORD GetLanguageIdFromCode(const WCHAR* code);             // 1 when unknown or null
 const WCHAR* NormaliseLanguageCode(const WCHAR* code);     // "us" when unknown
-BOOL IsKnownLanguageId(DWORD id);
+[[nodiscard]] BOOL IsKnownLanguageId(DWORD id);
 // Primary language in the low byte; the row's sublanguage in *sublanguage (0 when none).
 WORD GetPrimaryLanguageOfId(DWORD id, WORD* sublanguage);
 WORD FindLanguageByLangId(WORD primary, WORD sublanguage);  // 0xFFFF when none

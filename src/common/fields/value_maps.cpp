@@ -13,7 +13,7 @@ const ValueMapEntry* FirstMap(const SettingField* field) {
   return field && field->side ? field->side->valueMap : nullptr;
 }
 
-bool HasSecondMap(WORD id) {
+[[nodiscard]] bool HasSecondMap(WORD id) {
   return id == fid::kdmNUPType || id == fid::kdmDuplexType || id == fid::kdmPunchType || id == fid::kdmStapleType;
 }
 

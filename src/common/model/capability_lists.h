@@ -57,7 +57,7 @@ int HasDuplexUnit(DriverContext* context);
 // A model's item list is walked at most this far, so that a damaged list cannot loop.
 inline constexpr int kOptionItemLimit = 4096;
 // True when a module answers the event with a non-zero "list all".
-bool ModulesListAll(DriverContext* context, DWORD event);
+[[nodiscard]] bool ModulesListAll(DriverContext* context, DWORD event);
 // The option of a feature when it has the type and a non-empty item list (the count, held
 // to kOptionItemLimit, into itemCount); none otherwise.
 ImageRef OptionWithItems(DriverContext* context, WORD featureId, WORD type, int* itemCount);

@@ -59,7 +59,7 @@ struct BodyState {
   bool malformed;
 };
 
-bool StartsWith(const TextBuffer& v, const char* word) {
+[[nodiscard]] bool StartsWith(const TextBuffer& v, const char* word) {
   const std::size_t n = std::strlen(word);
   return v.position + n <= v.length && std::memcmp(v.bytes + v.position, word, n) == 0;
 }

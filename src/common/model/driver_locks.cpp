@@ -13,7 +13,7 @@ HANDLE g_mutex = nullptr;
 
 // Lock and unlock use one test, so that every lock is paired with its unlock: a null
 // context always takes the mutex, a context only when its work area says so.
-bool TakesMutex(const DriverContext* context) {
+[[nodiscard]] bool TakesMutex(const DriverContext* context) {
   return !context || (context->work && context->work->useMutex != 0);
 }
 

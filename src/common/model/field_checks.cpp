@@ -14,7 +14,7 @@ namespace {
 // Items of one option are bounded by the reader; a list longer than this is a broken image.
 constexpr DWORD kMaxListWalk = 65536;
 
-bool IsListType(WORD t) {
+[[nodiscard]] bool IsListType(WORD t) {
   return t == OPTTYPE_PICKONE || t == OPTTYPE_PICKMANY || t == OPTTYPE_PICKPAGE || t == OPTTYPE_PICKSLOT;
 }
 
@@ -30,13 +30,13 @@ WORD SwitchOf(WORD id) {
   }
 }
 
-bool IsColorMatchingField(WORD id) {
+[[nodiscard]] bool IsColorMatchingField(WORD id) {
   return id == fid::kdmColorMatchingMode || id == fid::wdmColorMatchingText || id == fid::wdmColorMatchingLine ||
          id == fid::wdmColorMatchingImage;
 }
 
 // The option of a setting is available: it exists and is neither disabled nor hidden.
-bool IsOptionAvailable(ImageRef option, DriverContext* context) {
+[[nodiscard]] bool IsOptionAvailable(ImageRef option, DriverContext* context) {
   return option && !IsItemDisabled(option, 0, context) && !IsItemHidden(option, 0, context);
 }
 
@@ -115,7 +115,7 @@ void ApplyNupRule(DriverContext* context, ImageRef option, DWORD raw, DWORD chec
 
 // The value checked against a list option: the option value through the field's map.
 // False when the value is not acceptable to the map at all.
-bool MapListValue(DriverContext* context, SettingField* field, DWORD value, DWORD* checked, DWORD* v) {
+[[nodiscard]] bool MapListValue(DriverContext* context, SettingField* field, DWORD value, DWORD* checked, DWORD* v) {
   if (GetActiveValueMap(context, field)) {
     *v = RawToOptionIndex(context, field, value);
     if (*v == value && !IsRawValueMapped(context, field, value)) return false;
@@ -130,7 +130,7 @@ bool MapListValue(DriverContext* context, SettingField* field, DWORD value, DWOR
 // For a field with two maps, the other map's value id of a stored value when the option
 // lists it: the option lists one orientation's ids, and a stored value that both maps offer
 // stays whatever the orientation.
-bool OtherMapListed(DriverContext* context, SettingField* field, ImageRef items, DWORD value, DWORD* checked) {
+[[nodiscard]] bool OtherMapListed(DriverContext* context, SettingField* field, ImageRef items, DWORD value, DWORD* checked) {
   if (!items) return false;
   for (const ValueMapEntry* map = GetOtherValueMap(context, field); map && map->valueId != 0; ++map) {
     if (map->stored != value || map->valueId == VALUE_NOT_OFFERED) continue;

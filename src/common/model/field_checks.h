@@ -57,7 +57,7 @@ int CheckOptionValueSimple(SettingField* field, WORD id, DWORD value, DriverCont
 // Whether the option can hold the stored value at all, the rules aside: a list value that
 // the field's value map (either map of a field with two) and the list offer, a boolean, a
 // number within the range; true without an option. Changes nothing.
-bool IsValueOfOption(SettingField* field, WORD id, DWORD value, DriverContext* context, ImageRef option);
+[[nodiscard]] bool IsValueOfOption(SettingField* field, WORD id, DWORD value, DriverContext* context, ImageRef option);
 
 // 1 when an item of the list has the value as its 16-bit value id.
 int OptionListContains(ImageRef items, DWORD value);

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool InList(int paper, std::initializer_list<int> codes) {
+[[nodiscard]] bool InList(int paper, std::initializer_list<int> codes) {
   for (int code : codes) {
     if (code == paper) return true;
   }
@@ -21,21 +21,21 @@ bool InList(int paper, std::initializer_list<int> codes) {
 }
 
 // Paper lists without their extensions.
-bool InFinMFList(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 512, 514, 513, 14, 7}); }
-bool InStdList(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 514, 513, 14, 7, 517, 93}); }
-bool InFinBFList(int p) { return InList(p, {8, 9, 12, 1, 5, 3, 14}); }
-bool In14List(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 14, 517, 93, 7}); }
-bool In15List(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 514, 513, 14, 517, 93, 7, 512}); }
-bool InDomList(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3}); }
+[[nodiscard]] bool InFinMFList(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 512, 514, 513, 14, 7}); }
+[[nodiscard]] bool InStdList(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 514, 513, 14, 7, 517, 93}); }
+[[nodiscard]] bool InFinBFList(int p) { return InList(p, {8, 9, 12, 1, 5, 3, 14}); }
+[[nodiscard]] bool In14List(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 14, 517, 93, 7}); }
+[[nodiscard]] bool In15List(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3, 514, 513, 14, 517, 93, 7, 512}); }
+[[nodiscard]] bool InDomList(int p) { return InList(p, {8, 9, 12, 13, 1, 5, 3}); }
 
 // Exclusion lists: a NAEU item is 1 when the paper is not in its list.
-bool InStdExclusion(int p) { return InList(p, {9, 11, 13, 5, 1, 6, 514, 513, 14, 7, 93}); }
-bool InFinMFExclusion(int p) { return InList(p, {9, 11, 13, 5, 1, 6, 514, 513, 14, 7}); }
+[[nodiscard]] bool InStdExclusion(int p) { return InList(p, {9, 11, 13, 5, 1, 6, 514, 513, 14, 7, 93}); }
+[[nodiscard]] bool InFinMFExclusion(int p) { return InList(p, {9, 11, 13, 5, 1, 6, 514, 513, 14, 7}); }
 
-bool IsLargePaper(int p) { return InList(p, {8, 12, 5, 3, 514, 513, 14, 517, 512}); }
+[[nodiscard]] bool IsLargePaper(int p) { return InList(p, {8, 12, 5, 3, 514, 513, 14, 517, 512}); }
 
 // The standard list with its extension: 11 always, 6 while the group is installed.
-bool InStdListExtended(DriverContext* context, int p, FinisherGroup group) {
+[[nodiscard]] bool InStdListExtended(DriverContext* context, int p, FinisherGroup group) {
   if (InStdList(p) || p == 11) return true;
   return p == 6 && IsFinisherGroupInstalled(context, group);
 }
@@ -89,14 +89,14 @@ const FamilyRow& Family(FinisherFamily family) {
 }
 
 // The family's list with its extension (FinMF: 11 and 6 always).
-bool InFamilyListExtended(DriverContext* context, FinisherFamily family, int p) {
+[[nodiscard]] bool InFamilyListExtended(DriverContext* context, FinisherFamily family, int p) {
   if (family == kFamilyFinMF) return InFinMFList(p) || p == 11 || p == 6;
   return InStdListExtended(context, p, Family(family).group);
 }
 
-bool InFamilyList(FinisherFamily family, int p) { return family == kFamilyFinMF ? InFinMFList(p) : InStdList(p); }
+[[nodiscard]] bool InFamilyList(FinisherFamily family, int p) { return family == kFamilyFinMF ? InFinMFList(p) : InStdList(p); }
 
-bool InFamilyExclusion(FinisherFamily family, int p) {
+[[nodiscard]] bool InFamilyExclusion(FinisherFamily family, int p) {
   return family == kFamilyFinMF ? InFinMFExclusion(p) : InStdExclusion(p);
 }
 
@@ -107,8 +107,8 @@ int Installed(DriverContext* context, FinisherFamily family) {
 }
 
 // (F1 and not b) or (F2 and b): the position wants the paper's short edge leading as set.
-bool FeedsSame(bool f1, bool f2, bool b) { return (f1 && !b) || (f2 && b); }
-bool FeedsCrossed(bool f1, bool f2, bool b) { return (f1 && b) || (f2 && !b); }
+[[nodiscard]] bool FeedsSame(bool f1, bool f2, bool b) { return (f1 && !b) || (f2 && b); }
+[[nodiscard]] bool FeedsCrossed(bool f1, bool f2, bool b) { return (f1 && b) || (f2 && !b); }
 
 // ---- feed direction -------------------------------------------------------------------
 

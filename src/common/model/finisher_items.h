@@ -25,4 +25,4 @@ int ForceFeedDirection(DriverContext* context);
 
 // True when id is a finisher item (730-735, 759-765, 795-801, 809, 811-817, 827, 828);
 // its value (0 or 1) then goes to *value.
-bool ComputeFinisherItem(DriverContext* context, WORD id, DWORD* value);
+[[nodiscard]] bool ComputeFinisherItem(DriverContext* context, WORD id, DWORD* value);

@@ -12,7 +12,7 @@ namespace {
 
 int MachineId(DriverContext* context) { return static_cast<int>(ReadFieldRawById(context, fid::kdmMachineID) & 0xFF); }
 
-bool IsClass3Paper(int p) {
+[[nodiscard]] bool IsClass3Paper(int p) {
   switch (p) {
     case 6: case 11: case 13: case 70: case 88: case 43: case 82: case 7: case 514: case 513:
     case 14: case 517: case 93: case 256: case 448:
@@ -62,13 +62,13 @@ int FoldTrayHoldsClass(DriverContext* context, int foldClass) {
   return FoldTrayMatches(context, [&](int p) { return FoldClassOf(context, p) == foldClass; });
 }
 
-bool FromManual(DriverContext* context, DWORD tray, WORD functionField) {
+[[nodiscard]] bool FromManual(DriverContext* context, DWORD tray, WORD functionField) {
   return static_cast<WORD>(tray) == 4 && ReadFieldRawById(context, functionField) == 1;
 }
 
 // The manual tray (4) cannot feed paper to be folded: not as the main source, nor for a
 // special page whose function is on.
-bool FoldSourceAllowed(DriverContext* context) {
+[[nodiscard]] bool FoldSourceAllowed(DriverContext* context) {
   if (static_cast<WORD>(GetCachedSetting(context, kGetDefaultSource)) == 4) return false;
   if (FromManual(context, GetCachedSetting(context, kGetCoverInputTray), fid::kdmFuncSelectCover)) return false;
   if (FromManual(context, GetCachedSetting(context, kGetMPInputTray), fid::kdmFuncSelectMark)) return false;

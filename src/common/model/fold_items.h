@@ -13,4 +13,4 @@ int FoldClassOf(DriverContext* context, int paper);
 int FoldDirectionItem(DriverContext* context, int rightLeft);
 
 // True when id is a fold item (842-846); its value (0 or 1) then goes to *value.
-bool ComputeFoldItem(DriverContext* context, WORD id, DWORD* value);
+[[nodiscard]] bool ComputeFoldItem(DriverContext* context, WORD id, DWORD* value);

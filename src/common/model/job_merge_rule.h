@@ -14,7 +14,7 @@ constexpr DWORD kJobMergeMethod = 5;
 
 // A job merge without a file to merge into: the printer would hold every job for nothing.
 // Such a state is never stored, and never printed.
-bool MergesWithoutFile(DWORD method, bool fileNamed);
+[[nodiscard]] bool MergesWithoutFile(DWORD method, bool fileNamed);
 
 // A merge file name as it is stored, shown and printed: the name without its control
 // characters (a tab, a CR, ESC: no file name holds one, and the print type page's field
@@ -29,9 +29,9 @@ std::string StoredMergeName(std::string_view typed);
 
 // The context's print method is a job merge and its merge file name names no file (empty, or
 // blanks alone).
-bool JobMergeLacksFile(DriverContext* context);
+[[nodiscard]] bool JobMergeLacksFile(DriverContext* context);
 
 // A context whose print method is a job merge without a file (a state an earlier version
 // left stored, or a job's settings) falls back to the model's default print method, or to a
 // normal print where the model's default is the job merge itself. True when it fell back.
-bool MendJobMergeWithoutFile(DriverContext* context);
+[[nodiscard]] bool MendJobMergeWithoutFile(DriverContext* context);

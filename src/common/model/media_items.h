@@ -8,11 +8,11 @@
 struct DriverContext;
 
 // Media types that cannot be printed on both sides / fed from a tray.
-bool IsNotTwoSidedMedia(DWORD mediaType);
-bool IsNotFromTrayMedia(DWORD mediaType);
+[[nodiscard]] bool IsNotTwoSidedMedia(DWORD mediaType);
+[[nodiscard]] bool IsNotFromTrayMedia(DWORD mediaType);
 // The media type custom media n (1-16) stands for.
 DWORD CustomMediaQuot(DriverContext* context, int n);
 
 // True when id is one of these items (851-866, 870, 871, 883-885); its value (0 or 1)
 // then goes to *value.
-bool ComputeMediaItem(DriverContext* context, WORD id, DWORD* value);
+[[nodiscard]] bool ComputeMediaItem(DriverContext* context, WORD id, DWORD* value);

@@ -27,7 +27,7 @@ struct FileHandle {
   }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+  [[nodiscard]] bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
 };
 
 HANDLE OpenForRead(const WCHAR* path) {
@@ -40,19 +40,19 @@ struct Stamps {
   WIN32_FILE_ATTRIBUTE_DATA cache{};
 };
 
-bool SameStamps(const Stamps& a, const Stamps& b) { return SameFileStamp(a.data, b.data) && SameFileStamp(a.cache, b.cache); }
+[[nodiscard]] bool SameStamps(const Stamps& a, const Stamps& b) { return SameFileStamp(a.data, b.data) && SameFileStamp(a.cache, b.cache); }
 
-bool SameTime(const FILETIME& a, const FILETIME& b) {
+[[nodiscard]] bool SameTime(const FILETIME& a, const FILETIME& b) {
   return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
 }
 
 // The cache's time tells the data file's time and size.
-bool CompiledFrom(const FILETIME& cacheTime, const WIN32_FILE_ATTRIBUTE_DATA& data) {
+[[nodiscard]] bool CompiledFrom(const FILETIME& cacheTime, const WIN32_FILE_ATTRIBUTE_DATA& data) {
   return SameTime(cacheTime, ModelCacheTimeFor(data));
 }
 
 // Both files are there and the cache was compiled from the data file as it is.
-bool TakeStamps(const WCHAR* dataFilePath, const WCHAR* cacheName, Stamps* out) {
+[[nodiscard]] bool TakeStamps(const WCHAR* dataFilePath, const WCHAR* cacheName, Stamps* out) {
   return GetFileAttributesExW(dataFilePath, GetFileExInfoStandard, &out->data) &&
          GetFileAttributesExW(cacheName, GetFileExInfoStandard, &out->cache) &&
          !(out->data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -130,7 +130,7 @@ namespace {
 
 // The cache file's path for a data-file path into `out`; false for a null path or a result
 // longer than MAX_PATH - 1 characters.
-bool CacheNameInto(const WCHAR* dataFilePath, WCHAR (&out)[MAX_PATH]) {
+[[nodiscard]] bool CacheNameInto(const WCHAR* dataFilePath, WCHAR (&out)[MAX_PATH]) {
   if (!dataFilePath) return false;
   std::size_t n = 0, dot = static_cast<std::size_t>(-1);
   for (; dataFilePath[n]; ++n) {

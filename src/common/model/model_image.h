@@ -222,7 +222,7 @@ DWORD FinishedModelImageSize(const BYTE* bytes, DWORD size);
 // Checks every offset, count, tag and program of an image block of `size` bytes against
 // the block: true when every reference lies inside it, every list ends, every text ends,
 // every program returns one value within the evaluation stack's bounds.
-bool CheckModelImage(const BYTE* block, DWORD size);
+[[nodiscard]] bool CheckModelImage(const BYTE* block, DWORD size);
 // The image stays in offset form; relocation is the check that each reference resolves
 // inside the block. The image, or null when a reference does not.
 ModelImage* RelocateModelImage(ModelImage* image);

@@ -23,7 +23,7 @@ struct Layout {
   DWORD pos = kModelHeaderSize;
   bool failed = false;
 
-  bool Counting() const { return base == nullptr; }
+  [[nodiscard]] bool Counting() const { return base == nullptr; }
   // Reserves n bytes and gives their offset.
   DWORD Take(DWORD n) {
     if (failed) return 0;
@@ -136,7 +136,7 @@ DWORD CountStatements(const ParseList<RuleStatement<Entry>>& list) {
 
 // Lays out the entries of every statement of one kind; fill writes one entry's fields.
 template <typename Entry, typename Fill>
-bool LayStatements(Layout& out, RuleOffsets& r, int kind, const ParseList<RuleStatement<Entry>>& list,
+[[nodiscard]] bool LayStatements(Layout& out, RuleOffsets& r, int kind, const ParseList<RuleStatement<Entry>>& list,
                    DWORD entrySize, Fill fill) {
   r.counts[kind] = CountStatements(list);
   if (r.counts[kind] && !out.Counting()) {
@@ -161,7 +161,7 @@ bool LayStatements(Layout& out, RuleOffsets& r, int kind, const ParseList<RuleSt
 
 // The rule section. *written tells whether steps 1-6 wrote anything; the condition blocks'
 // offsets (one per Exclusive row, in row order) go to rowOffsets when it is given.
-bool LayRuleSection(Layout& out, const ModelParse* parse, RuleOffsets& r, DWORD* rowOffsets, DWORD* header7992,
+[[nodiscard]] bool LayRuleSection(Layout& out, const ModelParse* parse, RuleOffsets& r, DWORD* rowOffsets, DWORD* header7992,
                     bool* written) {
   const DWORD start = out.pos;
   for (const JudgeEntry* j = parse->judges.first; j; j = j->next) ++r.judgeCount;
@@ -378,7 +378,7 @@ DWORD LayValues(Layout& out, const OptionRecord* record) {
 // The key under which a shared record finds the record whose values it uses.
 WORD ShareKeyOf(const OptionRecord* r) { return (r->type & kTypeIdentity) ? r->shareKey : r->itemId; }
 
-bool LayOptionSection(Layout& out, const ModelParse* parse, const DWORD* rowOffsets, DWORD rows, BYTE* header) {
+[[nodiscard]] bool LayOptionSection(Layout& out, const ModelParse* parse, const DWORD* rowOffsets, DWORD rows, BYTE* header) {
   NodeArray<OptionRecord> list(parse->header.slots[0]);
   if (!list.ok) return false;
   // Shared records to the front: each one outside the leading run of them goes to the very
@@ -563,7 +563,7 @@ void LayFontList(Layout& out, DWORD count, FontIdEntry* const* entries, DWORD* a
   *arrayOffset = array;
 }
 
-bool LayCommandSection(Layout& out, const ModelParse* parse, const RuleOffsets& r, BYTE* header) {
+[[nodiscard]] bool LayCommandSection(Layout& out, const ModelParse* parse, const RuleOffsets& r, BYTE* header) {
   NodeArray<CommandStringEntry> strings(parse->commandStrings.first);
   if (!strings.ok) return false;
   DWORD* stringOffsets = nullptr;
@@ -597,7 +597,7 @@ bool LayCommandSection(Layout& out, const ModelParse* parse, const RuleOffsets& 
 }
 
 // Both passes. Counting: block null, result in *size. Copying: block of *size bytes.
-bool LayOut(BYTE* block, DWORD* size, const ModelParse* parse) {
+[[nodiscard]] bool LayOut(BYTE* block, DWORD* size, const ModelParse* parse) {
   Layout out;
   out.base = block;
   out.size = block ? *size : 0;

@@ -15,7 +15,7 @@ DWORD ComputeModelImageSize(const ModelParse* parse);
 // ComputeModelImageSize) and copies the parse's header into the first 7996 bytes. Does not
 // free the parse. False when the block is too small for the parse (nothing is written
 // beyond it).
-bool LayOutModelImage(BYTE* block, DWORD size, const ModelParse* parse);
+[[nodiscard]] bool LayOutModelImage(BYTE* block, DWORD size, const ModelParse* parse);
 
 // Lays the parse out into a fresh finished image and frees the parse; null when memory is
 // short. The parse is freed in every case.

@@ -25,7 +25,7 @@ std::uint64_t Load64(const BYTE* p) {
 }
 
 // Whether the 64 bytes at p are all zero.
-bool AllZero64(const BYTE* p) {
+[[nodiscard]] bool AllZero64(const BYTE* p) {
   std::uint64_t any = 0;
   for (int i = 0; i < 64; i += 8) any |= Load64(p + i);
   return any == 0;
@@ -43,7 +43,7 @@ class Checker {
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
-  bool Run() {
+  [[nodiscard]] bool Run() {
     if (!b_ || size_ < kModelHeaderSize || LoadU32(b_ + kHdrTotalSize) != size_) return false;
     // A bit per byte behind the header for each kind of record, in 64-bit words, and a bit
     // per word that tells whether the word holds marks yet: only those bits are cleared up
@@ -98,13 +98,13 @@ class Checker {
  private:
   // Records lie behind the header: the marks start there. An offset outside (checked
   // anew each time) is never marked.
-  bool Seen(MemoKind kind, DWORD at) const {
+  [[nodiscard]] bool Seen(MemoKind kind, DWORD at) const {
     if (at < kModelHeaderSize || at >= size_) return false;
     at -= kModelHeaderSize;
     const std::size_t w = static_cast<std::size_t>(kind) * words_ + at / 64;
     return ((used_[w / 64] >> (w % 64)) & 1u) && ((marks_[w] >> (at % 64)) & 1u);
   }
-  bool Mark(MemoKind kind, DWORD at) const {
+  [[nodiscard]] bool Mark(MemoKind kind, DWORD at) const {
     if (at < kModelHeaderSize || at >= size_) return true;
     at -= kModelHeaderSize;
     const std::size_t w = static_cast<std::size_t>(kind) * words_ + at / 64;
@@ -117,13 +117,13 @@ class Checker {
     return true;
   }
   // A record of n bytes at an offset behind the header.
-  bool Record(DWORD at, DWORD n) const { return at >= kModelHeaderSize && at <= size_ && size_ - at >= n; }
+  [[nodiscard]] bool Record(DWORD at, DWORD n) const { return at >= kModelHeaderSize && at <= size_ && size_ - at >= n; }
   DWORD U32(DWORD at) const { return LoadU32(b_ + at); }
   WORD U16(DWORD at) const { return LoadU16(b_ + at); }
 
   // An 8-bit text: 0, or an offset behind the header with a NUL at or after it.
-  bool Text(DWORD at) const { return at == 0 || (Record(at, 1) && at <= lastNul_); }
-  bool WideText(DWORD at) const {
+  [[nodiscard]] bool Text(DWORD at) const { return at == 0 || (Record(at, 1) && at <= lastNul_); }
+  [[nodiscard]] bool WideText(DWORD at) const {
     if (at == 0) return true;
     for (DWORD p = at; Record(p, 2); p += 2) {
       if (U16(p) == 0) return true;
@@ -132,7 +132,7 @@ class Checker {
   }
 
   // A tagged reference: 0, or odd with an offset inside the block.
-  bool TaggedTarget(DWORD ref, DWORD n, DWORD* at) const {
+  [[nodiscard]] bool TaggedTarget(DWORD ref, DWORD n, DWORD* at) const {
     *at = 0;
     if (ref == 0) return true;
     if ((ref & 1u) == 0) return false;
@@ -143,8 +143,8 @@ class Checker {
   // A program: words up to RETURN inside the block, leaving one value for it and never
   // going below 0 or above the stack's entries.
   // References that are none, the most of them, are passed without a call.
-  bool Program(DWORD ref) const { return ref == 0 || ProgramAt(ref); }
-  bool ProgramAt(DWORD ref) const {
+  [[nodiscard]] bool Program(DWORD ref) const { return ref == 0 || ProgramAt(ref); }
+  [[nodiscard]] bool ProgramAt(DWORD ref) const {
     DWORD at = 0;
     if (!TaggedTarget(ref, 4, &at)) return false;
     if (at == 0 || Seen(kMemoProgram, at)) return true;
@@ -166,11 +166,11 @@ class Checker {
     return false;
   }
 
-  bool Option(DWORD at) const {
+  [[nodiscard]] bool Option(DWORD at) const {
     if (!Record(at, kOptionRecordSize)) return false;
     return Seen(kMemoOption, at) || OptionOnce(at);
   }
-  bool OptionOnce(DWORD at) const {
+  [[nodiscard]] bool OptionOnce(DWORD at) const {
     const DWORD next = U32(at + opt::kNext);
     if (next && !Record(next, kOptionRecordSize)) return false;
     if (const DWORD c = U32(at + opt::kCommands)) {
@@ -183,7 +183,7 @@ class Checker {
     return Values(U16(at + opt::kType) & kTypeMask, U32(at + opt::kValues)) && Mark(kMemoOption, at);
   }
 
-  bool Values(WORD type, DWORD at) const {
+  [[nodiscard]] bool Values(WORD type, DWORD at) const {
     if (at == 0) return true;
     // Item lists shared by several records are checked once for each item layout.
     const BYTE low = static_cast<BYTE>(type);
@@ -202,7 +202,7 @@ class Checker {
   }
 
   // An item list of a PickOne or PickMany type, its items laid out as the type tells.
-  bool Items(WORD type, DWORD at) const {
+  [[nodiscard]] bool Items(WORD type, DWORD at) const {
     DWORD itemSize = kPickItemSize;
     if (type == kTypePickPage) itemSize = kPageItemSize;
     else if (type == kTypePickSlot) itemSize = kSlotItemSize;
@@ -235,7 +235,7 @@ class Checker {
     return true;
   }
 
-  bool PageValues(DWORD at) const {
+  [[nodiscard]] bool PageValues(DWORD at) const {
     DWORD n = 0;
     for (; at; at = U32(at + pv::kNext)) {
       if (++n > size_ / kPageValueSize || !Record(at, kPageValueSize)) return false;
@@ -245,7 +245,7 @@ class Checker {
 
   // A tagged list of entries of n bytes; each entry passes `entry`.
   template <typename Entry>
-  bool TaggedList(MemoKind kind, DWORD ref, DWORD n, Entry entry) const {
+  [[nodiscard]] bool TaggedList(MemoKind kind, DWORD ref, DWORD n, Entry entry) const {
     DWORD at = 0, count = 0;
     if (!TaggedTarget(ref, n, &at)) return false;
     if (at == 0 || Seen(kind, at)) return true;
@@ -257,35 +257,35 @@ class Checker {
     return Mark(kind, head);
   }
 
-  bool Actions(DWORD ref) const {
+  [[nodiscard]] bool Actions(DWORD ref) const {
     return ref == 0 || TaggedList(kMemoActions, ref, kActionEntrySize, [](DWORD) { return true; });
   }
-  bool Transacts(DWORD ref) const {
+  [[nodiscard]] bool Transacts(DWORD ref) const {
     return ref == 0 || TaggedList(kMemoTransacts, ref, kTransactEntrySize, [this](DWORD at) {
       return Program(U32(at + transact::kProgram)) && Actions(U32(at + transact::kActions));
     });
   }
-  bool AlertActions(DWORD ref) const {
+  [[nodiscard]] bool AlertActions(DWORD ref) const {
     return ref == 0 || TaggedList(kMemoAlertActions, ref, kAlertActionEntrySize,
                       [this](DWORD at) { return Transacts(U32(at + alertaction::kTransacts)); });
   }
-  bool Alerts(DWORD ref) const {
+  [[nodiscard]] bool Alerts(DWORD ref) const {
     return ref == 0 || TaggedList(kMemoAlerts, ref, kAlertEntrySize, [this](DWORD at) {
       return Program(U32(at + alert::kProgram)) && AlertActions(U32(at + alert::kAlertActions));
     });
   }
-  bool ItemConditions(DWORD ref) const {
+  [[nodiscard]] bool ItemConditions(DWORD ref) const {
     return ref == 0 || TaggedList(kMemoItems, ref, kItemConditionSize, [this](DWORD at) {
       return Program(U32(at + itemcond::kDisable)) && Program(U32(at + itemcond::kHide)) &&
              Program(U32(at + itemcond::kLock));
     });
   }
 
-  bool Condition(DWORD at) const {
+  [[nodiscard]] bool Condition(DWORD at) const {
     if (!Record(at, kConditionBlockSize)) return false;
     return Seen(kMemoCondition, at) || ConditionOnce(at);
   }
-  bool ConditionOnce(DWORD at) const {
+  [[nodiscard]] bool ConditionOnce(DWORD at) const {
     const DWORD next = U32(at + cond::kNext);
     if (next && !Record(next, kConditionBlockSize)) return false;
     return Program(U32(at + cond::kDisable)) && Program(U32(at + cond::kHide)) && Program(U32(at + cond::kLock)) &&
@@ -294,13 +294,13 @@ class Checker {
            Mark(kMemoCondition, at);
   }
 
-  bool Block(DWORD at, int depth) const {
+  [[nodiscard]] bool Block(DWORD at, int depth) const {
     if (depth > kMaxBlockDepth || !Record(at, kCommandBlockSize)) return false;
     if (!Program(U32(at + cmd::kBlockJudge))) return false;
     return Nodes(U32(at + cmd::kBlockFirst), depth) && Nodes(U32(at + cmd::kBlockSecond), depth);
   }
 
-  bool Nodes(DWORD at, int depth) const {
+  [[nodiscard]] bool Nodes(DWORD at, int depth) const {
     DWORD n = 0;
     for (; at; at = U32(at + cmd::kNodeNext)) {
       if (++n > size_ / 8 || !Record(at, 8)) return false;
@@ -333,7 +333,7 @@ class Checker {
     return true;
   }
 
-  bool Fonts(DWORD countAt, DWORD arrayAt) const {
+  [[nodiscard]] bool Fonts(DWORD countAt, DWORD arrayAt) const {
     const DWORD count = U32(countAt), array = U32(arrayAt);
     if (array == 0) return count == 0;
     if (count > kMaxListEntries || count > size_ / 4 || !Record(array, count * 4)) return false;

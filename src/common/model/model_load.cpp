@@ -38,19 +38,19 @@ std::mutex g_listLock;
 
 std::mutex& ListLock() { return g_listLock; }
 
-bool SameWhole(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameWhole(const WCHAR* a, const WCHAR* b) {
   const std::size_t n = WideLength(a);
   return n == WideLength(b) && std::memcmp(a, b, n * sizeof(WCHAR)) == 0;
 }
 
 // The stamp of a file as GetFileAttributesExW shows it; false when it cannot be looked at.
-bool StampOf(const WCHAR* path, WIN32_FILE_ATTRIBUTE_DATA* out) {
+[[nodiscard]] bool StampOf(const WCHAR* path, WIN32_FILE_ATTRIBUTE_DATA* out) {
   *out = WIN32_FILE_ATTRIBUTE_DATA{};
   return path && GetFileAttributesExW(path, GetFileExInfoStandard, out);
 }
 
 // The node's file is the one its image was read from, unchanged.
-bool SourceUnchanged(const ModelImageListNode* node) {
+[[nodiscard]] bool SourceUnchanged(const ModelImageListNode* node) {
   WIN32_FILE_ATTRIBUTE_DATA now;
   return StampOf(node->source, &now) && SameFileStamp(now, node->sourceStamp);
 }
@@ -60,7 +60,7 @@ bool SourceUnchanged(const ModelImageListNode* node) {
 // was read). Once it fired it is reset before the file is looked at, so that a change made
 // after the look fires it again; a node whose file changed is served no more (inUse 0).
 // Under the list lock.
-bool SourceCurrent(ModelImageListNode* node) {
+[[nodiscard]] bool SourceCurrent(ModelImageListNode* node) {
   if (!node->inUse) return false;
   if (node->sourceWatch != INVALID_HANDLE_VALUE) {
     if (WaitForSingleObject(node->sourceWatch, 0) == WAIT_TIMEOUT) return true;
@@ -131,7 +131,7 @@ void FreeUnheld() {
 // False when memory is short (the caller frees the image and closes the watch). `stamp`:
 // the file before it was read; `watch`: the notification of its folder, taken before the
 // stamp (the node owns it once listed).
-bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp, HANDLE watch) {
+[[nodiscard]] bool Append(ModelImage* image, const WCHAR* path, const WIN32_FILE_ATTRIBUTE_DATA& stamp, HANDLE watch) {
   auto* node = static_cast<ModelImageListNode*>(AllocMem(sizeof(ModelImageListNode)));
   if (!node) return false;
   node->sourceWatch = INVALID_HANDLE_VALUE;

@@ -49,7 +49,7 @@ void ReleaseModelImage(const ModelImage* image);
 
 // The image is listed and still served: its file has not changed since it was read. True for
 // null (a context without a model depends on no file).
-bool IsModelImageCurrent(const ModelImage* image);
+[[nodiscard]] bool IsModelImageCurrent(const ModelImage* image);
 
 // Frees every image and node of the list and empties it (process detach).
 void FreeLoadedModelImages();

@@ -18,7 +18,7 @@ struct NameRef {
   const void* row;
 };
 
-bool Less(const NameRef& a, const NameRef& b) {
+[[nodiscard]] bool Less(const NameRef& a, const NameRef& b) {
   const int c = std::strcmp(a.name, b.name);
   return c < 0 || (c == 0 && a.order < b.order);
 }

@@ -15,10 +15,10 @@ void FreeNameIndexes();
 const ControlNameEntry* FindFeatureByName(const char* name);
 // The value id (low 16 bits of the row's value) of a value name: the value-name table, then
 // the IDS table. False for an unknown name.
-bool FindValueIdByName(const char* name, WORD* valueId);
+[[nodiscard]] bool FindValueIdByName(const char* name, WORD* valueId);
 // The page id of a page symbol ("KPD_IDD_...").
-bool FindPageIdByName(const char* name, WORD* pageId);
+[[nodiscard]] bool FindPageIdByName(const char* name, WORD* pageId);
 // The dialog control id of the control bound to that name (the first in page order).
-bool FindControlIdByName(const char* name, WORD* controlId);
+[[nodiscard]] bool FindControlIdByName(const char* name, WORD* controlId);
 // The message id of a message name.
-bool FindMessageIdByName(const char* name, WORD* messageId);
+[[nodiscard]] bool FindMessageIdByName(const char* name, WORD* messageId);

@@ -38,7 +38,7 @@ constexpr std::array<BYTE, 256> MakeClasses() {
 
 constexpr std::array<BYTE, 256> kClasses = MakeClasses();
 
-bool IsOptionWordChar(BYTE b) { return (kClasses[b] & kClassOptionWord) != 0; }
+[[nodiscard]] bool IsOptionWordChar(BYTE b) { return (kClasses[b] & kClassOptionWord) != 0; }
 
 void FillLeadBytes(bool* table) {
   const UINT cp = GetACP();
@@ -120,7 +120,7 @@ void ClearTextBuffer(TextBuffer& buffer) {
 }
 
 namespace {
-bool GrowTextBuffer(TextBuffer& buffer, DWORD needed) {
+[[nodiscard]] bool GrowTextBuffer(TextBuffer& buffer, DWORD needed) {
   if (needed <= buffer.capacity && buffer.bytes) return true;
   if (needed > kMaxCapacity) return false;
   DWORD capacity = buffer.capacity ? buffer.capacity : kInitialCapacity;

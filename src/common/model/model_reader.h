@@ -17,11 +17,11 @@ constexpr BYTE kClassHexDigit = 0x40;
 
 // The class bits of a byte.
 BYTE ModelCharClass(BYTE b);
-inline bool IsLineEnd(BYTE b) { return b == 0x0D || b == 0x0A; }
-inline bool IsBlank(BYTE b) { return b == 0x20 || b == 0x09; }
-inline bool IsKeywordChar(BYTE b) { return (ModelCharClass(b) & kClassKeyword) != 0; }
-inline bool IsDelimiter(BYTE b) { return (ModelCharClass(b) & kClassDelimiter) != 0; }
-inline bool IsDigit(BYTE b) { return b >= '0' && b <= '9'; }
+[[nodiscard]] inline bool IsLineEnd(BYTE b) { return b == 0x0D || b == 0x0A; }
+[[nodiscard]] inline bool IsBlank(BYTE b) { return b == 0x20 || b == 0x09; }
+[[nodiscard]] inline bool IsKeywordChar(BYTE b) { return (ModelCharClass(b) & kClassKeyword) != 0; }
+[[nodiscard]] inline bool IsDelimiter(BYTE b) { return (ModelCharClass(b) & kClassDelimiter) != 0; }
+[[nodiscard]] inline bool IsDigit(BYTE b) { return b >= '0' && b <= '9'; }
 
 // Lead bytes of the current ANSI code page (a table of 256 flags, built once for each code
 // page seen; the tables live until FreeAnsiLeadBytes).
@@ -37,13 +37,13 @@ struct TextBuffer {
   char* bytes;     // capacity + 1 bytes
 };
 
-bool InitTextBuffer(TextBuffer& buffer);
+[[nodiscard]] bool InitTextBuffer(TextBuffer& buffer);
 void FreeTextBuffer(TextBuffer& buffer);
 void ClearTextBuffer(TextBuffer& buffer);
 // Appends one byte; false when the buffer cannot grow.
-bool AppendTextByte(TextBuffer& buffer, char b);
+[[nodiscard]] bool AppendTextByte(TextBuffer& buffer, char b);
 // Replaces the contents (for callers that scan a text of their own).
-bool SetTextBuffer(TextBuffer& buffer, const char* text, DWORD length);
+[[nodiscard]] bool SetTextBuffer(TextBuffer& buffer, const char* text, DWORD length);
 
 // One statement: keyword, option word 1, option word 2 and value.
 struct Statement {

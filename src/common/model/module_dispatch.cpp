@@ -14,13 +14,13 @@ ModuleList* ModulesOf(DriverContext* context) {
 
 // Whether the list's bits of which hooks act on each event answer for this event (they were
 // made for the deliverable now running).
-bool Filtered(const ModuleList* list, DWORD event) {
+[[nodiscard]] bool Filtered(const ModuleList* list, DWORD event) {
   return list->filtered && event < kModuleFilteredEvents && list->filteredFor == CurrentDeliverable();
 }
 
 // Whether the hook at i can be passed over for the event: the table's own hook, which does
 // not act on it (a hook put in since the list was loaded is asked all the same).
-bool PassesOver(const ModuleList* list, std::uint32_t takers, std::int32_t i) {
+[[nodiscard]] bool PassesOver(const ModuleList* list, std::uint32_t takers, std::int32_t i) {
   return !((takers >> i) & 1u) && list->records[i].eventHook == list->filteredTable[i].eventHook;
 }
 

@@ -58,10 +58,10 @@ struct ModuleEventStatus {
 };
 // NotifyModules with a status block around data: true, or false with the error a hook set
 // as the last error.
-bool NotifyModulesChecked(DriverContext* context, DWORD event, void* data);
+[[nodiscard]] bool NotifyModulesChecked(DriverContext* context, DWORD event, void* data);
 // In a hook: the failure with the last error (ERROR_WRITE_FAULT for none) into the status
 // block, unless it holds one already. Answers false.
-bool FailModuleEvent(ModuleEventStatus* status);
+[[nodiscard]] bool FailModuleEvent(ModuleEventStatus* status);
 
 // The event hooks one event reaches, in table order, taken once for a walk that sends the
 // event many times (a device-settings walk sends one per field); NotifyRoute then asks just
@@ -77,5 +77,5 @@ void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* rou
 // Whether the first hook the event reaches is still the one the module table gave the record
 // whose private data is privateData (not null): a module that knows its own answer to the
 // event can then tell what the walk will do.
-bool ModuleAnswersEventFirst(DriverContext* context, DWORD event, const void* privateData);
+[[nodiscard]] bool ModuleAnswersEventFirst(DriverContext* context, DWORD event, const void* privateData);
 void NotifyRoute(DriverContext* context, const ModuleEventRoute& route, DWORD event, void* block);

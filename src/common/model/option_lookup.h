@@ -37,7 +37,7 @@ ImageRef FindOptionRecord(WORD featureId, DriverContext* context);
 class ModelOptionFeatures {
  public:
   explicit ModelOptionFeatures(DriverContext* context);
-  bool MayHaveOption(WORD featureId) const {
+  [[nodiscard]] bool MayHaveOption(WORD featureId) const {
     if (featureId == 0) return false;
     if (featureId == 340 || featureId == 341 || kImageSlotOfFeature(featureId)) return true;
     return (bits_[featureId / 64] >> (featureId % 64)) & 1u;

@@ -28,7 +28,7 @@ constexpr WordValue kKindWords[] = {
 constexpr WordValue kDisplayWords[] = {{"Password", 0x100}, {"ShowCapital", 0x200}, {"ShowSmall", 0x400}};
 
 template <std::size_t N>
-bool FindWord(const WordValue (&table)[N], const char* word, WORD* value) {
+[[nodiscard]] bool FindWord(const WordValue (&table)[N], const char* word, WORD* value) {
   for (const WordValue& w : table) {
     if (word && std::strcmp(w.word, word) == 0) {
       *value = w.value;
@@ -40,7 +40,7 @@ bool FindWord(const WordValue (&table)[N], const char* word, WORD* value) {
 
 DWORD BooleanWord(const char* word) { return word && std::strcmp(word, "True") == 0 ? 1 : 0; }
 
-bool ValueIdOf(const char* name, WORD* id) { return name && FindValueIdByName(name, id); }
+[[nodiscard]] bool ValueIdOf(const char* name, WORD* id) { return name && FindValueIdByName(name, id); }
 
 // The open option found by item id alone (option lines, values statements) or by item id
 // and share key (CloseUI, default line, OptionCommand).
@@ -105,7 +105,7 @@ AddResult AddItem(ModelParse* parse, OptionRecord* r, WORD valueId, char* comman
 }
 
 // Moves past the list's '{' after its IDList word; false when the value has neither.
-bool EnterIdList(TextBuffer& value) {
+[[nodiscard]] bool EnterIdList(TextBuffer& value) {
   BYTE term = 0;
   const char* word = NextWord(value, &term);
   if (!word || std::strcmp(word, "IDList") != 0) return false;
@@ -113,7 +113,7 @@ bool EnterIdList(TextBuffer& value) {
 }
 
 // After an entry's last string: true when the entry's '}' follows (it is consumed).
-bool CloseEntry(TextBuffer& value) {
+[[nodiscard]] bool CloseEntry(TextBuffer& value) {
   SkipBlanksIn(value, true);
   if (PeekByte(value) != '}') return false;
   ++value.position;
@@ -122,7 +122,7 @@ bool CloseEntry(TextBuffer& value) {
 
 // Reads the numbers of a quoted list into out[0..max); stops at the end of the text or at
 // the closing double quote. False when a number does not fit.
-bool ReadNumberList(TextBuffer& value, std::int32_t* out, int max, int* count) {
+[[nodiscard]] bool ReadNumberList(TextBuffer& value, std::int32_t* out, int max, int* count) {
   *count = 0;
   while (*count < max) {
     std::int32_t n = 0;

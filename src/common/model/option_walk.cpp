@@ -14,7 +14,7 @@ int IsOptionIdDisabled(DriverContext* context, WORD itemId) {
 
 namespace {
 
-bool IsListType(ImageRef option) {
+[[nodiscard]] bool IsListType(ImageRef option) {
   const BYTE low = static_cast<BYTE>(OptionRawType(option));
   return low == 1 || low == 2;
 }

@@ -21,9 +21,9 @@
 
 namespace {
 
-BOOL BitSet(DriverContext* context, WORD id) { return ReadFieldRawById(context, id) != 0 ? TRUE : FALSE; }
+[[nodiscard]] BOOL BitSet(DriverContext* context, WORD id) { return ReadFieldRawById(context, id) != 0 ? TRUE : FALSE; }
 
-bool IsPaperSizeInFitList(DriverContext* context, int paper) {
+[[nodiscard]] bool IsPaperSizeInFitList(DriverContext* context, int paper) {
   return IsPaperSizeInList(context, static_cast<DWORD>(paper)) != 0;
 }
 

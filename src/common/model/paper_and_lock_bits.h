@@ -12,13 +12,13 @@ constexpr int kUnitTenthMm = 1;
 constexpr int kUnitHundredthInch = 2;
 
 // Paper.
-BOOL UsesLetterPaperFamily(DriverContext* context);
+[[nodiscard]] BOOL UsesLetterPaperFamily(DriverContext* context);
 int GetDefaultOutputPaper(DriverContext* context);
-BOOL ResolveFitOutputPaper(DriverContext* context);
+[[nodiscard]] BOOL ResolveFitOutputPaper(DriverContext* context);
 int GetEffectivePaperSize(DriverContext* context);
 
 // Lock bits.
-BOOL AnyLockBitSet(DriverContext* context);
-BOOL IsDefaultLocked(DriverContext* context);
-BOOL IsNupLocked(DriverContext* context);
-BOOL IsNupAllLocked(DriverContext* context);
+[[nodiscard]] BOOL AnyLockBitSet(DriverContext* context);
+[[nodiscard]] BOOL IsDefaultLocked(DriverContext* context);
+[[nodiscard]] BOOL IsNupLocked(DriverContext* context);
+[[nodiscard]] BOOL IsNupAllLocked(DriverContext* context);

@@ -13,4 +13,4 @@ int SameSizeInTray(DriverContext* context, WORD trayCode);
 int SamePaperAsSpecialTray(DriverContext* context, WORD specialTrayCode);
 
 // True when id is one of these items; its value (0 or 1) then goes to *value.
-bool ComputePaperSourceItem(DriverContext* context, WORD id, DWORD* value);
+[[nodiscard]] bool ComputePaperSourceItem(DriverContext* context, WORD id, DWORD* value);

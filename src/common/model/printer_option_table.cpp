@@ -243,7 +243,7 @@ MadeOnFirstUse<const Tables> g_tables;
 
 const Tables& GetTables() { return g_tables.Get(); }
 
-bool SameWide(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameWide(const WCHAR* a, const WCHAR* b) {
   for (; *a && *a == *b; ++a, ++b) {
   }
   return *a == *b;

@@ -18,6 +18,6 @@ constexpr int kResolutionCodes = 1;  // one resolution-table code per entry
 int ListResolutionChoices(DriverContext* context, DWORD* out, int mode);
 
 // Both destination sides in dots below the narrow limit (at most 30708).
-bool FitsLengthLimit30708(DriverContext* context);
+[[nodiscard]] bool FitsLengthLimit30708(DriverContext* context);
 // The scaled (or poster-multiplied) source size stays below the narrow limit.
-bool GetScaledPaperSize(DriverContext* context);
+[[nodiscard]] bool GetScaledPaperSize(DriverContext* context);

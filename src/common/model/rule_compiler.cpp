@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsOperatorChar(BYTE c) { return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<'; }
+[[nodiscard]] bool IsOperatorChar(BYTE c) { return c == '=' || c == '!' || c == '&' || c == '|' || c == '>' || c == '<'; }
 
 void Take(TextBuffer& t, RuleToken* token) {
   const BYTE c = PeekByte(t);
@@ -76,7 +76,7 @@ struct WordBuffer {
   RuleWord words[kMaxRuleWords];
 };
 
-bool Append(WordBuffer& b, WORD kind, WORD operand) {
+[[nodiscard]] bool Append(WordBuffer& b, WORD kind, WORD operand) {
   if (b.count >= kMaxRuleWords) return false;
   b.words[b.count++] = RuleWord{kind, operand};
   return true;
@@ -89,7 +89,7 @@ struct Pending {
   DWORD nots = 0;
 };
 
-bool Flush(WordBuffer& b, Pending& pending) {
+[[nodiscard]] bool Flush(WordBuffer& b, Pending& pending) {
   for (; pending.nots; --pending.nots)
     if (!Append(b, kRuleOperator, kOpNot)) return false;
   const WORD op = pending.op;
@@ -100,7 +100,7 @@ bool Flush(WordBuffer& b, Pending& pending) {
 // An operator run into what waits: a whole operator, or an operator (or nothing) followed
 // by '!'s ("&&!", "!!"), each '!' waiting for the operand that follows. A '!' joins what
 // waits; any other operator first flushes it. An unknown run leaves nothing waiting.
-bool TakeOperator(WordBuffer& b, Pending& pending, const RuleToken& token) {
+[[nodiscard]] bool TakeOperator(WordBuffer& b, Pending& pending, const RuleToken& token) {
   if (token.tooLong) return Flush(b, pending);
   DWORD length = token.length;
   DWORD nots = 0;
@@ -127,7 +127,7 @@ bool TakeOperator(WordBuffer& b, Pending& pending, const RuleToken& token) {
 
 enum class GroupEnd { Failed, Returned, Closed };
 
-bool AppendName(const ModelParse* parse, WordBuffer& b, const char* name) {
+[[nodiscard]] bool AppendName(const ModelParse* parse, WordBuffer& b, const char* name) {
   if (const ControlNameEntry* f = FindFeatureByName(name)) return Append(b, kRuleField, f->fieldId);
   WORD valueId = 0;
   if (FindValueIdByName(name, &valueId)) return Append(b, kRuleLiteral, valueId);

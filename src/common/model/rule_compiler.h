@@ -32,7 +32,7 @@ WORD RuleOperatorCode(const char* text);
 // is short. *words receives the word count.
 RuleWord* CompileRuleExpression(ModelParse* parse, TextBuffer& text, DWORD* words);
 // True when the program leaves exactly one value for RETURN.
-bool CheckRuleExpression(const RuleWord* program, DWORD words);
+[[nodiscard]] bool CheckRuleExpression(const RuleWord* program, DWORD words);
 
 // kind << 16 | number for Judge, Item, Action, Transact, AlertAction, Alert; 0 for NULL;
 // 0x70000 for a name. *ok is false when the number does not fit.
@@ -40,10 +40,10 @@ DWORD ResolveRuleReference(const char* text, bool* ok = nullptr);
 // A reference stored in a record at a position that expects the kind of `names`: the
 // kind's reference (kind << 16 | low 16 bits of the number), a named entry's number, or 0.
 // False when the number does not fit (the statement is malformed).
-bool ResolveReferenceFor(ModelParse* parse, int names, const char* text, DWORD* ref);
+[[nodiscard]] bool ResolveReferenceFor(ModelParse* parse, int names, const char* text, DWORD* ref);
 
 // Registers the name after the first '=' of an option word 1 for the statement number.
-bool RegisterRuleName(ModelParse* parse, int names, const char* optionWord, DWORD number);
+[[nodiscard]] bool RegisterRuleName(ModelParse* parse, int names, const char* optionWord, DWORD number);
 // The number of the first entry with that name in the kind's list, 0 when unknown.
 DWORD LookupRuleName(const ModelParse* parse, int names, const char* name);
 // The first Judge with that number, or null.

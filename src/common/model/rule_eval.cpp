@@ -31,7 +31,7 @@ constexpr DWORD kTextCodeB = 8;
 constexpr DWORD kTextCodeFirstExtra = 13;
 constexpr DWORD kTextCodeLastExtra = 15;
 
-bool IsStringCode(DWORD code) {
+[[nodiscard]] bool IsStringCode(DWORD code) {
   return code == kTextCodeA || code == kTextCodeB || code == FT_ANSI_TEXT || code == FT_WIDE_TEXT ||
          (code >= kTextCodeFirstExtra && code <= kTextCodeLastExtra);
 }
@@ -72,7 +72,7 @@ int CustomMediaRow(WORD valueId) {
   return row >= 1 && row <= kCustomMediaRows ? row : 0;
 }
 
-bool CustomMediaHandling(DriverContext* context) {
+[[nodiscard]] bool CustomMediaHandling(DriverContext* context) {
   return IsBuildFeatureEnabled(12) && context->work && (context->work->specialModelMask & 1u);
 }
 

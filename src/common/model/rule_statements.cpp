@@ -15,7 +15,7 @@ constexpr DWORD kNumberBits = 0x10000;
 // Whether a rule of the kind already has the number (the kind's list is looked through for
 // a number beyond the bitmap). `take` records the number as taken.
 template <typename List>
-bool NumberTaken(ModelParse* parse, int names, DWORD number, const List& list, bool take) {
+[[nodiscard]] bool NumberTaken(ModelParse* parse, int names, DWORD number, const List& list, bool take) {
   if (number < kNumberBits) {
     BYTE*& bits = parse->takenNumbers[names];
     if (!bits && take) bits = static_cast<BYTE*>(ParseAlloc(parse, kNumberBits / 8));
@@ -33,7 +33,7 @@ bool NumberTaken(ModelParse* parse, int names, DWORD number, const List& list, b
 // The statement number of option word 1 (and its name registered); false refuses the
 // statement. A number a rule of the kind already has refuses the whole description.
 template <typename List>
-bool StatementNumber(ModelParse* parse, Statement* s, int names, const List& list, DWORD* number) {
+[[nodiscard]] bool StatementNumber(ModelParse* parse, Statement* s, int names, const List& list, DWORD* number) {
   std::int32_t n = 0;
   if (!ParseRuleNumber(s->option1.bytes, &n) || n == 0) return false;
   *number = static_cast<DWORD>(n);
@@ -112,7 +112,7 @@ WORD FeatureItemOf(const char* name) {
   return e ? e->itemId : 0;
 }
 
-bool FillItem(ModelParse* parse, ItemCondition* e, DWORD field, const char* text) {
+[[nodiscard]] bool FillItem(ModelParse* parse, ItemCondition* e, DWORD field, const char* text) {
   switch (field) {
     case 0: e->valueId = ValueIdOf(text); return true;
     case 1: return ResolveReferenceFor(parse, kNamesJudge, text, &e->disableJudge);
@@ -121,7 +121,7 @@ bool FillItem(ModelParse* parse, ItemCondition* e, DWORD field, const char* text
   }
 }
 
-bool FillAction(ModelParse* parse, ActionEntry* e, DWORD field, const char* text) {
+[[nodiscard]] bool FillAction(ModelParse* parse, ActionEntry* e, DWORD field, const char* text) {
   if (field == 0) {
     WORD pageId = 0;
     if (FindPageIdByName(text, &pageId)) {
@@ -144,12 +144,12 @@ bool FillAction(ModelParse* parse, ActionEntry* e, DWORD field, const char* text
   return true;
 }
 
-bool FillTransact(ModelParse* parse, TransactEntry* e, DWORD field, const char* text) {
+[[nodiscard]] bool FillTransact(ModelParse* parse, TransactEntry* e, DWORD field, const char* text) {
   return field == 0 ? ResolveReferenceFor(parse, kNamesJudge, text, &e->judge)
                     : ResolveReferenceFor(parse, kNamesAction, text, &e->action);
 }
 
-bool FillAlertAction(ModelParse* parse, AlertActionEntry* e, DWORD field, const char* text) {
+[[nodiscard]] bool FillAlertAction(ModelParse* parse, AlertActionEntry* e, DWORD field, const char* text) {
   switch (field) {
     case 0: e->featureItemId = FeatureItemOf(text); return true;
     case 1: return ResolveReferenceFor(parse, kNamesTransact, text, &e->transact);
@@ -158,7 +158,7 @@ bool FillAlertAction(ModelParse* parse, AlertActionEntry* e, DWORD field, const 
   }
 }
 
-bool FillAlert(ModelParse* parse, AlertEntry* e, DWORD field, const char* text) {
+[[nodiscard]] bool FillAlert(ModelParse* parse, AlertEntry* e, DWORD field, const char* text) {
   switch (field) {
     case 0: return ResolveReferenceFor(parse, kNamesJudge, text, &e->judge);
     case 1: FindMessageIdByName(text, &e->messageId); return true;
@@ -169,7 +169,7 @@ bool FillAlert(ModelParse* parse, AlertEntry* e, DWORD field, const char* text) 
   }
 }
 
-bool FillExclusive(ModelParse* parse, ConditionBlock* e, DWORD field, const char* text) {
+[[nodiscard]] bool FillExclusive(ModelParse* parse, ConditionBlock* e, DWORD field, const char* text) {
   switch (field) {
     case 0: e->featureItemId = FeatureItemOf(text); return true;
     case 1: return ResolveReferenceFor(parse, kNamesJudge, text, &e->disableJudge);

@@ -15,10 +15,10 @@ constexpr int kResolutionSideLimit = 30709;
 constexpr int kResolutionSideLimitWide = 32124;
 
 // Whether the source size, scaled or multiplied by a poster layout, stays below the limit.
-bool ScaledSourceFits(DriverContext* context);
+[[nodiscard]] bool ScaledSourceFits(DriverContext* context);
 
 // A field's raw value as a signed 32-bit or 16-bit number.
 std::int64_t FieldAsSigned32(DriverContext* context, WORD field);
 std::int64_t FieldAsSigned16(DriverContext* context, WORD field);
 // Both sides below the limit.
-bool BothSidesBelow(std::int64_t a, std::int64_t b, std::int64_t limit);
+[[nodiscard]] bool BothSidesBelow(std::int64_t a, std::int64_t b, std::int64_t limit);

@@ -44,7 +44,7 @@ constexpr WORD kGetterFields[kGetterSlotCount] = {
     fid::kdmOutputOption2TypeFIN4NE, fid::kdmOutputOption2TypeFIN4NoPunch,
 };
 
-bool AnyOf(DriverContext* context, std::initializer_list<GetterSlot> members) {
+[[nodiscard]] bool AnyOf(DriverContext* context, std::initializer_list<GetterSlot> members) {
   for (GetterSlot s : members) {
     if (GetCachedSetting(context, s) != 0) return true;
   }

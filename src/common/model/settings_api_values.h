@@ -7,4 +7,4 @@ struct DriverContext;
 
 // In the settings API: kdmUserPrintMacro 160 and kdmColorMode 255 are accepted by the
 // option check whatever the model says. False in the other deliverables.
-bool IsSettingsApiOnlyValue(WORD fieldId, DWORD value);
+[[nodiscard]] bool IsSettingsApiOnlyValue(WORD fieldId, DWORD value);

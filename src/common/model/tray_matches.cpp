@@ -57,20 +57,20 @@ const TrayRow* SingleTray(DriverContext* context, WORD code, bool withExternal) 
   }
 }
 
-bool TakesPartInAuto(DriverContext* context, const TrayRow& row) {
+[[nodiscard]] bool TakesPartInAuto(DriverContext* context, const TrayRow& row) {
   if (row.installed >= 0 && GetCachedSetting(context, static_cast<GetterSlot>(row.installed)) == 0) return false;
   return row.lock < 0 || GetCachedSetting(context, static_cast<GetterSlot>(row.lock)) == 0;
 }
 
-bool Holds(DriverContext* context, const TrayRow& row, DWORD paper) {
+[[nodiscard]] bool Holds(DriverContext* context, const TrayRow& row, DWORD paper) {
   return static_cast<WORD>(GetCachedSetting(context, row.paper)) == static_cast<WORD>(paper);
 }
 
-bool Feeds(DriverContext* context, const TrayRow& row, DWORD paper, DWORD orientation) {
+[[nodiscard]] bool Feeds(DriverContext* context, const TrayRow& row, DWORD paper, DWORD orientation) {
   return Holds(context, row, paper) && GetCachedSetting(context, row.orientation) == orientation;
 }
 
-bool IsNupLayout(DWORD nupType) {
+[[nodiscard]] bool IsNupLayout(DWORD nupType) {
   return (nupType >= 1 && nupType <= 18) || (nupType >= 129 && nupType <= 130) || (nupType >= 161 && nupType <= 164);
 }
 

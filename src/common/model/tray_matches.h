@@ -20,4 +20,4 @@ int MainTrayFeedMatches(DriverContext* context, DWORD paper, DWORD orientation);
 DWORD MainTrayFeedFlags(DriverContext* context, DWORD paper);
 // The paper and orientation flag of a tray code's tray; false when there is none (the
 // caller then uses -1 for both, which match no tray).
-bool GetTrayPaperAndOrient(DriverContext* context, WORD trayCode, DWORD* paper, DWORD* orientation);
+[[nodiscard]] bool GetTrayPaperAndOrient(DriverContext* context, WORD trayCode, DWORD* paper, DWORD* orientation);

@@ -12,7 +12,7 @@ struct ModelParse;
 
 // The byte at the position, 0 at the end of the text.
 BYTE PeekByte(const TextBuffer& buffer);
-bool AtTextEnd(const TextBuffer& buffer);
+[[nodiscard]] bool AtTextEnd(const TextBuffer& buffer);
 // Passes over blanks (and line ends when asked).
 void SkipBlanksIn(TextBuffer& buffer, bool lineEndsToo);
 
@@ -24,10 +24,10 @@ char* NextWord(TextBuffer& buffer, BYTE* terminator);
 // An optional '-' and decimal digits; none gives 0. The terminator is the byte after the
 // number (not consumed). False when the number does not fit 32 signed bits (the statement
 // is then malformed). *found tells whether a number was there (not at the end of the text).
-bool NextNumber(TextBuffer& buffer, std::int32_t* value, BYTE* terminator, bool* found = nullptr);
+[[nodiscard]] bool NextNumber(TextBuffer& buffer, std::int32_t* value, BYTE* terminator, bool* found = nullptr);
 
 // Moves past the next occurrence of c; at the end of the text when there is none.
-bool SkipPastChar(TextBuffer& buffer, char c);
+[[nodiscard]] bool SkipPastChar(TextBuffer& buffer, char c);
 
 // Decodes the quoted string at the first double quote at or after the position (or from the
 // position when there is none): line ends dropped, '%' escapes the next byte, <hex pairs>.
@@ -41,7 +41,7 @@ char* NextQuotedStringHere(ModelParse* parse, TextBuffer& buffer, DWORD* length,
 
 // The decimal digits of the whole text, negative when it holds a '-'; stops at NUL, a blank
 // or '='. False when the number does not fit 32 signed bits.
-bool ParseRuleNumber(const char* text, std::int32_t* value);
+[[nodiscard]] bool ParseRuleNumber(const char* text, std::int32_t* value);
 
 // 1 when every byte is a decimal digit (or an ASCII letter or digit); 1 for the empty text.
 int IsAllDigits(const char* text);

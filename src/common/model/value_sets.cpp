@@ -29,7 +29,7 @@ constexpr auto Expand() {
 }
 
 template <std::size_t N>
-constexpr bool Ascending(const std::array<DWORD, N>& a) {
+[[nodiscard]] constexpr bool Ascending(const std::array<DWORD, N>& a) {
   for (std::size_t i = 1; i < N; ++i)
     if (a[i - 1] >= a[i]) return false;
   return true;
@@ -486,7 +486,7 @@ const ValueSetRow kIndexedSets[kIndexedSetCount + 1] = {
 };
 #undef KOVA_INDEX_ROW
 
-bool Contains(const ValueSetRow* row, DWORD value) {
+[[nodiscard]] bool Contains(const ValueSetRow* row, DWORD value) {
   if (!row || !row->values) return false;
   // Each list is ascending: binary search.
   DWORD lo = 0, hi = row->count;

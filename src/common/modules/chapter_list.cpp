@@ -40,7 +40,7 @@ constexpr WORD kRefusePrintModes = 10068;
 constexpr DWORD kSaturated = 99999;  // beyond every page number, so it is refused, never wrapped
 constexpr int kTextChars = 16;
 
-bool Digit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+[[nodiscard]] bool Digit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
 DWORD Decimal(const std::vector<WCHAR>& t, std::size_t from, std::size_t to) {
   DWORD v = 0;
@@ -58,7 +58,7 @@ std::size_t Find(const std::vector<WCHAR>& t, WCHAR c, std::size_t from) {
   return std::size_t(-1);
 }
 
-bool Known(const ChapterParse* p, DWORD page) {
+[[nodiscard]] bool Known(const ChapterParse* p, DWORD page) {
   for (int i = 0; i < p->count; ++i)
     if (p->pages[i] == page) return true;
   return false;

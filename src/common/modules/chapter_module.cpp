@@ -121,7 +121,7 @@ std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer,
   return 1;
 }
 
-bool IsChapterField(const SettingField* field) {
+[[nodiscard]] bool IsChapterField(const SettingField* field) {
   return field && field->id >= kFirstChapterField && field->id <= kLastChapterField;
 }
 

@@ -68,7 +68,7 @@ void PutS16(BYTE* p, DWORD v) {
   p[1] = static_cast<BYTE>((v >> 8) & 0xFF);
 }
 
-bool InchModeOfDevmode(DriverContext* context, const BYTE* devmode) {
+[[nodiscard]] bool InchModeOfDevmode(DriverContext* context, const BYTE* devmode) {
   return GetS16(devmode + kDmPaperSizePos) == kUserDefinedPaper && !IsMetricUnits(context) &&
          ReadFieldRawById(context, fid::wdmInputFreeSizeType) == 1;
 }
@@ -140,7 +140,7 @@ void BindInputPage(DriverContext* context, bool print) {
 }
 
 // Swaps the two fields when the length is below the width; true when it did.
-bool OrderPair(DriverContext* context, WORD length, WORD width) {
+[[nodiscard]] bool OrderPair(DriverContext* context, WORD length, WORD width) {
   const DWORD l = ReadFieldRawById(context, length), w = ReadFieldRawById(context, width);
   if (l >= w) return false;
   WriteFieldRawById(context, length, w);

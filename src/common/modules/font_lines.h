@@ -24,4 +24,4 @@ void ReplaceFontLinePrinterFont(WCHAR* line, const WCHAR* printerFont);
 
 // The text of a list box line, read into a buffer its reported length sizes; false when the
 // line is not there.
-bool ReadListBoxLine(HWND list, int index, std::vector<WCHAR>& text);
+[[nodiscard]] bool ReadListBoxLine(HWND list, int index, std::vector<WCHAR>& text);

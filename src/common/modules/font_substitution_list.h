@@ -24,4 +24,4 @@ int AddFontFamilyLine(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fo
 // line whose printer font is not the default (printer font 0); no such line leaves an empty
 // table. False, with the table as it was, when the list cannot be read or the records
 // cannot be allocated.
-bool SaveFontSubstitutions(DriverContext* context, HWND list);
+[[nodiscard]] bool SaveFontSubstitutions(DriverContext* context, HWND list);

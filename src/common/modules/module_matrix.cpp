@@ -123,7 +123,7 @@ constexpr Takes kEvents[kModuleCount] = {
     {kUtilityEvents, kUtilityEventsRendering, kUtilityEventsApi},
 };
 
-constexpr bool InSet(const Range* set, DWORD n) {
+[[nodiscard]] constexpr bool InSet(const Range* set, DWORD n) {
   for (; set->first || set->last; ++set)
     if (n >= set->first && n <= set->last) return true;
   return false;

@@ -10,4 +10,4 @@ constexpr int PASTE_NO_QUOTES = 2;    // no double quote (the byte after a lead 
 // Whether the first `limit` bytes of the 8-bit clipboard text (up to its end) may be pasted.
 // A lead byte that ends the text, or stands at the limit, has no trail byte to skip: the
 // check stops there instead of reading past the text.
-bool PasteAllowed(const char* text, int limit, int kind);
+[[nodiscard]] bool PasteAllowed(const char* text, int limit, int kind);

@@ -79,7 +79,7 @@ void ReadPresetText(DriverContext* context, int n, int kind, WCHAR* text, DWORD 
 
 // The whole list into a copy: false, with the failing call's error, when any of it (or the
 // list's place) could not be read.
-bool ReadPresetList(DriverContext* context, PresetListCopy* list) {
+[[nodiscard]] bool ReadPresetList(DriverContext* context, PresetListCopy* list) {
   if (!list) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -103,7 +103,7 @@ bool ReadPresetList(DriverContext* context, PresetListCopy* list) {
 // The keys of `after` that differ from `before`, the emptied entries past its count, and the
 // count, in one write of the file: the list afterwards is `after`, or as it was when the write
 // fails (the last error the write's own).
-bool WritePresetList(DriverContext* context, const PresetListCopy& before, const PresetListCopy& after) {
+[[nodiscard]] bool WritePresetList(DriverContext* context, const PresetListCopy& before, const PresetListCopy& after) {
   const WCHAR *ini, *section;
   if (!UserListLocation(context, ini, section)) return false;
   IniKeyBatch batch(ini, section);
@@ -127,7 +127,7 @@ bool WritePresetList(DriverContext* context, const PresetListCopy& before, const
   return true;
 }
 
-bool HasMark(const PresetListEntry& entry, const PresetEntryMark& mark) {
+[[nodiscard]] bool HasMark(const PresetListEntry& entry, const PresetEntryMark& mark) {
   return WideEquals(entry.text[PRESET_KEY_FILE], mark.file) && WideEquals(entry.text[PRESET_KEY_NAME], mark.name);
 }
 

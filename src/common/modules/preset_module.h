@@ -36,7 +36,7 @@ constexpr int kPresetEntryChanged = -1;
 constexpr int kPresetListNotStored = -2;
 // The mark of entry n as the list holds it now (empty texts past the end): false, with the
 // read's error as the last error, when the list could not be read.
-bool MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark);
+[[nodiscard]] bool MarkPresetEntry(DriverContext* context, int n, PresetEntryMark* mark);
 // The entry with the mark: preferred when it has it, else the first; kPresetEntryChanged when
 // none has, kPresetListNotStored (with the read's error) when the list could not be read.
 int FindMarkedPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
@@ -63,8 +63,8 @@ int DeletePresetEntry(DriverContext* context, int n, const PresetEntryMark* mark
 // forgotten: nothing shown is known); ShownPresetMark gives the mark of the n-th entry shown
 // and ShownPresetComment its comment (kPresetTextChars characters), false when none is known.
 void NoteShownPresets(DriverContext* context);
-bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark);
-bool ShownPresetComment(DriverContext* context, int n, WCHAR* comment);
+[[nodiscard]] bool ShownPresetMark(DriverContext* context, int n, PresetEntryMark* mark);
+[[nodiscard]] bool ShownPresetComment(DriverContext* context, int n, WCHAR* comment);
 // The entry shown with the mark: preferred when it has it, else the first; -1 when none has
 // it or nothing shown is known.
 int FindShownPreset(DriverContext* context, const PresetEntryMark& mark, int preferred);
@@ -81,7 +81,7 @@ void ForgetShownPresets(DriverContext* context);
 // GetLastError tells which). PresetShownBy gives the mark of the n-th entry shown, false when
 // none is known.
 int NotePresetsShownBy(DriverContext* context, WORD page, WORD control);
-bool PresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark);
+[[nodiscard]] bool PresetShownBy(DriverContext* context, WORD page, WORD control, int n, PresetEntryMark* mark);
 // The entry the control showed at n, found again under the driver mutex in one reading of the
 // list as it is now: its place (n when it is still there, else the first entry with its file
 // and name), with its comment as the list holds it now (kPresetTextChars characters);

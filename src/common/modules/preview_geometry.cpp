@@ -28,7 +28,7 @@ const RotationTables& Tables() {
   return tables;
 }
 
-bool Drawable(std::int64_t shortSide, std::int64_t resolution) {
+[[nodiscard]] bool Drawable(std::int64_t shortSide, std::int64_t resolution) {
   return resolution > 0 && shortSide > 0 && shortSide >= resolution;
 }
 

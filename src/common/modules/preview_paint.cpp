@@ -99,7 +99,7 @@ struct Scratch {
     if (bitmap) DeleteObject(bitmap);
     if (dc) DeleteDC(dc);
   }
-  bool ok() const { return dc && bitmap; }
+  [[nodiscard]] bool ok() const { return dc && bitmap; }
 };
 
 void Fill(HDC dc, int w, int h, COLORREF colour) {

@@ -62,7 +62,7 @@ const WCHAR* ListIniOf(DriverContext* context) {
 }
 
 // The count key told apart from a read that failed (false, its error the last error).
-bool ReadCountKeyChecked(DriverContext* context, const WCHAR* key, int fallback, int* value) {
+[[nodiscard]] bool ReadCountKeyChecked(DriverContext* context, const WCHAR* key, int fallback, int* value) {
   *value = fallback;
   const WCHAR* ini = ListIniOf(context);
   return ini && ReadIniIntChecked(LanguageOf(context), key, fallback, ini, value) != FALSE;
@@ -91,7 +91,7 @@ struct StoredProfile {
 };
 
 // False with the read's error when the INI could not be read.
-bool ReadStoredProfile(DriverContext* context, const WCHAR* ini, int i, StoredProfile* out) {
+[[nodiscard]] bool ReadStoredProfile(DriverContext* context, const WCHAR* ini, int i, StoredProfile* out) {
   WCHAR section[64];
   ProfileSection(context, i, section);
   WCHAR lines[4] = {};
@@ -108,7 +108,7 @@ const WCHAR* KeyValue(const WCHAR* value) { return WideEquals(value, kNoProfileK
 
 // Profile i's two keys in one write of its section: stored whole, or the file as it was
 // (false with the write's error).
-bool WriteProfileKeys(DriverContext* context, const WCHAR* ini, int i, const WCHAR* name, const WCHAR* path) {
+[[nodiscard]] bool WriteProfileKeys(DriverContext* context, const WCHAR* ini, int i, const WCHAR* name, const WCHAR* path) {
   WCHAR section[64];
   ProfileSection(context, i, section);
   IniKeyBatch batch(ini, section);
@@ -133,7 +133,7 @@ void PutProfileBack(DriverContext* context, const WCHAR* ini, int i, const Store
 }
 
 // "CmmCount" written; false with the write's error.
-bool WriteProfileCount(DriverContext* context, const WCHAR* ini, int count) {
+[[nodiscard]] bool WriteProfileCount(DriverContext* context, const WCHAR* ini, int count) {
   WCHAR text[16];
   FormatWide(text, 16, "%d", count);
   SetLastError(ERROR_SUCCESS);

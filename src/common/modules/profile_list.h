@@ -18,7 +18,7 @@ constexpr int kProfileTextChars = 261;
 
 int GetProfileCount(DriverContext* context);
 // "CmmCount" := count; false with the write's error.
-bool SetProfileCount(DriverContext* context, int count);
+[[nodiscard]] bool SetProfileCount(DriverContext* context, int count);
 // "CmmDefault", 4 when missing.
 int GetProfileDefaultCount(DriverContext* context);
 // "CmmMax", 16 when missing, never above the 16 values a colour-matching field can name.
@@ -28,14 +28,14 @@ int GetProfileMax(DriverContext* context);
 // profile 0).
 // "CmmCount" and "CmmMax" (each held to 0..the most profiles) told apart from a read that
 // failed: false with the read's error. What a profile is added or removed by reads them so.
-bool ReadProfileCount(DriverContext* context, int* count);
-bool ReadProfileMax(DriverContext* context, int* max);
+[[nodiscard]] bool ReadProfileCount(DriverContext* context, int* count);
+[[nodiscard]] bool ReadProfileMax(DriverContext* context, int* max);
 void ShowProfile(DriverContext* context, int i);
 void ShowProfileInControls(DriverContext* context, int i);
 // The shown texts as profile i, for 0 <= i < "CmmCount", in one write: true when stored or
 // when i names no profile; false with the failing read's or write's error, the profile as it
 // was.
-bool StoreProfile(DriverContext* context, int i);
+[[nodiscard]] bool StoreProfile(DriverContext* context, int i);
 
 // What adding or deleting a profile came to. kFailed leaves the list as it was (the last error
 // the failing read's or write's); kNone changes nothing (no per-printer INI, no such profile),

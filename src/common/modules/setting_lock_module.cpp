@@ -88,7 +88,7 @@ constexpr LockGroup kPresetGroups[] = {
     {fid::kdmLock001InfoBitColor, {fid::dmColor, 0, 0}},
 };
 
-bool Has(const WCHAR* value) { return !WideEquals(value, kMissing); }
+[[nodiscard]] bool Has(const WCHAR* value) { return !WideEquals(value, kMissing); }
 
 void LockKeyOf(const WCHAR* name, WCHAR* key) { JoinWide(key, 80, name, u"Lock"); }
 
@@ -97,7 +97,7 @@ void LockKeyOf(const WCHAR* name, WCHAR* key) { JoinWide(key, 80, name, u"Lock")
 // when a read or a write failed: a value that could not be read is not taken for a missing
 // one, and the field is left as the file has it (a saved value taken for missing would be
 // written over).
-bool ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section, WORD field, bool locked,
+[[nodiscard]] bool ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section, WORD field, bool locked,
                 DWORD lockedValue, ModuleEventStatus* status) {
   const WCHAR* name = GetFieldName(context, field);
   if (!name || !name[0]) return true;
@@ -239,7 +239,7 @@ bool MakeCompanionName(const WCHAR* path, int index, const WCHAR* extension, WCH
 }
 
 // Stamp n's lock copy: its section name followed by "Lock".
-bool MakeStampLockSection(DriverContext* context, int n, WCHAR* out) {
+[[nodiscard]] bool MakeStampLockSection(DriverContext* context, int n, WCHAR* out) {
   WCHAR section[kListSectionChars];
   MakeStampSection(section, n, context);
   if (!section[0] || WideLength(section) + 5 > static_cast<std::size_t>(kListSectionChars)) return false;
@@ -294,7 +294,7 @@ void DropStampLockCopies(DriverContext* context, ModuleEventStatus* status) {
 
 // The quality companions of a package: the main path's serial (the six characters after the
 // "K" that starts its file name) advanced to the next one.
-bool QualityPackagePath(const WCHAR* main, WCHAR* out, int n) {
+[[nodiscard]] bool QualityPackagePath(const WCHAR* main, WCHAR* out, int n) {
   const std::size_t length = WideLength(main);
   if (length + 1 > static_cast<std::size_t>(n)) return false;
   CopyWide(out, static_cast<std::size_t>(n), main);

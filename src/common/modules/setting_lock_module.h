@@ -13,7 +13,7 @@ int RestoreLockedField(DriverContext* context, WORD number);
 // The companion file of entry index: path with its fifth-last character replaced by the
 // index character ('0'-'9', then 'A' on) and its extension replaced; false for a path too
 // short to carry the index or without an extension.
-bool MakeCompanionName(const WCHAR* path, int index, const WCHAR* extension, WCHAR* out, int n);
+[[nodiscard]] bool MakeCompanionName(const WCHAR* path, int index, const WCHAR* extension, WCHAR* out, int n);
 
 // The module's built-in function hook.
 std::int32_t SettingLockModuleItem(DriverContext* context, WORD number, void* privateData);

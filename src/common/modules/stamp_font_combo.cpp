@@ -48,7 +48,7 @@ int FindFace(HWND combo, const SettingField* field, const std::u16string& face) 
 // Selects the entry of `face` (compared as the field holds it), else the default face when
 // asked, else entry 0; stores the selected entry's name when it is not what the field
 // holds already. False when the combo has no entry.
-bool SelectFace(DriverContext* context, HWND combo, SettingField* field, const std::u16string& face, bool tryDefault) {
+[[nodiscard]] bool SelectFace(DriverContext* context, HWND combo, SettingField* field, const std::u16string& face, bool tryDefault) {
   if (SendMessageW(combo, CB_GETCOUNT, 0, 0) <= 0) return false;
   int at = FindFace(combo, field, TextAsFieldHolds(field, face));
   if (at < 0 && tryDefault) {

@@ -43,10 +43,10 @@ constexpr int kLineChars = 1025;
 constexpr WCHAR kEtc[] = {0x30FB, 0x30FB, 0x30FB, 0x30FB, 0x30FB, u'e', u't', u'c', 0};
 
 DWORD F(DriverContext* c, WORD id) { return ReadFieldRawById(c, id); }
-bool In(WORD l, WORD a, WORD b) { return l >= a && l <= b; }
+[[nodiscard]] bool In(WORD l, WORD a, WORD b) { return l >= a && l <= b; }
 
 // Table 1: one field equals a value; true when the label passes.
-bool FieldEquals(DriverContext* c, WORD l) {
+[[nodiscard]] bool FieldEquals(DriverContext* c, WORD l) {
   struct Row { WORD first, last, field; DWORD value; };
   static const Row kRows[] = {
       {1006, 1007, fid::kdmScaleType, 3}, {1008, 1008, fid::kdmScaleType, 1},
@@ -74,10 +74,10 @@ bool FieldEquals(DriverContext* c, WORD l) {
   return true;
 }
 
-bool Mark(DriverContext* c, DWORD kind) { return F(c, fid::kdmFuncSelectWaterMark) == 1 && F(c, fid::kdmWmKind) == kind; }
+[[nodiscard]] bool Mark(DriverContext* c, DWORD kind) { return F(c, fid::kdmFuncSelectWaterMark) == 1 && F(c, fid::kdmWmKind) == kind; }
 
 // Table 2: two fields equal.
-bool TwoFieldsEqual(DriverContext* c, WORD l) {
+[[nodiscard]] bool TwoFieldsEqual(DriverContext* c, WORD l) {
   if (l == 1104) return F(c, fid::kdmColorMatching) == 1 && F(c, fid::kdmICMType) == 0;
   if (In(l, 1022, 1029) || l == 13075) return Mark(c, 1);
   if (l == 1034 || l == 13076) return Mark(c, 2);
@@ -92,7 +92,7 @@ bool TwoFieldsEqual(DriverContext* c, WORD l) {
 struct Counts {
   int n[12] = {};
 };
-bool Counted(DriverContext* c, WORD l, Counts& counts) {
+[[nodiscard]] bool Counted(DriverContext* c, WORD l, Counts& counts) {
   static const WORD kLabels[] = {1125, 1021, 1030, 1031, 1032, 1033, 1203, 243, 1113, 1043, 1044, 1201};
   int slot = -1;
   for (int i = 0; i < 12; ++i)
@@ -115,7 +115,7 @@ bool Counted(DriverContext* c, WORD l, Counts& counts) {
 }
 
 // Table 4: margins with one of two shift directions.
-bool ShiftDirection(DriverContext* c, WORD l) {
+[[nodiscard]] bool ShiftDirection(DriverContext* c, WORD l) {
   if (l < 1047 || l > 1050) return true;
   static const DWORD kPairs[4][2] = {{1, 3}, {2, 4}, {1, 2}, {3, 4}};
   const DWORD d = F(c, fid::kdmShiftDir);
@@ -123,7 +123,7 @@ bool ShiftDirection(DriverContext* c, WORD l) {
 }
 
 // Table 5: the cover media line belongs to the cover whose media control shows it.
-bool CoverMedia(DriverContext* c, WORD l, WORD keywordB) {
+[[nodiscard]] bool CoverMedia(DriverContext* c, WORD l, WORD keywordB) {
   if (l != 1145) return true;
   static const struct { WORD page, control, field; } kRows[] = {
       {1030, 2861, fid::kdmFuncSelectCover}, {1031, 2863, fid::kdmFuncSelectMark},
@@ -137,14 +137,14 @@ bool CoverMedia(DriverContext* c, WORD l, WORD keywordB) {
 }
 
 // Table 6: the operating-system kind (state byte 707).
-bool OsKind(DriverContext* c, WORD l) {
+[[nodiscard]] bool OsKind(DriverContext* c, WORD l) {
   const DWORD k = F(c, fid::KPD_kdmOSKind);
   if (l == 1057 || l == 1148 || l == 13182) return k == 1 || k == 2;
   if (l == 1103 || l == 1104 || l == 1113 || l == 1125 || l == 13455) return k == 2 || k == 3;
   return true;
 }
 
-bool OptionEnabled(DriverContext* c, WORD l) {
+[[nodiscard]] bool OptionEnabled(DriverContext* c, WORD l) {
   static const struct { WORD label, field; } kRows[] = {
       {1058, fid::kdmEmulation}, {13422, fid::kdmActionSecurity}, {13421, fid::kdmActionProof},
       {13423, fid::kdmActionStored}, {13420, fid::kdmActionMarge}, {13424, fid::kdmActionOverlay},
@@ -160,7 +160,7 @@ bool OptionEnabled(DriverContext* c, WORD l) {
 }
 
 // Tables 9-11.
-bool ToolsAndOptions(DriverContext* c, WORD l) {
+[[nodiscard]] bool ToolsAndOptions(DriverContext* c, WORD l) {
   if (l == 13420 && !IsSuiteToolInstalled(2, c)) return false;
   if ((l == 13420 || l == 13423 || l == 13424) && IsBuildFeatureEnabled(8) && IsFeatureKindSupported(c, 3, 0) &&
       F(c, fid::kdmFunc2SelectTintBlockUI) != 0)
@@ -251,7 +251,7 @@ namespace {
 // offers it: a setting without an option would show its bare stored number (a value id, or
 // 0 for a function the printer does not have), and one whose text is empty says nothing.
 // Without a model description every setting is shown as it is stored.
-bool ModelGivesMeaning(DriverContext* context, const ControlRecord* control, WORD keyword) {
+[[nodiscard]] bool ModelGivesMeaning(DriverContext* context, const ControlRecord* control, WORD keyword) {
   if (control->controlId == kVersionSummary || !context->model) return true;
   const ImageRef option = FindOptionByItemId(keyword, context);
   if (!option) return false;

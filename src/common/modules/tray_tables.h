@@ -60,8 +60,8 @@ int TrayIndexOfValue(WORD value);
 WORD TrayFieldOf(int t, TrayField kind);
 
 // Whether the line's field (and second field) hold their "on" values; whether its lock holds.
-bool IsTrayRowOn(DriverContext* context, const TrayOptionRow* row);
-bool IsTrayRowLocked(DriverContext* context, const TrayOptionRow* row);
+[[nodiscard]] bool IsTrayRowOn(DriverContext* context, const TrayOptionRow* row);
+[[nodiscard]] bool IsTrayRowLocked(DriverContext* context, const TrayOptionRow* row);
 // Flags: 1 rebuild the tray list, 2 repaint the option list.
 constexpr DWORD TRAY_REBUILD = 1;
 constexpr DWORD TRAY_REPAINT = 2;

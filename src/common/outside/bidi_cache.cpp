@@ -39,11 +39,11 @@ namespace {
 
 constexpr char16_t kExFlagKey[] = u"BidiExFlag";
 
-bool IsConnection(DriverContext* context) { return GetStateByte(context, fid::KPD_kdmServerClientMode) == 1; }
+[[nodiscard]] bool IsConnection(DriverContext* context) { return GetStateByte(context, fid::KPD_kdmServerClientMode) == 1; }
 
 const WCHAR* Section(DriverContext* context) { return GetPrinterDisplayName(context); }
 
-BOOL WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
+[[nodiscard]] BOOL WriteKey(DriverContext* context, const char16_t* key, DWORD value) {
   WCHAR path[MAX_PATH] = {};
   if (!context || !GetBidiCachePath(context, path, MAX_PATH)) return FALSE;
   const WCHAR* section = Section(context);

@@ -40,7 +40,7 @@ int SaveBidiCacheIni(DriverContext* context);
 // The document's acceptance of the reported trays: the section's key for a local printer
 // that has one, else the printer data flag. FALSE with the error when the write failed or
 // the read that picks the store failed (nothing written then).
-BOOL MarkBidiExtended(DriverContext* context);
+[[nodiscard]] BOOL MarkBidiExtended(DriverContext* context);
 // 1 when the reported trays were already copied (or printer data cannot be written back),
 // 0 when not, -1 with the error of a read that failed.
 int IsBidiExtended(DriverContext* context);
@@ -48,4 +48,4 @@ int IsBidiExtended(DriverContext* context);
 void CopyBidiTrayFeatures(DriverContext* context);
 
 // True when the printer's section has a "BidiFlag" key; its value (0 or 1) into *flag.
-bool ReadCachedBidiFlag(DriverContext* context, DWORD* flag);
+[[nodiscard]] bool ReadCachedBidiFlag(DriverContext* context, DWORD* flag);

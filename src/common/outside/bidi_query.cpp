@@ -105,7 +105,7 @@ struct BidiBinding {
 
 // Loads the library, fills the call's table and opens the printer; false when any of it
 // fails (an open that answers ok = 0 included).
-bool BindAndOpen(DWORD flags, DriverContext* context, BidiBinding* b) {
+[[nodiscard]] bool BindAndOpen(DWORD flags, DriverContext* context, BidiBinding* b) {
   const WCHAR* name = (flags & kBidiAllow9x) && IsWin9x() ? kBidiLibrary9x : kBidiLibraryNT;
   b->module = LoadLibraryW(name);
   if (!b->module) return false;
@@ -147,7 +147,7 @@ void EmptyText(DriverContext* context, WORD fieldId) { StoreAnsiText(context, fi
 
 // An answer of u32 entries: its size query, then its read. Size 0 is "no answer" (true,
 // empty); a failed read or a size the library cannot fill is false.
-bool ReadEntries(const BidiFunctionTable* t, HANDLE query, DWORD kind, std::vector<DWORD>* out, bool* answered,
+[[nodiscard]] bool ReadEntries(const BidiFunctionTable* t, HANDLE query, DWORD kind, std::vector<DWORD>* out, bool* answered,
                  DriverContext* context) {
   out->clear();
   *answered = false;
@@ -196,7 +196,7 @@ DWORD LookUp(const CodePair* table, DWORD code, bool* found) {
   return 0;
 }
 
-bool Offers(DriverContext* context, WORD fieldId, DWORD code) {
+[[nodiscard]] bool Offers(DriverContext* context, WORD fieldId, DWORD code) {
   SettingField* field = FindFieldById(context, fieldId);
   return field && IsRawValueMapped(context, field, code);
 }
@@ -361,7 +361,7 @@ int ApplyBidiSystemVersion(const BidiFunctionTable* t, HANDLE query, DriverConte
 
 // Sub-item text into a field; false when the call should end (a failed size query other
 // than error 5, or a size 0).
-bool ReadSubText(const BidiFunctionTable* t, HANDLE sub, DWORD item, WORD fieldId, DriverContext* context) {
+[[nodiscard]] bool ReadSubText(const BidiFunctionTable* t, HANDLE sub, DWORD item, WORD fieldId, DriverContext* context) {
   DWORD needed = 0;
   SetLastError(0);
   if (!t->getSubItem(sub, kBidiSubQueryVersions, item, nullptr, 0, &needed) && GetLastError() != ERROR_ACCESS_DENIED) {
@@ -381,7 +381,7 @@ bool ReadSubText(const BidiFunctionTable* t, HANDLE sub, DWORD item, WORD fieldI
   return true;
 }
 
-bool OpenSubQuery(const BidiFunctionTable* t, HANDLE handle, HANDLE* sub, DriverContext* context) {
+[[nodiscard]] bool OpenSubQuery(const BidiFunctionTable* t, HANDLE handle, HANDLE* sub, DriverContext* context) {
   SetLastError(0);
   if (t->openSubQuery(handle, sub, kBidiSubQueryVersions, 1) || GetLastError() == kBidiErrorPending) return true;
   NoteLibraryFailure(context);
@@ -461,7 +461,7 @@ int ApplyBidiCustomMedia(const BidiFunctionTable* t, HANDLE query, DriverContext
 
 // Two model names of at most kModelChars characters, compared up to their NULs: whatever a
 // buffer holds after its name's end is no part of the name.
-bool SameModelName(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameModelName(const WCHAR* a, const WCHAR* b) {
   for (DWORD i = 0; i < kModelChars; ++i) {
     if (a[i] != b[i]) return false;
     if (a[i] == 0) return true;
@@ -471,7 +471,7 @@ bool SameModelName(const WCHAR* a, const WCHAR* b) {
 
 // The allowed-model list of the second model INI; true when the reported name may be
 // asked.
-bool ModelAllowed(DriverContext* context, const WCHAR* reported, const WCHAR* databaseEntry) {
+[[nodiscard]] bool ModelAllowed(DriverContext* context, const WCHAR* reported, const WCHAR* databaseEntry) {
   const WCHAR* secondIni = GetSecondIniPath(context);
   const WCHAR* model = GetModelName(context);
   const bool check = IsBidiModelCheckEnabled(context) != 0;

@@ -72,10 +72,10 @@ struct ConfigServerSession {
 
 namespace {
 
-bool FullBuild() { return IsBuildFeatureEnabled(7) != 0; }
+[[nodiscard]] bool FullBuild() { return IsBuildFeatureEnabled(7) != 0; }
 
 // The library's path in the system directory; false when it does not fit.
-bool LibraryPath(WCHAR* path, DWORD capacity) {
+[[nodiscard]] bool LibraryPath(WCHAR* path, DWORD capacity) {
   const WCHAR* name = FullBuild() ? kConnectorLibrary : kConnectorLibraryBasic;
   const UINT n = GetSystemDirectoryW(path, capacity);
   DWORD nameLength = 0;
@@ -86,7 +86,7 @@ bool LibraryPath(WCHAR* path, DWORD capacity) {
   return true;
 }
 
-bool ConnectorEnabled() {
+[[nodiscard]] bool ConnectorEnabled() {
   DWORD value = 0;
   DWORD size = sizeof value;
   const WCHAR* name = FullBuild() ? kConnectorSwitch : kConnectorSwitchBasic;
@@ -105,7 +105,7 @@ bool ConnectorEnabled() {
 
 // Loads the library and takes its exports: all 15 for the full binding, all but three for
 // the basic one.
-bool Bind(ConfigServerSession* s, bool full) {
+[[nodiscard]] bool Bind(ConfigServerSession* s, bool full) {
   WCHAR path[MAX_PATH] = {};
   if (!LibraryPath(path, MAX_PATH)) return false;
   s->module = LoadLibraryW(path);
@@ -120,7 +120,7 @@ bool Bind(ConfigServerSession* s, bool full) {
 
 // The server type and the server's name for the printer; false when there is no server (a
 // type other than 17, 18 or 19). Type 19 is kept as 17 without leave to connect.
-bool AskServerType(ConfigServerSession* s, const WCHAR* printer) {
+[[nodiscard]] bool AskServerType(ConfigServerSession* s, const WCHAR* printer) {
   const DWORD answer = s->Export<RMGetServerTypeProc>(14)(printer, kServerNameBytes, kServerAnswerBytes,
                                                          s->serverPrinter, s->answer);
   // The name's buffer need not end inside its 520 bytes: it ends at 259 characters.
@@ -135,7 +135,7 @@ bool AskServerType(ConfigServerSession* s, const WCHAR* printer) {
 
 // The value, 0 when it is not there; false when it could not be read (its error the last
 // error).
-bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
+[[nodiscard]] bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
   *value = 0;
   if (!printer) return true;
   DWORD read = 0;
@@ -251,7 +251,7 @@ namespace {
 
 // Formats a path: "%%" stands for "%" and "%ws" for arg. False when the result does not fit
 // capacity characters with its NUL (the buffer is then empty).
-bool FormatPath(WCHAR* out, DWORD capacity, const WCHAR* format, const WCHAR* arg) {
+[[nodiscard]] bool FormatPath(WCHAR* out, DWORD capacity, const WCHAR* format, const WCHAR* arg) {
   if (!out || capacity == 0) return false;
   DWORD n = 0;
   auto put = [&](WCHAR c) {
@@ -275,7 +275,7 @@ bool FormatPath(WCHAR* out, DWORD capacity, const WCHAR* format, const WCHAR* ar
   return ok;
 }
 
-bool Append(WCHAR* out, DWORD capacity, const WCHAR* tail) {
+[[nodiscard]] bool Append(WCHAR* out, DWORD capacity, const WCHAR* tail) {
   const std::size_t n = WideLength(out);
   const std::size_t t = WideLength(tail);
   if (n + t + 1 > capacity) return false;
@@ -291,7 +291,7 @@ const WCHAR* FilePart(const WCHAR* path) {
   return part;
 }
 
-bool ToAnsi(const WCHAR* text, char* out, int capacity) {
+[[nodiscard]] bool ToAnsi(const WCHAR* text, char* out, int capacity) {
   if (!text) return false;
   if (WideCharToMultiByte(CP_ACP, 0, text, -1, out, capacity, nullptr, nullptr) == 0) {
     out[0] = 0;
@@ -302,7 +302,7 @@ bool ToAnsi(const WCHAR* text, char* out, int capacity) {
 
 // A destination with its leading "%SystemDrive%" replaced by the drive of the Windows
 // folder; false when it does not fit.
-bool ResolveSystemDrive(const WCHAR* path, WCHAR* out, DWORD capacity) {
+[[nodiscard]] bool ResolveSystemDrive(const WCHAR* path, WCHAR* out, DWORD capacity) {
   static constexpr WCHAR kDrive[] = u"%SystemDrive%";
   if (!StartsWithNoCase(path, kDrive)) {
     out[0] = 0;
@@ -353,14 +353,14 @@ const WCHAR* UserIniName(DriverContext* context) {
 }
 
 // The local folder text the connector writes into: "%SystemDrive%\_kova\<name>\".
-bool LocalFolder(DriverContext* context, WCHAR* out, DWORD capacity) {
+[[nodiscard]] bool LocalFolder(DriverContext* context, WCHAR* out, DWORD capacity) {
   WCHAR name[MAX_PATH] = {};
   if (!GetSanitisedPrinterName(context, name, MAX_PATH) || !Append(name, MAX_PATH, u"\\")) return false;
   return FormatPath(out, capacity, u"%%SystemDrive%%\\_kova\\%ws", name);
 }
 
 // Creates the settings root and the printer's server folder in it.
-bool CreateServerFolder(DriverContext* context, WCHAR* folder, DWORD capacity) {
+[[nodiscard]] bool CreateServerFolder(DriverContext* context, WCHAR* folder, DWORD capacity) {
   CreateSettingsRootForPrinter(context);
   if (!GetServerFolder(context, folder, capacity)) return false;
   CreateDirectoryW(folder, nullptr);
@@ -369,7 +369,7 @@ bool CreateServerFolder(DriverContext* context, WCHAR* folder, DWORD capacity) {
 
 // The fetched files of a list ("Count"/PresetList<n> or "QualityCount"/QualityList<n>) of
 // the server printer's section of the server folder INI, each to the local folder.
-bool CopyServerList(ConfigServerSession* s, const WCHAR* serverIni, const WCHAR* local, bool presets) {
+[[nodiscard]] bool CopyServerList(ConfigServerSession* s, const WCHAR* serverIni, const WCHAR* local, bool presets) {
   // A count or an entry that could not be read fails the copy: the list is not taken for
   // shorter than it is.
   INT raw = 0;
@@ -418,7 +418,7 @@ struct FormerValue {
 
 // The value as it is, or not there; the read's error when it could not be read (a value
 // that could not be read is not taken for one to delete on a put-back).
-DWORD ReadFormerValue(HANDLE printer, const std::u16string& name, FormerValue* former) {
+[[nodiscard]] DWORD ReadFormerValue(HANDLE printer, const std::u16string& name, FormerValue* former) {
   former->name = name;
   DWORD needed = 0;
   BYTE probe = 0;
@@ -439,7 +439,7 @@ DWORD ReadFormerValue(HANDLE printer, const std::u16string& name, FormerValue* f
 // marked for refresh. Failure: the context's printer-side settings are put back; printer
 // data was never written. A held value that cannot be written puts back the values written
 // before it and the context's settings, and fails the fetch with the write's error.
-bool EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, const std::vector<BYTE>& saved) {
+[[nodiscard]] bool EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, const std::vector<BYTE>& saved) {
   const auto putBackSettings = [&] {
     BYTE* area = GetArea2(context);
     if (area && saved.size() == GetArea2Size()) std::memcpy(area, saved.data(), saved.size());
@@ -477,7 +477,7 @@ bool EndServerSettings(ConfigServerSession* s, DriverContext* context, bool ok, 
 
 // Binds, asks the server type and clears the server's saved information; false when there
 // is no server, the clear fails or the server may not be connected to.
-bool OpenServer(ConfigServerSession* s, DriverContext* context, bool full) {
+[[nodiscard]] bool OpenServer(ConfigServerSession* s, DriverContext* context, bool full) {
   const WCHAR* printer = GetPrinterDisplayName(context);
   if (!printer || !printer[0] || !Bind(s, full) || !AskServerType(s, printer)) return false;
   if (s->Export<RMSaveInformationClearProc>(12)(printer, s->type) != 0) return false;

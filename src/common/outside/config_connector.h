@@ -28,7 +28,7 @@ int CheckConfigServer(DriverContext* context);
 // 1 when the server's device-mode (of exactly the driver's total device-mode size) was
 // copied into buffer, which holds at least GetTotalDevmodeSize() bytes; the server type goes
 // to *serverType (when not null) whenever the server answered it.
-BOOL GetServerDevmode(DriverContext* context, BYTE* buffer, BYTE* serverType);
+[[nodiscard]] BOOL GetServerDevmode(DriverContext* context, BYTE* buffer, BYTE* serverType);
 
 // One operation's binding of the connector (defined with the connector).
 struct ConfigServerSession;
@@ -40,25 +40,25 @@ constexpr WCHAR kInterfaceLibrary[] = u"Panelis.dll";
 
 // The printer's display name without the characters '"' '*' '/' '<' '>' '?' '\' '|'; FALSE
 // (and empty) when there is none or it does not fit 259 characters.
-BOOL GetSanitisedPrinterName(DriverContext* context, WCHAR* buffer, DWORD capacity);
+[[nodiscard]] BOOL GetSanitisedPrinterName(DriverContext* context, WCHAR* buffer, DWORD capacity);
 // The printer's server folder (the settings root, "\" and the sanitised name) and the copy of
 // the per-printer INI fetched into it; FALSE (and empty) when the path does not fit.
-BOOL GetServerFolder(DriverContext* context, WCHAR* buffer, DWORD capacity);
-BOOL GetServerFolderIni(DriverContext* context, WCHAR* buffer, DWORD capacity);
+[[nodiscard]] BOOL GetServerFolder(DriverContext* context, WCHAR* buffer, DWORD capacity);
+[[nodiscard]] BOOL GetServerFolderIni(DriverContext* context, WCHAR* buffer, DWORD capacity);
 // The server's name of the printer, asked without connecting; FALSE when the connector
 // cannot be bound or names none.
-BOOL GetServerPrinterName(DriverContext* context, WCHAR* buffer, DWORD capacity);
+[[nodiscard]] BOOL GetServerPrinterName(DriverContext* context, WCHAR* buffer, DWORD capacity);
 // Runs the fetched files' handlers on their copies in the printer's server folder. 1, or 0
 // when the folder's path does not fit.
 int RunServerFileHandlersInServerFolder(DriverContext* context, const WCHAR* serverPrinter);
 
 // One file from the server: the connector's size first; a non-empty file is copied, an
 // empty Fennicb.ini empties the local copy, any other empty file is left. TRUE on success.
-BOOL CopyServerFile(ConfigServerSession* session, const WCHAR* source, const WCHAR* destination,
+[[nodiscard]] BOOL CopyServerFile(ConfigServerSession* session, const WCHAR* source, const WCHAR* destination,
                     const WCHAR* fileName);
 // The server's Fennicb.ini, the per-printer INI and the preset and quality files its lists
 // name into the printer's server folder; TRUE when every copy succeeded.
-BOOL CopyServerPrinterFiles(ConfigServerSession* session, DriverContext* context);
+[[nodiscard]] BOOL CopyServerPrinterFiles(ConfigServerSession* session, DriverContext* context);
 // The handler of a fetched Fennicb.ini: the section of the server's printer, when it has a
 // "BidiFlag", becomes the local printer's cache (and the presets are to be refreshed);
 // otherwise the local section is deleted. 1, or 0 when the cache could not be saved (the
@@ -89,9 +89,9 @@ int SyncFromConfigServerEx(DriverContext* context);
 
 // The configuration server's type for the printer into *type (17, 18, 19 or another value);
 // TRUE when the connector answered it.
-BOOL GetConfigServerType(HANDLE printer, const WCHAR* printerName, BYTE* type);
+[[nodiscard]] BOOL GetConfigServerType(HANDLE printer, const WCHAR* printerName, BYTE* type);
 
 // A printer-data value of the configuration server (the connector's session), copied
 // locally and into buffer when the server's size equals size; nonzero when fetched.
-BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE* buffer, DWORD size,
+[[nodiscard]] BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE* buffer, DWORD size,
                            DWORD* needed, DWORD registryType, void* server);

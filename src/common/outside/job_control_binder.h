@@ -29,7 +29,7 @@ struct BoundJobControl {
 // True when the table holds every operation of the version: slots 0 and 2-8 from 0x101,
 // slot 10 (the per-user read) from 0x103, slots 11 and 12 (the handle mode and the extended
 // read) from 0x105.
-bool HasJobControlOperations(const JobControlInterface* table, WORD version);
+[[nodiscard]] bool HasJobControlOperations(const JobControlInterface* table, WORD version);
 
 // Loads the library, looks up JCGetInterface and JCDisposeInterface and asks the versions
 // in order; the first answer 0 with a table wins. 0 with *bound filled, or job control is
@@ -37,7 +37,7 @@ bool HasJobControlOperations(const JobControlInterface* table, WORD version);
 // (else ERROR_PROC_NOT_FOUND) for a missing export, the last answer when no version was
 // given, ERROR_PROC_NOT_FOUND when the table that was given lacks an operation of its
 // version (the table is disposed of again).
-DWORD BindJobControlLibrary(JobControlSource source, std::span<const WORD> versions, BoundJobControl* bound);
+[[nodiscard]] DWORD BindJobControlLibrary(JobControlSource source, std::span<const WORD> versions, BoundJobControl* bound);
 // Disposes of the main table and frees the library; *bound is emptied. Accepts an empty one.
 void ReleaseJobControlLibrary(BoundJobControl* bound);
 
@@ -52,7 +52,7 @@ class OneShotLibrary {
   OneShotLibrary& operator=(const OneShotLibrary&) = delete;
 
   // BindJobControlLibrary's answer (0 when bound); a holder binds once.
-  DWORD Bind(JobControlSource source, std::span<const WORD> versions);
+  [[nodiscard]] DWORD Bind(JobControlSource source, std::span<const WORD> versions);
   // The conversion table (AskJobControlConversion), kept by the holder; null without one.
   const JobControlConversion* AskConversion();
   const JobControlInterface* Table() const { return bound_.table; }

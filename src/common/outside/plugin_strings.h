@@ -6,4 +6,4 @@
 int FreeStringList(StringList* list);
 
 // Writes the printer data value "RCapability".
-BOOL SetRCapability(HANDLE printer, DWORD value, DriverContext* context);
+[[nodiscard]] BOOL SetRCapability(HANDLE printer, DWORD value, DriverContext* context);

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool HasText(const WCHAR* s) { return s && s[0]; }
+[[nodiscard]] bool HasText(const WCHAR* s) { return s && s[0]; }
 
 }  // namespace
 

@@ -4,4 +4,4 @@
 #include "base/spooler_info.h"
 
 // 1 when the local printer's name differs from the "KOVAPrinterName" the driver recorded.
-BOOL IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL IsPrinterRenamed(HANDLE printer, const PRINTER_INFO_2W* printerInfo);

@@ -14,4 +14,4 @@ std::int32_t PrintTypeModuleEventRendering(DriverContext* context, DWORD event, 
 const ExtensionModule* BuiltInModuleTable(std::int32_t* count);
 // Whether record `module` of the current deliverable's table acts on the event (its hook
 // answers 0 and does nothing otherwise): the takers the table's source is set with.
-bool BuiltInModuleTakesEvent(std::int32_t module, DWORD event);
+[[nodiscard]] bool BuiltInModuleTakesEvent(std::int32_t module, DWORD event);

@@ -52,7 +52,7 @@ std::int32_t PresetNo(DriverContext* context) {
 }
 
 // A rule or an alert action selected another preset: apply it and show it.
-bool ReselectPreset(DriverContext* context, PageRecord* page, std::int32_t before) {
+[[nodiscard]] bool ReselectPreset(DriverContext* context, PageRecord* page, std::int32_t before) {
   const std::int32_t now = PresetNo(context);
   if (now == before) return false;
   // The field holds the preset's index; its value (through the preset map) is 119 + n.

@@ -13,7 +13,7 @@ int ShowAlertBox(DriverContext* context, ImageRef alert, HWND owner);
 int CheckAlertAndFollowUp(DriverContext* context, PageRecord* page, ImageRef option);
 int OpenFollowUpPage(DriverContext* context, PageRecord* page, ImageRef option, WORD afterChange);
 void ClearFollowUpGuard(DriverContext* context, UINT message, WORD commandId, const NMHDR* header, int force);
-bool AnyFieldChanged(DriverContext* context);
+[[nodiscard]] bool AnyFieldChanged(DriverContext* context);
 void ClearDirtyOptions(DriverContext* context);
 // The deferred box of a numeric edit (0x8001 at the page).
 void ShowDeferredAlert(DriverContext* context, PageRecord* page, WPARAM controlId, LPARAM alertOffset);

@@ -78,5 +78,5 @@ void SelectComboValue(DriverContext* context, PageRecord* page, WORD controlId, 
 LRESULT ControlSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The numeric option's limits (its first values record); false without a numeric option.
-bool NumericOptionLimits(DriverContext* context, const ControlRecord* control, std::int32_t* minimum,
+[[nodiscard]] bool NumericOptionLimits(DriverContext* context, const ControlRecord* control, std::int32_t* minimum,
                          std::int32_t* maximum);

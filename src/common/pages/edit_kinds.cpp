@@ -60,11 +60,11 @@ constexpr WORD kTextSmall = 0x10;
 constexpr long long kMetricIntegerLimit = 45455070;
 constexpr long long kInchIntegerLimit = 1789569;
 
-bool HasField(DriverContext* context, ControlRecord* control) {
+[[nodiscard]] bool HasField(DriverContext* context, ControlRecord* control) {
   return context && control && GetControlField(context, control);
 }
 
-bool InUserUnits(const ControlRecord* control) { return (control->flags & CTLF_USER_UNITS) != 0; }
+[[nodiscard]] bool InUserUnits(const ControlRecord* control) { return (control->flags & CTLF_USER_UNITS) != 0; }
 
 // The option's numeric value record: {u16 unit string, u16 characters, u16 scale, u16 page
 // step, ..., i32 minimum at 16, i32 maximum at 20}.
@@ -135,7 +135,7 @@ void FormatValue(DriverContext* context, ControlRecord* control, int value, WCHA
   }
 }
 
-bool OptionRange(DriverContext* context, ControlRecord* control, long long* low, long long* high) {
+[[nodiscard]] bool OptionRange(DriverContext* context, ControlRecord* control, long long* low, long long* high) {
   const ImageRef record = NumericRecord(context, control);
   if (!record) return false;
   *low = static_cast<std::int32_t>(record.U32(numvals::kMinimum));
@@ -144,7 +144,7 @@ bool OptionRange(DriverContext* context, ControlRecord* control, long long* low,
 }
 
 // While typing: a number that no further digit can bring back into range is refused.
-bool TypingCanFit(DriverContext* context, ControlRecord* control, long long value) {
+[[nodiscard]] bool TypingCanFit(DriverContext* context, ControlRecord* control, long long value) {
   long long low = 0, high = 0;
   FieldTypeRange(control->field, &low, &high);
   if (value > high || value < low) return false;
@@ -178,7 +178,7 @@ void ShowFieldValue(DriverContext* context, ControlRecord* control) {
 }
 
 // A text that is only a minus sign so far (no digit yet): a negative number being begun.
-bool LoneSign(const WCHAR* text) {
+[[nodiscard]] bool LoneSign(const WCHAR* text) {
   bool sign = false;
   for (const WCHAR* p = text; *p; ++p) {
     if (*p >= u'0' && *p <= u'9') return false;
@@ -196,7 +196,7 @@ long long LowestValue(DriverContext* context, ControlRecord* control) {
   return low;
 }
 
-bool IsMultiLine(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE) != 0; }
+[[nodiscard]] bool IsMultiLine(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & ES_MULTILINE) != 0; }
 
 // Backslash-n in the stored text stands for a line break of a multi-line edit.
 void StoredToShown(WCHAR* text) {
@@ -387,7 +387,7 @@ WORD TextInputKinds(DriverContext* context, const ControlRecord* control) {
 
 // Each kind lets its characters through: MultiByte every character (double-byte ones too),
 // ASCII the single-byte ones, Numeric digits, Capital and Small the letters of their case.
-bool InputKindsAllow(WORD kinds, WCHAR c) {
+[[nodiscard]] bool InputKindsAllow(WORD kinds, WCHAR c) {
   if (!kinds || (kinds & kTextMultiByte) || c < 0x20) return true;  // control characters (backspace) pass
   if (c >= u'0' && c <= u'9') return (kinds & (kTextDigits | kTextAscii)) != 0;
   if (c >= u'A' && c <= u'Z') return (kinds & (kTextCapitals | kTextAscii)) != 0;

@@ -32,15 +32,15 @@ LRESULT OnTextEditCommand(DriverContext* context, PageRecord* page, ControlRecor
 // leave out (MultiByte takes every character, ASCII the single-byte ones, Numeric digits,
 // Capital and Small the letters of their case), or one that would make the text longer in
 // ANSI bytes than its field holds. Backspace and the other control characters are taken.
-bool TextEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c);
+[[nodiscard]] bool TextEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c);
 // A paste the text edit of kind 61 does not take: nothing is selected and the text already
 // fills its field, or the clipboard holds a character that could not be typed.
-bool TextEditRefusesPaste(DriverContext* context, ControlRecord* control);
+[[nodiscard]] bool TextEditRefusesPaste(DriverContext* context, ControlRecord* control);
 // Kind 63.
 // A typed character the numeric edit does not take: anything but digits, the decimal
 // separator and Backspace, save a minus sign typed first into the text of a field whose
 // lowest value is below 0 (and not shown in the user's length unit).
-bool NumericEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c);
+[[nodiscard]] bool NumericEditRefusesCharacter(DriverContext* context, ControlRecord* control, WCHAR c);
 void InitNumericEdit(DriverContext* context, PageRecord* page, ControlRecord* control);
 void UpdateNumericEdit(DriverContext* context, PageRecord* page, ControlRecord* control);
 LRESULT OnNumericEditCommand(DriverContext* context, PageRecord* page, ControlRecord* control, WPARAM wParam,
@@ -49,4 +49,4 @@ LRESULT OnNumericEditMessage(DriverContext* context, PageRecord* page, ControlRe
                              WPARAM wParam, LPARAM lParam);
 // Whether a typed number (1200-dpi value for a length) fits the control's field: its type's
 // range and the option's range; false for a number that overflowed.
-bool NumericValueFits(DriverContext* context, ControlRecord* control, long long value);
+[[nodiscard]] bool NumericValueFits(DriverContext* context, ControlRecord* control, long long value);

@@ -108,7 +108,7 @@ void FolderOfPath(const WCHAR* path, WCHAR* out, int outChars) {
 
 namespace {
 
-bool FileIdentity(const WCHAR* path, BY_HANDLE_FILE_INFORMATION* info) {
+[[nodiscard]] bool FileIdentity(const WCHAR* path, BY_HANDLE_FILE_INFORMATION* info) {
   HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

@@ -23,14 +23,14 @@ void FolderOfPath(const WCHAR* path, WCHAR* out, int outChars);
 const WCHAR* GetFileFilterPattern(const PageRecord* page);
 // Whether the name ends in the page's pattern extension ("*.*" accepts any name); the
 // letters are compared without case. A name shorter than four characters has no such end.
-bool HasFilterExtension(const PageRecord* page, const WCHAR* name);
+[[nodiscard]] bool HasFilterExtension(const PageRecord* page, const WCHAR* name);
 
 // Whether the file opens for reading (a file that cannot be opened answers false, as one
 // that is not there: LookForFile tells them apart).
-bool FileExists(const WCHAR* path);
+[[nodiscard]] bool FileExists(const WCHAR* path);
 // Whether a file of that name is there: kValue for a file, kNotThere when nothing (or a
 // folder) has the name, kFailed when the look itself failed (its error the last error).
-ReadAnswer LookForFile(const WCHAR* path);
+[[nodiscard]] ReadAnswer LookForFile(const WCHAR* path);
 // The per-printer INI key under which the page keeps the folder of its last file, or null
 // for a page that keeps none.
 const WCHAR* GetRememberedPathKey(const PageRecord* page);
@@ -40,11 +40,11 @@ void RememberFileFolder(DriverContext* context, const PageRecord* page, const WC
 // The remembered folder (up to 260 characters) into out; false when there is none. A read of
 // the printer's INI that failed finds no folder either: *failure, when given, then holds the
 // failing call's error (ERROR_SUCCESS otherwise).
-bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars,
+[[nodiscard]] bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars,
                           DWORD* failure = nullptr);
 // Whether two names name one file: the same full path (letters compared without case) or,
 // for files that exist, the same file identity.
-bool IsSameFile(const WCHAR* a, const WCHAR* b);
+[[nodiscard]] bool IsSameFile(const WCHAR* a, const WCHAR* b);
 // 1 when the path is the settings file of a preset or of a user quality entry; -1, with the
 // read's error as the last error, when the lists could not be read. Nothing is written to
 // any file to find out.

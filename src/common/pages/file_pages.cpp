@@ -97,7 +97,7 @@ constexpr DWORD kMsgNotAProfile = 10077;
 constexpr DWORD kMsgPresetFile = 375;
 
 // Copies at most chars - 1 characters; false when the source did not fit.
-bool CopyText(WCHAR* out, int chars, const WCHAR* from) {
+[[nodiscard]] bool CopyText(WCHAR* out, int chars, const WCHAR* from) {
   int i = 0;
   for (; from && from[i]; ++i) {
     if (i >= chars - 1) {
@@ -110,18 +110,18 @@ bool CopyText(WCHAR* out, int chars, const WCHAR* from) {
   return true;
 }
 
-bool AppendText(WCHAR* out, int chars, const WCHAR* more) {
+[[nodiscard]] bool AppendText(WCHAR* out, int chars, const WCHAR* more) {
   const int at = static_cast<int>(WideLength(out));
   return CopyText(out + at, chars - at, more);
 }
 
-bool HasWildcard(const WCHAR* s) {
+[[nodiscard]] bool HasWildcard(const WCHAR* s) {
   for (; s && *s; ++s)
     if (*s == u'*' || *s == u'?') return true;
   return false;
 }
 
-bool SameTextNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
+[[nodiscard]] bool SameTextNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
 
 DriverContext* DialogContext(HWND window) { return reinterpret_cast<DriverContext*>(GetWindowLongPtrW(window, DWLP_USER)); }
 PageRecord* DialogPage(DriverContext* context) { return context ? FindPageById(context, context->pageId) : nullptr; }
@@ -131,7 +131,7 @@ int Ask(DriverContext* context, HWND window, DWORD id) { return AskWarningOkCanc
 void Warn(DriverContext* context, HWND window, DWORD id) { ShowWarningBox(context, window, id); }
 
 // The path with its extension replaced by the pattern's (or the pattern's added).
-bool ReplaceExtension(WCHAR* path, int chars, const PageRecord* page) {
+[[nodiscard]] bool ReplaceExtension(WCHAR* path, int chars, const PageRecord* page) {
   const int length = static_cast<int>(WideLength(path));
   int dot = -1;
   for (int i = length - 1; i >= 0 && path[i] != u'\\'; --i)
@@ -175,7 +175,7 @@ void FailFileDialog(DriverContext* context, HWND dialog, DWORD error);
 
 // The file's own preset name and comment that could not be read save nothing: the dialog
 // fails with the read's error.
-bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path, DWORD mode, HWND dialog) {
+[[nodiscard]] bool TestLoad(DriverContext* context, const PageRecord* page, const WCHAR* path, DWORD mode, HWND dialog) {
   if (!PushSettingsSnapshot(context)) return false;
   WorkArea* work = context->work;
   work->settingsFileStatus = 0;
@@ -227,14 +227,14 @@ void FailFileDialog(DriverContext* context, HWND dialog, DWORD error) {
 
 // "Replace it?" answered OK. A box that could not be shown fails the dialog (never taken for
 // the person's No, which would leave the sheet answering OK with nothing saved).
-bool ReplaceConfirmed(DriverContext* context, HWND dialog) {
+[[nodiscard]] bool ReplaceConfirmed(DriverContext* context, HWND dialog) {
   const int answer = Ask(context, dialog, kMsgReplaceFile);
   if (answer == 0) FailFileDialog(context, dialog, GetLastError());
   return answer == IDOK;
 }
 
 // OK of the dialog; true when the dialog may finish with the name in its edit.
-bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
+[[nodiscard]] bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
   PageEngineState& sheet = context->work->sheet;
   const DWORD flags = PageFlags(page);
   WCHAR text[kFileDialogChars] = {};
@@ -384,7 +384,7 @@ bool OnDialogOk(DriverContext* context, PageRecord* page, HWND dialog) {
 }
 
 // True when the name's text has no file name part.
-bool LacksFileName(const WCHAR* text) {
+[[nodiscard]] bool LacksFileName(const WCHAR* text) {
   const int length = static_cast<int>(WideLength(text));
   if (length == 0) return true;
   int i = length - 1;

@@ -24,11 +24,11 @@ OPENFILENAMEW* FileDialogRecord(FileDialogBlock* block);
 // The dialog's record, title, filter, initial name and folder for the page. False, with the
 // failing call's error as the last error, when the folder the page remembers could not be
 // read: the dialog would offer another folder than the one the person chose.
-bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block);
+[[nodiscard]] bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block);
 // Runs the save or open dialog; on success stores the chosen file where the page keeps it,
 // remembers its folder and keeps the name in the last-file-name buffer. The common
 // dialog's result.
-BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block, WCHAR* file);
+[[nodiscard]] BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* block, WCHAR* file);
 // The hook of the file pages' dialogs: completes typed names and checks them before the
 // dialog may close.
 UINT_PTR FileDialogHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -38,7 +38,7 @@ UINT_PTR ProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM 
 // The typed name completed: the pattern's extension when it has none, the dialog's current
 // folder (its folder list) before a relative name. False when the result would be longer
 // than outChars - 1 characters.
-bool CompleteFileName(HWND dialog, const PageRecord* page, const WCHAR* typed, WCHAR* out, int outChars);
+[[nodiscard]] bool CompleteFileName(HWND dialog, const PageRecord* page, const WCHAR* typed, WCHAR* out, int outChars);
 // A file page run whole: the dialog, then the save, load or delete it chose. The sheet
 // result: 1 when the settings the page changed are kept.
 int RunFilePage(DriverContext* context, PageRecord* page, HWND parent);

@@ -30,5 +30,5 @@ LRESULT DrawSubDialogButton(DriverContext* context, PageRecord* page, ControlRec
 
 // Small routines of the dialog procedures and the control kinds.
 inline WORD HiWordOf(DWORD value) { return static_cast<WORD>(value >> 16); }
-inline bool IsEqualValue(const void*, LONG_PTR a, LONG_PTR b) { return a == b; }
+[[nodiscard]] inline bool IsEqualValue(const void*, LONG_PTR a, LONG_PTR b) { return a == b; }
 inline int FontHeightAsIs(HDC, int height) { return height; }

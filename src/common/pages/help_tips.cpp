@@ -31,7 +31,7 @@ namespace {
 constexpr COLORREF kTipBackground = 0xD8FFFF;
 constexpr int kTipText = 1025;
 
-bool IsValueCombo(const ControlRecord* c) { return c->kind == kValueComboKind || c->kind == kOwnerDrawnComboKind; }
+[[nodiscard]] bool IsValueCombo(const ControlRecord* c) { return c->kind == kValueComboKind || c->kind == kOwnerDrawnComboKind; }
 
 struct ValuePictureRow {
   WORD controlId;
@@ -129,7 +129,7 @@ void CloseTipWindow(DriverContext* context, HWND pageWindow) {
 }
 
 // The preset icon under (x, y) of the page: its comment, where the tip goes and its index.
-bool PresetIconTip(DriverContext* context, ControlRecord* control, HWND pageWindow, int* x, int* y, int* key,
+[[nodiscard]] bool PresetIconTip(DriverContext* context, ControlRecord* control, HWND pageWindow, int* x, int* y, int* key,
                    WCHAR* text) {
   const MeasureItemRow* cell = FindMeasureItemEntry(control->controlId);
   if (!cell || cell->width <= 0 || cell->height <= 0 || !control->window) return false;

@@ -24,7 +24,7 @@ void SetTipPopup(DriverContext* context, ControlRecord* control, HWND pageWindow
 void ShowTipPopup(DriverContext* context, ControlRecord* control, HWND pageWindow, int x, int y, int item);
 // The tip timer (id 1) of the page: the waiting tip is shown while the pointer is still on
 // its control and the focus is on its page. True when the timer was the tip's.
-bool OnTipTimer(DriverContext* context, HWND pageWindow, UINT_PTR timerId);
+[[nodiscard]] bool OnTipTimer(DriverContext* context, HWND pageWindow, UINT_PTR timerId);
 void PaintTipPopup(DriverContext* context);
 constexpr UINT_PTR kTipTimerId = 1;
 constexpr UINT kTipDelay = 1000;
@@ -40,7 +40,7 @@ void SetFrameTextByControl(DriverContext* context, const ControlRecord* control)
 void ClearFrameText(DriverContext* context);
 constexpr WORD kNoFrameText = 0xFFFF;
 // True when the control has a row in the frame-text table.
-bool HasFrameTextRow(const ControlRecord* control);
+[[nodiscard]] bool HasFrameTextRow(const ControlRecord* control);
 
 // While a known host application that subclasses other windows' controls runs (a top-level
 // window of its class exists), every child of `window` gets back its class's own window

@@ -83,14 +83,14 @@ void ForEachOfferedValue(DriverContext* context, const ControlRecord* control, F
   }
 }
 
-bool IsHiddenValue(DriverContext* context, const ControlRecord* control, DWORD value) {
+[[nodiscard]] bool IsHiddenValue(DriverContext* context, const ControlRecord* control, DWORD value) {
   const ImageRef option = ControlOption(context, control);
   return option && OptionCondition(option) && IsItemHidden(option, static_cast<WORD>(value), context);
 }
 
 // A value the user may see but not choose: its hide rule holds and the control shows such
 // values (type-4 extra data with the flag) and has a message for them.
-bool IsRefusedChoice(DriverContext* context, const ControlRecord* control, DWORD value) {
+[[nodiscard]] bool IsRefusedChoice(DriverContext* context, const ControlRecord* control, DWORD value) {
   const ComboExtraData* extra = ComboExtra(control);
   return extra && extra->showRefused && control->infoId && IsHiddenValue(context, control, value);
 }
@@ -109,7 +109,7 @@ void ShowRefusal(DriverContext* context, const ControlRecord* control) {
 }
 
 // The combo kinds compare a 16-bit field's value by its low word.
-bool SameComboValue(const ControlRecord* control, DWORD itemData, DWORD value) {
+[[nodiscard]] bool SameComboValue(const ControlRecord* control, DWORD itemData, DWORD value) {
   const DWORD code = control->field ? FieldCodeOf(control->field->type) : 0;
   if (code == FT_S16 || code == FT_U16) return (itemData & 0xFFFFu) == (value & 0xFFFFu);
   return itemData == value;
@@ -152,7 +152,7 @@ void SelectItem(const ControlRecord* control, bool combo, LRESULT at) {
     SendMessageW(w, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(at), 0);
 }
 
-bool Usable(DriverContext* context, ControlRecord* control) {
+[[nodiscard]] bool Usable(DriverContext* context, ControlRecord* control) {
   return context && control && control->window && GetControlField(context, control);
 }
 
@@ -242,7 +242,7 @@ void FocusIfFocused(const DRAWITEMSTRUCT* di) {
 }
 
 // The preset key of list item `at` when it fits, else empty.
-bool ReadPresetKey(const ControlRecord* control, LRESULT at, WCHAR (&key)[kPresetKeyRoom]) {
+[[nodiscard]] bool ReadPresetKey(const ControlRecord* control, LRESULT at, WCHAR (&key)[kPresetKeyRoom]) {
   key[0] = 0;
   const LRESULT length = SendMessageW(control->window, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0);
   if (length < 0 || length >= kPresetKeyRoom) return false;
@@ -270,7 +270,7 @@ struct ShownEntry {
   WCHAR comment[kPresetTextChars];
 };
 
-bool ShownEntryAt(DriverContext* context, const PageRecord* page, const ControlRecord* control, LRESULT at,
+[[nodiscard]] bool ShownEntryAt(DriverContext* context, const PageRecord* page, const ControlRecord* control, LRESULT at,
                   ShownEntry* entry) {
   if (!page || !control || at < 0 || at >= kMaxPresets) return false;
   const int n = static_cast<int>(at);

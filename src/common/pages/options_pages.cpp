@@ -99,7 +99,7 @@ void SetPresent(DriverContext* context, WORD value, bool present) {
 
 // A disabled tray still counts as present when the pair table gives it a partner and the
 // two are not both disabled.
-bool PresentThroughPartner(DriverContext* context, ImageRef option, WORD value) {
+[[nodiscard]] bool PresentThroughPartner(DriverContext* context, ImageRef option, WORD value) {
   for (const WORD(*p)[2] = TrayPairTable(); (*p)[0]; ++p)
     if ((*p)[0] == value && (*p)[1]) return !IsItemDisabled(option, (*p)[1], context);
   return false;
@@ -294,7 +294,7 @@ std::int32_t TrayViewMessage(DriverContext* context, PageRecord* page, ControlRe
 }
 
 // The tray's orientation follows the radio buttons; true when it was written.
-bool KeepTrayOrientation(DriverContext* context, PageRecord* page, bool always) {
+[[nodiscard]] bool KeepTrayOrientation(DriverContext* context, PageRecord* page, bool always) {
   const WORD field = SelectedTrayField(context, page, TrayField::Orientation);
   if (!field) return false;
   const DWORD rotated = ControlValue(context, Record(context, page, kTrayFeedFirst)) != kTrayFeedFirst ? 1 : 0;

@@ -164,7 +164,7 @@ void CopyStorage(SettingField* to, const SettingField* from, bool withType) {
 // The preset name and comment of the selected preset, from the per-printer INI. False, with
 // neither changed and the read's error the last error, when the INI could not be read (a later
 // save would store them empty).
-bool LoadPresetNameCache(DriverContext* context) {
+[[nodiscard]] bool LoadPresetNameCache(DriverContext* context) {
   // The field holds the preset's index; its value (through the preset map) is 119 + n.
   const int n = static_cast<int>(GetFieldValueById(context, fid::kdmPresetNo)) - 119;
   if (n < 0 || n > 15) return true;

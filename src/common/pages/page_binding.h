@@ -4,8 +4,8 @@
 
 #include "context/page_flags.h"
 
-bool IsFilePage(const PageRecord* page);
-bool IsNotFilePage(const PageRecord* page);
+[[nodiscard]] bool IsFilePage(const PageRecord* page);
+[[nodiscard]] bool IsNotFilePage(const PageRecord* page);
 
 // The one-time wiring of a context's copy; called by BindPageControls only.
 void WirePageControls(DriverContext* context);
@@ -13,7 +13,7 @@ void WirePageControls(DriverContext* context);
 // the work area tells a bound context; later calls only run the first two steps). False,
 // with the failing read's error and the context not bound, when the free sizes could not be
 // read.
-bool BindPageControls(DriverContext* context, PageRecord* page);
+[[nodiscard]] bool BindPageControls(DriverContext* context, PageRecord* page);
 
 // The process-wide blocks that the wiring points controls at: the sample picture's six
 // field ids (type 1) and the preview picture's 14 stamp field ids (type 8). Built once.

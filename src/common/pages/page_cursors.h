@@ -12,7 +12,7 @@ struct DriverContext;
 void LoadPageCursors(DriverContext* context);
 
 // The cursor is the hand or the pressed hand (`pressedToo`) of the pages.
-bool IsPageHandCursor(DriverContext* context, HCURSOR cursor, bool pressedToo);
+[[nodiscard]] bool IsPageHandCursor(DriverContext* context, HCURSOR cursor, bool pressedToo);
 
 // Shows the hand unless a hand (`eitherHand`: the pressed one too) already shows; the cursor
 // it replaces is saved, unless one is saved already.

@@ -89,7 +89,7 @@ void ShowLocksNotStored(DriverContext* context, HWND owner, DWORD error) {
   ShowSystemErrorText(context, error ? error : ERROR_CAN_NOT_COMPLETE, owner, chars > 0 ? lost : nullptr);
 }
 
-bool IsFrameworkControl(PageRecord* page, HWND child) {
+[[nodiscard]] bool IsFrameworkControl(PageRecord* page, HWND child) {
   for (int i = 0; i < page->controlCount; ++i)
     if (page->controls[i].window == child) return true;
   return false;
@@ -418,7 +418,7 @@ void PressAndHoldStep(DriverContext* context, PageRecord* page, ControlRecord* c
 
 // An owner-drawn control of the control size table gets its row's item width and height, each
 // only when it is positive. It needs no context: the message comes while the dialog is made.
-bool SizeOwnerDrawnItem(WPARAM wParam, LPARAM lParam) {
+[[nodiscard]] bool SizeOwnerDrawnItem(WPARAM wParam, LPARAM lParam) {
   const MeasureItemRow* row = FindMeasureItemEntry(LOWORD(static_cast<DWORD>(wParam)));
   if (!row) return false;
   if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) {
@@ -474,7 +474,7 @@ ControlRecord* ControlAtPoint(PageRecord* page, int x, int y) {
 
 namespace {
 
-bool Contains(HWND window, POINT screen) {
+[[nodiscard]] bool Contains(HWND window, POINT screen) {
   RECT r{};
   GetWindowRect(window, &r);
   return screen.x >= r.left && screen.x < r.right && screen.y >= r.top && screen.y < r.bottom;
@@ -483,7 +483,7 @@ bool Contains(HWND window, POINT screen) {
 // Something else of the page takes the point before `control`: a child window of the page
 // that is not one of its controls (shown), or a later control of the page (table order)
 // that is not a tab control, not hidden and has a window.
-bool OtherWindowAt(PageRecord* page, const ControlRecord* control, POINT screen) {
+[[nodiscard]] bool OtherWindowAt(PageRecord* page, const ControlRecord* control, POINT screen) {
   if (page->window) {
     for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (child == control->window || IsFrameworkControl(page, child)) continue;

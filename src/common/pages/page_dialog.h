@@ -13,7 +13,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // True for a WM_COMMAND from a button (lParam, or the dialog's child of that id) whose
 // notification is not BN_CLICKED: a focus, double-click or highlight report, which no
 // handler acts on.
-bool IsButtonReportOtherThanClick(HWND dialog, WPARAM wParam, LPARAM lParam);
+[[nodiscard]] bool IsButtonReportOtherThanClick(HWND dialog, WPARAM wParam, LPARAM lParam);
 // The context a page window carries.
 DriverContext* PageContext(HWND page);
 // The last control in table order that has a window containing the screen point and is
@@ -22,7 +22,7 @@ ControlRecord* ControlAtPoint(PageRecord* page, int x, int y);
 // Keeps the shown siblings that lie above a control window out of a DC of it, but not a
 // sibling that holds the whole control (a group box around it).
 void ExcludeSiblingsAbove(HWND window, HDC dc);
-bool IsNumericKey(DriverContext* context, WCHAR character);
+[[nodiscard]] bool IsNumericKey(DriverContext* context, WCHAR character);
 // Runs the press-and-hold repeat of a button until it is released; the loop waits for
 // the next message or timer tick instead of polling. The number of steps run.
 int RunPressAndHold(DriverContext* context, PageRecord* page, ControlRecord* control, bool fromKey);

@@ -15,7 +15,7 @@
 struct DriverContext;
 
 // Whether a page step of the context's sheet failed.
-bool PageSheetFailed(const DriverContext* context);
+[[nodiscard]] bool PageSheetFailed(const DriverContext* context);
 // Marks the context's sheet failed with error (the first failure's error stays) and ends
 // the page's dialog; a page whose sheet failed earlier ends the same way.
 void EndPageOnFailure(DriverContext* context, HWND page, DWORD error);

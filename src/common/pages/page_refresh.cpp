@@ -74,12 +74,12 @@ void InvalidateMarker(HWND marker) {
   InvalidateRect(marker, nullptr, TRUE);
 }
 
-bool IsListOption(ImageRef option) {
+[[nodiscard]] bool IsListOption(ImageRef option) {
   const BYTE low = static_cast<BYTE>(OptionRawType(option));
   return low == 1 || low == 2;
 }
 
-bool FieldMarked(DriverContext* context, WORD id) {
+[[nodiscard]] bool FieldMarked(DriverContext* context, WORD id) {
   const SettingField* f = FindFieldById(context, id);
   return f && GetFieldChangeMark(f) == 1;
 }
@@ -110,7 +110,7 @@ void DropPresetSelection(DriverContext* context, PageRecord* page) {
 }
 
 // Inputs outside the control's own field whose change re-evaluates it.
-bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord* c) {
+[[nodiscard]] bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord* c) {
   if (const auto* sample = static_cast<const WORD*>(GetControlExtraData(c, kExtraSample))) {
     for (int i = 0; i < 6; ++i)
       if (FieldMarked(context, sample[3 + i])) return true;
@@ -140,7 +140,7 @@ bool ListedInputChanged(DriverContext* context, PageRecord* page, ControlRecord*
   return false;
 }
 
-bool TabHides(DriverContext* context, PageRecord* page, ControlRecord* c) {
+[[nodiscard]] bool TabHides(DriverContext* context, PageRecord* page, ControlRecord* c) {
   for (int i = 0; i < page->controlCount; ++i) {
     ControlRecord& tab = page->controls[i];
     if (tab.kind != kTabControlKind) continue;

@@ -154,7 +154,7 @@ void ControlFieldText(DriverContext* context, PageRecord* page, WORD controlId, 
 
 // The page's own alerts, as a change of the page option would show them; 1 when the save
 // may go on.
-bool PageAlertsAccept(DriverContext* context, PageRecord* page) {
+[[nodiscard]] bool PageAlertsAccept(DriverContext* context, PageRecord* page) {
   ControlRecord probe{};
   if (context->model && page->optionId) probe.option = OptionRecordAddress(GetOptionNode(context, page->optionId));
   PageEngineState& sheet = context->work->sheet;
@@ -168,7 +168,7 @@ bool PageAlertsAccept(DriverContext* context, PageRecord* page) {
 
 // 22222: the preset with the typed name becomes the one saved into; false when the save
 // stops.
-bool ChooseNamedPreset(DriverContext* context, PageRecord* page) {
+[[nodiscard]] bool ChooseNamedPreset(DriverContext* context, PageRecord* page) {
   WCHAR name[kTextChars];
   ControlFieldText(context, page, kPresetNameEdit, name, kTextChars);
   HWND owner = page->window;
@@ -391,7 +391,7 @@ namespace {
 
 // Fields that say which preset is chosen, or that a preset leaves to the page: they never
 // tell a document apart from its preset. The font tables are handles to blocks, not values.
-bool OutsidePresetComparison(WORD id) {
+[[nodiscard]] bool OutsidePresetComparison(WORD id) {
   if (PresetPageKeepsChoice(id)) return true;
   switch (id) {
     case fid::kdmPresetNo: case fid::wdmPresetName: case fid::wdmPresetComment: case fid::kdmUIModeChange:
@@ -402,7 +402,7 @@ bool OutsidePresetComparison(WORD id) {
   }
 }
 
-bool SameFieldValue(const BYTE* a, const BYTE* b, const SettingField& field) {
+[[nodiscard]] bool SameFieldValue(const BYTE* a, const BYTE* b, const SettingField& field) {
   if (!a || !b) return a == b;
   const DWORD size = FieldSizeOf(field.type);
   const DWORD code = FieldCodeOf(field.type);

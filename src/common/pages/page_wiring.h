@@ -26,7 +26,7 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
 // arrived with: 11111 and 22222 (the sheet's relabelled buttons) then press the sheet's OK.
 void RunSavePresetCommand(DriverContext* context, PageRecord* page, WORD command, WORD received);
 // The choices the preset page keeps over its preset: tray, media, output tray and colour.
-bool PresetPageKeepsChoice(WORD fieldId);
+[[nodiscard]] bool PresetPageKeepsChoice(WORD fieldId);
 // The preset step of page 1001 after a handled command: the preset applied again with the
 // tray, media, output tray and colour choices kept.
 void RunPresetPageStep(DriverContext* context, PageRecord* page);

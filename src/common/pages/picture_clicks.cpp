@@ -21,9 +21,9 @@
 
 namespace {
 
-bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
+[[nodiscard]] bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
 
-bool Applies(DriverContext* context, const HotspotRow& row) {
+[[nodiscard]] bool Applies(DriverContext* context, const HotspotRow& row) {
   if (row.conditionField && ReadFieldRawById(context, row.conditionField) != 1) return false;
   if (row.secondConditionField &&
       static_cast<LONG>(ReadFieldRawById(context, row.secondConditionField)) != row.secondValue)

@@ -25,10 +25,10 @@
 
 namespace {
 
-bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
+[[nodiscard]] bool Usable(const ControlRecord* c) { return c && !ControlHidden(c) && !ControlGreyed(c); }
 
 // A printer picture: the source-tray hot spots, then the output ones.
-bool HotspotUnder(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt) {
+[[nodiscard]] bool HotspotUnder(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt) {
   control->tipId = 0;
   RECT client{};
   if (control->window) GetClientRect(control->window, &client);
@@ -47,7 +47,7 @@ bool HotspotUnder(DriverContext* context, ControlRecord* control, POINT point, P
 }
 
 // Another picture: a picture-table row of an offered value of its option holds the point.
-bool ValuePictureUnder(DriverContext* context, ControlRecord* control, POINT point) {
+[[nodiscard]] bool ValuePictureUnder(DriverContext* context, ControlRecord* control, POINT point) {
   const ImageRef option = ControlOption(context, control);
   if (!option) return false;
   const PictureRow* table = GetPictureTable();

@@ -13,7 +13,7 @@ struct DriverContext;
 // printer picture over a hot spot the control's tip id becomes the hot spot's value and
 // `tipAt` (when given) the hot spot's corner in the control's client coordinates; `tipAt`
 // is left alone otherwise.
-bool IsControlHot(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt);
+[[nodiscard]] bool IsControlHot(DriverContext* context, ControlRecord* control, POINT point, POINT* tipAt);
 
 // The pointer moved over the control: the hand cursor is set while it is hot (the previous
 // cursor saved), the saved cursor comes back when it is not, and the tip popup is placed.
@@ -25,4 +25,4 @@ void TrackControlHotness(DriverContext* context, PageRecord* page, ControlRecord
 // minimum, or of the right edge while it is at least its maximum. A slider a module shows
 // reversed is read from the other end of its scroll range. Such a press is refused (the
 // click swallowed, the hit test answering an error).
-bool IsSliderEndArrowAt(DriverContext* context, ControlRecord* control, POINT point);
+[[nodiscard]] bool IsSliderEndArrowAt(DriverContext* context, ControlRecord* control, POINT point);

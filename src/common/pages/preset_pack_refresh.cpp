@@ -41,7 +41,7 @@ namespace {
 
 constexpr DWORD MSG_PRESETS_REFRESHED = 7004;
 
-bool IsWorkstation() {
+[[nodiscard]] bool IsWorkstation() {
   OSVERSIONINFOEXW info{};
   info.dwOSVersionInfoSize = sizeof info;
   if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return false;

@@ -14,6 +14,6 @@ int RefreshPresetsAfterPackInstall(DriverContext* context, int kind);
 // so that a sheet that fails stores nothing (1, or 0 as above); and only once the sheet's
 // end has kept it is the person told that the preset lists were brought up to date, so that
 // the message never claims what a failed or refused end put back.
-bool IsPresetRefreshDue(DriverContext* context);
+[[nodiscard]] bool IsPresetRefreshDue(DriverContext* context);
 int StoreAnnouncedPresetRefresh(DriverContext* context);
 void TellPresetsRefreshed(DriverContext* context);

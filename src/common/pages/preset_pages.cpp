@@ -139,9 +139,9 @@ void SelectPreset(DriverContext* context, int n) {
   ApplyIconList(context);
 }
 
-bool Confirmed(int result) { return !(result == 0 || result == 2 || result == 7 || result < 0); }
+[[nodiscard]] bool Confirmed(int result) { return !(result == 0 || result == 2 || result == 7 || result < 0); }
 
-bool Greyed(DriverContext* context, PageRecord* page, WORD id) {
+[[nodiscard]] bool Greyed(DriverContext* context, PageRecord* page, WORD id) {
   ControlRecord* c = FindControlById(context, page, id);
   if (c && (ControlHidden(c) || ControlGreyed(c))) return true;
   HWND w = c && c->window ? c->window : PageChild(page, id);
@@ -287,7 +287,7 @@ void TakeEntryTexts(DriverContext* context, int n) {
 
 // The mark of the entry the page's preset list (the preset page's icon list, a document page's
 // combo box) showed at place n when it was filled; false when its rows are not known.
-bool DocumentPresetMark(DriverContext* context, const PageRecord* page, int n, PresetEntryMark* mark) {
+[[nodiscard]] bool DocumentPresetMark(DriverContext* context, const PageRecord* page, int n, PresetEntryMark* mark) {
   WORD control = page->pageId == kPresetPage ? kPresetIconList : 0;
   for (const PresetPageRow& row : kPresetPages)
     if (row.page == page->pageId) control = row.combo;
@@ -689,7 +689,7 @@ void ShowListChanged(DriverContext* context, PageRecord* page, const PresetEntry
 
 // Whether a change of the entry chosen (its mark, shown at `at`) answered with no entry (it was
 // not stored, or the entry was no longer as shown): the box says which.
-bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error, const PresetEntryMark& chosen,
+[[nodiscard]] bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error, const PresetEntryMark& chosen,
              int at) {
   if (answer == kPresetListNotStored) ShowNotStored(context, page, error);
   else if (answer < 0) ShowListChanged(context, page, chosen, at);
@@ -699,7 +699,7 @@ bool Refused(DriverContext* context, PageRecord* page, int answer, DWORD error, 
 // The mark of the entry shown at n: as the list box was filled, or (when what it shows is not
 // known) as the list holds it now. False when n is past what is shown, or with a box when the
 // list could not be read.
-bool ChosenEntry(DriverContext* context, PageRecord* page, int n, PresetEntryMark* mark) {
+[[nodiscard]] bool ChosenEntry(DriverContext* context, PageRecord* page, int n, PresetEntryMark* mark) {
   const int shown = ShownPresetCount(context);
   if (shown >= 0) return n < shown && ShownPresetMark(context, n, mark);
   int count = 0;
@@ -769,7 +769,7 @@ std::u16string NameFromFile(DriverContext* context, const std::u16string& path, 
 
 // kValue for a file, kNotThere for none (or a folder), kFailed for a look that failed (its
 // error the last error).
-ReadAnswer LookAtChosenFile(const std::u16string& path) {
+[[nodiscard]] ReadAnswer LookAtChosenFile(const std::u16string& path) {
   DWORD attributes = 0;
   const ReadAnswer look = LookAtFile(path.c_str(), &attributes);
   return look == ReadAnswer::kValue && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ReadAnswer::kNotThere : look;

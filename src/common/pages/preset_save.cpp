@@ -66,7 +66,7 @@ void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, const Prese
 }
 
 // Whether an entry of the list names the file; a list that could not be read may name it.
-bool ListNamesFile(DriverContext* context, const WCHAR* file) {
+[[nodiscard]] bool ListNamesFile(DriverContext* context, const WCHAR* file) {
   int count = 0;
   if (!ReadPresetCount(context, &count)) return true;
   for (int i = 0; i < count; ++i) {

@@ -43,7 +43,7 @@ constexpr WORD kStampControls[] = {kStampCheck,       kStampCombo,        kStamp
 constexpr WORD kMatchingFields[4] = {fid::kdmColorMatchingMode, fid::wdmColorMatchingText, fid::wdmColorMatchingLine,
                                      fid::wdmColorMatchingImage};
 
-bool InUserQualityGroup(const PageRecord* page) { return page && (page->flags & kUserQualityGroup); }
+[[nodiscard]] bool InUserQualityGroup(const PageRecord* page) { return page && (page->flags & kUserQualityGroup); }
 
 void ForgetColorMatching(DriverContext* context, const PageRecord* page) {
   if (InUserQualityGroup(page) && context->work) context->work->colorMatchingMask = 0;

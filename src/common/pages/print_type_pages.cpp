@@ -154,7 +154,7 @@ SettingField* FieldOfControl(DriverContext* context, PageRecord* page, WORD id) 
   return EditFieldOf(context, page->pageId, id);
 }
 
-bool FieldText(DriverContext* context, SettingField* field, WCHAR* text) {
+[[nodiscard]] bool FieldText(DriverContext* context, SettingField* field, WCHAR* text) {
   text[0] = 0;
   if (field) GetFieldString(context, field, text, kTextChars);
   return text[0] != 0;
@@ -177,7 +177,7 @@ WORD PasswordEditOf(DriverContext* context) {
 
 // The first `limit` bytes of the clipboard's 8-bit text into out (limit + 1 bytes); false
 // when the clipboard holds no text.
-bool ClipboardBytes(HWND owner, char* out, int limit) {
+[[nodiscard]] bool ClipboardBytes(HWND owner, char* out, int limit) {
   out[0] = 0;
   if (!OpenClipboard(owner)) return false;
   bool found = false;
@@ -217,11 +217,11 @@ std::int32_t CheckAuthenticationPaste(HWND edit) {
   return 0;
 }
 
-bool PrintableOrBackspace(WPARAM wParam) { return wParam == 8 || (wParam >= 32 && wParam <= 126); }
+[[nodiscard]] bool PrintableOrBackspace(WPARAM wParam) { return wParam == 8 || (wParam >= 32 && wParam <= 126); }
 
 // A re-entry page: its field emptied, the page opened; true when what was typed there is the
 // text. `cancelled` tells a Cancel from a different text.
-bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, SettingField* field, const WCHAR* text,
+[[nodiscard]] bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, SettingField* field, const WCHAR* text,
                bool* cancelled) {
   if (field) SetFieldString(context, field, u"");
   const int result = ShowPage(context, SHOWPAGE_SUBDIALOG, reentryPage, page ? page->window : nullptr);
@@ -235,7 +235,7 @@ bool Reentered(DriverContext* context, PageRecord* page, WORD reentryPage, Setti
 // A key of the printer section; an empty value, as the install writes when the model names
 // none, is no value and takes the default as a missing key does. False, with the read's
 // error the last error, when the INI could not be read.
-bool MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallback, WCHAR* out, DWORD chars) {
+[[nodiscard]] bool MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallback, WCHAR* out, DWORD chars) {
   out[0] = 0;
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterSectionName(context);
@@ -245,7 +245,7 @@ bool MergeSetting(DriverContext* context, const WCHAR* key, const WCHAR* fallbac
 }
 
 // The merge folder: "DrvDefJobMergePath" of the printer section (see ResolveMergeFolder).
-bool MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
+[[nodiscard]] bool MergeFolder(DriverContext* context, WCHAR* out, std::size_t chars) {
   WCHAR stored[kTextChars] = {};
   if (!MergeSetting(context, u"DrvDefJobMergePath", u"<OS>\\Temp\\Kmp", stored, kTextChars)) return false;
   WCHAR windows[MAX_PATH] = {};

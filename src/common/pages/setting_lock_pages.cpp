@@ -83,7 +83,7 @@ std::u16string NupText(DriverContext* context) {
 // The selected preset's name and comment into their fields (empty without a selected one).
 // The selected preset's name and comment into their fields. False, with neither changed and
 // the read's error the last error, when the INI could not be read.
-bool LoadPresetTexts(DriverContext* context) {
+[[nodiscard]] bool LoadPresetTexts(DriverContext* context) {
   // The field holds the preset's number (-1 for none).
   const int n = static_cast<int>(static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmPresetNo)));
   const WCHAR* ini = GetUserIniPath(context);
@@ -118,7 +118,7 @@ void ShowLockTexts(DriverContext* context, PageRecord* page) {
   ShowText(PageChild(page, kLockNupText), NupText(context));
 }
 
-bool Checked(ControlRecord* control) {
+[[nodiscard]] bool Checked(ControlRecord* control) {
   return control->window && SendMessageW(control->window, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 

@@ -58,7 +58,7 @@ void Steps(const ControlRecord* control, int defaultPage, int* line, int* page) 
   }
 }
 
-bool Usable(DriverContext* context, ControlRecord* control) {
+[[nodiscard]] bool Usable(DriverContext* context, ControlRecord* control) {
   return context && control && control->window && GetControlField(context, control);
 }
 
@@ -68,7 +68,7 @@ ImageRef NumericRecord(DriverContext* context, const ControlRecord* control) {
   return OptionValues(option);
 }
 
-bool InUserUnits(const ControlRecord* control) { return (control->flags & CTLF_USER_UNITS) != 0; }
+[[nodiscard]] bool InUserUnits(const ControlRecord* control) { return (control->flags & CTLF_USER_UNITS) != 0; }
 
 void Range(HWND w, int* low, int* high) {
   *low = *high = 0;
@@ -88,7 +88,7 @@ void HoldToFieldType(DriverContext* context, ControlRecord* control, int* minimu
   if (*maximum < *minimum) *maximum = *minimum;
 }
 
-bool Reversed(DriverContext* context, ControlRecord* control) {
+[[nodiscard]] bool Reversed(DriverContext* context, ControlRecord* control) {
   ControlValueEventBlock block{control, 0};
   NotifyModules(context, MODEV_SLIDER_DIRECTION, &block);
   return block.value != 0;

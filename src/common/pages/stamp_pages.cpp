@@ -114,7 +114,7 @@ std::u16string StampName(DriverContext* context) {
 
 // The list's count for an action that changes it: false, with the person told why, when it
 // could not be read.
-bool ReadStampCountOrSay(DriverContext* context, PageRecord* page, int* count) {
+[[nodiscard]] bool ReadStampCountOrSay(DriverContext* context, PageRecord* page, int* count) {
   if (ReadStampCountChecked(context, count)) return true;
   const DWORD error = GetLastError();
   ShowSystemErrorText(context, error ? error : ERROR_CANNOT_MAKE, page->window);
@@ -142,7 +142,7 @@ void FillStampList(DriverContext* context, HWND combo) {
 
 // Stored stamp n into the settings. A stamp that could not be read leaves the settings as
 // they were, and a box says why: false then.
-bool LoadChosenStamp(DriverContext* context, PageRecord* page, int n) {
+[[nodiscard]] bool LoadChosenStamp(DriverContext* context, PageRecord* page, int n) {
   if (!PushSettingsSnapshot(context)) {
     ShowSystemErrorText(context, ERROR_NOT_ENOUGH_MEMORY, page->window);
     return false;
@@ -367,7 +367,7 @@ void InitStampDialog(DriverContext* context, PageRecord* page, DWORD kind) {
 }
 
 // A child's rectangle in its dialog's client coordinates.
-bool ChildRect(HWND dialog, HWND child, RECT* r) {
+[[nodiscard]] bool ChildRect(HWND dialog, HWND child, RECT* r) {
   if (!child || !GetWindowRect(child, r)) return false;
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(r), 2);
   return true;

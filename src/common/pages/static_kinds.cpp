@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kWidthLimit = 64;
 
-bool IsFlag(WCHAR c) { return c == u'-' || c == u'+' || c == u' ' || c == u'0' || c == u'#'; }
+[[nodiscard]] bool IsFlag(WCHAR c) { return c == u'-' || c == u'+' || c == u' ' || c == u'0' || c == u'#'; }
 
 }  // namespace
 
@@ -247,7 +247,7 @@ constexpr WORD kLandscapeSheets[] = {6002, 6003, 6006, 6007, 6010, 6012, 6014, 6
                                      6026, 6028, 6030, 6032, 6034, 6035, 6036, 6038, 6039, 6041, 6042, 6044};
 
 // The sheet size of a preview picture and its place in its list; false for another picture.
-bool SheetPicture(DWORD picture, int* width, int* height, int* index) {
+[[nodiscard]] bool SheetPicture(DWORD picture, int* width, int* height, int* index) {
   for (int i = 0; i < static_cast<int>(std::size(kPortraitSheets)); ++i)
     if (kPortraitSheets[i] == picture) {
       *width = 50, *height = 69, *index = i;

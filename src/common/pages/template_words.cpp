@@ -11,7 +11,7 @@ namespace {
 class Reader {
  public:
   Reader(const unsigned char* data, DWORD size) : data_(data), size_(size) {}
-  bool Ok() const { return ok_; }
+  [[nodiscard]] bool Ok() const { return ok_; }
   WORD Word() {
     if (at_ + 2 > size_) return Fail();
     WORD w;

@@ -21,4 +21,4 @@ struct TemplateWords {
 // the resource's size. A control without a caption of its own takes the caption of a label
 // (a static ending in ':', the colon dropped) right before it; one with neither has no words.
 // False when the module has no such template or the template ends early.
-bool ReadTemplateWords(HMODULE module, WORD dialogId, TemplateWords* out);
+[[nodiscard]] bool ReadTemplateWords(HMODULE module, WORD dialogId, TemplateWords* out);

@@ -115,7 +115,7 @@ void BindIntent(DriverContext* context) {
   }
 }
 
-bool UserMacroSelected(DriverContext* context, int* entry) {
+[[nodiscard]] bool UserMacroSelected(DriverContext* context, int* entry) {
   const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
   if (ReadFieldRawById(context, fid::kdmUseUserMacro) != 1 || macro < 32 || macro > 39) return false;
   *entry = static_cast<int>(macro - 32);
@@ -144,7 +144,7 @@ void StoreShownProfile(DriverContext* context, int i) {
   if (!StoreProfile(context, i)) SayProfilesNotStored(context);
 }
 
-bool KdmAdjustModeAllowed(DriverContext* context) {
+[[nodiscard]] bool KdmAdjustModeAllowed(DriverContext* context) {
   SettingField* field = Field(context, fid::kdmAdjustMode);
   if (!field) return false;
   const int r = CheckOptionValueSimple(field, fid::kdmAdjustMode, ReadFieldRaw(context, field), context);
@@ -153,7 +153,7 @@ bool KdmAdjustModeAllowed(DriverContext* context) {
 
 // The built-in functions that come in runs of numbers, one for each object kind or matching
 // field; false for any other number.
-bool RunNumberedItem(DriverContext* context, WORD number) {
+[[nodiscard]] bool RunNumberedItem(DriverContext* context, WORD number) {
   auto in = [number](WORD first, WORD last) { return number >= first && number <= last; };
   if (in(BIF_BIND_OBJECT_KIND_FIRST, BIF_BIND_OBJECT_KIND_LAST)) {
     BindObjectKind(context, number - BIF_BIND_OBJECT_KIND_FIRST + 1);

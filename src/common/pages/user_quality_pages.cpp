@@ -224,7 +224,7 @@ DWORD SelectedEntryValue(HWND list) {
 // The entry into the settings (an item without a key applies nothing). False, with a box
 // saying why and the settings as they were, when the list could not be read: nothing may take
 // the entry then (its dialog would show, and save into it, other values and another name).
-bool ApplyEntryOrSay(DriverContext* context, PageRecord* page, DWORD value) {
+[[nodiscard]] bool ApplyEntryOrSay(DriverContext* context, PageRecord* page, DWORD value) {
   WCHAR key[kListKeyChars + 8];
   EntryKey(context, value, key);
   if (!key[0]) return true;

@@ -21,18 +21,18 @@ inline constexpr INT kBidiCacheAbsent = 7;
 // kNotThere (*value kBidiCacheAbsent) when the key, the section or the file is missing or the
 // cache's path does not fit; kFailed, with the read's error as the last error, when the file
 // could not be read.
-ReadAnswer ReadBidiCacheKey(DriverContext* context, const char16_t* key, INT* value);
+[[nodiscard]] ReadAnswer ReadBidiCacheKey(DriverContext* context, const char16_t* key, INT* value);
 // The printer's DWORD value of that name: kValue with it in *value (else 0); kNotThere
 // without a printer or value; kFailed with the read's error as the last error.
-ReadAnswer ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value);
+[[nodiscard]] ReadAnswer ReadBidiPrinterDword(HANDLE printer, const char16_t* name, DWORD* value);
 // A 4-byte flag written with the type it is stored with: install writes the flags as
 // REG_DWORD, and a reader that asks for a DWORD must keep finding one. A new flag is
 // REG_BINARY.
-BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value);
+[[nodiscard]] BOOL WriteBidiFlag(HANDLE printer, const char16_t* name, DWORD value);
 
 // True when the printer's section of Fennicb.ini has a nonzero "BidiFlag"; a read that failed
 // counts as not set (what decides a write or a message asks BidiCacheIniState).
-BOOL IsBidiCacheIniSet(DriverContext* context);
+[[nodiscard]] BOOL IsBidiCacheIniSet(DriverContext* context);
 // The same flag told apart from a read that failed: 1 set, 0 not set (or no cache); -1 with
 // the read's error as the last error.
 int BidiCacheIniState(DriverContext* context);
@@ -44,4 +44,4 @@ int ClearBidiCacheIni(DriverContext* context);
 // could not be read or its write-back failed otherwise.
 int BidiPrinterDataWritable(DriverContext* context);
 // BidiPrinterDataWritable's 1: a read that failed is no write access either.
-BOOL CanWriteBidiPrinterData(DriverContext* context);
+[[nodiscard]] BOOL CanWriteBidiPrinterData(DriverContext* context);

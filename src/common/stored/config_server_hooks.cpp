@@ -2,7 +2,7 @@
 
 namespace {
 
-BOOL NoCopy(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, DWORD, void*) { return FALSE; }
+[[nodiscard]] BOOL NoCopy(HANDLE, const WCHAR*, DWORD*, BYTE*, DWORD, DWORD*, DWORD, void*) { return FALSE; }
 
 ConfigServerHooks g_configServerHooks = {NoCopy};
 

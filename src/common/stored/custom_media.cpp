@@ -85,7 +85,7 @@ namespace {
 
 // A value of the list read checked: kValue, kNotThere (also for a value longer than the
 // buffer: not a list of this shape), or kFailed with the read's error.
-ReadAnswer ReadListValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size) {
+[[nodiscard]] ReadAnswer ReadListValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size) {
   const ReadAnswer answer = ReadPrinterDataChecked(printer, name, buffer, size, nullptr, nullptr);
   if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
   return answer;

@@ -8,4 +8,4 @@
 struct DriverContext;
 
 // 1 when kdmLanguageID (169) is one of the language ids 2 to 15.
-BOOL UsesDecimalComma(DriverContext* context);
+[[nodiscard]] BOOL UsesDecimalComma(DriverContext* context);

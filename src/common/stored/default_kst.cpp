@@ -17,7 +17,7 @@
 
 namespace {
 
-bool HasWork(DriverContext* context) { return context && context->work; }
+[[nodiscard]] bool HasWork(DriverContext* context) { return context && context->work; }
 
 }  // namespace
 

@@ -33,7 +33,7 @@ constexpr WCHAR kDefaultSuffix[] = u".DefaultSection";
 
 // Moves the settings through the default section: the plain transfer with the section's
 // name as the cached printer name, then the printer-side fields key by key.
-BOOL TransferDefaultSection(DriverContext* context, DWORD direction) {
+[[nodiscard]] BOOL TransferDefaultSection(DriverContext* context, DWORD direction) {
   const WCHAR* ini = GetUserIniPath(context);
   if (!ini || !IsDriveLetterPath(ini)) return FALSE;
   WCHAR section[kNameChars];

@@ -70,12 +70,12 @@ constexpr PackedGroup kLockGroups[] = {
     {10426, 10433, kLock001Name, FT_U8},
 };
 
-constexpr bool InRange(DWORD id, DWORD first, DWORD last) { return id >= first && id <= last; }
+[[nodiscard]] constexpr bool InRange(DWORD id, DWORD first, DWORD last) { return id >= first && id <= last; }
 
-bool IsDrivePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+[[nodiscard]] bool IsDrivePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
 // A field is stored under its key, except the fields that hold a handle of this process's
 // block table: a handle means nothing in a file, printer data or another process.
-bool HasKey(const SettingField* field) { return field->key && field->key[0] && !IsFieldHandleField(field->id); }
+[[nodiscard]] bool HasKey(const SettingField* field) { return field->key && field->key[0] && !IsFieldHandleField(field->id); }
 
 const PackedGroup* LockGroupOf(WORD id) {
   for (const PackedGroup& group : kLockGroups)
@@ -99,7 +99,7 @@ DWORD SizeOfCode(DWORD code) {
 // The number of a value text held to the field's type: blanks around it, an optional sign
 // and decimal digits, within the type's range (0 or 1 for a one-bit field). False for any
 // other text.
-bool ParseFieldNumber(const WCHAR* text, DWORD code, DWORD* out) {
+[[nodiscard]] bool ParseFieldNumber(const WCHAR* text, DWORD code, DWORD* out) {
   while (*text == u' ' || *text == u'\t') ++text;
   bool negative = false;
   if (*text == u'-' || *text == u'+') negative = *text++ == u'-';
@@ -136,7 +136,7 @@ const WCHAR* SectionOf(DriverContext* context, const SettingField* field) {
 // The field's value text: from the in-memory section text, or through the profile API,
 // where a read that failed is told from a key or file that is not there (the default).
 // False with the read's error when it failed.
-bool ReadText(DriverContext* context, const SettingField* field, const WCHAR* path, const char* memorySection,
+[[nodiscard]] bool ReadText(DriverContext* context, const SettingField* field, const WCHAR* path, const char* memorySection,
               LONG* cursor, const WCHAR* defaultValue, WCHAR* buffer, WORD capacity) {
   if (memorySection) {
     ReadIniStringFromMemory(field->key, defaultValue, buffer, capacity, memorySection, cursor);
@@ -152,7 +152,7 @@ void SwitchToIniStorage(SettingField* field) {
 }
 
 // Asks the modules whether an INI-mode pass leaves the field out.
-bool ModulesSkip(DriverContext* context, const ModuleEventRoute& route, DWORD event, SettingField* field) {
+[[nodiscard]] bool ModulesSkip(DriverContext* context, const ModuleEventRoute& route, DWORD event, SettingField* field) {
   DeviceFieldEvent block{2, field, 0};
   NotifyRoute(context, route, event, &block);
   return block.skip == 1;
@@ -180,13 +180,13 @@ class KeyAndType {
   DWORD type_;
 };
 
-bool IsCustomMediaModel(DriverContext* context) {
+[[nodiscard]] bool IsCustomMediaModel(DriverContext* context) {
   return IsFeatureKindSupported(context, 5, 0) && IsBuildFeatureEnabled(12) && context->work &&
          (context->work->specialModelMask & 1u);
 }
 
 // Whether the field's value equals the saved snapshot's (a bit field: its bit).
-bool EqualsSavedSnapshot(DriverContext* context, const SettingField* field) {
+[[nodiscard]] bool EqualsSavedSnapshot(DriverContext* context, const SettingField* field) {
   const DWORD code = FieldCodeOf(field->type);
   BYTE* savedSettings = context->work->savedSettings;
   if (!savedSettings) return false;
@@ -238,7 +238,7 @@ void TerminateText(BYTE* address, DWORD size, DWORD code) {
   }
 }
 
-bool ReadsIniFields(const DriverContext* context) {
+[[nodiscard]] bool ReadsIniFields(const DriverContext* context) {
   const WorkArea* work = context->work;
   return work->mode != 1 && !(work->kind & (CTXK_DOCUMENT_PROPERTIES | CTXK_DEVICE_CAPS | CTXK_RENDERING_REQUEST));
 }
@@ -416,7 +416,7 @@ class FieldIniText {
   ~FieldIniText() { FreeMem(block_); }
 
   // False for a field of no storable kind, or when memory runs out.
-  bool Make(DriverContext* context, SettingField* field) {
+  [[nodiscard]] bool Make(DriverContext* context, SettingField* field) {
     const DWORD code = FieldCodeOf(field->type);
     const DWORD size = FieldSizeOf(field->type);
     if (IsTextFieldCode(code)) {
@@ -477,7 +477,7 @@ int WriteFeatureToStore(HANDLE printer, DriverContext* context, SettingField* fi
 
 namespace {
 
-ReadAnswer ReadFromStore(HANDLE printer, DriverContext* context, SettingField* field, int store) {
+[[nodiscard]] ReadAnswer ReadFromStore(HANDLE printer, DriverContext* context, SettingField* field, int store) {
   if (store == 1 || store == 3)
     return ReadFeatureFromIniChecked(context, field, GetUserIniPath(context), nullptr, nullptr);
   return ReadFeatureFromPrinterDataChecked(printer, context, field, 0, nullptr);
@@ -596,7 +596,7 @@ void LoadWalkField(LoadWalk& w, SettingField* field) {
 // Whether a plain walk (not in INI mode) of the row's area may do anything with the row while
 // the field has the row's area and store kind: a stored field, or one of the ids the walk
 // handles itself. LoadWalkField returns at once for every other row.
-bool MayActInPlainWalk(const SettingFieldDef& row) {
+[[nodiscard]] bool MayActInPlainWalk(const SettingFieldDef& row) {
   const WORD id = row.id;
   if (id < fid::kdmMachineID || InRange(id, fid::kdmIniFileName, fid::KPD_kdmBidiFunc)) return false;
   if (InRange(id, fid::wdmSpecial1, fid::wdmSpecial16) || InRange(id, fid::wdmSpecial1Func0, fid::wdmSpecial2Func7) ||
@@ -729,7 +729,7 @@ class IniSaveBatches {
   // A field of INI storage, added to the batch of its section; false when it has no section
   // (the caller writes the field alone). A batch that cannot be kept (no memory) fails the
   // commit: no key of the walk is written then.
-  bool Add(SettingField* field) {
+  [[nodiscard]] bool Add(SettingField* field) {
     const WCHAR* section = SectionOf(context_, field);
     if (!section || !file_) return false;
     if (failed_) return true;
@@ -751,7 +751,7 @@ class IniSaveBatches {
   }
   // Writes every section's keys; false with the first failing write's error (every section
   // is still tried: each is written whole or not at all).
-  bool Commit() {
+  [[nodiscard]] bool Commit() {
     if (failed_) {
       batches_.clear();
       added_.clear();

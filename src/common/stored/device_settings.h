@@ -77,7 +77,7 @@ int SaveDeviceSettingsWithModelFonts(HANDLE printer, DriverContext* context);
 // value is not there or longer than the field (the field keeps its value); kFailed when the
 // read failed, its error the last error (the field keeps its value). Mode bit
 // DSL_FROM_SERVER reads the configuration server's value (one it cannot copy is not there).
-ReadAnswer ReadFeatureFromPrinterDataChecked(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
+[[nodiscard]] ReadAnswer ReadFeatureFromPrinterDataChecked(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
                                              void* server);
 // The same as 1 (kValue) or 0, for a caller that takes nothing else from the read.
 int ReadFeatureFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field, DWORD mode,
@@ -90,7 +90,7 @@ int WriteFeatureToPrinterData(HANDLE printer, DriverContext* context, SettingFie
 // when a value was stored; kNotThere when the key or file is not there or its value is not
 // one the field takes; kFailed when the file could not be read, its error the last error
 // (the field keeps its value).
-ReadAnswer ReadFeatureFromIniChecked(DriverContext* context, SettingField* field, const WCHAR* iniPath,
+[[nodiscard]] ReadAnswer ReadFeatureFromIniChecked(DriverContext* context, SettingField* field, const WCHAR* iniPath,
                                      const char* memorySection, LONG* cursor);
 // The same as 1 (kValue) or 0, for a caller that takes nothing else from the read.
 int ReadFeatureFromIni(DriverContext* context, SettingField* field, const WCHAR* iniPath, const char* memorySection,
@@ -117,11 +117,11 @@ int SavePackedFeature(HANDLE printer, DriverContext* context, SettingField* fiel
                       const WCHAR* packedName);
 
 // The two text fields whose empty value is a value of its own (524 and 1112).
-bool IsEmptyValueSignificantField(WORD id);
+[[nodiscard]] bool IsEmptyValueSignificantField(WORD id);
 // The printer-side fields of an extended walk (DSS_EXTENDED_ONLY, an SFT_EXTENDED transfer):
 // kdmServerLogCode..kdmLockDstResolutionBoth without the log code and font list fields up to
 // kdmInstOptionFont and without the two authentication modes.
-bool IsExtendedFieldId(WORD id);
+[[nodiscard]] bool IsExtendedFieldId(WORD id);
 // The custom-media fields wdmCustomMediaDataNum..wdmMedia16NameCharSet, which an extended walk
 // takes on a custom-media model.
-bool IsCustomMediaFieldId(WORD id);
+[[nodiscard]] bool IsCustomMediaFieldId(WORD id);

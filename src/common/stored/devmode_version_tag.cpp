@@ -20,7 +20,7 @@ namespace {
 std::int32_t Signed(DWORD v) { return static_cast<std::int32_t>(v); }
 
 // The driver-type rule of the version checks.
-bool DriverTypeMatches(const BYTE* devmode, const ProductRecord* product) {
+[[nodiscard]] bool DriverTypeMatches(const BYTE* devmode, const ProductRecord* product) {
   const BYTE type = ReadDriverType(devmode);
   if (product->driverType == 0) return type == 0;
   if (product->driverType == 1) return type == 1;

@@ -12,7 +12,7 @@ struct ProductRecord;
 // Tag, private size, machine id and driver-type rule (no version).
 int CheckDevmodeVersionSized(const BYTE* devmode);
 // The private tag and machine id are the product's and the driver type follows its rule.
-bool DevmodeTagMachineAndType(const BYTE* devmode, const ProductRecord* product);
+[[nodiscard]] bool DevmodeTagMachineAndType(const BYTE* devmode, const ProductRecord* product);
 
 // kdmWmID while the watermark function is on, else -1.
 std::int32_t GetWatermarkIdIfEnabled(DriverContext* context);

@@ -55,7 +55,7 @@ std::u16string ChunkName(const WCHAR* stem, int index) {
 // A value of printer data into the buffer: kValue with its size in *got; kNotThere for a value
 // that is not there or one longer than the buffer (no record of the driver's is that long:
 // it is not taken, as a value that is not there); kFailed with the read's error.
-ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+[[nodiscard]] ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
   *got = 0;
   const ReadAnswer answer = ReadPrinterDataChecked(printer, name, buffer, size, nullptr, got);
   if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
@@ -63,7 +63,7 @@ ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size
 }
 
 // The 2-byte count value as stored (0 unless kValue).
-ReadAnswer ReadCount(HANDLE printer, const WCHAR* name, WORD* count) {
+[[nodiscard]] ReadAnswer ReadCount(HANDLE printer, const WCHAR* name, WORD* count) {
   *count = 0;
   DWORD got = 0;
   const ReadAnswer answer = ReadValue(printer, name, count, sizeof(WORD), &got);
@@ -72,7 +72,7 @@ ReadAnswer ReadCount(HANDLE printer, const WCHAR* name, WORD* count) {
 }
 
 // The count of a list to load: the stored value held to what a list can hold.
-ReadAnswer ReadHeldCount(HANDLE printer, const WCHAR* name, WORD* count) {
+[[nodiscard]] ReadAnswer ReadHeldCount(HANDLE printer, const WCHAR* name, WORD* count) {
   const ReadAnswer answer = ReadCount(printer, name, count);
   *count = static_cast<WORD>(HeldFontCount(*count));
   return answer;
@@ -89,14 +89,14 @@ void FreeFieldBlock(DriverContext* context, WORD id) {
 
 // Stores a loaded block and its count; false (block left to the caller) when the
 // process's handle table is full.
-bool StoreList(DriverContext* context, WORD countField, WORD listField, void* block, WORD count) {
+[[nodiscard]] bool StoreList(DriverContext* context, WORD countField, WORD listField, void* block, WORD count) {
   if (!SetFieldBlockById(context, listField, block)) return false;
   WriteFieldRawById(context, countField, count);
   return true;
 }
 
 // True when the saved snapshot holds count records equal to records.
-bool SnapshotHolds(DriverContext* context, WORD countField, WORD listField, const void* records, int count,
+[[nodiscard]] bool SnapshotHolds(DriverContext* context, WORD countField, WORD listField, const void* records, int count,
                    DWORD recordSize) {
   WorkArea* work = context->work;
   if (!work || work->mode != 0 || !work->savedSettings) return false;
@@ -110,7 +110,7 @@ bool SnapshotHolds(DriverContext* context, WORD countField, WORD listField, cons
 // The list value into block: kNotThere too when it is longer than the block or shorter than
 // the count says (the records past its end would not be the printer's); kFailed with the
 // read's error.
-ReadAnswer ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* name) {
+[[nodiscard]] ReadAnswer ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* name) {
   DWORD got = 0;
   const ReadAnswer answer = ReadValue(printer, name, block, bytes, &got);
   if (answer == ReadAnswer::kValue && got != bytes) return ReadAnswer::kNotThere;
@@ -124,7 +124,7 @@ ReadAnswer ReadWholeList(HANDLE printer, void* block, DWORD bytes, const WCHAR* 
 // printer without a count stores the model's list again). False with the failing write's
 // error, or with the read's error, before anything is written, when the stored count or
 // list to put back could not be read.
-bool StoreWholeList(HANDLE printer, const ListKind& kind, const void* records, WORD count) {
+[[nodiscard]] bool StoreWholeList(HANDLE printer, const ListKind& kind, const void* records, WORD count) {
   WORD stored = 0;
   const ReadAnswer counted = ReadCount(printer, kind.countName, &stored);
   if (counted == ReadAnswer::kFailed) return false;
@@ -227,7 +227,7 @@ int SaveFontList(HANDLE printer, DriverContext* context, DWORD flags, const List
 // count of 0) and their number in *held; kNotThere when a chunk is not there or longer than a
 // name; kFailed with the read's error. A count past what the table can hold reads the rows
 // it can.
-ReadAnswer ReadTableRows(HANDLE printer, WORD stored, DWORD flags, FontSubstitutionRecord** rows, WORD* held) {
+[[nodiscard]] ReadAnswer ReadTableRows(HANDLE printer, WORD stored, DWORD flags, FontSubstitutionRecord** rows, WORD* held) {
   *rows = nullptr;
   *held = static_cast<WORD>(HeldFontCount(stored));
   if (*held == 0) return ReadAnswer::kValue;

@@ -31,7 +31,7 @@ void CopyFace(const WCHAR* source, WCHAR* destination) {
   destination[i] = 0;
 }
 
-bool SameFace(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameFace(const WCHAR* a, const WCHAR* b) {
   for (int i = 0; i < kFaceChars; ++i) {
     if (a[i] != b[i]) return false;
     if (a[i] == 0) return true;

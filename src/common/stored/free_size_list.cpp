@@ -59,7 +59,7 @@ constexpr FreeSizeFieldRow kListFields[kFreeSizeEntries + 1] = {
     {0, 0, 0, 0},
 };
 
-bool IsEntry(int n) { return n >= 0 && n < kFreeSizeEntries; }
+[[nodiscard]] bool IsEntry(int n) { return n >= 0 && n < kFreeSizeEntries; }
 
 FreeSizeRecord* RecordAt(DriverContext* context, int n) {
   if (!context || !context->work || n < 0 || n >= kFreeSizeRecordCount) return nullptr;

@@ -38,10 +38,10 @@ BOOL InitFreeSizeNames(DriverContext* context);
 int GetSharedFreeSizeCount(DriverContext* context);
 // "FreeSizeCount" of the per-printer INI (held within 0-10). False with the write's error, or
 // ERROR_PATH_NOT_FOUND when the INI's path could not be had.
-bool SetFreeSizeCount(DriverContext* context, int n);
+[[nodiscard]] bool SetFreeSizeCount(DriverContext* context, int n);
 
 // Free size n (0-9) of the work area for the paper-size texts: its user name, width and
 // length, and its tray and orientation values (for the custom paper ranges). False for
 // another index or a record of no size.
-bool GetFreeSizeEntry(DriverContext* context, int n, WCHAR* name, int nameChars, int* width, int* length,
+[[nodiscard]] bool GetFreeSizeEntry(DriverContext* context, int n, WCHAR* name, int nameChars, int* width, int* length,
                       DWORD* tray, DWORD* orientation);

@@ -33,7 +33,7 @@ DWORD AnsiSize(const WCHAR* source) {
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether text starts with the name (letter case ignored) directly followed by `after`.
-bool StartsWithName(const char* text, const char* name, DWORD nameLength, char after) {
+[[nodiscard]] bool StartsWithName(const char* text, const char* name, DWORD nameLength, char after) {
   for (DWORD i = 0; i < nameLength; ++i)
     if (!text[i] || FoldCase(text[i]) != FoldCase(name[i])) return false;
   return text[nameLength] == after;

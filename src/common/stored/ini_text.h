@@ -23,7 +23,7 @@ constexpr DWORD kIniNameBytes = 522;
 // file (its folder there) gives a buffer holding only the NUL; reading never creates it.
 char* ReadIniFileToMemory(const WCHAR* path);
 // Frees a buffer of ReadIniFileToMemory (null does nothing); 1.
-BOOL FreeIniBuffer(char* buffer);
+[[nodiscard]] BOOL FreeIniBuffer(char* buffer);
 
 // The first byte of the line after the first header "[name]" whose name equals the given
 // one without regard to letter case; text after the ']' is ignored. Null when there is no
@@ -45,4 +45,4 @@ INT ReadIniIntFromMemory(const WCHAR* key, INT defaultValue, const char* section
 // Appends "key=value" CR LF at *offset and moves the offset past it; 1. An empty key
 // appends nothing; 1. A null argument, or a line that would not fit in the buffer's
 // kIniTextBufferBytes bytes with a NUL after it: nothing written; 0.
-BOOL AppendIniLine(LONG* offset, const WCHAR* key, const WCHAR* value, char* buffer);
+[[nodiscard]] BOOL AppendIniLine(LONG* offset, const WCHAR* key, const WCHAR* value, char* buffer);

@@ -9,7 +9,7 @@ struct DriverContext;
 // The user INI file and the printer's section that hold the lists; false when the context
 // has none, the last error then saying why (the failing call's error when finding the file's
 // place failed, ERROR_PATH_NOT_FOUND when it has no place).
-bool UserListLocation(DriverContext* context, const WCHAR*& ini, const WCHAR*& section);
+[[nodiscard]] bool UserListLocation(DriverContext* context, const WCHAR*& ini, const WCHAR*& section);
 
 // key + suffix into out (outChars characters with the NUL); false when it does not fit.
-bool AppendKeySuffix(WCHAR* out, int outChars, const WCHAR* key, const WCHAR* suffix);
+[[nodiscard]] bool AppendKeySuffix(WCHAR* out, int outChars, const WCHAR* key, const WCHAR* suffix);

@@ -24,7 +24,7 @@
 
 namespace {
 
-bool WriteRaw(HANDLE printer, DriverContext* context, WORD id, const WCHAR* name) {
+[[nodiscard]] bool WriteRaw(HANDLE printer, DriverContext* context, WORD id, const WCHAR* name) {
   const DWORD value = ReadFieldRawById(context, id);
   return SetPrinterDataBinary(printer, &value, sizeof value, name, 0) != FALSE;
 }
@@ -32,7 +32,7 @@ bool WriteRaw(HANDLE printer, DriverContext* context, WORD id, const WCHAR* name
 // A value of printer data read checked: a value longer than its buffer is one of another
 // shape, answered as a value that is not there (ERROR_MORE_DATA); any other failure is the
 // read's own, its error the last error.
-ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+[[nodiscard]] ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
   const ReadAnswer answer = ReadPrinterDataChecked(printer, name, buffer, size, nullptr, got);
   if (answer == ReadAnswer::kFailed && GetLastError() == ERROR_MORE_DATA) return ReadAnswer::kNotThere;
   return answer;
@@ -40,7 +40,7 @@ ReadAnswer ReadValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size
 
 // The 4-byte value into the fields; the fields stay as they were when it is not there or its
 // read failed.
-ReadAnswer ReadRaw(HANDLE printer, DriverContext* context, const WCHAR* name, std::initializer_list<WORD> ids) {
+[[nodiscard]] ReadAnswer ReadRaw(HANDLE printer, DriverContext* context, const WCHAR* name, std::initializer_list<WORD> ids) {
   DWORD value = 0;
   const ReadAnswer answer = ReadValue(printer, name, &value, sizeof value, nullptr);
   if (answer != ReadAnswer::kValue) return answer;

@@ -13,10 +13,10 @@ class MachineHiveWatch {
   MachineHiveWatch& operator=(const MachineHiveWatch&) = delete;
 
   // Nothing was written to the hive since the last Arm that succeeded.
-  bool Quiet() const;
+  [[nodiscard]] bool Quiet() const;
   // Starts watching from now on (again, after a change); false when the notification could
   // not be had (nothing read may then be kept).
-  bool Arm();
+  [[nodiscard]] bool Arm();
   // Gives the notification back; the next look is not quiet. A watch kept for the process
   // is closed by the library's detach (its destructor leaves the handle alone).
   void Close();

@@ -35,6 +35,6 @@ struct ChapterEntry {
 static_assert(sizeof(ChapterEntry) == 38, "ChapterEntry is 38 bytes");
 
 // Adds a preset at the end of the printer's preset list; the result of the count write.
-BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* name, const WCHAR* comment);
+[[nodiscard]] BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* name, const WCHAR* comment);
 // "Count" := "0" in the printer section of the per-printer INI.
-BOOL ResetPresetCount(DriverContext* context);
+[[nodiscard]] BOOL ResetPresetCount(DriverContext* context);

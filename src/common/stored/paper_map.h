@@ -4,7 +4,7 @@
 #include "model/paper_map_rows.h"
 
 // True for the free-size paper ids 384-393.
-bool IsCustomPaperId(DWORD paperId);
+[[nodiscard]] bool IsCustomPaperId(DWORD paperId);
 // The list index of the first map row with the paper id; kNoFreeSizeIndex when there is
 // none, so that no caller mistakes another paper for free size 0.
 int FreeSizeIndexFromPaperId(DWORD paperId, DriverContext* context);

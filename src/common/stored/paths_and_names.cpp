@@ -34,7 +34,7 @@ void MakeWindowsPath(WCHAR* buffer, DWORD size, const WCHAR* name) {
 
 namespace {
 
-bool IsDrivePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
+[[nodiscard]] bool IsDrivePath(const WCHAR* path) { return path && path[0] && path[1] == u':'; }
 
 WorkArea* WorkOf(DriverContext* context) { return context ? context->work : nullptr; }
 

@@ -15,7 +15,7 @@ const WCHAR* GetPrinterSectionName(DriverContext* context);
 const WCHAR* GetPrinterSectionNameOfContext(DriverContext* context);
 const WCHAR* GetPrinterSectionNameFor(DriverContext* context, const PRINTER_INFO_2W* printerInfo);
 // The normalised name into a caller buffer; a name that does not fit is not copied (0).
-BOOL GetPrinterNameCopy(HANDLE printer, WCHAR* buffer, DWORD size);
+[[nodiscard]] BOOL GetPrinterNameCopy(HANDLE printer, WCHAR* buffer, DWORD size);
 
 const WCHAR* GetRawPrinterName(DriverContext* context);
 // The "\\server\printerName" form of a "\\CSR|" connection name; the buffer when the record
@@ -47,7 +47,7 @@ const WCHAR* GetInstallIniPath(DriverContext* context);
 const WCHAR* GetHelpFilePath(DriverContext* context);
 const WCHAR* GetUiResourcePath(DriverContext* context);
 const WCHAR* GetNeutralResourcePath(DriverContext* context);
-BOOL IsJapaneseResourceDll(DriverContext* context);
+[[nodiscard]] BOOL IsJapaneseResourceDll(DriverContext* context);
 
 // The driver directory, the UI resource DLL name and the language code joined into a
 // buffer of MAX_PATH characters: the two characters before the last '.' of the name are
@@ -60,10 +60,10 @@ void BuildNeutralResourcePath(WCHAR* buffer, const WCHAR* driverDirectory, const
 void MakeSettingsPathFor(WCHAR* buffer, DWORD size, const WCHAR* name, DriverContext* context,
                          const PRINTER_INFO_2W* printerInfo);
 void MakeUserDataPath(WCHAR* buffer, DWORD size, const WCHAR* name, HANDLE printer);
-BOOL GetSystemWindowsDir(WCHAR* buffer, DWORD size);
+[[nodiscard]] BOOL GetSystemWindowsDir(WCHAR* buffer, DWORD size);
 // "..\..\x.ini" against the system directory; empty without a step, with more steps than
 // the system directory has separators, or when the result would not fit.
 void ResolveParentRelativePath(WCHAR* buffer, DWORD size, const WCHAR* path);
 // A drive path is usable as it is; "%SYSTEMDRIVE%..." and "%SYSTEMROOT%..." are expanded
 // in place. 1 when the result is not empty; other paths answer 0 unchanged.
-BOOL ExpandSystemPathVariable(WCHAR* path, DWORD size, DriverContext* context);
+[[nodiscard]] BOOL ExpandSystemPathVariable(WCHAR* path, DWORD size, DriverContext* context);

@@ -39,18 +39,18 @@ int RegisterPresetEntry(const WCHAR* userIni, const WCHAR* copy, const WCHAR* na
                         DriverContext* context);
 // "setname" and "setcomment" of the file's section (260 characters each; empty when not
 // there). FALSE, with both empty and the read's error, when the file could not be read.
-BOOL ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment);
+[[nodiscard]] BOOL ReadPresetTitle(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment);
 
 // Qualities: "QualityList<n>" (with "Name"), appending an entry, its shipped name and
 // emptying the list. The appends answer FALSE, with the failing call's error, when the list's
 // count could not be read or the entry could not be written (the count then stays); a count
 // outside the list's range adds nothing.
 void MakeQualityListKey(WCHAR* buffer, int n, bool withName);
-BOOL AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name);
-BOOL RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name);
+[[nodiscard]] BOOL AppendQualityEntry(DriverContext* context, const WCHAR* file, const WCHAR* name);
+[[nodiscard]] BOOL RegisterQualityFile(DriverContext* context, const WCHAR* file, const WCHAR* name);
 // "qualityname" of the file's section (260 characters; empty when not there). FALSE, with it
 // empty and the read's error, when the file could not be read.
-BOOL ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name);
+[[nodiscard]] BOOL ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name);
 void ClearQualityList(DriverContext* context);
 
 // Flag of InstallDefaultPresets: ask (OK/Cancel) before presets are dropped.

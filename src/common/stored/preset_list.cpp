@@ -57,7 +57,7 @@ struct CachedPresetIdentity {
 
 // The identity of entry n as the list and the file system hold it now; false when either
 // cannot be read (nothing is known, so no slot serves).
-bool ReadCachedIdentity(DriverContext* context, int n, CachedPresetIdentity* identity) {
+[[nodiscard]] bool ReadCachedIdentity(DriverContext* context, int n, CachedPresetIdentity* identity) {
   *identity = CachedPresetIdentity{};
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
@@ -70,18 +70,18 @@ bool ReadCachedIdentity(DriverContext* context, int n, CachedPresetIdentity* ide
   return FileVersionOf(identity->file, &identity->version);
 }
 
-bool SameIdentity(const CachedPresetIdentity& a, const CachedPresetIdentity& b) {
+[[nodiscard]] bool SameIdentity(const CachedPresetIdentity& a, const CachedPresetIdentity& b) {
   return WideEquals(a.file, b.file) && WideEquals(a.name, b.name) && a.version == b.version;
 }
 
 // Whether the file of the version was last written before the clock's current tick.
-bool SettledVersion(const FileVersion& version) {
+[[nodiscard]] bool SettledVersion(const FileVersion& version) {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   return version.lastWrite + kFileVersionSettleTime < FileTimeValue(now);
 }
 
-bool IsCachedField(const SettingField& field) {
+[[nodiscard]] bool IsCachedField(const SettingField& field) {
   return MarkOf(field.marks, 1) != 0 || MarkOf(field.marks, 3) != 0;
 }
 

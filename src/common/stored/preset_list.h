@@ -58,9 +58,9 @@ int UpdatePresetChangeCache(DriverContext* context, const WCHAR* key, int mode);
 
 // True unless the file's printer section has "Readonly" = 1. FALSE also when that mark could
 // not be read, with the read's error as the last error (0 for a file marked read-only).
-BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file);
+[[nodiscard]] BOOL IsSettingFileWritable(DriverContext* context, const WCHAR* file);
 // For n in 0-15 whether preset n's file is writable; FALSE for other n.
-BOOL IsPresetWritable(DriverContext* context, int n);
+[[nodiscard]] BOOL IsPresetWritable(DriverContext* context, int n);
 
 // "<settings directory>\user%04d.kst" with the first number whose file has no "KstMachine"
 // in the printer section (user9999 when every number is taken), into destination
@@ -76,4 +76,4 @@ BOOL EnsurePresetFileName(DriverContext* context, int n);
 
 // wdmChapterMax and wdmChapterTrayMax from their keys in the printer section (default 0).
 // FALSE, with the read's error and both fields as they were, when the file could not be read.
-BOOL ReadChapterLimits(DriverContext* context);
+[[nodiscard]] BOOL ReadChapterLimits(DriverContext* context);

@@ -31,7 +31,7 @@ LPWSTR Mutable(const WCHAR* s) { return const_cast<LPWSTR>(s); }
 HANDLE PrinterOf(DriverContext* context) { return context ? context->hPrinter : nullptr; }
 
 template <class Op>
-BOOL WithNameAsKey(DriverContext* context, SettingField* field, Op op) {
+[[nodiscard]] BOOL WithNameAsKey(DriverContext* context, SettingField* field, Op op) {
   if (!context || !field) return FALSE;
   const WCHAR* name = GetFieldName(context, field->id);
   if (!name || !name[0]) return FALSE;
@@ -240,7 +240,7 @@ MadeOnFirstUse<SuiteToolMarks> g_suiteTools;
 
 SuiteToolMarks& Marks() { return g_suiteTools.Get(); }
 
-BOOL ReadSuiteToolMark(int kind) {
+[[nodiscard]] BOOL ReadSuiteToolMark(int kind) {
   const WCHAR* key = kind == 2 ? u"Software\\VANTE\\Suitemix\\Jobfold" : u"Software\\VANTE\\Suitemix\\Preview";
   const WCHAR* name = kind == 2 ? u"INSTALL_COUNT" : u"VERSION";
   DWORD value = 0;

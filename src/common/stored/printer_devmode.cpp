@@ -14,7 +14,7 @@
 
 namespace {
 
-bool IsKnownSpecVersion(WORD version) {
+[[nodiscard]] bool IsKnownSpecVersion(WORD version) {
   return version == DM_SPECVERSION_0320 || version == DM_SPECVERSION_0400 || version == DM_SPECVERSION;
 }
 

@@ -12,8 +12,8 @@ struct DriverContext;
 // version is known, dmSize is the public size and dmDriverExtra the private size; the
 // driver's device-mode of the other system (IsOtherSystemShape) is converted into this
 // system's shape (CopyAcrossShapes), not dropped.
-BOOL CopyPrinterDefaultDevmode(DriverContext* context, const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL CopyPrinterDefaultDevmode(DriverContext* context, const PRINTER_INFO_2W* printerInfo);
 // The copy, then the product identity check of the copied device-mode.
-BOOL LoadDefaultDevmodeFromPrinter(DriverContext* context, const PRINTER_INFO_2W* printerInfo);
+[[nodiscard]] BOOL LoadDefaultDevmodeFromPrinter(DriverContext* context, const PRINTER_INFO_2W* printerInfo);
 // True when the printer's PRINTER_INFO_2 has a device-mode.
-BOOL PrinterHasDefaultDevmode(HANDLE printer);
+[[nodiscard]] BOOL PrinterHasDefaultDevmode(HANDLE printer);

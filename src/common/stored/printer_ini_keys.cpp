@@ -49,7 +49,7 @@ constexpr PrinterIniKey kPrinterIniKeyTable[] = {
 constexpr DWORD kValueChars = 261;
 
 // The two path keys have their own names per system in the second model INI.
-bool IsSystemSpecificKey(const WCHAR* name) {
+[[nodiscard]] bool IsSystemSpecificKey(const WCHAR* name) {
   auto same = [](const WCHAR* a, const WCHAR* b) {
     for (; *a && *a == *b; ++a, ++b) {
     }
@@ -83,7 +83,7 @@ constexpr ChapterLimitKey kChapterLimitKeys[] = {{u"ChapterMax", fid::wdmChapter
 // settings are saved next (they would write back what the context held); a limit it does not
 // give stays as the printer has it.
 // False, with the read's error, when the model INI could not be read: nothing is taken.
-bool CopyChapterLimits(DriverContext* context, const WCHAR* source, const WCHAR* modelSection, IniKeyBatch& batch) {
+[[nodiscard]] bool CopyChapterLimits(DriverContext* context, const WCHAR* source, const WCHAR* modelSection, IniKeyBatch& batch) {
   for (const ChapterLimitKey& key : kChapterLimitKeys) {
     WCHAR text[kValueChars] = {};
     if (!ReadIniStringChecked(modelSection, key.name, u"", text, kValueChars, source)) return false;

@@ -73,14 +73,14 @@ int MoveField(DriverContext* context, SettingField* field, const WCHAR* path, co
   return done;
 }
 
-bool HasName(const SettingField* field) { return field && field->side && field->side->name && field->side->name[0]; }
+[[nodiscard]] bool HasName(const SettingField* field) { return field && field->side && field->side->name && field->side->name[0]; }
 
 // The redirect of the calling thread's save, if any.
 thread_local const SettingsTextFileRedirect* t_redirect = nullptr;
 
 // The settings text file of the settings directory (or the copy a save stages it in), as
 // GetSettingsTextFilePath answers; kNotThere when the path cannot be built.
-ReadAnswer TextFilePath(DriverContext* context, WCHAR* path) {
+[[nodiscard]] ReadAnswer TextFilePath(DriverContext* context, WCHAR* path) {
   if (t_redirect && t_redirect->Context() == context && t_redirect->Path()) {
     const WCHAR* staged = t_redirect->Path();
     const std::size_t chars = WideLength(staged);

@@ -15,7 +15,7 @@ struct DriverContext;
 // set) and the lock fields 10418-10434, for the ids first..last, in the section the flags
 // choose. A load also stores each field in printer data while all reads succeed. The AND of
 // the reads or writes; 0 for a path without a drive letter.
-BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* context, WORD first, WORD last);
+[[nodiscard]] BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* context, WORD first, WORD last);
 
 // Fields first..last key by key under their names in the section. The font-list fields
 // 10004-10009 are written as 0 and keep their values in the context on loads and saves;
@@ -23,7 +23,7 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
 // is set. A load answers the AND of the reads; a save writes every field that has a text
 // form with one write of the file and answers whether that write was made (FALSE with the
 // failing call's error: a key that could not be kept, a full disk).
-BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, const WCHAR* section, WORD first,
+[[nodiscard]] BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, const WCHAR* section, WORD first,
                        WORD last);
 
 // Ids 10001-10434 and 1453-1543 in "KOVAPrnSection" (a text-file load: the language
@@ -31,15 +31,15 @@ BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, c
 // the path (nothing, and 1, when that path cannot be built or its folder does not exist:
 // there is no text file to keep; 0 with the look's error when the folder could not be looked
 // at). A save answers 0 with the failing call's error when its keys could not be written.
-BOOL LoadPrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
-BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
+[[nodiscard]] BOOL LoadPrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
+[[nodiscard]] BOOL SavePrnSection(const WCHAR* path, DWORD flags, DriverContext* context);
 
 // The model's default settings file ("DefaultKst" in the language section of the second
 // model INI; a name without a drive is in the driver directory) gets the full header and
 // the printer-side fields in its language section. 1 (also when the key is missing); 0
 // without a context or memory, or when the file could not be written (the failing call's
 // error).
-BOOL WriteInstallSettingsSection(DriverContext* context);
+[[nodiscard]] BOOL WriteInstallSettingsSection(DriverContext* context);
 // That file's path into path (MAX_PATH characters): 1, 0 when the model names none, -1
 // without memory or when the model INI could not be read (the read's error).
 int GetInstallSettingsFilePath(DriverContext* context, WCHAR* path);
@@ -47,7 +47,7 @@ int GetInstallSettingsFilePath(DriverContext* context, WCHAR* path);
 // The settings text file (Fennict.txt of the settings directory) into path (MAX_PATH
 // characters): kValue; kNotThere when its path cannot be built or its folder does not
 // exist; kFailed, with the look's error, when the folder could not be looked at.
-ReadAnswer GetSettingsTextFilePath(DriverContext* context, WCHAR* path);
+[[nodiscard]] ReadAnswer GetSettingsTextFilePath(DriverContext* context, WCHAR* path);
 
 // While one is alive on a thread, the settings text file of its context is the file at path
 // for that thread's transfers: a save writes the text file into a staged copy and puts the
@@ -72,8 +72,8 @@ class SettingsTextFileRedirect {
 // directory (path names the caller's file only); for plain flags (nothing besides SFT_SAVE
 // and SFT_QUIET) the model name stands in for the printer section name during the call.
 // 0 when the text file's path cannot be built.
-BOOL SaveKsdSection(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context);
+[[nodiscard]] BOOL SaveKsdSection(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context);
 // The settings section of the settings text file, by the name the file page uses.
-inline BOOL SaveRsdSection(HANDLE printer, const WCHAR* path, DWORD mode, DriverContext* context) {
+[[nodiscard]] inline BOOL SaveRsdSection(HANDLE printer, const WCHAR* path, DWORD mode, DriverContext* context) {
   return SaveKsdSection(printer, path, mode, context);
 }

@@ -19,7 +19,7 @@ constexpr int kMaxQualityEntries = 128;
 int GetQualityCount(DriverContext* context);
 // The same count told apart from a read that failed: TRUE with it in *count; FALSE with the
 // read's error as the last error.
-BOOL ReadQualityCount(DriverContext* context, int* count);
+[[nodiscard]] BOOL ReadQualityCount(DriverContext* context, int* count);
 // "QualityList<n>" into key (room for 24 characters covers every n).
 void MakeQualityKey(WCHAR* key, int n);
 
@@ -32,17 +32,17 @@ constexpr DWORD kQualityNameChars = 1025;
 BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name);
 // That name into wdmUserSetName. FALSE, with the read's error and the field as it was, when
 // it could not be read.
-BOOL LoadQualityName(DriverContext* context, const WCHAR* key);
+[[nodiscard]] BOOL LoadQualityName(DriverContext* context, const WCHAR* key);
 
 // Entry n's file copied over its per-user copy (MakeUserCopyPath); true when copied or when
 // the file is that copy itself, false for an index outside the list, an entry without a
 // file or a failed copy.
-bool CopyQualityEntryFile(DriverContext* context, int n);
+[[nodiscard]] bool CopyQualityEntryFile(DriverContext* context, int n);
 
 // wdmUserSetName := "qualityname" of the shipped file's language section (nothing without
 // that file). FALSE, with the read's error and the field as it was, when the list, the look
 // for the file or the file could not be read.
-BOOL LoadShippedQualityName(DriverContext* context, int n);
+[[nodiscard]] BOOL LoadShippedQualityName(DriverContext* context, int n);
 
 // The entry file named by the key into file (261 characters): kValue; kNotThere (file empty)
 // when the value is missing; kFailed, with the read's error, when the list could not be read
@@ -53,4 +53,4 @@ ReadAnswer QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* fil
 // context is installing). kValue when the file is there; kNotThere when the entry has no
 // file, its name has no extension, the path does not fit or the file is missing; kFailed,
 // with the failing read's error, when the list could not be read or the look failed.
-ReadAnswer QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion);
+[[nodiscard]] ReadAnswer QualityShippedCompanion(DriverContext* context, int n, WCHAR* companion);

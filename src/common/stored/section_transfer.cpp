@@ -29,16 +29,16 @@ constexpr int kLastSkippedRow = 913;
 constexpr int kFreeSizeRows = 5;
 
 // Marks of a field's kind (2 bits each after the changed mark).
-bool IsPresetField(const SettingField* f) { return MarkOf(f->marks, 1) != 0; }
-bool IsQualityField(const SettingField* f) { return MarkOf(f->marks, 2) != 0; }
-bool IsStampField(const SettingField* f) { return MarkOf(f->marks, 3) != 0; }
+[[nodiscard]] bool IsPresetField(const SettingField* f) { return MarkOf(f->marks, 1) != 0; }
+[[nodiscard]] bool IsQualityField(const SettingField* f) { return MarkOf(f->marks, 2) != 0; }
+[[nodiscard]] bool IsStampField(const SettingField* f) { return MarkOf(f->marks, 3) != 0; }
 
-bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
+[[nodiscard]] bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last; }
 
 const WCHAR* NameOf(const SettingField* field) { return field->side ? field->side->name : nullptr; }
 
 // Fields a plain load never takes from a settings file.
-bool IsNotSettingsFileField(WORD id) {
+[[nodiscard]] bool IsNotSettingsFileField(WORD id) {
   return InRange(id, fid::dmDeviceName, fid::dmDriverExtra) || id == fid::kdmJOBPassword ||
          id == fid::kdmStoredPassword || InRange(id, fid::kdmPausePrintFileName, fid::kdmSavePrintPassword) ||
          id == fid::kdmPrintAndSavePassword || id == fid::kdmPrintAndSaveFileName ||
@@ -48,7 +48,7 @@ bool IsNotSettingsFileField(WORD id) {
          id == fid::kdmSupportFunc2SelectJobComplete || id == fid::kdmSupportFunc2SelectJobErr;
 }
 
-bool IsExtendedField(DriverContext* context, WORD id) {
+[[nodiscard]] bool IsExtendedField(DriverContext* context, WORD id) {
   return IsExtendedFieldId(id) ||
          (IsCustomMediaFieldId(id) && context->work && (context->work->specialModelMask & 1u));
 }

@@ -30,8 +30,8 @@ struct SettingsTransferEvent {
 //   (the file keeps its old section) and the answer is 0. A plain save also rewrites the
 //   printer-side section of the settings text file;
 // - the modules hear of every field (event 6, which may skip it) and of the transfer (24).
-BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context);
+[[nodiscard]] BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, DriverContext* context);
 
 // Whether the walk of a transfer with these flags moves the field (the row's own field, or
 // for the free-size flags the field that replaces it). Sends event 6.
-bool IsTransferredField(DriverContext* context, const SettingField* rowField, SettingField* field, DWORD flags);
+[[nodiscard]] bool IsTransferredField(DriverContext* context, const SettingField* rowField, SettingField* field, DWORD flags);

@@ -39,7 +39,7 @@ constexpr WCHAR kConditionSection[] = u"condition";
 constexpr WCHAR kDisableSection[] = u"disable";
 
 // a + b + c into out (capacity characters); false and empty when it does not fit.
-bool Concat(WCHAR* out, DWORD capacity, const WCHAR* a, const WCHAR* b, const WCHAR* c = u"") {
+[[nodiscard]] bool Concat(WCHAR* out, DWORD capacity, const WCHAR* a, const WCHAR* b, const WCHAR* c = u"") {
   const std::size_t la = WideLength(a), lb = WideLength(b), lc = WideLength(c);
   if (la + lb + lc + 1 > capacity) {
     if (capacity) out[0] = 0;
@@ -58,7 +58,7 @@ bool Concat(WCHAR* out, DWORD capacity, const WCHAR* a, const WCHAR* b, const WC
   return true;
 }
 
-bool StartsWithNoCase(const WCHAR* text, const char* prefix) {
+[[nodiscard]] bool StartsWithNoCase(const WCHAR* text, const char* prefix) {
   for (std::size_t i = 0; prefix[i]; ++i) {
     WCHAR c = text[i];
     if (c >= u'A' && c <= u'Z') c = static_cast<WCHAR>(c - u'A' + u'a');
@@ -70,7 +70,7 @@ bool StartsWithNoCase(const WCHAR* text, const char* prefix) {
 }
 
 // The file's name with its extension replaced, joined to the directory.
-bool CompanionPath(const WCHAR* directory, const WCHAR* file, const WCHAR* extension, WCHAR* destination) {
+[[nodiscard]] bool CompanionPath(const WCHAR* directory, const WCHAR* file, const WCHAR* extension, WCHAR* destination) {
   destination[0] = 0;
   if (!directory || !directory[0] || !file || !file[0]) return false;
   WCHAR named[MAX_PATH] = {};
@@ -78,7 +78,7 @@ bool CompanionPath(const WCHAR* directory, const WCHAR* file, const WCHAR* exten
   return JoinPath(destination, MAX_PATH, directory, named) != 0;
 }
 
-bool PerUserSettings(DriverContext* context) {
+[[nodiscard]] bool PerUserSettings(DriverContext* context) {
   return IsTerminalServer(context->hPrinter) && !(context->work->kind & CTXK_INSTALLING);
 }
 
@@ -106,7 +106,7 @@ int ModelTokenValue(const char* token, void* data) {
   return IsItemDisabled(conditions->option, valueId, conditions->context) ? 1 : 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+[[nodiscard]] bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 

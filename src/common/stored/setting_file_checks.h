@@ -24,22 +24,22 @@ int IsIniKeySet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
 // "..\", ".\", anything else relative). Mode 1 (settings files) takes the printer driver
 // directory and the settings directory, mode 0 the Windows and system directories. A
 // prefixed path of 260 characters or more is refused. True when the result is not empty.
-BOOL ExpandPathMacros(WCHAR* path, DWORD capacity, int mode, DriverContext* context);
+[[nodiscard]] BOOL ExpandPathMacros(WCHAR* path, DWORD capacity, int mode, DriverContext* context);
 // Mode 1 expansion, then a base name with an extension of 1 to 3 characters.
-BOOL ExpandAndCheckSettingFile(WCHAR* path, DWORD capacity, DriverContext* context);
+[[nodiscard]] BOOL ExpandAndCheckSettingFile(WCHAR* path, DWORD capacity, DriverContext* context);
 
 // The per-user copy of a shipped file: the settings directory (the user's on a terminal
 // server unless installing), "\" and the file's name with the extension "ksr". The quality
 // and default companions: the settings root, "\" and the name with "ksq" or "ksd". Each
 // into MAX_PATH characters; false (and empty) when the directory is missing or the result
 // does not fit.
-BOOL MakeUserCopyPath(const WCHAR* file, WCHAR* destination, DriverContext* context);
+[[nodiscard]] BOOL MakeUserCopyPath(const WCHAR* file, WCHAR* destination, DriverContext* context);
 // MakeUserCopyPath in two steps, for a walk over many files: the directory of the copies
 // (MAX_PATH characters; 0 and empty when there is none), then a copy's path in it.
 DWORD GetUserCopyDirectory(WCHAR* directory, DriverContext* context);
-BOOL MakeUserCopyPathIn(const WCHAR* directory, const WCHAR* file, WCHAR* destination);
-BOOL MakeQualityFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context);
-BOOL MakeDefaultFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context);
+[[nodiscard]] BOOL MakeUserCopyPathIn(const WCHAR* directory, const WCHAR* file, WCHAR* destination);
+[[nodiscard]] BOOL MakeQualityFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context);
+[[nodiscard]] BOOL MakeDefaultFilePath(const WCHAR* file, WCHAR* destination, DriverContext* context);
 
 // One token of a condition expression: blanks and tabs skipped, a '!' sets negate, the
 // token copied (at most tokenChars - 1 characters; a longer token comes back empty with
@@ -68,7 +68,7 @@ int EvaluateSettingFileConditions(const WCHAR* file, DriverContext* context);
 int IsSettingFileEnabled(const WCHAR* file, DriverContext* context);
 // With the tint-block page off (kdmFunc2SelectTintBlockUI 0) every file; with it on only a
 // file whose name without folder and extension is the context's model name (any case).
-BOOL IsSettingFileForThisModel(const WCHAR* file, DriverContext* context);
+[[nodiscard]] BOOL IsSettingFileForThisModel(const WCHAR* file, DriverContext* context);
 // With the tint-block page on (kdmFunc2SelectTintBlockUI), only "ksr" and "ksd" files
 // whose settings leave kdmFuncSelectWaterMark 0 or absent pass (1); otherwise every file.
 // -1 when unread.

@@ -50,7 +50,7 @@ DWORD ParseDecimal(const WCHAR* text) {
 
 // A header key from the memory section, or from the file when there is none; false, with the
 // read's error, when the file could not be read (never taken for a key that is not there).
-bool ReadHeaderValue(const WCHAR* key, const WCHAR* path, const WCHAR* section, const char* memorySection,
+[[nodiscard]] bool ReadHeaderValue(const WCHAR* key, const WCHAR* path, const WCHAR* section, const char* memorySection,
                      LONG* cursor, DWORD* value) {
   INT read = kUnsetHeaderValue;
   if (memorySection) read = ReadIniIntFromMemory(key, kUnsetHeaderValue, memorySection, cursor);

@@ -51,7 +51,7 @@ inline constexpr WCHAR kSettingsTextFileName[] = u"Fennict.txt";
 constexpr DWORD kSectionNameChars = 261;
 
 // A path the transfers accept: non-empty with ':' as its second character.
-bool IsDriveLetterPath(const WCHAR* path);
+[[nodiscard]] bool IsDriveLetterPath(const WCHAR* path);
 
 // The section a transfer of these flags uses, with '[' and ']' replaced by ',', into the
 // buffer (kSectionNameChars characters; a longer name is cut). Import load and text-file
@@ -60,12 +60,12 @@ bool IsDriveLetterPath(const WCHAR* path);
 void ChooseTransferSection(DriverContext* context, DWORD flags, WCHAR* section);
 
 // a / 100 == b / 100, both taken as unsigned 16-bit numbers.
-bool IsSameVersionSeries(DWORD a, DWORD b);
+[[nodiscard]] bool IsSameVersionSeries(DWORD a, DWORD b);
 
 // The header keys in order ("KstVersion" only when versionOnly): appended to textBuffer at
 // *offset when a buffer is given, else written key by key into the file. 1 when every key
 // was written.
-BOOL WriteSettingsFileHeader(const WCHAR* path, char* textBuffer, DriverContext* context, const WCHAR* section,
+[[nodiscard]] BOOL WriteSettingsFileHeader(const WCHAR* path, char* textBuffer, DriverContext* context, const WCHAR* section,
                              LONG* offset, bool versionOnly);
 
 // Loads: checks the header read from the memory section (with the shared cursor) or, when

@@ -49,7 +49,7 @@ void Widen(WCHAR* out, const char* text) {
   out[i] = 0;
 }
 
-bool Append(WCHAR* out, std::size_t capacity, const WCHAR* text) {
+[[nodiscard]] bool Append(WCHAR* out, std::size_t capacity, const WCHAR* text) {
   std::size_t at = WideLength(out);
   const std::size_t n = WideLength(text);
   if (at + n + 1 > capacity) return false;
@@ -61,7 +61,7 @@ bool Append(WCHAR* out, std::size_t capacity, const WCHAR* text) {
 WCHAR SerialDigit(DWORD v) { return static_cast<WCHAR>(v < 10 ? u'0' + v : u'A' + (v - 10)); }
 
 // The package root "<settings root>\kova" into root; false without a settings root.
-bool PackageRoot(DriverContext* context, WCHAR* root) {
+[[nodiscard]] bool PackageRoot(DriverContext* context, WCHAR* root) {
   root[0] = 0;
   const DWORD got = context ? GetSettingsRoot(root, MAX_PATH, context) : 0;
   if (!got || got >= MAX_PATH) {
@@ -84,7 +84,7 @@ const WCHAR* Below(const WCHAR* path, const WCHAR* root) {
 }
 
 // "<directory>\<name>" with exactly one separator, no "..", no ':' or '/', names not empty.
-bool IsOneLevelName(const WCHAR* rest, int levels) {
+[[nodiscard]] bool IsOneLevelName(const WCHAR* rest, int levels) {
   if (!rest || !rest[0]) return false;
   int separators = 0;
   std::size_t start = 0;
@@ -112,7 +112,7 @@ thread_local bool t_unreadSectionOnly = false;
 // Copies one whole section of one file into another section of another. A section that
 // must be there and is not (the file is missing, or holds no such section) fails with the
 // source named (UnreadSettingsFile) and the reading call's error.
-bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
+[[nodiscard]] bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
                  bool mustExist) {
   auto* text = static_cast<WCHAR*>(AllocMem((kSectionChars + 2) * sizeof(WCHAR)));
   if (!text) return false;
@@ -145,11 +145,11 @@ bool CopySection(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* t
   return ok;
 }
 
-bool WriteKey(const WCHAR* file, const WCHAR* section, const WCHAR* key, const WCHAR* value) {
+[[nodiscard]] bool WriteKey(const WCHAR* file, const WCHAR* section, const WCHAR* key, const WCHAR* value) {
   return WriteIniString(section, key, value, file) != FALSE;
 }
 
-bool WriteNumberedKey(const WCHAR* file, const WCHAR* section, const char* format, int n, const WCHAR* value) {
+[[nodiscard]] bool WriteNumberedKey(const WCHAR* file, const WCHAR* section, const char* format, int n, const WCHAR* value) {
   char narrow[40];
   std::snprintf(narrow, sizeof narrow, format, n);
   WCHAR key[40];
@@ -157,7 +157,7 @@ bool WriteNumberedKey(const WCHAR* file, const WCHAR* section, const char* forma
   return WriteKey(file, section, key, value);
 }
 
-bool WritePackageKeys(const WCHAR* file, DriverContext* context) {
+[[nodiscard]] bool WritePackageKeys(const WCHAR* file, DriverContext* context) {
   const WCHAR* version = context->product ? GetProductString(context->product->driverVersionString) : u"";
   return WriteKey(file, kPackageSection, u"DriverType", u"KOVA") &&
          WriteKey(file, kPackageSection, u"KstFileOSVersion", u"1") &&
@@ -167,7 +167,7 @@ bool WritePackageKeys(const WCHAR* file, DriverContext* context) {
 
 // The main package path with the character before the '.' replaced by the code and the
 // extension replaced; false when the name has no such character.
-bool PackageFilePath(const WCHAR* main, int code, const WCHAR* extension, WCHAR* out) {
+[[nodiscard]] bool PackageFilePath(const WCHAR* main, int code, const WCHAR* extension, WCHAR* out) {
   if (code < 0 || code >= kMostPackageFiles) return false;
   WCHAR changed[MAX_PATH] = {};
   if (!ChangeExtension(changed, main, extension)) return false;
@@ -188,7 +188,7 @@ WCHAR* SerialOf(WCHAR* path) {
   return name + 1;
 }
 
-bool ExportMainFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainForQualities, int presets,
+[[nodiscard]] bool ExportMainFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainForQualities, int presets,
                     int qualities, DriverContext* context) {
   const WCHAR* language = ListLanguageSection(context);
   WCHAR value[MAX_PATH + 16];
@@ -242,7 +242,7 @@ bool ExportMainFile(const WCHAR* userFile, const WCHAR* main, const WCHAR* mainF
   return WritePackageKeys(main, context) && WriteKey(main, kPackageSection, u"DefaultKstName", userFile);
 }
 
-bool ExportPresetFile(const WCHAR* main, int i, DriverContext* context) {
+[[nodiscard]] bool ExportPresetFile(const WCHAR* main, int i, DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* printerSection = GetPrinterSectionName(context);
   WCHAR key[kPresetKeyChars];
@@ -267,7 +267,7 @@ bool ExportPresetFile(const WCHAR* main, int i, DriverContext* context) {
          CopySection(presetFile, u"disable", file, u"disable", false) && WritePackageKeys(file, context);
 }
 
-bool ExportQualityFile(const WCHAR* mainForQualities, int i, DriverContext* context) {
+[[nodiscard]] bool ExportQualityFile(const WCHAR* mainForQualities, int i, DriverContext* context) {
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* printerSection = GetPrinterSectionName(context);
   WCHAR key[kListKeyChars];
@@ -287,7 +287,7 @@ bool ExportQualityFile(const WCHAR* mainForQualities, int i, DriverContext* cont
          WriteKey(file, language, u"qualityname", name) && WritePackageKeys(file, context);
 }
 
-bool ExportListFile(const WCHAR* list, const WCHAR* main, const WCHAR* mainForQualities, int presets,
+[[nodiscard]] bool ExportListFile(const WCHAR* list, const WCHAR* main, const WCHAR* mainForQualities, int presets,
                     int qualities, DriverContext* context) {
   if (!WriteKey(list, kPackageSection, u"VANTEKOVADriverFileList", u"1") ||
       !WriteKey(list, kPackageSection, u"DefaultKst", main))
@@ -375,7 +375,7 @@ namespace {
 
 // "<root>\<stamp><name>\K<serial>1.ksb" for the time into destination, and its folder into
 // directory when asked; false when it does not fit.
-bool FormPackagePath(const WCHAR* root, const WCHAR* name, std::size_t nameChars, const SYSTEMTIME& now,
+[[nodiscard]] bool FormPackagePath(const WCHAR* root, const WCHAR* name, std::size_t nameChars, const SYSTEMTIME& now,
                      WCHAR* destination, WCHAR* directory = nullptr) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u%02u%02u%02u%02u%02u", now.wYear % 10000u, now.wMonth % 100u,

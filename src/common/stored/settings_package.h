@@ -46,7 +46,7 @@ int ExportSettingsPackageTo(const WCHAR* userFile, const WCHAR* userTarget, cons
 const WCHAR* UnreadSettingsFile();
 // Whether that file is there and holds no section of the settings the export looked for (a
 // file without the printer's settings, not a missing file).
-bool UnreadSettingsSectionOnly();
+[[nodiscard]] bool UnreadSettingsSectionOnly();
 void ForgetUnreadSettingsFile();
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under
@@ -55,7 +55,7 @@ void ForgetUnreadSettingsFile();
 // at or read (the list then stays).
 int DeletePackage(const WCHAR* userFile, DriverContext* context);
 // Every file of the path's directory, then the directory; the result of the last step.
-BOOL RemoveDirectoryTree(const WCHAR* path);
+[[nodiscard]] BOOL RemoveDirectoryTree(const WCHAR* path);
 // The names a list file gives: "DefaultKst" first, kept only when it lies directly in a
 // package directory under "<settings root>\kova", then each "OtherFiles<n>" that lies
 // directly in that same directory (no "..", no other folder). Answers how many were stored
@@ -64,7 +64,7 @@ BOOL RemoveDirectoryTree(const WCHAR* path);
 int ReadPackageFileNames(const WCHAR* listFile, WCHAR (*names)[MAX_PATH], int count, DriverContext* context);
 
 // "VANTEINFO" of [PrinterInformation] from the source into the target.
-BOOL CopyPrinterInformation(const WCHAR* source, const WCHAR* target);
+[[nodiscard]] BOOL CopyPrinterInformation(const WCHAR* source, const WCHAR* target);
 // The model's value (at most 32 characters) in section "Models" of the second model INI,
 // kept in the work area; null when empty.
 const WCHAR* GetModelDatabaseEntry(DriverContext* context);

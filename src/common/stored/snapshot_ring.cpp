@@ -32,7 +32,7 @@ void Add(ContextHandleSet* set, DWORD handle) {
   if (set->count < ContextHandleSet::kCapacity) set->handles[set->count++] = handle;
 }
 
-bool Contains(const ContextHandleSet& set, DWORD handle) {
+[[nodiscard]] bool Contains(const ContextHandleSet& set, DWORD handle) {
   for (int i = 0; i < set.count; ++i) {
     if (set.handles[i] == handle) return true;
   }
@@ -40,7 +40,7 @@ bool Contains(const ContextHandleSet& set, DWORD handle) {
 }
 
 // The ring can move: the context has its settings buffer and all three slots.
-bool RingReady(DriverContext* context) {
+[[nodiscard]] bool RingReady(DriverContext* context) {
   if (!context || !context->work || !context->settings) return false;
   for (BYTE* slot : context->work->snapshots) {
     if (!slot) return false;

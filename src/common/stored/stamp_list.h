@@ -12,7 +12,7 @@ struct DriverContext;
 // changing "StampCount". Any other index names no section and is refused.
 constexpr int kMaxStampCount = 256;
 constexpr int kSpareStampIndex = 256;
-bool IsStampIndex(int n);
+[[nodiscard]] bool IsStampIndex(int n);
 
 // "StampCount" of the per-printer INI, of the second model INI or of any file's section,
 // read as 0 when missing and held within 0 to kMaxStampCount.
@@ -21,10 +21,10 @@ int GetSharedStampCount(DriverContext* context);
 int ReadStampCount(const WCHAR* file, const WCHAR* section);
 // GetStampCount told apart from a read that failed: TRUE with the count in *count; FALSE
 // with the read's error as the last error.
-BOOL ReadStampCountChecked(DriverContext* context, int* count);
+[[nodiscard]] BOOL ReadStampCountChecked(DriverContext* context, int* count);
 // Writes "StampCount" (held within 0 to kMaxStampCount) as decimal text; FALSE with the
 // write's error when it was not written.
-BOOL SetStampCount(DriverContext* context, int n);
+[[nodiscard]] BOOL SetStampCount(DriverContext* context, int n);
 
 // "Stamp<n><language code>" into buffer (kListSectionChars characters).
 void MakeStampSection(WCHAR* buffer, int n, DriverContext* context);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr DWORD kNameChars = 257;
 
-bool SameTextIgnoringCase(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameTextIgnoringCase(const WCHAR* a, const WCHAR* b) {
   auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c - u'A' + u'a') : c; };
   for (; *a && *b; ++a, ++b)
     if (lower(*a) != lower(*b)) return false;
@@ -26,7 +26,7 @@ bool SameTextIgnoringCase(const WCHAR* a, const WCHAR* b) {
 
 // The user information file and the section to read in it: kValue; kNotThere when either is
 // missing (no name, no file, no or an unknown section kind); kFailed with the read's error.
-ReadAnswer FindUserSection(DriverContext* context, WCHAR* file, WCHAR* section) {
+[[nodiscard]] ReadAnswer FindUserSection(DriverContext* context, WCHAR* file, WCHAR* section) {
   const WCHAR* printerName = GetPrinterDisplayName(context);
   if (!ReadIniStringChecked(printerName, u"UserInfomationFile", u"", file, MAX_PATH, GetSecondIniPath(context)))
     return ReadAnswer::kFailed;

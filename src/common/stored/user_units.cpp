@@ -32,7 +32,7 @@ int ForwardToDots(int kind, long long units) {
 
 int BackToUnits(int kind, long long dots) { return Truncate(kind == kUnitTenthMm ? dots * 254 / 1200 : dots / 12); }
 
-BOOL BitSet(DriverContext* context, WORD id) { return ReadFieldRawById(context, id) != 0 ? TRUE : FALSE; }
+[[nodiscard]] BOOL BitSet(DriverContext* context, WORD id) { return ReadFieldRawById(context, id) != 0 ? TRUE : FALSE; }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 // a * c / b without overflow (c * (a / b) + c * (a mod b) / b); 0 when b or c is 0.
 int MulDivSafe(int a, int b, int c);
 // 1 when kdmDspUnit (171) reads 0.
-BOOL IsMetricUnits(DriverContext* context);
+[[nodiscard]] BOOL IsMetricUnits(DriverContext* context);
 // The even 1200-dpi value reached from the truncated forward conversion of the value
 // whose conversion back does not exceed the value, scaled to the resolution; 0 for an
 // unknown kind.
@@ -19,9 +19,9 @@ int DotsToUserUnits(int kind, int value, int resolution);
 int ToUserUnits(DriverContext* context, WORD fieldId, int value);
 
 // Lock bits.
-BOOL IsTrayLocked(DriverContext* context);
-BOOL IsMediaLocked(DriverContext* context);
-BOOL IsDuplexLocked(DriverContext* context);
-BOOL IsPrintTypeLocked(DriverContext* context);
-BOOL IsResolutionLocked(DriverContext* context);
-BOOL IsColorLocked(DriverContext* context);
+[[nodiscard]] BOOL IsTrayLocked(DriverContext* context);
+[[nodiscard]] BOOL IsMediaLocked(DriverContext* context);
+[[nodiscard]] BOOL IsDuplexLocked(DriverContext* context);
+[[nodiscard]] BOOL IsPrintTypeLocked(DriverContext* context);
+[[nodiscard]] BOOL IsResolutionLocked(DriverContext* context);
+[[nodiscard]] BOOL IsColorLocked(DriverContext* context);

@@ -30,11 +30,11 @@ inline ULONGLONG FileTimeValue(const FILETIME& t) {
   return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 // The version of the file at the path now; false when it cannot be looked at or is a folder.
-bool FileVersionOf(const WCHAR* path, FileVersion* out);
+[[nodiscard]] bool FileVersionOf(const WCHAR* path, FileVersion* out);
 
 // The bytes of the whole file. False when it is not kept and cannot be opened (the open's
 // error is the last error), sized, or read whole.
-bool ReadWholeFileKept(const WCHAR* path, std::string& bytes);
+[[nodiscard]] bool ReadWholeFileKept(const WCHAR* path, std::string& bytes);
 // How many times ReadWholeFileKept read a file from disk since the library started.
 unsigned long long WholeFileDiskReads();
 // Forgets the files kept and the count (the library's detach calls it, when no other thread

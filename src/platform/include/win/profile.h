@@ -35,8 +35,8 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
 // Sets a key (creating the file and the section when missing). A null lpString deletes
 // the key, a null lpKeyName the whole section; all of lpAppName, lpKeyName and lpString
 // null flushes the file (always TRUE here). The rest of the file is kept as it was.
-BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
+[[nodiscard]] BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
+[[nodiscard]] BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 
 // The lines of a section ("key=value", comments too) as a NUL-separated list ending in
 // an extra NUL; cut to fit returns nSize - 2.
@@ -44,8 +44,8 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
 DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 // Replaces the content of a section by the lines of a NUL-separated list ending in an
 // extra NUL (the section is added when missing); a null lpString deletes the section.
-BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
-BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
+[[nodiscard]] BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
+[[nodiscard]] BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName);
 // Our own extension of the profile calls; nothing of Windows' own carries these names.
 // Sets many keys of one section with one write of the file: the file afterwards is the one
 // WritePrivateProfileStringW would leave after a write of each key in turn (a key already
@@ -60,7 +60,7 @@ typedef struct _PROFILE_KEY_W {
   LPCWSTR pszKey;
   LPCWSTR pszValue;
 } PROFILE_KEY_W;
-BOOL WritePrivateProfileKeysW(LPCWSTR lpAppName, const PROFILE_KEY_W* pKeys, DWORD cKeys, LPCWSTR lpFileName);
+[[nodiscard]] BOOL WritePrivateProfileKeysW(LPCWSTR lpAppName, const PROFILE_KEY_W* pKeys, DWORD cKeys, LPCWSTR lpFileName);
 
 // The section names of a file, as GetPrivateProfileStringW with a null lpAppName.
 DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName);
@@ -69,7 +69,7 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWS
 UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault);
 DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
                         DWORD nSize);
-BOOL WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString);
+[[nodiscard]] BOOL WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString);
 
 }  // extern "C"
 

@@ -275,7 +275,7 @@ KOVA_EXPORT BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinte
 // Level 0 with a command; level 2 (share name, port, comment, location, attributes,
 // priorities and, when given, the device-mode); level 7 (recorded); level 8 (the global
 // device-mode) and level 9 (the user's device-mode).
-KOVA_EXPORT BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // Levels 1, 2 and 4. Flags PRINTER_ENUM_LOCAL and PRINTER_ENUM_CONNECTIONS (either or both;
 // PRINTER_ENUM_DEFAULT and PRINTER_ENUM_NAME with a null name count as local).
 KOVA_EXPORT BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
@@ -296,11 +296,11 @@ KOVA_EXPORT DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPD
                                          LPDWORD pcbNeeded);
 KOVA_EXPORT DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                            LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
-KOVA_EXPORT DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
-KOVA_EXPORT DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
+KOVA_EXPORT [[nodiscard]] DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+KOVA_EXPORT [[nodiscard]] DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type,
                                            LPBYTE pData, DWORD cbData);
-KOVA_EXPORT DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
-KOVA_EXPORT DWORD WINAPI DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+KOVA_EXPORT [[nodiscard]] DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+KOVA_EXPORT [[nodiscard]] DWORD WINAPI DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
 // The values of "PrinterDriverData" by index. With cbValueName and cbData both 0 the call
 // answers the largest name size (bytes, with the NUL) and data size of the key; past the
 // last value it answers ERROR_NO_MORE_ITEMS. pData may be null when only names are wanted.

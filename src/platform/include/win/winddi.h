@@ -988,10 +988,10 @@ KOVA_EXPORT void WINAPI EngQueryLocalTime(PENG_TIME_FIELDS ptf);
 
 // Printer services for the driver's printer handle. EngWritePrinter appends to the
 // printer's port file.
-KOVA_EXPORT BOOL WINAPI EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+KOVA_EXPORT [[nodiscard]] BOOL WINAPI EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 KOVA_EXPORT DWORD WINAPI EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData,
                                            DWORD nSize, LPDWORD pcbNeeded);
-KOVA_EXPORT DWORD WINAPI EngSetPrinterData(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData,
+KOVA_EXPORT [[nodiscard]] DWORD WINAPI EngSetPrinterData(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData,
                                            DWORD cbData);
 
 // Code pages: the machine's ANSI code page, and conversions in it (sizes in bytes; the
