@@ -309,8 +309,12 @@ BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value) 
 bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
                           DriverContext* context) {
   SetLastError(ERROR_SUCCESS);
-  const bool marked = SetBatchInstallDone(iniPath, section, value) &&
-                      (!alsoPrinterData || !context || WriteBatchInstallDoneValue(context->hPrinter, value ? 1u : 0u));
+  bool marked = SetBatchInstallDone(iniPath, section, value) != FALSE;
+  if (marked && alsoPrinterData && context && !WriteBatchInstallDoneValue(context->hPrinter, value ? 1u : 0u)) {
+    // A user who may not change the printer's data (a per-user install on a terminal
+    // server) keeps the record in the INI alone: the printer's own is its administrator's.
+    marked = GetLastError() == ERROR_ACCESS_DENIED;
+  }
   if (!marked && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
   return marked;
 }

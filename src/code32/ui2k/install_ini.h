@@ -34,7 +34,8 @@ int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInf
 
 // "BatchInstallDone" := value in the INI's section; with alsoPrinterData also the printer
 // data value of that name (4 bytes). MarkBatchInstallDone: false, with the write's error,
-// when either could not be written.
+// when either could not be written (a printer whose data the user may not change keeps the
+// INI's record alone).
 BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value);
 bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
                           DriverContext* context);

@@ -159,6 +159,12 @@ bool DiscardItems(DriverContext* context, const DWORD* items, std::size_t count,
   return false;
 }
 
+// The answer of a removal event whose printer could not be opened: a printer that is gone
+// keeps nothing to remove (TRUE); any other reason fails the event with it.
+BOOL RemovalOfUnopened() {
+  return GetLastError() == ERROR_INVALID_PRINTER_NAME ? TRUE : FALSE;
+}
+
 // A context for a removal event, or null with the reason as the last error.
 DriverContext* RemovalContext(HANDLE printer) {
   SetLastError(ERROR_SUCCESS);
@@ -217,7 +223,7 @@ BOOL OnAddConnection(LPCWSTR name) {
 BOOL OnDeleteConnection(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
   HANDLE printer = opened.Get();
-  if (!printer) return FALSE;
+  if (!printer) return RemovalOfUnopened();
   // A connection whose job items could not be discarded, or whose install record could not
   // be reset, is not removed as far as the driver goes: the event fails with the reason.
   const EventContext made(RemovalContext(printer));
@@ -274,7 +280,7 @@ BOOL OnInitializePrinter(LPCWSTR name) {
 BOOL OnDeletePrinter(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
   HANDLE printer = opened.Get();
-  if (!printer) return FALSE;
+  if (!printer) return RemovalOfUnopened();
   const SpoolerSelf self;
   const EventContext made(RemovalContext(printer));
   if (!made.Get()) return FALSE;
