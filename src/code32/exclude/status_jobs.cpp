@@ -9,13 +9,13 @@
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
 #include "capability_engine.h"
+#include "change_stores.h"
 #include "command_base_text.h"
 #include "context/control_ids.h"
 #include "context/devmode_checks.h"
 #include "context/stamp_apply.h"
 #include "context/units.h"
 #include "field_ids.h"
-#include "change_stores.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "fields/product_record.h"
@@ -76,9 +76,9 @@ DWORD At(const void* record, DWORD offset) { return RecordU32(record, offset); }
 
 std::string FieldText(DriverContext* context, WORD field) { return ReadFieldAnsi(context, field); }
 void WriteFieldText(DriverContext* context, WORD field, const std::string& text) { WriteFieldAnsi(context, field, text); }
-// The job-control items of the mask stored from their fields; false, with the API's error
-// (an internal failure) and the store's reason as the last error, when they were not.
-// (Held until the change has passed its other steps: change_stores.h.)
+// The job-control items of the mask stored from their fields (held until the change has passed
+// its other steps: change_stores.h); false, with the API's error (an internal failure) and the
+// store's reason as the last error, when they were not.
 bool StoreJobItems(DriverContext* context, DWORD mask) { return StoreJobItemsOfChange(context, mask); }
 // A text written to its field and stored with the job-control library; false as above.
 [[nodiscard]] bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {

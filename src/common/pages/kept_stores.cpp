@@ -55,8 +55,8 @@ bool WriteWholeFile(const WCHAR* path, const std::string& bytes) {
   bool ok = file != INVALID_HANDLE_VALUE;
   if (ok) {
     DWORD written = 0;
-    ok = bytes.empty() ||
-         (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size());
+    ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                           written == bytes.size());
     if (!ok) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
     if (!CloseHandle(file) && ok) {
       ok = false;
@@ -134,9 +134,9 @@ bool KeptStores::PutBack() {
   bool all = true;
   for (auto d = data_.rbegin(); d != data_.rend(); ++d) {
     LPWSTR name = const_cast<LPWSTR>(d->name.c_str());
-    const DWORD done = d->present ? SetPrinterDataW(d->printer, name, d->type, d->bytes.data(),
-                                                    static_cast<DWORD>(d->bytes.size()))
-                                  : DeletePrinterDataW(d->printer, name);
+    const DWORD done =
+        d->present ? SetPrinterDataW(d->printer, name, d->type, d->bytes.data(), static_cast<DWORD>(d->bytes.size()))
+                   : DeletePrinterDataW(d->printer, name);
     all = all && (done == ERROR_SUCCESS || (!d->present && done == ERROR_FILE_NOT_FOUND));
   }
   for (auto f = files_.rbegin(); f != files_.rend(); ++f) {
