@@ -897,10 +897,6 @@ void EditLeft(DriverContext* context, PageRecord* page) {
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }
 
-}  // namespace
-
-namespace {
-
 // What to do after a chosen file was not added as a preset (empty without the text).
 std::u16string NotAddedAdvice(DriverContext* context) {
   WCHAR text[kTextChars] = {};
