@@ -122,7 +122,9 @@ int ApplyDeviceSettings(DriverContext* context) {
     if (items) note(opened);
     note(JobControlWrite(context, kDocumentItems));
     JobControlRead(context, 1);
-    if (!refusal.Refused() && !FinishDevmode(context, 4))
+    // A save that could not be written of settings the store holds already (the sheet
+    // changed none, and nothing was taken from the store) lost nothing.
+    if (!refusal.Refused() && !FinishDevmode(context, 4) && SettingsDifferFromStored(context))
       saveError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     if (refusal.Refused() || saveError != ERROR_SUCCESS) JobControlDropWritten(context);
     note(JobControlClose(context));

@@ -77,3 +77,18 @@ bool TakeStoredSettingsUnchanged(DriverContext* context) {
   }
   return true;
 }
+
+bool SettingsDifferFromStored(DriverContext* context) {
+  if (!context || !context->work || !context->settings || !context->work->savedSettings || !context->fields.records)
+    return true;
+  if (context->work->mode != 0) return true;
+  for (int i = 0; i < context->fields.count; ++i) {
+    const SettingField* field = &context->fields.records[i];
+    const DWORD area = FieldAreaOf(field->type);
+    if ((area != 3 && area != 1) || !field->key || !field->key[0] || IsFieldHandleField(field->id) ||
+        InRange(field->id, fid::kdmFontTableNum, fid::kdmOptionFont))
+      continue;
+    if (!HoldsSnapshotValue(context, field)) return true;
+  }
+  return false;
+}

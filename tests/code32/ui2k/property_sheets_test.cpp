@@ -230,6 +230,9 @@ TEST_F(PropertySheetsTest, HandCursorFollowsARealMouseMoveOverThePrinterPicture)
 // A printer with the two-way flag but not yet marked extended: the sheet keeps a settings
 // snapshot, and the snapshot goes when the sheet ends even though the context stays cached.
 TEST_F(PropertySheetsTest, SnapshotBufferEndsWithTheSheet) {
+  // The settings folder, as an installed printer has it: the OK and Apply store the print
+  // type with the job items into the per-printer INI there, or fail.
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   HANDLE printer = InstallWith(u"Sheet Printer", {DwordValue(u"BidiFlag", 1)});
   std::vector<BYTE> input = SampleDevmode();
   DriverContext* seen = nullptr;
