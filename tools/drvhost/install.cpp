@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,56 @@ class RootMadeInFolder {
   bool armed_ = false;
 };
 
+// A root prepared before its first install (its drives hold what a person put there, such as
+// the system install INI of a batch install, and it has no store yet): an install that fails
+// takes away, once the journal has put back the files, the store it made and the folders it
+// made below the drives, so that the root is as it was.
+class PreparedRootLeftAsItWas {
+ public:
+  explicit PreparedRootLeftAsItWas(std::string root) : root_(std::move(root)) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(root_) / "drives/c", ec) || fs::exists(fs::path(root_) / "store", ec) || ec) return;
+    // The folders there before; a root too large to note whole is left as the journal leaves it.
+    for (auto it = fs::recursive_directory_iterator(fs::path(root_) / "drives", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code kind;
+      if (it->is_directory(kind) && !it->is_symlink(kind)) folders_.insert(it->path().string());
+      if (folders_.size() > 100000) return;
+    }
+    prepared_ = !ec;
+  }
+  ~PreparedRootLeftAsItWas() {
+    if (!armed_) return;
+    try {
+      std::error_code ec;
+      std::vector<std::string> made;
+      for (auto it = fs::recursive_directory_iterator(fs::path(root_) / "drives", ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind) && !folders_.count(it->path().string()))
+          made.push_back(it->path().string());
+      }
+      // The deepest first; a folder that holds anything now stays.
+      std::sort(made.rbegin(), made.rend());
+      for (const std::string& folder : made) fs::remove(folder, ec);
+      fs::remove_all(fs::path(root_) / "store", ec);
+    } catch (const std::exception&) {
+      // Memory ran out: what is left is empty folders and the store's records of the root.
+    }
+  }
+  PreparedRootLeftAsItWas(const PreparedRootLeftAsItWas&) = delete;
+  PreparedRootLeftAsItWas& operator=(const PreparedRootLeftAsItWas&) = delete;
+  bool prepared() const { return prepared_; }
+  void Arm() { armed_ = prepared_; }
+  void Keep() { armed_ = false; }
+
+ private:
+  std::string root_;
+  std::set<std::string> folders_;
+  bool prepared_ = false;
+  bool armed_ = false;
+};
+
 // Undoes an install that failed on its way and says what the root holds then: the words
 // that end the line of its failure.
 std::string UndoneInstall(RootJournal& journal, const std::string& root, bool replacing, bool madeRoot,
@@ -337,6 +388,7 @@ int RunInstall(const std::vector<std::string>& given) {
   // the root (a root missing is made for it), and what a killed command left half changed is
   // put back first.
   RootMadeInFolder madeInFolder(rootArg);
+  PreparedRootLeftAsItWas prepared(rootArg);
   // What taking the turn made (a root folder for the lock, or the lock's folders in a
   // person's folder) goes again when the install stops before its journal begins.
   const auto takeAwayTheLock = [&] {
@@ -369,6 +421,9 @@ int RunInstall(const std::vector<std::string>& given) {
   // puts there goes again on a failure.
   if (!madeRoot && personsFolder && !fs::exists(fs::path(rootArg) / "drives", ec) && StoreHoldsOnlyTheLock(rootArg))
     madeInFolder.Arm();
+  // A prepared root: unless another install made it a root meanwhile, so it is for its store
+  // and the folders the install makes.
+  if (!madeRoot && prepared.prepared() && StoreHoldsOnlyTheLock(rootArg)) prepared.Arm();
   RootJournal journal;
   const std::string command =
       std::string(replace ? "install --replace" : "install") + " of the printer \"" + printerName + "\"";
@@ -539,6 +594,7 @@ int RunInstall(const std::vector<std::string>& given) {
   // What stays is kept before the commit, which nothing after it undoes (should the commit
   // itself fail, the journal takes away what the install put into the folder).
   madeInFolder.Keep();
+  prepared.Keep();
   if (!journal.Commit(error)) {
     std::fprintf(stderr, "drvhost: %s\n", error.c_str());
     return kExitFailed;
