@@ -2,6 +2,7 @@
 #include "device_sheets.h"
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
@@ -53,7 +54,8 @@ constexpr DWORD kDeviceMergeFlags = 0x400000A;
 
 void UpdateDirectoryService(HANDLE printer) {
   PRINTER_INFO_7W info{nullptr, DSPRINT_UPDATE};
-  SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0);
+  DropAnswer(SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0),
+             "asks the directory to refresh a published printer's entry; it stores none of the printer's settings");
 }
 
 // Whether the device sheet refreshes the presets after a driver package install: it may

@@ -37,18 +37,19 @@ constexpr const WCHAR* kModelSectionKeys[] = {u"KstVersion", u"bIsBIDISupportFor
                                               u"bIsBIDISupportForKOVAFont", u"bIsBIDISupportForKOVA"};
 
 // Copies one key when the source has it: 1 when it had, 0 when not; -1, with the read's
-// error and nothing written, when the source could not be read.
+// error and nothing written, when the source could not be read, or with the write's error
+// when the key was not stored.
 int CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target, const WCHAR* targetSection,
             const WCHAR* key, bool onlyNonEmpty = false) {
   WCHAR value[kValueChars] = {};
   if (!ReadIniStringChecked(sourceSection, key, kNoValue, value, kValueChars, source)) return -1;
   if (value[0] == kNoValue[0] && !value[1]) return 0;
   if (onlyNonEmpty && !value[0]) return 0;
-  WriteIniString(targetSection, key, value, target);
-  return 1;
+  return WriteIniString(targetSection, key, value, target) ? 1 : -1;
 }
 
-// False, with the read's error, when the source could not be read: the copy stops there.
+// False, with the read's error, when the source could not be read, or with the write's error
+// when a key was not stored: the copy stops there.
 [[nodiscard]] bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
                      const WCHAR* const* keys, int keyCount, DriverContext* context) {
   const WCHAR* language = ListLanguageSection(context);
@@ -99,7 +100,7 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   } else if (CopyKey(source, language, target, language, u"KstVersion") < 0) {
     return 0;
   }
-  CopyPrinterInformation(source, target);
+  if (!CopyPrinterInformation(source, target)) return 0;
   // The free sizes of the package's default settings file.
   WCHAR package[MAX_PATH + 1] = {};
   const ReadAnswer named = ReadInstallDefaultKst(package, context);
@@ -126,8 +127,11 @@ int CopyModelIniData(DriverContext* context, int mode, int iniKind) {
   // package whose look failed is not marked (nor made anew by the mark): the copy fails.
   const ReadAnswer sourceLook = LookAtFile(source, nullptr);
   if (sourceLook == ReadAnswer::kFailed) return 0;
-  if (sourceLook == ReadAnswer::kValue)
-    WriteIniKeepTime(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"1", source, 0);
+  // A mark that was not stored fails the copy with the write's error: the next conversion
+  // would take the package for one not installed.
+  if (sourceLook == ReadAnswer::kValue &&
+      !WriteIniKeepTime(GetBatchInstallDoneSection(), GetBatchInstallDoneSection(), u"1", source, 0))
+    return 0;
   return 1;
 }
 

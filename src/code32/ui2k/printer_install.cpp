@@ -147,8 +147,18 @@ namespace {
     if (read == 0) continue;
     for (WORD bit = 0; bit < 8; ++bit) WriteFieldRawById(context, static_cast<WORD>(first + bit), (bits >> bit) & 1u);
   }
-  if (SettingField* both = FindFieldById(context, fid::kdmLockDstResolutionBoth))
-    ReadFieldByNameFromPrinterData(printer, context, both);
+  // The lock under the field's name; one that is not there leaves the field, one whose read
+  // failed fails the load.
+  if (SettingField* both = FindFieldById(context, fid::kdmLockDstResolutionBoth)) {
+    const WCHAR* name = GetFieldName(context, both->id);
+    if (name && name[0]) {
+      const WCHAR* key = both->key;
+      both->key = name;
+      const ReadAnswer read = ReadFeatureFromPrinterDataChecked(printer, context, both, 0, nullptr);
+      both->key = key;
+      if (read == ReadAnswer::kFailed) return false;
+    }
+  }
   if (LoadLockData(printer, context) < 0) return false;
   return NotifyModulesChecked(context, MODEV_LOCK_QUALITIES, nullptr) &&
          NotifyModulesChecked(context, MODEV_LOCK_PRESETS, nullptr);
@@ -195,8 +205,12 @@ namespace {
   if (*failed) JobControlDropWritten(context);
   if (items.Close() != 0 && !*failed) return notStored();
   if (*failed) return false;
-  if (*batch && section[0] && ini[0]) WriteIniString(section, u"PackInstallDone", u"1", ini);
-  if (connection && !perUser && section[0] && ini[0]) WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);
+  if ((*batch && section[0] && ini[0] && !WriteIniString(section, u"PackInstallDone", u"1", ini)) ||
+      (connection && !perUser && section[0] && ini[0] &&
+       !WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini))) {
+    *failed = true;
+    return false;
+  }
   if (local) {
     if (!IsPrinterConnection(context)) WriteModelDatabaseEntry(context);
   } else {
@@ -208,8 +222,9 @@ namespace {
   return system && applied;
 }
 
-// The settings of a local printer into printer data.
-void StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
+// The settings of a local printer into printer data. False, with the failing write's error,
+// when the driver's file names or the two-way values were not stored.
+[[nodiscard]] bool StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
   QueryPrintNotification(context, 0);
   UserCodeSync(context);
   JobControlClearItems(context, 0x389F);
@@ -220,11 +235,9 @@ void StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
     std::memcpy(context->work->lockDefaults, context->settings, GetSettingsBufferSize());
     WriteLockDefaultData(printer, context);
   }
-  StoreDriverFileNames(printer, context);
-  WriteDword(printer, u"BidiFlag", 0);
-  WriteDword(printer, u"BidiExFlag", 0);
-  WriteDword(printer, u"BidiFunc", 0);
-  WriteDword(printer, u"RCapability", 1);
+  return StoreDriverFileNames(printer, context) && WriteDword(printer, u"BidiFlag", 0) &&
+         WriteDword(printer, u"BidiExFlag", 0) && WriteDword(printer, u"BidiFunc", 0) &&
+         WriteDword(printer, u"RCapability", 1);
 }
 
 }  // namespace
@@ -260,7 +273,9 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
     ApplyDirectoryKeys(printer, section, GetSecondIniPath(context), printerInfo, 1);
     ApplyDirectoryKeys(printer, section, GetSystemKovaIniPath(context), printerInfo, 0);
   }
-  if (IsNt5OrLater()) CreateSettingsRoot(printer);
+  // A settings root that could not be made fails the install with its error: nothing of the
+  // printer's could be stored in it.
+  if (IsNt5OrLater() && !CreateSettingsRoot(printer)) return 0;
   SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
   SaveDeviceSettings(printer, context, 2, DSS_CUSTOM_FUNCS_ONLY);
   if (IsNt5OrLater() &&
@@ -285,17 +300,17 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
       if (value == ReadAnswer::kFailed) return 0;
       elsewhere = value == ReadAnswer::kValue;
     }
-    if (elsewhere) RemoveSettingsRoot(printer);
+    if (elsewhere && !RemoveSettingsRoot(printer)) return 0;
   }
   bool batch = IsBatchInstallPending(printer, printerInfo, driverInfo) != FALSE;
   RunExpandFiles(context);
   SetStateByte(context, fid::KPD_kdmOSKind, IsNt5OrLater() ? 2 : 1);
-  if (local) StoreHelpFileName(context);
-  if (section[0] && !LoadInstallDefaults(section, context)) return 0;  // its error is the failing read's
+  // Each value the install stores that could not be stored fails it with the write's error.
+  if (local && !StoreHelpFileName(context)) return 0;
+  if (section[0] && !LoadInstallDefaults(section, context)) return 0;  // its error is the failing read's or write's
   CopyModelIniToPrinterIni(printer, kModelIniFull, context, printerInfo, driverInfo);
   if (local) {
-    StorePrinterNameValue(printer, printerInfo);
-    StoreDriverNameValue(printer, printerInfo);
+    if (!StorePrinterNameValue(printer, printerInfo) || !StoreDriverNameValue(printer, printerInfo)) return 0;
     ReloadDefaultFontTables(printer, context);
   }
   ClearBidiCacheIni(context);
@@ -309,8 +324,8 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   if (batchApplied) *batchApplied = applied;
   if (!RepairUserLists(context)) return 0;  // its error is the failing read's
   NotifyModules(context, MODEV_INSTALL_DONE, nullptr);
-  if (local) StoreLocalPrinterData(printer, context);
-  if (!perUser && local) StoreLogFileName(1, context);
+  if (local && !StoreLocalPrinterData(printer, context)) return 0;
+  if (!perUser && local && !StoreLogFileName(1, context)) return 0;
   if (type == kInitNewLocal && output && context->settings && (applied || !batchAtUpgrade)) {
     // The output is a buffer of the calling road's own, of the driver's whole size; the road
     // hands it on to its caller in the shape and size the caller allows.
