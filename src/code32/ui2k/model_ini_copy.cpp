@@ -165,7 +165,12 @@ int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int ini
     context = own = CreateContextWithFlags(printer, printer, 0, 0x101, 0x80000000u, printerInfo, driverInfo);
   }
   if (context && context->work) result = CopyModelIniData(context, mode, iniKind);
-  if (own) ReleaseContext(own, CTXR_DESTROY);
+  if (own) {
+    // A copy that failed answers the failing step's error, not the release's.
+    const DWORD error = GetLastError();
+    ReleaseContext(own, CTXR_DESTROY);
+    SetLastError(error);
+  }
   return result;
 }
 
