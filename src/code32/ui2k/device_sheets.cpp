@@ -112,7 +112,8 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   SetStateByte(context, fid::KPD_kdmJFInstalled, IsSuiteToolInstalled(2, context) ? 1 : 0);
   SetStateByte(context, fid::KPD_kdmPLInstalled, IsSuiteToolInstalled(8, context) ? 1 : 0);
   UserCodeSync(context);
-  JobControlReadMask(context, 8192);
+  DropAnswer(JobControlReadMask(context, 8192),
+             "without the job-control library or the item the sheet shows the settings' own text");
   // A refresh of the presets due is stored when the sheet ends without failure, and the
   // person is told of it once it is kept.
   context->work->sheet.presetRefreshDue = PresetRefreshAsked(context) && IsPresetRefreshDue(context) ? 1 : 0;

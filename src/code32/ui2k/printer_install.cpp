@@ -6,6 +6,7 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
@@ -176,19 +177,23 @@ namespace {
     *failed = true;
     return false;
   }
-  JobControlStart(context);
+  const DWORD started = JobControlStart(context);
   // Job items the library could not store (the driver's identity, a connection's emptied
-  // items, the batch settings' items) fail the install with the store's reason.
+  // items, the batch settings' items) fail the install with the store's reason, and so does
+  // a printer the library could not prepare (a printer without job control has none to keep).
   const auto notStored = [&] {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
     *failed = true;
     return false;
   };
+  if (started != 0 && !JobControlAbsent(started)) return notStored();
   if (JobControlStoreMask(context, 0x0700) != 0) return notStored();
   if (connection && !perUser) {
     JobControlItemsOpen emptied(context);
     const DWORD reset = JobControlResetItems(context, 0x009E);
-    if (reset != 0) JobControlDropWritten(context);
+    if (reset != 0)
+      DropAnswer(JobControlDropWritten(context),
+                 "a put-back on a road that fails with the reset's own answer");
     if (emptied.Close() != 0 || reset != 0) return notStored();
   }
   JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
@@ -202,7 +207,8 @@ namespace {
   if (!*failed && !CopyPrinterIniKeys(context, 0, nullptr)) *failed = true;
   // The batch settings' job items are stored as they close, only for an install that went
   // through.
-  if (*failed) JobControlDropWritten(context);
+  if (*failed)
+    DropAnswer(JobControlDropWritten(context), "a put-back on a road that fails with the failing write's error");
   if (items.Close() != 0 && !*failed) return notStored();
   if (*failed) return false;
   if ((*batch && section[0] && ini[0] && !WriteIniString(section, u"PackInstallDone", u"1", ini)) ||
@@ -227,7 +233,7 @@ namespace {
 [[nodiscard]] bool StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
   QueryPrintNotification(context, 0);
   UserCodeSync(context);
-  JobControlClearItems(context, 0x389F);
+  DropAnswer(JobControlClearItems(context, 0x389F), "it only empties the settings' fields and answers 0");
   if (GetConfigConnectorState(context) != 1) SaveDeviceSettings(printer, context, 2, 0);
   SaveFontTables(printer, context, 0);
   if (GetLockInfo(context) != 0 && GetFieldValueById(context, fid::kdmLock000InfoBitDefault) != 0 &&
