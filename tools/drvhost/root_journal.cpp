@@ -559,8 +559,9 @@ RootJournal::~RootJournal() {
   if (!active()) return;
   try {
     std::string ignored;
-    DropAnswer(Undo(ignored), "a put-back that fails marks the journal left for the next command, and the "
-                              "command's last line says so");
+    DropAnswer(Undo(ignored),
+               "a put-back that fails marks the journal left for the next command, and the "
+               "command's last line says so");
   } catch (const std::exception&) {
     // Out of memory while putting back: the journal stays, marked as a failure, for the next
     // command (which finishes it) and for the line that ends this one. (Once put back, what

@@ -192,8 +192,7 @@ namespace {
     JobControlItemsOpen emptied(context);
     const DWORD reset = JobControlResetItems(context, 0x009E);
     if (reset != 0)
-      DropAnswer(JobControlDropWritten(context),
-                 "a put-back on a road that fails with the reset's own answer");
+      DropAnswer(JobControlDropWritten(context), "a put-back on a road that fails with the reset's own answer");
     if (emptied.Close() != 0 || reset != 0) return notStored();
   }
   JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
