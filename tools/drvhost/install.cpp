@@ -99,7 +99,12 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
   for (const char* sub : {"src/code32", "tools/outside"}) {
     std::error_code ec;
     std::vector<TreeEntry> entries;
-    ListTree((build / sub).string(), entries, ec, /*followLinks=*/true);
+    // A build folder that could not be read whole is searched as far as it was listed; the
+    // person is told why a file in the rest may be missed. One that is not there has nothing.
+    if (!ListTree((build / sub).string(), entries, ec, /*followLinks=*/true) &&
+        ec != std::errc::no_such_file_or_directory)
+      std::fprintf(stderr, "drvhost: the build folder %s could not be read whole (%s); check its permissions\n",
+                   (build / sub).string().c_str(), ec.message().c_str());
     for (const TreeEntry& entry : entries) {
       if (entry.kind != FolderEntry::Kind::kFile) continue;
       const fs::path path = build / sub / entry.path;
@@ -170,23 +175,26 @@ void UndoInstall(RootJournal& journal, const std::string& root) {
 [[nodiscard]] bool HoldsNothingButItsLock(const std::string& root) {
   std::error_code ec;
   std::vector<TreeEntry> entries;
-  ListTree(root, entries, ec, false, [](const std::string& below) { return below != "store/journal/turns"; });
+  // A root that could not be listed whole is not known to hold nothing else.
+  if (!ListTree(root, entries, ec, false, [](const std::string& below) { return below != "store/journal/turns"; }))
+    return false;
   for (const TreeEntry& entry : entries) {
     const std::string& below = entry.path;
     if (below != "store" && below != "store/journal" && below != "store/journal/lock" && below != "store/journal/turns")
       return false;
   }
-  return !ec;
+  return true;
 }
 
 // Whether the root's store holds nothing but its lock (and the records beside it).
 [[nodiscard]] bool StoreHoldsOnlyTheLock(const std::string& root) {
   std::error_code ec;
   std::vector<TreeEntry> entries;
-  ListTree(root + "/store", entries, ec, false, [](const std::string& below) { return below != "journal/turns"; });
+  if (!ListTree(root + "/store", entries, ec, false, [](const std::string& below) { return below != "journal/turns"; }))
+    return false;
   for (const TreeEntry& entry : entries)
     if (entry.path != "journal" && entry.path != "journal/lock" && entry.path != "journal/turns") return false;
-  return !ec;
+  return true;
 }
 
 // The names a root puts into a folder.

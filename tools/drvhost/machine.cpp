@@ -114,14 +114,13 @@ struct SettingsFiles {
   std::map<std::string, std::string> names;
   HoldAtStep("list settings folder");
   std::vector<FolderEntry> entries;
-  ListFolder(fromHost, entries, ec, /*followLinks=*/true);
-  for (const FolderEntry& entry : entries)
-    if (entry.kind == FolderEntry::Kind::kFile && !IsStagingName(entry.name))
-      names.emplace(LowerAscii(entry.name), entry.name);
-  if (ec) {
+  if (!ListFolder(fromHost, entries, ec, /*followLinks=*/true)) {
     error = "cannot list the settings folder " + fromHost + ": " + FileErrorText(ec);
     return false;
   }
+  for (const FolderEntry& entry : entries)
+    if (entry.kind == FolderEntry::Kind::kFile && !IsStagingName(entry.name))
+      names.emplace(LowerAscii(entry.name), entry.name);
   const std::string prefix = LowerAscii(U8(from)) + "\\";
   std::vector<std::string> named;
   const char* const inis[] = {nullptr, "Fennic.ini", "Fennicb.ini"};

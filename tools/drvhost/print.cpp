@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/dropped_answer.h"
 #include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
@@ -100,8 +101,9 @@ std::vector<BYTE> ResetDevmode(const std::vector<BYTE>& base, const std::vector<
   }
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
   std::string unused;
-  // The job file's reader checked every name and value.
-  for (const ResetField& f : fields) ApplyPublicSetting(*pub, f.name, f.value, unused);
+  for (const ResetField& f : fields)
+    DropAnswer(ApplyPublicSetting(*pub, f.name, f.value, unused),
+               "the job file's reader checked every name and value with this same call");
   return dm;
 }
 
@@ -243,7 +245,8 @@ int RunPrint(const std::vector<std::string>& args) {
       wrong = "a setting is NAME=VALUE, not \"" + args[i] + "\"";
     } else {
       named.push_back(ResetField{args[i].substr(0, eq), args[i].substr(eq + 1)});
-      ApplyPublicSetting(scratch, named.back().name, named.back().value, wrong);
+      if (!ApplyPublicSetting(scratch, named.back().name, named.back().value, wrong) && wrong.empty())
+        wrong = "the setting " + named.back().name + " cannot be set to " + named.back().value;
     }
     if (!wrong.empty()) {
       std::fprintf(stderr, "drvhost: %s\nusage: drvhost print <root folder> <printer name> <job file> [NAME=VALUE ...]\n",

@@ -100,7 +100,8 @@ RootContent RootContent::Take(const std::string& root) {
   RootContent content;
   std::error_code error;
   std::vector<TreeEntry> entries;
-  ListTree(root, entries, error, /*followLinks=*/true, nullptr, /*passUnreadable=*/true);
+  if (!ListTree(root, entries, error, /*followLinks=*/true, nullptr, /*passUnreadable=*/true))
+    content.unread_ = error.message();
   for (const TreeEntry& entry : entries) {
     if (entry.kind != FolderEntry::Kind::kFile) continue;
     const std::string& path = entry.path;
@@ -132,6 +133,8 @@ std::vector<std::string> RootContent::ChangedSince(const RootContent& before,
   }
   for (const auto& [path, bytes] : before.files_)
     if (!files_.count(path) && plat::IsWritten(written, path)) changed.push_back(Shown(path) + " (removed)");
+  const std::string& unread = !before.unread_.empty() ? before.unread_ : unread_;
+  if (!unread.empty()) changed.push_back("what the root's folder could not list (" + unread + ")");
   return changed;
 }
 

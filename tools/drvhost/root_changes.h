@@ -20,10 +20,13 @@ class RootContent {
   // What differs from `before` among the files `written` names (paths in the root, a folder
   // for everything below it: plat::WrittenSinceStart), one entry a file: a drive's file by
   // its path on the drive ("C:\_kova\Dorvale.ini"), another by its path in the root.
+  // A root that could not be listed whole, before or after, adds an entry that says so: what
+  // is unlisted may have changed too.
   std::vector<std::string> ChangedSince(const RootContent& before, const std::vector<std::string>& written) const;
 
  private:
   std::map<std::string, std::string> files_;  // path in the root -> what it holds
+  std::string unread_;                        // why the root could not be listed whole, if so
 };
 
 // The entries joined for a message: "A, B and C".

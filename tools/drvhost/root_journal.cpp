@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dropped_answer.h"
 #include "folder_entries.h"
 #include "host_files.h"
 #include "host_text.h"
@@ -162,7 +163,11 @@ void CountStep(const char* what) {
   const std::string targetName = path.filename().string();
   std::error_code ec;
   std::vector<FolderEntry> entries;
-  ListFolder(path.parent_path().string(), entries, ec);
+  // A folder that is not there holds no staging file; one that could not be listed may.
+  if (!ListFolder(path.parent_path().string(), entries, ec) && ec != std::errc::no_such_file_or_directory) {
+    error = "cannot list " + path.parent_path().string() + ": " + FileErrorText(ec);
+    return false;
+  }
   for (const FolderEntry& entry : entries) {
     if (!IsStagingNameOf(entry.name, targetName)) continue;
     const fs::path staged = path.parent_path() / entry.name;
@@ -262,9 +267,10 @@ void CountStep(const char* what) {
   while (!toList.empty() && !ec) {
     const fs::path at = toList.back();
     toList.pop_back();
-    ListFolder(at.string(), entries, ec);
-    // A folder below the top that went meanwhile held nothing to remove.
-    if (ec == std::errc::no_such_file_or_directory && at != fs::path(top)) ec.clear();
+    // A folder below the top that went meanwhile held nothing to remove; any other failure
+    // ends the walk and is answered by RemoveListed.
+    if (!ListFolder(at.string(), entries, ec) && ec == std::errc::no_such_file_or_directory && at != fs::path(top))
+      ec.clear();
     for (const FolderEntry& entry : entries) {
       const fs::path path = at / entry.name;
       const std::string relative = path.lexically_relative(root).string();
@@ -284,7 +290,8 @@ void CountStep(const char* what) {
   std::error_code ec;
   std::vector<fs::path> remove;
   std::vector<FolderEntry> entries;
-  ListFolder(folder, entries, ec);
+  // A folder that could not be listed removes nothing: RemoveListed answers its error.
+  if (!ListFolder(folder, entries, ec)) return RemoveListed(folder, ec, {}, error);
   for (const FolderEntry& entry : entries)
     if (entry.name != kept) remove.push_back(fs::path(folder) / entry.name);
   return RemoveListed(folder, ec, remove, error);
@@ -552,7 +559,9 @@ RootJournal::~RootJournal() {
   if (!active()) return;
   try {
     std::string ignored;
-    Undo(ignored);
+    DropAnswer(Undo(ignored),
+               "a put-back that fails marks the journal left for the next command, and the "
+               "command's last line says so");
   } catch (const std::exception&) {
     // Out of memory while putting back: the journal stays, marked as a failure, for the next
     // command (which finishes it) and for the line that ends this one. (Once put back, what
@@ -673,20 +682,20 @@ bool RootJournal::KeepFolder(const std::string& folder, std::string& error) {
     HoldAtStep(("list " + folderAt.filename().string()).c_str());
     std::vector<fs::path> files;
     std::vector<FolderEntry> entries;
-    ListFolder(folderAt.string(), entries, ec);
+    const bool listed = ListFolder(folderAt.string(), entries, ec);
     for (const FolderEntry& entry : entries) {
       if (entry.kind == FolderEntry::Kind::kFolder) toList.push_back(folderAt / entry.name);
       else if (entry.kind == FolderEntry::Kind::kFile && !IsLockName(entry.name)) files.push_back(folderAt / entry.name);
     }
-    if (ec == std::errc::no_such_file_or_directory) continue;
-    if (ec == std::errc::not_a_directory) {
+    if (!listed && ec == std::errc::no_such_file_or_directory) continue;
+    if (!listed && ec == std::errc::not_a_directory) {
       std::error_code kind;
       if (fs::is_regular_file(fs::symlink_status(folderAt, kind)) &&
           !AddFile(folderAt.lexically_relative(root_).string(), error))
         return false;
       continue;
     }
-    if (ec) {
+    if (!listed) {
       error = "cannot keep " + folderAt.string() + ": " + FileErrorText(ec);
       return false;
     }

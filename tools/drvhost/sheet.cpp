@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dropped_answer.h"
 #include "command_arguments.h"
 #include "commands.h"
 #include "host_files.h"
@@ -737,7 +738,7 @@ int RunSheet(const std::vector<std::string>& args) {
         // The next pop-up menu's pick.
         if (a.name == "--menu") {
           int pick = 0;
-          ParseId(a.value, pick);
+          DropAnswer(ParseId(a.value, pick), "the arguments' check parsed this id with the same call");
           plat::ui::QueueStep([pick, k, pictures] {
             TakePending(*pictures);
             NoteDialogs();

@@ -196,15 +196,14 @@ bool AddDriverFolderForSystemFolder(StagedFiles& files, std::string& error, cons
   // The files are listed whole before any of them is placed.
   std::vector<fs::path> sources;
   std::vector<FolderEntry> entries;
-  ListFolder(driverDir, entries, ec, /*followLinks=*/true);
+  if (!ListFolder(driverDir, entries, ec, /*followLinks=*/true)) {
+    error = "cannot list the driver folder: " + FileErrorText(ec);
+    return false;
+  }
   for (const FolderEntry& entry : entries) {
     // A file on its way into the driver folder is no driver file of it.
     if (entry.kind == FolderEntry::Kind::kFile && !IsStagingName(entry.name))
       sources.push_back(fs::path(driverDir) / entry.name);
-  }
-  if (ec) {
-    error = "cannot list the driver folder: " + FileErrorText(ec);
-    return false;
   }
   fs::create_directories(systemDir, ec);
   if (ec) {

@@ -8,6 +8,7 @@
 #include "api_printer.h"
 #include "api_tables.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
@@ -208,7 +209,8 @@ void PutQualityKeysBack(DriverContext* context, const QualityKeysBefore& before)
   if (!before.written) return;
   const PROFILE_KEY_W keys[2] = {{kQualityKeys[0], before.there[0] ? before.value[0] : nullptr},
                                  {kQualityKeys[1], before.there[1] ? before.value[1] : nullptr}};
-  WritePrivateProfileKeysW(before.section, keys, 2, GetUserIniPath(context));
+  DropAnswer(WritePrivateProfileKeysW(before.section, keys, 2, GetUserIniPath(context)),
+             "a put-back on a road that already failed and answers that step's own error");
 }
 
 // Watermark entry 256 is the API's own: made from entry 0 without text when it has none.
@@ -392,11 +394,13 @@ AvailabilityBitmaps ComputeAvailabilityBitmaps(std::int32_t version) {
   AvailabilityBitmaps out{};
   for (DWORD id = 1; id <= 282; ++id) {
     const CapabilityItem* row = FindCapabilityItemAt(version, id);
-    if (row && row->enabled && IsInCapabilitySet(id)) SetItemBit(out.capability, sizeof out.capability, id);
+    if (row && row->enabled && IsInCapabilitySet(id))
+      DropAnswer(SetItemBit(out.capability, sizeof out.capability, id), "every item id (1-282) has a bit in the map");
   }
   for (DWORD id = STI_SETTINGS_FILE; id <= STI_COLOR_MATCHING_MODE; ++id) {
     const StatusItem* row = FindStatusItemAt(version, id);
-    if (row && row->enabled && IsInStatusSet(id)) SetItemBit(out.status, sizeof out.status, id);
+    if (row && row->enabled && IsInStatusSet(id))
+      DropAnswer(SetItemBit(out.status, sizeof out.status, id), "every item id (1-282) has a bit in the map");
   }
   return out;
 }
@@ -475,9 +479,11 @@ std::int32_t BuildStatusAvailabilityList(BYTE* buffer) {
   const DWORD low = StatusMaxIdAt(version, 0);
   const DWORD high = StatusMaxIdAt(version, 1);
   for (DWORD id = 1; id <= low; ++id)
-    if (IsItemAvailable(1, id)) SetItemBit(buffer, size, id);
+    if (IsItemAvailable(1, id))
+      DropAnswer(SetItemBit(buffer, size, id), "every item of a version has a bit in that version's list");
   for (DWORD id = STI_ADJUST_OBJECT; id <= high; ++id)
-    if (IsItemAvailable(1, id)) SetItemBit(buffer, size, id);
+    if (IsItemAvailable(1, id))
+      DropAnswer(SetItemBit(buffer, size, id), "every item of a version has a bit in that version's list");
   return static_cast<std::int32_t>(size);
 }
 

@@ -341,7 +341,12 @@ std::int32_t UserPrintMacros(DriverContext* context, Values& out) {
   const int n = count < 0 ? 0 : (count > kMaxQualityEntries ? kMaxQualityEntries : count);
   if (!PushSettingsSnapshot(context)) return kNoList;  // nothing changed
   for (int k = 0; k < n; ++k) {
-    ApplyQualityByIndex(context, k);
+    // An entry that could not be read is no entry of the list: the list fails.
+    if (!ApplyQualityByIndex(context, k)) {
+      PopSettingsSnapshot(context, 1);
+      SetApiError(context, API_INTERNAL);
+      return kNoList;
+    }
     out.push_back(ReadFieldRawById(context, fid::kdmUserPrintMacro));
   }
   PopSettingsSnapshot(context, 1);
@@ -487,7 +492,12 @@ std::int32_t UserMacroNames(DriverContext* context, Slots& out) {
   std::int32_t answer = 0;
   for (DWORD v : values) {
     const int entry = v == 160 ? 128 : static_cast<int>(v) - 32;
-    if (entry >= 0 && entry <= kMaxQualityEntries) ApplyQualityByIndex(context, entry);
+    // An entry whose name could not be read is no entry of the list: the list fails.
+    if (entry >= 0 && entry <= kMaxQualityEntries && !ApplyQualityByIndex(context, entry)) {
+      PopSettingsSnapshot(context, 1);
+      SetApiError(context, API_INTERNAL);
+      return kNoList;
+    }
     const std::size_t at = out.size();
     out.resize(at + 64, 0);
     WCHAR text[34] = {};

@@ -174,14 +174,13 @@ void ApplyTableValue(ExcBaseRecord* handle, const PjlItem* item, const char* tex
     const ImageRef option = FindPjlOption(handle->context, item->key, item->reserved);
     if (!option) return true;
     const std::size_t before = out.Length();
-    out.Append(PjlOptionCommand(option, 0));
+    if (!out.Append(PjlOptionCommand(option, 0))) return false;
     if (!FormatOptionValue(out, handle->context, option, item->key, static_cast<DWORD>(slotValue), item->kindBits)) {
       if (out.Failed()) return false;
       out.Truncate(before);  // no value: no line
       return true;
     }
-    out.Append(PjlOptionCommand(option, 1));
-    return !out.Failed();
+    return out.Append(PjlOptionCommand(option, 1));
   }
   return true;
 }
@@ -201,13 +200,12 @@ void ApplyTableValue(ExcBaseRecord* handle, const PjlItem* item, const char* tex
     if (used <= 0) break;
     at += static_cast<std::size_t>(used);
     if (HasPjlName(newText, name, other)) {
-      AppendPjlLine(out, name, other);
+      if (!AppendPjlLine(out, name, other)) return false;
     } else if (line && FindPjlItem(handle->context, name, kPjlCommand)) {
-      AppendPjlLine(out, name, HasPjlName(line, name, other) ? other : value);
+      if (!AppendPjlLine(out, name, HasPjlName(line, name, other) ? other : value)) return false;
     }
   }
-  out.Finish();
-  return !out.Failed();
+  return out.Finish();
 }
 
 }  // namespace
@@ -280,8 +278,7 @@ bool BuildCommandText(ExcBaseRecord* handle, PjlText& out) {
     written[writtenCount++] = item;
     if (!AppendItemLine(handle, item, value, out)) return false;
   }
-  out.Finish();
-  return !out.Failed();
+  return out.Finish();
 }
 
 bool DiffAgainstBase(const char* base, const char* newText, const char* line, PjlText& change) {

@@ -4,6 +4,7 @@
 
 #include "api_printer.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/system_checks.h"
@@ -137,7 +138,7 @@ ExcBaseRecord* DoExcGetExclusive(const char* printerName) {
 
 void DoExcFreeExclusive(ExcBaseRecord* handle) {
   if (!handle) return;
-  ResetHandle(handle, false);
+  DropAnswer(ResetHandle(handle, false), "without a new context the reset only empties the handle and cannot fail");
   FreeMem(handle->slotSet);
   FreeMem(handle->slotValues);
   if (handle->context) GiveContextBack(handle->context);
@@ -155,11 +156,9 @@ std::int32_t DoExcGetPrinterOption(ExcBaseRecord* handle, const char* item, std:
   for (DWORD i = 0; i < found->values->count; ++i) {
     const PjlValue& v = found->values->values[i];
     if (!IsPjlValueAllowed(handle->context, found, &v)) continue;
-    names.Append(v.name ? v.name : "");
-    names.AppendChar('\0');
+    if (!names.Append(v.name ? v.name : "") || !names.AppendChar('\0')) return -1;
   }
-  if (names.Length() > 0) names.Finish();
-  if (names.Failed()) return -1;
+  if (names.Length() > 0 && !names.Finish()) return -1;
   return GiveText(names.Data(), static_cast<std::int32_t>(names.Length()), size, buffer, needed);
 }
 
@@ -211,7 +210,9 @@ std::int32_t DoExcSetCommandBase(ExcBaseRecord* handle, const char* text, std::i
   if (!ResetHandle(handle, true)) return -1;
   if (!text) return -2;
   const std::int32_t answer = SetBaseText(handle, text);
-  if (answer == -2) ResetHandle(handle, true);
+  // A refused text leaves the handle empty, on a new context; a handle that could not have one
+  // answers failure (its later calls fail too) rather than a refusal it could be used after.
+  if (answer == -2 && !ResetHandle(handle, true)) return -1;
   if (changeLength) *changeLength = handle->changeLength;
   return answer;
 }

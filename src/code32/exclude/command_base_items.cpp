@@ -207,7 +207,7 @@ bool FormatOptionValue(PjlText& out, DriverContext* context, ImageRef option, DW
       for (ImageRef i = OptionValues(option); i && steps--; i = ItemNext(i)) {
         if (ItemValueId(i) != (value & 0xFFFFu)) continue;
         const char* name = ImageText(option.image, i.U32(item::kCommand));
-        if (name && *name) out.Append(name);
+        if (name && *name && !out.Append(name)) return false;
         break;
       }
       break;
@@ -216,14 +216,14 @@ bool FormatOptionValue(PjlText& out, DriverContext* context, ImageRef option, DW
       if (!option || (OptionRawType(option) & 0xFF) != kLowBoolean) return false;
       const ImageRef v = OptionValues(option);
       const char* text = v ? ImageText(option.image, v.U32(value ? 4 : 8)) : nullptr;
-      if (text && *text) out.Append(text);
+      if (text && *text && !out.Append(text)) return false;
       break;
     }
     case kPjlKindNumber: {
       const std::int32_t n = ScalePjlNumberOut(context, option, static_cast<std::int32_t>(value));
       char digits[16];
       std::snprintf(digits, sizeof digits, "%d", n);
-      out.Append(digits);
+      if (!out.Append(digits)) return false;
       break;
     }
     case kPjlKindText: {
@@ -233,9 +233,7 @@ bool FormatOptionValue(PjlText& out, DriverContext* context, ImageRef option, DW
       char ansi[2052] = {};
       WideToAnsiText(wide, ansi, static_cast<int>(sizeof ansi));
       if (!ansi[0]) return false;
-      out.AppendChar('"');
-      out.Append(ansi);
-      out.AppendChar('"');
+      if (!out.AppendChar('"') || !out.Append(ansi) || !out.AppendChar('"')) return false;
       break;
     }
     default:

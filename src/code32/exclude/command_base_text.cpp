@@ -152,7 +152,7 @@ std::int32_t FormatPrinterValue(const PjlItem* item, DriverContext* context, std
     for (DWORD i = 0; i < item->values->count; ++i) {
       const PjlValue& v = item->values->values[i];
       if (v.value == raw || (v.flags & POV_OFF)) {
-        text.Append(v.name);
+        if (!text.Append(v.name)) return 0;
         break;
       }
     }
@@ -170,19 +170,19 @@ std::int32_t WatermarkToPjl(PjlText& out, DriverContext* context, std::int32_t k
     const WatermarkRow& row = kWatermarkRows[r];
     if (row.kind != asked && (row.kind & 0xF0u) == 0) continue;
     if (row.format == kFixedLine) {
-      out.Append(kWatermarkOrderLine);
+      if (!out.Append(kWatermarkOrderLine)) return -1;
     } else if (const ImageRef option = FindPjlOption(context, row.field, 0)) {
       const std::size_t before = out.Length();
       const char* first = PjlOptionCommand(option, 0);
       std::size_t firstLength = std::strlen(first);
       if (firstLength > 0 && first[firstLength - 1] == '"') --firstLength;
-      out.Append(first, firstLength);
+      if (!out.Append(first, firstLength)) return -1;
       const DWORD value = row.format == kPjlKindText ? 0 : GetFieldValueById(context, static_cast<WORD>(row.field));
       if (!FormatOptionValue(out, context, option, row.field, value, row.format)) {
         out.Truncate(before);
       } else {
         const char* second = PjlOptionCommand(option, 1);
-        out.Append(second[0] == '"' ? second + 1 : second);
+        if (!out.Append(second[0] == '"' ? second + 1 : second)) return -1;
       }
     }
     if (out.Failed()) return -1;

@@ -189,7 +189,7 @@ DWORD SortSwitchOfMerge(DriverContext* context, const DEVMODEW* in) {
 
 }  // namespace
 
-void PrepareDevmodeForMode(DriverContext* context, std::int32_t mode) {
+bool PrepareDevmodeForMode(DriverContext* context, std::int32_t mode) {
   Put(context, fid::kdmUIModeChange, 0);
   SetStateByte(context, 712, 0);
   ClearChangeFlags(context, 0x4000000);
@@ -197,18 +197,27 @@ void PrepareDevmodeForMode(DriverContext* context, std::int32_t mode) {
     if (mode & kDevmodeDefaults) {
       Put(context, fid::kdmUseUserMacro, 0);
       Put(context, fid::kdmUserPrintMacro, 0);
-    } else if ((mode & kDevmodeRebuilt) && GetApiVersion() < 6) {
-      TakeUserMacroPlanes(context);
+    } else if ((mode & kDevmodeRebuilt) && GetApiVersion() < 6 && !TakeUserMacroPlanes(context)) {
+      return false;
     }
   }
   ApplyPaperChange(context, 1);
+  return true;
 }
 
-void TakeUserMacroPlanes(DriverContext* context) {
+bool TakeUserMacroPlanes(DriverContext* context) {
   const DWORD macro = Raw(context, fid::kdmUserPrintMacro);
-  if (Raw(context, fid::kdmUseUserMacro) != 1 || macro < 32 || macro > 39) return;
-  PushSettingsSnapshot(context);
-  ApplyQualityByIndex(context, static_cast<int>(macro - 32));
+  if (Raw(context, fid::kdmUseUserMacro) != 1 || macro < 32 || macro > 39) return true;
+  // The entry is applied over a snapshot that gives the settings back: without one nothing is
+  // applied, and an entry that could not be applied takes no plane from a half-loaded entry.
+  if (!PushSettingsSnapshot(context)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  if (!ApplyQualityByIndex(context, static_cast<int>(macro - 32))) {
+    PopSettingsSnapshot(context, 1);
+    return false;
+  }
   const DWORD planes[4] = {Raw(context, fid::kdmPlaneUseCMYKCyan), Raw(context, fid::kdmPlaneUseCMYKMagenta),
                            Raw(context, fid::kdmPlaneUseCMYKYellow), Raw(context, fid::kdmPlaneUseCMYKBlack)};
   PopSettingsSnapshot(context, 1);
@@ -216,6 +225,7 @@ void TakeUserMacroPlanes(DriverContext* context) {
   Put(context, fid::kdmPlaneUseCMYKMagenta, planes[1]);
   Put(context, fid::kdmPlaneUseCMYKYellow, planes[2]);
   Put(context, fid::kdmPlaneUseCMYKBlack, planes[3]);
+  return true;
 }
 
 int PaperFitsHighResolution(DriverContext* context) {
@@ -335,10 +345,10 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     } else {
       SetDevmodeDefaults(handle);
       FixDefaultsHeader(handle);
-      PrepareDevmodeForMode(handle, mode);
+      refreshed = PrepareDevmodeForMode(handle, mode);
       FreeDeviceSettingsBuffers(handle);
       // Stored settings that could not be read answer failure, no device-mode.
-      refreshed = LoadDeviceSettingsWithBidiCache(handle) != 0;
+      refreshed = refreshed && LoadDeviceSettingsWithBidiCache(handle) != 0;
     }
     refreshed = refreshed && ApplyExtraBits(handle, mode, selected);
     if (!locked && refreshed) refreshed = LoadDeviceSettingsByKind(printer, handle, 1) != 0;
@@ -353,8 +363,8 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     FreeDeviceSettingsBuffers(handle);
     RebuildSettingsBuffer(handle);
     refreshed = LoadDeviceSettingsWithBidiCache(handle) != 0;
-    PrepareDevmodeForMode(handle, mode);
-    refreshed = refreshed && ApplyExtraBits(handle, mode, selected);
+    // A user quality entry whose planes could not be read answers failure, no device-mode.
+    refreshed = refreshed && PrepareDevmodeForMode(handle, mode) && ApplyExtraBits(handle, mode, selected);
     ResetShiftFieldsUnlessRanged(handle);
     if (Raw(handle, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(handle);
     ReadJobControlItemsForApi(handle, kJobItemsMask);
@@ -363,8 +373,7 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     refreshed = ReconcileApiDevmode(handle, nullptr) && refreshed;
     if (refreshed) answer = FinishDevmode(handle, uiModeChange, out);
   } else if (selected == kDevmodeCurrent) {
-    PrepareDevmodeForMode(handle, mode);
-    refreshed = ApplyExtraBits(handle, mode, selected);
+    refreshed = PrepareDevmodeForMode(handle, mode) && ApplyExtraBits(handle, mode, selected);
     if (CheckFeature38Lock(handle) == 1) ApplyResolutionTransacts(handle);
     if (IsHighResolutionRefused(handle)) {
       Put(handle, fid::kdmDstResolutionW, 600);
@@ -410,11 +419,11 @@ std::int32_t DoGetDevmodeEx(DriverContext* handle, std::int32_t mode, DEVMODEW* 
       SetApiError(handle, API_INTERNAL);
     } else {
       const DWORD uiModeChange = Raw(handle, fid::kdmUIModeChange);
-      PrepareDevmodeForMode(handle, kDevmodeMerge);
+      const bool prepared = PrepareDevmodeForMode(handle, kDevmodeMerge);
       ResetShiftFieldsUnlessRanged(handle);
       if (Raw(handle, fid::kdmFuncSelectMargin) == 0) ResetMarginFields(handle);
       ReadJobControlItemsForApi(handle, kJobItemsMask);
-      if (ReconcileApiDevmode(handle, nullptr))
+      if (prepared && ReconcileApiDevmode(handle, nullptr))
         answer = FinishDevmode(handle, uiModeChange, out);
       else
         SetApiError(handle, API_INTERNAL);

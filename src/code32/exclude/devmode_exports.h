@@ -35,8 +35,8 @@ std::int32_t DoRestoreQualityData(DriverContext* handle);
 // locked value that could not be read): the settings must then not be answered or stored.
 [[nodiscard]] bool ReconcileApiDevmode(DriverContext* context, const DEVMODEW* in);
 [[nodiscard]] bool RefreshPublicDevmode(DriverContext* context, const DEVMODEW* in);
-void PrepareDevmodeForMode(DriverContext* context, std::int32_t mode);
-void TakeUserMacroPlanes(DriverContext* context);
+[[nodiscard]] bool PrepareDevmodeForMode(DriverContext* context, std::int32_t mode);
+[[nodiscard]] bool TakeUserMacroPlanes(DriverContext* context);
 int IsHighResolutionRefused(DriverContext* context);
 int PaperFitsHighResolution(DriverContext* context);
 // 1 when the model's rule item 863 holds for the current paper geometry.

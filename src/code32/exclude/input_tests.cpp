@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "api_printer.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/path_forms.h"
 #include "base/read_answer.h"
@@ -164,14 +165,16 @@ int WithPathPresent(const char* path, Take take) {
     madeFolder = CreateDirectoryW(folder, nullptr) != 0;
     file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      if (madeFolder) RemoveDirectoryW(folder);
+      if (madeFolder) DropAnswer(RemoveDirectoryW(folder), "the empty folder made for a check that already failed");
       return 0;
     }
   }
   CloseHandle(file);
   const int taken = take(wide);
-  DeleteFileW(wide);
-  if (madeFolder) RemoveDirectoryW(folder);
+  // The empty file (and folder) made only for the check go again; one that cannot be removed
+  // stays empty and holds nothing of the person's, and the answer is the check's.
+  DropAnswer(DeleteFileW(wide), "the empty file made only for the check; the answer is the check's");
+  if (madeFolder) DropAnswer(RemoveDirectoryW(folder), "the empty folder made only for the check");
   return taken;
 }
 

@@ -6,6 +6,7 @@
 
 #include "api_printer.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
@@ -130,7 +131,8 @@ int WriteJobControlItemOnce(HANDLE printer, DWORD item, DWORD type, const WCHAR*
 void ReadJobControlItemsForApi(DriverContext* context, DWORD mask) {
   if (!context) return;
   if (!IsWin9x()) {
-    JobControlReadMask(context, mask);
+    DropAnswer(JobControlReadMask(context, mask),
+               "without the job-control library or an item the settings keep their own texts");
     return;
   }
   for (const ItemField& row : kReadItems) {

@@ -328,8 +328,9 @@ constexpr DWORD kApiQualityEntry = 128;
 constexpr DWORD kFirstUserMacro = 32;
 
 // The quality-list entry of a user macro value (macros count from 32).
-void ApplyUserMacroEntry(DriverContext* context, DWORD macro) {
-  if (macro >= kFirstUserMacro) ApplyQualityByIndex(context, static_cast<int>(macro - kFirstUserMacro));
+// False, with the load's error, when the entry could not be applied.
+[[nodiscard]] bool ApplyUserMacroEntry(DriverContext* context, DWORD macro) {
+  return macro < kFirstUserMacro || ApplyQualityByIndex(context, static_cast<int>(macro - kFirstUserMacro));
 }
 
 std::int32_t SetUserMacro(DriverContext* context, const void* record) {
@@ -348,7 +349,10 @@ std::int32_t SetUserMacro(DriverContext* context, const void* record) {
       ApplyFeatureTransacts(context, fid::kdmMediaType);
       Write(context, fid::wdmUIStart, 0);
       Write(context, fid::kdmBalanceMacro, balance);
-      if (balance == kFirstUserMacro) ApplyUserMacroEntry(context, Raw(context, fid::kdmUserPrintMacro));
+      // An entry that could not be applied refuses the change (the settings go back) with the
+      // load's error.
+      if (balance == kFirstUserMacro && !ApplyUserMacroEntry(context, Raw(context, fid::kdmUserPrintMacro)))
+        return SetApiError(context, API_INTERNAL), -1;
     }
     return 1;
   }
@@ -360,7 +364,7 @@ std::int32_t SetUserMacro(DriverContext* context, const void* record) {
     if (!SaveQualityEntry(context, static_cast<int>(kApiQualityEntry))) return SetApiError(context, API_INTERNAL), -1;
   } else {
     if (!IsFieldOptionOffered(context, fid::kdmUserPrintMacro)) return -1;
-    ApplyUserMacroEntry(context, macro);
+    if (!ApplyUserMacroEntry(context, macro)) return SetApiError(context, API_INTERNAL), -1;
   }
   Write(context, fid::kdmUseUserMacro, on);
   Write(context, fid::kdmUserPrintMacro, macro);

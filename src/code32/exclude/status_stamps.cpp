@@ -317,9 +317,11 @@ std::int32_t VerifyHeaderFooter(DriverContext* context, const void* record) {
         Raw(context, part.form) != At(record, part.formOffset))
       return -1;
   }
+  // A slot without its NUL is refused by the set, so no setting matches it.
   std::string font, words;
-  ReadSlotText(record, kHeaderFontSlot, kHeaderFontBytes, &font);
-  ReadSlotText(record, kHeaderTextSlot, kHeaderTextBytes, &words);
+  if (!ReadSlotText(record, kHeaderFontSlot, kHeaderFontBytes, &font) ||
+      !ReadSlotText(record, kHeaderTextSlot, kHeaderTextBytes, &words))
+    return -1;
   if ((flags & 0x4) && At(record, 64) == 2 && ReadFieldAnsi(context, fid::kdmHFString) != words) return -1;
   if (!flags) return 1;
   if (ReadFieldAnsi(context, fid::kdmHFFontName) != font || Raw(context, fid::kdmHFFontPoint) != At(record, 40))
@@ -469,9 +471,11 @@ std::int32_t VerifyCopyProtection(DriverContext* context, const void* record) {
   if (border == 0 && (Raw(context, fid::kdmCopyProtectFuncSelectWhiteBackground) ||
                       Raw(context, fid::kdmCopyProtectFuncSelectOutline)))
     return -1;
+  // A slot without its NUL is refused by the set, so no setting matches it.
   std::string words, font;
-  ReadSlotText(record, kProtectionTextSlot, kProtectionTextBytes, &words);
-  ReadSlotText(record, kProtectionFontSlot, kProtectionFontBytes, &font);
+  if (!ReadSlotText(record, kProtectionTextSlot, kProtectionTextBytes, &words) ||
+      !ReadSlotText(record, kProtectionFontSlot, kProtectionFontBytes, &font))
+    return -1;
   if (stored != words || ReadFieldAnsi(context, fid::kdmCopyProtectFontName) != font) return -1;
   return Raw(context, fid::kdmCopyProtectFontPoint) == At(record, 124) &&
                  Raw(context, fid::kdmCopyProtectFontStyle) == At(record, 128)

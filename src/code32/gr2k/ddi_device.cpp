@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "context/caller_devmode.h"
 #include "context/context_create.h"
 #include "context/devmode_merge.h"
@@ -175,7 +176,7 @@ BOOL DrvResetPDEV(DHPDEV oldHandle, DHPDEV newHandle) {
   oldDevice->colorProfile = nullptr;
 
   if (newDevice->rasterMode) CarryJobControlSettings(newDevice->context, oldDevice->context);
-  ClearGlyphCache(oldDevice);
+  DropAnswer(ClearGlyphCache(oldDevice), "the cache only frees its entries; it fails only without a device");
   newDevice->glyphs.generation = oldDevice->glyphs.generation;
   newDevice->settingsTakeOver = oldDevice->settingsTakeOver;
   if (newDevice->settingsTakeOver && CanCarryJobSettings(oldDevice, newDevice)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "context/devmode_merge.h"
@@ -105,11 +106,8 @@ void ReadJobName(RenderDevice* device, LPWSTR documentName) {
                       : 0;
   static const char kSuffix[3] = {'"', '\r', '\n'};
   BOOL result = WriteBlockHeader(records, kBlockJobText, kJobNamePrefixLength + n + 3);
-  if (result) {
-    WriteOutput(records, kJobNamePrefix, kJobNamePrefixLength);
-    WriteOutput(records, name, n);
-    WriteOutput(records, kSuffix, sizeof kSuffix);
-  }
+  result = result && WriteOutput(records, kJobNamePrefix, kJobNamePrefixLength) && WriteOutput(records, name, n) &&
+           WriteOutput(records, kSuffix, sizeof kSuffix);
   DeviceFree(device->heap, name);
   return result;
 }
@@ -124,8 +122,7 @@ BOOL WriteNotificationBlock(RenderDevice* device) {
   char line[kNotificationLength + 1];
   std::snprintf(line, sizeof line, "@PJL COMMENT NOTIFICATION = \"0x%02x\" \r\n", (supported & selected) & 0xFF);
   if (!WriteBlockHeader(&device->records, kBlockJobText, kNotificationLength)) return FALSE;
-  WriteOutput(&device->records, line, kNotificationLength);
-  return TRUE;
+  return WriteOutput(&device->records, line, kNotificationLength);
 }
 
 namespace {
@@ -143,7 +140,7 @@ namespace {
   if (length > room) length = static_cast<DWORD>(room);
   UndoJobPaperSubstitution(device);
   BOOL result = WriteBlockHeader(&device->records, kBlockSettings, length);
-  if (result) WriteOutput(&device->records, devmode, length);
+  result = result && WriteOutput(&device->records, devmode, length);
   RedoJobPaperSubstitution(device);
   return result;
 }
@@ -222,7 +219,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
 BOOL DrvSendPage(SURFOBJ* pso) {
   RenderDevice* device = CheckedSurface(pso);
   if (!device) return FALSE;
-  ClearGlyphCache(device);
+  DropAnswer(ClearGlyphCache(device), "the cache only frees its entries; it fails only without a device");
   if (!OutputEndPage(device)) return FALSE;
   const bool rawFirstPage = OnRawFirstPage(device);
   RecordBuffer* records = &device->records;

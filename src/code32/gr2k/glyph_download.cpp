@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/dropped_answer.h"
 #include "font_metrics.h"
 #include "glyph_cache.h"
 #include "glyph_compress.h"
@@ -124,7 +125,7 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
     }
     PreparedGlyph prepared;
     if (!PrepareGlyph(device, bits, &prepared)) {
-      ClearGlyphCache(device);
+      DropAnswer(ClearGlyphCache(device), "the cache only frees its entries; it fails only without a device");
       if (!PrepareGlyph(device, bits, &prepared)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         answer = FALSE;
@@ -144,7 +145,7 @@ BOOL WriteGlyphImages(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::
     }
     if (keep && !AddGlyph(device, GlyphBucket(identity, device->glyphs.generation, character), identity,
                              device->glyphs.generation, character, indexFlag))
-      ClearGlyphCache(device);
+      DropAnswer(ClearGlyphCache(device), "the cache only frees its entries; it fails only without a device");
   }
   FreeGlyphs(device, &glyphs);
   return answer;
@@ -184,7 +185,7 @@ BOOL WriteGlyphDefinitions(RenderDevice* device, FONTOBJ* font, STROBJ* string) 
 BOOL WriteGlyphPositions(RenderDevice* device, FONTOBJ* font, STROBJ* string, std::int64_t ascent,
                          WORD escapement) {
   if (!WriteGlyphDefinitions(device, font, string)) {
-    ClearGlyphCache(device);
+    DropAnswer(ClearGlyphCache(device), "the cache only frees its entries; it fails only without a device");
     return WriteGlyphImages(device, font, string, ascent, escapement, false);
   }
   GlyphList glyphs{};

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/printer_paths.h"
 #include "base/settings_field.h"
 #include "base/ui_string_completion.h"
@@ -284,7 +285,7 @@ ImageRef GetCommandGroup(DriverContext* context, int group) {
 std::int32_t BuildJobStartText(DriverContext* context, DWORD size, BYTE* buffer, DWORD* count) {
   // The job never asks the printer to merge without naming the file it merges into: such a
   // print method falls back to the model's default before the text is made.
-  MendJobMergeWithoutFile(context);
+  DropAnswer(MendJobMergeWithoutFile(context), "the answer says whether the method was changed, not a failure");
   return BuildCommandGroupText(context, GetCommandGroup(context, kGroupJobStart), size, buffer, count);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/build_switches.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -300,9 +301,11 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
       if (row.item == 10) {
         char converted[kResultBytes] = {};
         ConvertAuthenticationPassword(printer, converted, conversion, main, connection);
-        StoreJobText(context, row.field, converted, sizeof converted);
+        DropAnswer(StoreJobText(context, row.field, converted, sizeof converted),
+                   "a model without the item's field has nowhere to keep it; a job text needs no heap");
       } else {
-        StoreJobText(context, row.field, text, sizeof text);
+        DropAnswer(StoreJobText(context, row.field, text, sizeof text),
+                   "a model without the item's field has nowhere to keep it; a job text needs no heap");
       }
       if (card && row.item == 9) userStored = true;
     }
@@ -311,7 +314,10 @@ BOOL ReadJobControlItems(DriverContext* context, HANDLE printer, DWORD jobId, DW
 }
 
 int RunJobControlAtStartDoc(DriverContext* context, HANDLE printer, DWORD jobId) {
-  ReadJobControlItems(context, printer, jobId, kStartDocItemMask);
+  // Without the job-control library, a user name or a connection the job keeps the texts of its
+  // own settings: the library's items are an addition the printer's job does not rely on.
+  DropAnswer(ReadJobControlItems(context, printer, jobId, kStartDocItemMask),
+             "without the job-control library the job keeps the texts of its own settings");
   return 1;
 }
 

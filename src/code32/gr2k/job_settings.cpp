@@ -51,10 +51,11 @@ void Keep(DriverContext* context, KeptValues& kept) {
   kept.telLine = ReadFieldRawById(context, fid::kdmTelLine);
 }
 
-void WriteBack(DriverContext* context, const KeptValues& kept) {
+[[nodiscard]] bool WriteBack(DriverContext* context, const KeptValues& kept) {
   for (std::size_t i = 0; i < kKeptCount; ++i)
-    if (kept.text[i][0]) StoreJobText(context, kKeptStrings[i].field, kept.text[i], kKeptMax);
+    if (kept.text[i][0] && !StoreJobText(context, kKeptStrings[i].field, kept.text[i], kKeptMax)) return false;
   WriteFieldRawById(context, fid::kdmTelLine, kept.telLine);
+  return true;
 }
 
 }  // namespace
@@ -74,7 +75,9 @@ int ApplyJobSettings(DriverContext* context, const DEVMODEW* jobDevmode, DWORD f
   if (!MergeDevmode(context, jobDevmode, flags)) return 0;
   ApplyJobTimeAdjustments(context);
   UpdateBiDirectState(context);
-  WriteBack(context, kept);
+  // A kept job text that could not be put back fails the document with the store's error: the
+  // job is not sent under another user or password than the one it was given.
+  if (!WriteBack(context, kept)) return 0;
   RunJobControlAtStartDoc(context, printer, jobId);
   WriteFieldRawById(context, fid::kdmFunc2SelectPreviewFlag, 1);
   return 1;

@@ -1,5 +1,6 @@
 #include "job_text.h"
 
+#include <cstring>
 #include <new>
 
 #include "fields/field_access.h"
@@ -94,14 +95,23 @@ std::size_t CopyPrinterSafe(char* out, std::size_t outSize, const char* text, st
 
 BOOL StoreJobText(DriverContext* context, WORD fieldId, const char* text, std::size_t n) {
   SettingField* field = FindFieldById(context, fieldId);
-  if (!field) return FALSE;
-  const DWORD size = FieldSizeOf(field->type);
-  if (size == 0) return FALSE;
-  char* value = new (std::nothrow) char[size]();
-  if (!value) return FALSE;
+  const DWORD size = field ? FieldSizeOf(field->type) : 0;
+  if (size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The job's texts fit in the frame's buffer, so storing one of them cannot fail for want of
+  // memory; only a larger field takes its buffer from the heap.
+  char local[1024];
+  char* value = size <= sizeof local ? local : new (std::nothrow) char[size];
+  if (!value) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  std::memset(value, 0, size);
   if (text) CopyPrinterSafe(value, size - 1, text, n);
   WriteFieldBlock(context, field, value);
-  delete[] value;
+  if (value != local) delete[] value;
   return TRUE;
 }
 

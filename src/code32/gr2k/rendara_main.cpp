@@ -24,8 +24,11 @@ constexpr DWORD kErrorBadDriverLevel = 119;
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       SetRendaraModule(module);
-      RegisterFontResources(module);
       StartDriverLibrary(Deliverable::Rendering);
+      // Without its device fonts the library would print text in fonts the printer lacks: the
+      // load is refused with the registration's error, and the detach that follows undoes the
+      // start.
+      if (!RegisterFontResources(module)) return FALSE;
       break;
     case DLL_PROCESS_DETACH:
       EndDriverLibrary();

@@ -1,5 +1,6 @@
 #include "render_device.h"
 
+#include "base/dropped_answer.h"
 #include "colour_transform.h"
 
 #include <cstring>
@@ -299,7 +300,7 @@ void DestroyRenderDevice(RenderDevice* device) {
   device->module = nullptr;
   // The colour transform and profile the device still keeps go with it (a reset has
   // moved them to the new device and left these empty).
-  DeleteDeviceColorTransform(device);
+  DropAnswer(DeleteDeviceColorTransform(device), "the device is released; it fails only without a device");
   if (device->context) {
     ReleaseContextToCache(device->context);
     device->context = nullptr;

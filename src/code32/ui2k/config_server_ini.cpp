@@ -60,7 +60,7 @@ const WCHAR* ListEntryName(const WCHAR* path, DWORD length) {
 
 // The key's value from one INI section into another, when the source has it (and, with
 // skipEmpty, when it is not empty). False, with the read's error, when the source could not
-// be read (nothing is written then).
+// be read (nothing is written then), or with the write's error when the key was not stored.
 [[nodiscard]] bool CopyKey(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* from, const WCHAR* to,
              bool skipEmpty = false) {
   if (!key || !key[0]) return true;
@@ -68,12 +68,11 @@ const WCHAR* ListEntryName(const WCHAR* path, DWORD length) {
   static constexpr WCHAR kMissing[] = u"\x1F";
   if (!ReadIniStringChecked(fromSection, key, kMissing, value.data(), kValueChars, from)) return false;
   if (WideEquals(value.data(), kMissing) || (skipEmpty && !value[0])) return true;
-  WriteIniString(toSection, key, value.data(), to);
-  return true;
+  return WriteIniString(toSection, key, value.data(), to) != FALSE;
 }
 
 // A count key, held to 0..limit, written as decimal; the held count. -1, with the read's
-// error and nothing written, when the source could not be read.
+// error and nothing written, when the source could not be read, or with the write's error.
 int CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, int limit, const WCHAR* from,
               const WCHAR* to) {
   INT raw = 0;
@@ -87,7 +86,7 @@ int CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key
     n /= 10;
   } while (n);
   for (int i = 0; i < d; ++i) digits[i] = reversed[d - 1 - i];
-  WriteIniString(toSection, key, digits, to);
+  if (!WriteIniString(toSection, key, digits, to)) return -1;
   return count;
 }
 
@@ -113,7 +112,8 @@ int CopyCount(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key
 // and a file that exists there and is neither this entry's own file nor new in this merge
 // (another printer's preset, a package, any file the driver keeps there). taken holds the
 // paths this merge already gave out, so that two entries never share one file. kFailed,
-// with the read's error and nothing written, when either INI could not be read.
+// with the read's error and nothing written, when either INI could not be read, or with the
+// write's error when the rewritten path was not stored.
 enum class Rewrite { kDone, kSkipped, kFailed };
 Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const WCHAR* key, const WCHAR* folder,
                         const WCHAR* from, const WCHAR* to, std::vector<std::u16string>& taken) {
@@ -131,8 +131,8 @@ Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const 
     if (!ReadIniStringChecked(toSection, key, u"", own, MAX_PATH, to)) return Rewrite::kFailed;
     if (!EqualNoCase(own, rewritten)) return Rewrite::kSkipped;
   }
+  if (!WriteIniString(toSection, key, rewritten, to)) return Rewrite::kFailed;
   taken.emplace_back(rewritten);
-  WriteIniString(toSection, key, rewritten, to);
   return Rewrite::kDone;
 }
 
@@ -186,8 +186,9 @@ Rewrite RewriteListPath(const WCHAR* fromSection, const WCHAR* toSection, const 
   return whole;
 }
 
-void WriteMarker(HANDLE printer, const char16_t* name, DWORD value) {
-  SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
+// False, with the write's error, when the marker was not stored.
+[[nodiscard]] bool WriteMarker(HANDLE printer, const char16_t* name, DWORD value) {
+  return SetPrinterDataBinary(printer, &value, sizeof value, name, 0) != FALSE;
 }
 
 // The printer-data marker into *value (0 when absent); false, with the read's error, when it
@@ -321,20 +322,21 @@ int SyncConfigServerIni(DriverContext* context, const PRINTER_INFO_2W* printerIn
     return 0;
   if (connection != 1) {
     if (flag == 0) return 0;
-    WriteMarker(printer, u"ZeviveConnection", 1);
-    WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag));
+    if (!WriteMarker(printer, u"ZeviveConnection", 1) || !WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag)))
+      return 0;
     if (flag != 1) return 0;
   }
   DWORD iniMarker = 0;
   if (!ReadMarker(printer, u"ZeviveIni", &iniMarker)) return 0;
-  if (iniMarker == 0 && flag != 0) WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag));
+  if (iniMarker == 0 && flag != 0 && !WriteMarker(printer, u"ZeviveIni", static_cast<DWORD>(flag))) return 0;
   if (flag != 1) return 0;
   WCHAR serverPrinter[MAX_PATH] = {};
   if (!GetServerPrinterName(context, serverPrinter, MAX_PATH) ||
       !MergeServerUserLists(context, serverPrinter, serverIni))
     return 0;
   RunServerFileHandlersInServerFolder(context, serverPrinter);
-  WriteMarker(printer, u"ZeviveIni", 2);
-  WriteIniString(kZeviveSection, kZeviveFlag, u"2", serverIni);
-  return 1;
+  // A merge whose done marks were not stored answers 0 with the write's error; the next
+  // start merges again over what this one stored.
+  if (!WriteMarker(printer, u"ZeviveIni", 2)) return 0;
+  return WriteIniString(kZeviveSection, kZeviveFlag, u"2", serverIni) ? 1 : 0;
 }

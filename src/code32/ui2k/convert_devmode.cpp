@@ -230,7 +230,9 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
   // the store's reason, as package files not brought up to date do: nothing is stamped, and
   // the next conversion does the upgrade again.
   if (JobControlLogon(context) != 0) return 0;
-  StorePrinterNameValue(printer, records.printer);
+  // The printer's name not recorded fails the conversion with the write's error, before
+  // anything is stamped: the next conversion does the upgrade again.
+  if (!StorePrinterNameValue(printer, records.printer)) return 0;
 
   int stampKind = 2;
   int status = 1;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -67,7 +68,7 @@ constexpr const WCHAR* kMachineJobCodeKeys[] = {u"JCDriverLanguage", u"JCDriverP
   ok = FlushFileBuffers(file) && ok;
   ok = CloseHandle(file) && ok;
   if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DeleteFileW(temp);
+  if (!ok) DropAnswer(DeleteFileW(temp), "the temporary copy of a replace that already failed; the file is as it was");
   return ok;
 }
 
@@ -83,13 +84,39 @@ constexpr const WCHAR* kMachineJobCodeKeys[] = {u"JCDriverLanguage", u"JCDriverP
   return true;
 }
 
-void DeleteNamedValue(HKEY root, const WCHAR* keyName, const WCHAR* valueName) {
+// False, with the registry's error as the last error, when the value is there and could not
+// be deleted; a key or value that is not there is deleted already.
+[[nodiscard]] bool DeleteNamedValue(HKEY root, const WCHAR* keyName, const WCHAR* valueName) {
   WCHAR path[MAX_PATH] = {};
-  if (!JoinPath(path, MAX_PATH, u"SOFTWARE\\VANTE\\JOBCODE", keyName)) return;
+  if (!JoinPath(path, MAX_PATH, u"SOFTWARE\\VANTE\\JOBCODE", keyName)) return true;
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueW(key, valueName);
+  const LONG opened = RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return true;
+  if (opened != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(opened));
+    return false;
+  }
+  const LONG deleted = RegDeleteValueW(key, valueName);
   RegCloseKey(key);
+  if (deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) return true;
+  SetLastError(static_cast<DWORD>(deleted));
+  return false;
+}
+
+// DeleteNamedValue for each key; every key is walked, and a value that could not be deleted
+// answers 0 with the first failure's error.
+template <size_t N>
+int DeleteNamedValues(HKEY root, const WCHAR* const (&keys)[N], const WCHAR* valueName) {
+  bool all = true;
+  DWORD error = ERROR_SUCCESS;
+  for (const WCHAR* key : keys) {
+    if (DeleteNamedValue(root, key, valueName) || !all) continue;
+    all = false;
+    error = GetLastError();
+  }
+  if (all) return 1;
+  SetLastError(error);
+  return 0;
 }
 
 template <size_t N>
@@ -216,7 +243,8 @@ int StripIniAndCompanions(const WCHAR* ini, const WCHAR* directory, int mark, bo
   } while (FindNextFileW(search, &found));
   FindClose(search);
   if (!all) return 0;
-  WritePrivateProfileStringW(u"COMMON", u"CSRIniCorrectDone", mark ? u"1" : nullptr, ini);
+  DropAnswer(WritePrivateProfileStringW(u"COMMON", u"CSRIniCorrectDone", mark ? u"1" : nullptr, ini),
+             "a marker that was not stored has the cleanup run again at the next call, over files already clean");
   return 0;
 }
 
@@ -420,14 +448,12 @@ int DeleteCsrValuesInKey(const WCHAR* keyPath, HKEY root) {
 
 int DeletePrinterJobCodeValuesUser(const WCHAR* printerName) {
   if (!printerName) return 0;
-  for (const WCHAR* key : kUserJobCodeKeys) DeleteNamedValue(HKEY_CURRENT_USER, key, printerName);
-  return 1;
+  return DeleteNamedValues(HKEY_CURRENT_USER, kUserJobCodeKeys, printerName);
 }
 
 int DeletePrinterJobCodeValuesMachine(const WCHAR* printerName) {
   if (!printerName) return 0;
-  for (const WCHAR* key : kMachineJobCodeKeys) DeleteNamedValue(HKEY_LOCAL_MACHINE, key, printerName);
-  return 1;
+  return DeleteNamedValues(HKEY_LOCAL_MACHINE, kMachineJobCodeKeys, printerName);
 }
 
 int RemoveCsrLeftovers(HANDLE printer, const PRINTER_INFO_2W* printerInfo, int mark, int type) {

@@ -165,7 +165,8 @@ int ListMediaReady(DriverContext* context, WCHAR* output) {
       WCHAR* slot = output + static_cast<size_t>(i) * kMediaNameChars;
       std::memset(slot, 0, sizeof(WCHAR) * kMediaNameChars);
       if (IsCustomPaperId(codes[i])) {
-        if (!freeSizesLoaded) InitFreeSizes(context);
+        // Free sizes that could not be loaded name no paper: the list fails with the load's error.
+        if (!freeSizesLoaded && !InitFreeSizes(context)) return -1;
         freeSizesLoaded = true;
         const int r = FreeSizeIndexFromPaperId(codes[i], context);
         if (r < 0 || r >= kFreeSizeRecordCount) continue;

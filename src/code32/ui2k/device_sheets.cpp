@@ -2,6 +2,7 @@
 #include "device_sheets.h"
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
@@ -53,7 +54,8 @@ constexpr DWORD kDeviceMergeFlags = 0x400000A;
 
 void UpdateDirectoryService(HANDLE printer) {
   PRINTER_INFO_7W info{nullptr, DSPRINT_UPDATE};
-  SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0);
+  DropAnswer(SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0),
+             "asks the directory to refresh a published printer's entry; it stores none of the printer's settings");
 }
 
 // Whether the device sheet refreshes the presets after a driver package install: it may
@@ -116,7 +118,8 @@ DriverContext* BuildDeviceContext(const DEVICEPROPERTYHEADER* header, EntryFrame
   SetStateByte(context, fid::KPD_kdmJFInstalled, IsSuiteToolInstalled(2, context) ? 1 : 0);
   SetStateByte(context, fid::KPD_kdmPLInstalled, IsSuiteToolInstalled(8, context) ? 1 : 0);
   UserCodeSync(context);
-  JobControlReadMask(context, 8192);
+  DropAnswer(JobControlReadMask(context, 8192),
+             "without the job-control library or the item the sheet shows the settings' own text");
   // A refresh of the presets due is stored when the sheet ends without failure, and the
   // person is told of it once it is kept.
   context->work->sheet.presetRefreshDue = PresetRefreshAsked(context) && IsPresetRefreshDue(context) ? 1 : 0;

@@ -64,7 +64,7 @@ int ReadFirstRunKeys(const WCHAR* section, DriverContext* context) {
   work->defaultLanguage = static_cast<WORD>(language);
   work->defaultPaper = static_cast<WORD>(paper);
   work->defaultUnit = static_cast<WORD>(unit);
-  WriteIniString(section, u"KovaInstDone", u"1", ini);
+  if (!WriteIniString(section, u"KovaInstDone", u"1", ini)) return -1;
   return 1;
 }
 
@@ -94,11 +94,10 @@ bool LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
     work->localeCountry = static_cast<WORD>(GetLocaleCountryCode(context));
   } else {
     SetFirstRunLocaleDefaults(section, context);
-    if (haveIni) {
-      WriteIniInt(section, u"DispLang", work->defaultLanguage, ini);
-      WriteIniInt(section, u"DefPaper", work->defaultPaper, ini);
-      WriteIniInt(section, u"DefUnit", work->defaultUnit, ini);
-    }
+    if (haveIni && (!WriteIniInt(section, u"DispLang", work->defaultLanguage, ini) ||
+                    !WriteIniInt(section, u"DefPaper", work->defaultPaper, ini) ||
+                    !WriteIniInt(section, u"DefUnit", work->defaultUnit, ini)))
+      return false;
   }
   const WORD help = GetLanguageIdFromDriverHelp(context);
   if (help != work->defaultLanguage) {
@@ -106,19 +105,17 @@ bool LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
       work->defaultLanguage = 0;
       work->defaultPaper = 9;
       work->defaultUnit = 0;
-      if (haveIni) {
-        WriteIniInt(section, u"DispLang", 0, ini);
-        WriteIniInt(section, u"DefPaper", 9, ini);
-        WriteIniInt(section, u"DefUnit", 0, ini);
-      }
+      if (haveIni && (!WriteIniInt(section, u"DispLang", 0, ini) || !WriteIniInt(section, u"DefPaper", 9, ini) ||
+                      !WriteIniInt(section, u"DefUnit", 0, ini)))
+        return false;
     } else {
       work->defaultLanguage = help;
-      if (haveIni) WriteIniInt(section, u"DispLang", help, ini);
+      if (haveIni && !WriteIniInt(section, u"DispLang", help, ini)) return false;
     }
   }
   if (kLetterDefault == 0) {
     work->defaultPaper = 9;
-    if (haveIni) WriteIniInt(section, u"DefPaper", 9, ini);
+    if (haveIni && !WriteIniInt(section, u"DefPaper", 9, ini)) return false;
   }
   WriteFieldRawById(context, fid::kdmLanguageID, work->defaultLanguage);
   WriteFieldRawById(context, fid::kdmDspLanguageID, work->defaultLanguage);
@@ -128,10 +125,10 @@ bool LoadInstallDefaults(const WCHAR* section, DriverContext* context) {
   return true;
 }
 
-void SaveUserCodeFirstRunKeys(const WCHAR* section, int mode, DriverContext* context) {
-  if (!section || !context || !context->work) return;
+bool SaveUserCodeFirstRunKeys(const WCHAR* section, int mode, DriverContext* context) {
+  if (!section || !context || !context->work) return true;
   WCHAR ini[MAX_PATH + 1];
-  if (!FirstRunIni(context, ini)) return;
+  if (!FirstRunIni(context, ini)) return true;
   WCHAR code[kUserCodeChars] = {};
   bool use = false;
   if (mode != 2) {
@@ -139,21 +136,24 @@ void SaveUserCodeFirstRunKeys(const WCHAR* section, int mode, DriverContext* con
     code[kUserCodeChars - 1] = 0;
     use = ReadFieldRawById(context, fid::kdmLogCodeUse) != 0;
   }
-  WriteIniString(section, u"UserCode", use ? u"1" : u"0", ini);
-  WriteIniString(section, u"UserCodeFIX", code[0] ? u"1" : u"0", ini);
-  WriteIniString(section, u"UserCodeString", code, ini);
+  return WriteIniString(section, u"UserCode", use ? u"1" : u"0", ini) &&
+         WriteIniString(section, u"UserCodeFIX", code[0] ? u"1" : u"0", ini) &&
+         WriteIniString(section, u"UserCodeString", code, ini);
 }
 
-void SaveFirstRunKeys(const WCHAR* section, DriverContext* context) {
-  if (!section || !context || !context->work) return;
+bool SaveFirstRunKeys(const WCHAR* section, DriverContext* context) {
+  if (!section || !context || !context->work) return true;
   WCHAR ini[MAX_PATH + 1];
-  if (!FirstRunIni(context, ini)) return;
-  WriteIniInt(section, u"DispLang", static_cast<int>(ReadFieldRawById(context, fid::kdmLanguageID)), ini);
-  WriteIniInt(section, u"DefPaper", IsCountryWithLetter(ReadFieldRawById(context, fid::kdmLocaleID)) ? 1 : 9, ini);
-  WriteIniInt(section, u"DefUnit", static_cast<int>(ReadFieldRawById(context, fid::kdmDspUnit)), ini);
-  SaveUserCodeFirstRunKeys(section, 0, context);
-  WriteIniString(section, u"KovaInstDone", u"0", ini);
-  ReadFirstRunKeys(section, context);
+  if (!FirstRunIni(context, ini)) return true;
+  // "KovaInstDone" := 0 comes after the keys it marks: a key that was not stored leaves the
+  // mark as it was.
+  if (!WriteIniInt(section, u"DispLang", static_cast<int>(ReadFieldRawById(context, fid::kdmLanguageID)), ini) ||
+      !WriteIniInt(section, u"DefPaper", IsCountryWithLetter(ReadFieldRawById(context, fid::kdmLocaleID)) ? 1 : 9,
+                   ini) ||
+      !WriteIniInt(section, u"DefUnit", static_cast<int>(ReadFieldRawById(context, fid::kdmDspUnit)), ini) ||
+      !SaveUserCodeFirstRunKeys(section, 0, context) || !WriteIniString(section, u"KovaInstDone", u"0", ini))
+    return false;
+  return ReadFirstRunKeys(section, context) >= 0;
 }
 
 bool ApplyFirstRunKeys(DriverContext* context) {

@@ -60,9 +60,10 @@ int CompareStamps(const WCHAR* a, const WCHAR* b) {
   return 0;
 }
 
-void WriteVersionKeys(const WCHAR* section, const WCHAR* ini, bool settingsVersion) {
-  if (settingsVersion) WriteIniString(section, u"KstVersion", u"322", ini);
-  WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);
+// False, with the write's error, when a key was not stored.
+[[nodiscard]] bool WriteVersionKeys(const WCHAR* section, const WCHAR* ini, bool settingsVersion) {
+  if (settingsVersion && !WriteIniString(section, u"KstVersion", u"322", ini)) return false;
+  return WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini) != FALSE;
 }
 
 // The per-user copies of a state: 1 the user has none, 2 or 3 the common install is newer.
@@ -102,13 +103,16 @@ int CheckConnection(HANDLE printer, const PRINTER_INFO_2W* pi, const DRIVER_INFO
           return 0;
         }
       }
-      WriteVersionKeys(common.section, common.ini, false);
+      // Version keys that were not stored fail the check with the write's error: the next
+      // check brings the files up to date again.
+      if (!WriteVersionKeys(common.section, common.ini, false)) return 0;
     }
     return 1;
   }
   if (IsTerminalServerCachedFor(printer, di)) {
-    WriteIniString(common.section, u"BatchInstallDone", u"1", common.ini);
-    WriteVersionKeys(common.section, common.ini, false);
+    if (!WriteIniString(common.section, u"BatchInstallDone", u"1", common.ini) ||
+        !WriteVersionKeys(common.section, common.ini, false))
+      return 0;
     return 1;
   }
   int initialised = 0;
@@ -118,7 +122,7 @@ int CheckConnection(HANDLE printer, const PRINTER_INFO_2W* pi, const DRIVER_INFO
   }
   if (!initialised) return 0;
   if (!StampInstallTime(printer, 1, 0, pi, di)) return 0;
-  WriteVersionKeys(common.section, common.ini, false);
+  if (!WriteVersionKeys(common.section, common.ini, false)) return 0;
   return RunUserCopies(printer, 1, pi, di);
 }
 
@@ -213,7 +217,14 @@ int RefreshConnectionInstall(HANDLE printer, const WCHAR* iniPath, const WCHAR* 
       return 0;
     }
   }
-  WriteVersionKeys(section, ini, true);
+  // Version keys that were not stored fail the refresh with the write's error: the next check
+  // does it again.
+  if (!WriteVersionKeys(section, ini, true)) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, 0);
+    SetLastError(error);
+    return 0;
+  }
   PrepareSettingsDirs(context);
   ReleaseContext(context, 0);
   return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/file_sync.h"
@@ -32,12 +33,17 @@ constexpr int kMostListedFiles = 0xFFFE;
 // then the error is the first failing step's own, whatever the steps after it set.
 class FirstFailure {
  public:
-  // Takes a step's answer; false notes the step's error when it is the first failure.
-  [[nodiscard]] bool Take(bool ok) {
+  // Notes a step's answer: a failure's error is kept when it is the first failure, and
+  // travels in Answer.
+  void Note(bool ok) {
     if (!ok && !failed_) {
       failed_ = true;
       error_ = GetLastError();
     }
+  }
+  // Notes a step's answer and gives it back, for a caller that goes on by it.
+  [[nodiscard]] bool Take(bool ok) {
+    Note(ok);
     return ok;
   }
   // 1, or 0 with the first failure's error as the last error.
@@ -91,36 +97,47 @@ class FirstFailure {
     // A file whose look failed is not taken for one the package lacks: the expansion fails
     // with the look's error (the other files are still expanded).
     const ReadAnswer look = files.Look(target);
-    if (look == ReadAnswer::kFailed) result.Take(false);
+    if (look == ReadAnswer::kFailed) result.Note(false);
     if (look != ReadAnswer::kValue) continue;
     files.Forget(target);
     if (withConditions) {
-      result.Take(CopyFromCombined(combined, target, u"condition"));
-      result.Take(CopyFromCombined(combined, target, u"disable"));
+      result.Note(CopyFromCombined(combined, target, u"condition"));
+      result.Note(CopyFromCombined(combined, target, u"disable"));
     }
-    result.Take(CopyFromCombined(combined, target, language));
+    result.Note(CopyFromCombined(combined, target, language));
   }
   return result.Answer() != 0;
 }
 
+// A synchronisation of the system directory's copy with the driver directory's that failed
+// (a look, the compare or the copy, its error the last error), told from one that had
+// nothing to do or no copy to take.
+[[nodiscard]] bool SystemCopyFailed(const WCHAR* name, DriverContext* context) {
+  SetLastError(ERROR_SUCCESS);
+  if (SyncWithDriverFile(name, name, 2, context)) return false;
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 // The second model INI where the install uses it: an absolute name in place (synchronised),
 // else the driver directory's copy on Windows 2000 and later, before that a copy in the
-// system directory.
-[[nodiscard]] bool PackageIniPath(DriverContext* context, WCHAR* path) {
+// system directory. A copy that could not be brought up to date is noted in result with its
+// error (the copy there is still used).
+[[nodiscard]] bool PackageIniPath(DriverContext* context, WCHAR* path, FirstFailure& result) {
   const WCHAR* name = GetProductString(GetProductRecord()->secondModelIniName);
   if (!name || !name[0]) return false;
   if (name[0] && name[1] == u':') {
     DWORD n = 0;
     for (; name[n] && n < MAX_PATH - 1; ++n) path[n] = name[n];
     path[n] = 0;
-    SyncFile(path, FindFileName(name), 2, context);
+    result.Note(SyncFileChecked(path, FindFileName(name), 2, context) != SyncOutcome::kFailed);
     return true;
   }
   if (IsNt5OrLater()) {
     JoinPath(path, MAX_PATH, GetDriverDirectory(context), name);
     return path[0] != 0;
   }
-  SyncWithDriverFile(name, name, 2, context);
+  result.Note(!SystemCopyFailed(name, context));
   MakeSystemPath(path, MAX_PATH, name);
   return path[0] != 0;
 }
@@ -138,8 +155,8 @@ int ExpandDefaultSettingFiles(DriverContext* context) {
   if (look == ReadAnswer::kNotThere) return 1;
   const WCHAR* language = GetLanguageSectionName(context);
   FirstFailure result;
-  result.Take(ExpandList(package, language, "Deficonfiles", u"NumDeficonfiles", true, context));
-  result.Take(ExpandList(package, language, "Defqualityfiles", u"NumDefqualityfiles", false, context));
+  result.Note(ExpandList(package, language, "Deficonfiles", u"NumDeficonfiles", true, context));
+  result.Note(ExpandList(package, language, "Defqualityfiles", u"NumDefqualityfiles", false, context));
   return result.Answer();
 }
 
@@ -160,14 +177,14 @@ int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext
     if (synced == SyncOutcome::kCopied || synced == SyncOutcome::kInPlace) continue;
     // A refresh that failed left the old file: the install fails with the refresh's error.
     if (synced == SyncOutcome::kFailed) {
-      result.Take(false);
+      result.Note(false);
       continue;
     }
     // Without the driver directory's copy, a file there already is the one to keep.
     const DWORD error = GetLastError();
     const bool there = LookAtFile(file, nullptr) == ReadAnswer::kValue;
     SetLastError(error);
-    result.Take(there);
+    result.Note(there);
   }
   return result.Answer();
 }
@@ -175,19 +192,21 @@ int InstallListedFiles(const WCHAR* iniPath, const WCHAR* section, DriverContext
 int InstallPackageFiles(DriverContext* context, DWORD flags) {
   if (!context || !context->work) return 0;
   FirstFailure result;
-  result.Take(ExpandDefaultSettingFiles(context) != 0);
+  result.Note(ExpandDefaultSettingFiles(context) != 0);
   const WCHAR* language = GetLanguageSectionName(context);
   WCHAR ini[MAX_PATH + 1] = {};
-  if (PackageIniPath(context, ini)) {
-    result.Take(InstallListedFiles(ini, language, context) != 0);
+  if (PackageIniPath(context, ini, result)) {
+    result.Note(InstallListedFiles(ini, language, context) != 0);
     WCHAR package[MAX_PATH + 1] = {};
     if (!result.Take(ReadIniStringChecked(language, u"DefaultKst", u"", package, MAX_PATH, ini) != FALSE))
       package[0] = 0;
     if (package[0]) {
       ResolveDriverRelativePath(package, MAX_PATH, context);
-      SyncFile(package, FindFileName(package), 2, context);
-      result.Take(RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr) > 0);
-      result.Take(InstallDefaultQualities(package, language, flags | 2, context) != 0);
+      // A package that could not be brought up to date fails the install with its error; its
+      // presets are still registered from the copy there.
+      result.Note(SyncFileChecked(package, FindFileName(package), 2, context) != SyncOutcome::kFailed);
+      result.Note(RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr) > 0);
+      result.Note(InstallDefaultQualities(package, language, flags | 2, context) != 0);
     }
   }
   // The companion library must be in the system directory when the package has one; the
@@ -205,14 +224,16 @@ int InstallPackageFiles(DriverContext* context, DWORD flags) {
       const ReadAnswer systemLook =
           shippedLook == ReadAnswer::kValue ? LookAtFile(system, nullptr) : ReadAnswer::kNotThere;
       if (shippedLook == ReadAnswer::kFailed || systemLook == ReadAnswer::kFailed) {
-        result.Take(false);
+        result.Note(false);
       } else if (shippedLook == ReadAnswer::kValue && systemLook == ReadAnswer::kNotThere) {
         SetLastError(error);
-        result.Take(false);
+        result.Note(false);
       }
     }
   }
   if (const WCHAR* api = GetProductString(product->settingsApiDllName))
-    if (api[0]) SyncWithDriverFile(api, api, 2, context);
+    if (api[0])
+      DropAnswer(SyncWithDriverFile(api, api, 2, context),
+                 "the settings-API library is brought along for other programs; the install does not use it");
   return result.Answer();
 }

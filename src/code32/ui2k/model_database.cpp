@@ -61,8 +61,9 @@ const WCHAR* ResourceDllName() {
   return name ? name : u"";
 }
 
-void WriteWhenNotEmpty(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
-  if (value && value[0]) WriteIniString(section, key, value, ini);
+// False, with the write's error, when the value was not stored.
+[[nodiscard]] bool WriteWhenNotEmpty(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
+  return !value || !value[0] || WriteIniString(section, key, value, ini);
 }
 
 // The three values of a database section against what the package says they should be.
@@ -78,13 +79,15 @@ void WriteWhenNotEmpty(const WCHAR* section, const WCHAR* key, const WCHAR* valu
   return !SameNoCase(have, want);
 }
 
-void WriteEntry(const DatabaseFiles& files, const WCHAR* section, const WCHAR* resourceDll) {
+// False, with the write's error, when a value was not stored (the ones before it are).
+[[nodiscard]] bool WriteEntry(const DatabaseFiles& files, const WCHAR* section, const WCHAR* resourceDll) {
   WCHAR value[kEntryChars];
   ReadIniString(section, u"LoadDll32", u"", value, kEntryChars, files.install);
-  WriteWhenNotEmpty(section, u"LoadDll", value, files.database);
-  WriteWhenNotEmpty(section, u"ResDll", resourceDll, files.database);
+  if (!WriteWhenNotEmpty(section, u"LoadDll", value, files.database) ||
+      !WriteWhenNotEmpty(section, u"ResDll", resourceDll, files.database))
+    return false;
   ReadIniString(section, u"Version32", u"", value, kEntryChars, files.install);
-  WriteWhenNotEmpty(section, u"Version", value, files.database);
+  return WriteWhenNotEmpty(section, u"Version", value, files.database);
 }
 
 // Calls visit(database section, resource DLL) for this model's value in each "Models<i>"
@@ -120,12 +123,13 @@ const WCHAR* OwnDatabaseSection(DriverContext* context) {
 int WriteAllModelDatabaseEntries(DriverContext* context) {
   if (!context || !context->work) return 0;
   const DatabaseFiles files(context);
-  return VisitModelLists(files, [&](const WCHAR* entry, const WCHAR* resourceDll) {
-           WriteEntry(files, entry, resourceDll);
-           return true;
-         })
-             ? 1
-             : 0;
+  // An entry that was not stored ends the walk: 0 with the write's error.
+  bool stored = true;
+  const bool visited = VisitModelLists(files, [&](const WCHAR* entry, const WCHAR* resourceDll) {
+    stored = WriteEntry(files, entry, resourceDll);
+    return stored;
+  });
+  return visited && stored ? 1 : 0;
 }
 
 int WriteModelDatabaseEntry(DriverContext* context) {
@@ -136,8 +140,7 @@ int WriteModelDatabaseEntry(DriverContext* context) {
   const WCHAR* resourceDll = ResourceDllName();
   const WCHAR* section = OwnDatabaseSection(context);
   if (!resourceDll[0] || !section) return 0;
-  WriteEntry(files, section, resourceDll);
-  return 1;
+  return WriteEntry(files, section, resourceDll) ? 1 : 0;
 }
 
 int RegisterAllModelDatabaseEntries(DriverContext* context) {

@@ -56,7 +56,7 @@ int CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target
 
 // False, with the error, when the source could not be read or the target written: the copy
 // stops there.
-bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
+[[nodiscard]] bool CopyListEntries(const WCHAR* source, const WCHAR* target, const char* prefix, const WCHAR* countKey,
                      const WCHAR* const* keys, int keyCount, DriverContext* context) {
   const WCHAR* language = ListLanguageSection(context);
   INT count = 0;
@@ -181,7 +181,12 @@ int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int ini
     context = own = CreateContextWithFlags(printer, printer, 0, 0x101, 0x80000000u, printerInfo, driverInfo);
   }
   if (context && context->work) result = CopyModelIniData(context, mode, iniKind);
-  if (own) ReleaseContext(own, CTXR_DESTROY);
+  if (own) {
+    // A copy that failed answers the failing step's error, not the release's.
+    const DWORD error = GetLastError();
+    ReleaseContext(own, CTXR_DESTROY);
+    SetLastError(error);
+  }
   return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
@@ -147,8 +148,18 @@ namespace {
     if (read == 0) continue;
     for (WORD bit = 0; bit < 8; ++bit) WriteFieldRawById(context, static_cast<WORD>(first + bit), (bits >> bit) & 1u);
   }
-  if (SettingField* both = FindFieldById(context, fid::kdmLockDstResolutionBoth))
-    ReadFieldByNameFromPrinterData(printer, context, both);
+  // The lock under the field's name; one that is not there leaves the field, one whose read
+  // failed fails the load.
+  if (SettingField* both = FindFieldById(context, fid::kdmLockDstResolutionBoth)) {
+    const WCHAR* name = GetFieldName(context, both->id);
+    if (name && name[0]) {
+      const WCHAR* key = both->key;
+      both->key = name;
+      const ReadAnswer read = ReadFeatureFromPrinterDataChecked(printer, context, both, 0, nullptr);
+      both->key = key;
+      if (read == ReadAnswer::kFailed) return false;
+    }
+  }
   if (LoadLockData(printer, context) < 0) return false;
   return NotifyModulesChecked(context, MODEV_LOCK_QUALITIES, nullptr) &&
          NotifyModulesChecked(context, MODEV_LOCK_PRESETS, nullptr);
@@ -166,19 +177,22 @@ namespace {
     *failed = true;
     return false;
   }
-  JobControlStart(context);
+  const DWORD started = JobControlStart(context);
   // Job items the library could not store (the driver's identity, a connection's emptied
-  // items, the batch settings' items) fail the install with the store's reason.
+  // items, the batch settings' items) fail the install with the store's reason, and so does
+  // a printer the library could not prepare (a printer without job control has none to keep).
   const auto notStored = [&] {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
     *failed = true;
     return false;
   };
+  if (started != 0 && !JobControlAbsent(started)) return notStored();
   if (JobControlStoreMask(context, 0x0700) != 0) return notStored();
   if (connection && !perUser) {
     JobControlItemsOpen emptied(context);
     const DWORD reset = JobControlResetItems(context, 0x009E);
-    if (reset != 0) JobControlDropWritten(context);
+    if (reset != 0)
+      DropAnswer(JobControlDropWritten(context), "a put-back on a road that fails with the reset's own answer");
     if (emptied.Close() != 0 || reset != 0) return notStored();
   }
   JobControlItemsOpen items(context, HasBatchKeysInSystemIni(context) != FALSE);
@@ -205,14 +219,19 @@ namespace {
   }
   // The batch settings' job items are stored as they close, only for an install that went
   // through.
-  if (*failed) JobControlDropWritten(context);
+  if (*failed)
+    DropAnswer(JobControlDropWritten(context), "a put-back on a road that fails with the failing write's error");
   if (items.Close() != 0 && !*failed) return notStored();
   if (*failed) {
     SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
     return false;
   }
-  if (*batch && section[0] && ini[0]) WriteIniString(section, u"PackInstallDone", u"1", ini);
-  if (connection && !perUser && section[0] && ini[0]) WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini);
+  if ((*batch && section[0] && ini[0] && !WriteIniString(section, u"PackInstallDone", u"1", ini)) ||
+      (connection && !perUser && section[0] && ini[0] &&
+       !WriteIniString(section, u"DrvInstVersion", ProductVersionText(), ini))) {
+    *failed = true;
+    return false;
+  }
   if (local) {
     if (!IsPrinterConnection(context)) WriteModelDatabaseEntry(context);
   } else {
@@ -224,11 +243,12 @@ namespace {
   return system && applied;
 }
 
-// The settings of a local printer into printer data.
-void StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
+// The settings of a local printer into printer data. False, with the failing write's error,
+// when the driver's file names or the two-way values were not stored.
+[[nodiscard]] bool StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
   QueryPrintNotification(context, 0);
   UserCodeSync(context);
-  JobControlClearItems(context, 0x389F);
+  DropAnswer(JobControlClearItems(context, 0x389F), "it only empties the settings' fields and answers 0");
   if (GetConfigConnectorState(context) != 1) SaveDeviceSettings(printer, context, 2, 0);
   SaveFontTables(printer, context, 0);
   if (GetLockInfo(context) != 0 && GetFieldValueById(context, fid::kdmLock000InfoBitDefault) != 0 &&
@@ -236,11 +256,9 @@ void StoreLocalPrinterData(HANDLE printer, DriverContext* context) {
     std::memcpy(context->work->lockDefaults, context->settings, GetSettingsBufferSize());
     WriteLockDefaultData(printer, context);
   }
-  StoreDriverFileNames(printer, context);
-  WriteDword(printer, u"BidiFlag", 0);
-  WriteDword(printer, u"BidiExFlag", 0);
-  WriteDword(printer, u"BidiFunc", 0);
-  WriteDword(printer, u"RCapability", 1);
+  return StoreDriverFileNames(printer, context) && WriteDword(printer, u"BidiFlag", 0) &&
+         WriteDword(printer, u"BidiExFlag", 0) && WriteDword(printer, u"BidiFunc", 0) &&
+         WriteDword(printer, u"RCapability", 1);
 }
 
 }  // namespace
@@ -276,7 +294,9 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
     ApplyDirectoryKeys(printer, section, GetSecondIniPath(context), printerInfo, 1);
     ApplyDirectoryKeys(printer, section, GetSystemKovaIniPath(context), printerInfo, 0);
   }
-  if (IsNt5OrLater()) CreateSettingsRoot(printer);
+  // A settings root that could not be made fails the install with its error: nothing of the
+  // printer's could be stored in it.
+  if (IsNt5OrLater() && !CreateSettingsRoot(printer)) return 0;
   SetFieldValueById(context, fid::wdmCustomFunc1, GetOptionDefaultValue(fid::wdmCustomFunc1, context));
   SaveDeviceSettings(printer, context, 2, DSS_CUSTOM_FUNCS_ONLY);
   if (IsNt5OrLater() &&
@@ -301,18 +321,18 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
       if (value == ReadAnswer::kFailed) return 0;
       elsewhere = value == ReadAnswer::kValue;
     }
-    if (elsewhere) RemoveSettingsRoot(printer);
+    if (elsewhere && !RemoveSettingsRoot(printer)) return 0;
   }
   bool batch = IsBatchInstallPending(printer, printerInfo, driverInfo) != FALSE;
   RunExpandFiles(context);
   SetStateByte(context, fid::KPD_kdmOSKind, IsNt5OrLater() ? 2 : 1);
-  if (local) StoreHelpFileName(context);
-  if (section[0] && !LoadInstallDefaults(section, context)) return 0;  // its error is the failing read's
+  // Each value the install stores that could not be stored fails it with the write's error.
+  if (local && !StoreHelpFileName(context)) return 0;
+  if (section[0] && !LoadInstallDefaults(section, context)) return 0;  // its error is the failing read's or write's
   // A model INI that could not be copied fails the install with its error.
   if (!CopyModelIniToPrinterIni(printer, kModelIniFull, context, printerInfo, driverInfo)) return 0;
   if (local) {
-    StorePrinterNameValue(printer, printerInfo);
-    StoreDriverNameValue(printer, printerInfo);
+    if (!StorePrinterNameValue(printer, printerInfo) || !StoreDriverNameValue(printer, printerInfo)) return 0;
     ReloadDefaultFontTables(printer, context);
   }
   ClearBidiCacheIni(context);
@@ -326,8 +346,8 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   if (batchApplied) *batchApplied = applied;
   if (!RepairUserLists(context)) return 0;  // its error is the failing read's
   NotifyModules(context, MODEV_INSTALL_DONE, nullptr);
-  if (local) StoreLocalPrinterData(printer, context);
-  if (!perUser && local) StoreLogFileName(1, context);
+  if (local && !StoreLocalPrinterData(printer, context)) return 0;
+  if (!perUser && local && !StoreLogFileName(1, context)) return 0;
   if (type == kInitNewLocal && output && context->settings && (applied || !batchAtUpgrade)) {
     // The output is a buffer of the calling road's own, of the driver's whole size; the road
     // hands it on to its caller in the shape and size the caller allows.

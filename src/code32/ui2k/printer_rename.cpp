@@ -72,13 +72,13 @@ int HandlePrinterNameChange(DriverContext* context) {
     }
     if (!ApplyDefaultSettingsPackage(16, -1, context)) moved = false;
     if (!RepairUserLists(context)) moved = false;
-    SaveFirstRunKeys(GetPrinterDisplayName(context), context);
+    if (!SaveFirstRunKeys(GetPrinterDisplayName(context), context)) moved = false;
     context->work->kind = kind;
-    if (moved && StampInstallTime(printer, 1, 2, context->work->printerInfo, context->work->driverInfo)) {
-      StorePrinterNameValue(printer, context->work->printerInfo);
-      StoreDriverNameValue(printer, context->work->printerInfo);
+    // The printer's name is recorded last: while it is not, the next call moves again.
+    if (moved && StampInstallTime(printer, 1, 2, context->work->printerInfo, context->work->driverInfo) &&
+        StoreDriverNameValue(printer, context->work->printerInfo) &&
+        StorePrinterNameValue(printer, context->work->printerInfo))
       result = 1;
-    }
   }
   return result;
 }

@@ -68,21 +68,21 @@ template <typename Visit>
   });
 }
 
-// False, with the read's error and nothing written, when the source could not be read.
+// False, with the read's error and nothing written, when the source could not be read, or
+// with the write's error when the key was not stored.
 [[nodiscard]] bool CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* from, const WCHAR* to) {
   WCHAR value[1025] = {};
   if (!ReadIniStringChecked(section, key, u"", value, 1025, from)) return false;
-  WriteIniString(section, key, value, to);
-  return true;
+  return WriteIniString(section, key, value, to) != FALSE;
 }
 
 // One settings file of a list moved into the user's data directory: the entry rewritten
-// to the new path, the file's sections copied. False when its name is refused or a
-// section could not be copied whole.
+// to the new path, the file's sections copied. False when its name is refused, the entry
+// was not stored or a section could not be copied whole.
 [[nodiscard]] bool MoveListedFile(const UserCopyPlaces& places, const WCHAR* oldPath, const WCHAR* key, bool withConditions) {
   WCHAR target[MAX_PATH + 1] = {};
   if (!PlaceInDirectory(target, places.userDir, oldPath)) return false;
-  WriteIniString(places.section, key, target, places.userIni);
+  if (!WriteIniString(places.section, key, target, places.userIni)) return false;
   bool ok = CopyIniSection(oldPath, places.section, target, places.section, kSectionLimit) >= 0;
   if (withConditions) {
     ok = CopyIniSection(oldPath, u"condition", target, u"condition", kSectionLimit) >= 0 && ok;
@@ -131,7 +131,9 @@ int CopyUserSettingFiles(HANDLE printer) {
   UserCopyPlaces places(printer, nullptr);
   if (!places.ok) return 0;
   if (!CreateFoldersFor(places.userIni)) return 0;
-  CreateDirectoryW(places.userDir, nullptr);
+  // A data folder that could not be made fails the copy with its error; one there already is
+  // the one to copy into.
+  if (!CreateDirectoryW(places.userDir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return 0;
   DriverMutexLock hold(nullptr);
   const bool presets = CopyListedFiles(places, u"Count", "PresetList", u"ksd");
   const bool qualities = CopyListedFiles(places, u"QualityCount", "QualityList", u"ksq");

@@ -57,18 +57,26 @@ bool CreateFoldersFor(const WCHAR* path) {
   WCHAR folder[MAX_PATH + 1];
   FolderOf(path, folder);
   if (!folder[0]) return false;
+  // A level there already is taken as it is; the first level that could not be made keeps its
+  // error for the answer.
+  DWORD made = ERROR_SUCCESS;
   for (int i = 3; folder[i - 1]; ++i) {
     if (folder[i] == u'\\' || folder[i] == 0) {
       const WCHAR keep = folder[i];
       folder[i] = 0;
-      CreateDirectoryW(folder, nullptr);
+      if (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS && made == ERROR_SUCCESS)
+        made = GetLastError();
       folder[i] = keep;
       if (!keep) break;
     }
   }
-  // A look that failed fails as a missing folder does, with its own error.
+  // A look that failed fails as a missing folder does, with its own error; a folder that is
+  // not there after all fails with the error of the level that could not be made.
   DWORD a = 0;
-  return LookAtFile(folder, &a) == ReadAnswer::kValue && (a & FILE_ATTRIBUTE_DIRECTORY);
+  const ReadAnswer look = LookAtFile(folder, &a);
+  if (look == ReadAnswer::kValue && (a & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  if (look == ReadAnswer::kNotThere && made != ERROR_SUCCESS) SetLastError(made);
+  return false;
 }
 
 void ListKey(WCHAR* key, const char* prefix, int n, const WCHAR* suffix) {

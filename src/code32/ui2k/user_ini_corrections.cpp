@@ -152,7 +152,8 @@ int CorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
   if (!MoveList(places, places.userIni, u"Count", "PresetList", common, places.userDir, true, true)) return 3;
   if (!MoveList(places, places.userIni, u"QualityCount", "QualityList", common, places.userDir, false, true)) return 3;
   if (!WriteUserDefaultPaths(printer)) return 3;
-  WriteIniString(places.section, u"TSIniCorrectDone", kDone, places.userIni);
+  // A marker that was not stored fails with the write's error: the next call corrects again.
+  if (!WriteIniString(places.section, u"TSIniCorrectDone", kDone, places.userIni)) return 3;
   return 0;
 }
 
@@ -198,9 +199,8 @@ int CorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
       FolderOf(path, folder);
       WCHAR rebased[MAX_PATH + 1];
       if (path[0] && SameFolder(folder, oldFolder)) {
-        if (PlaceInDirectory(rebased, newFolder, path))
-          WriteIniString(places.section, key, rebased, places.userIni);
-        else
+        if (!PlaceInDirectory(rebased, newFolder, path) ||
+            !WriteIniString(places.section, key, rebased, places.userIni))
           ok = false;
       }
     }
@@ -219,7 +219,8 @@ int CorrectLocalLowIni(HANDLE printer, const PRINTER_INFO_2W* printerInfo) {
     }
   }
   if (!ok) return 0;
-  if (!printerDone) WriteIniString(places.section, u"LocalLowCorrectDone", kDone, places.userIni);
-  if (!languageDone) WriteIniString(language, u"LocalLowCorrectDone", kDone, places.userIni);
+  // A marker that was not stored answers 0 with the write's error: the next call copies again.
+  if (!printerDone && !WriteIniString(places.section, u"LocalLowCorrectDone", kDone, places.userIni)) return 0;
+  if (!languageDone && !WriteIniString(language, u"LocalLowCorrectDone", kDone, places.userIni)) return 0;
   return 1;
 }

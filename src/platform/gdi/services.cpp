@@ -88,17 +88,20 @@ bool PortOf(HANDLE printer, std::u16string& port) {
 }
 
 // Creates the folder of a port file when it is missing (a file port acts as a local file).
-void EnsureParentFolder(const std::u16string& path) {
+// False, with the error of the level that could not be made, when one is neither made nor
+// there already.
+[[nodiscard]] bool EnsureParentFolder(const std::u16string& path) {
   const std::size_t cut = path.find_last_of(u'\\');
-  if (cut == std::u16string::npos || cut < 3) return;
+  if (cut == std::u16string::npos || cut < 3) return true;
   std::u16string parent = path.substr(0, cut);
   // Create each missing level from the drive down.
   for (std::size_t pos = 3; pos <= parent.size(); ++pos) {
     if (pos == parent.size() || parent[pos] == u'\\') {
       const std::u16string part = parent.substr(0, pos);
-      CreateDirectoryW(part.c_str(), nullptr);
+      if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -168,7 +171,7 @@ BOOL WINAPI EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD p
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    EnsureParentFolder(port);
+    if (!EnsureParentFolder(port)) return FALSE;
     HANDLE f = CreateFileW(port.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (f == INVALID_HANDLE_VALUE) return FALSE;

@@ -80,6 +80,27 @@ TEST_F(FirstRunDefaultsTest, InstallerValuesAreAppliedOnceAndLocaleDefaultsFillT
   }
 }
 
+// Installer values whose "applied" mark cannot be stored are not applied: with the mark
+// missing they would be applied again at the next start, over what the person chose since.
+// The read fails with the write's error and the INI stays as it was; once it can be
+// written, the values are applied and marked.
+TEST_F(FirstRunDefaultsTest, ValuesWhoseMarkCannotBeStoredAreNotApplied) {
+  const std::string fennic = "[First Run]\r\nKovaInstDone=0\r\nDispLang=1\r\nUserCode=1\r\nUserCodeString=4711\r\n";
+  root_.WriteFile(ini_, fennic);
+  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_READONLY));
+  WriteFieldRawById(context_, fid::kdmLogCodeUse, 0);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(ReadFirstRunKeys(u"First Run", context_), -1);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(LoadInstallDefaults(u"First Run", context_));
+  EXPECT_EQ(ReadFieldRawById(context_, fid::kdmLogCodeUse), 0u) << "the installer's user code is not applied";
+  EXPECT_EQ(root_.ReadFile(ini_), fennic);
+
+  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(ReadFirstRunKeys(u"First Run", context_), 1);
+  EXPECT_EQ(Key(u"KovaInstDone"), u"1");
+}
+
 TEST_F(FirstRunDefaultsTest, SavedFirstRunKeysAreAppliedAndMarkedAtOnce) {
   WriteFieldRawById(context_, fid::kdmLanguageID, 1);
   WriteFieldRawById(context_, fid::kdmLocaleID, 1);

@@ -73,6 +73,31 @@ TEST_F(ModelIniCopyTest, FullCopyOfANewPrinterBringsTheListsAndMarksThePackage) 
   EXPECT_EQ(CompareFileTime(&before, &after), 0) << "marking the package keeps its write time";
 }
 
+// A copy whose keys or package mark could not be stored answers failure with the write's
+// error: a package left unmarked is taken for one not installed at the next conversion.
+TEST_F(ModelIniCopyTest, ACopyThatCouldNotStoreAnswersFailure) {
+  struct Case {
+    const char* what;
+    bool packageReadOnly;
+    bool targetReadOnly;
+  };
+  const Case cases[] = {
+      {"the package's mark refused", true, false},
+      {"the printer's INI refused", false, true},
+  };
+  for (const Case& c : cases) {
+    WriteSecondIni("KstVersion=322\r\n", false);
+    root_.WriteFile(target_, "");
+    if (c.packageReadOnly) ASSERT_TRUE(SetFileAttributesW(kSecondIni, FILE_ATTRIBUTE_READONLY));
+    if (c.targetReadOnly) ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CopyModelIniToPrinterIni(printer_, kModelIniFull, nullptr, nullptr, nullptr), 0) << c.what;
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << c.what;
+    ASSERT_TRUE(SetFileAttributesW(kSecondIni, FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
 TEST_F(ModelIniCopyTest, WhatIsCopiedDependsOnTheModeTheTargetAndTheMark) {
   struct Case {
     const char* what;

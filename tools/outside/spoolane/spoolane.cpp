@@ -44,13 +44,17 @@ bool PortOf(HANDLE printer, std::u16string& port) {
   return true;
 }
 
-// A file port's folder is made when it is missing, as for a local file.
-void MakeFolders(const std::u16string& path) {
+// A file port's folder is made when it is missing, as for a local file. False, with the
+// error of the level that could not be made, when one is neither made nor there already.
+[[nodiscard]] bool MakeFolders(const std::u16string& path) {
   const std::size_t cut = path.find_last_of(u'\\');
-  if (cut == std::u16string::npos) return;
+  if (cut == std::u16string::npos) return true;
   for (std::size_t pos = 3; pos <= cut; ++pos) {
-    if (pos == cut || path[pos] == u'\\') CreateDirectoryW(path.substr(0, pos).c_str(), nullptr);
+    if ((pos == cut || path[pos] == u'\\') && !CreateDirectoryW(path.substr(0, pos).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
   }
+  return true;
 }
 
 HANDLE StartDoc(HANDLE printer) {
@@ -59,7 +63,7 @@ HANDLE StartDoc(HANDLE printer) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  MakeFolders(port);
+  if (!MakeFolders(port)) return nullptr;
   HANDLE f = CreateFileW(port.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (f == INVALID_HANDLE_VALUE) return nullptr;

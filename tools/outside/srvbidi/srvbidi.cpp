@@ -57,11 +57,13 @@ long Number(const std::u16string& text) {
   std::string narrow(text.begin(), text.end());
   return std::strtol(narrow.c_str(), nullptr, 0);
 }
-void Count(const std::u16string& section, const char16_t* key) {
+// False when the count could not be stored: the call that counts itself then refuses, so
+// that what the server's record says stays what was done.
+[[nodiscard]] bool Count(const std::u16string& section, const char16_t* key) {
   const long n = Number(Read(section, key)) + 1;
   char digits[24];
   std::snprintf(digits, sizeof digits, "%ld", n);
-  WritePrivateProfileStringW(section.c_str(), key, Wide(digits).c_str(), File().c_str());
+  return WritePrivateProfileStringW(section.c_str(), key, Wide(digits).c_str(), File().c_str()) != FALSE;
 }
 
 // The section served under the server's printer name (the "Printer" key of a section).
@@ -136,7 +138,7 @@ SRVBIDI_EXPORT DWORD WINAPI RMGetServerType(const WCHAR* printer, DWORD nameByte
 
 SRVBIDI_EXPORT DWORD WINAPI RMSaveInformationClear(const WCHAR* printer, DWORD) {
   if (!printer || Fails(printer, u"RMSaveInformationClear")) return kRefused;
-  WritePrivateProfileStringW(printer, u"Cleared", u"1", File().c_str());
+  if (!WritePrivateProfileStringW(printer, u"Cleared", u"1", File().c_str())) return kRefused;
   return 0;
 }
 
@@ -169,7 +171,7 @@ SRVBIDI_EXPORT DWORD WINAPI RMRegFileGetSize(DWORD, DWORD, const char* source, D
   if (!source || !size || Fails(u"Server", u"RMRegFileGetSize")) return kRefused;
   std::vector<BYTE> bytes;
   if (!ReadAll(ServedFile(source), bytes)) {
-    WritePrivateProfileStringW(u"Server", u"Missing", Wide(source).c_str(), File().c_str());
+    if (!WritePrivateProfileStringW(u"Server", u"Missing", Wide(source).c_str(), File().c_str())) return kRefused;
     return kNoFile;
   }
   *size = static_cast<DWORD>(bytes.size());
@@ -190,15 +192,14 @@ SRVBIDI_EXPORT DWORD WINAPI RMGetDataFile(DWORD, DWORD, const char* source, cons
   DWORD written = 0;
   const bool ok = size == 0 || (WriteFile(file, bytes.data(), size, &written, nullptr) && written == size);
   CloseHandle(file);
-  if (!ok) return kRefused;
-  Count(u"Server", u"Files");
+  if (!ok || !Count(u"Server", u"Files")) return kRefused;
   return 0;
 }
 
 SRVBIDI_EXPORT DWORD WINAPI RMSetDevmode(DWORD, const WCHAR* printer, const WCHAR* library, const char*, DWORD,
                                          DWORD) {
   if (!printer || !library || Fails(printer, u"RMSetDevmode")) return kRefused;
-  WritePrivateProfileStringW(printer, u"SetDevmode", library, File().c_str());
+  if (!WritePrivateProfileStringW(printer, u"SetDevmode", library, File().c_str())) return kRefused;
   return 0;
 }
 
@@ -241,6 +242,6 @@ SRVBIDI_EXPORT DWORD WINAPI RMDevmode(DWORD, DWORD, const char* serverPrinter, D
   if (!buffer || section.empty() || Fails(section, u"RMDevmode")) return kRefused;
   if (static_cast<DWORD>(Number(Read(section, u"DevmodeSize"))) != size) return kRefused;
   for (DWORD i = 0; i < size; ++i) buffer[i] = static_cast<BYTE>(i & 0xFF);
-  Count(section, u"Devmodes");
+  if (!Count(section, u"Devmodes")) return kRefused;
   return 0;
 }
