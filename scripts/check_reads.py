@@ -2,23 +2,29 @@
 """The reads of stored state go through their checked home.
 
 A read whose answer decides a write, a question or a message must tell a read that failed
-from a value that is not there: the profile reads (GetPrivateProfileIntW, ReadIniInt, ...),
-the looks at a file (GetFileAttributesW, PathExists, FileExists), the registry and printer-data reads
-and the list counts built on them answer a default for both. Their checked forms are the
-home: ReadIniIntChecked and ReadIniStringChecked (src/common/base/ini_files.*), LookAtFile
-(base/file_ops.*), ReadPrinterDataChecked and ReadHklmValueChecked (base/printer_data_read.*),
-ReadPresetCount, ReadQualityCount and ReadStampCountChecked (src/common/stored/).
+from a value that is not there: the platform's reads of stored state (the profile reads, the
+registry and printer-data reads and enumerations, the looks at a file and the listings of a
+folder) and the driver's reads and wrappers built on them (ReadIniInt, PathExists,
+GetPrinterDataValue, the list counts, ReadFeatureFromIni, IsBidiFlagSet, ...) answer a
+default for both. Their checked forms are the home: ReadIniIntChecked and ReadIniStringChecked
+(src/common/base/ini_files.*), LookAtFile (base/file_ops.*), ReadPrinterDataChecked and
+ReadHklmValueChecked (base/printer_data_read.*), ReadPresetCount, ReadQualityCount,
+ReadStampCountChecked, ReadProfileCount, ReadFeatureFromIniChecked, BidiFlagState,
+BidiCacheIniState, ... .
 
 This check reads every source of the driver and the host (src/common, src/code32,
-tools/drvhost) and fails listing each call of an unchecked read outside the home's files and
-outside the list of the calls that keep one (scripts/unchecked_reads.txt: one call site a
-line, `file | function | read | why a default is meant there`). A call is found by the
+tools/drvhost; every C++ ending) and fails listing each use of an unchecked read: a call
+(after a label or a case as anywhere), its address taken, a macro naming it; only the read's
+own declarations and definitions are no use. In the home's files only the checked forms and
+the unchecked forms' own definitions may use them. Every other use must be listed
+(scripts/unchecked_reads.txt: one use a line, `file | function | read | why a default is
+meant there`; a second call in the same function needs a second line). A use is found by the
 function it is made in, not by its line, so that edits elsewhere in a file leave the list
-standing; the list's entries that match no call any more are named too (not a failure).
+standing; the list's lines that match no use any more are named too (not a failure).
 
 Usage: check_reads.py [ROOT] [--list FILE]
   ROOT: the project folder; by default this script's parent
-  FILE: the list of calls that keep an unchecked read (by default ROOT/scripts/unchecked_reads.txt)
+  FILE: the list of the uses that keep an unchecked read (by default ROOT/scripts/unchecked_reads.txt)
 """
 import argparse
 import os

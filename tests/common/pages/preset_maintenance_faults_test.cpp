@@ -125,12 +125,20 @@ class PresetMaintenanceFaultsTest : public PageEngineTest {
     SetFieldString(context_, FindFieldById(context_, fid::wdmPresetName), u"Renamed");
     plat::ui::ClearMessageBoxes();
   }
-  // The change made: the boxes shown (a question answered OK is no box of its own).
-  std::string Boxes(const Change& change) {
+  // The change made.
+  void Click(const Change& change) {
     plat::ui::QueueMessageBoxAnswer(IDOK);
     const WORD code = change.control == kPresetNameEdit ? WORD{EN_KILLFOCUS} : WORD{BN_CLICKED};
     PresetModuleMessage(context_, page_, FindControlById(context_, page_, change.control), WM_COMMAND,
                         MAKEWPARAM(change.control, code), 0, nullptr);
+  }
+  // The change made: the boxes shown (a question answered OK is no box of its own).
+  std::string Boxes(const Change& change) {
+    Click(change);
+    return Shown();
+  }
+  // The boxes shown so far.
+  std::string Shown() {
     std::string boxes;
     for (const auto& box : plat::ui::MessageBoxes())
       if (!(box.type & MB_OKCANCEL)) boxes += U8(box.text);
@@ -207,9 +215,11 @@ TEST_F(PresetMaintenanceFaultsTest, AChangeWithAPlatformAllocationFailingIsWhole
       Show(change);
       std::string answer;
       {
+        // Only the change's own allocations are counted, not the look at the boxes after it.
         FailPlatformAllocation failing(k);
-        answer = Boxes(change);
+        Click(change);
       }
+      answer = Shown();
       answer += " / " + Names();
       const auto after = FolderFiles(folder_);
       if (after == sound) {
