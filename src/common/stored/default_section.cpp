@@ -43,14 +43,10 @@ constexpr WCHAR kDefaultSuffix[] = u".DefaultSection";
   CopyWide(context->work->printerName, kNameChars, section);
   const BOOL plain = TransferSettingsSection(context->hPrinter, ini, direction, context);
   CopyWide(context->work->printerName, kNameChars, saved);
-  if (direction & SFT_SAVE) {
-    // A save stops at the first write that failed, which answers with its error.
-    return plain && TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
-           TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
-  }
-  TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434);
-  TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
-  return TRUE;
+  // A save stops at the first write that failed, a load at the first read that failed; either
+  // answers with its error.
+  return plain && TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
+         TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ int ReadDefaultSection(DriverContext* context) {
   WCHAR machine[16] = {};
   if (!ReadIniStringChecked(section, u"kdmMachineID", u"", machine, 16, ini)) return -1;
   if (!machine[0]) return 0;
-  return TransferDefaultSection(context, SFT_LOAD) ? 1 : 0;
+  return TransferDefaultSection(context, SFT_LOAD) ? 1 : -1;
 }
 
 int WriteDefaultSection(DriverContext* context) {
