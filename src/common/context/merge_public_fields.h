@@ -26,8 +26,11 @@ struct PrintQualityEventBlock {
   DWORD value;
 };
 
-void MergePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
-void MergePrintQuality(BYTE* d, const BYTE* s, DriverContext* context);
-void ReconcilePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
+// Each answers false, with the failing read's error, when a stored list the merge takes from
+// (the free sizes, a user quality entry or its name) could not be read; the settings are then
+// part-merged, and the merge fails.
+[[nodiscard]] bool MergePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
+[[nodiscard]] bool MergePrintQuality(BYTE* d, const BYTE* s, DriverContext* context);
+[[nodiscard]] bool ReconcilePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
 // The quality list entry of a user macro (32-39 or 160) loaded from its settings file.
-void ApplyUserMacroQuality(DriverContext* context);
+[[nodiscard]] bool ApplyUserMacroQuality(DriverContext* context);

@@ -5,6 +5,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "context/devmode_checks.h"
 #include "context/free_size_load_save.h"
 #include "context/module_loading.h"
@@ -128,7 +129,7 @@ void DerivePaper(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
     LoadUserPaperNames(context, a, index);
     FreeSizeRecordToCurrent(context, index);
     DWORD length = 0, width = 0;
-    RecordSize(context, index, &length, &width);
+    DropAnswer(RecordSize(context, index, &length, &width), "an index outside the list gives no size: length and width stay 0, which the limits below hold");
     width = HoldWithinLimits(context, fid::wdmFreeSizeWidth, width);
     length = HoldWithinLimits(context, fid::wdmFreeSizeLength, length);
     // The settings API keeps the portrait length and width in the public fields.
@@ -220,7 +221,7 @@ void DeriveOutput(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
     const DWORD rw = ReadFieldRawById(context, fid::kdmDstResolutionW);
     const DWORD rh = ReadFieldRawById(context, fid::kdmDstResolutionH);
     DWORD length = 0, width = 0;
-    RecordSize(context, index, &length, &width);
+    DropAnswer(RecordSize(context, index, &length, &width), "an index outside the list gives no size: length and width stay 0, which the limits below hold");
     // The rendering build turns the size by the record's own orientation.
     const bool recordLandscape = index >= 0 && index < kFreeSizeRecordCount && context->work &&
                                  context->work->freeSizes[index].orientation == 2;
