@@ -62,10 +62,13 @@ void RecheckProfileValues(DriverContext* context) {
   if (entry < 0) return;
   DWORD before[4], stored[4];
   for (int k = 0; k < 4; ++k) before[k] = ReadFieldRawById(context, kMatchingFields[k]);
-  PushSettingsSnapshot(context);
-  ApplyQualityByIndex(context, entry);
+  // An entry that could not be applied gives no stored values: none is put back (as for a
+  // count that could not be read, below).
+  const int pushed = PushSettingsSnapshot(context);
+  const bool applied = ApplyQualityByIndex(context, entry);
   for (int k = 0; k < 4; ++k) stored[k] = ReadFieldRawById(context, kMatchingFields[k]);
-  PopSettingsSnapshot(context, 1);
+  if (pushed) PopSettingsSnapshot(context, 1);
+  if (!applied) return;
   // A count that could not be read puts back no value: none is taken for past the list.
   int count = 0;
   if (!ReadProfileCount(context, &count)) return;
@@ -88,7 +91,7 @@ std::int32_t CopyInstallKeys(DriverContext* context, const IniCopyEventBlock* b)
     if (!ReadIniIntChecked(code, key, 0, b->source, &number)) return 0;
     WCHAR text[16];
     FormatWide(text, 16, "%d", number);
-    WriteIniString(code, key, text, b->destination);
+    if (!WriteIniString(code, key, text, b->destination)) return 0;  // the write's error
   }
   INT count = -1;
   if (b->keepCount && !ReadIniIntChecked(code, u"CmmCount", -1, b->destination, &count)) return 0;
@@ -97,7 +100,7 @@ std::int32_t CopyInstallKeys(DriverContext* context, const IniCopyEventBlock* b)
     if (!ReadIniIntChecked(code, u"CmmDefault", 0, b->source, &number)) return 0;
     WCHAR text[16];
     FormatWide(text, 16, "%d", number);
-    WriteIniString(code, u"CmmCount", text, b->destination);
+    if (!WriteIniString(code, u"CmmCount", text, b->destination)) return 0;
   }
   return 1;
 }

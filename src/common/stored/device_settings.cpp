@@ -853,6 +853,11 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     SaveCustomMedia(printer, context);
   DeviceWalkEvent done{area, low};
   NotifyModules(context, MODEV_DEVICE_SAVED, &done);
+  // A module's part of the save (the chapter list) that could not be written fails it.
+  if (done.error != ERROR_SUCCESS) {
+    SetLastError(done.error);
+    return 0;
+  }
   if (area == 3 && low == 0) return SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   return 1;
 }

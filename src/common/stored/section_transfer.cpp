@@ -219,10 +219,15 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
     }
   }
 
-  // The modules' own work after the transfer does not replace the error of a failed write.
-  const DWORD error = GetLastError();
+  // The modules' own work after the transfer does not replace the error of a failed write; a
+  // module's part of a save that could not be written fails the save with its error.
+  DWORD error = GetLastError();
   SettingsTransferEvent done{flags, path};
   NotifyModules(context, MODEV_SETTINGS_TRANSFERRED, &done);
+  if (result && done.error != ERROR_SUCCESS) {
+    result = FALSE;
+    error = done.error;
+  }
   if (!result) SetLastError(error);
   return result;
 }
