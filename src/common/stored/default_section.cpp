@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/field_checks.h"
@@ -43,10 +45,19 @@ constexpr WCHAR kDefaultSuffix[] = u".DefaultSection";
   CopyWide(context->work->printerName, kNameChars, section);
   const BOOL plain = TransferSettingsSection(context->hPrinter, ini, direction, context);
   CopyWide(context->work->printerName, kNameChars, saved);
-  // A save stops at the first write that failed, a load at the first read that failed; either
-  // answers with its error.
-  return plain && TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
-         TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
+  if (direction & SFT_SAVE) {
+    // A save stops at the first write that failed, which answers with its error.
+    return plain && TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
+           TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
+  }
+  // A section the plain load could not read fails the load with the read's error; one it
+  // refused (another header, a locked value it differs in) is not a failure.
+  if (!plain && GetSettingsFileStatus(context) == SFS_UNREADABLE) return FALSE;
+  DropAnswer(TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434),
+             "a load answers whether every key was found; a key the section lacks keeps the field (the read under it, ReadFeatureFromIni, does not tell a failed read apart)");
+  DropAnswer(TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543),
+             "a load answers whether every key was found; a key the section lacks keeps the field (the read under it, ReadFeatureFromIni, does not tell a failed read apart)");
+  return TRUE;
 }
 
 }  // namespace

@@ -554,10 +554,13 @@ int DeletePackage(const WCHAR* userFile, DriverContext* context) {
   // delete answers the removal's error.
   const int listed = ReadPackageFileNames(list, names, 1, context);
   DWORD error = GetLastError();
+  // A folder gone already counts as removed, and so does one that still holds something (a
+  // subfolder is never the package's, and stays with the folder; a package file that could
+  // not be deleted stays with it too).
   bool removed = listed != 1 || RemoveDirectoryTree(names[0]);
   if (!removed) {
     error = GetLastError();
-    removed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // gone already
+    removed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIR_NOT_EMPTY;
   }
   FreeMem(names);
   if (listed < 0 || !removed) {
