@@ -123,7 +123,9 @@ void DerivePaper(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
   WriteFieldRawById(context, fid::kdmFuncSelectFreeShortOver, 0);
 
   if (IsFreeSizeListPaper(a, context)) {
-    InitFreeSizes(context);
+    // Free sizes that could not be read give no size: the paper fields stay as they were
+    // (never the sizes the records held before), the read's error the last error.
+    if (!InitFreeSizes(context)) return;
     const DWORD res = ReadFieldRawById(context, fid::kdmDstResolutionW);
     const int index = FreeSizeIndexFromPaperId(a, context);
     LoadUserPaperNames(context, a, index);
@@ -189,7 +191,7 @@ void DeriveOutput(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
     }
     const auto source = static_cast<DWORD>(static_cast<std::int32_t>(pub.PaperSize()));
     if (IsFreeSizeListPaper(source, context)) {
-      InitFreeSizes(context);
+      if (!InitFreeSizes(context)) return;  // the fields as they were, as above
       const int index = FreeSizeIndexFromPaperId(source, context);
       LoadUserPaperNames(context, source, index);
       FreeSizeRecordToFeatures(context, index);
@@ -214,7 +216,7 @@ void DeriveOutput(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
   const int found = GetPaperImageableArea(context, &rect, &size, v);
 
   if (IsFreeSizeListPaper(a, context)) {
-    InitFreeSizes(context);
+    if (!InitFreeSizes(context)) return;  // the fields as they were, as above
     const int index = FreeSizeIndexFromPaperId(a, context);
     LoadUserPaperNames(context, a, index);
     FreeSizeRecordToFeatures(context, index);
