@@ -44,6 +44,9 @@ python=$(python3 -c 'import sys; print(sys.executable)')
 # The reads of stored state whose answer decides a write, a question or a message are checked
 # ones (or listed with why their default is meant: scripts/unchecked_reads.txt).
 "$python" scripts/check_reads.py
+# No answer of a call is dropped by a cast (the compiler refuses a plain drop; a meant one is
+# written DropAnswer(call, "why")).
+"$python" scripts/check_dropped.py
 jobs=${KOVA_TEST_JOBS:-$(nproc)}
 [ "$preset" != asan ] || export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:thread_local_quarantine_size_kb=512}
 if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then

@@ -87,7 +87,7 @@ void FinishPresetApply(DriverContext* context, const WCHAR* key) {
 
 // Why a settings file cannot be read now: the error the read's own open gives (another
 // program holding it without sharing, say), or ERROR_SUCCESS when it opens.
-DWORD ReadRefusal(const WCHAR* file) {
+[[nodiscard]] DWORD ReadRefusal(const WCHAR* file) {
   HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(h);

@@ -425,7 +425,7 @@ struct FormerValue {
 
 // The value as it is, or not there; the read's error when it could not be read (a value
 // that could not be read is not taken for one to delete on a put-back).
-DWORD ReadFormerValue(HANDLE printer, const std::u16string& name, FormerValue* former) {
+[[nodiscard]] DWORD ReadFormerValue(HANDLE printer, const std::u16string& name, FormerValue* former) {
   former->name = name;
   DWORD needed = 0;
   BYTE probe = 0;

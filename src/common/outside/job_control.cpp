@@ -87,7 +87,7 @@ void Release(JobControlBinding* b) {
   b->binds = 0;
 }
 
-DWORD Bind(DriverContext* context) {
+[[nodiscard]] DWORD Bind(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
   if (!b) return ERROR_INVALID_PARAMETER;
   if (b->library && b->instance) {
@@ -114,7 +114,7 @@ void Unbind(DriverContext* context) {
   Release(b);
 }
 
-DWORD Open(DriverContext* context) {
+[[nodiscard]] DWORD Open(DriverContext* context) {
   JobControlBinding* b = BindingOf(context);
   if (!b || !b->instance) return ERROR_INVALID_PARAMETER;
   if (b->itemHandle != 0) {
@@ -377,8 +377,11 @@ DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask) {
   DWORD result = 0;
   switch (event) {
     case JCEV_READ:
-      ForEachItem(mask, [&](DWORD item) { ReadJobControlItem(context, item); });
-      return 0;
+      // Every item is read; the first that could not be read is the answer (an item the
+      // library holds no value for is no failure), so that a failed read is never taken for
+      // the context's value.
+      ForEachItem(mask, [&](DWORD item) { KeepFirst(&result, ReadJobControlItem(context, item)); });
+      return result;
     case JCEV_WRITE:
     case JCEV_RESET:
       // Every item is handed on; the first that the library did not take is the answer, and
@@ -408,8 +411,10 @@ DWORD SendJobControlEvent(DriverContext* context, DWORD event, DWORD mask) {
       if ((result = Bind(context)) != 0) return result;
       result = Open(context);
       if (result == 0) {
-        ForEachItem(mask, [&](DWORD item) { ReadJobControlItem(context, item); });
-        Close(context);
+        ForEachItem(mask, [&](DWORD item) { KeepFirst(&result, ReadJobControlItem(context, item)); });
+        const DWORD why = GetLastError();
+        DropAnswer(Close(context), "only read through the handle: its close stores nothing");
+        SetLastError(why);
       }
       Unbind(context);
       ClearStates(context);
@@ -545,7 +550,7 @@ int SyncUserCodeToJobControl(DriverContext* context) {
     SettingField* logCode = FindFieldById(context, fid::kdmLogCode);
     if (logCode && GetFieldString(context, logCode, code, 10) && code[0] != 0) {
       if (SettingField* userCode = FindFieldById(context, fid::kdmUserCode)) SetFieldString(context, userCode, code);
-      JobControlWriteMask(context, JCI_USER_CODE);
+      if (JobControlWriteMask(context, JCI_USER_CODE) != 0) return 0;
     }
   }
   return 1;
@@ -553,8 +558,10 @@ int SyncUserCodeToJobControl(DriverContext* context) {
 
 DWORD JobControlLogon(DriverContext* context) {
   if (!CanOpenJobControlItems(context)) {
-    JobControlStart(context);
-    SyncUserCodeToJobControl(context);
+    // A library that offers no job control (JobControlAbsent) ends as no library; any other
+    // failure to prepare the printer is the logon's answer.
+    if (const DWORD started = JobControlStart(context); started != 0 && !JobControlAbsent(started)) return started;
+    if (!SyncUserCodeToJobControl(context)) return JCERR_STORE;
   }
   return JobControlStoreMask(context, JCI_DRIVER_NAME | JCI_DRIVER_VERSION | JCI_LANGUAGE);
 }
@@ -565,7 +572,7 @@ int QueryCardAuthentication(DriverContext* context) {
     const JobControlBinding* b = BindingOf(context);
     if (b->version >= 0x105) card = (GetJobControlAuthFlags(b->instance, b->itemHandle) & JCAUTH_CARD) ? 1 : 0;
   }
-  JobControlClose(context);
+  DropAnswer(JobControlClose(context), "only the authentication flags were read through the handle: its close stores nothing");
   return card;
 }
 

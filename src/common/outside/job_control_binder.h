@@ -37,7 +37,7 @@ struct BoundJobControl {
 // (else ERROR_PROC_NOT_FOUND) for a missing export, the last answer when no version was
 // given, ERROR_PROC_NOT_FOUND when the table that was given lacks an operation of its
 // version (the table is disposed of again).
-DWORD BindJobControlLibrary(JobControlSource source, std::span<const WORD> versions, BoundJobControl* bound);
+[[nodiscard]] DWORD BindJobControlLibrary(JobControlSource source, std::span<const WORD> versions, BoundJobControl* bound);
 // Disposes of the main table and frees the library; *bound is emptied. Accepts an empty one.
 void ReleaseJobControlLibrary(BoundJobControl* bound);
 
@@ -52,7 +52,7 @@ class OneShotLibrary {
   OneShotLibrary& operator=(const OneShotLibrary&) = delete;
 
   // BindJobControlLibrary's answer (0 when bound); a holder binds once.
-  DWORD Bind(JobControlSource source, std::span<const WORD> versions);
+  [[nodiscard]] DWORD Bind(JobControlSource source, std::span<const WORD> versions);
   // The conversion table (AskJobControlConversion), kept by the holder; null without one.
   const JobControlConversion* AskConversion();
   const JobControlInterface* Table() const { return bound_.table; }

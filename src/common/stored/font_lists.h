@@ -57,7 +57,7 @@ int TransferFontTables(HANDLE printer, const FontSubstitutionRecord* rows, int c
 // of a read that failed (the first; it comes before any chunk not there) or else
 // ERROR_FILE_NOT_FOUND for a chunk not there or ERROR_MORE_DATA for one longer than a name;
 // 8 (ERROR_NOT_ENOUGH_MEMORY) for no rows.
-DWORD ReadFontTableChunks(HANDLE printer, FontSubstitutionRecord* rows, int count, DWORD flags);
+[[nodiscard]] DWORD ReadFontTableChunks(HANDLE printer, FontSubstitutionRecord* rows, int count, DWORD flags);
 // Deletes the chunk pairs that the last current-table write left ("LastFontTableNum"); a
 // count that cannot be read deletes none (chunks past a count are never read).
 void DeleteFontTableChunks(HANDLE printer);
