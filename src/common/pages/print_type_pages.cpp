@@ -602,7 +602,9 @@ std::int32_t AuthenticationOk(DriverContext* context, PageRecord* page) {
     if (SettingField* f = FindFieldById(context, fid::wdmAuthenticationPassword)) SetFieldString(context, f, u"");
     if (const DWORD written = JobControlWrite(context, 4096); result == 0) result = written;
   }
-  if (result != 0) JobControlDropWritten(context);
+  if (result != 0)
+    DropAnswer(JobControlDropWritten(context),
+               "a hand-back on a road that fails already: the box below says the items were not stored");
   if (const DWORD closed = JobControlClose(context); result == 0) result = closed;
   if (result != 0) {
     ShowJobItemsNotStored(context, page->window, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
@@ -668,9 +670,15 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
     }
     case kInitJobControlButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
-      JobControlOpen(context);
-      JobControlRunWithLanguage(context);
-      JobControlClose(context);
+      {
+        // A language command the library could not take is told with its reason; a printer
+        // without job control has none to take.
+        const DWORD opened = JobControlOpen(context);
+        DWORD result = JobControlAbsent(opened) ? 0 : opened;
+        if (opened == 0) result = JobControlRunWithLanguage(context);
+        if (const DWORD closed = JobControlClose(context); result == 0 && !JobControlAbsent(closed)) result = closed;
+        if (result != 0) ShowSystemErrorText(context, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT, page->window);
+      }
       return 1;
     case kInitBidiQueryButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
