@@ -11,6 +11,6 @@
 #include <cstddef>
 
 template <class Answer, std::size_t N>
-constexpr void DropAnswer(Answer&&, const char (&why)[N]) noexcept {
+constexpr void DropAnswer(Answer&&, [[maybe_unused]] const char (&why)[N]) noexcept {
   static_assert(N > 8, "a dropped answer says why it is dropped");
 }

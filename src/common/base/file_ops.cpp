@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/wide_text.h"
 #include "win/errors.h"
@@ -55,7 +56,8 @@ BOOL DeleteFileChecked(const WCHAR* path) {
 
 BOOL DeleteFileForce(const WCHAR* path) {
   if (!path || !SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) return FALSE;
-  DeleteFileW(path);  // the outcome is left in the last error; callers go by the answer 1
+  DropAnswer(DeleteFileW(path), "DeleteFileForce answers whether the attributes could be cleared; the delete's "
+                                "outcome is left in the last error, and DeleteFileChecked answers it");
   return TRUE;
 }
 
@@ -78,7 +80,8 @@ BOOL DeleteFilesInDir(const WCHAR* pattern) {
     std::memcpy(path + dirLen, data.cFileName, (nameLen + 1) * sizeof(WCHAR));
     if (SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) {
       prepared = TRUE;
-      DeleteFileW(path);
+      DropAnswer(DeleteFileW(path), "a file that could not be deleted stays in the folder, whose removal "
+                                    "(RemoveDirectoryTree) then fails with its own error");
     }
   } while (FindNextFileW(find, &data));
   FindClose(find);
@@ -94,7 +97,9 @@ BOOL CopyFileNormal(const WCHAR* source, const WCHAR* target, BOOL failIfExists)
 BOOL ClearReadOnly(const WCHAR* path) {
   DWORD attributes = GetFileAttributesW(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    DropAnswer(SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY),
+               "ClearReadOnly always answers 1: a file left read-only refuses the write that follows, which fails "
+               "with its own error");
   return TRUE;
 }
 

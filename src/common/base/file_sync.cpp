@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/printer_paths.h"
@@ -32,7 +33,8 @@ namespace {
   bool ok = staged.Begin(target, false) && CopyFileNormal(source, staged.Path(), FALSE) && staged.Commit();
   if (!ok && readOnly) {
     const DWORD error = GetLastError();
-    SetFileAttributesW(target, targetAttributes);
+    DropAnswer(SetFileAttributesW(target, targetAttributes),
+               "the read-only mark put back on a copy that already failed with its own error");
     SetLastError(error);
   }
   return ok;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/deliverable.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/system_checks.h"
 #include "win/errors.h"
@@ -189,13 +190,16 @@ BOOL WriteIniString(const WCHAR* section, const WCHAR* key, const WCHAR* value, 
       clean = static_cast<WCHAR*>(AllocMem((length + 1) * sizeof(WCHAR)));
       if (!clean) return FALSE;
       std::memcpy(clean, value, (length + 1) * sizeof(WCHAR));
-      SanitizeIniValue(clean);
+      DropAnswer(SanitizeIniValue(clean), "the breaks were found above; the cleaned copy is what is written");
       value = clean;
     }
   }
   BOOL result = WritePrivateProfileStringW(name.Get(), key, value, file);
-  WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+  // A write the flush could not put on disk is not stored: the flush's error.
+  if (result && !WritePrivateProfileStringW(nullptr, nullptr, nullptr, file)) result = FALSE;
+  const DWORD error = GetLastError();
   FreeMem(clean);
+  SetLastError(error);
   return result;
 }
 
@@ -221,9 +225,14 @@ BOOL WriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value
   if (haveTime) {
     h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                     nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      SetFileTime(h, nullptr, nullptr, &lastWrite);
-      CloseHandle(h);
+    // A time that could not be put back fails the write with that call's error (the key is
+    // written): a file that looks newer than it is would be taken for a changed one.
+    const bool kept = h != INVALID_HANDLE_VALUE && SetFileTime(h, nullptr, nullptr, &lastWrite);
+    const DWORD error = GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (result && !kept) {
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+      result = FALSE;
     }
   }
   return result;

@@ -37,5 +37,7 @@ DWORD ReadIniString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 // The value as decimal text (WriteIniString); FALSE, with nothing written, for a null file,
 // section or key.
 [[nodiscard]] BOOL WriteIniInt(const WCHAR* section, const WCHAR* key, int value, const WCHAR* file);
-// Writes a key and puts the file's last-write time back as it was before the write.
+// Writes a key and puts the file's last-write time back as it was before the write. FALSE
+// with the failing call's error when the write or the time's put-back failed (in the latter
+// case the key is written).
 [[nodiscard]] BOOL WriteIniKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file, DWORD reserved);

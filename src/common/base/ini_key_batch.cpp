@@ -1,5 +1,6 @@
 #include "base/ini_key_batch.h"
 
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "win/errors.h"
@@ -33,7 +34,8 @@ bool IniKeyBatch::Add(const WCHAR* key, const WCHAR* value) {
     change.remove = value == nullptr;
     if (value) {
       change.value = value;
-      SanitizeIniValue(change.value.data());
+      DropAnswer(SanitizeIniValue(change.value.data()),
+                 "the answer only says whether there were breaks; the value is stored cleaned either way");
     }
     changes_.push_back(std::move(change));
     return true;

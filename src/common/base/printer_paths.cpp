@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/settings_dirs.h"
@@ -150,7 +151,8 @@ const WCHAR* GetPrinterDisplayNameFor(DriverContext* context, const PRINTER_INFO
   if (info && info->pPrinterName) {
     CopyWide(work->printerName, 261, info->pPrinterName);
     if (NormalisePrinterName(context->hPrinter, work->printerName, 261)) {
-      CachePrinterInfo(info, context);
+      DropAnswer(CachePrinterInfo(info, context),
+                 "the name is kept already, so the only step that can fail (reading its parts) is not taken");
     } else {
       // A name whose parts could not be read is no name (the sections named by it are
       // another printer's): none is kept, and the next ask reads again.

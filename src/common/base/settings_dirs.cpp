@@ -4,6 +4,7 @@
 
 #include "base/bidi_cache_path.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
@@ -83,7 +84,8 @@ int ConnectionOfContext(DriverContext* context) {
       const DWORD error = GetLastError();
       if (error != ERROR_INVALID_HANDLE && error != ERROR_INVALID_PRINTER_NAME) return -1;
     } else {
-      CachePrinterInfo(info, context);
+      DropAnswer(CachePrinterInfo(info, context),
+                 "only the facts asked for here are wanted, and they are kept; a name whose parts could not be read is not kept and is read again when asked");
       FreeMem(info);
     }
   }
@@ -428,9 +430,11 @@ BOOL CreateSettingsRoot(HANDLE printer) {
   WCHAR root[MAX_PATH];
   if (!GetSettingsRootForPrinter(root, MAX_PATH, printer)) return FALSE;
   const BOOL created = CreateDirectoryOk(root);
-  SetFileAttributesW(root, FILE_ATTRIBUTE_HIDDEN);
-  SetAdministratorsOwner(root, 1);
-  SetEveryoneDacl(root, 1);
+  const DWORD error = GetLastError();
+  DropAnswer(SetFileAttributesW(root, FILE_ATTRIBUTE_HIDDEN), "the folder's hidden mark and rights are best-effort: the folder is made either way, and a write that rights refuse later fails with its own error");
+  DropAnswer(SetAdministratorsOwner(root, 1), "the folder's hidden mark and rights are best-effort: the folder is made either way, and a write that rights refuse later fails with its own error");
+  DropAnswer(SetEveryoneDacl(root, 1), "the folder's hidden mark and rights are best-effort: the folder is made either way, and a write that rights refuse later fails with its own error");
+  SetLastError(error);
   return created;
 }
 
@@ -467,18 +471,23 @@ BOOL DeleteDirectoryContents(const WCHAR* directory) {
   WIN32_FIND_DATAW data;
   HANDLE h = FindFirstFileW(pattern, &data);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD error = ERROR_SUCCESS;
   do {
     if (IsDotName(data.cFileName)) continue;
     WCHAR entry[MAX_PATH];
     if (!CopyIfFits(entry, MAX_PATH, directory) || !AppendComponent(entry, MAX_PATH, data.cFileName)) continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      DeleteDirectoryContents(entry);
-      RemoveDirectoryW(entry);
-    } else {
-      DeleteFileW(entry);
-    }
+    // An entry that cannot go is left and the walk goes on; the first failure's error is
+    // the answer's.
+    const bool gone = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                          ? DeleteDirectoryContents(entry) && RemoveDirectoryW(entry)
+                          : DeleteFileW(entry) != FALSE;
+    if (!gone && error == ERROR_SUCCESS) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   } while (FindNextFileW(h, &data));
   FindClose(h);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -489,8 +498,8 @@ void PrepareSettingsDirs(DriverContext* context) {
   }
   WCHAR root[MAX_PATH];
   if (!GetSettingsRoot(root, MAX_PATH, context)) return;
-  SetAdministratorsOwner(root, 0);
-  SetEveryoneDacl(root, 0);
+  DropAnswer(SetAdministratorsOwner(root, 0), "the folder's hidden mark and rights are best-effort: nothing stored depends on them, and a write that rights refuse later fails with its own error");
+  DropAnswer(SetEveryoneDacl(root, 0), "the folder's hidden mark and rights are best-effort: nothing stored depends on them, and a write that rights refuse later fails with its own error");
 }
 
 BOOL SetAdministratorsOwner(const WCHAR* path, int onlyTheDirectory) {
@@ -503,7 +512,10 @@ BOOL SetAdministratorsOwner(const WCHAR* path, int onlyTheDirectory) {
   SECURITY_DESCRIPTOR descriptor{};
   BOOL ok = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
             SetSecurityDescriptorOwner(&descriptor, admins, FALSE);
-  if (ok) ApplyDescriptor(path, OWNER_SECURITY_INFORMATION, &descriptor, onlyTheDirectory);
+  if (ok)
+    DropAnswer(ApplyDescriptor(path, OWNER_SECURITY_INFORMATION, &descriptor, onlyTheDirectory),
+               "the owner is best-effort: a file that refuses it keeps its own (the answer says the descriptor "
+               "was built)");
   FreeSid(admins);
   return ok;
 }
@@ -512,7 +524,9 @@ BOOL SetEveryoneDacl(const WCHAR* path, int onlyTheDirectory) {
   if (!path) return FALSE;
   PSECURITY_DESCRIPTOR descriptor = BuildEveryoneDescriptor();
   if (!descriptor) return FALSE;
-  ApplyDescriptor(path, DACL_SECURITY_INFORMATION, descriptor, onlyTheDirectory);
+  DropAnswer(ApplyDescriptor(path, DACL_SECURITY_INFORMATION, descriptor, onlyTheDirectory),
+             "the rights are best-effort: a file that refuses them keeps its own (the answer says the "
+             "descriptor was built)");
   FreeEveryoneDescriptor(descriptor);
   return TRUE;
 }
@@ -565,7 +579,8 @@ void CreateBidiCacheIni(DriverContext* context) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
-      WriteFile(file, "\r\n", 2, &written, nullptr);
+      DropAnswer(WriteFile(file, "\r\n", 2, &written, nullptr),
+                 "the line break only starts the file; a cache left empty is still one the profile writes fill");
       CloseHandle(file);
     }
   }

@@ -57,7 +57,8 @@ int ResolvePrinterDataPathByHandle(HANDLE printer, const WCHAR* valueName, WCHAR
 // Empties and removes the printer's own folder in the default settings root (the root
 // itself and every other printer's files stay). 1 also when there is no such folder.
 [[nodiscard]] BOOL RemoveSettingsRoot(HANDLE printer);
-// Deletes the files and subdirectories of a directory; 1 when it could be listed.
+// Deletes the files and subdirectories of a directory; 1 when every one is gone, else 0 with
+// the first failing call's error (the others are still deleted).
 [[nodiscard]] BOOL DeleteDirectoryContents(const WCHAR* directory);
 // Re-applies the owner and DACL to the settings root and the files directly in it; before
 // Windows 2000 prepares the two-way cache INI instead.

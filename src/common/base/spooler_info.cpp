@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
@@ -122,7 +123,8 @@ BOOL HasPrinterAttribute(DWORD mask, DriverContext* context) {
     if (!info) return FALSE;
     work->attributes = info->Attributes;
     work->attributesKnown = 1;
-    CachePrinterInfo(info, context);
+    DropAnswer(CachePrinterInfo(info, context),
+               "only the facts asked for here are wanted, and they are kept; a name whose parts could not be read is not kept and is read again when asked");
     FreeMem(info);
   }
   return (work->attributes & mask) ? TRUE : FALSE;
@@ -137,7 +139,8 @@ BOOL IsPrinterConnection(DriverContext* context) {
     auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
     if (info) {
       work->connectionState = info->pServerName ? 1 : 2;
-      CachePrinterInfo(info, context);
+      DropAnswer(CachePrinterInfo(info, context),
+                 "only the facts asked for here are wanted, and they are kept; a name whose parts could not be read is not kept and is read again when asked");
       FreeMem(info);
     } else {
       work->connectionState = 2;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "win/errors.h"
@@ -67,7 +68,9 @@ StagedFile::~StagedFile() {
 }
 
 void StagedFile::Discard() {
-  if (open_) DeleteFileW(temp_);
+  if (open_)
+    DropAnswer(DeleteFileW(temp_), "a copy never moved into place that could not be removed is litter beside the "
+                                   "target, which stays as it was");
   open_ = false;
 }
 

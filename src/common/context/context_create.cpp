@@ -7,6 +7,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
@@ -153,7 +154,9 @@ void ApplyInstallMark(DriverContext* context) {
   if (SettingField* userCode = FindFieldById(context, fid::kdmUserCode)) {
     if (ReadFieldByNameFromPrinterData(context->hPrinter, context, userCode)) JobControlCalls().writeMask(context, kUserCodeItem);
   }
-  SetDrvInstSet(iniPath, printerName, 0);
+  DropAnswer(SetDrvInstSet(iniPath, printerName, 0),
+             "a mark left set has the next opening read the same job items from printer data and report them "
+             "again, as this one did; nothing stored changes");
 }
 
 [[nodiscard]] bool ModulesComplete(const WorkArea* work) {

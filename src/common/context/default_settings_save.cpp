@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/memory.h"
@@ -51,8 +52,9 @@ int SaveDefaultSettings(DriverContext* context) {
   const int section = ReadDefaultSection(context);
   if (section < 0) {
     // A default section that could not be read is not one that is missing: nothing is
-    // written over it or over the locked defaults.
+    // written over it or over the locked defaults, and the settings are as they came.
     const DWORD error = GetLastError();
+    std::memcpy(context->settings, saved, size);
     FreeMem(saved);
     SetLastError(error);
     return 0;
@@ -106,9 +108,11 @@ int SaveDefaultSettings(DriverContext* context) {
   const DWORD error = stored ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
   if (!stored && lockWritten) {
     if (earlierAnswer == ReadAnswer::kValue)
-      SetPrinterDataBinary(context->hPrinter, earlier.data(), earlierBytes, u"LockDefaultData", 0);
+      DropAnswer(SetPrinterDataBinary(context->hPrinter, earlier.data(), earlierBytes, u"LockDefaultData", 0),
+                 "a put-back on a save that fails with the section's own error");
     else
-      DeletePrinterDataW(context->hPrinter, const_cast<LPWSTR>(u"LockDefaultData"));
+      DropAnswer(DeletePrinterDataW(context->hPrinter, const_cast<LPWSTR>(u"LockDefaultData")),
+                 "a put-back on a save that fails with the section's own error");
   }
   std::memcpy(context->settings, saved, size);
   FreeMem(saved);

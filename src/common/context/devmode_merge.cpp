@@ -252,7 +252,15 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
     }
   }
 
-  MergePublicFields(own, copy, context);
+  // A stored list the public fields take from that could not be read fails the merge with
+  // the read's error.
+  const auto fail = [&] {
+    const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+    FreeMem(copy);
+    SetLastError(error);
+    return 0;
+  };
+  if (!MergePublicFields(own, copy, context)) return fail();
 
   if (!rendering) {
     SetStateByte(context, 717, IsSuiteToolInstalled(2, context) ? 1 : 0);
@@ -269,12 +277,7 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   if (IsBuildFeatureEnabled(10) && (flags & MERGE_UI_PLUGIN_BITS)) QueryUiControlPlugins(context);
 
   SanitizeAllFields(context);
-  if (!ReconcilePublicFields(own, copy, context)) {
-    const DWORD error = GetLastError();
-    FreeMem(copy);
-    SetLastError(error);
-    return 0;
-  }
+  if (!ReconcilePublicFields(own, copy, context)) return fail();
 
   NotifyModules(context, MODEV_MERGE_DONE, &flags);
   WriteFieldRawById(context, fid::wdmUIStart, 0);
@@ -285,7 +288,7 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   } else {
     const DWORD paper = ReadFieldRawById(context, fid::dmPaperSize);
     if (IsFreeSizeListPaper(paper, context)) {
-      InitFreeSizes(context);
+      if (!InitFreeSizes(context)) return fail();
       const int index = FreeSizeIndexFromPaperId(paper, context);
       LoadUserPaperNames(context, paper, index);
       FreeSizeRecordToCurrent(context, index);

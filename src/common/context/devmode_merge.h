@@ -8,7 +8,9 @@
 // when older, rather than the context's own.
 [[nodiscard]] bool MergeKeepsIncomingPrivateBlock(const BYTE* copy, const DEVMODEW* in, int imported, DriverContext* context);
 
-// 1 done (also when nothing was to be done), 0 when a working copy could not be allocated.
+// 1 done (also when nothing was to be done); 0, with the error, when a working copy could not
+// be allocated or a stored value the merge takes (a lock, the free sizes, a user quality
+// entry) could not be read or forced.
 // `in` is read as a device-mode of dmSize + dmDriverExtra bytes; one whose dmSize is not a
 // public size is not read at all (the merge runs as for null). With null the context's own
 // device-mode is merged into itself.

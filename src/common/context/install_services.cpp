@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -25,7 +26,8 @@ const WCHAR* GetSystemKovaIniName() { return u"KOVA.ini"; }
 
 const WCHAR* GetSystemKovaIniPath(DriverContext* context) {
   if (!context || !context->work) return u"";
-  GetSystemKovaIniPathInto(context->work->systemIniPath, 261);
+  DropAnswer(GetSystemKovaIniPathInto(context->work->systemIniPath, 261),
+             "a path that could not be made is left empty, which callers take as no install INI");
   return context->work->systemIniPath;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/file_sync.h"
@@ -124,9 +125,9 @@ class KeptIni {
     if (kept_ || !begun_) return;
     const DWORD error = GetLastError();
     if (existed_)
-      copy_.Commit();
+      DropAnswer(copy_.Commit(), "a put-back on a list write that fails with its own error");
     else
-      DeleteFileW(ini_);
+      DropAnswer(DeleteFileW(ini_), "a put-back on a list write that fails with its own error");
     UpdatePresetChangeCache(context_, nullptr, PCC_FREE);  // the list read before is gone
     SetLastError(error);
   }
@@ -312,9 +313,12 @@ int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWOR
       }
       result = 1;
     }
-    if (flags & RIP_DELETE_COPY) DeleteFileForce(copy);
+    // A user copy that is there and could not be deleted fails with the delete's error.
+    if ((flags & RIP_DELETE_COPY) && !DeleteFileChecked(copy) && GetLastError() != ERROR_FILE_NOT_FOUND &&
+        GetLastError() != ERROR_PATH_NOT_FOUND)
+      return -1;
   }
-  if ((flags & RIP_INSTALL) && result) WriteIniInt(section, u"DrvInstPresetDone", 1, installIni);
+  if ((flags & RIP_INSTALL) && result && !WriteIniInt(section, u"DrvInstPresetDone", 1, installIni)) return -1;
   return result;
 }
 

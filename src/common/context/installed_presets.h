@@ -5,8 +5,9 @@
 #include "stored/preset_entries.h"
 
 // Registers (and copies) the install INI section's shipped presets; 1 or 0 (see the flags),
-// or -1 with the failing step's error when the list could not take a preset or the install
-// INI's list could not be read (the install is then not marked done).
+// or -1 with the failing step's error when the list could not take a preset, the install
+// INI's list could not be read (the install is then not marked done), a user copy to delete
+// could not be deleted, or the install's done mark could not be written.
 int RegisterInstalledPresets(const WCHAR* installIni, const WCHAR* section, DWORD flags, DriverContext* context,
                              int knownCount, const KnownPresetEntry* known);
 

@@ -4,6 +4,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
@@ -126,7 +127,9 @@ constexpr RawCopy kRawCopies[] = {
 DWORD Bounded(DriverContext* context, WORD id, DWORD value, std::int32_t minimum, std::int32_t maximum,
               DWORD fallback) {
   const ImageRef option = GetOptionForFeature(id, context);
-  if (option && OptionTypeOf(option) == OPTTYPE_NUMERIC) GetNumericBounds(option, &minimum, &maximum);
+  if (option && OptionTypeOf(option) == OPTTYPE_NUMERIC)
+    DropAnswer(GetNumericBounds(option, &minimum, &maximum),
+               "an option without bounds leaves the product's, which the caller passed in");
   const std::int32_t v = static_cast<std::int32_t>(value);
   return v < minimum || v > maximum ? fallback : value;
 }
@@ -164,7 +167,7 @@ void WriteFreeSizeFromPublic(BYTE* d, DriverContext* context) {
                     static_cast<DWORD>(UserUnitsToDots(kUnitTenthMm, now.dmPaperLength, 1200)));
 }
 
-void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
+[[nodiscard]] bool MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
   const bool shortOver = ReadFieldRawById(context, fid::kdmFuncSelectFreeShortOver) != 0;
   const DWORD paper = S16(s.dmPaperSize);
   const bool rendering = IsRenderingBuild();
@@ -185,7 +188,7 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
     PaperSizeEventBlock taken{d, 0};
     NotifyModules(context, MODEV_PUBLIC_PAPER_IN, &taken);
     WriteFreeSizeFromPublic(d, context);
-    return;
+    return true;
   }
   if (f & DM_PAPERSIZE) {
     if (IsFreeSizeListPaper(paper, context)) {
@@ -193,7 +196,9 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
         WriteFieldRawById(context, fid::dmPaperSize, paper);
         ClearFieldsBits(context, DM_PAPERLENGTH | DM_PAPERWIDTH);
       } else {
-        InitFreeSizes(context);
+        // Free sizes that could not be read give no paper: the merge fails with the read's
+        // error rather than take the size the records held before.
+        if (!InitFreeSizes(context)) return false;
         const int index = FreeSizeIndexFromPaperId(paper, context);
         LoadUserPaperNames(context, paper, index);
         // A record of no size describes no paper: the current length and width stay.
@@ -220,7 +225,7 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
       ClearFieldsBits(context, DM_PAPERLENGTH | DM_PAPERWIDTH);
     }
     SetFieldsBits(context, DM_PAPERSIZE);
-    return;
+    return true;
   }
   if (f & DM_ORIENTATION) {
     if (rendering) {
@@ -228,17 +233,17 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
       if (IsRenderingCustomSize(own.dmFields, own.dmPaperWidth, own.dmPaperLength, S16(own.dmPaperSize))) {
         SwapPaperIfLandscape(context);
         WriteFreeSizeFromPublic(d, context);
-        return;
+        return true;
       }
       if ((own.dmFields & DM_PAPERSIZE) && IsFreeSizeListPaper(S16(own.dmPaperSize), context)) {
         SwapPaperIfLandscape(context);
-        return;
+        return true;
       }
     }
     if ((Fields(context) & DM_PAPERSIZE) && !IsFreeSizeListPaper(ReadFieldRawById(context, fid::dmPaperSize), context)) {
       TakeModelPaperExtent(context);
     }
-    return;
+    return true;
   }
   if (f & DM_FORMNAME) {
     SettingField* form = FindFieldById(context, fid::dmFormName);
@@ -255,6 +260,7 @@ void MergePaper(BYTE* d, const DEVMODEW& s, DWORD f, DriverContext* context) {
       SetFieldsBits(context, DM_FORMNAME);
     }
   }
+  return true;
 }
 
 // A value the check accepts is taken and its bit set; otherwise the product's value,
@@ -288,8 +294,8 @@ DWORD AskModulesForQuality(BYTE* d, DriverContext* context, WORD id, DWORD value
 
 }  // namespace
 
-void MergePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
-  if (!d || !incoming || !context || !context->settings) return;
+bool MergePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
+  if (!d || !incoming || !context || !context->settings) return true;
   const DEVMODEW s = PublicOf(incoming);
   const ProductRecord* product = ProductOf(context);
   DWORD f = s.dmFields;
@@ -321,7 +327,7 @@ void MergePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
   if (ReadFieldRawById(context, fid::kdmFuncSelectFreeShortOver) == 1) {
     f = (f & ~(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
   }
-  MergePaper(d, s, f, context);
+  if (!MergePaper(d, s, f, context)) return false;
 
   if (f & DM_SCALE) {
     const DWORD v = Bounded(context, fid::dmScale, S16(s.dmScale), static_cast<std::int32_t>(product->scaleMin),
@@ -339,7 +345,7 @@ void MergePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
     WriteFieldRawById(context, fid::dmMediaType,
                       IsMediaTypeValid(s.dmMediaType, context) ? s.dmMediaType : product->mediaType);
   }
-  if (f & DM_PRINTQUALITY) MergePrintQuality(d, incoming, context);
+  if ((f & DM_PRINTQUALITY) && !MergePrintQuality(d, incoming, context)) return false;
   WriteFieldRawById(context, fid::dmYResolution, ReadFieldRawById(context, fid::dmPrintQuality));
   SetFieldsBits(context, DM_YRESOLUTION);
 
@@ -377,10 +383,11 @@ void MergePublicFields(BYTE* d, const BYTE* incoming, DriverContext* context) {
     TakeValidOrProduct(context, fid::dmDitherType, DM_DITHERTYPE, s.dmDitherType,
                        IsDitherTypeValid(s.dmDitherType, context), product->ditherType, false);
   }
+  return true;
 }
 
-void MergePrintQuality(BYTE* d, const BYTE* incoming, DriverContext* context) {
-  if (!d || !incoming || !context || !context->settings || !context->work) return;
+bool MergePrintQuality(BYTE* d, const BYTE* incoming, DriverContext* context) {
+  if (!d || !incoming || !context || !context->settings || !context->work) return true;
   const DEVMODEW s = PublicOf(incoming);
   const ProductRecord* product = ProductOf(context);
   const DWORD mergeFlags = context->work->mergeFlags;
@@ -429,10 +436,17 @@ void MergePrintQuality(BYTE* d, const BYTE* incoming, DriverContext* context) {
   if (ReadFieldRawById(context, fid::kdmUseUserMacro) == 1 && (mergeFlags & MERGE_ROAD_DOCUMENT) &&
       (mergeFlags & MERGE_PROMPT) && IsUserMacroQuality(macro)) {
     const DWORD remembered = ReadFieldRawById(context, fid::dmPrintQuality);
-    PushSettingsSnapshot(context);
-    ApplyQualityByIndex(context, static_cast<int>(macro - 32));
+    // The macro's resolution as its entry stores it; an entry that could not be applied
+    // fails the merge with its error (the resolution the settings held is no answer).
+    const int pushed = PushSettingsSnapshot(context);
+    const bool applied = ApplyQualityByIndex(context, static_cast<int>(macro - 32));
+    const DWORD error = GetLastError();
     const DWORD macroResolution = ReadFieldRawById(context, fid::kdmDstResolutionW);
-    PopSettingsSnapshot(context, 1);
+    if (pushed) PopSettingsSnapshot(context, 1);
+    if (!applied) {
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+      return false;
+    }
     if (macroResolution != remembered) WriteFieldRawById(context, fid::dmPrintQuality, macroResolution);
   }
 
@@ -440,6 +454,7 @@ void MergePrintQuality(BYTE* d, const BYTE* incoming, DriverContext* context) {
     if (const WORD limit = GetResolutionLimit(context)) WriteFieldRawById(context, fid::dmPrintQuality, limit);
   }
   SetFieldsBits(context, DM_PRINTQUALITY);
+  return true;
 }
 
 bool ApplyUserMacroQuality(DriverContext* context) {
@@ -455,7 +470,8 @@ bool ApplyUserMacroQuality(DriverContext* context) {
   if (file == ReadAnswer::kFailed) return false;
   if (file == ReadAnswer::kValue) LoadSettingsFile(context->hPrinter, path, kSettingsFileLoadFlags, context);
   // The rendering build never loads the quality name.
-  if ((context->work->mergeFlags & MERGE_KEEP_DISABLED) && !IsRenderingBuild()) return LoadQualityName(context, key);
+  if ((context->work->mergeFlags & MERGE_KEEP_DISABLED) && !IsRenderingBuild() && !LoadQualityName(context, key))
+    return false;
   return true;
 }
 

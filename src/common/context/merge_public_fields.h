@@ -26,10 +26,11 @@ struct PrintQualityEventBlock {
   DWORD value;
 };
 
-void MergePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
-void MergePrintQuality(BYTE* d, const BYTE* s, DriverContext* context);
-// False, with the read's error, when the user macro's quality entry could not be read.
-bool ReconcilePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
-// The quality list entry of a user macro (32-39 or 160) loaded from its settings file; false,
-// with the read's error, when the entry (its file or its name) could not be read.
-bool ApplyUserMacroQuality(DriverContext* context);
+// Each answers false, with the failing read's error, when a stored list the merge takes from
+// (the free sizes, a user quality entry, its file or its name) could not be read; the settings
+// are then part-merged, and the merge fails.
+[[nodiscard]] bool MergePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
+[[nodiscard]] bool MergePrintQuality(BYTE* d, const BYTE* s, DriverContext* context);
+[[nodiscard]] bool ReconcilePublicFields(BYTE* d, const BYTE* s, DriverContext* context);
+// The quality list entry of a user macro (32-39 or 160) loaded from its settings file.
+[[nodiscard]] bool ApplyUserMacroQuality(DriverContext* context);

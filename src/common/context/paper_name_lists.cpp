@@ -50,7 +50,8 @@ int ListPaperNames(DriverContext* context, WCHAR* buffer, int slotChars) {
   int n = 0;
   const ImageRef option = OptionWithItems(context, fid::dmPaperSize, OPTTYPE_PICKPAGE, &n);
   if (!option || slotChars <= 0) return -1;
-  InitFreeSizes(context);
+  // Free sizes that could not be read name no paper: -1 with the read's error.
+  if (!InitFreeSizes(context)) return -1;
   int count = 0;
   int i = 0;
   for (ImageRef item = OptionValues(option); item && i < n; item = ItemNext(item), ++i) {
@@ -78,7 +79,7 @@ int ListPaperSizes(DriverContext* context, std::int32_t* buffer) {
   int n = 0;
   const ImageRef option = OptionWithItems(context, fid::dmPaperSize, OPTTYPE_PICKPAGE, &n);
   if (!option) return -1;
-  InitFreeSizes(context);
+  if (!InitFreeSizes(context)) return -1;  // the read's error, never sizes the records held before
   int count = 0;
   int i = 0;
   for (ImageRef item = OptionValues(option); item && i < n; item = ItemNext(item), ++i) {

@@ -168,11 +168,11 @@ int GetUserPaperSize(DriverContext* context, POINTL* out, DWORD paperCode, int s
     const bool hasPaperSize = (ReadFieldRawById(context, fid::dmFields) & DM_PAPERSIZE) != 0;
     if (hasPaperSize && ReadFieldRawById(context, fid::dmPaperSize) != kUserPaper256) {
       LoadUserPaperNames(context, paperCode, index);
-      ReadFreeSize(context, index);
+      if (!ReadFreeSize(context, index)) return 0;
       FreeSizeFromFields(context, &width, &length);
     } else if (ReadFieldRawById(context, fid::kdmFuncSelectFreeShortOver) == 1) {
       LoadUserPaperNames(context, paperCode, index);
-      FreeSizeFromRecord(context, index, &width, &length);
+      if (!FreeSizeFromRecord(context, index, &width, &length)) return 0;
     } else {
       width = SignedRaw(context, fid::dmPaperWidth);
       length = SignedRaw(context, fid::dmPaperLength);
@@ -187,9 +187,9 @@ int GetUserPaperSize(DriverContext* context, POINTL* out, DWORD paperCode, int s
   } else {
     if (paperCode == kUserPaper448) {
       LoadUserPaperNames(context, paperCode, index);
-      FreeSizeFromRecord(context, index, &width, &length);
+      if (!FreeSizeFromRecord(context, index, &width, &length)) return 0;
     } else {
-      ReadFreeSize(context, index);
+      if (!ReadFreeSize(context, index)) return 0;
       FreeSizeFromFields(context, &width, &length);
     }
     // The rendering build turns the output size by the free-size record's own orientation.

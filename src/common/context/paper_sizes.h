@@ -23,7 +23,9 @@ int GetModelPaperSize(DriverContext* context, POINTL* out, WORD fieldId);
 // (kdmOutPaperSize). 1 found, 0 not.
 int GetSourcePaperSize(DriverContext* context, POINTL* out);
 int GetOutputPaperSize(DriverContext* context, POINTL* out);
-// Width and length in 0.1 mm of a user paper code, for the source or output side; 1.
+// Width and length in 0.1 mm of a user paper code, for the source or output side; 1, or 0
+// with out unchanged when the code names no free-size entry or the entry could not be read
+// (the read's error).
 int GetUserPaperSize(DriverContext* context, POINTL* out, DWORD paperCode, int sourceSide);
 // The tray of a user paper code's free size: mode 0 answers it, mode 1 stores it into
 // dmDefaultSource and answers 1; 0 for another mode or a code that is not a user paper.

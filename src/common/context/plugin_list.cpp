@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/made_on_first_use.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -387,7 +388,7 @@ PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
   if (!memo.watch.Quiet()) {
     memo.lists.clear();
     // Armed before the hive is read: a write that lands during the read shows at the next look.
-    memo.watch.Arm();
+    DropAnswer(memo.watch.Arm(), "a watch that could not be armed is not quiet: nothing read now is kept");
   }
   const bool watched = memo.watch.Quiet();
   for (const KeptList& kept : memo.lists) {
@@ -423,7 +424,8 @@ PluginList* BuildPluginListInFolder(const char* category, const WCHAR* folder) {
         break;
       }
     }
-    Keep(memo, fresh, list);
+    DropAnswer(Keep(memo, fresh, list),
+               "a list the memo could not keep is made again at the next ask; the list answered is whole");
   }
   return list;
 }

@@ -5,6 +5,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "context/devmode_checks.h"
 #include "context/free_size_load_save.h"
 #include "context/module_loading.h"
@@ -122,13 +123,15 @@ void DerivePaper(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
   WriteFieldRawById(context, fid::kdmFuncSelectFreeShortOver, 0);
 
   if (IsFreeSizeListPaper(a, context)) {
-    InitFreeSizes(context);
+    // Free sizes that could not be read give no size: the paper fields stay as they were
+    // (never the sizes the records held before), the read's error the last error.
+    if (!InitFreeSizes(context)) return;
     const DWORD res = ReadFieldRawById(context, fid::kdmDstResolutionW);
     const int index = FreeSizeIndexFromPaperId(a, context);
     LoadUserPaperNames(context, a, index);
     FreeSizeRecordToCurrent(context, index);
     DWORD length = 0, width = 0;
-    RecordSize(context, index, &length, &width);
+    DropAnswer(RecordSize(context, index, &length, &width), "an index outside the list gives no size: length and width stay 0, which the limits below hold");
     width = HoldWithinLimits(context, fid::wdmFreeSizeWidth, width);
     length = HoldWithinLimits(context, fid::wdmFreeSizeLength, length);
     // The settings API keeps the portrait length and width in the public fields.
@@ -188,7 +191,7 @@ void DeriveOutput(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
     }
     const auto source = static_cast<DWORD>(static_cast<std::int32_t>(pub.PaperSize()));
     if (IsFreeSizeListPaper(source, context)) {
-      InitFreeSizes(context);
+      if (!InitFreeSizes(context)) return;  // the fields as they were, as above
       const int index = FreeSizeIndexFromPaperId(source, context);
       LoadUserPaperNames(context, source, index);
       FreeSizeRecordToFeatures(context, index);
@@ -213,14 +216,14 @@ void DeriveOutput(DWORD a, WORD b, DriverContext* context, BYTE* d, bool turn) {
   const int found = GetPaperImageableArea(context, &rect, &size, v);
 
   if (IsFreeSizeListPaper(a, context)) {
-    InitFreeSizes(context);
+    if (!InitFreeSizes(context)) return;  // the fields as they were, as above
     const int index = FreeSizeIndexFromPaperId(a, context);
     LoadUserPaperNames(context, a, index);
     FreeSizeRecordToFeatures(context, index);
     const DWORD rw = ReadFieldRawById(context, fid::kdmDstResolutionW);
     const DWORD rh = ReadFieldRawById(context, fid::kdmDstResolutionH);
     DWORD length = 0, width = 0;
-    RecordSize(context, index, &length, &width);
+    DropAnswer(RecordSize(context, index, &length, &width), "an index outside the list gives no size: length and width stay 0, which the limits below hold");
     // The rendering build turns the size by the record's own orientation.
     const bool recordLandscape = index >= 0 && index < kFreeSizeRecordCount && context->work &&
                                  context->work->freeSizes[index].orientation == 2;

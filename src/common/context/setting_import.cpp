@@ -50,7 +50,9 @@ constexpr DWORD kSectionCopyChars = 30720;
 // was and answers false.
 [[nodiscard]] bool ReplaceSection(const WCHAR* target, const WCHAR* source, const WCHAR* section) {
   const int copied = CopyIniSection(source, section, target, section, kSectionCopyChars);
-  if (copied == kSectionAbsent) WriteIniString(section, nullptr, nullptr, target);
+  // The target's own section that could not be removed is not replaced: false with the
+  // removal's error.
+  if (copied == kSectionAbsent) return WriteIniString(section, nullptr, nullptr, target) != FALSE;
   return copied >= 0;
 }
 
@@ -84,10 +86,19 @@ int ImportSettingFile(const WCHAR* target, const WCHAR* source, DWORD flags, Dri
   const int result = SaveSettingsFile(context->hPrinter, target, flags | SFT_IMPORT, context);
   // A save that failed answers with its own error (a full or read-only disk), not with what
   // the writes after it leave.
-  const DWORD error = GetLastError();
-  if (readonly[0]) WriteIniString(GetPrinterSectionName(context), kReadonlyKey, readonly, target);
+  // The read-only mark that could not be written fails the import with its error (the
+  // target is saved without it).
+  DWORD error = GetLastError();
+  bool marked = true;
+  if (result && readonly[0] && !WriteIniString(GetPrinterSectionName(context), kReadonlyKey, readonly, target)) {
+    marked = false;
+    error = GetLastError();
+  }
   PopSettingsSnapshot(context, 1);
-  if (!result) SetLastError(error ? error : ERROR_WRITE_FAULT);
+  if (!result || !marked) {
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return 0;
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/printer_paths.h"
@@ -73,12 +74,12 @@ void RemoveSavedFolder(const WCHAR* inside) {
       const std::size_t nameChars = WideLength(data.cFileName);
       if (chars + nameChars + 1 > MAX_PATH) continue;
       std::memcpy(path + chars, data.cFileName, (nameChars + 1) * sizeof(WCHAR));
-      if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DeleteFileW(path);
+      if (!DeleteFileW(path) && SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL)) DropAnswer(DeleteFileW(path), "what a failed or interrupted save staged: a file left lies in a folder no list names, and the next save's sweep tries again");
     } while (FindNextFileW(find, &data));
     FindClose(find);
   }
   path[chars - 1] = 0;
-  RemoveDirectoryW(path);
+  DropAnswer(RemoveDirectoryW(path), "what a failed or interrupted save staged: a file left lies in a folder no list names, and the next save's sweep tries again");
 }
 
 // Removes what an interrupted save staged in a folder (with its closing backslash): the
@@ -113,7 +114,7 @@ void SweepStaged(const WCHAR* folder, bool folders) {
       WCHAR inside[MAX_PATH] = {};
       if (JoinPath(inside, MAX_PATH, path, u"x")) RemoveSavedFolder(inside);
     } else {
-      DeleteFileW(path);
+      DropAnswer(DeleteFileW(path), "what a failed or interrupted save staged: a file left lies in a folder no list names, and the next save's sweep tries again");
     }
   }
 }
@@ -149,7 +150,9 @@ class StagedPackage {
     WCHAR finalFolder[MAX_PATH] = {};
     if (!FolderOf(final_, finalFolder)) return Fail(ERROR_FILENAME_EXCED_RANGE);
     finalFolder[WideLength(finalFolder) - 1] = 0;
-    RemoveDirectoryW(finalFolder);  // the name is this save's while it holds the driver mutex
+    // The name is this save's while it holds the driver mutex; a folder that could not go
+    // fails the commit's move with that call's own error.
+    DropAnswer(RemoveDirectoryW(finalFolder), "a folder left fails the commit's move, with its own error");
     WCHAR root[MAX_PATH] = {};
     if (!FolderOf(finalFolder, root)) return Fail(ERROR_FILENAME_EXCED_RANGE);
     char stem[32];
@@ -179,8 +182,10 @@ class StagedPackage {
     if (committed_) RemoveSavedFolder(final_);
     staged_ = committed_ = false;
     // Only an empty folder goes: one another save filled meanwhile stays.
-    if (madePackageRoot_) RemoveDirectoryW(packageRoot_);
-    if (madeSettingsRoot_) RemoveDirectoryW(settingsRoot_);
+    if (madePackageRoot_)
+      DropAnswer(RemoveDirectoryW(packageRoot_), "an empty folder left by a save that was not kept changes nothing");
+    if (madeSettingsRoot_)
+      DropAnswer(RemoveDirectoryW(settingsRoot_), "an empty folder left by a save that was not kept changes nothing");
     madePackageRoot_ = madeSettingsRoot_ = false;
   }
   void Keep() { staged_ = committed_ = madePackageRoot_ = madeSettingsRoot_ = false; }
@@ -217,8 +222,8 @@ class Previous {
     return !existed_ || copy_.Begin(path);
   }
   void PutBack() {
-    if (existed_) copy_.Commit();
-    else DeleteFileW(path_);
+    if (existed_) DropAnswer(copy_.Commit(), "a put-back on a save that fails with its own error");
+    else DropAnswer(DeleteFileW(path_), "a put-back on a save that fails with its own error");
   }
 
  private:

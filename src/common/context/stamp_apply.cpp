@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "context/list_section_load_save.h"
@@ -91,7 +92,7 @@ int SaveStamp(DriverContext* context, int n) {
   // The list never counts an entry that was not stored: the count goes back as it was (best
   // effort; the error is the section's).
   const DWORD error = GetLastError();
-  if (raised) SetStampCount(context, count);
+  if (raised) DropAnswer(SetStampCount(context, count), "a put-back on a save that fails with the section's error");
   SetLastError(error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
   return 0;
 }
@@ -102,17 +103,26 @@ BOOL DeleteStamp(DriverContext* context, int n) {
   int count = 0;
   if (!ReadStampCountChecked(context, &count)) return FALSE;
   if (n < 0 || n >= count) return TRUE;
-  PushSettingsSnapshot(context);
-  SetStampCount(context, 0);
+  const int pushed = PushSettingsSnapshot(context);
+  // A count that could not be cleared moves no entry: FALSE with the write's error.
+  if (!SetStampCount(context, 0)) {
+    const DWORD error = GetLastError();
+    if (pushed) PopSettingsSnapshot(context, 1);
+    SetLastError(error);
+    return FALSE;
+  }
   for (int b = n + 1; b < count; ++b) {
     ApplyStamp(context, b);
     SaveStamp(context, b - 1);
   }
-  PopSettingsSnapshot(context, 1);
-  // The former last entry's section stays in the file, beyond the count.
-  SetStampCount(context, count - 1);
+  if (pushed) PopSettingsSnapshot(context, 1);
+  // The former last entry's section stays in the file, beyond the count. A count that could
+  // not be written fails the delete with its error (the entries are moved already).
+  const BOOL counted = SetStampCount(context, count - 1);
+  const DWORD error = GetLastError();
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-  return TRUE;
+  if (!counted) SetLastError(error);
+  return counted;
 }
 
 bool RewriteAllStamps(DriverContext* context) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/memory.h"
 #include "base/page_records.h"
@@ -125,7 +126,8 @@ void GetControlLimitsInUserUnits(DriverContext* context, WORD pageId, ControlRec
     return;
   }
   int lo = 0, hi = 0;
-  GetNumericOptionRange(context, control, &lo, &hi);
+  DropAnswer(GetNumericOptionRange(context, control, &lo, &hi),
+             "a control without a Numeric option has the range 0 to 0, as set, and the edit takes no value");
   RoundLimits(context, lo, hi, minimum, maximum);
 }
 

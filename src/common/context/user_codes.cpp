@@ -74,8 +74,8 @@ DWORD LeadingNumber(const WCHAR* text) {
 
 }  // namespace
 
-void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
-  WritePrivateProfileStringW(section, key, value, file);
+bool WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+  return WritePrivateProfileStringW(section, key, value, file) != FALSE;
 }
 
 void SetUserCodeField(DriverContext* context, WORD field, const WCHAR* code) {
@@ -112,13 +112,14 @@ int LoadUserCodeFromIni(DriverContext* context) {
       if (!ReadUserCodeText(place.section, u"UserCodeString", code, kUserCodeFieldChars, place.file)) return 0;
     } else {
       std::memcpy(code, recent, sizeof code);
-      WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
-      WriteUserCodeText(place.section, u"UserCodeString", code, place.file);
+      if (!WriteUserCodeText(place.section, u"UserCode", u"0", place.file) ||
+          !WriteUserCodeText(place.section, u"UserCodeString", code, place.file))
+        return 0;  // the write's error, the settings as they were
     }
-  } else {
-    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
-    WriteUserCodeText(place.section, u"UserCodeString", u"", place.file);
-    WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file);
+  } else if (!WriteUserCodeText(place.section, u"UserCode", u"0", place.file) ||
+             !WriteUserCodeText(place.section, u"UserCodeString", u"", place.file) ||
+             !WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file)) {
+    return 0;
   }
   WCHAR fixedText[16] = {};
   if (!ReadUserCodeText(place.section, u"UserCodeFIX", fixedText, 16, place.file)) return 0;
@@ -144,14 +145,15 @@ int SaveUserCodeToIni(DriverContext* context) {
   if (!UserCodeIniPlaceOf(context, &place)) return 1;
   WCHAR code[kUserCodeFieldChars];
   GetUserCodeField(context, fid::kdmLogCode, code);
-  WriteUserCodeText(place.section, u"UserCode", ReadFieldRawById(context, fid::kdmLogCodeUse) ? u"1" : u"0",
-                    place.file);
-  WriteUserCodeText(place.section, u"UserCodeString", code, place.file);
+  // A key that could not be written ends the save: 0 with the write's error.
+  if (!WriteUserCodeText(place.section, u"UserCode", ReadFieldRawById(context, fid::kdmLogCodeUse) ? u"1" : u"0",
+                         place.file) ||
+      !WriteUserCodeText(place.section, u"UserCodeString", code, place.file))
+    return 0;
   const bool has = code[0] != 0;
-  WriteUserCodeText(place.section, u"UserCodeFIX", has ? u"1" : u"0", place.file);
+  if (!WriteUserCodeText(place.section, u"UserCodeFIX", has ? u"1" : u"0", place.file)) return 0;
   SetStateByte(context, 715, has ? 1 : 0);
-  WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file);
-  return 1;
+  return WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file) ? 1 : 0;
 }
 
 int BindUserCodeProvider(DriverContext* context) {

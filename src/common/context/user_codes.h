@@ -32,14 +32,16 @@ struct UserCodeIniPlace {
 // The key's value (chars characters, always terminated), "" when missing. False, with the
 // read's own error as the last error and out empty, when the file could not be read.
 [[nodiscard]] bool ReadUserCodeText(const WCHAR* section, const WCHAR* key, WCHAR* out, DWORD chars, const WCHAR* file);
-void WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// The key written; false with the write's own error.
+[[nodiscard]] bool WriteUserCodeText(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 // A code field (kUserCodeFieldChars characters) of the context, set or read.
 void SetUserCodeField(DriverContext* context, WORD field, const WCHAR* code);
 void GetUserCodeField(DriverContext* context, WORD field, WCHAR* out);
 // The provider switch: false while it is off, as in this product.
 [[nodiscard]] bool UserCodeProviderSwitchOn();
 
-// 1; 0 when it cannot allocate its buffers.
+// 1; 0 with the error when the file could not be read or a key it resets could not be
+// written.
 int LoadUserCodeFromIni(DriverContext* context);
 // Called by the device-mode merge; 1.
 int UserCodeLoad(DriverContext* context);
@@ -48,7 +50,8 @@ void UserCodeSync(DriverContext* context);
 // When device settings are written back: the code into Fennic.ini, the provider's code in
 // place for the moment of the save.
 void SaveUserCodeOnRelease(DriverContext* context);
-// The settings into Fennic.ini for a local printer or a connection without a server code; 1.
+// The settings into Fennic.ini for a local printer or a connection without a server code; 1,
+// or 0 with the error of the first key that could not be written.
 int SaveUserCodeToIni(DriverContext* context);
 
 // 0 when bound, 2 when the registry, the library or one of its exports is missing.

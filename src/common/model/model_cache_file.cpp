@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/dropped_answer.h"
 #include "base/file_times.h"
 #include "base/made_on_first_use.h"
 #include "base/memory.h"
@@ -177,7 +178,9 @@ void WriteModelCacheFileFor(const ModelImage* image, const WCHAR* dataFilePath,
   DWORD written = 0;
   if (!WriteFile(file.h, ImageBytes(image), ImageSize(image), &written, nullptr)) return;
   const FILETIME time = ModelCacheTimeFor(dataFile);
-  SetFileTime(file.h, nullptr, nullptr, &time);
+  DropAnswer(SetFileTime(file.h, nullptr, nullptr, &time),
+             "a cache whose time could not be set is not taken as compiled from the data file: it is never read "
+             "and is written again at the next build");
 }
 
 void WriteModelCacheFile(const ModelImage* image, const WCHAR* dataFilePath) {

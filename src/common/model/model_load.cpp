@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/file_times.h"
 #include "base/memory.h"
@@ -189,7 +190,7 @@ ModelImage* LoadUnlisted(DriverContext* context, const WCHAR* path) {
     } else {
       FreeMem(cached);
       WCHAR* name = MakeModelCacheName(path);
-      DeleteFileForce(name);
+      DropAnswer(DeleteFileForce(name), "a stale cache left is checked at the next load and never taken for this data file's image");
       FreeMem(name);
     }
   } else if (WCHAR* name = MakeModelCacheName(path)) {
@@ -199,7 +200,7 @@ ModelImage* LoadUnlisted(DriverContext* context, const WCHAR* path) {
       WCHAR dataVersion[16] = {};
       ReadFileVersion(path, dataVersion);
       dataVersion[15] = 0;
-      if (lstrcmpiW(DriverVersion(context), dataVersion) != 0) DeleteFileForce(name);
+      if (lstrcmpiW(DriverVersion(context), dataVersion) != 0) DropAnswer(DeleteFileForce(name), "a stale cache left is checked at the next load and never taken for this data file's image");
     }
     FreeMem(name);
   }
@@ -233,7 +234,8 @@ const ModelImage* LoadModelImage(DriverContext* context) {
         }
       } watch{WatchSourceFolder(path)};
       WIN32_FILE_ATTRIBUTE_DATA stamp;
-      StampOf(path, &stamp);
+      DropAnswer(StampOf(path, &stamp), "a stamp that could not be taken is all zeros, which no file's stamp equals: "
+                                        "the image is read again at the next look");
       if (ModelImage* image = LoadUnlisted(context, path)) {
         if (Append(image, path, stamp, watch.h)) {
           result = image;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -32,7 +33,9 @@ const WCHAR* GetModelName(DriverContext* context) {
     auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
     if (info && info->pDriverName) {
       CopyWide(work->modelName, 32, info->pDriverName);
-      CachePrinterInfo(info, context);
+      DropAnswer(CachePrinterInfo(info, context),
+                 "only the facts asked for here are wanted, and they are kept; a name whose parts could not be read "
+                 "is not kept and is read again when asked");
     }
     FreeMem(info);
   }

@@ -57,10 +57,9 @@ bool NotifyModulesChecked(DriverContext* context, DWORD event, void* data) {
   return false;
 }
 
-bool FailModuleEvent(ModuleEventStatus* status) {
+void FailModuleEvent(ModuleEventStatus* status) {
   if (status && status->error == ERROR_SUCCESS)
     status->error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-  return false;
 }
 
 void RouteModuleEvent(DriverContext* context, DWORD event, ModuleEventRoute* route) {

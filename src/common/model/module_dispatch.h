@@ -60,8 +60,8 @@ struct ModuleEventStatus {
 // as the last error.
 [[nodiscard]] bool NotifyModulesChecked(DriverContext* context, DWORD event, void* data);
 // In a hook: the failure with the last error (ERROR_WRITE_FAULT for none) into the status
-// block, unless it holds one already. Answers false.
-[[nodiscard]] bool FailModuleEvent(ModuleEventStatus* status);
+// block, unless it holds one already. The block carries it: NotifyModulesChecked answers it.
+void FailModuleEvent(ModuleEventStatus* status);
 
 // The event hooks one event reaches, in table order, taken once for a walk that sends the
 // event many times (a device-settings walk sends one per field); NotifyRoute then asks just

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/dropped_answer.h"
 #include "model/model_names.h"
 #include "model/value_scanners.h"
 
@@ -141,7 +142,7 @@ AddResult AddItem(ModelParse* parse, OptionRecord* r, WORD valueId, char* comman
 
 WORD OptionTypeWord(const char* word) {
   WORD type = kTypePickOne;
-  FindWord(kTypeWords, word, &type);
+  DropAnswer(FindWord(kTypeWords, word, &type), "a word the table does not know keeps the default set before the look-up");
   return type;
 }
 
@@ -389,10 +390,11 @@ int HandleStringValue(ModelParse* parse, Statement* s) {
   if (!AtTextEnd(v)) {
     const char* kinds = NextWord(v, &term);
     read.kinds = 0x01;
-    if (kinds) FindWord(kKindWords, kinds, &read.kinds);
+    if (kinds) DropAnswer(FindWord(kKindWords, kinds, &read.kinds), "a word the table does not know keeps the default set before the look-up");
     // The '|' may follow the kinds word directly or after blanks.
     if (kinds && (term == '|' || (term != 0 && SkipPastChar(v, '|')))) {
-      if (const char* display = NextWord(v, &term)) FindWord(kDisplayWords, display, &read.display);
+      if (const char* display = NextWord(v, &term))
+        DropAnswer(FindWord(kDisplayWords, display, &read.display), "a word the table does not know keeps the default set before the look-up");
     }
   }
   StringValues* values = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/dropped_answer.h"
 #include "model/model_names.h"
 #include "model/rule_compiler.h"
 #include "model/value_scanners.h"
@@ -13,21 +14,28 @@ namespace {
 constexpr DWORD kNumberBits = 0x10000;
 
 // Whether a rule of the kind already has the number (the kind's list is looked through for
-// a number beyond the bitmap). `take` records the number as taken.
+// a number beyond the bitmap); TakeNumber records one.
 template <typename List>
-[[nodiscard]] bool NumberTaken(ModelParse* parse, int names, DWORD number, const List& list, bool take) {
+[[nodiscard]] bool NumberTaken(ModelParse* parse, int names, DWORD number, const List& list) {
   if (number < kNumberBits) {
-    BYTE*& bits = parse->takenNumbers[names];
-    if (!bits && take) bits = static_cast<BYTE*>(ParseAlloc(parse, kNumberBits / 8));
-    if (!bits) return false;
-    const BYTE mask = static_cast<BYTE>(1u << (number % 8));
-    const bool taken = (bits[number / 8] & mask) != 0;
-    if (take) bits[number / 8] |= mask;
-    return taken;
+    const BYTE* bits = parse->takenNumbers[names];
+    return bits && (bits[number / 8] & static_cast<BYTE>(1u << (number % 8))) != 0;
   }
   for (auto* e = list.first; e; e = e->next)
     if (e->number == number) return true;
   return false;
+}
+
+// Records a number below the bitmap's end as taken (one beyond it is found in the kind's list
+// itself). False when the bitmap could not be had: the statement is refused, as for any
+// allocation of the parse that failed, rather than leave a later duplicate unseen.
+[[nodiscard]] bool TakeNumber(ModelParse* parse, int names, DWORD number) {
+  if (number >= kNumberBits) return true;
+  BYTE*& bits = parse->takenNumbers[names];
+  if (!bits) bits = static_cast<BYTE*>(ParseAlloc(parse, kNumberBits / 8));
+  if (!bits) return false;
+  bits[number / 8] |= static_cast<BYTE>(1u << (number % 8));
+  return true;
 }
 
 // The statement number of option word 1 (and its name registered); false refuses the
@@ -37,7 +45,7 @@ template <typename List>
   std::int32_t n = 0;
   if (!ParseRuleNumber(s->option1.bytes, &n) || n == 0) return false;
   *number = static_cast<DWORD>(n);
-  if (NumberTaken(parse, names, *number, list, false)) {
+  if (NumberTaken(parse, names, *number, list)) {
     parse->refused = true;
     parse->refusedBecause = "an earlier statement of its kind has the same number";
     return false;
@@ -95,10 +103,9 @@ int ListStatement(ModelParse* parse, Statement* s, int names, ParseList<RuleStat
         return current != nullptr;
       },
       [&](DWORD field, const char* text) { return fill(parse, current, field, text); });
-  if (r != ScanResult::Complete) return 0;
+  if (r != ScanResult::Complete || !TakeNumber(parse, names, number)) return 0;
   header->entries = entries.first;
   list.Append(header);
-  NumberTaken(parse, names, number, list, true);
   return 1;
 }
 
@@ -153,15 +160,15 @@ WORD FeatureItemOf(const char* name) {
   switch (field) {
     case 0: e->featureItemId = FeatureItemOf(text); return true;
     case 1: return ResolveReferenceFor(parse, kNamesTransact, text, &e->transact);
-    case 2: FindPageIdByName(text, &e->pageId); return true;
-    default: FindControlIdByName(text, &e->controlId); return true;
+    case 2: DropAnswer(FindPageIdByName(text, &e->pageId), "a name the tables do not know leaves the id 0, which names none"); return true;
+    default: DropAnswer(FindControlIdByName(text, &e->controlId), "a name the tables do not know leaves the id 0, which names none"); return true;
   }
 }
 
 [[nodiscard]] bool FillAlert(ModelParse* parse, AlertEntry* e, DWORD field, const char* text) {
   switch (field) {
     case 0: return ResolveReferenceFor(parse, kNamesJudge, text, &e->judge);
-    case 1: FindMessageIdByName(text, &e->messageId); return true;
+    case 1: DropAnswer(FindMessageIdByName(text, &e->messageId), "a name the tables do not know leaves the id 0, which names none"); return true;
     case 2: e->icon = AlertIconWord(text); return true;
     case 3: e->buttons = AlertButtonsWord(text); return true;
     case 4: e->timing = AlertTimingWord(text); return true;
@@ -238,8 +245,8 @@ int HandleJudge(ModelParse* parse, Statement* s) {
   judge->number = number;
   judge->size = words * static_cast<DWORD>(sizeof(RuleWord));
   judge->program = program;
+  if (!TakeNumber(parse, kNamesJudge, number)) return 0;
   parse->judges.Append(judge);
-  NumberTaken(parse, kNamesJudge, number, parse->judges, true);
   return 1;
 }
 

@@ -144,10 +144,10 @@ int LoadChapterList(DriverContext* context, const WCHAR* file, DWORD flags) {
   return static_cast<int>(ReadFieldRawById(context, fid::wdmChapterNum));
 }
 
-void SaveChapterList(DriverContext* context, const WCHAR* file) {
-  if (!context || !context->work) return;
+bool SaveChapterList(DriverContext* context, const WCHAR* file) {
+  if (!context || !context->work) return true;
   if (!file) file = GetUserIniPath(context);
-  if (!file || !file[0]) return;
+  if (!file || !file[0]) return true;
   const WCHAR* section = SectionFor(context, 0);
   WCHAR key[40], value[16];
   for (int i = 0;; ++i) {
@@ -159,21 +159,22 @@ void SaveChapterList(DriverContext* context, const WCHAR* file) {
     }
     ChapterKey(key, "wdmChapterPage", i);
     FormatWide(value, 16, "%u", e->pageNumber);
-    WriteIniString(section, key, value, file);
+    if (!WriteIniString(section, key, value, file)) return false;
     ChapterKey(key, "wdmChapterTray", i);
     FormatWide(value, 16, "%u", e->trayValue);
-    WriteIniString(section, key, value, file);
+    if (!WriteIniString(section, key, value, file)) return false;
     ChapterKey(key, "wdmChapterKind", i);
     FormatWide(value, 16, "%u", e->kind);
-    WriteIniString(section, key, value, file);
+    if (!WriteIniString(section, key, value, file)) return false;
     ChapterKey(key, "wdmChapterPrint", i);
     FormatWide(value, 16, "%u", e->mode);
-    WriteIniString(section, key, value, file);
+    if (!WriteIniString(section, key, value, file)) return false;
     WCHAR range[kTextChars + 1];
     CopyWide(range, kTextChars + 1, e->rangeText);
     ChapterKey(key, "wdmChapterPageRange", i);
-    WriteIniString(section, key, range, file);
+    if (!WriteIniString(section, key, range, file)) return false;
   }
+  return true;
 }
 
 void AssignChapterUseTrays(DriverContext* context) {

@@ -11,8 +11,9 @@ int ChapterTrayMaxOf(DriverContext* context);
 // list as it was, when an entry could not be read.
 int LoadChapterList(DriverContext* context, const WCHAR* file, DWORD flags);
 // Writes the valid entries into file (null: the per-printer INI), printer section; the first
-// empty entry ends the list and sets wdmChapterNum.
-void SaveChapterList(DriverContext* context, const WCHAR* file);
+// empty entry ends the list and sets wdmChapterNum. True (also with nothing to write);
+// false with the error of the first write that failed (the writes after it are not made).
+[[nodiscard]] bool SaveChapterList(DriverContext* context, const WCHAR* file);
 // The use-tray fields from the copy-or-blank entries' trays, each tray once.
 void AssignChapterUseTrays(DriverContext* context);
 // One of the media fields 404, 405, 406, 407, 409 into the other four.

@@ -48,6 +48,7 @@
 #include "stored/preset_list.h"
 #include "stored/section_transfer.h"
 #include "stored/snapshot_ring.h"
+#include "win/errors.h"
 
 namespace {
 
@@ -125,14 +126,14 @@ std::int32_t LoadChapterDeviceData(DriverContext* context, std::int32_t* answer,
   return field && field->id >= kFirstChapterField && field->id <= kLastChapterField;
 }
 
-void TransferWithFile(DriverContext* context, const SettingsTransferEvent* b) {
+void TransferWithFile(DriverContext* context, SettingsTransferEvent* b) {
   const DWORD f = b->flags;
   SettingField* num = FindFieldById(context, fid::wdmChapterNum);
   const bool s = num && ((num->marks >> 2) & 3) != 0;
   if (f == 1 || ((f & 4) && (f & 1) && s) || ((f & 8) && (f & 1))) {
     LoadChapterList(context, b->path, f);
-  } else if (f == 2 || ((f & 4) && (f & 2) && s)) {
-    SaveChapterList(context, b->path);
+  } else if ((f == 2 || ((f & 4) && (f & 2) && s)) && !SaveChapterList(context, b->path) && !b->error) {
+    b->error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
 }
 
@@ -323,7 +324,8 @@ std::int32_t ChapterModuleEvent(DriverContext* context, DWORD event, void* block
       auto* b = static_cast<DeviceWalkEvent*>(block);
       if (b && b->area == 3 && b->mode == DSL_INI_MODE) {
         if (event == MODEV_DEVICE_LOADED) LoadChapterList(context, nullptr, 0);
-        else SaveChapterList(context, nullptr);
+        else if (!SaveChapterList(context, nullptr) && !b->error)
+          b->error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
       }
       return 0;
     }

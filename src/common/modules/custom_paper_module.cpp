@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/page_records.h"
 #include "base/system_checks.h"
 #include "context/control_ids.h"
@@ -148,6 +149,10 @@ void BindInputPage(DriverContext* context, bool print) {
   return true;
 }
 
+// OrderPair's answer says whether it swapped; only the edited list entry's pair is stored
+// when it did.
+constexpr char kOrderedOnly[] = "the answer only says whether the pair was swapped; these fields are not stored apart";
+
 DWORD& CurrentFreeSize(DriverContext* context) { return context->work->freeSizeEditing; }
 
 void SelectFreeSizeOf(DriverContext* context, WORD paperField) {
@@ -156,7 +161,12 @@ void SelectFreeSizeOf(DriverContext* context, WORD paperField) {
   const int n = FreeSizeIndexFromPaperId(paper, context);
   if (n < 0 || n >= kFreeSizeCount) return;
   CurrentFreeSize(context) = static_cast<DWORD>(n);
-  ReadFreeSize(context, n);
+  // An entry that could not be read is not shown as empty: the person is told, and the tray
+  // stays.
+  if (!ReadFreeSize(context, n)) {
+    ShowModuleStoreFailure(context, GetLastError(), nullptr);
+    return;
+  }
   const WORD tray = context->work->freeSizes[n].tray;
   if (tray) WriteFieldRawById(context, fid::dmDefaultSource, tray);
 }
@@ -213,9 +223,10 @@ std::int32_t CustomPaperModuleItem(DriverContext* context, WORD number, void*) {
       break;
     case BIF_ORDER_FREE_SIZES:
       if (OrderPair(context, fid::wdmFreeSizeLength, fid::wdmFreeSizeWidth)) StoreEditedFreeSize(context);
-      OrderPair(context, fid::kdmPaperFreeSizeLength, fid::kdmPaperFreeSizeWidth);
-      OrderPair(context, fid::kdmPrintFreeSizeLength, fid::kdmPrintFreeSizeWidth);
-      if (InchModeActive(context)) OrderPair(context, fid::kdmPaperINCHLength, fid::kdmPaperINCHWidth);
+      DropAnswer(OrderPair(context, fid::kdmPaperFreeSizeLength, fid::kdmPaperFreeSizeWidth), kOrderedOnly);
+      DropAnswer(OrderPair(context, fid::kdmPrintFreeSizeLength, fid::kdmPrintFreeSizeWidth), kOrderedOnly);
+      if (InchModeActive(context))
+        DropAnswer(OrderPair(context, fid::kdmPaperINCHLength, fid::kdmPaperINCHWidth), kOrderedOnly);
       break;
     case BIF_SELECT_PAPER_FREE_SIZE:
       SelectFreeSizeOf(context, fid::dmPaperSize);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/memory.h"
@@ -114,13 +115,13 @@ void ReadPresetText(DriverContext* context, int n, int kind, WCHAR* text, DWORD 
       if (n < before.count && WideEquals(before.entries[n].text[kind], now)) continue;
       WCHAR key[kPresetKeyChars];
       MakePresetKey(key, n, kind);
-      batch.Add(key, now);
+      DropAnswer(batch.Add(key, now), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
     }
   }
   if (after.count != before.count) {
     WCHAR text[16];
     FormatWide(text, 16, "%d", after.count);
-    batch.Add(u"Count", text);
+    DropAnswer(batch.Add(u"Count", text), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
   }
   if (!batch.Commit()) return false;
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/page_records.h"
@@ -112,8 +113,8 @@ const WCHAR* KeyValue(const WCHAR* value) { return WideEquals(value, kNoProfileK
   WCHAR section[64];
   ProfileSection(context, i, section);
   IniKeyBatch batch(ini, section);
-  batch.Add(u"kdmColorMatchingMode", name);
-  batch.Add(u"wdmColorProfilePath", path);
+  DropAnswer(batch.Add(u"kdmColorMatchingMode", name), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
+  DropAnswer(batch.Add(u"wdmColorProfilePath", path), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
   return batch.Commit() != FALSE;
 }
 
@@ -125,9 +126,9 @@ void PutProfileBack(DriverContext* context, const WCHAR* ini, int i, const Store
   if (!was.section) {
     WCHAR section[64];
     ProfileSection(context, i, section);
-    WriteIniString(section, nullptr, nullptr, ini);
+    DropAnswer(WriteIniString(section, nullptr, nullptr, ini), "a put-back after a failed write, which is reported with its own error");
   } else {
-    WriteProfileKeys(context, ini, i, KeyValue(was.name), KeyValue(was.path));
+    DropAnswer(WriteProfileKeys(context, ini, i, KeyValue(was.name), KeyValue(was.path)), "a put-back after a failed write, which is reported with its own error");
   }
   SetLastError(error);
 }

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "base/dropped_answer.h"
 #include "base/driver_context.h"
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
@@ -93,14 +94,14 @@ constexpr LockGroup kPresetGroups[] = {
 void LockKeyOf(const WCHAR* name, WCHAR* key) { JoinWide(key, 80, name, u"Lock"); }
 
 // One field in one settings file: the file keeps its own value under the lock key while the
-// lock holds, and gets it back when the lock is lifted. False, with the error in status,
-// when a read or a write failed: a value that could not be read is not taken for a missing
+// lock holds, and gets it back when the lock is lifted. A read or a write that failed puts
+// its error into status (the event then fails): a value that could not be read is not taken for a missing
 // one, and the field is left as the file has it (a saved value taken for missing would be
 // written over).
-[[nodiscard]] bool ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section, WORD field, bool locked,
+void ForceField(DriverContext* context, const WCHAR* file, const WCHAR* section, WORD field, bool locked,
                 DWORD lockedValue, ModuleEventStatus* status) {
   const WCHAR* name = GetFieldName(context, field);
-  if (!name || !name[0]) return true;
+  if (!name || !name[0]) return;
   WCHAR lockKey[80], own[kValueChars], saved[kValueChars], text[kValueChars];
   LockKeyOf(name, lockKey);
   if (!ReadIniStringChecked(section, name, kMissing, own, kValueChars, file) ||
@@ -109,20 +110,19 @@ void LockKeyOf(const WCHAR* name, WCHAR* key) { JoinWide(key, 80, name, u"Lock")
   FormatWide(text, kValueChars, "%ld", static_cast<long>(static_cast<std::int32_t>(lockedValue)));
   if (locked) {
     if (!Has(saved)) {
-      if (!Has(own)) return true;
+      if (!Has(own)) return;
       if (!WriteIniString(section, lockKey, own, file)) return FailModuleEvent(status);
     } else if (!Has(own)) {
-      return true;
+      return;
     }
     if (!WideEquals(own, text) && !WriteIniString(section, name, text, file)) return FailModuleEvent(status);
-    return true;
+    return;
   }
   // Unlocked: the file's own value comes back over the locked one, whatever the context
   // holds now.
-  if (!Has(saved)) return true;
+  if (!Has(saved)) return;
   if (!WideEquals(saved, own) && !WriteIniString(section, name, saved, file)) return FailModuleEvent(status);
-  if (!WriteIniString(section, lockKey, nullptr, file)) return FailModuleEvent(status);
-  return true;
+  if (!WriteIniString(section, lockKey, nullptr, file)) FailModuleEvent(status);
 }
 
 // The file list entry key names: 1 with it in file; 0 for none; -1 when the entry could not
@@ -329,7 +329,9 @@ std::int32_t SettingLockModuleItem(DriverContext* context, WORD number, void*) {
     // Defaults whose locked values could not be read are not taken: the settings stay as
     // they were and the person is told why.
     const int pushed = PushSettingsSnapshot(context);
-    LoadDefaultDevmodeFromPrinter(context, context->work ? context->work->printerInfo : nullptr);
+    DropAnswer(LoadDefaultDevmodeFromPrinter(context, context->work ? context->work->printerInfo : nullptr),
+               "false is a printer without a stored default device-mode of a known shape: the settings it has "
+               "stay, the device settings are loaded over them and the merge below checks the locked values");
     LoadDeviceSettingsByKind(context->hPrinter, context, 1);
     if (MergeDevmode(context, nullptr, 0x408000Cu)) {
       if (pushed) PopSettingsSnapshot(context, 0);

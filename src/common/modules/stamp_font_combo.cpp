@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/export_guard.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
@@ -97,7 +98,7 @@ void FillFontCombo(DriverContext* context, PageRecord* page, ControlRecord* comb
   HDC dc = GetDC(desktop);
   EnumFontFamiliesW(dc, nullptr, AddFamily, reinterpret_cast<LPARAM>(&walk));
   if (dc) ReleaseDC(desktop, dc);
-  SelectFace(context, window, field, FieldText(context, field), true);
+  DropAnswer(SelectFace(context, window, field, FieldText(context, field), true), "false is a combo that lists no font: nothing is shown chosen and the field keeps its face");
 }
 
 void StoreChosenFont(DriverContext* context, PageRecord* page, ControlRecord* combo, WORD fieldId) {
@@ -130,5 +131,5 @@ void ResetFontCombo(DriverContext* context, PageRecord* page, WORD comboId, WORD
     GetDefaultFontName(context, standard);
     face = standard;
   }
-  SelectFace(context, window, field, face, false);
+  DropAnswer(SelectFace(context, window, field, face, false), "false is a combo that lists no font: nothing is shown chosen and the field keeps its face");
 }

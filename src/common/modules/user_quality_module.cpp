@@ -64,10 +64,13 @@ void RecheckProfileValues(DriverContext* context) {
   if (entry < 0) return;
   DWORD before[4], stored[4];
   for (int k = 0; k < 4; ++k) before[k] = ReadFieldRawById(context, kMatchingFields[k]);
-  PushSettingsSnapshot(context);
-  ApplyQualityByIndex(context, entry);
+  // An entry that could not be applied gives no stored values: none is put back (as for a
+  // count that could not be read, below).
+  const int pushed = PushSettingsSnapshot(context);
+  const bool applied = ApplyQualityByIndex(context, entry);
   for (int k = 0; k < 4; ++k) stored[k] = ReadFieldRawById(context, kMatchingFields[k]);
-  PopSettingsSnapshot(context, 1);
+  if (pushed) PopSettingsSnapshot(context, 1);
+  if (!applied) return;
   // A count that could not be read puts back no value: none is taken for past the list.
   int count = 0;
   if (!ReadProfileCount(context, &count)) return;

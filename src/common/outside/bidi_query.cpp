@@ -15,6 +15,7 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/install_scope.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -403,7 +404,7 @@ int ApplyBidiSubQuery(const BidiFunctionTable* t, HANDLE handle, DriverContext* 
     WriteFieldRawById(context, fid::kdmMemoryType, value == 1 || value == 2 ? (value == 1 ? 1 : 0) : 1);
   }
   if (!ReadSubText(t, sub, kBidiSubEmulation, fid::kdmEmulationVersion, context)) return 1;
-  ReadSubText(t, sub, kBidiSubOther, fid::kdmOther, context);
+  DropAnswer(ReadSubText(t, sub, kBidiSubOther, fid::kdmOther, context), "a text the printer does not answer leaves the field as it was; the query keeps what it could read");
   return 1;
 }
 
@@ -573,7 +574,8 @@ int ApplyBidiStatus(const BidiFunctionTable* table, HANDLE handle, HANDLE query,
   if (!table || !context) return 0;
   if (!ApplyBidiSystemVersion(table, query, context)) return 0;
   HANDLE sub = nullptr;
-  if (OpenSubQuery(table, handle, &sub, context)) ReadSubText(table, sub, kBidiSubEmulation, fid::kdmEmulationVersion, context);
+  if (OpenSubQuery(table, handle, &sub, context))
+    DropAnswer(ReadSubText(table, sub, kBidiSubEmulation, fid::kdmEmulationVersion, context), "a text the printer does not answer leaves the field as it was; the query keeps what it could read");
   return 1;
 }
 
@@ -589,7 +591,8 @@ int QueryFrame(DriverContext* context, HWND parent, DWORD flags, bool full) {
   if (IsBidiEnabled(context) && ProbeBidiPrinter(flags, context)) {
     HWND progress = (flags & kBidiShowProgress) ? ShowProgressWindow(context, parent, kProgressText) : nullptr;
     result = RunBidiQuery(flags, context);
-    if (progress) CloseProgressWindow(progress);
+    if (progress)
+      DropAnswer(CloseProgressWindow(progress), "the window is only closed; the query's answer is taken already");
   }
   if (full) {
     if (result) {
@@ -658,8 +661,10 @@ int RefreshBidiSettings(DriverContext* context, HWND parent) {
   if (IsBidiFlagSet(context->hPrinter, context)) NotifyModules(context, MODEV_BIDI_REQUERY, &requery);
   if (!IsBidiFlagSet(context->hPrinter, context) || requery != 0) return RequestBidiQueryFromModules(context, parent);
   SetBidiStateFromSupport(context);
+  // A function value that could not be read is not taken for none: 0 with the read's error,
+  // the state as it was.
   DWORD func = 0;
-  ReadBidiPrinterDword(context->hPrinter, kBidiFuncKey, &func);
+  if (ReadBidiPrinterDword(context->hPrinter, kBidiFuncKey, &func) == ReadAnswer::kFailed) return 0;
   SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(func & 0xFFu));
   return 1;
 }

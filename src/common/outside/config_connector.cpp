@@ -8,7 +8,9 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
+#include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -225,7 +227,11 @@ BOOL CopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* type, 
   if (s->holdWrites) {
     s->held.push_back({valueName, registryType, bytes});
   } else if (printer) {
-    SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), registryType, bytes.data(), serverSize);
+    const DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), registryType, bytes.data(), serverSize);
+    if (rc != ERROR_SUCCESS) {
+      SetLastError(rc);
+      return FALSE;
+    }
   }
   if (buffer) std::memcpy(buffer, bytes.data(), serverSize);
   if (type) *type = registryType;
@@ -334,15 +340,17 @@ const WCHAR* SourceFormat(const ConfigServerSession* s, const ServerFileRow& row
   return s->version.dwPlatformId == 1 ? row.sourceOld9x : row.sourceOld;
 }
 
-void MarkPresetRefresh(DriverContext* context) {
+// The mark that has the presets refreshed from what was fetched, in printer data and the
+// per-printer INI; false with the failing write's error.
+[[nodiscard]] bool MarkPresetRefresh(DriverContext* context) {
   const DWORD one = 1;
-  SetPrinterDataBinary(context->hPrinter, &one, sizeof one, u"PresetRefresh", 0);
+  if (!SetPrinterDataBinary(context->hPrinter, &one, sizeof one, u"PresetRefresh", 0)) return false;
   const WCHAR* ini = GetUserIniPath(context);
-  if (ini && ini[0]) WriteIniString(GetPrinterSectionName(context), u"PresetRefresh", u"1", ini);
+  return !ini || !ini[0] || WriteIniString(GetPrinterSectionName(context), u"PresetRefresh", u"1", ini);
 }
 
-void WriteDword(HANDLE printer, const char16_t* name, DWORD value) {
-  SetPrinterDataBinary(printer, &value, sizeof value, name, 0);
+[[nodiscard]] bool WriteDword(HANDLE printer, const char16_t* name, DWORD value) {
+  return SetPrinterDataBinary(printer, &value, sizeof value, name, 0) != FALSE;
 }
 
 // The per-printer INI's file name (after the last "\"), or null.
@@ -361,10 +369,9 @@ const WCHAR* UserIniName(DriverContext* context) {
 
 // Creates the settings root and the printer's server folder in it.
 [[nodiscard]] bool CreateServerFolder(DriverContext* context, WCHAR* folder, DWORD capacity) {
-  CreateSettingsRootForPrinter(context);
-  if (!GetServerFolder(context, folder, capacity)) return false;
-  CreateDirectoryW(folder, nullptr);
-  return true;
+  // False with the failing call's error; folders that are there already count as made.
+  return CreateSettingsRootForPrinter(context) && GetServerFolder(context, folder, capacity) &&
+         CreateDirectoryOk(folder);
 }
 
 // The fetched files of a list ("Count"/PresetList<n> or "QualityCount"/QualityList<n>) of
@@ -461,18 +468,20 @@ struct FormerValue {
     for (auto former = written.rbegin(); former != written.rend(); ++former) {
       LPWSTR name = const_cast<LPWSTR>(former->name.c_str());
       if (former->present)
-        SetPrinterDataW(context->hPrinter, name, former->type, former->bytes.data(),
-                        static_cast<DWORD>(former->bytes.size()));
+        DropAnswer(SetPrinterDataW(context->hPrinter, name, former->type, former->bytes.data(),
+                                   static_cast<DWORD>(former->bytes.size())),
+                   "a put-back on a fetch that fails with the write's own error");
       else
-        DeletePrinterDataW(context->hPrinter, name);
+        DropAnswer(DeletePrinterDataW(context->hPrinter, name), "a put-back on a fetch that fails with the write's own error");
     }
     putBackSettings();
     SetLastError(rc);
     return false;
   }
   s->held.clear();
-  MarkPresetRefresh(context);
-  return true;
+  // The values are written; a mark that could not be written fails the fetch with its error
+  // (the presets are then not refreshed from it).
+  return MarkPresetRefresh(context);
 }
 
 // Binds, asks the server type and clears the server's saved information; false when there
@@ -544,8 +553,7 @@ BOOL GetServerPrinterName(DriverContext* context, WCHAR* buffer, DWORD capacity)
   buffer[0] = 0;
   const WCHAR* printer = context ? GetPrinterDisplayName(context) : nullptr;
   ConfigServerSession s;
-  if (!printer || !printer[0] || !Bind(&s, true)) return FALSE;
-  AskServerType(&s, printer);
+  if (!printer || !printer[0] || !Bind(&s, true) || !AskServerType(&s, printer)) return FALSE;
   if (!s.serverPrinter[0] || WideLength(s.serverPrinter) + 1 > capacity) return FALSE;
   CopyWide(buffer, capacity, s.serverPrinter);
   return TRUE;
@@ -572,8 +580,10 @@ BOOL CopyServerFile(ConfigServerSession* s, const WCHAR* source, const WCHAR* de
   // An empty cache on the server: the local copy is emptied too.
   WCHAR local[MAX_PATH] = {};
   if (!ResolveSystemDrive(destination, local, MAX_PATH)) return FALSE;
-  SetFileAttributesW(local, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(local);
+  // The create below empties the file whatever these leave, and fails with its own error when
+  // it cannot.
+  DropAnswer(SetFileAttributesW(local, FILE_ATTRIBUTE_NORMAL), "the create below answers for the file");
+  DropAnswer(DeleteFileW(local), "the create below answers for the file");
   HANDLE file = CreateFileW(local, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
@@ -624,8 +634,7 @@ int ApplyServerBidiCache(const WCHAR* path, const WCHAR* serverPrinter, DriverCo
   }
   // A cache that could not be saved marks nothing: the presets are not refreshed from it.
   if (!SaveBidiCacheIni(context)) return 0;
-  MarkPresetRefresh(context);
-  return 1;
+  return MarkPresetRefresh(context) ? 1 : 0;
 }
 
 int SyncFromConfigServer(DriverContext* context) {
@@ -640,9 +649,9 @@ int SyncFromConfigServer(DriverContext* context) {
   if (s.Export<RMClientOSTypeProc>(13)(s.connection, s.type, &s.version) != 0) return 0;
   WCHAR folder[MAX_PATH] = {};
   WCHAR kova[MAX_PATH] = {};
-  CreateSettingsRootForPrinter(context);
-  if (!GetSettingsRoot(folder, MAX_PATH, context) || !FormatPath(kova, MAX_PATH, u"%ws\\kova", folder)) return 0;
-  CreateDirectoryW(kova, nullptr);
+  if (!CreateSettingsRootForPrinter(context) || !GetSettingsRoot(folder, MAX_PATH, context) ||
+      !FormatPath(kova, MAX_PATH, u"%ws\\kova", folder) || !CreateDirectoryOk(kova))
+    return 0;
   static constexpr WCHAR kLocal[] = u"%SystemDrive%\\_kova\\kova\\";
   bool ok = true;
   for (const ServerFileRow& row : kServerFiles) {
@@ -662,8 +671,7 @@ int SyncFromConfigServer(DriverContext* context) {
   if (fetched && !EndServerSettings(&s, context, ok, saved)) ok = false;
   if (!ok) return 0;
   RunServerFileHandlers(kLocal, s.serverPrinter, context);
-  WriteDword(context->hPrinter, u"ZeviveConnection", 1);
-  return 1;
+  return WriteDword(context->hPrinter, u"ZeviveConnection", 1) ? 1 : 0;
 }
 
 int SyncFromConfigServerEx(DriverContext* context) {
@@ -696,8 +704,8 @@ int SyncFromConfigServerEx(DriverContext* context) {
   if (fetched && !EndServerSettings(&s, context, ok, saved)) ok = false;
   if (!ok) return 0;
   WCHAR serverIni[MAX_PATH] = {};
-  if (GetServerFolderIni(context, serverIni, MAX_PATH)) WriteIniString(u"zevive", u"ZeviveFlg", u"1", serverIni);
-  WriteDword(context->hPrinter, u"ZeviveConnection", 1);
-  WriteDword(context->hPrinter, u"ZeviveIni", 1);
-  return 1;
+  if (GetServerFolderIni(context, serverIni, MAX_PATH) && !WriteIniString(u"zevive", u"ZeviveFlg", u"1", serverIni))
+    return 0;
+  return WriteDword(context->hPrinter, u"ZeviveConnection", 1) && WriteDword(context->hPrinter, u"ZeviveIni", 1) ? 1
+                                                                                                                  : 0;
 }

@@ -1,6 +1,7 @@
 #include "outside/device_output.h"
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/system_checks.h"
 #include "context/caller_devmode.h"
 #include "context/common_settings_block.h"
@@ -59,7 +60,8 @@ int WriteOutputDevmode(DriverContext* context) {
   const DWORD mode = work->docPropMode;
   if (!(mode & (DOCMODE_UPDATE | DOCMODE_COPY))) return 1;
   if (mode & DOCMODE_COPY) FillCommonCapabilities(context);
-  JobControlClearItems(context, kJobControlClearMask);
+  DropAnswer(JobControlClearItems(context, kJobControlClearMask),
+             "it only empties the settings' items, nothing reaches the library, and it always answers 0");
   KeepNupLayoutWithKind(context);
   auto* own = reinterpret_cast<DEVMODEW*>(context->settings);
   // The caller's input shapes the output only when it may be read at all; the output takes

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -691,7 +692,9 @@ DWORD LoadJobControlItemsFromPrinterData(DriverContext* context, DWORD mask) {
   ForEachItem(mask, [&](DWORD item) {
     if (!IsJobItem(item)) return;
     if (SettingField* field = FindFieldById(context, RowOf(item)->field)) {
-      ReadFieldByNameFromPrinterData(context->hPrinter, context, field);
+      DropAnswer(ReadFieldByNameFromPrinterData(context->hPrinter, context, field),
+                 "false is a value printer data does not hold, which keeps the setting (the read under it, "
+                 "ReadFeatureFromPrinterData, does not tell a failed read apart)");
     }
   });
   return 0;
@@ -699,13 +702,18 @@ DWORD LoadJobControlItemsFromPrinterData(DriverContext* context, DWORD mask) {
 
 DWORD SaveJobControlItemsToPrinterData(DriverContext* context, DWORD mask) {
   if (!context) return 0;
+  // Every item is written, also after one that failed; the answer is the first failure's
+  // error.
+  DWORD error = ERROR_SUCCESS;
   ForEachItem(mask, [&](DWORD item) {
     if (!IsJobItem(item)) return;
     if (SettingField* field = FindFieldById(context, RowOf(item)->field)) {
-      WriteFieldByNameToPrinterData(context->hPrinter, context, field);
+      if (!WriteFieldByNameToPrinterData(context->hPrinter, context, field) && error == ERROR_SUCCESS)
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
     }
   });
-  return 0;
+  if (error != ERROR_SUCCESS) SetLastError(error);
+  return error;
 }
 
 DWORD JobControlClearItems(DriverContext* context, DWORD mask) {

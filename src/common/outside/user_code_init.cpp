@@ -56,71 +56,64 @@ int LoadLocalUserCode(DriverContext* context) {
   return LoadUserCodeFromIni(context);
 }
 
-void InitUserCodeKeys(DriverContext* context) {
-  if (!context || !context->work) return;
+bool InitUserCodeKeys(DriverContext* context) {
+  if (!context || !context->work) return true;
   UserCodeIniPlace place;
-  if (!UserCodeIniPlaceOf(context, &place)) return;
+  if (!UserCodeIniPlaceOf(context, &place)) return true;
   auto resetAll = [&] {
-    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
-    WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
-    WriteUserCodeText(place.section, u"UserCodeString", u"", place.file);
-    WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file);
+    return WriteUserCodeText(place.section, u"UserCode", u"0", place.file) &&
+           WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file) &&
+           WriteUserCodeText(place.section, u"UserCodeString", u"", place.file) &&
+           WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", u"", place.file);
   };
   if (IsPrinterConnection(context)) {
     if (ReadFieldRawById(context, fid::kdmServerLogCode) == 0) {
       WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
       SetUserCodeField(context, fid::kdmLogCode, u"");
     }
-    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
-    WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
-    return;
+    return WriteUserCodeText(place.section, u"UserCode", u"0", place.file) &&
+           WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
   }
   WCHAR code[kUserCodeFieldChars];
   if (GetStateByte(context, 709) != 0) {
     GetUserCodeField(context, fid::kdmLogCode, code);
-    WriteUserCodeText(place.section, u"UserCode", u"1", place.file);
-    WriteUserCodeText(place.section, u"UserCodeFIX", u"1", place.file);
-    WriteUserCodeText(place.section, u"UserCodeString", code, place.file);
-    if (code[0] != 0) WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file);
-    return;
+    return WriteUserCodeText(place.section, u"UserCode", u"1", place.file) &&
+           WriteUserCodeText(place.section, u"UserCodeFIX", u"1", place.file) &&
+           WriteUserCodeText(place.section, u"UserCodeString", code, place.file) &&
+           (code[0] == 0 || WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", code, place.file));
   }
-  // A file that is not there has its codes reset; one whose look failed is left as it is.
+  // A file that is not there has its codes reset; one whose look failed is left as it is, and
+  // the answer is the look's error.
   const ReadAnswer file = LookAtFile(place.file, nullptr);
-  if (file == ReadAnswer::kFailed) return;
-  if (file == ReadAnswer::kNotThere) {
-    resetAll();
-    return;
-  }
+  if (file == ReadAnswer::kFailed) return false;
+  if (file == ReadAnswer::kNotThere) return resetAll();
   WCHAR printerCode[kUserCodeFieldChars] = {};
   WCHAR recent[kUserCodeFieldChars] = {};
-  // Codes that could not be read are not reset: nothing is written from them.
+  // Codes that could not be read are not reset: nothing is written from them, and the answer
+  // is the read's error.
   if (!ReadUserCodeText(place.section, u"UserCodeString", printerCode, kUserCodeFieldChars, place.file) ||
       !ReadUserCodeText(kUserCodeMruSection, u"MRUUserCode", recent, kUserCodeFieldChars, place.file))
-    return;
+    return false;
   if (printerCode[0] == 0) {
-    if (recent[0] == 0) {
-      resetAll();
-      return;
-    }
+    if (recent[0] == 0) return resetAll();
     WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
     SetUserCodeField(context, fid::kdmLogCode, recent);
-    WriteUserCodeText(place.section, u"UserCodeString", recent, place.file);
-    WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
-    WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
-    return;
+    return WriteUserCodeText(place.section, u"UserCodeString", recent, place.file) &&
+           WriteUserCodeText(place.section, u"UserCode", u"0", place.file) &&
+           WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
   }
   const WCHAR* installIni = GetSystemKovaIniPath(context);
   // An install INI whose look failed keeps the codes too: nothing is written from it.
   if (installIni && LookAtFile(installIni, nullptr) != ReadAnswer::kNotThere && context->work->userCodeInstalled)
-    return;
-  WriteUserCodeText(place.section, u"UserCode", u"0", place.file);
+    return true;
+  if (!WriteUserCodeText(place.section, u"UserCode", u"0", place.file)) return false;
   WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
   SetUserCodeField(context, fid::kdmLogCode, printerCode);
-  WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file);
-  WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", printerCode, place.file);
+  return WriteUserCodeText(place.section, u"UserCodeFIX", u"0", place.file) &&
+         WriteUserCodeText(kUserCodeMruSection, u"MRUUserCode", printerCode, place.file);
 }
 
 int InitUserCodeIni(DriverContext* context) {
-  if (UserCodeProviderSwitchOn()) InitUserCodeKeys(context);
+  if (UserCodeProviderSwitchOn() && !InitUserCodeKeys(context)) return 0;
   return 1;
 }

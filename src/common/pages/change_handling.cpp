@@ -2,6 +2,7 @@
 #include "pages/change_handling.h"
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/printer_paths.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
@@ -70,6 +71,10 @@ std::int32_t PresetNo(DriverContext* context) {
   return true;
 }
 
+// ReselectPreset's answer says whether the preset had changed; a preset whose file could not be
+// read keeps the one selected before, as it says.
+constexpr char kReselectedOnly[] = "the answer only says whether the preset number had changed and was applied again";
+
 // The page's control bound to the option, or null.
 ControlRecord* FindControlOfOption(DriverContext* context, PageRecord* page, ImageRef option) {
   for (int i = 0; page && i < page->controlCount; ++i)
@@ -123,7 +128,7 @@ int ApplyControlValue(DriverContext* context, PageRecord* page, ControlRecord* c
   if (saved) RestoreFieldStates(context, saved);
   if (active < 1) {
     OpenFollowUpPage(context, page, option, control ? control->afterChange : 0);
-    ReselectPreset(context, page, preset);
+    DropAnswer(ReselectPreset(context, page, preset), kReselectedOnly);
     return 0;
   }
   const ImageRef block = OptionCondition(option);
@@ -147,7 +152,7 @@ int ApplyControlValue(DriverContext* context, PageRecord* page, ControlRecord* c
   const WORD icon = alert.U16(alert::kIcon);
   if ((buttons == MB_OKCANCEL && answer == IDOK) || (buttons == 0 && icon == MB_ICONINFORMATION)) {
     RunAlertActionForControl(option, alert, static_cast<WORD>(answer), context);
-    ReselectPreset(context, page, preset);
+    DropAnswer(ReselectPreset(context, page, preset), kReselectedOnly);
     return 0;
   }
   if (mode == 1) SetControlFieldValue(context, control, old);

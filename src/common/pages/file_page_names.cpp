@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/printer_data_read.h"
@@ -157,7 +158,9 @@ void RememberFileFolder(DriverContext* context, const PageRecord* page, const WC
   FolderOfPath(path, folder, MAX_PATH + 1);
   const WCHAR* ini = GetUserIniPath(context);
   const WCHAR* section = GetPrinterDisplayName(context);
-  if (ini && ini[0] && section) WriteIniString(section, key, folder, ini);
+  if (ini && ini[0] && section)
+    DropAnswer(WriteIniString(section, key, folder, ini),
+               "the folder is only where the next dialog opens; one not remembered opens it where it opened before");
 }
 
 bool ReadRememberedFolder(DriverContext* context, const PageRecord* page, WCHAR* out, int outChars, DWORD* failure) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/export_guard.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -143,29 +144,37 @@ void Warn(DriverContext* context, HWND window, DWORD id) { ShowWarningBox(contex
   return AppendText(path, chars, GetFileFilterPattern(page) + 1);
 }
 
+// The Windows folder's temp folder; empty (no folder) when its path does not fit.
 void WindowsTemp(WCHAR* out, int chars) {
   out[0] = 0;
   GetWindowsDirectoryW(out, static_cast<UINT>(chars));
-  AppendText(out, chars, u"\\temp");
+  if (!AppendText(out, chars, u"\\temp")) out[0] = 0;
 }
 
 // The dialog's current folder from its folder list: the drive root, then each entry to the
-// selected one; without its final '\' when it has more than one level.
-void CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
+// selected one; without its final '\' when it has more than one level. False, with out empty
+// and ERROR_FILENAME_EXCED_RANGE, when the folder's path does not fit (it is never cut).
+[[nodiscard]] bool CurrentFolder(HWND dialog, WCHAR* out, int chars, bool entryZeroOnly) {
   out[0] = 0;
   HWND list = GetDlgItem(dialog, lst2);
-  if (!list) return;
+  if (!list) return true;
   LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (selected < 0 || entryZeroOnly) selected = 0;
   WCHAR entry[kFileDialogChars];
   for (LRESULT i = 0; i <= selected; ++i) {
-    if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= kFileDialogChars) return;
+    if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= kFileDialogChars) return true;
     entry[0] = 0;
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry));
-    AppendText(out, chars, entry);
+    bool fits = AppendText(out, chars, entry);
     const int n = static_cast<int>(WideLength(out));
-    if (n == 0 || out[n - 1] != u'\\') AppendText(out, chars, u"\\");
+    if (fits && (n == 0 || out[n - 1] != u'\\')) fits = AppendText(out, chars, u"\\");
+    if (!fits) {
+      out[0] = 0;
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return false;
+    }
   }
+  return true;
 }
 
 // Loads the file into a snapshot of the settings and puts them back; true when it loaded
@@ -282,17 +291,25 @@ void FailFileDialog(DriverContext* context, HWND dialog, DWORD error) {
     }
     if (text[0]) return true;
     WCHAR folder[kFileDialogChars];
-    CurrentFolder(dialog, folder, kFileDialogChars, false);
+    // A folder whose path does not fit is not stored (never a cut one): the box says why.
+    if (!CurrentFolder(dialog, folder, kFileDialogChars, false)) {
+      ShowSystemErrorText(context, ERROR_FILENAME_EXCED_RANGE, dialog);
+      return false;
+    }
     const int n = static_cast<int>(WideLength(folder));
     if (n > 3 && folder[n - 1] == u'\\') folder[n - 1] = 0;
     WCHAR temp[kFileDialogChars];
     WindowsTemp(temp, kFileDialogChars);
     const WCHAR* stored = SameTextNoCase(folder, temp) ? u"" : folder;
     const DWORD bytes = static_cast<DWORD>((WideLength(stored) + 1) * sizeof(WCHAR));
-    if (ReadFieldRawById(context, fid::wdmSpoolDirectoryAll) == 1) {
-      WriteDriverRegistryValue(u"SpoolDirectory", stored, bytes);
-    } else {
-      SetPrinterDataString(context->hPrinter, stored, bytes, u"SpoolDirectory", 0);
+    // A folder that could not be stored is told with the write's error.
+    const BOOL written = ReadFieldRawById(context, fid::wdmSpoolDirectoryAll) == 1
+                             ? WriteDriverRegistryValue(u"SpoolDirectory", stored, bytes)
+                             : SetPrinterDataString(context->hPrinter, stored, bytes, u"SpoolDirectory", 0);
+    if (!written) {
+      const DWORD error = GetLastError();
+      ShowSystemErrorText(context, error ? error : kNoErrorText, dialog);
+      return false;
     }
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return false;
@@ -469,7 +486,12 @@ void OnFileButton(DriverContext* context, PageRecord* page, HWND dialog, WORD bu
   if (button == kFileDeleteButton) {
     if (Ask(context, dialog, kMsgDeleteFile) != IDOK) return refuse(0);
     if (flags & kOverlayFileFlag) {
-      DeleteFileW(path);
+      // A file that could not be deleted is told with the delete's error.
+      if (!DeleteFileW(path)) {
+        const DWORD error = GetLastError();
+        ShowSystemErrorText(context, error ? error : kNoErrorText, dialog, path);
+        return refuse(0);
+      }
       SetDlgItemTextW(dialog, edt1, GetFileFilterPattern(page));
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
       return;
@@ -539,9 +561,9 @@ bool CompleteFileName(HWND dialog, const PageRecord* page, const WCHAR* typed, W
   WCHAR prefix[kFileDialogChars] = {};
   const bool relative = typed[0] != u'\\' && !(typed[0] && typed[1] == u':');
   if (relative) {
-    CurrentFolder(dialog, prefix, kFileDialogChars, false);
+    if (!CurrentFolder(dialog, prefix, kFileDialogChars, false)) return false;
   } else if (typed[0] == u'\\' && typed[1] != u'\\' && page && page->pageId == kFileSavePage) {
-    CurrentFolder(dialog, prefix, kFileDialogChars, true);
+    if (!CurrentFolder(dialog, prefix, kFileDialogChars, true)) return false;
     const int n = static_cast<int>(WideLength(prefix));
     if (n > 0 && prefix[n - 1] == u'\\') prefix[n - 1] = 0;
   }
@@ -601,7 +623,8 @@ bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
   WCHAR initial[kFileDialogChars];
   InitialFileText(context, flags, initial);
   const bool fromField = initial[0] != 0;
-  CopyText(block->file, kFileDialogChars, fromField ? initial : pattern);
+  // A name that does not fit is not offered cut: the dialog opens without one.
+  if (!CopyText(block->file, kFileDialogChars, fromField ? initial : pattern)) block->file[0] = 0;
   // 3. The initial folder.
   bool folderSet = false;
   // The dialog opens in the folder of the field's file; a file whose look failed opens it in
@@ -629,7 +652,7 @@ bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
     if (shared == ReadAnswer::kFailed) return false;
     if (shared == ReadAnswer::kNotThere) {
       folder[0] = 0;
-      WriteDriverRegistryValue(u"SpoolDirectory", u"", sizeof(WCHAR));
+      if (!WriteDriverRegistryValue(u"SpoolDirectory", u"", sizeof(WCHAR))) return false;  // the write's error
     }
     if (folder[0]) {
       WriteFieldRawById(context, fid::wdmSpoolDirectoryAll, 1);
@@ -639,7 +662,7 @@ bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
       if (own == ReadAnswer::kFailed) return false;
       if (own == ReadAnswer::kNotThere) {
         folder[0] = 0;
-        SetPrinterDataString(context->hPrinter, u"", sizeof(WCHAR), u"SpoolDirectory", 0);
+        if (!SetPrinterDataString(context->hPrinter, u"", sizeof(WCHAR), u"SpoolDirectory", 0)) return false;
       }
     }
     folder[kFileDialogChars - 1] = 0;
@@ -647,7 +670,8 @@ bool PrepareFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock
     const DWORD attributes = GetFileAttributesW(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
       GetWindowsDirectoryW(folder, kFileDialogChars);
-    CopyText(block->folder, kFileDialogChars, folder);
+    DropAnswer(CopyText(block->folder, kFileDialogChars, folder),
+               "the folder was ended within this size above, so it always fits");
     block->file[0] = 0;
     ofn.lpstrDefExt = nullptr;
     ofn.lpstrCustomFilter = nullptr;
@@ -685,7 +709,8 @@ BOOL RunFileDialog(DriverContext* context, PageRecord* page, FileDialogBlock* bl
   // The settings file save remembers its folder once the file is saved (RunFilePage).
   if (!((flags & kSettingsSaveFlag) && context->work->sheet.fileCommand == kFileSaveButton))
     RememberFileFolder(context, page, chosen);
-  CopyText(context->work->sheet.lastFileName, kFileDialogChars, chosen);
+  DropAnswer(CopyText(context->work->sheet.lastFileName, kFileDialogChars, chosen),
+             "the chosen name comes from a buffer of this size, so it always fits");
   SetLastFileNameOffset(context, block->ofn.nFileOffset);
   return result;
 }
@@ -797,8 +822,8 @@ UINT_PTR ProfileFileDialogHookBody(HWND window, UINT message, WPARAM wParam, LPA
       // whole, never cut.
       WCHAR path[kFileDialogChars] = {};
       const bool full = (typed[0] && typed[1] == u':') || (typed[0] == u'\\' && typed[1] == u'\\');
-      if (!full) CurrentFolder(window, path, kFileDialogChars, false);
-      const bool fits = AppendText(path, kFileDialogChars, typed);
+      const bool fits = (full || CurrentFolder(window, path, kFileDialogChars, false)) &&
+                        AppendText(path, kFileDialogChars, typed);
       if (!fits || !IsValidProfileFile(path)) {
         Warn(context, window, kMsgNotAProfile);
         return TRUE;

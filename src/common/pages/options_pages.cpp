@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/page_records.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
@@ -310,12 +311,12 @@ std::int32_t DetailMessage(DriverContext* context, PageRecord* page, ControlReco
   const WORD code = HIWORD(static_cast<DWORD>(wParam));
   if (id == kTrayFeedFirst || id == kTrayFeedSecond) {
     if (message == WM_PAINT) {
-      KeepTrayOrientation(context, page, false);
+      DropAnswer(KeepTrayOrientation(context, page, false), "the answer only says whether the field was written (false: no tray selected, or the value was the same)");
       return 0;
     }
     if (message != WM_COMMAND || LOWORD(static_cast<DWORD>(wParam)) != id) return 0;
     DispatchControlCommand(context, page, control, wParam, lParam);
-    KeepTrayOrientation(context, page, true);
+    DropAnswer(KeepTrayOrientation(context, page, true), "the answer only says whether the field was written (false: no tray selected, or the value was the same)");
     Changed(page);
     RefreshPage(context, page, 1);
     return 1;

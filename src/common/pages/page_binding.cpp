@@ -310,8 +310,11 @@ bool BindPageControls(DriverContext* context, PageRecord* page) {
     }
   }
   // 10. The user quality.
-  if (ReadFieldRawById(context, fid::kdmUseUserMacro) == 1)
-    ApplyQualityByIndex(context, static_cast<int>(ReadFieldRawById(context, fid::kdmUserPrintMacro)) - 32);
+  // A user quality entry that could not be applied fails the binding with its error, as a
+  // stamp does: it is done again whole.
+  if (ReadFieldRawById(context, fid::kdmUseUserMacro) == 1 &&
+      !ApplyQualityByIndex(context, static_cast<int>(ReadFieldRawById(context, fid::kdmUserPrintMacro)) - 32))
+    return false;
   // 11.
   SetDirtyFlag(context, 0);
   ClearAllFieldChangeMarks(context);

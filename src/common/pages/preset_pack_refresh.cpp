@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/file_sync.h"
@@ -68,9 +69,9 @@ int WriteRefreshMark(DriverContext* context, const WCHAR* section, const WCHAR* 
   if (WriteIniString(section, u"PresetRefresh", u"1", ini)) return 1;
   const DWORD error = GetLastError();
   if (had)
-    SetPrinterDataBinary(context->hPrinter, &before, sizeof before, u"PresetRefresh", 0);
+    DropAnswer(SetPrinterDataBinary(context->hPrinter, &before, sizeof before, u"PresetRefresh", 0), "a put-back on a mark that fails with the INI write's own error");
   else
-    DeletePrinterDataW(context->hPrinter, const_cast<LPWSTR>(u"PresetRefresh"));
+    DropAnswer(DeletePrinterDataW(context->hPrinter, const_cast<LPWSTR>(u"PresetRefresh")), "a put-back on a mark that fails with the INI write's own error");
   SetLastError(error);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "pages/print_type_module.h"
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
 #include "context/control_ids.h"
@@ -85,7 +86,9 @@ std::int32_t PrintTypeModuleItem(DriverContext* context, WORD number, void*) {
       // from the job-control library, which is bound and opened for this read only.
       PageRecord* page = FindPageById(context, context->pageId);
       QueryPrinterStatusBidi(context, page ? page->window : nullptr);
-      JobControlReadMask(context, 1);
+      DropAnswer(JobControlReadMask(context, 1),
+                 "a user code the library could not read leaves the field as it was: the status query only shows "
+                 "it, and stores nothing");
       return 1;
     }
     case BIF_ALERT_OF_LAST_COMMAND: {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/page_records.h"
@@ -228,7 +229,7 @@ std::int32_t CheckAuthenticationPaste(HWND edit) {
   *cancelled = result != IDOK;
   if (*cancelled) return false;
   WCHAR again[kTextChars];
-  FieldText(context, field, again);
+  DropAnswer(FieldText(context, field, again), "the answer only says whether the text is empty; the text itself is what is used");
   return WideEquals(again, text);
 }
 
@@ -283,7 +284,7 @@ std::u16string CharacterOutsideCodePage(const WCHAR* name) {
 // the field holds. A merge name is judged as typed: nothing the field cannot hold is let
 // through as something else.
 void TypedMergeName(DriverContext* context, PageRecord* page, SettingField* field, WCHAR* name) {
-  FieldText(context, field, name);
+  DropAnswer(FieldText(context, field, name), "the answer only says whether the text is empty; the text itself is what is used");
   HWND edit = PageChild(page, kPrintTypeMergeEdit);
   if (!edit || !field) return;
   WCHAR typed[kTextChars] = {};
@@ -445,7 +446,7 @@ std::int32_t ShowMergeName(DriverContext* context, ControlRecord* control) {
   TakeWholeMergeNames(edit);
   WCHAR typed[kTextChars] = {}, held[kTextChars] = {};
   GetWindowTextW(edit, typed, kTextChars);
-  FieldText(context, field, held);
+  DropAnswer(FieldText(context, field, held), "the answer only says whether the text is empty; the text itself is what is used");
   return !WideEquals(typed, held) && TextAsFieldHolds(field, typed) == std::u16string_view(held) ? 1 : 0;
 }
 
@@ -601,7 +602,9 @@ std::int32_t AuthenticationOk(DriverContext* context, PageRecord* page) {
     if (SettingField* f = FindFieldById(context, fid::wdmAuthenticationPassword)) SetFieldString(context, f, u"");
     if (const DWORD written = JobControlWrite(context, 4096); result == 0) result = written;
   }
-  if (result != 0) JobControlDropWritten(context);
+  if (result != 0)
+    DropAnswer(JobControlDropWritten(context),
+               "a hand-back on a road that fails already: the box below says the items were not stored");
   if (const DWORD closed = JobControlClose(context); result == 0) result = closed;
   if (result != 0) {
     ShowJobItemsNotStored(context, page->window, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
@@ -667,9 +670,15 @@ std::int32_t InitPage(DriverContext* context, PageRecord* page, ControlRecord* c
     }
     case kInitJobControlButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
-      JobControlOpen(context);
-      JobControlRunWithLanguage(context);
-      JobControlClose(context);
+      {
+        // A language command the library could not take is told with its reason; a printer
+        // without job control has none to take.
+        const DWORD opened = JobControlOpen(context);
+        DWORD result = JobControlAbsent(opened) ? 0 : opened;
+        if (opened == 0) result = JobControlRunWithLanguage(context);
+        if (const DWORD closed = JobControlClose(context); result == 0 && !JobControlAbsent(closed)) result = closed;
+        if (result != 0) ShowSystemErrorText(context, GetLastError() ? GetLastError() : ERROR_WRITE_FAULT, page->window);
+      }
       return 1;
     case kInitBidiQueryButton:
       if (message != WM_COMMAND || Command(wParam) != id) return 0;
@@ -721,14 +730,22 @@ void RestoreVersion(DriverContext* context, UtilityModuleData* data) {
   data->versionKept = 0;
 }
 
-void WriteDword(DriverContext* context, const WCHAR* name, DWORD value) {
-  if (value) {
-    SetPrinterDataTyped(context->hPrinter, &value, sizeof value, REG_DWORD, name, 0);
-  } else {
-    WCHAR key[32];
-    CopyWide(key, 32, name);
-    DeletePrinterDataW(context->hPrinter, key);
-  }
+// A value into printer data, 0 as no value; false with the failing call's error (a value
+// that is not there counts as removed).
+[[nodiscard]] bool WriteDword(DriverContext* context, const WCHAR* name, DWORD value) {
+  if (value) return SetPrinterDataTyped(context->hPrinter, &value, sizeof value, REG_DWORD, name, 0) != FALSE;
+  WCHAR key[32];
+  CopyWide(key, 32, name);
+  const DWORD rc = DeletePrinterDataW(context->hPrinter, key);
+  if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return true;
+  SetLastError(rc);
+  return false;
+}
+
+// The box of a value the page could not store, with the write's error.
+void ShowNotStored(DriverContext* context, PageRecord* page) {
+  const DWORD error = GetLastError();
+  ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT, page->window);
 }
 
 std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord* control, DWORD message,
@@ -800,8 +817,11 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
       return 0;
     case kHiddenFunctionPage:
       if (control || message != WM_COMMAND || Command(wParam) != IDOK) return 0;
-      WriteDword(context, u"KMFSave", ReadFieldRawById(context, fid::kdmHidden2Func3));
-      WriteDword(context, u"KDFSave", ReadFieldRawById(context, fid::kdmHidden2Func4));
+      if (!WriteDword(context, u"KMFSave", ReadFieldRawById(context, fid::kdmHidden2Func3)) ||
+          !WriteDword(context, u"KDFSave", ReadFieldRawById(context, fid::kdmHidden2Func4))) {
+        ShowNotStored(context, page);
+        return 1;
+      }
       if (ReadFieldRawById(context, fid::kdmHidden2Func5) &&
           ShowPage(context, SHOWPAGE_SUBDIALOG, kDiskLimitPage, page->window) == IDCANCEL)
         RefreshPage(context, page, 1);
@@ -818,13 +838,18 @@ std::int32_t OtherPages(DriverContext* context, PageRecord* page, ControlRecord*
       std::int32_t low = 0, high = 0x7FFFFFFF;
       SettingField* field = FindFieldById(context, fid::kdmDiskSpace);
       const ImageRef option = field && field->itemId ? GetOptionForFeature(field->itemId, context) : ImageRef{};
-      if (option) GetNumericBounds(option, &low, &high);
+      if (option)
+        DropAnswer(GetNumericBounds(option, &low, &high), "an option without bounds leaves the whole range set above");
       if (value < 0 || value < low || value > high) {
         Focus(page, kDiskLimitEdit);
         return 1;
       }
+      // A limit that could not be stored keeps the page open, with the write's error.
       const DWORD limit = static_cast<DWORD>(value);
-      SetPrinterDataTyped(context->hPrinter, &limit, sizeof limit, REG_DWORD, u"DiskLimit", 0);
+      if (!SetPrinterDataTyped(context->hPrinter, &limit, sizeof limit, REG_DWORD, u"DiskLimit", 0)) {
+        ShowNotStored(context, page);
+        return 1;
+      }
       return 0;
     }
     default: return 0;

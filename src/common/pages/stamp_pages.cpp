@@ -6,6 +6,7 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/page_records.h"
 #include "base/settings_field.h"
 #include "base/system_error_text.h"
@@ -190,7 +191,7 @@ void KeepConfirmedStamp(DriverContext* context, PageRecord* page, HWND combo, in
     int count = 0;
     const bool counted = ReadStampCountOrSay(context, page, &count);
     const int back = before >= 0 && before < count ? before : 0;
-    if (counted && back < count) LoadChosenStamp(context, page, back);
+    if (counted && back < count) DropAnswer(LoadChosenStamp(context, page, back), "a stamp that could not be read is said in LoadChosenStamp's own box, and the settings stay as they were");
     WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(back));
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     FillStampList(context, combo);
@@ -265,7 +266,7 @@ void DeleteSelectedStamp(DriverContext* context, PageRecord* page) {
   if (index < 0 || index >= count) index = 0;
   // A current stamp that could not be read again leaves the settings as they were, and a box
   // says why; stamps go off all the same.
-  LoadChosenStamp(context, page, index);
+  DropAnswer(LoadChosenStamp(context, page, index), "a stamp that could not be read is said in LoadChosenStamp's own box, and the settings stay as they were");
   WriteFieldRawById(context, fid::kdmWmID, static_cast<DWORD>(index));
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   InvalidateRect(combo, nullptr, TRUE);
@@ -325,7 +326,7 @@ std::int32_t EditPageMessage(DriverContext* context, PageRecord* page, ControlRe
       const auto index = static_cast<std::int32_t>(ReadFieldRawById(context, fid::kdmWmID));
       int count = 0;
       if (index >= 0 && ReadStampCountOrSay(context, page, &count) && index < count)
-        LoadChosenStamp(context, page, index);
+        DropAnswer(LoadChosenStamp(context, page, index), "a stamp that could not be read is said in LoadChosenStamp's own box, and the settings stay as they were");
       return 1;
     }
     case kCharStampButton:

@@ -243,13 +243,21 @@ std::int32_t UserQualityModuleItem(DriverContext* context, WORD number, void*) {
     case BIF_APPLY_USER_MACRO_QUALITY: {
       int entry = 0;
       const DWORD macro = ReadFieldRawById(context, fid::kdmUserPrintMacro);
-      if (macro >= 32 && macro <= 39 && UserMacroSelected(context, &entry)) ApplyQualityByIndex(context, entry);
+      // An entry that could not be read applies nothing and is said.
+      if (macro >= 32 && macro <= 39 && UserMacroSelected(context, &entry) && !ApplyQualityByIndex(context, entry))
+        ShowModuleStoreFailure(context, GetLastError(), nullptr);
       RefreshOpenPage(context);
       break;
     }
     case BIF_COPY_USER_MACRO_QUALITY_FILE: {
       int entry = 0;
-      if (UserMacroSelected(context, &entry)) CopyQualityEntryFile(context, entry);
+      // A copy that failed is said with its error (an index outside the list or an entry
+      // without a file copies nothing and says nothing).
+      if (UserMacroSelected(context, &entry)) {
+        SetLastError(ERROR_SUCCESS);
+        if (!CopyQualityEntryFile(context, entry) && GetLastError() != ERROR_SUCCESS)
+          ShowModuleStoreFailure(context, GetLastError(), nullptr);
+      }
       break;
     }
     case BIF_SAVE_USER_MACRO_QUALITY: {

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
 #include "base/wide_text.h"
+#include "fields/change_flags.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
 #include "model/field_checks.h"
@@ -48,8 +50,13 @@ constexpr WCHAR kDefaultSuffix[] = u".DefaultSection";
     return plain && TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
            TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
   }
-  TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434);
-  TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
+  // A section the plain load could not read fails the load with the read's error; one it
+  // refused (another header, a locked value it differs in) is not a failure.
+  if (!plain && GetSettingsFileStatus(context) == SFS_UNREADABLE) return FALSE;
+  DropAnswer(TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434),
+             "a load answers whether every key was found; a key the section lacks keeps the field (the read under it, ReadFeatureFromIni, does not tell a failed read apart)");
+  DropAnswer(TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543),
+             "a load answers whether every key was found; a key the section lacks keeps the field (the read under it, ReadFeatureFromIni, does not tell a failed read apart)");
   return TRUE;
 }
 
@@ -75,7 +82,7 @@ int ReadDefaultSection(DriverContext* context) {
   WCHAR machine[16] = {};
   if (!ReadIniStringChecked(section, u"kdmMachineID", u"", machine, 16, ini)) return -1;
   if (!machine[0]) return 0;
-  return TransferDefaultSection(context, SFT_LOAD) ? 1 : 0;
+  return TransferDefaultSection(context, SFT_LOAD) ? 1 : -1;
 }
 
 int WriteDefaultSection(DriverContext* context) {

@@ -13,6 +13,7 @@
 
 #include "base/build_switches.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/made_on_first_use.h"
 #include "base/ini_key_batch.h"
@@ -664,7 +665,9 @@ int LoadDeviceSettingsWalk(HANDLE printer, DriverContext* context, int area, DWO
   }
   // A job merge stored without the file it merges into (as earlier versions left it) is
   // read as the model's default print method: no job is held for a merge of nothing.
-  if (w.printMethodRead) MendJobMergeWithoutFile(context);
+  if (w.printMethodRead)
+    DropAnswer(MendJobMergeWithoutFile(context),
+               "the answer says whether there was such a merge to mend; the load goes on either way");
   DeviceWalkEvent done{area, mode};
   NotifyModules(context, MODEV_DEVICE_LOADED, &done);
   if (ReadFieldRawById(context, fid::kdmLock000InfoBitDefault)) LoadLockDefaultData(printer, context);
@@ -850,6 +853,11 @@ int SaveDeviceSettings(HANDLE printer, DriverContext* context, int area, DWORD f
     SaveCustomMedia(printer, context);
   DeviceWalkEvent done{area, low};
   NotifyModules(context, MODEV_DEVICE_SAVED, &done);
+  // A module's part of the save (the chapter list) that could not be written fails it.
+  if (done.error != ERROR_SUCCESS) {
+    SetLastError(done.error);
+    return 0;
+  }
   if (area == 3 && low == 0) return SaveDeviceSettings(printer, context, 3, DSS_INI_MODE);
   return 1;
 }

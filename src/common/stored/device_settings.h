@@ -33,6 +33,7 @@ struct DeviceFieldEvent {
 struct DeviceWalkEvent {
   std::int32_t area;  // -1 for every area
   DWORD mode;         // the load's mode or the save's flags without bit 31
+  DWORD error = 0;    // set by a module whose own part of a save could not be written
 };
 
 // ---- load -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/read_answer.h"
@@ -144,9 +145,11 @@ void FreeFieldBlock(DriverContext* context, WORD id) {
   const DWORD error = GetLastError();
   if (putBack) {
     if (!previous.empty())
-      SetPrinterDataBinary(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName, 0);
+      DropAnswer(SetPrinterDataBinary(printer, previous.data(), static_cast<DWORD>(previous.size()), kind.listName, 0),
+                 "a put-back on a store that fails with the count's own error");
     else
-      DeletePrinterDataW(printer, const_cast<LPWSTR>(kind.listName));
+      DropAnswer(DeletePrinterDataW(printer, const_cast<LPWSTR>(kind.listName)),
+                 "a put-back on a store that fails with the count's own error");
   }
   SetLastError(error);
   return false;
@@ -422,8 +425,12 @@ void DeleteFontTableChunks(HANDLE printer) {
   WORD last = 0;
   if (ReadCount(printer, kCurrentNames.count, &last) != ReadAnswer::kValue) return;
   for (int i = 1; i <= last; ++i) {
-    DeletePrinterDataW(printer, const_cast<LPWSTR>(ChunkName(kCurrentNames.trueType, i).c_str()));
-    DeletePrinterDataW(printer, const_cast<LPWSTR>(ChunkName(kCurrentNames.device, i).c_str()));
+    // A chunk that could not go is written over by the table that follows, or lies past its
+    // count, where no load reads it.
+    DropAnswer(DeletePrinterDataW(printer, const_cast<LPWSTR>(ChunkName(kCurrentNames.trueType, i).c_str())),
+               "a chunk left is written over or lies past the stored count, which no load reads past");
+    DropAnswer(DeletePrinterDataW(printer, const_cast<LPWSTR>(ChunkName(kCurrentNames.device, i).c_str())),
+               "a chunk left is written over or lies past the stored count, which no load reads past");
   }
 }
 

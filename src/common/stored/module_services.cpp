@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/page_records.h"
@@ -61,15 +62,15 @@ BOOL AppendPreset(DriverContext* context, const WCHAR* filePath, const WCHAR* na
   };
   // The entry and the count in one write of the file: listed whole or not at all.
   IniKeyBatch batch(ini, section);
-  batch.Add(makeKey(""), filePath ? filePath : u"");
-  batch.Add(makeKey("Name"), name ? name : u"");
-  batch.Add(makeKey("Comment"), comment ? comment : u"");
+  DropAnswer(batch.Add(makeKey(""), filePath ? filePath : u""), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
+  DropAnswer(batch.Add(makeKey("Name"), name ? name : u""), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
+  DropAnswer(batch.Add(makeKey("Comment"), comment ? comment : u""), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
   WCHAR count[16];
   std::snprintf(key, sizeof key, "%d", n + 1);
   int i = 0;
   for (; key[i]; ++i) count[i] = static_cast<WCHAR>(key[i]);
   count[i] = 0;
-  batch.Add(u"Count", count);
+  DropAnswer(batch.Add(u"Count", count), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
   const BOOL result = batch.Commit();
   UpdatePresetChangeCache(context, nullptr, 3);  // frees the preset change cache
   return result;

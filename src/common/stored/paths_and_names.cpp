@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "base/printer_data_read.h"
 #include "base/printer_paths.h"
@@ -84,7 +85,9 @@ const WCHAR* GetRawPrinterName(DriverContext* context) {
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(context->hPrinter, 2));
   if (info && info->pPrinterName) {
     CopyWide(work->rawPrinterName, 261, info->pPrinterName);
-    CachePrinterInfo(info, context);
+    DropAnswer(CachePrinterInfo(info, context),
+               "only the facts asked for here are wanted, and they are kept; a name whose parts could not be read "
+               "is not kept and is read again when asked");
   }
   FreeMem(info);
   return work->rawPrinterName;

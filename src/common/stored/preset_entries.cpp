@@ -131,10 +131,11 @@ BOOL ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name) {
   return ReadIniStringChecked(section, u"qualityname", u"", name, kTitleChars, file);
 }
 
-void ClearQualityList(DriverContext* context) {
-  if (!context || !context->work) return;
+BOOL ClearQualityList(DriverContext* context) {
+  if (!context || !context->work) return TRUE;
   const WCHAR* ini = GetUserIniPath(context);
-  if (ini && IsDriveLetterPath(ini)) WriteIniString(GetPrinterSectionName(context), u"QualityCount", u"0", ini);
+  if (!ini || !IsDriveLetterPath(ini)) return TRUE;
+  return WriteIniString(GetPrinterSectionName(context), u"QualityCount", u"0", ini);
 }
 
 namespace {

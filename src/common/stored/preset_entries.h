@@ -51,7 +51,9 @@ void MakeQualityListKey(WCHAR* buffer, int n, bool withName);
 // "qualityname" of the file's section (260 characters; empty when not there). FALSE, with it
 // empty and the read's error, when the file could not be read.
 [[nodiscard]] BOOL ReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* name);
-void ClearQualityList(DriverContext* context);
+// QualityCount=0 in the printer's section of the user INI: 1, also when there is no such INI
+// on a drive (nothing to clear); FALSE with the write's error.
+[[nodiscard]] BOOL ClearQualityList(DriverContext* context);
 
 // Flag of InstallDefaultPresets: ask (OK/Cancel) before presets are dropped.
 constexpr DWORD IDP_ASK = 0x1;

@@ -42,6 +42,20 @@ template <class Op>
   return result;
 }
 
+// The model INI's DriverEDFileName into printer data (empty when the INI names none): TRUE
+// once written, with *found whether there was a name; FALSE with the failing call's error.
+[[nodiscard]] BOOL StoreEDFileName(DriverContext* context, bool* found) {
+  *found = false;
+  if (!context || !context->work) return FALSE;
+  WCHAR* text = context->work->scratchText;
+  text[0] = 0;
+  const WCHAR* ini = GetSecondIniPath(context);
+  // A name that could not be read is not stored as no name.
+  if (ini && ini[0] && !ReadIniStringChecked(u"DriversFileName", u"DriverEDFileName", u"", text, 26, ini)) return FALSE;
+  *found = text[0] != 0;
+  return SetPrinterDataText(PrinterOf(context), text, u"DriverEDFileName");
+}
+
 }  // namespace
 
 BOOL SetPrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName, DWORD) {
@@ -82,8 +96,11 @@ BOOL StoreDriverFileNames(HANDLE printer, DriverContext* context) {
   if (output && output[0]) ok = SetPrinterDataText(printer, output, u"SPLUserModePrinterDriver") && ok;
   const WCHAR* ini = GetProductString(product->modelIniName);
   if (ini && ini[0]) ok = SetPrinterDataText(printer, ini, u"DriverIniFileName") && ok;
-  StoreDriverGRFileName(context);
-  StoreDriverEDFileName(context);
+  // A model INI without an ED file name stores an empty one; a name that could not be read or
+  // written fails the store.
+  bool edFound = false;
+  ok = StoreDriverGRFileName(context) && ok;
+  ok = StoreEDFileName(context, &edFound) && ok;
   return ok;
 }
 
@@ -95,15 +112,8 @@ BOOL StoreDriverGRFileName(DriverContext* context) {
 }
 
 BOOL StoreDriverEDFileName(DriverContext* context) {
-  if (!context || !context->work) return FALSE;
-  WCHAR* text = context->work->scratchText;
-  text[0] = 0;
-  const WCHAR* ini = GetSecondIniPath(context);
-  // A name that could not be read is not stored as no name.
-  if (ini && ini[0] && !ReadIniStringChecked(u"DriversFileName", u"DriverEDFileName", u"", text, 26, ini)) return FALSE;
-  const BOOL found = text[0] != 0;
-  const BOOL written = SetPrinterDataText(PrinterOf(context), text, u"DriverEDFileName");
-  return found && written ? TRUE : FALSE;
+  bool found = false;
+  return StoreEDFileName(context, &found) && found ? TRUE : FALSE;
 }
 
 BOOL StoreHelpFileName(DriverContext* context) {
@@ -164,7 +174,7 @@ BOOL SetPermissionValue(HANDLE printer, const void* data, DWORD size) {
 }
 
 BOOL StoreLogFileName(int write, DriverContext* context) {
-  EnsureLogSettings(context);
+  if (!EnsureLogSettings(context)) return FALSE;
   if (!write) return TRUE;
   auto* name = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
   auto* log = static_cast<WCHAR*>(AllocMem(MAX_PATH * sizeof(WCHAR)));
@@ -182,10 +192,16 @@ BOOL ReadHklmValueNoReserved(const WCHAR* key, const WCHAR* valueName, void* buf
 
 BOOL WriteHklmValue(const WCHAR* key, const WCHAR* valueName, const void* data, DWORD size, DWORD type, DWORD) {
   HKEY h = nullptr;
-  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, key, &h) != ERROR_SUCCESS) return FALSE;
+  const LONG opened = RegCreateKeyW(HKEY_LOCAL_MACHINE, key, &h);
+  if (opened != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(opened));
+    return FALSE;
+  }
   const LONG rc = RegSetValueExW(h, valueName, 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(h);
-  return rc == ERROR_SUCCESS ? TRUE : FALSE;
+  if (rc == ERROR_SUCCESS) return TRUE;
+  SetLastError(static_cast<DWORD>(rc));
+  return FALSE;
 }
 
 BOOL WriteDriverRegistryValue(const WCHAR* valueName, const WCHAR* text, DWORD size) {
@@ -201,14 +217,16 @@ BOOL EnsureLogSettings(DriverContext*) {
   if (folder == ReadAnswer::kNotThere || !directory[0]) {
     WCHAR path[MAX_PATH] = {};
     MakeWindowsPath(path, MAX_PATH, u"temp\\PrintLog");
-    if (path[0]) WriteHklmValue(kPrintLogKey, u"LogFileDirectory", path, (WideLength(path) + 1) * sizeof(WCHAR), REG_SZ, 0);
+    if (path[0] &&
+        !WriteHklmValue(kPrintLogKey, u"LogFileDirectory", path, (WideLength(path) + 1) * sizeof(WCHAR), REG_SZ, 0))
+      return FALSE;
   }
   DWORD size = 0;
   const ReadAnswer limit = ReadHklmValueChecked(kPrintLogKey, u"MaxLogFileSize", &size, sizeof size, nullptr, nullptr);
   if (limit == ReadAnswer::kFailed) return FALSE;
   if (limit == ReadAnswer::kNotThere) {
     const DWORD defaultSize = 64;
-    WriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &defaultSize, sizeof defaultSize, REG_DWORD, 0);
+    if (!WriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &defaultSize, sizeof defaultSize, REG_DWORD, 0)) return FALSE;
   }
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
 #include "base/install_scope.h"
@@ -96,7 +97,7 @@ constexpr ChapterLimitKey kChapterLimitKeys[] = {{u"ChapterMax", fid::wdmChapter
     char digits[8];
     for (INT v = value; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
     for (int k = 0; k < n; ++k) number[k] = static_cast<WCHAR>(digits[n - 1 - k]);
-    batch.Add(key.name, number);
+    DropAnswer(batch.Add(key.name, number), "a key the batch could not keep fails the caller's Commit with its error, and nothing is written");
     WriteFieldRawById(context, key.field, static_cast<DWORD>(value));
   }
   return true;
@@ -113,7 +114,7 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
   IniKeyBatch batch(ini, section);
   if (mode == 1 || mode == 3 || mode == 4) {
     for (const PrinterIniKey& key : kPrinterIniKeyTable)
-      if (key.kind == mode) batch.Add(key.name, value);
+      if (key.kind == mode) DropAnswer(batch.Add(key.name, value), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
     return batch.Commit() ? 1 : 0;
   }
   const WCHAR* source = GetSecondIniPath(context);
@@ -128,7 +129,7 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
       if (!ReadIniStringChecked(modelSection, sourceKey, u"", text, kValueChars, source)) return 0;
       // Mode 2 only clears what the model INI leaves empty; a key it fills stays as the
       // printer has it.
-      if (mode == 0 || !text[0]) batch.Add(key.name, text);
+      if (mode == 0 || !text[0]) DropAnswer(batch.Add(key.name, text), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
     } else if (key.kind == 2) {
       DWORD refresh = 0;
       ReadAnswer stored = ReadAnswer::kNotThere;
@@ -137,7 +138,7 @@ int CopyPrinterIniKeys(DriverContext* context, int mode, const WCHAR* value) {
         if (stored == ReadAnswer::kFailed) return 0;
       }
       const bool set = mode == 2 || (stored == ReadAnswer::kValue && refresh != 0);
-      batch.Add(key.name, set ? u"1" : u"0");
+      DropAnswer(batch.Add(key.name, set ? u"1" : u"0"), "a key the batch could not keep fails the Commit below with its error, and nothing is written");
     }
   }
   if (mode == 0 && !CopyChapterLimits(context, source, modelSection, batch)) return 0;

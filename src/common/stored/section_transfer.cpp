@@ -1,6 +1,7 @@
 #include "stored/section_transfer.h"
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/memory.h"
 #include "field_ids.h"
 #include "fields/change_flags.h"
@@ -60,7 +61,7 @@ struct TransferBuffers {
   WCHAR* wideText = nullptr;    // save: the same as UTF-16, then the NUL-separated list, sized
                                 // for the lines written
   ~TransferBuffers() {
-    FreeIniBuffer(fileText);
+    DropAnswer(FreeIniBuffer(fileText), "releasing a buffer, which always answers 1");
     FreeMem(sectionText);
     FreeMem(wideText);
   }
@@ -141,7 +142,7 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
   };
   const int header = CheckSettingsFileHeader(path, section, flags, !(flags & SFT_QUIET), context, memorySection,
                                              textBuffer, &cursor, true);
-  if (header < 0) return unreadable();
+  if (header < 0) return (flags & SFT_LOAD) ? unreadable() : FALSE;  // a save's header not written
   if (header == 0) {
     SetSettingsFileStatus(context, SFS_HEADER_MISMATCH);
     return TRUE;
@@ -207,7 +208,9 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
       const int bytes = cursor > 0 ? static_cast<int>(cursor) : 0;
       buffers.wideText = static_cast<WCHAR*>(AllocMem(static_cast<DWORD>(bytes + 2) * sizeof(WCHAR)));
       if (!buffers.wideText) return FALSE;
-      WritePrivateProfileStringW(nullptr, nullptr, nullptr, path);
+      // What was written before (the text file's section) is put on disk first; a flush that
+      // fails ends the save with its error, the section not written.
+      if (!WritePrivateProfileStringW(nullptr, nullptr, nullptr, path)) return FALSE;
       int chars = 0;
       if (bytes > 0) chars = MultiByteToWideChar(CP_ACP, 0, buffers.sectionText, bytes, buffers.wideText, bytes);
       if (chars < 0) chars = 0;
@@ -216,10 +219,15 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
     }
   }
 
-  // The modules' own work after the transfer does not replace the error of a failed write.
-  const DWORD error = GetLastError();
+  // The modules' own work after the transfer does not replace the error of a failed write; a
+  // module's part of a save that could not be written fails the save with its error.
+  DWORD error = GetLastError();
   SettingsTransferEvent done{flags, path};
   NotifyModules(context, MODEV_SETTINGS_TRANSFERRED, &done);
+  if (result && done.error != ERROR_SUCCESS) {
+    result = FALSE;
+    error = done.error;
+  }
   if (!result) SetLastError(error);
   return result;
 }

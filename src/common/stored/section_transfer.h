@@ -14,6 +14,7 @@ struct SettingsFieldEvent {
 struct SettingsTransferEvent {
   DWORD flags;
   const WCHAR* path;
+  DWORD error = 0;  // set by a module whose own part of a save could not be written
 };
 
 // Moves the fields the flags select between the settings and the section the flags choose

@@ -43,11 +43,13 @@ constexpr WCHAR kDisableSection[] = u"disable";
   const std::size_t la = WideLength(a), lb = WideLength(b), lc = WideLength(c);
   if (la + lb + lc + 1 > capacity) {
     if (capacity) out[0] = 0;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
   WCHAR joined[MAX_PATH * 2];
   if (la + lb + lc + 1 > sizeof joined / sizeof joined[0]) {
     out[0] = 0;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
   std::memcpy(joined, a, la * sizeof(WCHAR));
@@ -144,33 +146,31 @@ BOOL ExpandPathMacros(WCHAR* path, DWORD capacity, int mode, DriverContext* cont
   std::memcpy(original, path, (length + 1) * sizeof(WCHAR));
   const bool settingsMode = mode == 1 && IsNt5OrLater();
   WCHAR directory[MAX_PATH] = {};
+  // A path that does not fit is no path (Concat leaves it empty, ERROR_FILENAME_EXCED_RANGE).
+  bool joined = false;
   if (parent) {
     WCHAR resolved[MAX_PATH] = {};
     ResolveParentRelativePath(resolved, MAX_PATH, original);
-    Concat(path, capacity, resolved, u"");
+    joined = Concat(path, capacity, resolved, u"");
   } else if (windir) {
-    if (settingsMode) {
-      Concat(path, capacity, GetDriverDirectory(context), original + 8);
-    } else if (GetSystemWindowsDir(directory, MAX_PATH)) {
-      Concat(path, capacity, directory, u"\\", original + 8);
-    } else {
-      path[0] = 0;
-    }
+    if (settingsMode)
+      joined = Concat(path, capacity, GetDriverDirectory(context), original + 8);
+    else if (GetSystemWindowsDir(directory, MAX_PATH))
+      joined = Concat(path, capacity, directory, u"\\", original + 8);
   } else if (sysdir) {
     const DWORD got = settingsMode ? GetSettingsDir(directory, MAX_PATH, context) : GetSystemDir(directory, MAX_PATH);
-    if (got && got < MAX_PATH) Concat(path, capacity, directory, u"\\", original + 8);
-    else path[0] = 0;
+    if (got && got < MAX_PATH) joined = Concat(path, capacity, directory, u"\\", original + 8);
   } else {
     const WCHAR* name = here ? original + 2 : original;
     if (settingsMode) {
-      Concat(path, capacity, GetDriverDirectory(context), name);
+      joined = Concat(path, capacity, GetDriverDirectory(context), name);
     } else {
       const UINT got = GetSystemDir(directory, MAX_PATH);
-      if (got && got < MAX_PATH) Concat(path, capacity, directory, u"\\", name);
-      else path[0] = 0;
+      if (got && got < MAX_PATH) joined = Concat(path, capacity, directory, u"\\", name);
     }
   }
-  return path[0] ? TRUE : FALSE;
+  if (!joined) path[0] = 0;
+  return joined && path[0] ? TRUE : FALSE;
 }
 
 BOOL ExpandAndCheckSettingFile(WCHAR* path, DWORD capacity, DriverContext* context) {

@@ -117,6 +117,20 @@ BOOL WriteSettingsFileHeader(const WCHAR* path, char* textBuffer, DriverContext*
   return all;
 }
 
+namespace {
+
+// A save's header (WriteSettingsFileHeader); false with the failing write's error, or
+// ERROR_INSUFFICIENT_BUFFER when a line did not fit the text buffer.
+[[nodiscard]] bool WriteHeaderOfSave(const WCHAR* path, char* textBuffer, DriverContext* context,
+                                     const WCHAR* section, LONG* cursor, bool versionOnly) {
+  SetLastError(ERROR_SUCCESS);
+  if (WriteSettingsFileHeader(path, textBuffer, context, section, cursor, versionOnly)) return true;
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return false;
+}
+
+}  // namespace
+
 int CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags, bool showWarning,
                             DriverContext* context, const char* memorySection, char* textBuffer, LONG* cursor,
                             bool allowSameSeries) {
@@ -126,7 +140,7 @@ int CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags
   const bool import = flags & SFT_IMPORT;
   if (!(flags & noFullHeader)) {
     if (import || !load) {
-      if (!load) WriteSettingsFileHeader(path, textBuffer, context, section, cursor, false);
+      if (!load && !WriteHeaderOfSave(path, textBuffer, context, section, cursor, false)) return -1;
       return 1;
     }
     // A header that could not be read is not one that does not match.
@@ -155,8 +169,8 @@ int CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags
       DWORD version = kUnsetHeaderValue;
       if (!ReadHeaderValue(kKeyVersion, path, section, memorySection, cursor, &version)) return -1;
       UpgradeFromFileVersion(context, version);
-    } else if (!load) {
-      WriteSettingsFileHeader(path, textBuffer, context, section, cursor, true);
+    } else if (!load && !WriteHeaderOfSave(path, textBuffer, context, section, cursor, true)) {
+      return -1;
     }
     return 1;
   }

@@ -75,7 +75,8 @@ void ChooseTransferSection(DriverContext* context, DWORD flags, WCHAR* section);
 // settings. Saves: writes the header into textBuffer (with the write offset) or the file.
 // Stamp and free-size transfers use "KstVersion" only; current-free-size and text-file
 // transfers have no header. 1 or 0; -1, with no warning and the read's error as the last
-// error, when a load's header could not be read from the file.
+// error, when a load's header could not be read from the file, or a save's header could not
+// be written (its write's error).
 int CheckSettingsFileHeader(const WCHAR* path, const WCHAR* section, DWORD flags, bool showWarning,
                             DriverContext* context, const char* memorySection, char* textBuffer, LONG* cursor,
                             bool allowSameSeries);

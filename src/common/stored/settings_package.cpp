@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
@@ -52,7 +53,10 @@ void Widen(WCHAR* out, const char* text) {
 [[nodiscard]] bool Append(WCHAR* out, std::size_t capacity, const WCHAR* text) {
   std::size_t at = WideLength(out);
   const std::size_t n = WideLength(text);
-  if (at + n + 1 > capacity) return false;
+  if (at + n + 1 > capacity) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   std::memcpy(out + at, text, n * sizeof(WCHAR));
   out[at + n] = 0;
   return true;
@@ -201,8 +205,9 @@ WCHAR* SerialOf(WCHAR* path) {
     WCHAR file[MAX_PATH] = {};
     if (!PackageFilePath(main, i, u"ksd", file)) return false;
     value[0] = 0;
-    Append(value, sizeof value / sizeof value[0], u"%sysdir%");
-    Append(value, sizeof value / sizeof value[0], FindFileName(file));
+    if (!Append(value, sizeof value / sizeof value[0], u"%sysdir%") ||
+        !Append(value, sizeof value / sizeof value[0], FindFileName(file)))
+      return false;
     if (!WriteNumberedKey(main, language, "Deficonfiles%u", i + 1, value)) return false;
   }
   std::snprintf(narrow, sizeof narrow, "%d", qualities);
@@ -212,8 +217,9 @@ WCHAR* SerialOf(WCHAR* path) {
     WCHAR file[MAX_PATH] = {};
     if (!PackageFilePath(mainForQualities, i, u"ksq", file)) return false;
     value[0] = 0;
-    Append(value, sizeof value / sizeof value[0], u"%sysdir%");
-    Append(value, sizeof value / sizeof value[0], FindFileName(file));
+    if (!Append(value, sizeof value / sizeof value[0], u"%sysdir%") ||
+        !Append(value, sizeof value / sizeof value[0], FindFileName(file)))
+      return false;
     if (!WriteNumberedKey(main, language, "Defqualityfiles%u", i + 1, value)) return false;
   }
   if (!WriteSettingsFileHeader(main, nullptr, context, language, nullptr, false)) return false;
@@ -280,8 +286,7 @@ WCHAR* SerialOf(WCHAR* path) {
   if (!CopySection(qualityFile, printerSection, file, language, true)) return false;
   WCHAR nameKey[kListKeyChars + 8];
   nameKey[0] = 0;
-  Append(nameKey, kListKeyChars + 8, key);
-  Append(nameKey, kListKeyChars + 8, u"Name");
+  if (!Append(nameKey, kListKeyChars + 8, key) || !Append(nameKey, kListKeyChars + 8, u"Name")) return false;
   WCHAR name[MAX_PATH] = {};
   return ReadIniStringChecked(printerSection, nameKey, u"", name, MAX_PATH, ini) &&
          WriteKey(file, language, u"qualityname", name) && WritePackageKeys(file, context);
@@ -381,11 +386,10 @@ namespace {
   std::snprintf(stamp, sizeof stamp, "%04u%02u%02u%02u%02u%02u", now.wYear % 10000u, now.wMonth % 100u,
                 now.wDay % 100u, now.wHour % 100u, now.wMinute % 100u, now.wSecond % 100u);
   WCHAR path[MAX_PATH] = {};
-  Append(path, MAX_PATH, root);
-  Append(path, MAX_PATH, u"\\");
   WCHAR wideStamp[32];
   Widen(wideStamp, stamp);
-  Append(path, MAX_PATH, wideStamp);
+  if (!Append(path, MAX_PATH, root) || !Append(path, MAX_PATH, u"\\") || !Append(path, MAX_PATH, wideStamp))
+    return false;
   const std::size_t at = WideLength(path);
   if (at + nameChars + 1 > MAX_PATH) return false;
   std::memcpy(path + at, name, nameChars * sizeof(WCHAR));
@@ -394,8 +398,7 @@ namespace {
   WCHAR file[16] = u"K";
   MakePackageSerial(PackageTimeValue(now), file + 1);
   file[1 + kPackageSerialChars] = 0;
-  Append(file, 16, u"1.ksb");
-  if (!Append(path, MAX_PATH, u"\\") || !Append(path, MAX_PATH, file)) return false;
+  if (!Append(file, 16, u"1.ksb") || !Append(path, MAX_PATH, u"\\") || !Append(path, MAX_PATH, file)) return false;
   std::memcpy(destination, path, (WideLength(path) + 1) * sizeof(WCHAR));
   return true;
 }
@@ -421,7 +424,11 @@ int MakePackageFileName(const WCHAR* userFile, WCHAR* destination, DriverContext
   SYSTEMTIME now{};
   GetLocalTime(&now);
   if (!CreateSettingsRootForPrinter(context) || !CreateDirectoryOk(root)) {
-    FormPackagePath(root, name, nameChars, now, destination);
+    // The name the folder would have had, for the person to be told; none when it does not
+    // fit. The folder's own error stays the answer's.
+    const DWORD error = GetLastError();
+    if (!FormPackagePath(root, name, nameChars, now, destination)) destination[0] = 0;
+    SetLastError(error);
     return 0;
   }
   // The folder is made new: a name that another save took (one whose list names it, within
@@ -525,7 +532,8 @@ BOOL RemoveDirectoryTree(const WCHAR* path) {
   if (dirChars + 2 > MAX_PATH) return FALSE;
   std::memcpy(pattern, path, dirChars * sizeof(WCHAR));
   pattern[dirChars] = u'*';
-  DeleteFilesInDir(pattern);
+  DropAnswer(DeleteFilesInDir(pattern), "a file that could not be deleted keeps the folder, whose removal below "
+                                        "then fails and answers for the tree");
   WCHAR directory[MAX_PATH] = {};
   std::memcpy(directory, path, (dirChars - 1) * sizeof(WCHAR));
   return RemoveDirectoryW(directory);
@@ -542,16 +550,24 @@ int DeletePackage(const WCHAR* userFile, DriverContext* context) {
   if (look == ReadAnswer::kFailed) return 0;
   auto* names = static_cast<WCHAR(*)[MAX_PATH]>(AllocMem(sizeof(WCHAR[MAX_PATH])));
   if (!names) return 0;
+  // A package folder that could not be removed keeps its list, which still names it; the
+  // delete answers the removal's error.
   const int listed = ReadPackageFileNames(list, names, 1, context);
-  const DWORD error = GetLastError();
-  if (listed == 1) RemoveDirectoryTree(names[0]);
+  DWORD error = GetLastError();
+  // A folder gone already counts as removed, and so does one that still holds something (a
+  // subfolder is never the package's, and stays with the folder; a package file that could
+  // not be deleted stays with it too).
+  bool removed = listed != 1 || RemoveDirectoryTree(names[0]);
+  if (!removed) {
+    error = GetLastError();
+    removed = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIR_NOT_EMPTY;
+  }
   FreeMem(names);
-  if (listed < 0) {
+  if (listed < 0 || !removed) {
     SetLastError(error);
     return 0;
   }
-  DeleteFileForce(list);
-  return 1;
+  return DeleteFileChecked(list) ? 1 : 0;
 }
 
 BOOL CopyPrinterInformation(const WCHAR* source, const WCHAR* target) {

@@ -51,8 +51,9 @@ void ForgetUnreadSettingsFile();
 // With the user file's list file: removes the package directory of its "DefaultKst" file
 // and the list file. A "DefaultKst" that does not lie directly in a package directory under
 // "<settings root>\kova" (or climbs with "..") removes nothing but the list file. 1, or 0
-// with the failing call's error when no buffer can be had or the list could not be looked
-// at or read (the list then stays).
+// with the failing call's error when no buffer can be had, the list could not be looked at
+// or read, or the package folder could not be removed (the list then stays), or the list
+// could not be deleted.
 int DeletePackage(const WCHAR* userFile, DriverContext* context);
 // Every file of the path's directory, then the directory; the result of the last step.
 [[nodiscard]] BOOL RemoveDirectoryTree(const WCHAR* path);

@@ -455,7 +455,8 @@ TEST_F(SettingImport, NoMoreThanSixteenPresetsAreRegistered) {
 
 // "Not to be listed" and "could not be listed" are two answers: a copy the list names
 // already is passed over (0), a list that cannot be written fails (-1) with its error, and
-// the registration of an install then fails without marking the install done.
+// the registration of an install then fails without marking the install done. An install
+// INI that cannot take the done mark fails the registration too, with the mark's error.
 TEST_F(SettingImport, APresetTheListCannotTakeFailsTheRegistration) {
   Start();
   const std::u16string install = u"C:\\Users\\me\\refused.ini";
@@ -481,6 +482,15 @@ TEST_F(SettingImport, APresetTheListCannotTakeFailsTheRegistration) {
   EXPECT_EQ(Get(install, u"P", u"DrvInstPresetDone"), u"<missing>");
   ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(root_.ReadFile(ini), before);
+  ASSERT_TRUE(SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_READONLY));
+  SetLastError(0);
+  EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER | RIP_CONDITIONS | RIP_INSTALL, ctx_, 0,
+                                     nullptr),
+            -1)
+      << "the preset is listed, the install not marked done";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Get(install, u"P", u"DrvInstPresetDone"), u"<missing>");
+  ASSERT_TRUE(SetFileAttributesW(install.c_str(), FILE_ATTRIBUTE_NORMAL));
   // With the list writable again the same registration lists the preset and is marked.
   EXPECT_EQ(RegisterInstalledPresets(install.c_str(), u"P", RIP_REGISTER | RIP_CONDITIONS | RIP_INSTALL, ctx_, 0,
                                      nullptr),

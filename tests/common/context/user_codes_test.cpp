@@ -65,6 +65,24 @@ TEST_F(UserCodes, FirstUseCreatesTheIniWithEmptyCodes) {
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::kdmLogCodeUse), 0u);
 }
 
+// A code that cannot be stored is no success: the save and the first use's reset answer 0
+// with the write's error, and the settings keep what they held.
+TEST_F(UserCodes, CodesThatCannotBeWrittenFailWithTheWritesError) {
+  SetIni(Section().c_str(), u"UserCodeString", u"8642");
+  ASSERT_TRUE(SetFileAttributesW(IniFile().c_str(), FILE_ATTRIBUTE_READONLY));
+  SetText(fid::kdmLogCode, u"1111");
+  SetLastError(0);
+  EXPECT_EQ(SaveUserCodeToIni(ctx_), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Ini(Section().c_str(), u"UserCodeString"), u"8642");
+  // The printer's "UserCode" is missing: the first use would reset it.
+  SetLastError(0);
+  EXPECT_EQ(LoadLocalUserCode(ctx_), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Text(fid::kdmLogCode), u"1111");
+  ASSERT_TRUE(SetFileAttributesW(IniFile().c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 TEST_F(UserCodes, IniCodesOwnOrInherited) {
   struct Case {
     const char16_t* use;       // the printer's "UserCode", or null for none

@@ -253,6 +253,20 @@ TEST_F(StampAndFreeSizeLists, DeleteMovesLaterEntriesDownAndKeepsTheSettings) {
   EXPECT_EQ(Settings(ctx_), before);
 }
 
+// A delete whose count cannot be written answers FALSE with the write's error: the list as it
+// was, never TRUE over a list left with a count of 0.
+TEST_F(StampAndFreeSizeLists, ADeleteWhoseCountCannotBeWrittenFails) {
+  StoreStamps(3);
+  const std::string before = root_.ReadFile(ini_);
+  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_READONLY));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteStamp(ctx_, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetFileAttributesW(ini_.c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(root_.ReadFile(ini_), before);
+  EXPECT_EQ(GetStampCount(ctx_), 3);
+}
+
 TEST_F(StampAndFreeSizeLists, RewriteKeepsEveryEntryAndTheSettings) {
   StoreStamps(2);
   // An entry of an older writer: no header, one key.
