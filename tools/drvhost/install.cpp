@@ -285,7 +285,7 @@ class PreparedRootLeftAsItWas {
   }
   PreparedRootLeftAsItWas(const PreparedRootLeftAsItWas&) = delete;
   PreparedRootLeftAsItWas& operator=(const PreparedRootLeftAsItWas&) = delete;
-  bool prepared() const { return prepared_; }
+  [[nodiscard]] bool prepared() const { return prepared_; }
   void Arm() { armed_ = prepared_; }
   void Keep() { armed_ = false; }
 

@@ -90,7 +90,7 @@ class SaidWait {
   // interrupt stays held back for the change, which the caller then gives up (the change is
   // put back and the interrupt ends the process); the first time, its line:
   // "drvhost: interrupted while waiting for SUBJECT; the change stops and is put back".
-  bool HeldBackCame();
+  [[nodiscard]] bool HeldBackCame();
 
  private:
   void Unblock();

@@ -53,7 +53,7 @@ void* BeginWait(const plat::StoreLockWait& wait) {
   }
 }
 
-bool PauseWait(void* waiting, const plat::StoreLockWait& wait) {
+[[nodiscard]] bool PauseWait(void* waiting, const plat::StoreLockWait& wait) {
   auto* said = static_cast<SaidWait*>(waiting);
   try {
     if (!said) {

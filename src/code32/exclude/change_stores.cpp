@@ -1,4 +1,5 @@
 #include "change_stores.h"
+#include "base/dropped_answer.h"
 
 #include "api_frame.h"
 #include "base/driver_context.h"
@@ -20,7 +21,7 @@ struct Held {
 };
 thread_local Held t_held;
 
-bool StoreJobItemsNow(DriverContext* context, DWORD mask) {
+[[nodiscard]] bool StoreJobItemsNow(DriverContext* context, DWORD mask) {
   if (!mask || WriteJobControlItemForApi(context, mask)) return true;
   const DWORD why = GetLastError();
   SetApiError(context, API_INTERNAL);
@@ -99,7 +100,7 @@ bool ChangeStores::PutBackIni() {
   HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    DeleteFileW(temp);
+    DropAnswer(DeleteFileW(temp), "the temporary name of a put-back that failed with its own error is removed at best");
     SetLastError(error);
     return false;
   }
@@ -113,7 +114,7 @@ bool ChangeStores::PutBackIni() {
   }
   if (ok && MoveFileExW(temp, ini_, MOVEFILE_REPLACE_EXISTING)) return true;
   if (ok) error = GetLastError();
-  DeleteFileW(temp);
+  DropAnswer(DeleteFileW(temp), "the staged copy of a put-back that failed with its own error is removed at best");
   SetLastError(error);
   return false;
 }

@@ -25,13 +25,13 @@ class ChangeStores {
   // The per-printer INI's bytes kept (nothing to keep when it is not there, or read-only:
   // no write goes into it then). False with the look's or the read's error: the change must
   // then not start.
-  bool KeepIni();
+  [[nodiscard]] bool KeepIni();
   // The held items stored. False, with the API's internal error and the store's reason as
   // the last error, when they were not.
-  bool StoreItems();
+  [[nodiscard]] bool StoreItems();
   // The INI as it was kept, written to a new file beside it that is then renamed over it
   // (removed when it was not there). False with the failing call's error.
-  bool PutBackIni();
+  [[nodiscard]] bool PutBackIni();
 
  private:
   DriverContext* context_;
@@ -43,10 +43,10 @@ class ChangeStores {
 // The job-control items of the mask stored from their fields (held while a change of the
 // context holds them); false, with the API's internal error and the store's reason as the
 // last error, when they were not stored.
-bool StoreJobItemsOfChange(DriverContext* context, DWORD mask);
+[[nodiscard]] bool StoreJobItemsOfChange(DriverContext* context, DWORD mask);
 // The same stored at once even while a change holds its items: for a handler that puts back
 // what it stored before the items when they are not stored.
-bool StoreJobItemsAtOnce(DriverContext* context, DWORD mask);
+[[nodiscard]] bool StoreJobItemsAtOnce(DriverContext* context, DWORD mask);
 // A field stored where the printer keeps it; false, with the API's internal error and the
 // store's reason as the last error, when the store failed.
-bool StoreFieldOfChange(DriverContext* context, WORD field);
+[[nodiscard]] bool StoreFieldOfChange(DriverContext* context, WORD field);

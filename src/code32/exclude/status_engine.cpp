@@ -1,4 +1,5 @@
 #include "status_engine.h"
+#include "base/dropped_answer.h"
 
 #include <cstring>
 
@@ -256,7 +257,9 @@ std::int32_t RecordSizeOfKind(DWORD item, DWORD kind, std::int32_t fallback) {
 
 DWORD ChangedBitmapBytes() { return GetApiVersion() < 6 ? 32 : 64; }
 
-void MarkChangedItem(BYTE* changed, DWORD id) { SetItemBit(changed, ChangedBitmapBytes(), id); }
+void MarkChangedItem(BYTE* changed, DWORD id) {
+  DropAnswer(SetItemBit(changed, ChangedBitmapBytes(), id), "every item id fits the bitmap of the API's version");
+}
 
 int IsChangedItemMarked(const BYTE* changed, DWORD id) {
   return IsItemBitSet(changed, ChangedBitmapBytes(), id) ? 1 : 0;
@@ -402,7 +405,7 @@ std::int32_t SetStatusItem(DriverContext* handle, DWORD id, void* record, BYTE* 
       // The roll-back's store of the chapter list ran out of memory: the INI's bytes put
       // back below hold it as it was.
     }
-    stores.PutBackIni();
+    DropAnswer(stores.PutBackIni(), "a put-back of a call that fails with its own error, which it answers");
     SetLastError(error);
   }
   Release(handle, &snapshots);

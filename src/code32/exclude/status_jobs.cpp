@@ -1,4 +1,5 @@
 #include "status_jobs.h"
+#include "base/dropped_answer.h"
 
 #include <cstring>
 #include <string>
@@ -79,7 +80,7 @@ void WriteFieldText(DriverContext* context, WORD field, const std::string& text)
 // The job-control items of the mask stored from their fields (held until the change has passed
 // its other steps: change_stores.h); false, with the API's error (an internal failure) and the
 // store's reason as the last error, when they were not.
-bool StoreJobItems(DriverContext* context, DWORD mask) { return StoreJobItemsOfChange(context, mask); }
+[[nodiscard]] bool StoreJobItems(DriverContext* context, DWORD mask) { return StoreJobItemsOfChange(context, mask); }
 // A text written to its field and stored with the job-control library; false as above.
 [[nodiscard]] bool WriteJobText(DriverContext* context, WORD field, const std::string& text, DWORD bit) {
   WriteFieldText(context, field, text);
@@ -87,7 +88,7 @@ bool StoreJobItems(DriverContext* context, DWORD mask) { return StoreJobItemsOfC
 }
 // A field stored where the printer keeps it; false, with the API's error, when the store
 // failed.
-bool StoreField(DriverContext* context, WORD field) { return StoreFieldOfChange(context, field); }
+[[nodiscard]] bool StoreField(DriverContext* context, WORD field) { return StoreFieldOfChange(context, field); }
 
 [[nodiscard]] bool Digits(const std::string& text) { return IsAllDigits(text.c_str()) != 0; }
 [[nodiscard]] bool Alphanumeric(const std::string& text) { return IsAlphanumeric(text.c_str()) != 0; }
@@ -334,7 +335,7 @@ std::int32_t GetPrintMethod(DriverContext* context, void* record, DWORD callerKi
         return SetApiError(context, API_INTERNAL), -1;
   // A job merge stored without its file (by an earlier version) is answered as the print
   // method a job of the printer takes instead.
-  MendJobMergeWithoutFile(context);
+  DropAnswer(MendJobMergeWithoutFile(context), "its answer says whether it changed the method, not whether it failed");
   const DWORD flags = kind == 1 ? 0x7F : kind == 2 ? 0x1F9 : 0x1F9 | 0x7E00;
   PutRecordU32(record, 4, Raw(context, fid::kdmPrnMethod));
   PutRecordU32(record, 8, flags);
@@ -495,8 +496,13 @@ std::int32_t SetUserCode(DriverContext* context, const void* record) {
     AnsiToWide(code.c_str(), value, 10);
     DWORD chars = 0;
     while (value[chars]) ++chars;
-    SetPrinterDataW(context->hPrinter, const_cast<WCHAR*>(u"JCUserCode"), REG_SZ, reinterpret_cast<BYTE*>(value),
-                    (chars + 1) * sizeof(WCHAR));
+    // A code that could not be stored fails the call with the write's error.
+    const DWORD stored = SetPrinterDataW(context->hPrinter, const_cast<WCHAR*>(u"JCUserCode"), REG_SZ,
+                                         reinterpret_cast<BYTE*>(value), (chars + 1) * sizeof(WCHAR));
+    if (stored != ERROR_SUCCESS) {
+      SetLastError(stored);
+      return SetApiError(context, API_INTERNAL), -1;
+    }
   } else if (!StoreJobItems(context, kJcUserCode)) {
     return -1;
   }
@@ -542,7 +548,7 @@ std::int32_t SetService(DriverContext* context, const void* record) {
   }
   if (command == kCommandTrackId && version >= 10) {
     std::string text;
-    ReadSlotText(record, 40, 260, &text);  // a slot without a NUL gives its first 259 bytes
+    DropAnswer(ReadSlotText(record, 40, 260, &text), "a slot without a NUL gives its first 259 bytes, which are taken");
     if (text.size() > 20) text.resize(20);
     WriteFieldText(context, fid::kdmTrackID, text);
     return 1;

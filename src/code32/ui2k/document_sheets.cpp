@@ -1,5 +1,7 @@
 // Document property sheets and document properties.
 #include "document_sheets.h"
+#include "base/dropped_answer.h"
+#include "fields/field_job_items.h"
 
 #include <cstring>
 #include <memory>
@@ -302,8 +304,10 @@ void ReportResult(DriverContext* context, PROPSHEETUI_INFO* info) {
     SetFieldString(context, FindFieldById(context, fid::wdmAuthenticationPassword), u"");
     note(JobControlWrite(context, 4096));
   }
-  JobControlRead(context, 1);
-  if (refusal.Refused()) JobControlDropWritten(context);
+  DropAnswer(JobControlRead(context, JCI_USER_CODE),
+             "the user code is read back only to show what the library keeps; the items' store is judged by the close");
+  if (refusal.Refused())
+    DropAnswer(JobControlDropWritten(context), "a hand-back on a road that fails with the refusal's reason, which is said");
   note(open.Close());
   if (!refusal.Refused()) return true;
   ShowJobItemsNotStored(context, nullptr, refusal.why);
@@ -353,7 +357,8 @@ void ReportResult(DriverContext* context, PROPSHEETUI_INFO* info) {
   } else if (sheet.applied && IsNt5OrLater()) {
     // The settings were handed back by the apply: a mark that could not be written leaves the
     // trays to be offered again, and reports nothing as not stored.
-    if (twoWay.CopiesTrays()) MarkBidiExtended(context);
+    if (twoWay.CopiesTrays())
+      DropAnswer(MarkBidiExtended(context), "a mark that could not be written leaves the trays to be offered again");
     *result = 1;
   } else if (twoWay.CopiesTrays()) {
     const bool snapshot = sheet.snapshotBuffer != nullptr;
@@ -595,7 +600,8 @@ LONG DoDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
         sheet.jobItemsHeld = 0;
         stored = StoreSheetEnd(context, [&] { return StoreDocumentSheetEnd(context, &result); });
         if (held) {
-          if (!stored) JobControlDropWritten(context);
+          if (!stored)
+            DropAnswer(JobControlDropWritten(context), "a hand-back on a sheet end that fails with its own error, which is said");
           if (JobControlClose(context) != 0 && stored) {
             const DWORD why = GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
             ShowJobItemsNotStored(context, nullptr, why);

@@ -13,7 +13,7 @@ struct DriverContext;
 // A device-mode that fails the size or version tests is reset to the defaults; an older
 // one that passes the loose test is upgraded. False, with the read's error, when the stored
 // settings a reset loads could not be read.
-bool CheckAndRepairDevmode(DriverContext* context);
+[[nodiscard]] bool CheckAndRepairDevmode(DriverContext* context);
 // Runs the common property-sheet host with a sheet function. The host's answer, or -1 when
 // the library or its function is missing. Only the host writes *result: without it the
 // caller's preset value stays.

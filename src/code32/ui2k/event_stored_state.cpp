@@ -1,4 +1,5 @@
 #include "event_stored_state.h"
+#include "base/dropped_answer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,10 @@
 #include "win/kernel.h"
 #include "win/spool.h"
 #include "win/sync.h"
+
+// Why a put-back step's answer is dropped: the put-back runs for an event that fails with its
+// own error, which it answers; what cannot be put back stays.
+constexpr char kPutBackDrop[] = "a put-back or clean-up of an event that fails with its own error, which it answers; what cannot be put back stays";
 
 namespace {
 
@@ -54,7 +59,7 @@ class Closed {
 // its settings, preset, quality and package files, and the staged copies of its writes.
 // Any other file is a person's own, kept beside the settings: no work of the driver writes
 // it.
-bool IsOwnSettingsFile(const std::u16string& path) {
+[[nodiscard]] bool IsOwnSettingsFile(const std::u16string& path) {
   static constexpr const char* kKinds[] = {"ini", "ksr", "kst", "ksb", "kcm", "kpo", "txt", "tmp"};
   const std::size_t dot = path.rfind(u'.');
   const std::size_t slash = path.rfind(u'\\');
@@ -71,7 +76,7 @@ bool IsOwnSettingsFile(const std::u16string& path) {
   return false;
 }
 
-bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)); }
+[[nodiscard]] bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)); }
 
 // The names in a folder: files and folders apart. False with the error when it cannot be
 // listed (a missing folder lists as empty).
@@ -95,7 +100,7 @@ bool IsDots(const WCHAR* name) { return name[0] == u'.' && (name[1] == 0 || (nam
 
 // A whole file of at most `most` bytes; false with the error (ERROR_FILE_TOO_LARGE only for
 // a file past `most`, which a put-back's compare asks, or past what one read takes).
-bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most = static_cast<DWORD>(-2)) {
+[[nodiscard]] bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most = static_cast<DWORD>(-2)) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const Closed closed(file, false);
@@ -130,7 +135,7 @@ void WriteWhole(const std::u16string& path, const std::string& bytes) {
   DWORD written = 0;
   const bool ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   if (CloseHandle(file) && ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
-  DeleteFileW(temp.c_str());
+  DropAnswer(DeleteFileW(temp.c_str()), kPutBackDrop);
 }
 
 // The longest job-control item value read to be put back (the longest item is 193
@@ -186,9 +191,9 @@ class JobItemsOpen {
 void RemoveTree(const std::u16string& folder, int depth) {
   std::vector<std::u16string> files, folders;
   if (depth > kMostDepth || !ListFolder(folder, files, folders)) return;
-  for (const std::u16string& file : files) DeleteFileW(file.c_str());
+  for (const std::u16string& file : files) DropAnswer(DeleteFileW(file.c_str()), kPutBackDrop);
   for (const std::u16string& inner : folders) RemoveTree(inner, depth + 1);
-  RemoveDirectoryW(folder.c_str());
+  DropAnswer(RemoveDirectoryW(folder.c_str()), kPutBackDrop);
 }
 
 }  // namespace
@@ -369,7 +374,7 @@ void EventStoredState::PutBackFolder(const std::u16string& folder, int depth) {
   for (const std::u16string& kept : folders_) keptFolders.insert(kept);
   for (const std::u16string& deep : deep_) keptFolders.insert(deep);
   for (const std::u16string& file : files)
-    if (!keptFiles.count(file)) DeleteFileW(file.c_str());
+    if (!keptFiles.count(file)) DropAnswer(DeleteFileW(file.c_str()), kPutBackDrop);
   for (const std::u16string& inner : folders) {
     if (IsPackagesFolder(inner, depth)) continue;
     if (std::find(deep_.begin(), deep_.end(), inner) != deep_.end()) continue;
@@ -392,7 +397,7 @@ void EventStoredState::PutBack() {
   }
   for (const std::u16string& current : now)
     if (std::none_of(values_.begin(), values_.end(), [&](const Value& v) { return v.name == current; }))
-      DeletePrinterDataExW(printer_, kDriverDataKey, current.c_str());
+      DropAnswer(DeletePrinterDataExW(printer_, kDriverDataKey, current.c_str()), kPutBackDrop);
   for (Value& value : values_) {
     std::vector<BYTE> current(value.bytes.size() + 1);
     DWORD type = 0, needed = 0;
@@ -401,8 +406,8 @@ void EventStoredState::PutBack() {
     const bool same = status == ERROR_SUCCESS && type == value.type && needed == value.bytes.size() &&
                       std::equal(value.bytes.begin(), value.bytes.end(), current.begin());
     if (!same)
-      SetPrinterDataExW(printer_, kDriverDataKey, value.name.c_str(), value.type, value.bytes.data(),
-                        static_cast<DWORD>(value.bytes.size()));
+      DropAnswer(SetPrinterDataExW(printer_, kDriverDataKey, value.name.c_str(), value.type, value.bytes.data(),
+                        static_cast<DWORD>(value.bytes.size())), kPutBackDrop);
   }
   // The settings roots: what is new goes, the folders and files that were there come back.
   for (const Root& root : roots_) {
@@ -412,8 +417,8 @@ void EventStoredState::PutBack() {
     }
     PutBackFolder(root.folder, 0);
   }
-  for (const std::u16string& absent : absent_) DeleteFileW(absent.c_str());
-  for (const std::u16string& folder : folders_) CreateDirectoryW(folder.c_str(), nullptr);
+  for (const std::u16string& absent : absent_) DropAnswer(DeleteFileW(absent.c_str()), kPutBackDrop);
+  for (const std::u16string& folder : folders_) DropAnswer(CreateDirectoryW(folder.c_str(), nullptr), kPutBackDrop);
   for (const File& file : files_) {
     std::string current;
     if (ReadAll(file.path, current, file.bytes.size()) && current == file.bytes) continue;

@@ -29,11 +29,11 @@ class EventStoredState {
   // roots, and lists the rest of the roots (a file another program holds open without
   // sharing is left to it: not read, not put back). False, with the error, when they cannot
   // be read (no memory, a read or a listing that fails): the event then does not run.
-  bool Take(HANDLE printer);
+  [[nodiscard]] bool Take(HANDLE printer);
   // After Take: also one file that the work writes, of whatever kind and wherever it lies
   // (put back as missing when it is missing now). False, with the error, when it cannot be
   // read.
-  bool TakeFile(const WCHAR* path);
+  [[nodiscard]] bool TakeFile(const WCHAR* path);
   // After Take: also the values the job-control library keeps for the printer of that name
   // (its name as the library knows it) of the given text items, put back through the
   // library (a value the item had is set again, one it did not have is discarded). Nothing

@@ -1,3 +1,4 @@
+#include "base/dropped_answer.h"
 #include "install_ini.h"
 
 #include <cstring>
@@ -139,9 +140,9 @@ void ExpandSystemPrefix(WCHAR* path, DWORD chars, bool withRoot) {
 
 void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int keepTime) {
   if (keepTime)
-    WriteIniKeepTime(section, key, nullptr, ini, 0);
+    DropAnswer(WriteIniKeepTime(section, key, nullptr, ini, 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
   else
-    WriteIniString(section, key, nullptr, ini);
+    DropAnswer(WriteIniString(section, key, nullptr, ini), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
 }
 
 // Reads a batch key and removes it from the section (the INI's write time kept when told);
@@ -150,7 +151,7 @@ void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int kee
 [[nodiscard]] bool TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars, int keepTime = 0,
              bool secret = false) {
   if (!ReadKey(ini, section, key, value, chars) || !IsSet(value)) return false;
-  if (secret) WriteIniString(section, key, u" ", ini);
+  if (secret) DropAnswer(WriteIniString(section, key, u" ", ini), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
   DeleteKey(ini, section, key, keepTime);
   return true;
 }
@@ -163,7 +164,7 @@ void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int kee
 }
 
 void WriteDriverValue(const WCHAR* name, const WCHAR* text) {
-  WriteHklmValue(kDriverKey, name, text, (WideLength(text) + 1) * sizeof(WCHAR), 1 /* REG_SZ */, 0);
+  DropAnswer(WriteHklmValue(kDriverKey, name, text, (WideLength(text) + 1) * sizeof(WCHAR), 1 /* REG_SZ */, 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
 }
 
 // A package that was read (read is the answer of a Read...DefaultKst), resolved against
@@ -206,7 +207,7 @@ void SystemIniPlace(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHAR* s
   InstallSectionName(printerInfo, section);
   FreeMem(owned);
   ini[0] = 0;
-  GetSystemKovaIniPathInto(ini, kValueChars);
+  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
 }
 
 }  // namespace
@@ -285,10 +286,10 @@ BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const
 void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
   const DWORD left = BatchKeysFingerprint(printer, printerInfo, section);
   if (left == 0) {
-    DeletePrinterDataW(printer, const_cast<LPWSTR>(kBatchTriedValue));
+    DropAnswer(DeletePrinterDataW(printer, const_cast<LPWSTR>(kBatchTriedValue)), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
     return;
   }
-  SetPrinterDataBinary(printer, &left, sizeof left, kBatchTriedValue, 0);
+  DropAnswer(SetPrinterDataBinary(printer, &left, sizeof left, kBatchTriedValue, 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
 }
 
 int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
@@ -370,7 +371,7 @@ void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPa
   }
   WCHAR client[kValueChars];
   if (InfoHasServerName(printerInfo) && TakeKey(iniPath, section, u"KOVADirectoryClient", client, kValueChars, keepTime))
-    SetPrinterDataString(printer, client, (WideLength(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0);
+    DropAnswer(SetPrinterDataString(printer, client, (WideLength(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
 }
 
 void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime) {
@@ -396,7 +397,7 @@ void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverConte
         // terminated path.
         WCHAR padded[kLongValueChars] = {};
         std::memcpy(padded, directory, (WideLength(directory) + 1) * sizeof(WCHAR));
-        SetPrinterDataTyped(context->hPrinter, padded, sizeof padded, 1 /* REG_SZ */, u"SpoolDirectory", 0);
+        DropAnswer(SetPrinterDataTyped(context->hPrinter, padded, sizeof padded, 1 /* REG_SZ */, u"SpoolDirectory", 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
       }
     }
   } else if (forAll) {
@@ -417,7 +418,7 @@ void ApplyUserCodeBatchKey(const WCHAR* iniPath, const WCHAR* section, int* chan
     SetText(context, fid::kdmUserCode, code, 9);
     SetStateByte(context, fid::KPD_kdmUserCodeFIX, 1);
   } else if (!code[0]) {
-    SaveUserCodeFirstRunKeys(GetPrinterSectionName(context), 2, context);
+    DropAnswer(SaveUserCodeFirstRunKeys(GetPrinterSectionName(context), 2, context), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
     WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
     SetStateByte(context, fid::KPD_kdmUserCodeFIX, 0);
     SetText(context, fid::kdmLogCode, u"", 9);
@@ -479,12 +480,12 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
   if (mask == 0 && bits == 0) return;
   // The items go to the install's hold of them: one the library does not take leaves its
   // close storing none and answering the failure, which fails the install.
-  if (clearedKey) JobControlResetItems(context, 8192);
-  if (clearedUser) NotifyJobControl(context, 9);
-  JobControlWrite(context, mask);
-  SaveJobControlItemsToPrinterData(context, mask);
-  ClearReadOnly(iniPath);
-  SetDrvInstSet(iniPath, section, 1);
+  if (clearedKey) DropAnswer(JobControlResetItems(context, 8192), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
+  if (clearedUser) DropAnswer(NotifyJobControl(context, 9), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
+  DropAnswer(JobControlWrite(context, mask), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
+  DropAnswer(SaveJobControlItemsToPrinterData(context, mask), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+  DropAnswer(ClearReadOnly(iniPath), "a file that stays read-only shows in the write that follows, with its error");
+  DropAnswer(SetDrvInstSet(iniPath, section, 1), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
 }
 
 int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
@@ -496,7 +497,7 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   // read clears nothing. It ends with its last key, whatever count it claims.
   const IniNumberedList list(package, section, u"Defqualityfiles");
   if (!list.Ok()) return 0;
-  if (flags & 1) ClearQualityList(context);
+  if ((flags & 1) && !ClearQualityList(context)) return 0;  // its error is the clear's
   if (count <= 0) return 1;
   const WCHAR* userIni = GetUserIniPath(context);
   if (!userIni || !userIni[0] || userIni[1] != u':') return 0;
@@ -537,7 +538,7 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
       const bool oneFile = lstrcmpiW(source, copy) == 0;
       ReadAnswer copyLook = oneFile ? LookAtFile(copy, nullptr) : ReadAnswer::kNotThere;
       if (copyLook != ReadAnswer::kFailed) {
-        if (copyLook == ReadAnswer::kNotThere) SyncFile(source, FindFileName(source), 2, context);
+        if (copyLook == ReadAnswer::kNotThere) DropAnswer(SyncFile(source, FindFileName(source), 2, context), "the look at the copy that follows tells whether it is there");
         copyLook = LookAtFile(copy, nullptr);
       }
       if (copyLook == ReadAnswer::kFailed) {
@@ -550,15 +551,17 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
         if (version < 0 || (!version && !ImportSettingFile(copy, source, 0, context))) ok = 0;
       }
     }
-    if (flags & 0x20) DeleteFileForce(copy);
+    if (flags & 0x20) DropAnswer(DeleteFileForce(copy), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
   }
-  if (!(flags & 0x100) && ok) WriteIniInt(section, u"DrvInstQualityDone", 1, package);
+  // A mark that could not be stored fails the install with the write's error: the next run
+  // installs the qualities again rather than taking them for done.
+  if (!(flags & 0x100) && ok && !WriteIniInt(section, u"DrvInstQualityDone", 1, package)) ok = 0;
   return ok;
 }
 
 int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
   if (!package || !section || !context) return 0;
-  LoadPrnSection(package, 8, context);
+  DropAnswer(LoadPrnSection(package, 8, context), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
   const int presets = RegisterInstalledPresets(package, section, flags | 1, context, 0, nullptr);
   // A preset list that could not be written is a failure of its own, never a package that
   // merely did not apply.
@@ -580,7 +583,7 @@ namespace {
   if (!ReadKey(package, language, countKey, count, 16)) return false;
   if (!IsSet(count)) return true;
   if (!ReadIniIntChecked(language, countKey, 0, package, &n)) return false;
-  WriteIniString(language, countKey, count, ini);
+  if (!WriteIniString(language, countKey, count, ini)) return false;
   bool ok = true;
   for (int i = 0; i < n && i < 1000; ++i) {
     WCHAR section[kListSectionChars];
@@ -605,12 +608,11 @@ namespace {
 // written only when the package came from there (systemRecord): a per-user run that takes the
 // package from the per-printer INI leaves the machine's record of its batch as it stands.
 // False, with the write's error, when a record could not be written.
-bool EndBatchInstall(const WCHAR* ini, const WCHAR* section, const WCHAR* package, int succeeded, bool systemRecord,
+[[nodiscard]] bool EndBatchInstall(const WCHAR* ini, const WCHAR* section, const WCHAR* package, int succeeded, bool systemRecord,
                      DriverContext* context) {
   const int done = succeeded ? 1 : 0;
   if (systemRecord) {
-    // A file that stays read-only shows in the write that follows.
-    static_cast<void>(ClearReadOnly(ini));
+    DropAnswer(ClearReadOnly(ini), "a file that stays read-only shows in the write that follows, with its error");
     if (!MarkBatchInstallDone(ini, section, done, false, context)) return false;
     SetLastError(ERROR_SUCCESS);
     if (!WriteIniString(section, u"DefaultKstName", package, ini) || !WriteIniString(section, u"DefaultKst", nullptr, ini)) {
@@ -647,7 +649,7 @@ struct RememberedIdentity {
 int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   if (!context || !context->work) return 0;
   WCHAR ini[kValueChars] = {};
-  GetSystemKovaIniPathInto(ini, kValueChars);
+  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
   const WCHAR* section = GetPrinterSectionName(context);
   // An INI whose look failed runs no batch: -1 with the look's error.
   if (!ini[0] || !section || !section[0]) return 0;
@@ -680,7 +682,7 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   if (keys) {
     const ReadAnswer read = ReadSystemIniDefaultKst(package, context);
     if (read == ReadAnswer::kFailed) return -1;
-    Resolved(read == ReadAnswer::kValue, package, context);
+    DropAnswer(Resolved(read == ReadAnswer::kValue, package, context), "the answer repeats the read's, decided above");
   }
   int result = 0;
   if (!package[0] || !IsUsableSettingsFile(package)) {
@@ -720,13 +722,13 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
         }
         // As the identity keys' items: one the library does not take fails the install's
         // hold of the items as it closes, none of them stored.
-        JobControlWrite(context, mask);
-        SaveJobControlItemsToPrinterData(context, mask);
-        ClearReadOnly(ini);
-        SetDrvInstSet(ini, section, 1);
+        DropAnswer(JobControlWrite(context, mask), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
+        DropAnswer(SaveJobControlItemsToPrinterData(context, mask), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+        DropAnswer(ClearReadOnly(ini), "a file that stays read-only shows in the write that follows, with its error");
+        DropAnswer(SetDrvInstSet(ini, section, 1), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
         if (userCode) {
-          WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCodeUse));
-          WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCode));
+          DropAnswer(WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCodeUse)), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+          DropAnswer(WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCode)), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
         }
       }
     }
@@ -742,7 +744,7 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
 int ApplySystemIniDefaults(DriverContext* context) {
   if (!context || !context->work) return 0;
   WCHAR ini[kValueChars] = {};
-  GetSystemKovaIniPathInto(ini, kValueChars);
+  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
   const WCHAR* section = GetPrinterSectionName(context);
   // An INI whose look failed applies nothing: -1 with the look's error.
   if (!ini[0] || !section || !section[0]) return 0;
@@ -792,7 +794,7 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
   }
   if (!CopyPrinterIniKeys(context, 4, nullptr)) return 0;
   WCHAR ini[kValueChars] = {};
-  GetSystemKovaIniPathInto(ini, kValueChars);
+  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
   // The system install INI's record of a batch goes, so that no later run takes the
   // printer's batch for one still to apply; the record of a failed batch (0) is never
   // taken so and stays to tell which package failed.

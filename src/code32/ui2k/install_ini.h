@@ -36,8 +36,8 @@ int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInf
 // data value of that name (4 bytes). MarkBatchInstallDone: false, with the write's error,
 // when either could not be written (a printer whose data the user may not change keeps the
 // INI's record alone).
-BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value);
-bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
+[[nodiscard]] BOOL SetBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value);
+[[nodiscard]] bool MarkBatchInstallDone(const WCHAR* iniPath, const WCHAR* section, int value, bool alsoPrinterData,
                           DriverContext* context);
 // The printer data "BatchInstallDone" (4 bytes): read into value (kValue; 0 and kNotThere
 // when the printer has none; 0 and kFailed, with the read's error, when it could not be

@@ -73,7 +73,7 @@ int CopyKey(const WCHAR* source, const WCHAR* sourceSection, const WCHAR* target
 }
 
 // False, with the error, when a module's copy could not read or write its keys.
-bool SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
+[[nodiscard]] bool SendIniCopyEvent(DriverContext* context, const WCHAR* source, const WCHAR* target, DWORD keep) {
   IniCopyEventBlock block{source, target, keep};
   NotifyModules(context, MODEV_INI_COPY, &block);
   if (block.error == 0) return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_sync.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
@@ -89,7 +90,9 @@ class OpenedPrinter {
 class SpoolerSelf {
  public:
   SpoolerSelf() : token_(RevertToSpooler()) {}
-  ~SpoolerSelf() { ReimpersonateClient(token_); }
+  ~SpoolerSelf() {
+    DropAnswer(ReimpersonateClient(token_), "the event's work is over and answered; a holder going has no road to report");
+  }
   SpoolerSelf(const SpoolerSelf&) = delete;
   SpoolerSelf& operator=(const SpoolerSelf&) = delete;
 
@@ -142,7 +145,7 @@ void CsrCleanup(HANDLE printer, const PRINTER_INFO_2W* info, int type) {
 // the reason as the last error, when the library did not take one or could not store the
 // discard (none of them is stored then). A printer without job control has none to discard.
 // The user code is emptied while the items are open when asked.
-bool DiscardItems(DriverContext* context, const DWORD* items, std::size_t count, bool emptyUserCode) {
+[[nodiscard]] bool DiscardItems(DriverContext* context, const DWORD* items, std::size_t count, bool emptyUserCode) {
   JobControlRefusal refusal;
   JobControlItemsOpen open(context);
   if (!JobControlAbsent(open.Opened())) refusal.Note(open.Opened());
@@ -161,7 +164,7 @@ bool DiscardItems(DriverContext* context, const DWORD* items, std::size_t count,
 
 // The answer of a removal event whose printer could not be opened: a printer that is gone
 // keeps nothing to remove (TRUE); any other reason fails the event with it.
-BOOL RemovalOfUnopened() {
+[[nodiscard]] BOOL RemovalOfUnopened() {
   return GetLastError() == ERROR_INVALID_PRINTER_NAME ? TRUE : FALSE;
 }
 
@@ -174,17 +177,20 @@ DriverContext* RemovalContext(HANDLE printer) {
 }
 
 // One key of a removal's INI written: false with the write's error.
-bool WriteRemovalKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
+[[nodiscard]] bool WriteRemovalKey(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* ini) {
   SetLastError(ERROR_SUCCESS);
   if (WriteIniString(section, key, value, ini)) return true;
   if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
   return false;
 }
 
-[[nodiscard]] bool SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& last) {
-  if (!name || !name[0]) return false;
-  last = SyncFileBetweenDirs(name, driverDir, systemDir, 2);
-  return true;
+// Syncs one named file; a sync that fails makes `all` FALSE with its error kept (a later
+// file's success does not hide it). A file without a name is no file.
+void SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& all, DWORD& error) {
+  if (!name || !name[0]) return;
+  if (SyncFileBetweenDirs(name, driverDir, systemDir, 2)) return;
+  if (all) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  all = FALSE;
 }
 
 }  // namespace
@@ -290,8 +296,8 @@ BOOL OnDeletePrinter(LPCWSTR name) {
 BOOL OnCacheRefresh(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
   if (!opened.Get()) return FALSE;
-  RefreshDriverFilesInSystemDir(opened.Get());
-  return TRUE;
+  // A driver file that could not be refreshed fails the event with the copy's error.
+  return RefreshDriverFilesInSystemDir(opened.Get());
 }
 
 BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
@@ -313,14 +319,16 @@ BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
   systemDir[length + 1] = 0;
 
   const SpoolerSelf self;
-  BOOL last = TRUE;
+  BOOL all = TRUE;
+  DWORD error = ERROR_SUCCESS;
   for (const auto& file : kPackageFiles)
-    if (file.kind == 2) SyncInto(file.name, driverDir, systemDir, last);
+    if (file.kind == 2) SyncInto(file.name, driverDir, systemDir, all, error);
   if (const ProductRecord* product = GetProductRecord()) {
-    SyncInto(GetProductString(product->companionDllName), driverDir, systemDir, last);
-    SyncInto(GetProductString(product->settingsApiDllName), driverDir, systemDir, last);
+    SyncInto(GetProductString(product->companionDllName), driverDir, systemDir, all, error);
+    SyncInto(GetProductString(product->settingsApiDllName), driverDir, systemDir, all, error);
   }
-  return last;
+  if (!all) SetLastError(error);
+  return all;
 }
 
 BOOL DoPrinterEvent(LPCWSTR printerName, int event, DWORD, LPARAM) {

@@ -8,7 +8,7 @@
 namespace {
 
 // The whole file; false with the last error.
-bool ReadWhole(const WCHAR* path, std::string& bytes) {
+[[nodiscard]] bool ReadWhole(const WCHAR* path, std::string& bytes) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD high = 0;

@@ -14,10 +14,10 @@ class KeptFile {
 
   // Reads the file whole (a missing file is kept as missing). False, with the failing
   // call's error, when it cannot be read: the work is then not to run.
-  bool Take(const WCHAR* path);
+  [[nodiscard]] bool Take(const WCHAR* path);
   // Writes the bytes back through a copy that takes the file's place (or removes a file that
   // was missing), unless the file holds them still. False with the failing call's error.
-  bool PutBack();
+  [[nodiscard]] bool PutBack();
 
  private:
   std::u16string path_;

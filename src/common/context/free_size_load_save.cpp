@@ -41,7 +41,7 @@ const WCHAR* UserIni(DriverContext* context) { return context && context->work ?
 // The five keys of an entry section are named by fields 915-919; the current fields
 // 920-924 take their values from those keys. False, with the read's error, when a key could
 // not be read.
-bool ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WCHAR* section) {
+[[nodiscard]] bool ReadEntryKeysIntoCurrent(DriverContext* context, const WCHAR* ini, const WCHAR* section) {
   for (WORD k = 0; k < 5; ++k) {
     SettingField* entry = FindFieldById(context, static_cast<WORD>(fid::wdmFreeSizeName + k));
     SettingField* current = FindFieldById(context, static_cast<WORD>(fid::wdmSrcFreeSizeName + k));

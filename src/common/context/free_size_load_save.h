@@ -20,7 +20,7 @@ FreeSizeReadFailures FreeSizeReadFailuresSoFar();
 // Fields 920-924 cleared, then entry n's name, width, length, tray and orientation loaded
 // into them. False, with the error (counted in FreeSizeReadFailuresSoFar), when a key of the
 // entry could not be read.
-bool ReadCurrentFreeSize(DriverContext* context, int n);
+[[nodiscard]] bool ReadCurrentFreeSize(DriverContext* context, int n);
 // Fields 915-919 into entry n's section, then into entry n's list fields. False, with the
 // write's error, when the section could not be stored.
 [[nodiscard]] bool WriteFreeSizeSection(DriverContext* context, int n);

@@ -53,4 +53,4 @@ WCHAR* ResolveDriverRelativePathFor(WCHAR* path, DWORD capacity, DriverContext* 
 // The printer's section of the per-printer INI has a non-empty "BatchInstKst": its settings
 // came from a batch install. -1, with the read's error, when the mark could not be read:
 // neither the batch road nor the hand-install one.
-BOOL GetBatchInstKst(DriverContext* context);
+[[nodiscard]] BOOL GetBatchInstKst(DriverContext* context);

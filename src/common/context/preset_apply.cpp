@@ -1,4 +1,5 @@
 #include "context/preset_apply.h"
+#include "base/dropped_answer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,7 @@ struct PresetTexts {
 
 // The name and comment of the preset key; false, with the read's error, when either could
 // not be read.
-bool ReadNameAndComment(DriverContext* context, const WCHAR* key, PresetTexts& texts) {
+[[nodiscard]] bool ReadNameAndComment(DriverContext* context, const WCHAR* key, PresetTexts& texts) {
   static const WCHAR* const kSuffixes[2] = {u"Name", u"Comment"};
   for (int i = 0; i < 2; ++i) {
     WCHAR suffixed[kPresetKeyChars];
@@ -132,7 +133,9 @@ void DropRefusedPresetFile(DriverContext* context, const WCHAR* key, const WCHAR
   // A name that cannot be read now is not known to be the refused file's: it is left, and
   // the next choice of the preset looks again.
   if (!ReadUserListValueChecked(context, key, now, MAX_PATH + 1)) return;
-  if (now[0] && WideEquals(now, refused)) WriteUserListValue(context, key, u"");
+  if (now[0] && WideEquals(now, refused))
+    DropAnswer(WriteUserListValue(context, key, u""),
+               "an entry that still names the refused file is refused again, with its box, at the next choice");
 }
 
 // Drops a refused file from the entry a list showed (the one that still names that file under
@@ -153,14 +156,15 @@ void DropRefusedEntryFile(DriverContext* context, const WCHAR* refused, const WC
         !ReadIniStringChecked(section, nameKey, u"", entryName, kNameChars, ini))
       return;
     if (WideEquals(file, refused) && WideEquals(entryName, name)) {
-      WriteUserListValue(context, key, u"");
+      DropAnswer(WriteUserListValue(context, key, u""),
+                 "an entry that still names the refused file is refused again, with its box, at the next choice");
       return;
     }
   }
 }
 
 // The file preset n names; false, with the read's error, when the list could not be read.
-bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
+[[nodiscard]] bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   return ReadUserListValueChecked(context, key, file, MAX_PATH + 1) != FALSE;
@@ -384,15 +388,15 @@ BOOL SavePresetByKey(DriverContext* context, const WCHAR* key) {
       continue;
     if (!ReadIniStringChecked(section, keys[i], kMissing, old[i], kNameChars, ini)) return FALSE;
     present[i] = true;
-    batch.Add(keys[i], now[i]);
+    DropAnswer(batch.Add(keys[i], now[i]), "a key the batch could not take fails its Commit with the error, which is checked");
   }
   if (!batch.Commit()) return FALSE;
   if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
     const DWORD error = GetLastError();
     IniKeyBatch back(ini, section);
     for (int i = 0; i < 2; ++i)
-      if (present[i]) back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]);
-    back.Commit();
+      if (present[i]) DropAnswer(back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]), "a put-back on a road that fails with its own error, which is said");
+    DropAnswer(back.Commit(), "a put-back on a road that fails with its own error, which is said");
     UpdatePresetChangeCache(context, nullptr, PCC_FREE);
     SetLastError(error);
     return FALSE;
@@ -450,16 +454,16 @@ BOOL RenamePresetByIndex(DriverContext* context, int n) {
       continue;
     if (!ReadIniStringChecked(section, keys[i], kMissing, old[i], kNameChars, ini)) return FALSE;
     present[i] = true;
-    list.Add(keys[i], now[i]);
-    if (named) settings.Add(settingKeys[i], now[i]);
+    DropAnswer(list.Add(keys[i], now[i]), "a key the batch could not take fails its Commit with the error, which is checked");
+    if (named) DropAnswer(settings.Add(settingKeys[i], now[i]), "a key the batch could not take fails its Commit with the error, which is checked");
   }
   if (!list.Commit()) return FALSE;
   if (named && !settings.Commit()) {
     const DWORD error = GetLastError();
     IniKeyBatch back(ini, section);
     for (int i = 0; i < 2; ++i)
-      if (present[i]) back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]);
-    back.Commit();
+      if (present[i]) DropAnswer(back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]), "a put-back on a road that fails with its own error, which is said");
+    DropAnswer(back.Commit(), "a put-back on a road that fails with its own error, which is said");
     UpdatePresetChangeCache(context, nullptr, PCC_FREE);
     SetLastError(error);
     return FALSE;

@@ -48,14 +48,14 @@ void ApplyPresetByIndex(DriverContext* context, int n);
 // context into the preset's file; frees the cache. FALSE when the list could not be read or
 // written or the file could not be saved (the last error is the failing call's own): the
 // keys are put back and the file is as it was.
-BOOL SavePresetByKey(DriverContext* context, const WCHAR* key);
-BOOL SavePresetByIndex(DriverContext* context, int n);
+[[nodiscard]] BOOL SavePresetByKey(DriverContext* context, const WCHAR* key);
+[[nodiscard]] BOOL SavePresetByIndex(DriverContext* context, int n);
 // The context's preset name and comment as preset n's (0-15): its name and comment keys (one
 // write of the list), then the same two settings in its file, when the list names one that is
 // there (one write of the file); every other setting of the file stays as it is. Frees the
 // cache. FALSE when the list could not be read or written or the file could not be written
 // (the last error is the failing call's own): the keys are put back and the file is as it was.
-BOOL RenamePresetByIndex(DriverContext* context, int n);
+[[nodiscard]] BOOL RenamePresetByIndex(DriverContext* context, int n);
 // The context into preset n's file only; frees the cache. FALSE as above.
 [[nodiscard]] BOOL SavePresetFileByIndex(DriverContext* context, int n);
 

@@ -1,4 +1,5 @@
 #include "context/quality_apply.h"
+#include "base/dropped_answer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,7 +108,7 @@ BOOL SaveQualityByKey(DriverContext* context, const WCHAR* key) {
   SetLastError(ERROR_SUCCESS);
   if (SaveSettingsFile(context->hPrinter, file, SFT_QUALITY, context)) return TRUE;
   const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-  if (named) WriteIniString(section, nameKey, WideEquals(old, kNoName) ? nullptr : old, ini);
+  if (named) DropAnswer(WriteIniString(section, nameKey, WideEquals(old, kNoName) ? nullptr : old, ini), "a put-back on a road that fails with its own error, which is said");
   SetLastError(error);
   return FALSE;
 }

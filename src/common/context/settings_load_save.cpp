@@ -1,4 +1,5 @@
 #include "context/settings_load_save.h"
+#include "base/dropped_answer.h"
 
 #include <cstring>
 #include <mutex>
@@ -190,7 +191,7 @@ class KeptLists {
   KeptLists& operator=(const KeptLists&) = delete;
 
   // A whole section; false with the read's error.
-  bool KeepSection(const WCHAR* section) {
+  [[nodiscard]] bool KeepSection(const WCHAR* section) {
     if (!LookedAtIni()) return false;
     try {
       Kept kept;
@@ -213,7 +214,7 @@ class KeptLists {
     }
   }
   // One key; false with the read's error.
-  bool KeepKey(const WCHAR* section, const WCHAR* key) {
+  [[nodiscard]] bool KeepKey(const WCHAR* section, const WCHAR* key) {
     if (!LookedAtIni()) return false;
     try {
       Kept kept;
@@ -236,16 +237,18 @@ class KeptLists {
   void PutBack() {
     const DWORD error = GetLastError();
     if (absent_ && !kept_.empty()) {
-      DeleteFileW(ini_);
+      DropAnswer(DeleteFileW(ini_), "a put-back on a load that fails with its own error, which is said");
       kept_.clear();
       SetLastError(error);
       return;
     }
     for (auto k = kept_.rbegin(); k != kept_.rend(); ++k) {
       if (!k->key.empty())
-        WriteIniString(k->section.c_str(), k->key.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
+        DropAnswer(WriteIniString(k->section.c_str(), k->key.c_str(), k->present ? k->text.c_str() : nullptr, ini_),
+                   "a put-back on a load that fails with its own error, which is said");
       else
-        WritePrivateProfileSectionW(k->section.c_str(), k->present ? k->text.c_str() : nullptr, ini_);
+        DropAnswer(WritePrivateProfileSectionW(k->section.c_str(), k->present ? k->text.c_str() : nullptr, ini_),
+                   "a put-back on a load that fails with its own error, which is said");
     }
     kept_.clear();
     SetLastError(error);
@@ -264,7 +267,7 @@ class KeptLists {
     bool present = false;
   };
   // Whether the INI is there, looked at before the first keep; false with the look's error.
-  bool LookedAtIni() {
+  [[nodiscard]] bool LookedAtIni() {
     if (looked_) return true;
     const ReadAnswer look = LookAtFile(ini_, nullptr);
     if (look == ReadAnswer::kFailed) return false;
@@ -547,7 +550,9 @@ int SaveSettingsFileBody(HANDLE printer, const WCHAR* path, DWORD flags, DriverC
       if (IsFreeSizePaper(paper) && !ReadCurrentFreeSize(context, FreeSizeIndexFromPaperId(paper, context)))
         error = GetLastError();
       const DWORD outPaper = ReadFieldRawById(context, fid::kdmOutPaperSize);
-      if (IsFreeSizePaper(outPaper)) ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context));
+      if (IsFreeSizePaper(outPaper))
+        DropAnswer(ReadFreeSize(context, FreeSizeIndexFromPaperId(outPaper, context)),
+                   "a free size that could not be read is counted with the failed reads, judged below");
       // The stamp is saved as stored: one that could not be read is never saved as what the
       // read left.
       DWORD stampError = ERROR_SUCCESS;
@@ -558,7 +563,8 @@ int SaveSettingsFileBody(HANDLE printer, const WCHAR* path, DWORD flags, DriverC
       }
       CopyWide(work->printerName, kNameChars, names.saved);
       const std::int32_t quality = GetUserMacroIndex(context);
-      if (quality != -1) ApplyQualityByIndex(context, quality);
+      if (quality != -1 && !ApplyQualityByIndex(context, quality) && error == ERROR_SUCCESS)
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
       CopyWide(work->printerName, kNameChars, names.probe);
       QueryModulesYesNo(context);
       ApplyDerivedFields(context->settings, context, kDerivedFieldsType);

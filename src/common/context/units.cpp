@@ -168,7 +168,10 @@ void ApplyPaperChange(DriverContext* context, int kind) {
   const WORD id = kind == 3 ? fid::dmPaperSize : kind == 4 ? fid::kdmOutPaperSize : 0;
   if (!id) return;
   const int paper = static_cast<std::int16_t>(ReadFieldRawById(context, id));
-  if (paper >= 384 && paper <= 393) ReadFreeSize(context, paper - 384);
+  if (paper >= 384 && paper <= 393)
+    DropAnswer(ReadFreeSize(context, paper - 384),
+               "a free size that could not be read is counted with the failed reads, which every save of the "
+               "settings judges before it stores; the rule engine that changes the paper has no failure road");
 }
 
 DWORD GetAuthenticationFlags(DriverContext* context, DWORD which) {

@@ -1,4 +1,5 @@
 #include "context/user_codes.h"
+#include "base/dropped_answer.h"
 
 #include <cstring>
 
@@ -229,7 +230,9 @@ void UserCodeSync(DriverContext* context) {
   if (!UserCodeProviderSwitchOn() || !context || !context->work) return;
   const int ok = FetchProviderUserCode(context);
   const BYTE value = ok ? 1 : 0;
-  SetPrinterDataBinary(context->hPrinter, &value, 1, u"DllUserCodeUse", 0);
+  DropAnswer(SetPrinterDataBinary(context->hPrinter, &value, 1, u"DllUserCodeUse", 0),
+             "the provider's answer is written again at every sync and the state bytes below carry it for this "
+             "context; a value that could not be written is taken again at the next sync");
   SetStateByte(context, 716, value);
   SetStateByte(context, 719, value);
 }

@@ -1,4 +1,5 @@
 #include "fields/languages.h"
+#include "base/dropped_answer.h"
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -145,7 +146,9 @@ namespace {
 
 WORD LanguageIdFromHelpValue(DriverContext* context) {
   WORD id = kDefaultLanguageId;
-  ReadHelpValueLanguage(context, &id);
+  DropAnswer(ReadHelpValueLanguage(context, &id),
+             "the help file's language is only the default of the language field: a value that could not be read "
+             "leaves the default language, which the person can change");
   return id;
 }
 

@@ -13,13 +13,13 @@
 namespace {
 
 // A control character (C0, DEL, C1): no one types it into a name, and no file name holds it.
-constexpr bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+[[nodiscard]] constexpr bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // A character no one sees: a control character, a space of any width (the no-break space,
 // the ideographic space of the double-byte code pages, the spaces of typography) or a
 // character of no width (the soft hyphen, the joiners and marks of direction, the byte-order
 // mark, the Hangul fillers).
-constexpr bool IsInvisible(char32_t c) {
+[[nodiscard]] constexpr bool IsInvisible(char32_t c) {
   if (IsControl(c) || c == 0x20) return true;
   switch (c) {
     case 0x00A0: case 0x00AD: case 0x115F: case 0x1160: case 0x1680: case 0x180E: case 0x202F: case 0x205F:

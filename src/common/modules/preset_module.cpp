@@ -398,7 +398,7 @@ std::int32_t PresetModuleItem(DriverContext*, WORD, void*) { return 0; }
 namespace {
 
 // Whether a move or delete button is offered for the entry at place r of a list of c entries.
-bool ChangeOffered(WORD id, int r, int c) {
+[[nodiscard]] bool ChangeOffered(WORD id, int r, int c) {
   switch (id) {
     case kPresetMoveBackButton: return 1 < r && r < c;
     case kPresetMoveNextButton: return 0 < r && r < c - 1;

@@ -61,7 +61,7 @@ int SelectedProfileSlot(DriverContext* context);
 // Profile i, or for an i outside the list the colour-matching combo's first entry; false,
 // with the read's error and nothing selected, when the count (read for an i of 0 or more)
 // could not be read.
-bool SelectProfile(DriverContext* context, int i);
+[[nodiscard]] bool SelectProfile(DriverContext* context, int i);
 
 // The ICC header check of a profile file: output-device class, RGB connection space and the
 // expected colour module and manufacturer. A path of 260 characters or more is refused.

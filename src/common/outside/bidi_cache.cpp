@@ -3,6 +3,7 @@
 // (BidiFlagState, BidiCacheKeyState, IsBidiExtended's -1, MarkBidiExtended's FALSE); the
 // older 0/1 answers (IsBidiFlagSet, HasBidiCacheIni, ...) count a failed read as an absent
 // or clear flag. A path that does not fit leaves the cache out of play.
+#include "base/dropped_answer.h"
 #include "outside/bidi_cache.h"
 
 #include <cstddef>
@@ -78,9 +79,15 @@ int BidiFlagState(HANDLE printer) {
   return read == ReadAnswer::kValue && (value & 1u) ? 1 : 0;
 }
 int IsBidiFlagSet(HANDLE printer, DriverContext*) { return BidiFlagState(printer) == 1 ? 1 : 0; }
-void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kBidiFlagKey, value); }
-void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) { WriteBidiFlag(printer, kBidiFuncKey, value); }
-void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) { WriteBidiFlag(printer, kExFlagKey, value); }
+void SetBidiFlag(HANDLE printer, DWORD value, DriverContext*) {
+  DropAnswer(WriteBidiFlag(printer, kBidiFlagKey, value), "a user who cannot write printer data fails here; the query's answers then go to the cache INI (BidiPrinterDataWritable below)");
+}
+void SetBidiFunc(HANDLE printer, BYTE value, DriverContext*) {
+  DropAnswer(WriteBidiFlag(printer, kBidiFuncKey, value), "a user who cannot write printer data fails here; the query's answers then go to the cache INI (BidiPrinterDataWritable below)");
+}
+void SetBidiExFlag(HANDLE printer, DWORD value, DriverContext*) {
+  DropAnswer(WriteBidiFlag(printer, kExFlagKey, value), "a user who cannot write printer data fails here; the query's answers then go to the cache INI (BidiPrinterDataWritable below)");
+}
 
 // ---- the INI cache -----------------------------------------------------------------------
 
@@ -122,9 +129,10 @@ int SaveBidiCacheIni(DriverContext* context) {
     if (WriteKey(context, flags[i].key, flags[i].value)) continue;
     const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
     const WCHAR* section = Section(context);
-    // Best effort on a save that has already failed: the flags written before are taken
-    // away again, so that none of them tells of answers the save did not finish.
-    for (std::size_t j = 0; j < i; ++j) static_cast<void>(WriteIniString(section, flags[j].key, nullptr, path));
+    for (std::size_t j = 0; j < i; ++j)
+      DropAnswer(WriteIniString(section, flags[j].key, nullptr, path),
+                 "best effort on a save that has failed already with its own error: the flags written before "
+                 "are taken away again, so that none of them tells of answers the save did not finish");
     SetLastError(error);
     return 0;
   }
@@ -206,5 +214,6 @@ void CopyBidiTrayFeatures(DriverContext* context) {
     value /= 10;
   } while (value && d < 11);
   while (d > 0) text[n++] = digits[--d];
-  WriteIniString(section, u"wdmChapterTray", text, ini);
+  DropAnswer(WriteIniString(section, u"wdmChapterTray", text, ini),
+             "the tray copy has no failure road: the field above holds the reported tray for this document");
 }

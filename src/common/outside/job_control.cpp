@@ -280,7 +280,7 @@ struct JobItemsSeen {
   SeenItem items[std::size(kItems)];
 };
 
-bool SameText(const WCHAR* a, const WCHAR* b) {
+[[nodiscard]] bool SameText(const WCHAR* a, const WCHAR* b) {
   while (*a && *a == *b) ++a, ++b;
   return *a == *b;
 }
@@ -308,16 +308,16 @@ class StoredItems {
   StoredItems& operator=(const StoredItems&) = delete;
   // Whether the items are open; else, with the open's answer, whether the printer has no
   // job control (nothing to read, no failure).
-  bool Open() const { return opened_ == 0 && library_.Table(); }
-  bool Absent() const { return !library_.Table() || JobControlAbsent(opened_); }
+  [[nodiscard]] bool Open() const { return opened_ == 0 && library_.Table(); }
+  [[nodiscard]] bool Absent() const { return !library_.Table() || JobControlAbsent(opened_); }
   DWORD OpenAnswer() const { return opened_; }
-  bool Skips(DWORD item) const {
+  [[nodiscard]] bool Skips(DWORD item) const {
     const WORD version = library_.Version();
     return (version == 0x102 || version == 0x103) && item >= JCITEM_AUTH_USER_NAME;
   }
   // The item's stored text, cut to `capacity` characters with the terminator; false, with
   // the error, when the library's answer cannot be read.
-  bool Read(DWORD item, DWORD capacity, bool* held, WCHAR* text) const {
+  [[nodiscard]] bool Read(DWORD item, DWORD capacity, bool* held, WCHAR* text) const {
     *held = false;
     text[0] = 0;
     const JobControlInterface* table = library_.Table();
@@ -354,7 +354,7 @@ class StoredItems {
 
 // The stored items could not be opened for a reason other than a printer without job
 // control: false with the open's answer as the error.
-bool FailedOpen(const StoredItems& stored) {
+[[nodiscard]] bool FailedOpen(const StoredItems& stored) {
   const DWORD answer = stored.OpenAnswer();
   SetLastError(answer != 0 && answer < 0x20000000u ? answer : ERROR_READ_FAULT);
   return false;

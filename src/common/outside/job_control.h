@@ -50,13 +50,13 @@ struct JobControlRefusal {
 // the context shows them and the library holds them stored, noted as a sheet opens (kept in
 // the sheet's state, jobItemsAtOpening); nothing without job control. False, with the
 // error, when the library's items could not be read.
-bool NoteJobItemsAtOpening(DriverContext* context, DWORD mask);
+[[nodiscard]] bool NoteJobItemsAtOpening(DriverContext* context, DWORD mask);
 void ForgetJobItemsAtOpening(DriverContext* context);
 // The noted items the sheet left as it opened on them take what the library holds stored
 // now, when another command stored them since, so that a store of the sheet's items hands
 // the library only what the sheet changed. False, with the error, when the library's items
 // could not be read: the sheet's items are then not to be stored.
-bool TakeStoredJobItemsUnchanged(DriverContext* context);
+[[nodiscard]] bool TakeStoredJobItemsUnchanged(DriverContext* context);
 
 // The context's job-control items open (JobControlOpen) while the holder lives, when asked
 // to be: closed when it goes, also when the work ends with an exception, so that no failure

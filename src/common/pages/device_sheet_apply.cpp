@@ -1,4 +1,5 @@
 #include "pages/device_sheet_apply.h"
+#include "base/dropped_answer.h"
 
 #include "base/driver_context.h"
 #include "base/kept_file.h"
@@ -8,6 +9,7 @@
 #include "context/device_sheet_finish.h"
 #include "context/user_codes.h"
 #include "field_ids.h"
+#include "fields/field_job_items.h"
 #include "fields/devmode_header.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -51,8 +53,10 @@ int ApplyPageSettings(DriverContext* context) {
   const DWORD opened = JobControlOpen(context);
   if (!JobControlAbsent(opened)) note(opened);
   note(JobControlWrite(context, kDocumentItems));
-  JobControlRead(context, 1);
-  if (refusal.Refused()) JobControlDropWritten(context);
+  DropAnswer(JobControlRead(context, JCI_USER_CODE),
+             "the user code is read back only to show what the library keeps; the items' store is judged by the close");
+  if (refusal.Refused())
+    DropAnswer(JobControlDropWritten(context), "a hand-back on a road that fails with the refusal's reason, which is said");
   note(JobControlClose(context));
   if (refusal.Refused()) {
     ShowJobItemsNotStored(context, nullptr, refusal.why);
@@ -77,13 +81,16 @@ int ApplyDeviceSheetChanges(DriverContext* context) {
   // The copy of the settings as stored; it refills its own font tables, so that nothing
   // after the store above needs memory that could fail it.
   SaveSettingsCopy(context);
-  JobControlReadMask(context, kJobControlClearMask);
+  DropAnswer(JobControlReadMask(context, kJobControlClearMask),
+             "the items are read back after they were stored, only to refresh the sheet's fields; a read that fails "
+             "leaves them as typed, which is what was stored");
   SetStateByte(context, fid::KPD_kdmPresentUIMode, presentMode);
   auto pfn = reinterpret_cast<PFNCOMPROPSHEET>(work->sheet.pfnComPropSheet);
   if (!pfn) return 1;
   if (work->sheet.sheetKind == 2) {
     PRINTER_INFO_7W info{nullptr, DSPRINT_UPDATE};
-    SetPrinterW(context->hPrinter, 7, reinterpret_cast<LPBYTE>(&info), 0);
+    DropAnswer(SetPrinterW(context->hPrinter, 7, reinterpret_cast<LPBYTE>(&info), 0),
+               "asks the directory service to publish the printer again; none of the printer's settings depends on it");
     pfn(work->sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
   } else if (work->docPropMode & (DOCMODE_UPDATE | DOCMODE_COPY)) {
     pfn(work->sheet.hComPropSheet, CPSFUNC_SET_RESULT, 0, CPSUI_OK);
@@ -121,16 +128,19 @@ int ApplyDeviceSettings(DriverContext* context) {
     items = !JobControlAbsent(opened);
     if (items) note(opened);
     note(JobControlWrite(context, kDocumentItems));
-    JobControlRead(context, 1);
+    DropAnswer(JobControlRead(context, JCI_USER_CODE),
+               "the user code is read back only to show what the library keeps; the items' store is judged by the close");
     // A save that could not be written of settings the store holds already (the sheet
     // changed none, and nothing was taken from the store) lost nothing.
     if (!refusal.Refused() && !FinishDevmode(context, 4) && SettingsDifferFromStored(context))
       saveError = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-    if (refusal.Refused() || saveError != ERROR_SUCCESS) JobControlDropWritten(context);
+    if (refusal.Refused() || saveError != ERROR_SUCCESS)
+      DropAnswer(JobControlDropWritten(context), "a hand-back on a road that fails with its own reason, which is said");
     note(JobControlClose(context));
     // A save that failed part way (one section of the file written, the next not) leaves
     // the file as it was, as do items that could not be stored.
-    if (refusal.Refused() || saveError != ERROR_SUCCESS) settings.PutBack();
+    if (refusal.Refused() || saveError != ERROR_SUCCESS)
+      DropAnswer(settings.PutBack(), "a put-back on a road that fails with its own reason, which is said");
   }
   if (saveError != ERROR_SUCCESS) {
     // The settings were not stored, and the items went back unstored with them.

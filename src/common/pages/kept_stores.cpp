@@ -1,4 +1,5 @@
 #include "pages/kept_stores.h"
+#include "base/dropped_answer.h"
 
 #include "base/file_names.h"
 #include "base/file_ops.h"
@@ -15,7 +16,7 @@ namespace {
 // settings buffer.
 DWORD MostDataBytes() { return GetSettingsBufferSize() * 2 + 64; }
 
-bool ReadWholeFile(const WCHAR* path, std::string& bytes) {
+[[nodiscard]] bool ReadWholeFile(const WCHAR* path, std::string& bytes) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = false;
@@ -39,7 +40,7 @@ bool ReadWholeFile(const WCHAR* path, std::string& bytes) {
 }
 
 // The bytes written to a new file beside the path, then renamed over it.
-bool WriteWholeFile(const WCHAR* path, const std::string& bytes) {
+[[nodiscard]] bool WriteWholeFile(const WCHAR* path, const std::string& bytes) {
   const WCHAR* name = FindFileName(path);
   const std::size_t chars = static_cast<std::size_t>(name - path);
   if (chars == 0 || chars >= MAX_PATH) {
@@ -67,7 +68,7 @@ bool WriteWholeFile(const WCHAR* path, const std::string& bytes) {
   }
   if (ok && MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING)) return true;
   if (ok) error = GetLastError();
-  DeleteFileW(temp);
+  DropAnswer(DeleteFileW(temp), "the staged copy of a write that failed with its own error is removed at best");
   SetLastError(error);
   return false;
 }
@@ -76,7 +77,7 @@ bool WriteWholeFile(const WCHAR* path, const std::string& bytes) {
 
 KeptStores::~KeptStores() {
   try {
-    PutBack();
+    DropAnswer(PutBack(), "a holder not put back by its owner ends on a road that failed already with its own error");
   } catch (...) {
     // The put-back is the platform's writes of what was kept: nothing more to undo.
   }

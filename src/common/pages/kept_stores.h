@@ -18,16 +18,16 @@ class KeptStores {
 
   // A file's bytes, or that it is not there (a read-only file is not kept: nothing is
   // written into it). False with the look's or the read's error.
-  bool KeepFile(const WCHAR* path);
+  [[nodiscard]] bool KeepFile(const WCHAR* path);
   // A value of the printer's data with its type, or that it is not there. False with the
   // read's error.
-  bool KeepPrinterData(HANDLE printer, const WCHAR* name);
+  [[nodiscard]] bool KeepPrinterData(HANDLE printer, const WCHAR* name);
   // What the step stored stays.
   void LetStay();
   // Everything kept back as it was: a file written anew beside it and renamed over it (or
   // removed when it was not there), a value set again (or deleted). False when something
   // could not be put back; the last error stays the step's.
-  bool PutBack();
+  [[nodiscard]] bool PutBack();
 
  private:
   struct File {

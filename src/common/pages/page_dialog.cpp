@@ -1,6 +1,7 @@
 // The page dialog procedure, the routing of its messages and the common window procedure of
 // the subclassed controls.
 #include "pages/page_dialog.h"
+#include "base/dropped_answer.h"
 
 #include <cstring>
 
@@ -143,7 +144,7 @@ constexpr const WCHAR* kLockDataNames[] = {u"LockDefaultData",   u"LockTrayData"
 // What the locks' steps may write, kept: the per-printer INI (the default section, the stamps'
 // lock copies), the file of every listed preset and quality, and the printer's lock data.
 // False with the first read's error.
-bool KeepLockStores(DriverContext* context, KeptStores* kept) {
+[[nodiscard]] bool KeepLockStores(DriverContext* context, KeptStores* kept) {
   const WCHAR* ini = GetUserIniPath(context);
   if (!ini || !ini[0]) return true;
   if (!kept->KeepFile(ini)) return false;
@@ -172,7 +173,7 @@ bool KeepLockStores(DriverContext* context, KeptStores* kept) {
 // the lock values written to the printer's data. Every step is taken, so that the failure
 // said is the first; when one of them failed, what all of them stored is put back (the OK
 // stores all its locks or none), and the answer is false with the first failure's error.
-bool CommitSettingLocks(DriverContext* context) {
+[[nodiscard]] bool CommitSettingLocks(DriverContext* context) {
   // The OK stores all its locks or none: what the steps may write is kept first (a store that
   // cannot be read first is not written), and put back when a step failed.
   KeptStores kept;
@@ -206,7 +207,7 @@ bool CommitSettingLocks(DriverContext* context) {
     kept.LetStay();
     return true;
   }
-  kept.PutBack();
+  DropAnswer(kept.PutBack(), "a put-back on an OK that fails with the first failing step's error, which the box says");
   SetLastError(error);
   return false;
 }

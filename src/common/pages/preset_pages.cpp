@@ -304,7 +304,13 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
   // where the list holds it now; the entry at that place when the list's rows are not known.
   int before = PresetIndex(context);
   PresetEntryMark beforeMark;
-  if (!DocumentPresetMark(context, page, before, &beforeMark)) MarkPresetEntry(context, before, &beforeMark);
+  // An entry whose mark could not be read cannot be told again after the dialog: nothing opens,
+  // and the box says why.
+  if (!DocumentPresetMark(context, page, before, &beforeMark) && !MarkPresetEntry(context, before, &beforeMark)) {
+    const DWORD error = GetLastError();
+    ShowSystemErrorText(context, error ? error : ERROR_READ_FAULT, page->window, GetUserIniPath(context));
+    return;
+  }
   if (before >= 0) {
     const int found = FindMarkedPreset(context, beforeMark, before);
     if (found >= 0) before = found;

@@ -1,4 +1,5 @@
 #include "pages/preset_save.h"
+#include "base/dropped_answer.h"
 
 #include <string>
 
@@ -52,7 +53,7 @@ struct PresetSave {
 };
 
 // Whether an error says that another program holds the file.
-bool HeldFileError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+[[nodiscard]] bool HeldFileError(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 // The box of a preset save that failed: the system's text of the save's own error (on a
 // full disk, that there is not enough space on the disk); a file another program holds is
@@ -122,8 +123,8 @@ PresetSave SaveNewPresetLocked(DriverContext* context, int count) {
     ~UnlistedFile() {
       if (listed) return;
       const DWORD error = GetLastError();
-      if (existed) previous.Commit();
-      else if (!ListNamesFile(context, path)) DeleteFileW(path);
+      if (existed) DropAnswer(previous.Commit(), "a put-back on a road that fails with its own error, which is said");
+      else if (!ListNamesFile(context, path)) DropAnswer(DeleteFileW(path), "a put-back on a road that fails with its own error, which is said");
       SetLastError(error);
     }
   } written{context, file, existed, previous};
@@ -170,7 +171,8 @@ PresetSave SaveIntoPresetLocked(DriverContext* context, int n) {
     WCHAR now[MAX_PATH + 1] = {};
     const bool nowRead = ReadUserListValueChecked(context, key, now, MAX_PATH + 1);
     if (nowRead) CopyWide(result.file, MAX_PATH + 1, now);
-    if (!nowRead || !WideEquals(now, old)) WriteUserListValue(context, key, old);
+    if (!nowRead || !WideEquals(now, old))
+      DropAnswer(WriteUserListValue(context, key, old), "a put-back on a save that fails with its own error, which is said");
     return result;
   }
   result.saved = true;
@@ -253,7 +255,8 @@ void ShowPresetFileFailure(DriverContext* context, HWND owner, const WCHAR* file
 void ShowPresetFileFailure(DriverContext* context, HWND owner, int n, DWORD error) {
   WCHAR key[kPresetKeyChars], file[MAX_PATH + 1] = {};
   MakePresetKey(key, n, PRESET_KEY_FILE);
-  ReadUserListValueChecked(context, key, file, MAX_PATH + 1);
+  DropAnswer(ReadUserListValueChecked(context, key, file, MAX_PATH + 1),
+             "the name only completes the box: a name that could not be read leaves the box without it");
   ShowPresetFileFailure(context, owner, file, error);
 }
 

@@ -18,7 +18,7 @@ struct DriverContext;
 // that one (10032), which is then looked for and saved again. A list that is full (10049), a
 // file or list that cannot be written (the system's text of the failing call's error) save
 // nothing, and the box says so once the mutex is let go. False when nothing was saved.
-bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed);
+[[nodiscard]] bool SaveChosenPreset(DriverContext* context, PageRecord* page, bool intoNamed);
 
 // A preset's file that could not be read or written: the box names the file and gives the
 // system's text of the error; a file another program holds (a sharing or lock violation)

@@ -32,7 +32,7 @@ void CurrentToFreeSizeRecord(DriverContext* context, int n);
 // The ten records' default names (UI strings 109-118) and sizes (the second model INI's
 // entries; 210 x 297 mm, tray 4, orientation 1 where it has none). FALSE, with the read's
 // error and every record as it was, when the second model INI could not be read.
-BOOL InitFreeSizeNames(DriverContext* context);
+[[nodiscard]] BOOL InitFreeSizeNames(DriverContext* context);
 
 // "FreeSizeCount" of the second model INI when it is exactly 10, else 0.
 int GetSharedFreeSizeCount(DriverContext* context);

@@ -119,7 +119,7 @@ void RestoreChapterList(DriverContext* context, const ChapterEntry* entries, DWO
 
 // The file preset n names (MAX_PATH + 1 characters); false, with the read's error, when the
 // list could not be read.
-bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
+[[nodiscard]] bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
   WCHAR key[kPresetKeyChars];
   MakePresetKey(key, n, PRESET_KEY_FILE);
   return ReadUserListValueChecked(context, key, file, MAX_PATH + 1) != FALSE;
@@ -135,11 +135,15 @@ BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* v
   return ReadIniStringChecked(section, key, u"", value, chars, ini);
 }
 
-void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value) {
+BOOL WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value) {
   const WCHAR* ini = nullptr;
   const WCHAR* section = nullptr;
-  if (!key || !UserListLocation(context, ini, section)) return;
-  WriteIniString(section, key, value, ini);
+  if (!key) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!UserListLocation(context, ini, section)) return FALSE;
+  return WriteIniString(section, key, value, ini);
 }
 
 int GetPresetCount(DriverContext* context) {
@@ -325,9 +329,11 @@ BOOL EnsurePresetFileName(DriverContext* context, int n) {
   const std::size_t length = WideLength(file);
   const bool perUserCopy = length >= 3 && (file[length - 1] == u'r' || file[length - 1] == u'R');
   if (length != 0 && !perUserCopy) return TRUE;
+  // No new name (a file on the way could not be read: its error is the last error) and a name
+  // that could not be stored both fail: the preset is never saved into a file it does not name.
   MakeNewUserSettingFileName(context, file);
-  if (file[0]) WriteUserListValue(context, key, file);
-  return TRUE;
+  if (!file[0]) return FALSE;
+  return WriteUserListValue(context, key, file);
 }
 
 BOOL ReadChapterLimits(DriverContext* context) {

@@ -32,7 +32,7 @@ int GetPresetCount(DriverContext* context);
 // The same count told apart from a read that failed: TRUE with it in *count (0 when the list
 // is not there, or has no place); FALSE with the read's error as the last error, also when the
 // list's place could not be looked up (a call under it failed).
-BOOL ReadPresetCount(DriverContext* context, int* count);
+[[nodiscard]] BOOL ReadPresetCount(DriverContext* context, int* count);
 // "PresetList<n>", with "Name" appended for kind 1 and "Comment" for kind 2, into key
 // (kPresetKeyChars characters).
 void MakePresetKey(WCHAR* key, int n, int kind);
@@ -40,8 +40,10 @@ void MakePresetKey(WCHAR* key, int n, int kind);
 // The value of a key of the user list's section (chars characters) into value, told apart
 // from a read that failed: FALSE, with the value empty and the read's error as the last
 // error; TRUE otherwise (empty when the key or the list is not there).
-BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
-void WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value);
+[[nodiscard]] BOOL ReadUserListValueChecked(DriverContext* context, const WCHAR* key, WCHAR* value, DWORD chars);
+// Stores a key of the user list's section: FALSE, with the error, when the list has no place
+// that could be found or the write failed.
+[[nodiscard]] BOOL WriteUserListValue(DriverContext* context, const WCHAR* key, const WCHAR* value);
 
 // Addresses of wdmPresetName and wdmPresetComment, or null.
 BYTE* GetPresetNameField(DriverContext* context);
@@ -72,7 +74,7 @@ void MakeNewUserSettingFileName(DriverContext* context, WCHAR* destination, WCHA
 // Gives preset n a file of its own: a new user file when the key is empty or names a
 // per-user copy of a shipped file (an extension ending in 'r'). FALSE, with the read's error
 // and nothing written, when the name could not be read.
-BOOL EnsurePresetFileName(DriverContext* context, int n);
+[[nodiscard]] BOOL EnsurePresetFileName(DriverContext* context, int n);
 
 // wdmChapterMax and wdmChapterTrayMax from their keys in the printer section (default 0).
 // FALSE, with the read's error and both fields as they were, when the file could not be read.

@@ -29,7 +29,7 @@ constexpr DWORD kQualityNameChars = 1025;
 // The value of the key with "Name" appended into name (kQualityNameChars; empty when not
 // there). FALSE, with it empty and the read's error, when the list could not be read or its
 // place (the per-printer INI, the printer's section) could not be found.
-BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name);
+[[nodiscard]] BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name);
 // That name into wdmUserSetName. FALSE, with the read's error and the field as it was, when
 // it could not be read.
 [[nodiscard]] BOOL LoadQualityName(DriverContext* context, const WCHAR* key);
@@ -47,7 +47,7 @@ BOOL ReadQualityEntryName(DriverContext* context, const WCHAR* key, WCHAR* name)
 // The entry file named by the key into file (261 characters): kValue; kNotThere (file empty)
 // when the value is missing; kFailed, with the read's error, when the list could not be read
 // or its place could not be found.
-ReadAnswer QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file);
+[[nodiscard]] ReadAnswer QualityEntryFile(DriverContext* context, const WCHAR* key, WCHAR* file);
 // Entry n's shipped companion into companion (261 characters): the entry file's name with the
 // extension "ksq" in the settings directory (the user's on a terminal server unless the
 // context is installing). kValue when the file is there; kNotThere when the entry has no

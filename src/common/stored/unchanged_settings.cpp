@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr bool InRange(DWORD id, DWORD first, DWORD last) { return id >= first && id <= last; }
+[[nodiscard]] constexpr bool InRange(DWORD id, DWORD first, DWORD last) { return id >= first && id <= last; }
 
 // Whether the field is one a save of the device settings writes to the per-printer INI
 // under its own key: the packed actions are written as one value, the font lists and the
 // handles of this process not at all.
-bool IsOwnIniKey(const SettingField* field) {
+[[nodiscard]] bool IsOwnIniKey(const SettingField* field) {
   const DWORD area = FieldAreaOf(field->type);
   if (area != 3 && area != 1) return false;
   if (field->storeKind != STORE_INI || !field->key || !field->key[0] || IsFieldHandleField(field->id)) return false;
@@ -28,7 +28,7 @@ bool IsOwnIniKey(const SettingField* field) {
          !InRange(field->id, fid::kdmFontTableNum, fid::kdmOptionFont);
 }
 
-bool HoldsSnapshotValue(DriverContext* context, const SettingField* field) {
+[[nodiscard]] bool HoldsSnapshotValue(DriverContext* context, const SettingField* field) {
   const DWORD code = FieldCodeOf(field->type);
   if (IsBitFieldCode(code)) return ReadFieldRaw(context, field) == ReadFieldRawInSnapshot(context, field);
   const BYTE* live = GetFieldAddress(context, field);

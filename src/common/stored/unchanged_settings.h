@@ -14,11 +14,11 @@ struct DriverContext;
 // Run under the driver's settings lock (DriverMutexLock) that the save runs under, so that
 // nothing is stored between the read and the save. False, with the read's error, when a
 // stored value could not be read: the context is then not to be saved.
-bool TakeStoredSettingsUnchanged(DriverContext* context);
+[[nodiscard]] bool TakeStoredSettingsUnchanged(DriverContext* context);
 
 // Whether a setting of the areas a save of the device settings writes (3 and 1) differs
 // from the saved snapshot, which holds what the store holds after
 // TakeStoredSettingsUnchanged: false when a save would store nothing new, so that a save
 // that could not be written lost nothing. True for a context that did not load the stored
 // settings.
-bool SettingsDifferFromStored(DriverContext* context);
+[[nodiscard]] bool SettingsDifferFromStored(DriverContext* context);

@@ -88,8 +88,12 @@ TEST_F(ModelIniCopyTest, ACopyThatCouldNotStoreAnswersFailure) {
   for (const Case& c : cases) {
     WriteSecondIni("KstVersion=322\r\n", false);
     root_.WriteFile(target_, "");
-    if (c.packageReadOnly) ASSERT_TRUE(SetFileAttributesW(kSecondIni, FILE_ATTRIBUTE_READONLY));
-    if (c.targetReadOnly) ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
+    if (c.packageReadOnly) {
+      ASSERT_TRUE(SetFileAttributesW(kSecondIni, FILE_ATTRIBUTE_READONLY));
+    }
+    if (c.targetReadOnly) {
+      ASSERT_TRUE(SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(CopyModelIniToPrinterIni(printer_, kModelIniFull, nullptr, nullptr, nullptr), 0) << c.what;
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << c.what;
