@@ -258,8 +258,11 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const BYTE* data, std::size_t size
                              item.extra.empty() ? nullptr : const_cast<BYTE*>(item.extra.data()));
     if (!c) {
       if (t.style & DS_NOFAILCREATE) continue;
+      // The control's own failure (memory that ran out, a class that is not there) is the
+      // dialog's: the error is kept past the window's destruction.
+      const DWORD error = GetLastError();
       DestroyWindow(dlg);
-      SetLastError(ERROR_INVALID_PARAMETER);
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_INVALID_PARAMETER);
       return nullptr;
     }
     if (font) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
