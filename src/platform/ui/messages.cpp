@@ -124,24 +124,21 @@ void RunPendingMessages() {
 void RunModalLoop(const std::function<bool()>& done, const std::function<void()>& stalled) {
   bool stalledOnce = false;
   auto& ts = Thread();
-  // One turn of the loop: false once the loop ends. The loop's own calls running out of
-  // memory end it as a procedure's failure does: never an exception through the modal call.
-  const auto turn = [&] {
-    if (done()) return false;
+  while (!ProcedureFailed() && !done()) {
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(m.wParam));  // the outer loop sees it too
-        return false;
+        return;
       }
       HWND top = ts.modal.empty() ? nullptr : ts.modal.back();
-      if (top && IsDialogMessageW(top, &m)) return true;
+      if (top && IsDialogMessageW(top, &m)) continue;
       TranslateMessage(&m);
       DispatchMessageW(&m);
-      return true;
+      continue;
     }
-    if (RunNextStep()) return true;
-    if (stalledOnce) return false;
+    if (RunNextStep()) continue;
+    if (stalledOnce) return;
     stalledOnce = true;
     {
       auto& s = script();
@@ -149,9 +146,6 @@ void RunModalLoop(const std::function<bool()>& done, const std::function<void()>
       ++s.stalls;
     }
     if (stalled) stalled();
-    return true;
-  };
-  while (!ProcedureFailed() && CallProcedure(turn, false)) {
   }
 }
 

@@ -134,7 +134,6 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LPARAM lParam
     pfn(&host.root.info, reinterpret_cast<LPARAM>(&icon));
   }
   LONG answer = ERR_CPSUI_GETLASTERROR;
-  DWORD failure = 0;  // the sheet's own error, kept over the sheet functions' DESTROY
   if (host.pages.empty()) {
     SetLastError(ERROR_INVALID_DATA);
   } else {
@@ -150,11 +149,9 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LPARAM lParam
     const INT_PTR r = PropertySheetW(&sh);
     host.pages.clear();  // the sheet released them
     answer = r > 0 ? CPSUI_OK : r == 0 ? CPSUI_CANCEL : ERR_CPSUI_GETLASTERROR;
-    if (r < 0) failure = GetLastError();
   }
   DestroyNode(host.root, answer == CPSUI_OK);
   for (HPROPSHEETPAGE p : host.pages) DestroyPropertySheetPage(p);
-  if (failure) SetLastError(failure);
   if (result) *result = static_cast<DWORD>(host.root.info.Result);
   return answer;
 }
