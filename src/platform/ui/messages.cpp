@@ -35,12 +35,7 @@ bool RunNextStep() {
     step = std::move(s.steps.front());
     s.steps.pop_front();
   }
-  // A step is what the person does inside the loop: one that cannot finish ends the loop's
-  // call as a procedure's failure does.
-  CallProcedure([&] {
-    step();
-    return 0;
-  }, 0);
+  step();
   return true;
 }
 
@@ -101,17 +96,9 @@ void AdvanceClock(DWORD ms) {
   plat::AdvanceTestClock(ms);
 }
 
-void NoteProcedureFailure(bool outOfMemory) noexcept {
-  const DWORD error = outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_CAN_NOT_COMPLETE;
-  auto& ts = Thread();
-  if (!ts.procedureFailure) ts.procedureFailure = error;
-  SetLastError(error);
-}
-
 void RunPendingMessages() {
   MSG m;
-  // A procedure that failed ends the modal loop it ran under; nothing more runs before.
-  while (!ProcedureFailed() && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     if (m.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return;
@@ -124,7 +111,7 @@ void RunPendingMessages() {
 void RunModalLoop(const std::function<bool()>& done, const std::function<void()>& stalled) {
   bool stalledOnce = false;
   auto& ts = Thread();
-  while (!ProcedureFailed() && !done()) {
+  while (!done()) {
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
@@ -177,7 +164,7 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = FindOrFail(hWnd);
   if (!w || !w->proc) return 0;
   WNDPROC proc = w->proc;
-  return CallProcedure([&] { return proc(hWnd, msg, wParam, lParam); }, LRESULT{0});
+  return proc(hWnd, msg, wParam, lParam);
 }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -252,12 +239,7 @@ BOOL WINAPI TranslateMessage(const MSG* m) {
 LRESULT WINAPI DispatchMessageW(const MSG* m) {
   if (!m) return 0;
   if (m->message == WM_TIMER && m->lParam) {
-    const auto proc = reinterpret_cast<TIMERPROC>(m->lParam);
-    const DWORD now = plat::CurrentTickCount();
-    CallProcedure([&] {
-      proc(m->hwnd, WM_TIMER, m->wParam, now);
-      return 0;
-    }, 0);
+    reinterpret_cast<TIMERPROC>(m->lParam)(m->hwnd, WM_TIMER, m->wParam, plat::CurrentTickCount());
     return 0;
   }
   if (!m->hwnd) return 0;
@@ -270,8 +252,7 @@ LRESULT WINAPI DispatchMessageW(const MSG* m) {
 }
 
 LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!proc) return 0;
-  return CallProcedure([&] { return proc(hWnd, msg, wParam, lParam); }, LRESULT{0});
+  return proc ? proc(hWnd, msg, wParam, lParam) : 0;
 }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
