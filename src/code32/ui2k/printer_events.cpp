@@ -296,8 +296,10 @@ BOOL OnDeletePrinter(LPCWSTR name) {
 BOOL OnCacheRefresh(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
   if (!opened.Get()) return FALSE;
-  // A driver file that could not be refreshed fails the event with the copy's error.
-  return RefreshDriverFilesInSystemDir(opened.Get());
+  DropAnswer(RefreshDriverFilesInSystemDir(opened.Get()),
+             "not carried yet: a package file that is not shipped counts as a failed sync, so the answer "
+             "cannot yet tell a copy that failed from a file that is not there");
+  return TRUE;
 }
 
 BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
