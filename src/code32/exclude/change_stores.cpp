@@ -6,6 +6,7 @@
 #include "base/file_names.h"
 #include "base/file_ops.h"
 #include "fields/field_access.h"
+#include "fields/field_table.h"
 #include "job_control_once.h"
 #include "stored/device_settings.h"
 #include "stored/paths_and_names.h"

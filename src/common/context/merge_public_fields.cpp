@@ -8,6 +8,7 @@
 #include "base/ini_files.h"
 #include "base/printer_paths.h"
 #include "base/spooler_info.h"
+#include "win/errors.h"
 #include "context/custom_paper_limits.h"
 #include "context/derived_fields.h"
 #include "context/devmode_checks.h"

@@ -8,6 +8,7 @@
 #include "base/printer_paths.h"
 #include "base/system_error_text.h"
 #include "base/wide_text.h"
+#include "win/errors.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
