@@ -146,7 +146,17 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LPARAM lParam
     sh.pszCaption = header.pTitle;
     sh.nPages = static_cast<UINT>(host.pages.size());
     sh.phpage = host.pages.data();
-    const INT_PTR r = PropertySheetW(&sh);
+    INT_PTR r = -1;
+    try {
+      r = PropertySheetW(&sh);
+    } catch (...) {
+      // The sheet ended before it took the pages (memory that ran out as it began): they are
+      // still the host's, released here with the sheet's nodes before the failure goes on.
+      DestroyNode(host.root, false);
+      for (HPROPSHEETPAGE p : host.pages) DestroyPropertySheetPage(p);
+      host.pages.clear();
+      throw;
+    }
     host.pages.clear();  // the sheet released them
     answer = r > 0 ? CPSUI_OK : r == 0 ? CPSUI_CANCEL : ERR_CPSUI_GETLASTERROR;
   }
