@@ -12,6 +12,7 @@
 // alone: the preset's file keeps its settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -115,6 +116,24 @@ class DrvhostPresetMaintenanceSideBySideTest : public kovatest::NoPresetSheetTes
     return files;
   }
 
+  // The list's lines of the text of Dorvale.ini (its count and entries), for a failure's message.
+  static std::string ListLines(const std::string& text) {
+    std::string lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      if (line.rfind("Count=", 0) == 0 || line.rfind("PresetList", 0) == 0) lines += line + "\n";
+      at = end + 1;
+    }
+    return lines;
+  }
+  // The last `n` lines of a command's output.
+  static std::string LastLines(const std::string& text, int n) {
+    std::size_t at = text.size();
+    for (int i = 0; i <= n && at != std::string::npos && at > 0; ++i) at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+  }
+
   static constexpr char kA[] = "MineA/8/MineA", kB[] = "MineB/9/MineB", kC[] = "MineC/70/MineC";
   std::string first_;
 };
@@ -189,7 +208,9 @@ TEST_F(DrvhostPresetMaintenanceSideBySideTest, AChangeActsOnTheEntryShownOrAsksT
       EXPECT_EQ(held.out().find(kLookAgain) != std::string::npos, c0.refused) << held.out();
       std::vector<std::string> expected{first_};
       expected.insert(expected.end(), c0.after.begin(), c0.after.end());
-      EXPECT_EQ(Entries(root), expected) << Slurp(Kova(root) / "Dorvale.ini");
+      EXPECT_EQ(Entries(root), expected) << ListLines(Slurp(Kova(root) / "Dorvale.ini")) << "other (exit "
+                                         << run.exitCode << "):\n" << LastLines(run.out + run.err, 6)
+                                         << "held:\n" << LastLines(held.said(), 12);
       if (c0.picked) {
         EXPECT_EQ(ShownAfter(held.out(), "--click 8", "2388 Edit"), c0.picked) << held.out();
       }
