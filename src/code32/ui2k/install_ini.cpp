@@ -712,13 +712,19 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
         DWORD mask = 14494;
         WCHAR code[9] = {};
         WCHAR packaged[9] = {};
-        // A user code key that could not be read fixes no user code, and the batch is not
-        // recorded as gone through.
+        // A user code key that could not be read fixes no user code and fails the batch with
+        // the read's error, unrecorded: it is neither taken for a failed batch nor used up,
+        // and a later run applies it again.
         const bool codeRead =
             ReadKey(ini, section, u"SetUserCode", code, 9) &&
             ReadIniStringChecked(GetLanguageSectionName(context), u"kdmUserCode", u"", packaged, 9, package);
-        if (!codeRead) result = 0;
-        const bool userCode = codeRead && !IsSet(code) && AllDigits(packaged);
+        if (!codeRead) {
+          const DWORD error = GetLastError();
+          FreeMem(saved);
+          SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+          return -1;
+        }
+        const bool userCode = !IsSet(code) && AllDigits(packaged);
         if (userCode) {
           SetStateByte(context, fid::KPD_kdmUserCodeFIX, 1);
           mask |= 1;
