@@ -125,10 +125,12 @@ TEST_F(DrvhostDroppedAnswersFaultsTest, AFailedStepIsStoredAsTheSoundRunOrTold) 
       // could not be discarded.
       {"delete-connection", {"event", "ROOT", kPrinter, "delete-connection"}, "ini write Jobcora32.ini", {1, 2}},
       {"delete", {"event", "ROOT", kPrinter, "delete"}, "ini write Jobcora32.ini", {1, 2}},
-      // The user's copy of the model INI's lists (the free sizes and their settings version)
-      // that could not be written.
+      // The quality list of the default package in the common INI (a package whose list
+      // could not be written is never recorded as one that did not apply), the user's copy of
+      // the model INI's lists (the free sizes and their settings version) and the user's
+      // default folders, that could not be written.
       {"add-connection", {"event", "ROOT", kPrinter, "add-connection"}, "ini write Dorvale.ini",
-       {1, 185, 188, 191, 194, 197}},
+       {1, 169, 185, 188, 191, 194, 197, 258}},
   };
   Judge(roads);
 }

@@ -206,7 +206,7 @@ int InstallPackageFiles(DriverContext* context, DWORD flags) {
       // presets are still registered from the copy there.
       result.Note(SyncFileChecked(package, FindFileName(package), 2, context) != SyncOutcome::kFailed);
       result.Note(RegisterInstalledPresets(package, language, flags | RIP_COPY, context, 0, nullptr) > 0);
-      result.Note(InstallDefaultQualities(package, language, flags | 2, context) != 0);
+      result.Note(InstallDefaultQualities(package, language, flags | 2, context) > 0);
     }
   }
   // The companion library must be in the system directory when the package has one; the

@@ -492,12 +492,12 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   if (!package || !section || !context || !context->work) return 0;
   // A count that could not be read fails before the list is cleared.
   INT count = 0;
-  if (!ReadIniIntChecked(section, u"NumDefqualityfiles", 0, package, &count)) return 0;
+  if (!ReadIniIntChecked(section, u"NumDefqualityfiles", 0, package, &count)) return -1;
   // The list is read at once, before the printer's list is cleared: one that could not be
   // read clears nothing. It ends with its last key, whatever count it claims.
   const IniNumberedList list(package, section, u"Defqualityfiles");
-  if (!list.Ok()) return 0;
-  if ((flags & 1) && !ClearQualityList(context)) return 0;  // its error is the clear's
+  if (!list.Ok()) return -1;
+  if ((flags & 1) && !ClearQualityList(context)) return -1;  // its error is the clear's
   if (count <= 0) return 1;
   const WCHAR* userIni = GetUserIniPath(context);
   if (!userIni || !userIni[0] || userIni[1] != u':') return 0;
@@ -509,7 +509,7 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   files.Forget(userIni);
   for (int i = 1; i <= count && i <= last && i < 0xFFFF; ++i) {
     WCHAR source[MAX_PATH + 1] = {};
-    if (!list.Get(static_cast<DWORD>(i), source, MAX_PATH)) return 0;
+    if (!list.Get(static_cast<DWORD>(i), source, MAX_PATH)) return -1;
     if (!source[0] || !ExpandSettingFileMacros(source, MAX_PATH, context)) continue;
     // A shipped file whose look failed is not one the package lacks: the install is not
     // marked done, and a later run looks again.
@@ -556,7 +556,7 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
   // A mark that could not be stored fails the install with the write's error: the next run
   // installs the qualities again rather than taking them for done.
   if (!(flags & 0x100) && ok && !WriteIniInt(section, u"DrvInstQualityDone", 1, package)) ok = 0;
-  return ok;
+  return ok ? 1 : -1;
 }
 
 int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
@@ -566,7 +566,10 @@ int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags,
   // A preset list that could not be written is a failure of its own, never a package that
   // merely did not apply.
   if (presets < 0) return -1;
+  // So is a quality list that could not be read or written: a package taken for one that did
+  // not apply would be recorded as such over the printer's batch.
   const int qualities = InstallDefaultQualities(package, section, flags | 1, context);
+  if (qualities < 0) return -1;
   return presets && qualities ? 1 : 0;
 }
 
@@ -709,13 +712,19 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
         DWORD mask = 14494;
         WCHAR code[9] = {};
         WCHAR packaged[9] = {};
-        // A user code key that could not be read fixes no user code, and the batch is not
-        // recorded as gone through.
+        // A user code key that could not be read fixes no user code and fails the batch with
+        // the read's error, unrecorded: it is neither taken for a failed batch nor used up,
+        // and a later run applies it again.
         const bool codeRead =
             ReadKey(ini, section, u"SetUserCode", code, 9) &&
             ReadIniStringChecked(GetLanguageSectionName(context), u"kdmUserCode", u"", packaged, 9, package);
-        if (!codeRead) result = 0;
-        const bool userCode = codeRead && !IsSet(code) && AllDigits(packaged);
+        if (!codeRead) {
+          const DWORD error = GetLastError();
+          FreeMem(saved);
+          SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+          return -1;
+        }
+        const bool userCode = !IsSet(code) && AllDigits(packaged);
         if (userCode) {
           SetStateByte(context, fid::KPD_kdmUserCodeFIX, 1);
           mask |= 1;
@@ -760,7 +769,7 @@ int ApplySystemIniDefaults(DriverContext* context) {
     if (Resolved(read == ReadAnswer::kValue, package, context)) {
       const WCHAR* language = GetLanguageSectionName(context);
       if (RegisterInstalledPresets(package, language, RIP_REGISTER | RIP_COPY, context, 0, nullptr) <= 0 ||
-          !InstallDefaultQualities(package, language, 258, context)) {
+          InstallDefaultQualities(package, language, 258, context) <= 0) {
         // The batch install does not follow a failure here: its package is used up now.
         if (!EndBatchInstall(ini, section, package, 0, true, context)) return -1;
         result = 0;

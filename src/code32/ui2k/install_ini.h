@@ -76,7 +76,11 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser);
 // error when the package's install keys or its preset list could not be written.
 int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context);
 // The package's printer section, presets and qualities. 1 when all succeeded, -1 with the
-// failing write's error when the preset list could not be written, 0 otherwise.
-int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);
-// The package's default quality files registered, copied or imported as the flags say.
-int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);
+// failing call's error when the preset list could not be written or the qualities could
+// not be installed, 0 otherwise.
+[[nodiscard]] int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);
+// The package's default quality files registered, copied or imported as the flags say. 1
+// when all went through; -1, with the failing call's error, when the package's list could
+// not be read or a quality could not be looked at, registered, brought or imported, or the
+// package's mark not written; 0 when the printer keeps no user INI on a drive.
+[[nodiscard]] int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context);

@@ -20,12 +20,12 @@ constexpr int kModelIniVersionOnly = 1;
 // the common per-printer INI (iniKind 0). Without a context one is made for the call,
 // except that a version-only copy is skipped when the second model INI is already marked
 // "BatchInstallDone". 1 on success.
-int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int iniKind,
+[[nodiscard]] int CopyModelIniLocked(HANDLE printer, int mode, DriverContext* context, int iniKind,
                        const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
 // CopyModelIniLocked into the common per-printer INI.
-int CopyModelIniToPrinterIni(HANDLE printer, int mode, DriverContext* context, const PRINTER_INFO_2W* printerInfo,
+[[nodiscard]] int CopyModelIniToPrinterIni(HANDLE printer, int mode, DriverContext* context, const PRINTER_INFO_2W* printerInfo,
                              const DRIVER_INFO_3W* driverInfo);
 // 1 when the INI's "KstVersion" of the language section is absent (absent := 1) or of
 // another hundreds series than the product's settings version; -1, with the read's error,
 // when the INI could not be read.
-int IsSettingsVersionOtherSeries(const WCHAR* iniPath, const WCHAR* sourcePath, int* absent, DriverContext* context);
+[[nodiscard]] int IsSettingsVersionOtherSeries(const WCHAR* iniPath, const WCHAR* sourcePath, int* absent, DriverContext* context);

@@ -192,9 +192,10 @@ int RefreshUserInstall(HANDLE printer, int state, const PRINTER_INFO_2W* printer
   } else if (!CopyModelIniToPrinterIni(printer, kModelIniVersionOnly, context, printerInfo, driverInfo)) {
     result = 0;
   }
+  // The user's default folders that could not be stored fail the refresh with the write's
+  // error, the user's copy unstamped.
   if (result) {
-    WriteUserDefaultPaths(printer);
-    if (StampInstallTime(printer, 1, 1, printerInfo, driverInfo))
+    if (WriteUserDefaultPaths(printer) && StampInstallTime(printer, 1, 1, printerInfo, driverInfo))
       PrepareSettingsDirs(context);
     else
       result = 0;

@@ -207,7 +207,9 @@ int ApplyCommonSettings(DriverContext* context, BYTE* in) {
       return 1;
     case COMMON_KIND_RESET_RELOAD_REFRESH:
       SetDevmodeDefaults(context);
-      if (!LoadDeviceSettingsByKind(context->hPrinter, context, 2)) return 0;
+      // Stored settings that could not be read are a failure of their own, never a refresh
+      // the two-way library could not make: the merge fails with the read's error.
+      if (!LoadDeviceSettingsByKind(context->hPrinter, context, 2)) return -1;
       std::memcpy(in, own, total);
       if (!BidiCalls().querySilent(context)) return 0;
       std::memcpy(in, own, total);

@@ -45,8 +45,9 @@ const WORD* GetCommonSettingsFieldList();
 
 // Applies the request of the incoming device-mode `in` (a buffer of GetTotalDevmodeSize
 // bytes laid out as the driver's own): 1 done or no request, 0 when a buffer could not be
-// allocated or the printer refresh failed. Afterwards `in` holds the result.
-int ApplyCommonSettings(DriverContext* context, BYTE* in);
+// allocated or the printer refresh failed; -1, with the read's error and `in` as it was,
+// when a reload's stored settings could not be read. Afterwards `in` holds the result.
+[[nodiscard]] int ApplyCommonSettings(DriverContext* context, BYTE* in);
 // Writes the capability block and clears the request block of the context's device-mode:
 // 1, or 0 when a list buffer could not be allocated (then neither block is written).
 int FillCommonCapabilities(DriverContext* context);

@@ -219,7 +219,15 @@ int MergeDevmode(DriverContext* context, const DEVMODEW* in, DWORD flags) {
   // on Windows 9x reads no lock data from printer data.
   const bool rendering = IsRenderingBuild();
   const bool settingsApi = IsSettingsApiBuild();
-  if (!rendering && !settingsApi) ApplyCommonSettings(context, copy);
+  // A request whose reload could not read the stored settings fails the merge with the
+  // read's error; a refresh the two-way library could not make (0) leaves the settings the
+  // request had, as before.
+  if (!rendering && !settingsApi && ApplyCommonSettings(context, copy) < 0) {
+    const DWORD error = GetLastError();
+    FreeMem(copy);
+    SetLastError(error);
+    return 0;
+  }
   if (work->mergeFlags & MERGE_COMMON_BLOCK_APPLIED) flags |= MERGE_COMMON_BLOCK_APPLIED;
 
   TakePrivateBlock(context, copy, flags);

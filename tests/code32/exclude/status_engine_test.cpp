@@ -9,8 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+
 #include "api_frame.h"
+#include "base/printer_paths.h"
 #include "context/chapter_entries.h"
+#include "devmode_exports.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/product_record.h"
@@ -427,6 +432,67 @@ TEST_F(StatusEngine, ChangeWritesOnlyTheBytesItsHandlerChanged) {
     munmap(mapped, static_cast<std::size_t>(page));
     DoDisable(handle);
   }
+}
+
+// The calls that load the stored settings into the handle before they change or answer
+// them, with each read of the user's INI failing in turn as on an exhausted address space:
+// each answers as the sound call does, with the stored print type (not the handle's own),
+// or -1 with the internal error; never the handle's stale settings changed or handed out as
+// the stored ones.
+TEST_F(StatusEngine, ACallWhoseStoredSettingsCannotBeLoadedFails) {
+  DriverContext* handle = EnableEdited(16);
+  ASSERT_NE(handle, nullptr);
+  SetPrintMethod(handle, 1);
+  std::vector<BYTE> out(GetTotalDevmodeSize() + 16, 0);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(out.data());
+  struct Call {
+    const char* what;
+    std::function<std::int32_t()> run;
+  };
+  const Call calls[] = {
+      {"a change of the copies",
+       [&] {
+         std::vector<BYTE> record = Record(1, 2);
+         return DoSetStatus(handle, STI_COPIES, record.data(), nullptr, 0);
+       }},
+      {"the device-mode of the defaults", [&] { return DoGetDevmode(handle, kDevmodeDefaults, devmode); }},
+      {"the device-mode rebuilt", [&] { return DoGetDevmode(handle, kDevmodeRebuilt, devmode); }},
+  };
+  const std::u16string ini = GetUserIniPath(handle);
+  const std::string step = "ini read " + U8(ini.substr(ini.rfind(u'\\') + 1));
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.what);
+    int reads = 0;
+    std::int32_t sound = 0;
+    {
+      FailAtStep count(step, 0);
+      WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
+      sound = call.run();
+      reads = count.Seen();
+    }
+    ASSERT_GE(sound, 0);
+    ASSERT_EQ(ReadFieldRawById(handle, fid::kdmPrnMethod), 1u);
+    ASSERT_GT(reads, 0);
+    int failed = 0;
+    for (int n = 1; n <= reads; ++n) {
+      SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(reads));
+      WriteFieldRawById(handle, fid::kdmPrnMethod, 0);
+      std::int32_t answer = 0;
+      {
+        FailAtStep failing(step, n);
+        answer = call.run();
+      }
+      if (answer == sound) {
+        EXPECT_EQ(ReadFieldRawById(handle, fid::kdmPrnMethod), 1u) << "the handle's own print type taken for the stored";
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(answer, -1);
+      EXPECT_EQ(DoGetLastError(handle), API_INTERNAL);
+    }
+    EXPECT_GT(failed, 0);
+  }
+  DoDisable(handle);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/printer_paths.h"
 #include "context/context_create.h"
 #include "context/settings_load_save.h"
+#include "failing_step.h"
 #include "field_ids.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
@@ -85,6 +86,48 @@ TEST_F(BatchInstallTest, ThePackageUserCodeAndIdGoToTheNewPrinterAndTheKeysAreUs
   DWORD done = 0;
   EXPECT_TRUE(GetPrinterDataValue(printer, &done, sizeof done, u"BatchInstallDone", 0));
   EXPECT_EQ(done, 1u);
+}
+
+// The install with each read of the system install INI failing in turn as on an exhausted
+// address space: it goes through as the sound one does (the batch applied and recorded
+// done), or fails with the read's error with the batch's package key left for a later run;
+// never the driver's default package applied in the batch's place and the batch recorded as
+// failed or gone.
+TEST_F(BatchInstallTest, ABatchWhoseInstallIniCannotBeReadFailsTheInstall) {
+  const std::string step = "ini read KOVA.ini";
+  int reads = 0, failed = 0;
+  for (int n = 0; n == 0 || n <= reads; ++n) {
+    SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(reads));
+    const std::u16string name = u"Read Fault " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26)) +
+                                std::u16string(1, static_cast<char16_t>(u'A' + n / 26));
+    WriteIniString(name.c_str(), u"DefaultKst", u"C:\\pkg\\batch.ksb", kSystemIni);
+    WriteIniString(name.c_str(), u"SetUserID", u"ALICE1", kSystemIni);
+    HANDLE printer = Install(name);
+    int answer = 0;
+    DWORD error = 0;
+    {
+      FailAtStep failing(step, n);
+      SetLastError(ERROR_SUCCESS);
+      answer = InitializePrinterSettings(printer, nullptr, kInitCreated, nullptr, nullptr);
+      error = GetLastError();
+      if (n == 0) reads = failing.Seen();
+    }
+    WCHAR ini[MAX_PATH + 1] = {};
+    GetIniPathInSettingsDirFor(ini, 0, 0, printer, nullptr);
+    if (answer == 1) {
+      EXPECT_EQ(Read(kSystemIni, name.c_str(), u"BatchInstallDone"), u"1");
+      EXPECT_EQ(Read(ini, name.c_str(), u"BatchInstallDone"), u"1") << "the default package applied in the batch's place";
+      EXPECT_EQ(Read(ini, name.c_str(), u"BatchInstKst"), u"C:\\pkg\\batch.ksb");
+      continue;
+    }
+    ASSERT_NE(n, 0) << "the sound install failed";
+    ++failed;
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(Read(kSystemIni, name.c_str(), u"DefaultKst"), u"C:\\pkg\\batch.ksb") << "the batch is not left for a later run";
+  }
+  ASSERT_GT(reads, 0);
+  EXPECT_GT(failed, 0);
 }
 
 // A batch install that fails is tried once: its package key is used up and the failure is

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "base/deliverable.h"
 #include "context/common_settings_block.h"
 #include "context/devmode_checks.h"
@@ -27,6 +28,7 @@
 #include "stored/user_units.h"
 #include "stored/version_compare.h"
 #include "win/devmode.h"
+#include "win/errors.h"
 
 namespace kovatest {
 namespace devmode_merge_test {
@@ -384,6 +386,67 @@ TEST_F(MergeTest, CapabilityBitsOfTheSampleModel) {
   SetRaw(10014, 0);
   ASSERT_EQ(FillCommonCapabilities(ctx_), 1);
   EXPECT_EQ(caps[1], 0);
+}
+
+// A request to reset, reload and refresh whose stored settings cannot be read (the k-th
+// allocation of the platform failing, for each k of the call) is a failure of its own: -1
+// with the read's error and the incoming device-mode as it was, and the merge that meets it
+// fails with that error; never the defaults handed on as the stored settings. The refresh
+// after the reload fails here without the two-way library (0), as in a sound run.
+TEST_F(MergeTest, AReloadWhoseStoredSettingsCannotBeReadFailsTheMerge) {
+  std::vector<BYTE> in = Own();
+  SetRequest(in, {{0, 4}, {1, 1}});
+  const std::vector<BYTE> request = in;
+  ASSERT_EQ(ApplyCommonSettings(ctx_, in.data()), 0);
+  int failed = 0, mergesFailed = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("platform allocation " + std::to_string(k));
+    in = request;
+    int answer = 0;
+    DWORD error = 0;
+    bool fired = false;
+    try {
+      FailPlatformAllocation failing(k);
+      SetLastError(ERROR_SUCCESS);
+      answer = ApplyCommonSettings(ctx_, in.data());
+      error = GetLastError();
+      fired = failing.Fired();
+    } catch (const std::bad_alloc&) {
+      continue;  // the platform's module load lets it out (not this road's)
+    }
+    if (!fired) break;
+    if (answer == 0) continue;
+    ++failed;
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(in, request) << "the incoming device-mode changed by a request that failed";
+  }
+  // The merge that meets such a failure fails with the read's error: it fails at least as
+  // often as the reload's reads failed above.
+  in = request;
+  ASSERT_EQ(MergeDevmode(ctx_, Dm(in), kDocFlags), 1);
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE("merge, platform allocation " + std::to_string(k));
+    in = request;
+    int answer = 0;
+    DWORD error = 0;
+    bool fired = false;
+    try {
+      FailPlatformAllocation failing(k);
+      SetLastError(ERROR_SUCCESS);
+      answer = MergeDevmode(ctx_, Dm(in), kDocFlags);
+      error = GetLastError();
+      fired = failing.Fired();
+    } catch (const std::bad_alloc&) {
+      continue;  // the platform's module load lets it out (not this road's)
+    }
+    if (!fired) break;
+    if (answer == 1) continue;
+    ++mergesFailed;
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+  EXPECT_GT(failed, 0) << "no failed read of the reload was told";
+  EXPECT_GE(mergesFailed, failed) << "a failed read of the reload the merge went on from";
 }
 
 TEST_F(MergeTest, ResetRequestBringsTheDefaults) {
