@@ -317,7 +317,9 @@ TEST_F(SectionTransfer, AKeyWhoseReadFailsFailsTheLoadWithItsError) {
       EXPECT_EQ(c.load(), c.unreadable ? FALSE : TRUE);
       reads = counting.Seen();
     }
-    if (c.unreadable) EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_OK);
+    if (c.unreadable) {
+      EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_OK);
+    }
     int failed = 0;
     for (int nth = 1; nth <= reads; ++nth) {
       SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
@@ -335,7 +337,9 @@ TEST_F(SectionTransfer, AKeyWhoseReadFailsFailsTheLoadWithItsError) {
       ++failed;
       EXPECT_FALSE(loaded);
       EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-      if (c.unreadable) EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_UNREADABLE);
+      if (c.unreadable) {
+        EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_UNREADABLE);
+      }
     }
     EXPECT_GT(failed, 0);
   }
