@@ -388,7 +388,9 @@ int ChapterListService(DriverContext* context, DWORD operation, ChapterListReque
       WCHAR* name = request->buffer;
       if (!name) return 1;
       std::memset(name, 0, (kProfileNameChars + 1) * sizeof(WCHAR));
-      ShowProfileInControls(context, static_cast<std::int32_t>(words[0]));
+      // A profile that could not be read fails the service with the read's error: no other
+      // profile's name is answered for it.
+      if (!ShowProfile(context, static_cast<std::int32_t>(words[0]))) return 0;
       PageRecord* page = FindPageById(context, kAddProfilePage);
       ControlRecord* control = page ? FindControlById(context, page, kProfileNameEdit) : nullptr;
       if (!control || !control->field) return 1;

@@ -74,7 +74,7 @@ int ApplyJobSettings(DriverContext* context, const DEVMODEW* jobDevmode, DWORD f
   if (cached == 1) LoadBidiCacheIni(context);
   if (!MergeDevmode(context, jobDevmode, flags)) return 0;
   ApplyJobTimeAdjustments(context);
-  UpdateBiDirectState(context);
+  if (!UpdateBiDirectState(context)) return 0;
   // A kept job text that could not be put back fails the document with the store's error: the
   // job is not sent under another user or password than the one it was given.
   if (!WriteBack(context, kept)) return 0;

@@ -29,18 +29,23 @@ WORD GetOptionBaseType(WORD featureId, DriverContext* context) {
   return static_cast<WORD>(GetOptionRawType(featureId, context) & 0xFF);
 }
 
-void UpdateBiDirectState(DriverContext* context) {
-  if (!context || !context->settings) return;
+bool UpdateBiDirectState(DriverContext* context) {
+  if (!context || !context->settings) return true;
   DWORD flag = 0;
-  DWORD cached = 0;
   const bool connection = (ReadFieldRawById(context, fid::KPD_kdmServerClientMode) & 0xFF) == 1;
-  if (connection || !ReadCachedBidiFlag(context, &cached)) {
+  // A cache key that could not be read is no missing key: the job does not take the
+  // printer-data flag in place of the cached one.
+  INT cached = kBidiCacheAbsent;
+  const int key = connection ? 0 : BidiCacheKeyState(context, kBidiFlagKey, &cached);
+  if (key < 0) return false;
+  if (key == 0) {
     DWORD value = 0;
     if (GetPrinterDataValue(context->hPrinter, &value, sizeof value, u"BidiFlag", 0)) flag = value & 1;
   } else {
-    flag = cached;
+    flag = cached != 0 ? 1 : 0;
   }
   WriteFieldRawById(context, fid::KPD_kdmBiDirect, flag ? 1 : 0);
+  return true;
 }
 
 }  // namespace rendara

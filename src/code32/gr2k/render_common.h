@@ -21,8 +21,9 @@ ImageRef FindOptionByNameAndShareKey(WORD nameId, WORD number, DriverContext* co
 WORD GetOptionBaseType(WORD featureId, DriverContext* context);
 // KPD_kdmBiDirect := 1 when the printer's two-way flag is set, else 0. The flag is bit 0 of
 // the printer data "BidiFlag" for a connection, or when no cached two-way result exists
-// for the printer; otherwise the cached flag.
-void UpdateBiDirectState(DriverContext* context);
+// for the printer; otherwise the cached flag. False, with the read's error and the setting as it
+// was, when the cached flag could not be read.
+[[nodiscard]] bool UpdateBiDirectState(DriverContext* context);
 
 // True when the model declares an option of known type for the feature and the rules do
 // not disable the value (value 0: the feature itself).

@@ -195,7 +195,14 @@ DriverContext* BuildDocumentContext(const DOCUMENTPROPERTYHEADER* header, EntryF
     return nullptr;
   }
   if (cached == 1) LoadBidiCacheIni(context);
-  RefreshBidiSettings(context, nullptr);
+  // A two-way flag that could not be read fails the sheet with the read's error, as the cache
+  // flag's read does above.
+  if (RefreshBidiSettings(context, nullptr) < 0) {
+    const DWORD error = GetLastError();
+    ReleaseContext(context, CTXR_CACHE);
+    SetLastError(error);
+    return nullptr;
+  }
   const TwoWay twoWay = TwoWayState(context);
   if (twoWay.failed) {
     const DWORD error = GetLastError();

@@ -274,6 +274,8 @@ struct WorkArea {
   // The extension modules' own state.
   WCHAR profileName[261];        // colour profile shown by the profile name and file edits
   WCHAR profilePath[261];
+  DWORD profileShownError;       // nonzero: the shown texts are not the profile's, whose read failed with
+                                 // this error; a store of them is refused with it
   BYTE colorMatchingMask;        // colour-matching values remembered at a profile delete
   BYTE colorMatchingValues[4];   // 133, 961, 962, 963
   WORD colourBalanceData[4][9];  // the colour-balance picture's data per object kind

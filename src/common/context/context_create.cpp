@@ -149,11 +149,15 @@ void ApplyInstallMark(DriverContext* context) {
   const WCHAR* iniPath = GetSystemKovaIniPath(context);
   const WCHAR* printerName = GetPrinterSectionName(context);
   if (!iniPath || !printerName || !GetDrvInstSet(iniPath, printerName)) return;
-  JobControlCalls().loadItemsFromPrinterData(context, kInstallJobItems);
+  // An item whose read failed is not reported as the value the setting had before, and the
+  // mark stays: the next opening reads the items again.
+  if (JobControlCalls().loadItemsFromPrinterData(context, kInstallJobItems) != 0) return;
+  SettingField* userCode = FindFieldById(context, fid::kdmUserCode);
+  const ReadAnswer code =
+      userCode ? ReadFieldByNameFromPrinterData(context->hPrinter, context, userCode) : ReadAnswer::kNotThere;
+  if (code == ReadAnswer::kFailed) return;
   JobControlCalls().writeMask(context, kInstallJobItems);
-  if (SettingField* userCode = FindFieldById(context, fid::kdmUserCode)) {
-    if (ReadFieldByNameFromPrinterData(context->hPrinter, context, userCode)) JobControlCalls().writeMask(context, kUserCodeItem);
-  }
+  if (code == ReadAnswer::kValue) JobControlCalls().writeMask(context, kUserCodeItem);
   DropAnswer(SetDrvInstSet(iniPath, printerName, 0),
              "a mark left set has the next opening read the same job items from printer data and report them "
              "again, as this one did; nothing stored changes");

@@ -231,8 +231,9 @@ void UserCodeSync(DriverContext* context) {
   const int ok = FetchProviderUserCode(context);
   const BYTE value = ok ? 1 : 0;
   DropAnswer(SetPrinterDataBinary(context->hPrinter, &value, 1, u"DllUserCodeUse", 0),
-             "the provider's answer is written again at every sync and the state bytes below carry it for this "
-             "context; a value that could not be written is taken again at the next sync");
+             "a record of the provider's outcome that no part of the driver reads back: this context takes it from "
+             "the state bytes below; the sync runs for every user, and one who may not administer the printer "
+             "cannot write printer data at all; each sync (sheets, merge, install) writes it again");
   SetStateByte(context, 716, value);
   SetStateByte(context, 719, value);
 }

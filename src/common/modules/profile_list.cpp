@@ -21,6 +21,7 @@
 #include "modules/copies_judge_hook.h"
 #include "modules/custom_paper_module.h"
 #include "modules/module_text.h"
+#include "modules/module_ui.h"
 #include "stored/field_value_or_string.h"
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
@@ -176,26 +177,52 @@ int GetProfileMax(DriverContext* context) {
   return n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n);
 }
 
-void ShowProfile(DriverContext* context, int i) {
-  if (!context || !context->work) return;
-  if (i >= GetProfileCount(context)) i = 0;
+bool ShowProfile(DriverContext* context, int i) {
+  if (!context || !context->work) return true;
+  context->work->profileShownError = ERROR_SUCCESS;
   const WCHAR* ini = IniOf(context);
   if (i < 0 || !ini) {
     WriteShown(context, u"", u"");
-    return;
+    return true;
   }
-  WCHAR section[64], name[kProfileTextChars], path[kProfileTextChars];
-  ProfileSection(context, i, section);
-  ReadIniString(section, u"kdmColorMatchingMode", u"", name, kProfileTextChars, ini);
-  ReadIniString(section, u"wdmColorProfilePath", u"", path, kProfileTextChars, ini);
+  // The count and the texts told apart from reads that failed: an unread count is no list
+  // without profile i (profile 0's texts would be shown, and stored, as profile i's), and an
+  // unread text is no empty one.
+  WCHAR section[64], name[kProfileTextChars] = {}, path[kProfileTextChars] = {};
+  int count = 0;
+  SetLastError(ERROR_SUCCESS);
+  bool read = ReadProfileCount(context, &count);
+  if (read) {
+    if (i >= count) i = 0;
+    ProfileSection(context, i, section);
+    read = ReadIniStringChecked(section, u"kdmColorMatchingMode", u"", name, kProfileTextChars, ini) &&
+           ReadIniStringChecked(section, u"wdmColorProfilePath", u"", path, kProfileTextChars, ini);
+  }
+  if (!read) {
+    const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+    WriteShown(context, u"", u"");
+    context->work->profileShownError = error;
+    SetLastError(error);
+    return false;
+  }
   WriteShown(context, name, path);
+  return true;
 }
 
-// The shown texts belong to the context, not to a bound page, so both forms are one.
-void ShowProfileInControls(DriverContext* context, int i) { ShowProfile(context, i); }
+void ShowProfileInControls(DriverContext* context, int i) {
+  if (ShowProfile(context, i)) return;
+  const DWORD error = GetLastError();
+  ShowModuleStoreFailure(context, error, GetUserIniPath(context));
+  SetLastError(error);
+}
 
 bool StoreProfile(DriverContext* context, int i) {
   if (i < 0) return true;
+  // Texts shown in place of a profile that could not be read are not stored as it.
+  if (context && context->work && context->work->profileShownError != ERROR_SUCCESS) {
+    SetLastError(context->work->profileShownError);
+    return false;
+  }
   const WCHAR* ini = ListIniOf(context);
   int n = 0;
   if (!ini || !ReadProfileCount(context, &n)) return false;

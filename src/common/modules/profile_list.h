@@ -24,17 +24,21 @@ int GetProfileDefaultCount(DriverContext* context);
 // "CmmMax", 16 when missing, never above the 16 values a colour-matching field can name.
 int GetProfileMax(DriverContext* context);
 
-// Name and path of profile i into the shown texts (empty for i < 0; i >= "CmmCount" shows
-// profile 0).
 // "CmmCount" and "CmmMax" (each held to 0..the most profiles) told apart from a read that
 // failed: false with the read's error. What a profile is added or removed by reads them so.
 [[nodiscard]] bool ReadProfileCount(DriverContext* context, int* count);
 [[nodiscard]] bool ReadProfileMax(DriverContext* context, int* max);
-void ShowProfile(DriverContext* context, int i);
+// Name and path of profile i into the shown texts (empty for i < 0; i >= "CmmCount" shows
+// profile 0). False with the read's error when the count or a text could not be read: the
+// shown texts are then empty and marked as not the profile's, and a store of them is refused
+// with that error until a profile is shown again.
+[[nodiscard]] bool ShowProfile(DriverContext* context, int i);
+// ShowProfile for a page or a built-in function: a profile that could not be read is said in a
+// box naming the per-printer INI and the read's error (the other deliverables show none).
 void ShowProfileInControls(DriverContext* context, int i);
 // The shown texts as profile i, for 0 <= i < "CmmCount", in one write: true when stored or
 // when i names no profile; false with the failing read's or write's error, the profile as it
-// was.
+// was, and with the shown texts' read error when they are not the profile's (ShowProfile).
 [[nodiscard]] bool StoreProfile(DriverContext* context, int i);
 
 // What adding or deleting a profile came to. kFailed leaves the list as it was (the last error

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
@@ -129,10 +130,14 @@ std::int32_t UserQualityModuleEvent(DriverContext* context, DWORD event, void* b
         WCHAR name[kProfileTextChars], path[kProfileTextChars];
         CopyWide(name, kProfileTextChars, context->work->profileName);
         CopyWide(path, kProfileTextChars, context->work->profilePath);
-        ShowProfile(context, static_cast<int>(b->stringId - kFirstProfileOption));
+        const DWORD shownError = context->work->profileShownError;
+        DropAnswer(ShowProfile(context, static_cast<int>(b->stringId - kFirstProfileOption)),
+                   "a list entry's text only: a name that could not be read is listed blank, and the profile shown "
+                   "before is put back below with its state, so no store takes the blank");
         CopyWide(b->text, static_cast<std::size_t>(b->size), context->work->profileName);
         CopyWide(context->work->profileName, kProfileTextChars, name);
         CopyWide(context->work->profilePath, kProfileTextChars, path);
+        context->work->profileShownError = shownError;
       }
       return 1;
     }

@@ -654,17 +654,28 @@ int RequestBidiQueryFromModules(DriverContext* context, HWND parent) {
 int RefreshBidiSettings(DriverContext* context, HWND parent) {
   if (!context) return 0;
   if (!IsBidiQueryEnabled(context)) return 1;
-  if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1 && HasBidiCacheIni(context)) {
-    return IsBidiCacheIniSet(context) ? SetBidiStateFromSupport(context) : RequestBidiQueryFromModules(context, parent);
+  // A flag that could not be read is neither a cache nor a clear flag: no road is taken on it
+  // (-1 with the read's error).
+  if (GetStateByte(context, fid::KPD_kdmServerClientMode) != 1) {
+    INT cachedFlag = kBidiCacheAbsent;
+    const int cached = BidiCacheKeyState(context, kBidiFlagKey, &cachedFlag);
+    if (cached < 0) return -1;
+    if (cached == 1)
+      return cachedFlag != 0 ? SetBidiStateFromSupport(context) : RequestBidiQueryFromModules(context, parent);
   }
+  const int flag = BidiFlagState(context->hPrinter);
+  if (flag < 0) return -1;
   std::int32_t requery = 0;
-  if (IsBidiFlagSet(context->hPrinter, context)) NotifyModules(context, MODEV_BIDI_REQUERY, &requery);
-  if (!IsBidiFlagSet(context->hPrinter, context) || requery != 0) return RequestBidiQueryFromModules(context, parent);
-  SetBidiStateFromSupport(context);
-  // A function value that could not be read is not taken for none: 0 with the read's error,
-  // the state as it was.
+  if (flag == 1) NotifyModules(context, MODEV_BIDI_REQUERY, &requery);
+  // The flag again, as the modules' requery left it.
+  const int flagAfter = flag == 1 ? BidiFlagState(context->hPrinter) : 0;
+  if (flagAfter < 0) return -1;
+  if (flagAfter != 1 || requery != 0) return RequestBidiQueryFromModules(context, parent);
+  // A function value that could not be read is not taken for none, and the state stays as it
+  // was: it is read before the state is set.
   DWORD func = 0;
-  if (ReadBidiPrinterDword(context->hPrinter, kBidiFuncKey, &func) == ReadAnswer::kFailed) return 0;
+  if (ReadBidiPrinterDword(context->hPrinter, kBidiFuncKey, &func) == ReadAnswer::kFailed) return -1;
+  SetBidiStateFromSupport(context);
   SetStateByte(context, fid::KPD_kdmBidiFunc, static_cast<BYTE>(func & 0xFFu));
   return 1;
 }

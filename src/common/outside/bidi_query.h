@@ -41,9 +41,10 @@ int IsBidiQueryEnabled(DriverContext* context);
 int IsBidiModelCheckEnabled(DriverContext* context);
 
 // The document sheet's refresh: the cached or stored answers when there are any, else a
-// query through the modules (event 17); the answer of the path taken, 0 with the read's error
-// when the stored function value could not be read.
-int RefreshBidiSettings(DriverContext* context, HWND parent);
+// query through the modules (event 17); the answer of the path taken; -1 with the read's error
+// when the cache flag, the printer-data flag or the stored function value could not be read
+// (no road is taken, the state as it was).
+[[nodiscard]] int RefreshBidiSettings(DriverContext* context, HWND parent);
 // Event 17 to the modules with the parent window; their answer.
 int RequestBidiQueryFromModules(DriverContext* context, HWND parent);
 // Warning 7002: the printer could not be asked.

@@ -689,15 +689,19 @@ DWORD GetJobControlAuthFlags(const JobControlInterface* instance, DWORD handle) 
 
 DWORD LoadJobControlItemsFromPrinterData(DriverContext* context, DWORD mask) {
   if (!context) return 0;
+  // A value printer data does not hold keeps its setting; a read that failed is no such value:
+  // the load answers its error (the other items are still read).
+  DWORD failure = ERROR_SUCCESS;
   ForEachItem(mask, [&](DWORD item) {
     if (!IsJobItem(item)) return;
     if (SettingField* field = FindFieldById(context, RowOf(item)->field)) {
-      DropAnswer(ReadFieldByNameFromPrinterData(context->hPrinter, context, field),
-                 "false is a value printer data does not hold, which keeps the setting (the read under it, "
-                 "ReadFeatureFromPrinterData, does not tell a failed read apart)");
+      if (ReadFieldByNameFromPrinterData(context->hPrinter, context, field) == ReadAnswer::kFailed &&
+          failure == ERROR_SUCCESS)
+        failure = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
     }
   });
-  return 0;
+  if (failure != ERROR_SUCCESS) SetLastError(failure);
+  return failure;
 }
 
 DWORD SaveJobControlItemsToPrinterData(DriverContext* context, DWORD mask) {

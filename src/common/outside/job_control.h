@@ -109,8 +109,10 @@ int QueryCardAuthentication(DriverContext* context);
 DWORD GetJobControlAuthFlags(const JobControlInterface* instance, DWORD handle);
 
 // Items 1-11 of the mask between their settings and printer data, under each setting's own
-// name; items 256-258 are skipped. The load answers 0; the save answers 0, or the error of the
-// first write that failed (the last error too; the other items are still written).
+// name; items 256-258 are skipped. The load answers 0, or the error of the first read that
+// failed (the last error too; that item keeps its setting, the other items are still read);
+// the save answers 0, or the error of the first write that failed (the last error too; the
+// other items are still written).
 [[nodiscard]] DWORD LoadJobControlItemsFromPrinterData(DriverContext* context, DWORD mask);
 [[nodiscard]] DWORD SaveJobControlItemsToPrinterData(DriverContext* context, DWORD mask);
 // Empties the settings of items 1-11 of the mask (kdmTelLine becomes 0); nothing reaches

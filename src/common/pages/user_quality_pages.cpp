@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/page_records.h"
 #include "base/printer_paths.h"
@@ -90,6 +91,7 @@ void FillMatchingCombo(DriverContext* context, ControlRecord* control) {
   WCHAR shownName[kProfileTextChars], shownPath[kProfileTextChars];
   CopyWide(shownName, kProfileTextChars, context->work->profileName);
   CopyWide(shownPath, kProfileTextChars, context->work->profilePath);
+  const DWORD shownError = context->work->profileShownError;
   if (option) {
     const bool rules = static_cast<bool>(OptionCondition(option));
     DWORD steps = ImageSize(option.image) / 8 + 1;
@@ -102,7 +104,9 @@ void FillMatchingCombo(DriverContext* context, ControlRecord* control) {
       if (profile) {
         const int i = value - kFirstProfileOption;
         if (i >= count) break;  // the profiles end the list
-        ShowProfile(context, i);
+        DropAnswer(ShowProfile(context, i),
+                   "a combo entry's text only: a name that could not be read is listed blank, and the profile "
+                   "shown before is put back below with its state, so no store takes the blank");
         CopyWide(text, kTextChars, context->work->profileName);
       } else {
         LoadUiString(context, SubstituteDisplayStringId(value), text, kTextChars, 1);
@@ -113,6 +117,7 @@ void FillMatchingCombo(DriverContext* context, ControlRecord* control) {
   }
   CopyWide(context->work->profileName, kProfileTextChars, shownName);
   CopyWide(context->work->profilePath, kProfileTextChars, shownPath);
+  context->work->profileShownError = shownError;
   NotifyModules(context, MODEV_RECHECK_PROFILES, nullptr);
   SettingField* field = GetControlField(context, control);
   if (!field) return;
@@ -394,7 +399,7 @@ std::int32_t UserQualityModuleMessage(DriverContext* context, PageRecord* page, 
       }
       if (message == WM_COMMAND && Command(wParam) == kColorMatchingCombo) {
         DispatchControlCommand(context, page, control, wParam, lParam);
-        ShowProfile(context, SelectedProfileIndex(context));
+        ShowProfileInControls(context, SelectedProfileIndex(context));
         return 1;
       }
       return 0;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/driver_context.h"
-#include "base/dropped_answer.h"
 #include "base/ini_files.h"
 #include "base/install_scope.h"
 #include "base/printer_paths.h"
@@ -53,11 +52,9 @@ constexpr WCHAR kDefaultSuffix[] = u".DefaultSection";
   // A section the plain load could not read fails the load with the read's error; one it
   // refused (another header, a locked value it differs in) is not a failure.
   if (!plain && GetSettingsFileStatus(context) == SFS_UNREADABLE) return FALSE;
-  DropAnswer(TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434),
-             "a load answers whether every key was found; a key the section lacks keeps the field (the read under it, ReadFeatureFromIni, does not tell a failed read apart)");
-  DropAnswer(TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543),
-             "a load answers whether every key was found; a key the section lacks keeps the field (the read under it, ReadFeatureFromIni, does not tell a failed read apart)");
-  return TRUE;
+  // A key the section lacks keeps its field; a read that failed fails the load with its error.
+  return TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 10001, 10434) &&
+         TransferPrnFields(ini, SFT_TEXTFILE | direction, context, section, 1453, 1543);
 }
 
 }  // namespace

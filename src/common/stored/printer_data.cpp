@@ -81,8 +81,14 @@ BOOL SetPrinterDataText(HANDLE printer, const WCHAR* text, const WCHAR* valueNam
   return SetPrinterDataString(printer, text, (WideLength(text) + 1) * sizeof(WCHAR), valueName, 0);
 }
 
-BOOL ReadFieldByNameFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field) {
-  return WithNameAsKey(context, field, [&] { return ReadFeatureFromPrinterData(printer, context, field, 0, nullptr) ? TRUE : FALSE; });
+ReadAnswer ReadFieldByNameFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field) {
+  ReadAnswer answer = ReadAnswer::kNotThere;
+  if (!WithNameAsKey(context, field, [&] {
+        answer = ReadFeatureFromPrinterDataChecked(printer, context, field, 0, nullptr);
+        return TRUE;
+      }))
+    return ReadAnswer::kNotThere;
+  return answer;
 }
 
 BOOL WriteFieldByNameToPrinterData(HANDLE printer, DriverContext* context, SettingField* field) {

@@ -12,7 +12,10 @@
 // Writes a text as REG_SZ with its NUL (2 x (length + 1) bytes).
 [[nodiscard]] BOOL SetPrinterDataText(HANDLE printer, const WCHAR* text, const WCHAR* valueName);
 
-[[nodiscard]] BOOL ReadFieldByNameFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field);
+// The field under its own name as the key (ReadFeatureFromPrinterDataChecked): kValue when
+// taken; kNotThere without a field or name, or when printer data does not hold it (the field
+// keeps its value); kFailed with the read's error as the last error (the field keeps its value).
+[[nodiscard]] ReadAnswer ReadFieldByNameFromPrinterData(HANDLE printer, DriverContext* context, SettingField* field);
 [[nodiscard]] BOOL WriteFieldByNameToPrinterData(HANDLE printer, DriverContext* context, SettingField* field);
 
 [[nodiscard]] BOOL StoreDriverFileNames(HANDLE printer, DriverContext* context);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/driver_context.h"
+#include "base/dropped_answer.h"
 #include "base/file_ops.h"
 #include "base/ini_files.h"
 #include "base/ini_key_batch.h"
@@ -57,20 +58,36 @@ class SavedValue {
   BYTE bytes_[8] = {};
 };
 
-// Moves one field under its name in the section through the profile API (a save into the
-// batch when one is given); the field's own section and key are put back afterwards.
-int MoveField(DriverContext* context, SettingField* field, const WCHAR* path, const WCHAR* section, bool load,
-              IniKeyBatch* batch = nullptr) {
+// Runs the move with the field keyed by its name in the section; the field's own section
+// and key are put back afterwards.
+template <typename Move>
+auto UnderName(SettingField* field, const WCHAR* section, Move move) {
   const WCHAR* ownSection = field->section;
   const WCHAR* ownKey = field->key;
   field->section = section;
   field->key = field->side ? field->side->name : nullptr;
-  const int done = load    ? ReadFeatureFromIni(context, field, path, nullptr, nullptr)
-                   : batch ? AddFeatureToIniBatch(context, field, *batch)
-                           : WriteFeatureToIni(context->hPrinter, context, field, path, nullptr, nullptr);
+  const auto done = move();
   field->section = ownSection;
   field->key = ownKey;
   return done;
+}
+
+// Saves one field under its name in the section through the profile API (into the batch
+// when one is given); nonzero when written or added.
+[[nodiscard]] int MoveField(DriverContext* context, SettingField* field, const WCHAR* path, const WCHAR* section,
+              IniKeyBatch* batch = nullptr) {
+  return UnderName(field, section, [&] {
+    return batch ? AddFeatureToIniBatch(context, field, *batch)
+                 : WriteFeatureToIni(context->hPrinter, context, field, path, nullptr, nullptr);
+  });
+}
+
+// Loads one field under its name in the section (ReadFeatureFromIniChecked): a key that is
+// not there keeps the field's value; kFailed with the read's error as the last error.
+[[nodiscard]] ReadAnswer LoadField(DriverContext* context, SettingField* field, const WCHAR* path,
+                                   const WCHAR* section) {
+  return UnderName(field, section,
+                   [&] { return ReadFeatureFromIniChecked(context, field, path, nullptr, nullptr); });
 }
 
 [[nodiscard]] bool HasName(const SettingField* field) { return field && field->side && field->side->name && field->side->name[0]; }
@@ -124,6 +141,10 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
   // access whose test could not read the flag fails the load with the read's error.
   constexpr int kNotAsked = 2;
   int writable = kNotAsked;
+  // A load reads every field before it stores the first in printer data: a read that failed
+  // leaves printer data as it was.
+  SettingField* taken[2] = {};
+  int takenCount = 0;
   for (DWORD id = first; id <= last; ++id) {
     const bool authMode = id == fid::kdmPrnFuncAuthenticationMode || id == fid::kdmPrnFuncAuthenticationSecureMode;
     const bool lockField =
@@ -141,12 +162,26 @@ BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* con
       saved.Take(context, field);
       WriteFieldRaw(context, field, AnyLockBitSet(context) ? 1 : 0);
     }
-    const int done = MoveField(context, field, path, section, load, load ? nullptr : &batch);
+    if (load) {
+      // A read that failed ends the load with its error, nothing stored; a key that is not
+      // there keeps the field and makes the answer 0 (the fields read before it are stored).
+      const ReadAnswer read = LoadField(context, field, path, section);
+      if (read == ReadAnswer::kFailed) return FALSE;
+      if (read == ReadAnswer::kNotThere) result = FALSE;
+      if (result && takenCount < 2) taken[takenCount++] = field;
+      continue;
+    }
+    const int done = MoveField(context, field, path, section, &batch);
     saved.Restore();
     if (!done) result = FALSE;
-    if (load && done && result && !WriteFeatureToPrinterData(context->hPrinter, context, field)) result = FALSE;
   }
-  if (!load && !batch.Commit()) result = FALSE;
+  if (load) {
+    for (int i = 0; i < takenCount; ++i) {
+      if (!WriteFeatureToPrinterData(context->hPrinter, context, taken[i])) return FALSE;
+    }
+    return result;
+  }
+  if (!batch.Commit()) result = FALSE;
   return result;
 }
 
@@ -175,9 +210,22 @@ BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, c
       saved.Take(context, field);
       WriteFieldRaw(context, field, AnyLockBitSet(context) ? 1 : 0);
     }
+    if (load) {
+      // A read that failed ends the load with its error (the font lists are put back as
+      // below); a key that is not there keeps the field.
+      if (LoadField(context, field, path, section) == ReadAnswer::kFailed) {
+        const DWORD error = GetLastError();
+        for (const SavedValue& font : fonts) font.Restore();
+        SetLastError(error);
+        return FALSE;
+      }
+      continue;
+    }
     // A save's field answers only whether it has a text form (one without is never written);
     // whether its key was kept and written is the batch's answer.
-    if (!MoveField(context, field, path, section, load, load ? nullptr : &batch) && load) result = FALSE;
+    DropAnswer(MoveField(context, field, path, section, &batch),
+               "a field without a text form is never written; whether the keys were kept and written is the "
+               "batch's Commit below");
     saved.Restore();
   }
   for (const SavedValue& font : fonts) font.Restore();

@@ -13,14 +13,16 @@ struct DriverContext;
 // modes 10354 and 10355 (a load takes them only when the printer's two-way data may be
 // written) and, on a save, the lock information 10386 (written as whether any lock bit is
 // set) and the lock fields 10418-10434, for the ids first..last, in the section the flags
-// choose. A load also stores each field in printer data while all reads succeed. The AND of
-// the reads or writes; 0 for a path without a drive letter.
+// choose. A load also stores each field in printer data while all reads succeed; a read that
+// failed ends it at once with 0 and the read's error. The AND of the reads (a key that is not
+// there keeps its field and makes it 0) or writes; 0 for a path without a drive letter.
 [[nodiscard]] BOOL TransferExtendedSettings(const WCHAR* path, DWORD flags, DriverContext* context, WORD first, WORD last);
 
 // Fields first..last key by key under their names in the section. The font-list fields
 // 10004-10009 are written as 0 and keep their values in the context on loads and saves;
 // a text-file transfer leaves out 10001-10003; a save writes 10386 as whether any lock bit
-// is set. A load answers the AND of the reads; a save writes every field that has a text
+// is set. A load keeps a field whose key is not there and answers 0 with the read's error at
+// the first read that failed; a save writes every field that has a text
 // form with one write of the file and answers whether that write was made (FALSE with the
 // failing call's error: a key that could not be kept, a full disk).
 [[nodiscard]] BOOL TransferPrnFields(const WCHAR* path, DWORD flags, DriverContext* context, const WCHAR* section, WORD first,

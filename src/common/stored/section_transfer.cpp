@@ -177,7 +177,15 @@ BOOL TransferSettingsSection(HANDLE printer, const WCHAR* path, DWORD flags, Dri
       field->section = section;
       field->key = NameOf(field);
       if (load) {
-        if (ReadFeatureFromIni(context, field, path, memorySection, &cursor)) {
+        // A key that is not there keeps its field and makes the answer 0; a read that failed
+        // leaves the rest of the file unread, with the read's error.
+        const ReadAnswer read = ReadFeatureFromIniChecked(context, field, path, memorySection, &cursor);
+        if (read == ReadAnswer::kFailed) {
+          field->section = ownSection;
+          field->key = ownKey;
+          return unreadable();
+        }
+        if (read == ReadAnswer::kValue) {
           SetFieldChangeMark(field, 1);
           SetDirtyFlag(context, 1);
         } else {

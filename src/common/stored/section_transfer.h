@@ -21,7 +21,8 @@ struct SettingsTransferEvent {
 // (see ChooseTransferSection), each under its field name:
 // - the settings-file status starts at 0; a path without a drive letter answers 0;
 // - a load reads the file once and looks keys up in memory (through the profile API when
-//   the section is missing); an unreadable file: status 2, 0;
+//   the section is missing); an unreadable file, or a key whose read failed: status 2, 0
+//   with the read's error (the keys after it are not read);
 // - the header is written or checked first; a mismatch: status 1 and 1, nothing moved;
 // - a plain load with a lock bit set whose locked values differ: status 3 and 0;
 // - a load marks every field it read changed and the device-mode dirty; a missing or empty

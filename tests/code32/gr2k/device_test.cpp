@@ -4,6 +4,10 @@
 #include "base/deliverable.h"
 #include "base/driver_context.h"
 #include "build_paths.h"
+#include "base/bidi_cache_path.h"
+#include "base/printer_paths.h"
+#include "failing_step.h"
+#include "win/profile.h"
 #include "context/context_cache.h"
 #include "context/extension_modules.h"
 #include "ddi.h"
@@ -22,6 +26,7 @@
 #include "render_common.h"
 #include "render_fields.h"
 #include "win/env.h"
+#include "win/files.h"
 #include "win/errors.h"
 #include "win/registry.h"
 #include "win/spool.h"
@@ -554,6 +559,52 @@ TEST_F(InProcessJob, DriverDirectoryJoinsPathOnce) {
   EXPECT_EQ(value.size(), at + 7u);
 }
 
+// The job's two-way state follows a cached flag over the printer data's; a cached flag whose
+// read fails (each read of the cache file in turn, as on an exhausted address space) is no
+// missing one: the job's settings fail with the read's error, the state as it was, and the
+// printer data's flag is not taken in its place.
+TEST_F(InProcessJob, ACachedTwoWayFlagThatCannotBeReadIsNotReplacedByThePrinters) {
+  Enable();
+  DriverContext* context = Device()->context;
+  const DWORD on = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFlag"), REG_DWORD,
+                            reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&on)), sizeof on),
+            0u);
+  WCHAR cache[MAX_PATH] = {};
+  ASSERT_TRUE(GetBidiCachePath(context, cache, MAX_PATH));
+  const std::u16string folder = std::u16string(cache).substr(0, std::u16string(cache).rfind(u'\\'));
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(WritePrivateProfileStringW(GetPrinterDisplayName(context), u"BidiFlag", u"0", cache))
+      << kovatest::U8(cache) << " " << GetLastError();
+  const std::u16string path(cache);
+  const std::string step = "ini read " + kovatest::U8(path.substr(path.rfind(u'\\') + 1));
+  WriteFieldRawById(context, fid::KPD_kdmBiDirect, 7);
+  int reads = 0;
+  {
+    kovatest::FailAtStep count(step, 0);
+    ASSERT_TRUE(UpdateBiDirectState(context));
+    reads = count.Seen();
+  }
+  ASSERT_EQ(ReadFieldRawById(context, fid::KPD_kdmBiDirect), 0u);
+  int failed = 0;
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(reads));
+    WriteFieldRawById(context, fid::KPD_kdmBiDirect, 7);
+    bool updated = true, fired = false;
+    {
+      kovatest::FailAtStep failing(step, n);
+      updated = UpdateBiDirectState(context);
+      fired = failing.Fired();
+    }
+    if (!fired) continue;
+    ++failed;
+    EXPECT_FALSE(updated);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(ReadFieldRawById(context, fid::KPD_kdmBiDirect), 7u);
+  }
+  EXPECT_GT(failed, 0);
+}
+
 TEST_F(InProcessJob, RenderingOnlyOperations) {
   Enable();
   DriverContext* context = Device()->context;
@@ -573,7 +624,7 @@ TEST_F(InProcessJob, RenderingOnlyOperations) {
   ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"BidiFlag"), REG_DWORD,
                             reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&on)), sizeof on),
             0u);
-  UpdateBiDirectState(context);
+  ASSERT_TRUE(UpdateBiDirectState(context));
   EXPECT_EQ(ReadFieldRawById(context, fid::KPD_kdmBiDirect), 1u);
   // The option lookup by name and share key: the sample's paper option, and the print size
   // that names it with Identity.

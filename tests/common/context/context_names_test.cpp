@@ -154,10 +154,10 @@ TEST_F(ContextNames, FieldByNameThroughPrinterData) {
   EXPECT_TRUE(GetPrinterDataValue(h, &stored, 2, name, 0));
   EXPECT_EQ(stored, 7);
   WriteFieldRawById(ctx, 12, 1);
-  ASSERT_TRUE(ReadFieldByNameFromPrinterData(h, ctx, copies));
+  ASSERT_EQ(ReadFieldByNameFromPrinterData(h, ctx, copies), ReadAnswer::kValue);
   EXPECT_EQ(ReadFieldRawById(ctx, 12), 7u);
   EXPECT_EQ(copies->key, fc_.field(12)->key);  // the key is put back
-  EXPECT_FALSE(ReadFieldByNameFromPrinterData(h, ctx, nullptr));
+  EXPECT_EQ(ReadFieldByNameFromPrinterData(h, ctx, nullptr), ReadAnswer::kNotThere);
 }
 
 TEST_F(ContextNames, DriverIdFromTheSecondIni) {

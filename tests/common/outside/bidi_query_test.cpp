@@ -505,6 +505,54 @@ TEST_F(BidiCache, AFlagWhoseReadFailsDecidesNoStore) {
   EXPECT_EQ(PrinterValue(u"BidiExFlag"), exBefore);
 }
 
+// The sheet's refresh with the cache flag's read failing (each read of the cache file in turn,
+// as on an exhausted address space) or the printer-data flag's (a handle the spooler does not
+// know): no road is taken on a flag that could not be read, neither the printer-data road nor a
+// query; -1 with the read's error, the two-way state as it was.
+TEST_F(BidiCache, ARefreshWhoseFlagCannotBeReadTakesNoRoad) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"BidiFlag", u"1", cache_.c_str()));
+  const std::string step = "ini read " + U8(cache_.substr(cache_.rfind(u'\\') + 1));
+  int reads = 0;
+  SetStateByte(ctx_, fid::KPD_kdmBiDirect, 7);
+  {
+    FailAtStep count(step, 0);
+    ASSERT_EQ(RefreshBidiSettings(ctx_, nullptr), 1);
+    reads = count.Seen();
+  }
+  ASSERT_EQ(GetStateByte(ctx_, fid::KPD_kdmBiDirect), 1u);
+  int failed = 0;
+  for (int n = 1; n <= reads; ++n) {
+    SCOPED_TRACE(step + " #" + std::to_string(n) + " of " + std::to_string(reads));
+    SetStateByte(ctx_, fid::KPD_kdmBiDirect, 7);
+    int answer = 0;
+    bool fired = false;
+    {
+      FailAtStep failing(step, n);
+      answer = RefreshBidiSettings(ctx_, nullptr);
+      fired = failing.Fired();
+    }
+    if (!fired) continue;
+    ++failed;
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GetStateByte(ctx_, fid::KPD_kdmBiDirect), 7u);
+  }
+  EXPECT_GT(failed, 0);
+
+  // Without a cache, the printer-data flag decides; one that cannot be read decides nothing.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Office", nullptr, nullptr, cache_.c_str()));
+  HANDLE printer = ctx_->hPrinter;
+  ctx_->hPrinter = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7171));
+  SetStateByte(ctx_, fid::KPD_kdmBiDirect, 7);
+  SetLastError(ERROR_SUCCESS);
+  const int answer = RefreshBidiSettings(ctx_, nullptr);
+  const DWORD error = GetLastError();
+  ctx_->hPrinter = printer;
+  EXPECT_EQ(answer, -1);
+  EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(GetStateByte(ctx_, fid::KPD_kdmBiDirect), 7u);
+}
+
 TEST_F(BidiCache, LoadingAMissingCacheFileLoadsNothingAndCreatesNoFile) {
   DeleteFileW(cache_.c_str());
   const std::vector<BYTE> before = Area();

@@ -409,7 +409,30 @@ TEST_F(JobControl, ItemsThroughPrinterData) {
   SaveJobControlItemsToPrinterData(ctx_, 0x389F);
   SetText(fid::kdmOwnerName, u"");
   SetText(fid::wdmAuthenticationUserName, u"");
-  LoadJobControlItemsFromPrinterData(ctx_, 0x0802);
+  EXPECT_EQ(LoadJobControlItemsFromPrinterData(ctx_, 0x0802), 0u);
+  EXPECT_EQ(Text(fid::kdmOwnerName), u"Owner Name");
+  EXPECT_EQ(Text(fid::wdmAuthenticationUserName), u"alice");
+}
+
+// A load from printer data whose read fails (a handle the spooler does not know) answers the
+// read's error and leaves the items as they were: a read that failed is no value printer data
+// does not hold. The sound load takes them and answers 0.
+TEST_F(JobControl, ALoadFromPrinterDataWhoseReadFailsAnswersItsError) {
+  FillItems();
+  ASSERT_EQ(SaveJobControlItemsToPrinterData(ctx_, 0x389F), 0u);
+  SetText(fid::kdmOwnerName, u"before");
+  SetText(fid::wdmAuthenticationUserName, u"before");
+  HANDLE printer = ctx_->hPrinter;
+  ctx_->hPrinter = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7171));
+  SetLastError(ERROR_SUCCESS);
+  const DWORD answer = LoadJobControlItemsFromPrinterData(ctx_, 0x0802);
+  const DWORD error = GetLastError();
+  ctx_->hPrinter = printer;
+  EXPECT_NE(answer, 0u);
+  EXPECT_EQ(error, answer);
+  EXPECT_EQ(Text(fid::kdmOwnerName), u"before");
+  EXPECT_EQ(Text(fid::wdmAuthenticationUserName), u"before");
+  EXPECT_EQ(LoadJobControlItemsFromPrinterData(ctx_, 0x0802), 0u);
   EXPECT_EQ(Text(fid::kdmOwnerName), u"Owner Name");
   EXPECT_EQ(Text(fid::wdmAuthenticationUserName), u"alice");
 }

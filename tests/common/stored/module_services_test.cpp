@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "allocation_faults.h"
+#include "failing_step.h"
 #include "base/printer_paths.h"
 #include "context/module_events.h"
 #include "field_ids.h"
@@ -43,7 +44,7 @@ class Profiles : public ModulesTest {
     for (int i = 0; i <= static_cast<int>(p.size()); ++i) ctx_->work->profilePath[i] = p.c_str()[i];
   }
   std::u16string Name(int i) {
-    ShowProfile(ctx_, i);
+    EXPECT_TRUE(ShowProfile(ctx_, i));
     return ctx_->work->profileName;
   }
 };
@@ -146,6 +147,62 @@ TEST_F(Profiles, AChangeThatCannotBeStoredIsSaidAndLeavesTheListAsItWas) {
     EXPECT_GT(failed, 0);
   }
   plat::ui::ClearMessageBoxes();
+}
+
+// Profile 2 shown while a read of the per-printer INI fails (the count, then each text): no
+// texts are shown, neither profile 0's nor blanks taken for profile 2's, and storing the shown
+// profile into slot 2 is refused and said, the file as it was; a profile shown again stores.
+TEST_F(Profiles, AShownProfileWhoseReadFailedIsNotStoredInItsSlot) {
+  Add(u"A");
+  Add(u"B");
+  Add(u"C");
+  const std::u16string ini = GetUserIniPath(ctx_);
+  const std::string start = root_.ReadFile(ini);
+  const std::string host = root_.HostPath(ini);
+  const std::string step = "ini read " + host.substr(host.find_last_of('/') + 1);
+  int reads = 0;
+  {
+    kovatest::FailAtStep counting(step, 0);
+    ASSERT_TRUE(ShowProfile(ctx_, 2));
+    reads = counting.Seen();
+  }
+  ASSERT_EQ(std::u16string(ctx_->work->profileName), u"C");
+  ASSERT_GE(reads, 3);  // the count, the name, the path
+  auto storeSelected = [&] {
+    Set(fid::kdmAdjustMode, 0);
+    Set(fid::kdmColorMatchingMode, 202);  // profile 2
+    plat::ui::ClearMessageBoxes();
+    CallModuleItemHooks(ctx_, BIF_STORE_SELECTED_PROFILE);
+  };
+  int failed = 0;
+  for (int nth = 1; nth <= reads; ++nth) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+    bool shown = true, fired = false;
+    {
+      kovatest::FailAtStep failing(step, nth);
+      shown = ShowProfile(ctx_, 2);
+      fired = failing.Fired();
+    }
+    if (!fired) continue;
+    ++failed;
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(std::u16string(ctx_->work->profileName), u"");
+    EXPECT_EQ(std::u16string(ctx_->work->profilePath), u"");
+    storeSelected();
+    EXPECT_EQ(root_.ReadFile(ini), start);
+    const auto& boxes = plat::ui::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(ini + u"\r\n\r\n", 0), 0u);
+  }
+  EXPECT_GE(failed, 3);
+  plat::ui::ClearMessageBoxes();
+  ASSERT_TRUE(ShowProfile(ctx_, 2));
+  CopyWide(u"D");
+  storeSelected();
+  EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+  EXPECT_EQ(Name(2), u"D");
+  EXPECT_EQ(Name(0), u"A");
 }
 
 TEST_F(Profiles, TheListStopsAtItsMaximumAndTheMaximumAtSixteen) {
@@ -254,7 +311,7 @@ TEST_F(Profiles, JudgeItemsAndTheIccHeader) {
                {std::string(header).replace(20, 4, "Lab "), 0}, {std::string(header).replace(48, 4, "ACME"), 0}};
   for (const Case& c : cases) {
     root_.WriteFile(u"C:\\icc\\A.kcm", c.bytes);
-    ShowProfile(ctx_, 0);
+    ASSERT_TRUE(ShowProfile(ctx_, 0));
     EXPECT_EQ(ComputeProfileJudgeHook(ctx_, fid::wdmJudgeHookUcf22), c.valid);
   }
   EXPECT_EQ(IsValidProfileFile(u"C:\\icc\\missing.kcm"), 0);

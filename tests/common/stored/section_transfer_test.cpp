@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +268,83 @@ TEST_F(SectionTransfer, AHeaderOrLockedValueThatCannotBeReadLeavesTheFileUnread)
     EXPECT_EQ(LastWarning(true), c.soundWarning);
   }
   m_.SetRaw(10419, 0);
+}
+
+// The loads that read key by key through the profile API, with each read of the file failing in
+// turn (one of the platform's allocations inside it): each answers as it does read whole, or 0
+// with the read's own error (the settings file unreadable); a key that could not be read is
+// never taken for one that is not there, and a key that is not there fails no printer-side load.
+TEST_F(SectionTransfer, AKeyWhoseReadFailsFailsTheLoadWithItsError) {
+  plat::spooler::PrinterSetup setup;
+  setup.name = u"Office";
+  setup.driver.name = u"KOVA Sample Driver";
+  setup.data.push_back({u"PrinterDriverData", u"BidiFlag", plat::spooler::kRegBinary, {0, 0, 0, 0}});
+  ASSERT_EQ(plat::spooler::InstallPrinter(setup), 0u);
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &ctx()->hPrinter, &access));
+  const std::string modes = "]\r\n" + U8(GetFieldName(ctx(), 10354)) + "=1\r\n" + U8(GetFieldName(ctx(), 10355)) +
+                            "=1\r\n";
+  const WORD prnField = FirstNamedNumber(10001);
+  ASSERT_NE(prnField, 0);
+  struct Case {
+    const char* what;
+    std::string text;  // the file
+    std::function<BOOL()> load;
+    std::function<void()> before;
+    bool unreadable;  // the settings-file status says so
+  } const cases[] = {
+      {"a stamp file without the printer's section, read key by key", "[Other]\r\nKstVersion=322\r\n",
+       [&] { return TransferSettingsSection(nullptr, kFile, SFT_LOAD | SFT_STAMP, ctx()); }, [] {}, true},
+      {"the authentication modes", "[" + U8(kSection) + modes,
+       [&] { return TransferExtendedSettings(kFile, SFT_LOAD, ctx(), 10001, 10434); },
+       [&] {
+         m_.SetRaw(10354, 0);
+         m_.SetRaw(10355, 0);
+       },
+       false},
+      {"the printer-side fields", "[KOVAPrnSection]\r\n" + U8(GetFieldName(ctx(), prnField)) + "=1\r\n",
+       [&] { return TransferPrnFields(kFile, SFT_LOAD, ctx(), u"KOVAPrnSection", 10001, 10434); },
+       [&] { m_.SetRaw(prnField, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_.WriteFile(kFile, c.text);
+    int reads = 0;
+    c.before();
+    {
+      FailAtStep counting("ini read mine.kst", 0);
+      // Read whole: a stamp file without the section lacks its keys (0, the file read).
+      EXPECT_EQ(c.load(), c.unreadable ? FALSE : TRUE);
+      reads = counting.Seen();
+    }
+    if (c.unreadable) {
+      EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_OK);
+    }
+    int failed = 0;
+    for (int nth = 1; nth <= reads; ++nth) {
+      SCOPED_TRACE("read " + std::to_string(nth) + " of " + std::to_string(reads));
+      c.before();
+      BOOL loaded = TRUE;
+      bool fired = false;
+      SetLastError(ERROR_SUCCESS);
+      {
+        FailAtStep failing("ini read mine.kst", nth);
+        loaded = c.load();
+        fired = failing.Fired();
+      }
+      const DWORD error = GetLastError();
+      if (!fired) continue;
+      ++failed;
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+      if (c.unreadable) {
+        EXPECT_EQ(GetSettingsFileStatus(ctx()), SFS_UNREADABLE);
+      }
+    }
+    EXPECT_GT(failed, 0);
+  }
+  ClosePrinter(ctx()->hPrinter);
+  ctx()->hPrinter = nullptr;
 }
 
 TEST_F(SectionTransfer, NupKindUnderTheAllKindsLockTakesOneToFour) {
