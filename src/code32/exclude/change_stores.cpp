@@ -1,10 +1,7 @@
 #include "change_stores.h"
-#include "base/dropped_answer.h"
 
 #include "api_frame.h"
 #include "base/driver_context.h"
-#include "base/file_names.h"
-#include "base/file_ops.h"
 #include "fields/field_access.h"
 #include "fields/field_table.h"
 #include "job_control_once.h"
@@ -36,43 +33,7 @@ ChangeStores::ChangeStores(DriverContext* context) : context_(context) { t_held 
 
 ChangeStores::~ChangeStores() { t_held = Held{}; }
 
-bool ChangeStores::KeepIni() {
-  ini_ = GetUserIniPath(context_);
-  if (!ini_ || !ini_[0]) return true;
-  DWORD attributes = 0;
-  const ReadAnswer look = LookAtFile(ini_, &attributes);
-  if (look == ReadAnswer::kFailed) return false;
-  absent_ = look == ReadAnswer::kNotThere;
-  if (absent_) return true;
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    ini_ = nullptr;  // nothing is written into a read-only file
-    return true;
-  }
-  HANDLE file = CreateFileW(ini_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = false;
-  DWORD high = 0;
-  const DWORD size = GetFileSize(file, &high);
-  if (size == INVALID_FILE_SIZE || high != 0) {
-    SetLastError(ERROR_FILE_TOO_LARGE);
-  } else {
-    try {
-      kept_.resize(size);
-      DWORD read = 0;
-      ok = size == 0 || ReadFile(file, kept_.data(), size, &read, nullptr);
-      if (ok && read != size) {
-        ok = false;
-        SetLastError(ERROR_READ_FAULT);
-      }
-    } catch (...) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
-  }
-  const DWORD error = GetLastError();
-  CloseHandle(file);
-  SetLastError(error);
-  return ok;
-}
+bool ChangeStores::KeepIni() { return ini_.TakeUnlessReadOnly(GetUserIniPath(context_)); }
 
 bool ChangeStores::StoreItems() {
   const Held held = t_held;
@@ -80,45 +41,7 @@ bool ChangeStores::StoreItems() {
   return !held.context || StoreJobItemsNow(held.context, held.jobItems);
 }
 
-bool ChangeStores::PutBackIni() {
-  if (!ini_ || !ini_[0]) return true;
-  if (absent_) {
-    const ReadAnswer look = LookAtFile(ini_, nullptr);
-    if (look == ReadAnswer::kNotThere) return true;
-    return look == ReadAnswer::kValue && DeleteFileW(ini_);
-  }
-  // The folder of the INI, for the new file beside it.
-  WCHAR folder[MAX_PATH] = {};
-  const WCHAR* name = FindFileName(ini_);
-  const std::size_t chars = static_cast<std::size_t>(name - ini_);
-  if (chars == 0 || chars >= MAX_PATH) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  for (std::size_t i = 0; i < chars; ++i) folder[i] = ini_[i];
-  WCHAR temp[MAX_PATH] = {};
-  if (!GetTempFileNameW(folder, u"~kv", 0, temp)) return false;
-  HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    DropAnswer(DeleteFileW(temp), "the temporary name of a put-back that failed with its own error is removed at best");
-    SetLastError(error);
-    return false;
-  }
-  DWORD written = 0;
-  bool ok = kept_.empty() || (WriteFile(file, kept_.data(), static_cast<DWORD>(kept_.size()), &written, nullptr) &&
-                              written == kept_.size());
-  DWORD error = ok ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
-  if (!CloseHandle(file) && ok) {
-    ok = false;
-    error = GetLastError();
-  }
-  if (ok && MoveFileExW(temp, ini_, MOVEFILE_REPLACE_EXISTING)) return true;
-  if (ok) error = GetLastError();
-  DropAnswer(DeleteFileW(temp), "the staged copy of a put-back that failed with its own error is removed at best");
-  SetLastError(error);
-  return false;
-}
+bool ChangeStores::PutBackIni() { return ini_.PutBack(); }
 
 bool StoreJobItemsOfChange(DriverContext* context, DWORD mask) {
   if (!context || t_held.context != context) return StoreJobItemsNow(context, mask);

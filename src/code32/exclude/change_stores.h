@@ -6,8 +6,7 @@
 // every other step, and stored last.
 #pragma once
 
-#include <string>
-
+#include "base/kept_file.h"
 #include "win/types.h"
 
 struct DriverContext;
@@ -35,9 +34,7 @@ class ChangeStores {
 
  private:
   DriverContext* context_;
-  const WCHAR* ini_ = nullptr;
-  bool absent_ = false;
-  std::string kept_;
+  KeptFile ini_;
 };
 
 // The job-control items of the mask stored from their fields (held while a change of the

@@ -15,6 +15,7 @@
 #include "base/printer_paths.h"
 #include "base/settings_dirs.h"
 #include "base/spooler_info.h"
+#include "base/staged_file.h"
 #include "fields/wide_to_ansi.h"
 #include "model/driver_locks.h"
 #include "stored/paths_and_names.h"
@@ -48,28 +49,6 @@ constexpr const WCHAR* kMachineJobCodeKeys[] = {u"JCDriverLanguage", u"JCDriverP
   for (size_t at = text.find(kHeader); at != std::string::npos; at = text.find(kHeader, at + 1))
     if (StartsLine(text, at)) return true;
   return false;
-}
-
-// Writes the bytes to a temporary file beside the target and moves it over the target, so
-// that a failure leaves the old file whole.
-[[nodiscard]] bool ReplaceWholeFile(const WCHAR* path, const std::string& bytes) {
-  const int length = lstrlenW(path);
-  static constexpr WCHAR kSuffix[] = u".csrtmp";
-  constexpr int kSuffixChars = 7;
-  if (length <= 0 || length + kSuffixChars >= static_cast<int>(MAX_PATH)) return false;
-  WCHAR temp[MAX_PATH] = {};
-  std::memcpy(temp, path, sizeof(WCHAR) * static_cast<size_t>(length));
-  std::memcpy(temp + length, kSuffix, sizeof(kSuffix));
-  HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                              written == bytes.size());
-  ok = FlushFileBuffers(file) && ok;
-  ok = CloseHandle(file) && ok;
-  if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) DropAnswer(DeleteFileW(temp), "the temporary copy of a replace that already failed; the file is as it was");
-  return ok;
 }
 
 // The directory of a kind with "\" appended; false when it cannot be had or would not fit.
@@ -199,7 +178,7 @@ int StripCsrSectionsTelling(const WCHAR* file, bool* dropped) {
     // looks at fewer places still): it is kept as it is, without a copy.
     if (!MayHoldCsrHeader(text)) return 1;
     std::string kept = StripCsrSectionText(text, dropped);
-    if (*dropped && !ReplaceWholeFile(file, kept)) return 0;
+    if (*dropped && !ReplaceFileWhole(file, kept, StagedWrite::kThrough)) return 0;
     return 1;
   } catch (...) {
     return 0;

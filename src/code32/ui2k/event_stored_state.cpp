@@ -2,10 +2,10 @@
 #include "base/dropped_answer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "base/file_ops.h"
+#include "base/kept_file.h"
 #include "base/settings_dirs.h"
 #include "outside/job_control_abi.h"
 #include "outside/job_control_binder.h"
@@ -13,7 +13,6 @@
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/spool.h"
-#include "win/sync.h"
 
 // Why a put-back step's answer is dropped: the put-back runs for an event that fails with its
 // own error, which it answers; what cannot be put back stays.
@@ -98,46 +97,6 @@ class Closed {
   return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-// A whole file of at most `most` bytes; false with the error (ERROR_FILE_TOO_LARGE only for
-// a file past `most`, which a put-back's compare asks, or past what one read takes).
-[[nodiscard]] bool ReadAll(const std::u16string& path, std::string& bytes, std::size_t most = static_cast<DWORD>(-2)) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const Closed closed(file, false);
-  DWORD high = 0;
-  const DWORD size = GetFileSize(file, &high);
-  if (size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
-  bool ok = high == 0 && size <= most;
-  if (!ok) SetLastError(ERROR_FILE_TOO_LARGE);
-  if (ok) {
-    bytes.resize(size);
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
-    if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_READ_FAULT);
-  }
-  return ok;
-}
-
-// Writes a file whole through a copy beside it that takes its place.
-void WriteWhole(const std::u16string& path, const std::string& bytes) {
-  const std::size_t cut = path.rfind(u'\\');
-  if (cut == std::u16string::npos) return;
-  // A staged name as the settings-file save gives its copies, so that the next save of the
-  // printer sweeps one an interrupted put-back left.
-  static LONG serial = 0;
-  char own[32];
-  std::snprintf(own, sizeof own, "~kv%08lx%04lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
-                static_cast<unsigned long>(InterlockedIncrement(&serial) & 0xFFFF));
-  std::u16string temp = path.substr(0, cut + 1);
-  for (const char* c = own; *c; ++c) temp.push_back(static_cast<WCHAR>(*c));
-  HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  const bool ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  if (CloseHandle(file) && ok && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
-  DropAnswer(DeleteFileW(temp.c_str()), kPutBackDrop);
-}
-
 // The longest job-control item value read to be put back (the longest item is 193
 // characters).
 constexpr DWORD kMostJobItemBytes = 64 * 1024;
@@ -220,7 +179,7 @@ bool EventStoredState::TakeFolder(const std::u16string& folder, int depth) {
       continue;
     }
     File file{path, {}};
-    if (!ReadAll(path, file.bytes)) {
+    if (!ReadFileWhole(path.c_str(), file.bytes)) {
       // A file another program holds open without sharing: nothing of this process can
       // write it while it is held, so it is left to its holder, neither read nor put back.
       const DWORD error = GetLastError();
@@ -320,7 +279,7 @@ bool EventStoredState::TakeFile(const WCHAR* path) {
     return true;
   }
   File file{std::move(name), {}};
-  if (!ReadAll(file.path, file.bytes)) return false;
+  if (!ReadFileWhole(file.path.c_str(), file.bytes)) return false;
   files_.push_back(std::move(file));
   return true;
 }
@@ -419,10 +378,6 @@ void EventStoredState::PutBack() {
   }
   for (const std::u16string& absent : absent_) DropAnswer(DeleteFileW(absent.c_str()), kPutBackDrop);
   for (const std::u16string& folder : folders_) DropAnswer(CreateDirectoryW(folder.c_str(), nullptr), kPutBackDrop);
-  for (const File& file : files_) {
-    std::string current;
-    if (ReadAll(file.path, current, file.bytes.size()) && current == file.bytes) continue;
-    WriteWhole(file.path, file.bytes);
-  }
+  for (const File& file : files_) DropAnswer(PutFileBytesBack(file.path.c_str(), file.bytes), kPutBackDrop);
   PutBackJobItems();
 }

@@ -238,6 +238,8 @@ struct WorkArea {
   WORD localeCountry;            // 1, 2, 5 or 0
   void* presetCache[16];         // changed items per preset
   BYTE presetFileUnread;         // the last preset apply could not read its file: nothing loaded
+  DWORD presetKeysLeftChanged;   // a preset save or rename failed and so did the put-back of its
+                                 // name and comment keys: that put-back's error (0: none)
   DWORD pluginWords[4];          // UI plug-ins and the tool bar
   WCHAR pluginText[261];
   DWORD freeSizeEditing;         // index of the free size being edited

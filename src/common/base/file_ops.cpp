@@ -108,6 +108,33 @@ BOOL CreateDirectoryOk(const WCHAR* path) {
   return GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool ReadFileWhole(const WCHAR* path, std::string& bytes, std::size_t most) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  bool ok = !(size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS);
+  if (ok && (high != 0 || size == INVALID_FILE_SIZE || size > most)) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    ok = false;
+  }
+  if (ok) {
+    try {
+      bytes.resize(size);
+      DWORD read = 0;
+      ok = size == 0 || (ReadFile(file, bytes.data(), size, &read, nullptr) && read == size);
+      if (!ok && read != size && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_READ_FAULT);
+    } catch (...) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      ok = false;
+    }
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return ok;
+}
+
 INT ReadFileBytes(HANDLE file, void* buffer, DWORD n) {
   DWORD read = 0;
   if (!ReadFile(file, buffer, n, &read, nullptr)) return -1;

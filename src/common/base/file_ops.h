@@ -2,6 +2,9 @@
 // reads.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "base/read_answer.h"
 #include "win/types.h"
 
@@ -25,6 +28,10 @@
 [[nodiscard]] BOOL ClearReadOnly(const WCHAR* path);
 // CreateDirectoryW; an existing directory counts as success.
 [[nodiscard]] BOOL CreateDirectoryOk(const WCHAR* path);
+// The whole file into bytes (shared for reading). False with the failing call's error: the
+// open's, the size's or the read's; ERROR_FILE_TOO_LARGE for a file of more than `most` bytes
+// (or more than one read takes), ERROR_NOT_ENOUGH_MEMORY when the bytes cannot be held.
+[[nodiscard]] bool ReadFileWhole(const WCHAR* path, std::string& bytes, std::size_t most = 0xFFFFFFFEu);
 // Reads n bytes; the count read, or -1 when the read fails.
 INT ReadFileBytes(HANDLE file, void* buffer, DWORD n);
 UINT GetSystemDir(WCHAR* buffer, UINT size);

@@ -46,6 +46,10 @@ constexpr DWORD kNameChars = 1025;
 
 constexpr DWORD kReadonlyChars = 16;
 
+// What stays changed when a failed save's or rename's put-back of the name and comment keys
+// failed too, and what to do.
+constexpr DWORD MSG_PRESET_KEYS_LEFT_CHANGED = 10094;
+
 // The name and comment keys of a preset key, read before anything of the preset is taken.
 struct PresetTexts {
   bool has[2] = {};
@@ -162,6 +166,72 @@ void DropRefusedEntryFile(DriverContext* context, const WCHAR* refused, const WC
     }
   }
 }
+
+// The name and comment keys of a preset as they are and as they become: the new texts go into
+// the list in one write, and a step after it that fails puts the old ones back.
+class PresetTextKeys {
+ public:
+  PresetTextKeys(const WCHAR* ini, const WCHAR* section) : ini_(ini), section_(section) {}
+
+  // Reads the two keys of the preset key as they are and adds the context's texts to `list`,
+  // and with `settings` to that batch under the settings' own names. False with the read's
+  // error.
+  [[nodiscard]] bool Read(DriverContext* context, const WCHAR* key, IniKeyBatch& list, IniKeyBatch* settings) {
+    static const WORD kFields[2] = {fid::wdmPresetName, fid::wdmPresetComment};
+    static const WCHAR* const kSuffixes[2] = {u"Name", u"Comment"};
+    static const WCHAR* const kSettingKeys[2] = {u"wdmPresetName", u"wdmPresetComment"};
+    for (int i = 0; i < 2; ++i) {
+      SettingField* field = FindFieldById(context, kFields[i]);
+      WCHAR now[kNameChars];
+      if (!field || !AppendKeySuffix(keys_[i], kPresetKeyChars, key, kSuffixes[i]) ||
+          !GetFieldString(context, field, now, kNameChars))
+        continue;
+      if (!ReadIniStringChecked(section_, keys_[i], kMissing, old_[i], kNameChars, ini_)) return false;
+      present_[i] = true;
+      DropAnswer(list.Add(keys_[i], now), "a key the batch could not take fails its Commit with the error, which is checked");
+      if (settings)
+        DropAnswer(settings->Add(kSettingKeys[i], now),
+                   "a key the batch could not take fails its Commit with the error, which is checked");
+    }
+    return true;
+  }
+
+  // The step after the keys' write failed with the last error: the keys as they were, in one
+  // write of the list; the cache freed. A put-back that fails too is kept on the context with
+  // its own error (ShowPresetKeysLeftChanged tells the person). FALSE with the step's error.
+  [[nodiscard]] BOOL Fail(DriverContext* context) const {
+    const DWORD error = GetLastError();
+    if (!PutBack())
+      context->work->presetKeysLeftChanged = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
+    SetLastError(error);
+    return FALSE;
+  }
+
+ private:
+  // What a key that is not there reads as: the put-back removes it again.
+  static constexpr WCHAR kMissing[] = u"\x01";
+
+  [[nodiscard]] bool PutBack() const {
+    try {
+      IniKeyBatch back(ini_, section_);
+      for (int i = 0; i < 2; ++i)
+        if (present_[i])
+          DropAnswer(back.Add(keys_[i], WideEquals(old_[i], kMissing) ? nullptr : old_[i]),
+                     "a key the batch could not take fails its Commit with the error, which is checked");
+      return back.Commit() != FALSE;
+    } catch (...) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+
+  const WCHAR* ini_;
+  const WCHAR* section_;
+  WCHAR keys_[2][kPresetKeyChars] = {};
+  WCHAR old_[2][kNameChars] = {};
+  bool present_[2] = {};
+};
 
 // The file preset n names; false, with the read's error, when the list could not be read.
 [[nodiscard]] bool FileOfPreset(DriverContext* context, int n, WCHAR* file) {
@@ -370,37 +440,11 @@ BOOL SavePresetByKey(DriverContext* context, const WCHAR* key) {
   if (!ReadIniStringChecked(section, key, u"", file, MAX_PATH + 1, ini)) return FALSE;
   // The name and comment keys, as they are and as they become: written in one step before
   // the file, and put back when the file could not be saved.
-  WCHAR keys[2][kPresetKeyChars];
-  WCHAR old[2][kNameChars];
-  WCHAR now[2][kNameChars];
-  bool present[2] = {};
-  // What a key that is not there reads as: the put-back removes it again.
-  static constexpr WCHAR kMissing[] = u"\x01";
-  const struct {
-    WORD field;
-    const WCHAR* suffix;
-  } texts[] = {{fid::wdmPresetName, u"Name"}, {fid::wdmPresetComment, u"Comment"}};
+  context->work->presetKeysLeftChanged = 0;
+  PresetTextKeys texts(ini, section);
   IniKeyBatch batch(ini, section);
-  for (int i = 0; i < 2; ++i) {
-    SettingField* field = FindFieldById(context, texts[i].field);
-    if (!field || !AppendKeySuffix(keys[i], kPresetKeyChars, key, texts[i].suffix) ||
-        !GetFieldString(context, field, now[i], kNameChars))
-      continue;
-    if (!ReadIniStringChecked(section, keys[i], kMissing, old[i], kNameChars, ini)) return FALSE;
-    present[i] = true;
-    DropAnswer(batch.Add(keys[i], now[i]), "a key the batch could not take fails its Commit with the error, which is checked");
-  }
-  if (!batch.Commit()) return FALSE;
-  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) {
-    const DWORD error = GetLastError();
-    IniKeyBatch back(ini, section);
-    for (int i = 0; i < 2; ++i)
-      if (present[i]) DropAnswer(back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]), "a put-back on a road that fails with its own error, which is said");
-    DropAnswer(back.Commit(), "a put-back on a road that fails with its own error, which is said");
-    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-    SetLastError(error);
-    return FALSE;
-  }
+  if (!texts.Read(context, key, batch, nullptr) || !batch.Commit()) return FALSE;
+  if (!SaveSettingsFile(context->hPrinter, file, SFT_PRESET, context)) return texts.Fail(context);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   return TRUE;
 }
@@ -437,39 +481,29 @@ BOOL RenamePresetByIndex(DriverContext* context, int n) {
   // The name and comment keys, as they are and as they become, and the same two settings of
   // the file: the list's keys in one write, then the file's in one write; a file that could
   // not be written gets the list's keys back.
-  static constexpr WCHAR kMissing[] = u"\x01";
-  const WORD fields[2] = {fid::wdmPresetName, fid::wdmPresetComment};
-  const WCHAR* suffixes[2] = {u"Name", u"Comment"};
-  const WCHAR* settingKeys[2] = {u"wdmPresetName", u"wdmPresetComment"};
-  WCHAR keys[2][kPresetKeyChars];
-  WCHAR old[2][kNameChars];
-  WCHAR now[2][kNameChars];
-  bool present[2] = {};
+  context->work->presetKeysLeftChanged = 0;
+  PresetTextKeys texts(ini, section);
   IniKeyBatch list(ini, section);
   IniKeyBatch settings(file, GetPrinterSectionName(context));
-  for (int i = 0; i < 2; ++i) {
-    SettingField* field = FindFieldById(context, fields[i]);
-    if (!field || !AppendKeySuffix(keys[i], kPresetKeyChars, key, suffixes[i]) ||
-        !GetFieldString(context, field, now[i], kNameChars))
-      continue;
-    if (!ReadIniStringChecked(section, keys[i], kMissing, old[i], kNameChars, ini)) return FALSE;
-    present[i] = true;
-    DropAnswer(list.Add(keys[i], now[i]), "a key the batch could not take fails its Commit with the error, which is checked");
-    if (named) DropAnswer(settings.Add(settingKeys[i], now[i]), "a key the batch could not take fails its Commit with the error, which is checked");
-  }
-  if (!list.Commit()) return FALSE;
-  if (named && !settings.Commit()) {
-    const DWORD error = GetLastError();
-    IniKeyBatch back(ini, section);
-    for (int i = 0; i < 2; ++i)
-      if (present[i]) DropAnswer(back.Add(keys[i], WideEquals(old[i], kMissing) ? nullptr : old[i]), "a put-back on a road that fails with its own error, which is said");
-    DropAnswer(back.Commit(), "a put-back on a road that fails with its own error, which is said");
-    UpdatePresetChangeCache(context, nullptr, PCC_FREE);
-    SetLastError(error);
-    return FALSE;
-  }
+  if (!texts.Read(context, key, list, named ? &settings : nullptr) || !list.Commit()) return FALSE;
+  if (named && !settings.Commit()) return texts.Fail(context);
   UpdatePresetChangeCache(context, nullptr, PCC_FREE);
   return TRUE;
+}
+
+DWORD PresetKeysLeftChanged(DriverContext* context) {
+  return context && context->work ? context->work->presetKeysLeftChanged : 0;
+}
+
+void ShowPresetKeysLeftChanged(DriverContext* context, HWND owner) {
+  const DWORD error = PresetKeysLeftChanged(context);
+  if (!error) return;
+  context->work->presetKeysLeftChanged = 0;
+  const WCHAR *ini = nullptr, *section = nullptr;
+  if (!UserListLocation(context, ini, section)) ini = nullptr;
+  WCHAR advice[kNameChars];
+  const int chars = LoadUiString(context, MSG_PRESET_KEYS_LEFT_CHANGED, advice, kNameChars, 0);
+  ShowSystemErrorText(context, error, owner, ini, chars > 0 ? advice : nullptr);
 }
 
 BOOL SavePresetFileByIndex(DriverContext* context, int n) {

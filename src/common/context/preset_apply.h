@@ -2,6 +2,7 @@
 // rewriting every preset file.
 #pragma once
 
+#include "base/system_error_text.h"
 #include "stored/preset_list.h"
 
 // The preset's file into the context (or the cached values of its last apply), its name
@@ -56,6 +57,14 @@ void ApplyPresetByIndex(DriverContext* context, int n);
 // cache. FALSE when the list could not be read or written or the file could not be written
 // (the last error is the failing call's own): the keys are put back and the file is as it was.
 [[nodiscard]] BOOL RenamePresetByIndex(DriverContext* context, int n);
+// A save or rename above that failed and could not put its name and comment keys back either
+// leaves them changed in the list: the put-back's own error, 0 when the last save or rename of
+// the context left nothing changed.
+[[nodiscard]] DWORD PresetKeysLeftChanged(DriverContext* context);
+// The box that says so, after the box of the failure itself: the list's file, the put-back's
+// error, what stays changed and what to do. Nothing when nothing was left changed; the record
+// is cleared.
+void ShowPresetKeysLeftChanged(DriverContext* context, HWND owner);
 // The context into preset n's file only; frees the cache. FALSE as above.
 [[nodiscard]] BOOL SavePresetFileByIndex(DriverContext* context, int n);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kept_file.h"
 #include "win/types.h"
 
 class KeptStores {
@@ -30,11 +31,6 @@ class KeptStores {
   [[nodiscard]] bool PutBack();
 
  private:
-  struct File {
-    std::u16string path;
-    bool present = false;
-    std::string bytes;
-  };
   struct Data {
     HANDLE printer = nullptr;
     std::u16string name;
@@ -42,6 +38,6 @@ class KeptStores {
     DWORD type = 0;
     std::vector<BYTE> bytes;
   };
-  std::vector<File> files_;
+  std::vector<KeptFile> files_;
   std::vector<Data> data_;
 };

@@ -890,7 +890,10 @@ void EditLeft(DriverContext* context, PageRecord* page) {
       }
       if (n >= 0 && other < 0) NoteShownPresetEntry(context, sel, n);
     }
-    if (Refused(context, page, n, error, mark, sel) || other < 0) return;
+    const bool refused = Refused(context, page, n, error, mark, sel);
+    // A rename whose put-back failed too: what stays changed in the list.
+    ShowPresetKeysLeftChanged(context, page->window);
+    if (refused || other < 0) return;
     // Nothing was stored: the box says why, and the name edit shows the name the entry keeps.
     ShowWarningBox(context, page->window, kMsgPresetDuplicateName);
     SetControlFieldString(context, kPresetNameEdit, mark.name);

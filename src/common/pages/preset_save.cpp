@@ -61,9 +61,11 @@ struct PresetSave {
 void ShowPresetSaveFailure(DriverContext* context, PageRecord* page, const PresetSave& result) {
   if (HeldFileError(result.error) && result.file[0]) {
     ShowPresetFileFailure(context, page->window, result.file, result.error);
-    return;
+  } else {
+    ShowSystemErrorText(context, result.error ? result.error : ERROR_CANNOT_MAKE, page->window);
   }
-  ShowSystemErrorText(context, result.error ? result.error : ERROR_CANNOT_MAKE, page->window);
+  // A save whose put-back failed too: what stays changed in the list.
+  ShowPresetKeysLeftChanged(context, page->window);
 }
 
 // Whether an entry of the list names the file; a list that could not be read may name it.
