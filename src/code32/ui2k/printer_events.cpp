@@ -184,10 +184,10 @@ DriverContext* RemovalContext(HANDLE printer) {
   return false;
 }
 
-// Brings one named file of the driver folder into the system folder when it is newer there.
-// A file the package does not ship, or a copy already up to date, needs nothing; a look or
-// copy that failed makes `all` FALSE with its error kept (a later file's success does not
-// hide it). A file without a name is no file.
+// Brings one named file of the driver folder into the system folder when it is missing there
+// or older than the driver folder's. A file the package does not ship, or a copy already up
+// to date, needs nothing; a look or copy that failed makes `all` FALSE with its error kept (a
+// later file's success does not hide it). A file without a name is no file.
 void SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& all, DWORD& error) {
   if (!name || !name[0]) return;
   SetLastError(ERROR_SUCCESS);
