@@ -247,7 +247,12 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     if (!InitializePrinterSettings(printer, builtDevmode, kInitBatchAtUpgrade, records.printer, records.driver,
                                    &batched))
       status = 0;
-    NoteBatchAttempted(printer, records.printer, section);
+    // An attempt that could not be recorded fails the conversion with the write's error; a
+    // failed install keeps its own.
+    const DWORD installError = GetLastError();
+    const bool noted = NoteBatchAttempted(printer, records.printer, section);
+    if (status == 0) SetLastError(installError);
+    else if (!noted) status = 0;
   }
   if (batched) {
     if (!output.Write(built.data(), nullptr)) status = 0;

@@ -138,22 +138,41 @@ void ExpandSystemPrefix(WCHAR* path, DWORD chars, bool withRoot) {
   return (a & FILE_ATTRIBUTE_DIRECTORY) ? ReadAnswer::kValue : ReadAnswer::kNotThere;
 }
 
-void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int keepTime) {
-  if (keepTime)
-    DropAnswer(WriteIniKeepTime(section, key, nullptr, ini, 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-  else
-    DropAnswer(WriteIniString(section, key, nullptr, ini), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+// A write that failed keeps its own error; one that left none is a write fault.
+void KeepWriteError() {
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
 }
 
-// Reads a batch key and removes it from the section (the INI's write time kept when told);
-// false, with nothing removed, when the key is not there ("*") or could not be read (it is
-// taken by a later run). A secret is overwritten with a blank before it is removed.
-[[nodiscard]] bool TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars, int keepTime = 0,
-             bool secret = false) {
-  if (!ReadKey(ini, section, key, value, chars) || !IsSet(value)) return false;
-  if (secret) DropAnswer(WriteIniString(section, key, u" ", ini), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-  DeleteKey(ini, section, key, keepTime);
-  return true;
+// False, with the failed write's error.
+[[nodiscard]] bool NotWritten() {
+  KeepWriteError();
+  return false;
+}
+
+// A key removed from the section (the INI's write time kept when told): false with the
+// write's error.
+[[nodiscard]] bool DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int keepTime) {
+  SetLastError(ERROR_SUCCESS);
+  const BOOL removed =
+      keepTime ? WriteIniKeepTime(section, key, nullptr, ini, 0) : WriteIniString(section, key, nullptr, ini);
+  return removed ? true : NotWritten();
+}
+
+// Reads a batch key and removes it from the section (the INI's write time kept when told):
+// kValue once taken; kNotThere, with nothing removed, when the key is not there ("*");
+// kFailed, with the failing call's error, when it could not be read or removed (the install
+// fails then, and its keys stay for a later run). A secret is overwritten with a blank before
+// it is removed.
+[[nodiscard]] ReadAnswer TakeKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, WCHAR* value, DWORD chars,
+                                 int keepTime = 0, bool secret = false) {
+  if (!ReadKey(ini, section, key, value, chars)) return ReadAnswer::kFailed;
+  if (!IsSet(value)) return ReadAnswer::kNotThere;
+  SetLastError(ERROR_SUCCESS);
+  if (secret && !WriteIniString(section, key, u" ", ini)) {
+    KeepWriteError();
+    return ReadAnswer::kFailed;
+  }
+  return DeleteKey(ini, section, key, keepTime) ? ReadAnswer::kValue : ReadAnswer::kFailed;
 }
 
 // "0" or "1" into bit.
@@ -163,8 +182,23 @@ void DeleteKey(const WCHAR* ini, const WCHAR* section, const WCHAR* key, int kee
   return true;
 }
 
-void WriteDriverValue(const WCHAR* name, const WCHAR* text) {
-  DropAnswer(WriteHklmValue(kDriverKey, name, text, (WideLength(text) + 1) * sizeof(WCHAR), 1 /* REG_SZ */, 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+// A value of the driver's registry key: false with the write's error.
+[[nodiscard]] bool WriteDriverValue(const WCHAR* name, const WCHAR* text) {
+  SetLastError(ERROR_SUCCESS);
+  if (WriteHklmValue(kDriverKey, name, text, (WideLength(text) + 1) * sizeof(WCHAR), 1 /* REG_SZ */, 0)) return true;
+  return NotWritten();
+}
+
+// The system install INI's path into ini (kValueChars): false, with the failing call's error,
+// when it could not be made (the system directory could not be told); never taken for an
+// install without that INI.
+[[nodiscard]] bool SystemIniPath(WCHAR* ini) {
+  ini[0] = 0;
+  SetLastError(ERROR_SUCCESS);
+  if (GetSystemKovaIniPathInto(ini, kValueChars)) return true;
+  ini[0] = 0;
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_PATH_NOT_FOUND);
+  return false;
 }
 
 // A package that was read (read is the answer of a Read...DefaultKst), resolved against
@@ -200,14 +234,14 @@ namespace {
 }
 
 // The printer's section name (its record fetched when not given), in kSectionNameChars
-// characters, and the system install INI's path, in kValueChars.
-void SystemIniPlace(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHAR* section, WCHAR* ini) {
+// characters, and the system install INI's path, in kValueChars. False, with the failing
+// call's error, when the path could not be made.
+[[nodiscard]] bool SystemIniPlace(HANDLE printer, const PRINTER_INFO_2W* printerInfo, WCHAR* section, WCHAR* ini) {
   PRINTER_INFO_2W* owned = nullptr;
   if (!printerInfo) printerInfo = owned = static_cast<PRINTER_INFO_2W*>(GetPrinterInfo(printer, 2));
   InstallSectionName(printerInfo, section);
   FreeMem(owned);
-  ini[0] = 0;
-  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
+  return SystemIniPath(ini);
 }
 
 }  // namespace
@@ -219,7 +253,9 @@ BOOL HasBatchKeysInSystemIni(DriverContext* context) {
 
 BOOL IsBatchInstallPending(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W*) {
   WCHAR section[kSectionNameChars], ini[kValueChars];
-  SystemIniPlace(printer, printerInfo, section, ini);
+  // An INI whose path could not be made may have keys, as one whose look failed: the batch
+  // stays pending, and the roads that apply it fail with the error.
+  if (!SystemIniPlace(printer, printerInfo, section, ini)) return section[0] ? TRUE : FALSE;
   return HasBatchKeysIn(ini, section) ? TRUE : FALSE;
 }
 
@@ -238,7 +274,7 @@ constexpr WCHAR kBatchTriedValue[] = u"BatchKeysTried";
 // runs meet the same batch when their fingerprints agree. 0 when no key is set.
 DWORD BatchKeysFingerprint(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
   WCHAR systemSection[kSectionNameChars], systemIni[kValueChars];
-  SystemIniPlace(printer, printerInfo, systemSection, systemIni);
+  const bool systemPlace = SystemIniPlace(printer, printerInfo, systemSection, systemIni);
   WCHAR secondIni[kValueChars] = {};
   GetSecondIniPathForPrinter(printer, secondIni);
   DWORD hash = 2166136261u;
@@ -247,6 +283,12 @@ DWORD BatchKeysFingerprint(HANDLE printer, const PRINTER_INFO_2W* printerInfo, c
     for (const WCHAR* p = text; *p; ++p) hash = (hash ^ *p) * 16777619u;
     hash = (hash ^ 0xFFFFu) * 16777619u;
   };
+  // An INI whose path could not be made counts as another batch's, as a key that could not
+  // be read: the attempt stays due.
+  if (!systemPlace && systemSection[0]) {
+    any = true;
+    add(u"\x1E");
+  }
   const std::pair<const WCHAR*, const WCHAR*> places[] = {{systemIni, systemSection}, {secondIni, section}};
   for (const auto& [ini, name] : places) {
     if (!HasBatchKeysIn(ini, name)) continue;
@@ -283,19 +325,23 @@ BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const
   return tried != BatchKeysFingerprint(printer, printerInfo, section) ? TRUE : FALSE;
 }
 
-void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
+bool NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section) {
   const DWORD left = BatchKeysFingerprint(printer, printerInfo, section);
   if (left == 0) {
-    DropAnswer(DeletePrinterDataW(printer, const_cast<LPWSTR>(kBatchTriedValue)), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-    return;
+    // A record that is not there is gone already.
+    const DWORD removed = DeletePrinterDataW(printer, const_cast<LPWSTR>(kBatchTriedValue));
+    if (removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND) return true;
+    SetLastError(removed);
+    return false;
   }
-  DropAnswer(SetPrinterDataBinary(printer, &left, sizeof left, kBatchTriedValue, 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+  SetLastError(ERROR_SUCCESS);
+  return SetPrinterDataBinary(printer, &left, sizeof left, kBatchTriedValue, 0) ? true : NotWritten();
 }
 
 int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo) {
   if (!IsBatchInstallPending(printer, printerInfo, driverInfo)) return 0;
   WCHAR section[kSectionNameChars], ini[kValueChars];
-  SystemIniPlace(printer, printerInfo, section, ini);
+  if (!SystemIniPlace(printer, printerInfo, section, ini)) return -1;
   // The section's key names, cut to the buffer: any at all is an answer.
   WCHAR text[4] = {};
   if (!ReadIniStringChecked(section, nullptr, u"", text, 4, ini)) return -1;
@@ -336,116 +382,159 @@ BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value) {
   return SetPrinterDataBinary(printer, &value, sizeof value, u"BatchInstallDone", 0);
 }
 
-void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
+namespace {
+
+// The batch's job items into printer data and the section marked as set by the install
+// ("DrvInstSet" 1). False, with the failing write's error, when either was not stored.
+[[nodiscard]] bool StoreBatchItems(DriverContext* context, DWORD mask, const WCHAR* ini, const WCHAR* section) {
+  if (const DWORD error = SaveJobControlItemsToPrinterData(context, mask)) {
+    SetLastError(error);
+    return false;
+  }
+  DropAnswer(ClearReadOnly(ini), "a file that stays read-only shows in the write that follows, with its error");
+  SetLastError(ERROR_SUCCESS);
+  return SetDrvInstSet(ini, section, 1) ? true : NotWritten();
+}
+
+}  // namespace
+
+bool ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
                         const PRINTER_INFO_2W* printerInfo, int keepTime) {
-  // An INI whose look failed sets nothing and keeps its keys for a later run.
-  if (!section || !iniPath || LookAtFile(iniPath, nullptr) != ReadAnswer::kValue) return;
+  if (!section || !iniPath) return true;
+  // An INI whose look failed sets nothing: the install fails with the look's error, its keys
+  // kept for a later run.
+  const ReadAnswer iniLook = LookAtFile(iniPath, nullptr);
+  if (iniLook != ReadAnswer::kValue) return iniLook != ReadAnswer::kFailed;
   DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars];
   // A missing key leaves the settings root where it is: the value is machine-wide and other
   // printers' settings live there. Only a key that names a directory, or an empty key, sets it.
-  // The key is used up once read, also when it names no directory; a look at its directory
-  // that failed leaves it for a later run.
-  if (ReadKey(iniPath, section, u"KOVADirectory", directory, kValueChars) && IsSet(directory)) {
+  // The key is used up once read, also when it names no directory. A key that could not be
+  // read, or a look at its directory that failed, sets nothing and fails the install with the
+  // error, the key kept for a later run.
+  if (!ReadKey(iniPath, section, u"KOVADirectory", directory, kValueChars)) return false;
+  if (IsSet(directory)) {
     ReadAnswer look = ReadAnswer::kNotThere;
     if (directory[0]) {
       ExpandSystemPrefix(directory, kValueChars, true);
       look = LookAtDirectory(directory);
     }
-    if (look != ReadAnswer::kFailed) DeleteKey(iniPath, section, u"KOVADirectory", keepTime);
+    if (look == ReadAnswer::kFailed) return false;
     if (!directory[0]) {
-      WriteDriverValue(u"_KOVADirectory", u"");
-    } else {
-      if (look == ReadAnswer::kValue) {
-        DWORD n = static_cast<DWORD>(WideLength(directory));
-        if (n > 0 && directory[n - 1] != u'\\' && n + 1 < kValueChars) {
-          directory[n++] = u'\\';
-          directory[n] = 0;
-        }
-        if (n + 5 < 214) {
-          std::memcpy(directory + n, u"_kova", 6 * sizeof(WCHAR));
-          WriteDriverValue(u"_KOVADirectory", directory);
-        }
+      if (!WriteDriverValue(u"_KOVADirectory", u"")) return false;
+    } else if (look == ReadAnswer::kValue) {
+      DWORD n = static_cast<DWORD>(WideLength(directory));
+      if (n > 0 && directory[n - 1] != u'\\' && n + 1 < kValueChars) {
+        directory[n++] = u'\\';
+        directory[n] = 0;
+      }
+      if (n + 5 < 214) {
+        std::memcpy(directory + n, u"_kova", 6 * sizeof(WCHAR));
+        if (!WriteDriverValue(u"_KOVADirectory", directory)) return false;
       }
     }
+    // The key goes once its value is stored.
+    if (!DeleteKey(iniPath, section, u"KOVADirectory", keepTime)) return false;
   }
+  if (!InfoHasServerName(printerInfo)) return true;
   WCHAR client[kValueChars];
-  if (InfoHasServerName(printerInfo) && TakeKey(iniPath, section, u"KOVADirectoryClient", client, kValueChars, keepTime))
-    DropAnswer(SetPrinterDataString(printer, client, (WideLength(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+  const ReadAnswer taken = TakeKey(iniPath, section, u"KOVADirectoryClient", client, kValueChars, keepTime);
+  if (taken != ReadAnswer::kValue) return taken != ReadAnswer::kFailed;
+  SetLastError(ERROR_SUCCESS);
+  if (SetPrinterDataString(printer, client, (WideLength(client) + 1) * sizeof(WCHAR), u"_KOVADirectoryClient", 0))
+    return true;
+  return NotWritten();
 }
 
-void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime) {
-  // An INI whose look failed sets nothing and keeps its keys for a later run.
-  if (!iniPath || !section || !context || LookAtFile(iniPath, nullptr) != ReadAnswer::kValue) return;
+bool ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime) {
+  if (!iniPath || !section || !context) return true;
+  // An INI whose look failed sets nothing: the install fails with the look's error, its keys
+  // kept for a later run.
+  const ReadAnswer iniLook = LookAtFile(iniPath, nullptr);
+  if (iniLook != ReadAnswer::kValue) return iniLook != ReadAnswer::kFailed;
   DriverMutexLock lock(nullptr);
   WCHAR directory[kValueChars], all[16];
-  // Keys that could not be read, or a directory whose look failed, set nothing and stay for a
-  // later run.
+  // Keys that could not be read, or a directory whose look failed, set nothing: the install
+  // fails with the error, the keys kept for a later run.
   if (!ReadKey(iniPath, section, u"SpoolDirectory", directory, kValueChars) ||
       !ReadKey(iniPath, section, u"SpoolDirectoryAll", all, 16))
-    return;
+    return false;
   const bool forAll = lstrcmpiW(all, u"ON") == 0;
   if (IsSet(directory)) {
     ExpandSystemPrefix(directory, kValueChars, false);
     const ReadAnswer look = LookAtDirectory(directory);
-    if (look == ReadAnswer::kFailed) return;
+    if (look == ReadAnswer::kFailed) return false;
     if (look == ReadAnswer::kValue && WideLength(directory) < 239) {
       if (forAll) {
-        WriteDriverValue(u"SpoolDirectory", directory);
+        if (!WriteDriverValue(u"SpoolDirectory", directory)) return false;
       } else {
         // The value keeps its fixed size of 260 characters, so readers of any size get a
         // terminated path.
         WCHAR padded[kLongValueChars] = {};
         std::memcpy(padded, directory, (WideLength(directory) + 1) * sizeof(WCHAR));
-        DropAnswer(SetPrinterDataTyped(context->hPrinter, padded, sizeof padded, 1 /* REG_SZ */, u"SpoolDirectory", 0), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+        SetLastError(ERROR_SUCCESS);
+        if (!SetPrinterDataTyped(context->hPrinter, padded, sizeof padded, 1 /* REG_SZ */, u"SpoolDirectory", 0))
+          return NotWritten();
       }
     }
-  } else if (forAll) {
-    WriteDriverValue(u"SpoolDirectory", u"");
+  } else if (forAll && !WriteDriverValue(u"SpoolDirectory", u"")) {
+    return false;
   }
-  DeleteKey(iniPath, section, u"SpoolDirectory", keepTime);
-  DeleteKey(iniPath, section, u"SpoolDirectoryAll", keepTime);
+  return DeleteKey(iniPath, section, u"SpoolDirectory", keepTime) &&
+         DeleteKey(iniPath, section, u"SpoolDirectoryAll", keepTime);
 }
 
-void ApplyUserCodeBatchKey(const WCHAR* iniPath, const WCHAR* section, int* changed, DriverContext* context) {
+bool ApplyUserCodeBatchKey(const WCHAR* iniPath, const WCHAR* section, int* changed, DriverContext* context) {
   if (changed) *changed = 0;
-  if (!iniPath || !section || !context) return;
+  if (!iniPath || !section || !context) return true;
   WCHAR code[9];
-  if (!TakeKey(iniPath, section, u"SetUserCode", code, 9)) return;
+  const ReadAnswer taken = TakeKey(iniPath, section, u"SetUserCode", code, 9);
+  if (taken != ReadAnswer::kValue) return taken != ReadAnswer::kFailed;
   if (AllDigits(code)) {
     WriteFieldRawById(context, fid::kdmLogCodeUse, 1);
     SetText(context, fid::kdmLogCode, code, 9);
     SetText(context, fid::kdmUserCode, code, 9);
     SetStateByte(context, fid::KPD_kdmUserCodeFIX, 1);
   } else if (!code[0]) {
-    DropAnswer(SaveUserCodeFirstRunKeys(GetPrinterSectionName(context), 2, context), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+    // Emptied keys that could not be stored fail the install with the write's error.
+    if (!SaveUserCodeFirstRunKeys(GetPrinterSectionName(context), 2, context)) return NotWritten();
     WriteFieldRawById(context, fid::kdmLogCodeUse, 0);
     SetStateByte(context, fid::KPD_kdmUserCodeFIX, 0);
     SetText(context, fid::kdmLogCode, u"", 9);
     SetText(context, fid::kdmUserCode, u"", 9);
   }
   if (changed) *changed = 1;
+  return true;
 }
 
-void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverContext* context) {
-  if (!iniPath || !section || !context || !context->work) return;
+bool ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverContext* context) {
+  if (!iniPath || !section || !context || !context->work) return true;
   BYTE& bits = g_batchAuthentication;
   bits = 0;
   DWORD mask = 0;
   WCHAR value[kValueChars];
-  if (TakeKey(iniPath, section, u"SetUserID", value, kValueChars) && WideLength(value) <= 8 && AllLettersOrDigits(value)) {
+  // Each key taken (read and removed); one that could not be fails the install with the
+  // error, nothing of it applied.
+  bool failed = false;
+  const auto take = [&](const WCHAR* key, bool secret = false) {
+    const ReadAnswer taken = TakeKey(iniPath, section, key, value, kValueChars, 0, secret);
+    failed = taken == ReadAnswer::kFailed;
+    return taken == ReadAnswer::kValue;
+  };
+  if (take(u"SetUserID") && WideLength(value) <= 8 && AllLettersOrDigits(value)) {
     SetText(context, fid::kdmUserID, value, 9);
     mask |= 8;
   }
-  if (TakeKey(iniPath, section, u"SetOwnerID", value, kValueChars) && WideLength(value) <= 16) {
+  if (failed) return false;
+  if (take(u"SetOwnerID") && WideLength(value) <= 16) {
     SetText(context, fid::kdmOwnerName, value, 17);
     mask |= 2;
   }
+  if (failed) return false;
   bool clearedKey = false, clearedUser = false;
   if (CanOpenJobControlItems(context)) {
     // The network key is a secret: it is overwritten before it is removed.
-    if (TakeKey(iniPath, section, u"SetAuthenticationNetworkKey", value, kValueChars, 0, true) &&
-        WideLength(value) <= 32 && AllLettersOrDigits(value)) {
+    if (take(u"SetAuthenticationNetworkKey", true) && WideLength(value) <= 32 && AllLettersOrDigits(value)) {
       SetText(context, fid::wdmAuthenticationNetworkKey, value, 33);
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, 1);
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationSecureMode, 1);
@@ -456,13 +545,14 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
         clearedKey = true;
       }
     }
+    if (failed) return false;
     DWORD on = 0;
-    if (TakeKey(iniPath, section, u"SetAuthenticationSecureMode", value, kValueChars) && ZeroOrOne(value, &on)) {
+    if (take(u"SetAuthenticationSecureMode") && ZeroOrOne(value, &on)) {
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationSecureMode, on);
       bits |= 1 | 2;
     }
-    if (TakeKey(iniPath, section, u"SetAuthenticationUserName", value, kValueChars) && WideLength(value) <= 128 &&
-        AllLettersOrDigits(value)) {
+    if (failed) return false;
+    if (take(u"SetAuthenticationUserName") && WideLength(value) <= 128 && AllLettersOrDigits(value)) {
       SetText(context, fid::wdmAuthenticationUserName, value, 129);
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, 1);
       mask |= 0x800;
@@ -472,20 +562,20 @@ void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverCo
         clearedUser = true;
       }
     }
-    if (TakeKey(iniPath, section, u"SetAuthenticationMode", value, kValueChars) && ZeroOrOne(value, &on)) {
+    if (failed) return false;
+    if (take(u"SetAuthenticationMode") && ZeroOrOne(value, &on)) {
       WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, on);
       bits |= 1;
     }
+    if (failed) return false;
   }
-  if (mask == 0 && bits == 0) return;
+  if (mask == 0 && bits == 0) return true;
   // The items go to the install's hold of them: one the library does not take leaves its
   // close storing none and answering the failure, which fails the install.
   if (clearedKey) DropAnswer(JobControlResetItems(context, 8192), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
   if (clearedUser) DropAnswer(NotifyJobControl(context, 9), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
   DropAnswer(JobControlWrite(context, mask), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
-  DropAnswer(SaveJobControlItemsToPrinterData(context, mask), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-  DropAnswer(ClearReadOnly(iniPath), "a file that stays read-only shows in the write that follows, with its error");
-  DropAnswer(SetDrvInstSet(iniPath, section, 1), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+  return StoreBatchItems(context, mask, iniPath, section);
 }
 
 int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
@@ -551,7 +641,12 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
         if (version < 0 || (!version && !ImportSettingFile(copy, source, 0, context))) ok = 0;
       }
     }
-    if (flags & 0x20) DropAnswer(DeleteFileForce(copy), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+    // A copy asked to go that could not be removed fails the install with the delete's error;
+    // one that is not there is gone.
+    if (flags & 0x20) {
+      const ReadAnswer there = LookAtFile(copy, nullptr);
+      if (there == ReadAnswer::kFailed || (there == ReadAnswer::kValue && !DeleteFileChecked(copy))) ok = 0;
+    }
   }
   // A mark that could not be stored fails the install with the write's error: the next run
   // installs the qualities again rather than taking them for done.
@@ -561,7 +656,9 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
 
 int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
   if (!package || !section || !context) return 0;
-  DropAnswer(LoadPrnSection(package, 8, context), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+  DropAnswer(LoadPrnSection(package, 8, context),
+             "its answer is false for every key of the section the package does not hold (its reads cannot "
+             "tell a key that is not there from one that failed), which shipped packages do not all hold");
   const int presets = RegisterInstalledPresets(package, section, flags | 1, context, 0, nullptr);
   // A preset list that could not be written is a failure of its own, never a package that
   // merely did not apply.
@@ -652,7 +749,8 @@ struct RememberedIdentity {
 int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
   if (!context || !context->work) return 0;
   WCHAR ini[kValueChars] = {};
-  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
+  // An INI whose path could not be made runs no batch: -1 with the error.
+  if (!SystemIniPath(ini)) return -1;
   const WCHAR* section = GetPrinterSectionName(context);
   // An INI whose look failed runs no batch: -1 with the look's error.
   if (!ini[0] || !section || !section[0]) return 0;
@@ -702,7 +800,18 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
       if (before.owner[0]) SetText(context, fid::kdmOwnerName, before.owner, 17);
       if (bits & 4) SetText(context, fid::wdmAuthenticationNetworkKey, before.networkKey, 33);
       if (bits & 0x10) SetText(context, fid::wdmAuthenticationUserName, before.userName, 129);
-      if (LoadSettingsPackage(package, GetLanguageSectionName(context), static_cast<DWORD>(mode) | 0x100, context) <= 0) {
+      const int load =
+          LoadSettingsPackage(package, GetLanguageSectionName(context), static_cast<DWORD>(mode) | 0x100, context);
+      if (load < 0) {
+        // Settings that could not be read or stored fail the install with their error; the
+        // batch is neither used up nor recorded.
+        const DWORD error = GetLastError();
+        std::memcpy(context->settings, saved, size);
+        FreeMem(saved);
+        SetLastError(error);
+        return -1;
+      }
+      if (load == 0) {
         std::memcpy(context->settings, saved, size);
       } else {
         if (bits & 1) WriteFieldRawById(context, fid::kdmPrnFuncAuthenticationMode, before.mode);
@@ -732,12 +841,20 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
         // As the identity keys' items: one the library does not take fails the install's
         // hold of the items as it closes, none of them stored.
         DropAnswer(JobControlWrite(context, mask), "a refused item leaves the install's hold of the items storing none at its close, which answers the failure and fails the install");
-        DropAnswer(SaveJobControlItemsToPrinterData(context, mask), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-        DropAnswer(ClearReadOnly(ini), "a file that stays read-only shows in the write that follows, with its error");
-        DropAnswer(SetDrvInstSet(ini, section, 1), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-        if (userCode) {
-          DropAnswer(WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCodeUse)), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
-          DropAnswer(WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCode)), "not carried yet: the batch-key steps of the install answer nothing; a write that fails here leaves the key or value as it was");
+        // The batch's items, its mark and the fixed user code that could not be stored fail
+        // the install with the write's error.
+        SetLastError(ERROR_SUCCESS);
+        const bool stored =
+            StoreBatchItems(context, mask, ini, section) &&
+            (!userCode ||
+             (WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCodeUse)) &&
+              WriteFieldByNameToPrinterData(context->hPrinter, context, FindFieldById(context, fid::kdmLogCode))));
+        if (!stored) {
+          KeepWriteError();
+          const DWORD error = GetLastError();
+          FreeMem(saved);
+          SetLastError(error);
+          return -1;
         }
       }
     }
@@ -753,7 +870,8 @@ int ApplyBatchSettings(int mode, DriverContext* context, int perUser) {
 int ApplySystemIniDefaults(DriverContext* context) {
   if (!context || !context->work) return 0;
   WCHAR ini[kValueChars] = {};
-  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
+  // An INI whose path could not be made applies nothing: -1 with the error.
+  if (!SystemIniPath(ini)) return -1;
   const WCHAR* section = GetPrinterSectionName(context);
   // An INI whose look failed applies nothing: -1 with the look's error.
   if (!ini[0] || !section || !section[0]) return 0;
@@ -776,12 +894,15 @@ int ApplySystemIniDefaults(DriverContext* context) {
       }
     }
   }
+  // A key that could not be taken or a value that could not be stored fails the install
+  // with the error: -1.
   int changed = 0;
-  ApplyUserCodeBatchKey(ini, section, &changed, context);
-  ApplyIdentityBatchKeys(ini, section, context);
+  if (!ApplyUserCodeBatchKey(ini, section, &changed, context) || !ApplyIdentityBatchKeys(ini, section, context))
+    return -1;
   context->work->userCodeInstalled = changed || ReadFieldRawById(context, fid::KPD_kdmPrintLog) ? 1 : 0;
-  ApplySpoolDirectory(GetSecondIniPath(context), section, context, 1);
-  ApplySpoolDirectory(ini, section, context, 0);
+  if (!ApplySpoolDirectory(GetSecondIniPath(context), section, context, 1) ||
+      !ApplySpoolDirectory(ini, section, context, 0))
+    return -1;
   return result;
 }
 
@@ -803,7 +924,7 @@ int ApplyDefaultSettingsPackage(DWORD flags, int type, DriverContext* context) {
   }
   if (!CopyPrinterIniKeys(context, 4, nullptr)) return 0;
   WCHAR ini[kValueChars] = {};
-  DropAnswer(GetSystemKovaIniPathInto(ini, kValueChars), "not carried yet: a path that could not be made leaves the INI's name empty, which is taken for no system INI");
+  if (!SystemIniPath(ini)) return 0;  // the error of the path's making
   // The system install INI's record of a batch goes, so that no later run takes the
   // printer's batch for one still to apply; the record of a failed batch (0) is never
   // taken so and stays to tell which package failed.

@@ -26,8 +26,9 @@ struct DriverContext;
 [[nodiscard]] BOOL IsBatchAttemptDue(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo,
                        const WCHAR* section);
 // After a run of the pending batch: the keys it left are recorded as attempted (printer data
-// "BatchKeysTried"; removed when none is left).
-void NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section);
+// "BatchKeysTried"; removed when none is left). False, with the write's error, when the
+// record could not be written or removed.
+[[nodiscard]] bool NoteBatchAttempted(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const WCHAR* section);
 // As IsBatchInstallPending, and the printer's section has a key: 1, else 0; -1, with the
 // read's error, when the system install INI could not be read.
 int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInfo, const DRIVER_INFO_3W* driverInfo);
@@ -45,17 +46,24 @@ int HasBatchSettingsForPrinter(HANDLE printer, const PRINTER_INFO_2W* printerInf
 [[nodiscard]] ReadAnswer ReadBatchInstallDoneValue(HANDLE printer, DWORD* value);
 [[nodiscard]] BOOL WriteBatchInstallDoneValue(HANDLE printer, DWORD value);
 
+// Each of the batch-key steps below answers false, with the failing call's error, when the
+// INI could not be looked at, a key could not be read or removed, or a value could not be
+// stored: the install fails then, and the keys stay for a later run (the install is put back).
+
 // "KOVADirectory" into the driver's registry value "_KOVADirectory" and, for a printer
 // connection, "KOVADirectoryClient" into printer data; both keys removed.
-void ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
-                        const PRINTER_INFO_2W* printerInfo, int keepTime);
+[[nodiscard]] bool ApplyDirectoryKeys(HANDLE printer, const WCHAR* section, const WCHAR* iniPath,
+                                      const PRINTER_INFO_2W* printerInfo, int keepTime);
 // "SpoolDirectory" (and "SpoolDirectoryAll") into the registry or printer data; removed.
-void ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context, int keepTime);
+[[nodiscard]] bool ApplySpoolDirectory(const WCHAR* iniPath, const WCHAR* section, DriverContext* context,
+                                       int keepTime);
 
 // "SetUserCode": digits only are applied; changed := 1 for any value but "*". Removed.
-void ApplyUserCodeBatchKey(const WCHAR* iniPath, const WCHAR* section, int* changed, DriverContext* context);
-// User id, owner and the authentication values; each removed after reading.
-void ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverContext* context);
+[[nodiscard]] bool ApplyUserCodeBatchKey(const WCHAR* iniPath, const WCHAR* section, int* changed,
+                                         DriverContext* context);
+// User id, owner and the authentication values; each removed after reading; the items and
+// the section's "DrvInstSet" mark stored.
+[[nodiscard]] bool ApplyIdentityBatchKeys(const WCHAR* iniPath, const WCHAR* section, DriverContext* context);
 // What the last ApplyIdentityBatchKeys of this thread set: bit 4 the network key, 0x10 the
 // user name, 1 and 2 the authentication and secure modes.
 BYTE BatchAuthenticationBits();
@@ -63,13 +71,15 @@ BYTE BatchAuthenticationBits();
 // The system install INI's package, presets, qualities, user code, identity and spool
 // directory for the printer. 0 when there is no system install INI or its package failed;
 // a failed package is used up then and recorded as failed ("BatchInstallDone" 0). -1, with
-// the read's error and nothing applied, when the INI or its package name could not be read.
+// the read's error and nothing applied, when the INI or its package name could not be read;
+// -1 with the failing call's error when a batch key could not be taken or its value stored.
 int ApplySystemIniDefaults(DriverContext* context);
 // The batch install: the printer's package loaded with its presets and qualities. 0 when
 // nothing was pending or the package could not be used or loaded. A package named is used
 // up either way and its outcome recorded ("BatchInstallDone" 1 or 0, "DefaultKstName"). -1,
 // with the read's error and nothing applied or recorded, when the batch's record or package
-// name could not be read.
+// name could not be read, or with the failing call's error when the package's settings, its
+// items or its marks could not be read or stored.
 int ApplyBatchSettings(int mode, DriverContext* context, int perUser);
 // The driver package's default settings package loaded; the system install INI's record of
 // the printer's batch removed unless it records a failure. 1, or 0 with the failing write's

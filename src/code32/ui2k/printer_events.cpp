@@ -184,11 +184,14 @@ DriverContext* RemovalContext(HANDLE printer) {
   return false;
 }
 
-// Syncs one named file; a sync that fails makes `all` FALSE with its error kept (a later
-// file's success does not hide it). A file without a name is no file.
+// Brings one named file of the driver folder into the system folder when it is missing there
+// or older than the driver folder's. A file the package does not ship, or a copy already up
+// to date, needs nothing; a look or copy that failed makes `all` FALSE with its error kept (a
+// later file's success does not hide it). A file without a name is no file.
 void SyncInto(const WCHAR* name, const WCHAR* driverDir, const WCHAR* systemDir, BOOL& all, DWORD& error) {
   if (!name || !name[0]) return;
-  if (SyncFileBetweenDirs(name, driverDir, systemDir, 2)) return;
+  SetLastError(ERROR_SUCCESS);
+  if (SyncFileBetweenDirsChecked(name, driverDir, systemDir, 2) != SyncOutcome::kFailed) return;
   if (all) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   all = FALSE;
 }
@@ -296,15 +299,15 @@ BOOL OnDeletePrinter(LPCWSTR name) {
 BOOL OnCacheRefresh(LPCWSTR name) {
   const OpenedPrinter opened(OpenTrying(name, kRemovalAccess, 3));
   if (!opened.Get()) return FALSE;
-  DropAnswer(RefreshDriverFilesInSystemDir(opened.Get()),
-             "not carried yet: a package file that is not shipped counts as a failed sync, so the answer "
-             "cannot yet tell a copy that failed from a file that is not there");
-  return TRUE;
+  // A copy that failed fails the event with its error: the system folder keeps an old file.
+  return RefreshDriverFilesInSystemDir(opened.Get());
 }
 
 BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
+  SetLastError(ERROR_SUCCESS);
   auto* driver = static_cast<DRIVER_INFO_3W*>(GetPrinterDriverInfo(printer, 3));
   if (!driver || !driver->pDriverPath) {
+    if (driver || GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_DATA);
     FreeMem(driver);
     return FALSE;
   }
@@ -316,7 +319,11 @@ BOOL RefreshDriverFilesInSystemDir(HANDLE printer) {
   FreeMem(driver);
   WCHAR systemDir[MAX_PATH + 2] = {};
   const UINT length = GetSystemDirectoryW(systemDir, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return FALSE;
+  if (length == 0) return FALSE;  // its own error
+  if (length >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
   systemDir[length] = u'\\';
   systemDir[length + 1] = 0;
 

@@ -290,10 +290,11 @@ int InitializePrinterSettings(HANDLE printer, DEVMODEW* output, int type, const 
   InstallSectionName(printerInfo ? printerInfo : context->work->printerInfo, section);
   WCHAR ini[MAX_PATH + 1] = {};
   if (section[0]) GetIniPathInSettingsDirFor(ini, 0, 0, printer, printerInfo);
-  if (section[0]) {
-    ApplyDirectoryKeys(printer, section, GetSecondIniPath(context), printerInfo, 1);
-    ApplyDirectoryKeys(printer, section, GetSystemKovaIniPath(context), printerInfo, 0);
-  }
+  // A directory key that could not be taken, or its value not stored, fails the install with
+  // the error.
+  if (section[0] && (!ApplyDirectoryKeys(printer, section, GetSecondIniPath(context), printerInfo, 1) ||
+                     !ApplyDirectoryKeys(printer, section, GetSystemKovaIniPath(context), printerInfo, 0)))
+    return 0;
   // A settings root that could not be made fails the install with its error: nothing of the
   // printer's could be stored in it.
   if (IsNt5OrLater() && !CreateSettingsRoot(printer)) return 0;

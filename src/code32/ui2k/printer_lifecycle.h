@@ -20,6 +20,8 @@ struct DriverContext;
 [[nodiscard]] BOOL OnDeletePrinter(LPCWSTR printerName);
 [[nodiscard]] BOOL OnCacheRefresh(LPCWSTR printerName);
 
-// Copies the driver package's companion libraries that are missing or differ from the
-// driver folder into the system folder. The result of the last copy, or TRUE.
+// Copies the driver package's companion libraries that are missing from the system folder or
+// older there than in the driver folder into the system folder. TRUE when each is in place or
+// not shipped; FALSE, with the first failing call's error, when one could not be looked at or
+// copied (the system folder keeps the old file).
 [[nodiscard]] BOOL RefreshDriverFilesInSystemDir(HANDLE printer);

@@ -104,10 +104,6 @@ SyncOutcome SyncToTarget(const WCHAR* target, const WCHAR* driverName, DWORD mod
                                                                                                            : FALSE;
 }
 
-[[nodiscard]] BOOL SyncPaths(const WCHAR* source, const WCHAR* target, DWORD mode, DWORD timeMode) {
-  return SyncAnswer(SyncPathsOutcome(source, target, mode, timeMode), mode);
-}
-
 }  // namespace
 
 BOOL SyncWithDriverFile(const WCHAR* name, const WCHAR* driverName, DWORD mode, DriverContext* context) {
@@ -146,19 +142,29 @@ BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mo
   return SyncAnswer(SyncToTarget(target, driverName, mode, context, timeMode), mode);
 }
 
-BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode) {
-  if (IsEmpty(name) || IsEmpty(firstDir) || IsEmpty(secondDir)) return FALSE;
+SyncOutcome SyncFileBetweenDirsChecked(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode) {
+  if (IsEmpty(name) || IsEmpty(firstDir) || IsEmpty(secondDir)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return SyncOutcome::kFailed;
+  }
   DWORD nameLen = static_cast<DWORD>(WideLength(name));
   DWORD firstLen = static_cast<DWORD>(WideLength(firstDir));
   DWORD secondLen = static_cast<DWORD>(WideLength(secondDir));
-  if (firstLen + nameLen + 1 > MAX_PATH || secondLen + nameLen + 1 > MAX_PATH) return FALSE;
+  if (firstLen + nameLen + 1 > MAX_PATH || secondLen + nameLen + 1 > MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return SyncOutcome::kFailed;
+  }
   WCHAR source[MAX_PATH];
   WCHAR target[MAX_PATH];
   std::memcpy(source, firstDir, firstLen * sizeof(WCHAR));
   std::memcpy(source + firstLen, name, (nameLen + 1) * sizeof(WCHAR));
   std::memcpy(target, secondDir, secondLen * sizeof(WCHAR));
   std::memcpy(target + secondLen, name, (nameLen + 1) * sizeof(WCHAR));
-  return SyncPaths(source, target, mode, kFirstNotLater);
+  return SyncPathsOutcome(source, target, mode, kFirstNotLater);
+}
+
+BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode) {
+  return SyncAnswer(SyncFileBetweenDirsChecked(name, firstDir, secondDir, mode), mode);
 }
 
 BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode) {

@@ -37,6 +37,10 @@ void GetDriverFileDirectory(WCHAR* directory, DriverContext* context);
 [[nodiscard]] BOOL SyncFileWithTimeMode(const WCHAR* target, const WCHAR* driverName, DWORD mode, DriverContext* context,
                           DWORD timeMode);
 [[nodiscard]] BOOL SyncFileBetweenDirs(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode);
+// SyncFileBetweenDirs told apart: a first directory without the file (kNoSource) or a second
+// one already up to date (kInPlace) is no failure; kFailed, with the failing call's error,
+// also for a name or directory missing or a path too long to make.
+SyncOutcome SyncFileBetweenDirsChecked(const WCHAR* name, const WCHAR* firstDir, const WCHAR* secondDir, DWORD mode);
 // Both paths absolute: as SyncFileBetweenDirs for the two files, but a target that is
 // already up to date with an existing source answers 1 (nothing was needed).
 [[nodiscard]] BOOL CopyFileIfDifferent(const WCHAR* target, const WCHAR* source, DWORD mode);

@@ -281,6 +281,11 @@ TEST_F(BatchInstallTest, UserCodeKeysAreAppliedOnlyWhenTheyAreDigits) {
   HANDLE printer = Install(u"Code Printer");
   DriverContext* context = Create(printer);
   ASSERT_NE(context, nullptr);
+  // The settings folder an install makes, where an emptied code's first-run keys go.
+  WCHAR fennic[MAX_PATH + 1] = {};
+  MakeSettingsPath(fennic, MAX_PATH + 1, u"Fennic.ini", context);
+  const std::u16string folder(fennic, std::u16string(fennic).rfind(u'\\'));
+  CreateDirectoryW(folder.c_str(), nullptr);
   struct Case {
     const char* value;
     int changed;
@@ -298,7 +303,7 @@ TEST_F(BatchInstallTest, UserCodeKeysAreAppliedOnlyWhenTheyAreDigits) {
     SetFieldString(context, FindFieldById(context, fid::kdmLogCode), u"", 9);
     root_.WriteFile(u"C:\\codes.ini", std::string("[Code Printer]\r\nSetUserCode=") + c.value + "\r\n");
     int changed = -1;
-    ApplyUserCodeBatchKey(u"C:\\codes.ini", u"Code Printer", &changed, context);
+    EXPECT_TRUE(ApplyUserCodeBatchKey(u"C:\\codes.ini", u"Code Printer", &changed, context)) << c.value;
     EXPECT_EQ(changed, c.changed) << c.value;
     EXPECT_EQ(ReadFieldRawById(context, fid::kdmLogCodeUse), c.use) << c.value;
     WCHAR code[9] = {};
