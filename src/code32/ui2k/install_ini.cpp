@@ -656,9 +656,8 @@ int InstallDefaultQualities(const WCHAR* package, const WCHAR* section, DWORD fl
 
 int LoadSettingsPackage(const WCHAR* package, const WCHAR* section, DWORD flags, DriverContext* context) {
   if (!package || !section || !context) return 0;
-  DropAnswer(LoadPrnSection(package, 8, context),
-             "its answer is false for every key of the section the package does not hold (its reads cannot "
-             "tell a key that is not there from one that failed), which shipped packages do not all hold");
+  // A key the package does not hold keeps its field; a read that failed fails the package.
+  if (!LoadPrnSection(package, 8, context)) return -1;
   const int presets = RegisterInstalledPresets(package, section, flags | 1, context, 0, nullptr);
   // A preset list that could not be written is a failure of its own, never a package that
   // merely did not apply.
