@@ -348,11 +348,12 @@ INT_PTR FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (HWND help = GetDlgItem(dlg, pshHelp); help && !(ofn.Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
     // The hook sees WM_INITDIALOG with the record.
-    if (hooked) return ofn.lpfnHook(dlg, msg, wParam, reinterpret_cast<LPARAM>(&ofn)) ? TRUE : FALSE;
+    if (hooked) return CallHook(ofn, dlg, msg, wParam, reinterpret_cast<LPARAM>(&ofn)) ? TRUE : FALSE;
     return TRUE;
   }
   // Every other message goes to the hook first; a nonzero answer means it was handled.
-  if (hooked && ofn.lpfnHook(dlg, msg, wParam, lParam)) return TRUE;
+  if (hooked && CallHook(ofn, dlg, msg, wParam, lParam)) return TRUE;
+  if (ProcedureFailed()) return TRUE;
   if (!IsWindow(dlg)) return TRUE;
   if (LRESULT answer = 0; IsExplorerDialog(ofn) && AnswerExplorerMessage(dlg, *d, msg, wParam, lParam, &answer)) {
     SetWindowLongPtrW(dlg, DWLP_MSGRESULT, answer);
@@ -436,6 +437,7 @@ HWND BuiltInDialog(HWND owner, FileDialog* d) {
 }
 
 BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
+  ProcedureFailureScope failures;
   lastError = 0;
   if (!ofn) {
     lastError = CDERR_INITIALIZATION;
@@ -522,7 +524,7 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
         // a filter). Noted, and cancelled when the caller asked for that.
         RunPendingMessages();
         auto w = Find(dlg);
-        if (!w || w->ended) return;
+        if (!w || w->ended || ProcedureFailed()) return;
         bool cancel = false;
         {
           auto& all = dialogs();
@@ -541,6 +543,13 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
     all.records.push_back(record);
   }
   const INT_PTR result = RunDialogBox(dlg, owner);
+  if (const DWORD failed = failures.Met()) {
+    // A procedure of the dialog (its own, the caller's hook) could not finish: the dialog is
+    // gone, nothing was chosen.
+    lastError = failed == ERROR_NOT_ENOUGH_MEMORY ? CDERR_MEMALLOCFAILURE : CDERR_DIALOGFAILURE;
+    SetLastError(failed);
+    return FALSE;
+  }
   // A test's hold once the person's answer was taken and the dialog closed, before the caller
   // acts on it.
   if (result == IDOK && holds::Armed()) holds::HoldAtStep("file dialog answered");

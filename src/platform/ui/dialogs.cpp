@@ -318,6 +318,11 @@ INT_PTR RunDialogBox(HWND dlg, HWND owner) {
   }
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  // A procedure of the dialog that could not finish: the dialog is gone and its call fails.
+  if (const DWORD failed = ProcedureFailed()) {
+    SetLastError(failed);
+    return -1;
+  }
   return result;
 }
 
@@ -389,6 +394,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
 }
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW t, HWND parent, DLGPROC proc, LPARAM param) {
+  ProcedureFailureScope failures;
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
   return RunDialogBox(CreateDialogFromTemplate(inst, reinterpret_cast<const BYTE*>(t), kUnboundedTemplate, owner, proc, param, false),
                       owner);
@@ -398,6 +404,7 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
   const BYTE* data = nullptr;
   std::size_t size = 0;
   if (!TemplateBytes(inst, name, data, size)) return -1;
+  ProcedureFailureScope failures;
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
   return RunDialogBox(NoteTemplate(CreateDialogFromTemplate(inst, data, size, owner, proc, param, false), name), owner);
 }
@@ -421,7 +428,7 @@ LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   DLGPROC proc = w->extra.size() > 1 ? reinterpret_cast<DLGPROC>(w->extra[DWLP_DLGPROC / sizeof(LONG_PTR)]) : nullptr;
   if (proc) {
     w->extra[DWLP_MSGRESULT / sizeof(LONG_PTR)] = 0;
-    const INT_PTR handled = proc(hDlg, msg, wParam, lParam);
+    const INT_PTR handled = CallProcedure([&] { return proc(hDlg, msg, wParam, lParam); }, INT_PTR{0});
     if (msg == WM_INITDIALOG) return handled;
     switch (msg) {
       case WM_CTLCOLOREDIT:
