@@ -436,7 +436,7 @@ HWND BuiltInDialog(HWND owner, FileDialog* d) {
   return IsWindow(dlg) ? dlg : nullptr;
 }
 
-BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
+BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save, HWND* made) {
   ProcedureFailureScope failures;
   lastError = 0;
   if (!ofn) {
@@ -482,6 +482,7 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
     lastError = CDERR_DIALOGFAILURE;
     return FALSE;
   }
+  *made = dlg;
   if (explorer) {
     // The caller's template and hook as the dialog's child, told when it is ready.
     DWORD error = 0;
@@ -543,6 +544,9 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
     all.records.push_back(record);
   }
   const INT_PTR result = RunDialogBox(dlg, owner);
+  // The record lives no longer than this call: a dialog that could not be destroyed (memory
+  // running out) no longer reaches it.
+  if (IsWindow(dlg)) RemovePropW(dlg, u"KovaFileDialog");
   if (const DWORD failed = failures.Met()) {
     // A procedure of the dialog (its own, the caller's hook) could not finish: the dialog is
     // gone, nothing was chosen.
@@ -554,6 +558,24 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
   // acts on it.
   if (result == IDOK && holds::Armed()) holds::HoldAtStep("file dialog answered");
   return result == IDOK ? TRUE : FALSE;
+}
+
+// The dialog as the system runs it: memory running out in the dialog's own steps (its
+// records, its making) fails the call as a procedure's failure does, and the dialog goes.
+BOOL GuardedFileDialog(OPENFILENAMEW* ofn, bool save) {
+  ProcedureFailureScope failures;
+  HWND made = nullptr;
+  try {
+    return RunFileDialog(ofn, save, &made);
+  } catch (const std::bad_alloc&) {
+    if (made && IsWindow(made)) {
+      RemovePropW(made, u"KovaFileDialog");
+      CallProcedure([&] { return DestroyWindow(made); }, FALSE);
+    }
+    lastError = CDERR_MEMALLOCFAILURE;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
 }
 
 }  // namespace
@@ -599,8 +621,8 @@ using namespace plat::ui;
 
 extern "C" {
 
-BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, false); }
-BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, true); }
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return GuardedFileDialog(ofn, false); }
+BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return GuardedFileDialog(ofn, true); }
 DWORD WINAPI CommDlgExtendedError() { return lastError; }
 
 }  // extern "C"

@@ -297,24 +297,31 @@ INT_PTR RunDialogBox(HWND dlg, HWND owner) {
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   auto w = Find(dlg);
-  if (w && !w->ended) {
-    ShowWindow(dlg, SW_SHOW);
-    SetActiveWindow(dlg);
+  // The steps around the loop too: memory running out in them fails the call (below) and the
+  // dialog is destroyed all the same.
+  CallProcedure([&] {
+    if (w && !w->ended) {
+      ShowWindow(dlg, SW_SHOW);
+      SetActiveWindow(dlg);
+    }
+    ts.modal.push_back(dlg);
+    return 0;
+  }, 0);
+  if (!ProcedureFailed()) {
+    RunModalLoop([dlg] {
+      auto x = Find(dlg);
+      return !x || x->ended;
+    },
+                 [dlg] {
+                   SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                 });
   }
-  ts.modal.push_back(dlg);
-  RunModalLoop([dlg] {
-    auto x = Find(dlg);
-    return !x || x->ended;
-  },
-               [dlg] {
-                 SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-               });
   ts.modal.erase(std::remove(ts.modal.begin(), ts.modal.end(), dlg), ts.modal.end());
   INT_PTR result = IDCANCEL;
   if (auto x = Find(dlg)) {
     // A loop that could not go on ends the dialog as Cancel would.
     result = x->ended ? x->result : IDCANCEL;
-    DestroyWindow(dlg);
+    CallProcedure([&] { return DestroyWindow(dlg); }, FALSE);
   }
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (owner && IsWindow(owner)) SetActiveWindow(owner);

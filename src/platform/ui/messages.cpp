@@ -124,21 +124,24 @@ void RunPendingMessages() {
 void RunModalLoop(const std::function<bool()>& done, const std::function<void()>& stalled) {
   bool stalledOnce = false;
   auto& ts = Thread();
-  while (!ProcedureFailed() && !done()) {
+  // One turn of the loop: false once the loop ends. The loop's own calls running out of
+  // memory end it as a procedure's failure does: never an exception through the modal call.
+  const auto turn = [&] {
+    if (done()) return false;
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(m.wParam));  // the outer loop sees it too
-        return;
+        return false;
       }
       HWND top = ts.modal.empty() ? nullptr : ts.modal.back();
-      if (top && IsDialogMessageW(top, &m)) continue;
+      if (top && IsDialogMessageW(top, &m)) return true;
       TranslateMessage(&m);
       DispatchMessageW(&m);
-      continue;
+      return true;
     }
-    if (RunNextStep()) continue;
-    if (stalledOnce) return;
+    if (RunNextStep()) return true;
+    if (stalledOnce) return false;
     stalledOnce = true;
     {
       auto& s = script();
@@ -146,6 +149,9 @@ void RunModalLoop(const std::function<bool()>& done, const std::function<void()>
       ++s.stalls;
     }
     if (stalled) stalled();
+    return true;
+  };
+  while (!ProcedureFailed() && CallProcedure(turn, false)) {
   }
 }
 

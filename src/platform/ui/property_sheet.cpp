@@ -412,6 +412,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
     if (result < 0 && !failures.Met()) result = 0;
   }
   for (HPROPSHEETPAGE p : s->pages) ReleasePage(p);
+  if (const DWORD failed = failures.Met()) SetLastError(failed);
   return result;
 }
 
