@@ -26,6 +26,7 @@ struct FileDialogRun {
   BOOL chosen = FALSE;
   DWORD extended = 0, lastError = 0;
   bool fired = false;
+  std::size_t boxes = 0;  // message boxes shown while it ran
 };
 
 // The save dialog with the name typed and OK pressed while the platform's k-th allocation
@@ -59,6 +60,7 @@ FileDialogRun SaveWithOkFailingAt(long k, LPOFNHOOKPROC hook = nullptr) {
   run.chosen = GetSaveFileNameW(&ofn);
   run.lastError = GetLastError();
   run.extended = CommDlgExtendedError();
+  run.boxes = ui::MessageBoxes().size();
   return run;
 }
 
@@ -76,12 +78,16 @@ TEST_F(UiProcedureFailure, TheFileDialogsOkRunningOutOfMemoryFailsTheDialog) {
       EXPECT_TRUE(run.chosen);
       break;
     }
-    // Never a name chosen from an OK that could not finish; a failed dialog says why.
+    // Never a name chosen from an OK that could not finish, nor a failure left unsaid: the
+    // dialog fails and says why, or (a look at the name that failed) a box tells the person
+    // and the dialog stays for another try (here closed as a loop with no step left is).
     EXPECT_FALSE(run.chosen);
     if (run.extended != 0) {
       EXPECT_EQ(run.extended, CDERR_MEMALLOCFAILURE);
       EXPECT_EQ(run.lastError, ERROR_NOT_ENOUGH_MEMORY);
       ++failedDialogs;
+    } else {
+      EXPECT_EQ(run.boxes, 1u) << "a failed OK that neither failed the dialog nor told the person";
     }
     // The dialog is gone and no loop is left running.
     EXPECT_EQ(ui::ActiveModal(), nullptr);
