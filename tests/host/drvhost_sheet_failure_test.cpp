@@ -95,7 +95,7 @@ TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
 
 // "Save Settings..." with the platform's own k-th allocation failing on the road from the
 // click to the file dialog's answer (its making, its lists, its OK), at points spread over
-// it: never a signal; a dialog that did not answer says why (the memory line, in a box or as
+// it and at points of its OK: never a signal; a dialog that did not answer says why (the memory line, in a box or as
 // the sheet's failure), and nothing is left for the next command (no turn record, no staging).
 TEST_F(DrvhostSheetFailureTest, AFileDialogRunningOutOfMemoryFailsAndLeavesNothing) {
   ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
@@ -120,7 +120,12 @@ TEST_F(DrvhostSheetFailureTest, AFileDialogRunningOutOfMemoryFailsAndLeavesNothi
   const long road = fromClick.counted - fromAnswer.counted;
   ASSERT_GT(road, 100);
   int unsaved = 0;
-  for (long k : AllocationsToFail(road, 0, 10)) {
+  // Points spread over the road, and four more over the last allocations before the answer:
+  // the dialog's OK (the chosen name taken apart, looked at, handed back), wherever the
+  // road's own length puts it.
+  std::vector<long> points = AllocationsToFail(road, 0, 10);
+  for (long back : {40, 28, 16, 4}) points.push_back(road - back);
+  for (long k : points) {
     SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(road));
     PutBack(base);
     const FaultRun r = run(k, "sheet action 2");
