@@ -139,14 +139,23 @@ void ArmPresetSaveMode(DriverContext* context, HWND sheet) {
   RestoreHostClassWindowProcs(context, sheet);
 }
 
-// A dialog or page group that failed (-1: it could not be made, or one of its procedures
-// could not finish, memory running out) fails the sheet with the call's own error: the
-// person's work in it was not done, and nothing of the sheet is stored as if it had been.
-// Called straight after the call, while its error is the last one.
+// A dialog or page group that failed (-1) while it was made or ran (memory running out, one
+// of its procedures that could not finish) fails the sheet with the call's own error: the
+// person's work in it was not done, and nothing of the sheet is stored as if it had been. A
+// dialog whose template the UI module lacks stays a cancel. Called straight after the call,
+// while its error is the last one.
 void FailSheetOnFailedDialog(DriverContext* context, INT_PTR result) {
   if (result != -1) return;
   const DWORD error = GetLastError();
-  EndPageOnFailure(context, nullptr, error ? error : ERROR_CAN_NOT_COMPLETE);
+  switch (error) {
+    case ERROR_RESOURCE_DATA_NOT_FOUND:
+    case ERROR_RESOURCE_TYPE_NOT_FOUND:
+    case ERROR_RESOURCE_NAME_NOT_FOUND:
+    case ERROR_RESOURCE_LANG_NOT_FOUND:
+      return;
+    default:
+      EndPageOnFailure(context, nullptr, error ? error : ERROR_CAN_NOT_COMPLETE);
+  }
 }
 
 }  // namespace
@@ -189,8 +198,8 @@ int ShowPage(DriverContext* context, int mode, WORD pageId, void* parentWindow) 
   }
   PageRecord* last = FindPageById(context, context->pageId);
   context->pageId = saved;
-  // A dialog that failed (-1; the sheet failed with it above) puts the settings back as a
-  // cancelled one does, whatever the last sheet result.
+  // A dialog that failed or did not open (-1; a failure failed the sheet above) puts the
+  // settings back as a cancelled one does, whatever the last sheet result.
   const bool cancelled = result == 0 || result == 2 || result == 7 || result < 0;
   if (cancelled) {
     PopSettingsSnapshot(context, 1);
