@@ -104,7 +104,9 @@ void AdvanceClock(DWORD ms) {
 void NoteProcedureFailure(bool outOfMemory) noexcept {
   const DWORD error = outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_CAN_NOT_COMPLETE;
   auto& ts = Thread();
-  if (!ts.procedureFailure) ts.procedureFailure = error;
+  // Kept for the modal call running, if any; outside one, the answer and the last error
+  // tell the call that ran the procedure, and nothing later is failed by it.
+  if (ts.failureScopes > 0 && !ts.procedureFailure) ts.procedureFailure = error;
   SetLastError(error);
 }
 

@@ -117,6 +117,9 @@ struct ThreadState {
   // The error of a procedure that could not finish (an exception stopped at its call, memory
   // running out), for the modal call it ran under: its loop ends and the call fails with it.
   DWORD procedureFailure = 0;
+  // Modal calls running on the thread that take their procedures' failures
+  // (ProcedureFailureScope): with none, a failure ends only the call that ran the procedure.
+  int failureScopes = 0;
 };
 ThreadState& Thread();
 
@@ -125,7 +128,8 @@ ThreadState& Thread();
 // an exception never leaves it into the platform or the caller's loop. It stops there: the
 // call answers `failed`, the thread's last error is ERROR_NOT_ENOUGH_MEMORY (std::bad_alloc)
 // or ERROR_CAN_NOT_COMPLETE (any other exception), and the modal call it ran under (a dialog box, a property
-// sheet, a file dialog) ends and fails with that error (ProcedureFailureScope).
+// sheet, a file dialog) ends and fails with that error (ProcedureFailureScope); with no modal
+// call around it, only the call that ran the procedure answers the failure.
 void NoteProcedureFailure(bool outOfMemory) noexcept;
 template <class Call, class Answer>
 Answer CallProcedure(const Call& call, Answer failed) noexcept {
@@ -144,8 +148,14 @@ inline DWORD ProcedureFailed() noexcept { return Thread().procedureFailure; }
 // a failure before it stays the outer call's, and one under it ends only its own loop.
 class ProcedureFailureScope {
  public:
-  ProcedureFailureScope() noexcept : outer_(Thread().procedureFailure) { Thread().procedureFailure = 0; }
-  ~ProcedureFailureScope() { Thread().procedureFailure = outer_; }
+  ProcedureFailureScope() noexcept : outer_(Thread().procedureFailure) {
+    Thread().procedureFailure = 0;
+    ++Thread().failureScopes;
+  }
+  ~ProcedureFailureScope() {
+    if (Thread().failureScopes > 0) --Thread().failureScopes;  // (a test's Reset may have cleared it)
+    Thread().procedureFailure = outer_;
+  }
   ProcedureFailureScope(const ProcedureFailureScope&) = delete;
   ProcedureFailureScope& operator=(const ProcedureFailureScope&) = delete;
   // The error a procedure met under it, 0 when none.

@@ -187,6 +187,38 @@ TEST_F(UiProcedureFailure, OnlyTheModalCallThatMetTheFailureFails) {
   EXPECT_EQ(DialogBoxParamW(m, MAKEINTRESOURCEW(100), nullptr, &OuterProc, reinterpret_cast<LPARAM>(&after)), IDOK);
 }
 
+// A window procedure that runs out of memory with no modal call around it: the call that
+// ran it answers 0 with the error, and nothing is left to fail what runs later (the posted
+// messages are still delivered, a later dialog runs).
+int gLaterMessages = 0;
+LRESULT WINAPI FailingWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER) throw std::bad_alloc();
+  if (msg == WM_USER + 1) ++gLaterMessages;
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+TEST_F(UiProcedureFailure, AFailureOutsideAModalCallEndsWithItsCall) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &FailingWindowProc;
+  wc.lpszClassName = u"FailingOnUser";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND window = CreateWindowExW(0, u"FailingOnUser", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  gLaterMessages = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  ASSERT_TRUE(PostMessageW(window, WM_USER + 1, 0, 0));
+  ui::RunPendingMessages();
+  EXPECT_EQ(gLaterMessages, 1) << "a posted message was not delivered after the failure";
+  HMODULE m = LoadScript(u"Outer", kScript);
+  Outer after;
+  ui::QueueStep([] { ui::ClickId(ui::ActiveModal(), IDOK); });
+  EXPECT_EQ(DialogBoxParamW(m, MAKEINTRESOURCEW(100), nullptr, &OuterProc, reinterpret_cast<LPARAM>(&after)), IDOK);
+  ui::RunPendingMessages();
+  DestroyWindow(window);
+}
+
 TEST_F(UiProcedureFailure, AMessageBoxThatCannotBeMadeAnswersZero) {
   // Each allocation of the box failing in turn: 0 with the error, nothing recorded, and the
   // answer queued for it kept for the next box.
