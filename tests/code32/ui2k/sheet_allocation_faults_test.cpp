@@ -810,13 +810,22 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
 // runs out of memory in the platform's own first allocation. The dialog fails (-1), and the
 // sheet fails with the failing call's error (checked in RunSheet): never taken for the
 // person's Cancel of the dialog and then of the sheet, which would end the sheet as answered
-// with the preset not saved and nothing said. Nothing is stored, and no box is shown.
+// with the preset not saved and nothing said. No preset is stored, and no box is shown.
 TEST_F(SheetAllocationFaults, ANameDialogThePlatformCannotFinishFailsTheSheet) {
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
   HANDLE printer = Install(kPrinter);
-  // (The printer's first sheet stores what it sets up once.)
+  // The settings folder, where the presets' list and files are (what the model's load keeps
+  // beside the driver and in the printer's data, once, is not the save's).
+  const auto presets = [&] {
+    Files files = StoredFilesOfRoot(root_.Host());
+    std::erase_if(files, [](const auto& file) { return file.first.find("drives/c/_kova/") == std::string::npos; });
+    return files;
+  };
+  // (The printer's first sheet sets up the settings folder.)
   ASSERT_EQ(DocumentSheet(printer, [] { Press(PSBTN_CANCEL); }, false), Answer::kSuccess) << "the first sound call";
   plat::ui::ClearMessageBoxes();
-  const Files before = StoredFilesOfRoot(root_.Host());
+  const Files before = presets();
+  ASSERT_FALSE(before.empty());
   bool typed = false, fired = false;
   plat::ui::QueueStep([] {
     HWND sheet = plat::ui::ActiveModal();
@@ -842,7 +851,7 @@ TEST_F(SheetAllocationFaults, ANameDialogThePlatformCannotFinishFailsTheSheet) {
   ASSERT_TRUE(typed) << "the name dialog was not opened";
   EXPECT_TRUE(fired) << "the name's allocation did not fail";
   EXPECT_TRUE(plat::ui::MessageBoxes().empty());
-  const Files now = StoredFilesOfRoot(root_.Host());
+  const Files now = presets();
   EXPECT_TRUE(now == before) << "the failed sheet stored:\n" << StoredFileDifferences(before, now);
 }
 
